@@ -99,6 +99,11 @@ std::vector<Movimento> movimentiNota(db::Database &db, db::Transaction &tr, qint
 
 } // namespace
 
+// The guards read what is committed when they are asked, never the
+// session's snapshot: the postings, commitments and transfers they judge
+// commit in transactions of their own (this window's and other users'),
+// which a snapshot begun earlier does not see.
+
 int TDataModuleBruvoElab::VerificaImpegnato(const QString &idOrdine, const QString &lato)
 {
     const QString l = lato.trimmed().toUpper();
@@ -107,7 +112,7 @@ int TDataModuleBruvoElab::VerificaImpegnato(const QString &idOrdine, const QStri
     qint64 id = 0;
     if (!documents::idDocumento(idOrdine, id))
         return -1;
-    db::Transaction &tr = m_session->IBTransaction1;
+    db::Transaction tr(archivio(), db::TransactionParams::readCommitted(false));
     tr.start();
     QString numero, tipo, causale;
     bool datiMancanti = true;
@@ -159,7 +164,7 @@ int TDataModuleBruvoElab::VerificaScaricato(const QString &idDocumento, const QS
     const QString t = tabella.trimmed().toUpper();
     const bool nota = t == QLatin1String("DDT") || t == QLatin1String("DDTCAR");
     const bool altra = t == QLatin1String("FATTURE") || t == QLatin1String("FATTURECAR") || t == QLatin1String("CORRISP");
-    db::Transaction &tr = m_session->IBTransaction1;
+    db::Transaction tr(archivio(), db::TransactionParams::readCommitted(false));
     tr.start();
     int esito = 0;
     // 1-2. Header, causal and side (nothing read from a table of another name).

@@ -297,7 +297,8 @@ public:
     // "FATTURECAR", "CORRISP") is posted and whether the invoice made from it
     // lets it be touched: 0 not posted; 1 posted, not invoiced; 2 not to be
     // touched (reason shown); 3 not posted, invoiced, invoice usable; 4
-    // posted, invoiced, invoice usable. Reads only.
+    // posted, invoiced, invoice usable. Reads only. Both read what is
+    // committed when asked, in a transaction of their own.
     int VerificaScaricato(const QString &idDocumento, const QString &tabella);
     // The note's ("DDT" or "DDTCAR") stock movements written onto (cleared
     // from) the rows of the invoice made from it: the k-th movement of an

@@ -105,6 +105,34 @@ TEST_F(Guardie, VerificaImpegnatoTellsWhetherACommitmentMayBeUndone)
     EXPECT_THROW(bruvo->VerificaImpegnato("900", "X"), std::invalid_argument);
 }
 
+// The guards tell what is committed when they are asked, whatever the
+// session read before: the note this window posted since, the invoice
+// another user posted since, the order another user carried into a note.
+TEST_F(Guardie, TheGuardsReadWhatIsCommittedNow)
+{
+    sql("INSERT INTO RIGHEDDT (CODICEDOCUMENTO, NRIGA, CODICEARTICOLO, DESCRIZIONE, QUANTITAINCIFRE) "
+        "VALUES (500, 1, 'SED-NOCE', 'Sedia', 2)");
+    EXPECT_EQ(bruvo->VerificaScaricato("500", "DDT"), 0);
+    ASSERT_TRUE(bruvo->ScaricaArticoliDDTC("500")) << detto().toStdString();
+    EXPECT_EQ(bruvo->VerificaScaricato("500", "DDT"), 1);
+
+    ASSERT_TRUE(sqlAltro("UPDATE DDT SET FATTURATO=1 WHERE ID=500"));
+    ASSERT_TRUE(sqlAltro("INSERT INTO RIGHE (CODICEFATTURA, NRIGA, CODICEARTICOLO, QUANTITA, RIFDDT, DADDT) "
+                         "VALUES (500, 1, 'SED-NOCE', 2, 500, 1)"));
+    EXPECT_EQ(bruvo->VerificaScaricato("500", "DDT"), 4);
+    ASSERT_TRUE(sqlAltro("UPDATE FATTURE SET SCARICATO=1 WHERE ID=500"));
+    EXPECT_EQ(bruvo->VerificaScaricato("500", "DDT"), 2);
+    EXPECT_TRUE(detto().contains("perchè la fattura emessa (ID 500) risulta già scaricata."));
+
+    ordine(900, true, "C001", {{"SED-NOCE", "10"}});
+    EXPECT_EQ(bruvo->VerificaImpegnato("900", "C"), 1);
+    ASSERT_TRUE(sqlAltro("INSERT INTO RIGHEDDT (CODICEDOCUMENTO, NRIGA, CODICEARTICOLO, RIFMOVORD) "
+                         "VALUES (500, 2, 'SED-NOCE', ?)",
+                         {movimento(900, 1)}));
+    EXPECT_EQ(bruvo->VerificaImpegnato("900", "C"), 2);
+    EXPECT_TRUE(detto().contains("perchè ci sono DDT di evasione."));
+}
+
 TEST_F(Guardie, MovementReferencesPairTheNotesMovementsAndTheInvoiceRowsInRowOrder)
 {
     // Two chairs' rows and a table's row in the note, posted; the invoice holds them in the same order.
