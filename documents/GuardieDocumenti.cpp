@@ -297,10 +297,15 @@ bool notaPerRiferimenti(db::Database &db, db::Transaction &tr, const QString &ta
 
 } // namespace
 
+// The references are read and written in a transaction of their own,
+// begun when asked: the note's movements and the invoice's rows were
+// committed by transactions of their own, which the session's snapshot,
+// begun earlier, does not see. The session's pending work is left alone.
+
 bool TDataModuleBruvoElab::PopolaRifMovMagFattura(const QString &tabella, const QString &idDocumento)
 {
-    db::Transaction &tr = m_session->IBTransaction1;
-    tr.start();
+    db::WriteScope scope(archivio(), db::TransactionParams::concurrencyNoWait());
+    db::Transaction &tr = scope.transaction();
     qint64 id = 0;
     Nota n;
     if (!notaPerRiferimenti(archivio(), tr, tabella, idDocumento, id, n))
@@ -365,17 +370,22 @@ bool TDataModuleBruvoElab::PopolaRifMovMagFattura(const QString &tabella, const 
                   tabella + QStringLiteral(" ID ") + idDocumento + QStringLiteral("\r") + e.message());
         ok = false;
     }
-    if (ok)
-        tr.commitRetaining();
-    else
-        tr.rollbackRetaining();
-    return ok;
+    if (!ok)
+        return false;
+    try {
+        scope.commit();
+    } catch (const db::Error &e) {
+        ui::error(QStringLiteral("Fallito l'aggiornamento dei rif. mov. mag. nella fattura di competenza del ") +
+                  tabella + QStringLiteral(" ID ") + idDocumento + QStringLiteral("\r") + e.message());
+        return false;
+    }
+    return true;
 }
 
 bool TDataModuleBruvoElab::AzzeraRifMovMagFattura(const QString &tabella, const QString &idDocumento)
 {
-    db::Transaction &tr = m_session->IBTransaction1;
-    tr.start();
+    db::WriteScope scope(archivio(), db::TransactionParams::concurrencyNoWait());
+    db::Transaction &tr = scope.transaction();
     qint64 id = 0;
     Nota n;
     if (!notaPerRiferimenti(archivio(), tr, tabella, idDocumento, id, n))
@@ -396,11 +406,16 @@ bool TDataModuleBruvoElab::AzzeraRifMovMagFattura(const QString &tabella, const 
                   tabella + QStringLiteral(" ID ") + idDocumento + QStringLiteral("\r") + e.message());
         ok = false;
     }
-    if (ok)
-        tr.commitRetaining();
-    else
-        tr.rollbackRetaining();
-    return ok;
+    if (!ok)
+        return false;
+    try {
+        scope.commit();
+    } catch (const db::Error &e) {
+        ui::error(QStringLiteral("Fallito l'aggiornamento dei rif. mov. mag. nella fattura di competenza del ") +
+                  tabella + QStringLiteral(" ID ") + idDocumento + QStringLiteral("\r") + e.message());
+        return false;
+    }
+    return true;
 }
 
 void TDataModuleBruvoElab::RigeneraRifOrd(const QString &tabella, const QString &chiave)

@@ -303,8 +303,8 @@ public:
     // The note's ("DDT" or "DDTCAR") stock movements written onto (cleared
     // from) the rows of the invoice made from it: the k-th movement of an
     // article, in row order, to the k-th invoice row of that article, in row
-    // order. Committed (retaining) in the session's main transaction, or
-    // rolled back (retaining) with nothing kept.
+    // order. Committed in a transaction of their own, or nothing kept; the
+    // session's main transaction is not committed.
     bool PopolaRifMovMagFattura(const QString &tabella, const QString &idDocumento);
     bool AzzeraRifMovMagFattura(const QString &tabella, const QString &idDocumento);
     // The order-reference rows missing from the row numbering of every

@@ -133,6 +133,31 @@ TEST_F(Guardie, TheGuardsReadWhatIsCommittedNow)
     EXPECT_TRUE(detto().contains("perchè ci sono DDT di evasione."));
 }
 
+// The references are written from what is committed when they are asked
+// for: a second note invoiced after the first one's references were written
+// gets its own, its movements and its invoice's rows having been committed
+// by their own transactions since.
+TEST_F(Guardie, ASecondNotesReferencesAreWrittenToo)
+{
+    sql("INSERT INTO DDT (ID, LINEA, TIPODOCUMENTO, DATADOCUMENTO, NDOCUMENTO, CODICECLIENTE) "
+        "VALUES (501, 'V', 'DDT', '2026-12-14', '51', 'C001')");
+    const qint64 primo = movMag(500, "V", "VEN", "SED-NOCE", 1);
+    rigaFattura("RIGHE", 500, 1, "SED-NOCE", 500);
+    ASSERT_TRUE(bruvo->PopolaRifMovMagFattura("DDT", "500"));
+    // The second note posted and invoiced by another user.
+    ASSERT_TRUE(sqlAltro("INSERT INTO MOVMAG (ID, MAGAZZINO, CAUSALE, DATA, RIFIDDOC, RIFLINEADOC, RIFNRIGADOC, "
+                         "CODICEARTICOLO, QUANTITA, PREZZO) VALUES (GEN_ID(IDMOVMAGCOUNTER, 1), 1, 'VEN', "
+                         "'2026-12-14', 501, 'V', 1, 'TAV-NOCE', 1, 10)"));
+    ASSERT_TRUE(sqlAltro("INSERT INTO RIGHE (CODICEFATTURA, NRIGA, CODICEARTICOLO, QUANTITA, RIFDDT, DADDT) "
+                         "VALUES (500, 2, 'TAV-NOCE', 1, 501, 1)"));
+    const QString secondo = scalar("SELECT ID FROM MOVMAG WHERE RIFIDDOC=501").toString();
+    ASSERT_TRUE(bruvo->PopolaRifMovMagFattura("DDT", "501"));
+    EXPECT_EQ(colonna("RIGHE", "CODICEFATTURA", 500, "RIFMOVMAG"),
+              (QStringList{"1:" + QString::number(primo), "2:" + secondo}));
+    ASSERT_TRUE(bruvo->AzzeraRifMovMagFattura("DDT", "501"));
+    EXPECT_EQ(colonna("RIGHE", "CODICEFATTURA", 500, "RIFMOVMAG"), (QStringList{"1:" + QString::number(primo), "2:-"}));
+}
+
 TEST_F(Guardie, MovementReferencesPairTheNotesMovementsAndTheInvoiceRowsInRowOrder)
 {
     // Two chairs' rows and a table's row in the note, posted; the invoice holds them in the same order.
