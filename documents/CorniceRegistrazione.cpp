@@ -55,7 +55,8 @@ std::vector<CorniceRegistrazione::Movimento> CorniceRegistrazione::movimentiDocu
                                                                                     const QString &colonnaUbicazione,
                                                                                     qint64 id, const QVariant &linea,
                                                                                     const QString &causale,
-                                                                                    const QStringList &altrui)
+                                                                                    const QStringList &altrui,
+                                                                                    const QStringList &causaliAltrui)
 {
     QString sql = QStringLiteral("SELECT ID, MAGAZZINO, CODICEARTICOLO, ESTENSIONECODICEART, NUMEROSERIALE");
     if (!colonnaUbicazione.isEmpty())
@@ -65,6 +66,8 @@ std::vector<CorniceRegistrazione::Movimento> CorniceRegistrazione::movimentiDocu
     if (!causale.isEmpty())
         sql += QStringLiteral(" AND CAUSALE=?");
     sql += SenzaOperazioniAltrui(altrui);
+    for (qsizetype k = 0; k < causaliAltrui.size(); ++k)
+        sql += QStringLiteral(" AND COALESCE(CAUSALE,'')<>?");
     sql += QStringLiteral(" ORDER BY CODICEARTICOLO, ESTENSIONECODICEART");
     db::Query m(archivio(), &tr(), sql);
     int k = 0;
@@ -74,6 +77,8 @@ std::vector<CorniceRegistrazione::Movimento> CorniceRegistrazione::movimentiDocu
         m.bind(k++, causale);
     for (const QString &o : altrui)
         m.bind(k++, o);
+    for (const QString &c : causaliAltrui)
+        m.bind(k++, c);
     std::vector<Movimento> movimenti;
     for (m.open(); !m.eof(); m.next())
         movimenti.push_back({m.asInt("ID"), int(m.asInt("MAGAZZINO")), m.asString("CODICEARTICOLO"),

@@ -70,10 +70,13 @@ public:
     // (none when empty); a non-empty `causale` keeps that causal's only; the
     // movements whose operation name starts with one of `altrui` are left
     // out (another kind of document wrote them: documents of different kinds
-    // are numbered apart and may share an id and a series).
+    // are numbered apart and may share an id and a series), and so are those
+    // of a causal of `causaliAltrui` (the production of an order with the
+    // same id and series).
     std::vector<Movimento> movimentiDocumento(const QString &tabella, const QString &colonnaUbicazione, qint64 id,
                                               const QVariant &linea, const QString &causale = QString(),
-                                              const QStringList &altrui = QStringList());
+                                              const QStringList &altrui = QStringList(),
+                                              const QStringList &causaliAltrui = QStringList());
 
     // Company settings the frame reads once per posting.
     bool gestioneUbicazioni() const { return m_gestioneUbicazioni; }

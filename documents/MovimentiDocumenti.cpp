@@ -415,12 +415,34 @@ bool TDataModuleBruvoElab::annullaScarico(const GenereScarico &g, const QString 
     CorniceRegistrazione c(*this);
     db::Database &db = c.archivio();
     // The series as the posting wrote it on the movements: a document
-    // without one has them under the empty series.
+    // without one has them under the empty series. The causals of its type
+    // (posting and pre-movements), the type of the same series first.
     QVariant linea;
+    QStringList causaliProprie;
     {
-        db::Query t(db, &c.tr(), QStringLiteral("SELECT COALESCE(LINEA,'') FROM %1 WHERE ID=?").arg(g.testata));
+        db::Query t(db, &c.tr(),
+                    QStringLiteral("SELECT COALESCE(H.LINEA,''), (SELECT FIRST 1 T.CAUMAG FROM TIPIDOC T WHERE "
+                                   "T.TIPODOCUMENTO=H.TIPODOCUMENTO ORDER BY CASE WHEN T.LINEA=H.LINEA THEN 0 ELSE 1 "
+                                   "END, T.LINEA), (SELECT FIRST 1 T.CAUPREMAG FROM TIPIDOC T WHERE "
+                                   "T.TIPODOCUMENTO=H.TIPODOCUMENTO ORDER BY CASE WHEN T.LINEA=H.LINEA THEN 0 ELSE 1 "
+                                   "END, T.LINEA) FROM %1 H WHERE H.ID=?")
+                        .arg(g.testata));
         t.bind(0, id);
-        linea = t.scalar();
+        t.open();
+        if (!t.eof()) {
+            linea = t.value(0);
+            causaliProprie << t.value(1).toString().trimmed() << t.value(2).toString().trimmed();
+        }
+    }
+    // The production of a customer order is recorded under the order's id
+    // and series with the production causals: an order and a document are
+    // numbered apart and may share both, and the production is not the
+    // document's (unless its type posts with one of those causals).
+    QStringList produzione;
+    for (const char *nome : {"CauMagScaricoProd", "CauMagCaricoProd"}) {
+        const QString causale = ValoreTabX(QLatin1String(nome), false).trimmed();
+        if (!causale.isEmpty() && !causaliProprie.contains(causale) && !produzione.contains(causale))
+            produzione << causale;
     }
     // The document's movements, pre-movements included, whatever their
     // causal; each is recalculated in the warehouse it names. Those of
@@ -428,7 +450,7 @@ bool TDataModuleBruvoElab::annullaScarico(const GenereScarico &g, const QString 
     using Movimento = CorniceRegistrazione::Movimento;
     const std::vector<Movimento> movimenti =
         c.movimentiDocumento(QStringLiteral("MOVMAG"), QStringLiteral("UBICAZIONE"), id, linea, QString(),
-                             operazioniAltriGeneri(g));
+                             operazioniAltriGeneri(g), produzione);
     if (movimenti.empty())
         return false;
     const int n = int(movimenti.size());

@@ -102,6 +102,27 @@ protected:
     }
 };
 
+// A delivery note and a customer order are numbered apart and may share an
+// id and a series: the production recorded against the order is not the
+// note's, and the undo of the note's posting leaves it in the stock.
+TEST_F(Produzione, TheUndoOfANoteWithTheOrdersIdAndSeriesLeavesTheProduction)
+{
+    ordineKit();
+    ASSERT_TRUE(produci(1));
+    const QStringList prodotti = movimenti();
+    ASSERT_EQ(prodotti.size(), 3);
+    sql("INSERT INTO DDT (ID, LINEA, TIPODOCUMENTO, DATADOCUMENTO, NDOCUMENTO, CODICECLIENTE) "
+        "VALUES (900, 'V', 'DDT', '2026-12-14', '90', 'C001')");
+    sql("INSERT INTO RIGHEDDT (CODICEDOCUMENTO, NRIGA, CODICEARTICOLO, DESCRIZIONE, QUANTITAINCIFRE) "
+        "VALUES (900, 1, 'SED-NOCE', 'Sedia', 2)");
+    ASSERT_TRUE(bruvo->ScaricaArticoliDDTC("900")) << detto().toStdString();
+    ASSERT_EQ(movimenti().size(), 4);
+    ASSERT_TRUE(bruvo->AnnullaScaricaArticoliDDTC("900")) << detto().toStdString();
+    EXPECT_EQ(movimenti(), prodotti);
+    EXPECT_EQ(presente("KIT-A"), "1");
+    EXPECT_EQ(presente("SED-NOCE"), "0");
+}
+
 TEST_F(Produzione, ComponentRowsWithinOneHundredthOfTheBillPass)
 {
     struct Caso {
