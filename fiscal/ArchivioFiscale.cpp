@@ -164,6 +164,9 @@ std::vector<session::ArchiveAddition> fiscalAdditions()
         A::column("IVAMESI", "PLAFONDUTILIZZATO", "NUMERIC(18,4)"),
         A::column("IVAMESI", "CONSOLIDAMENTO", "SMALLINT"),
         conversioneIvaMesi(),
+        // One row per period, where the archive's rows allow it: two users
+        // adding the same period at once would otherwise both store it.
+        A::uniqueKey("IVAMESI", "UQ_IVAMESI_PERIODO", {"ANNO", "MESE"}),
         // The year-end closing log: when and by whom each closing was run.
         A::generator("IDLOGCHIUAPECONTCOUNTER"),
         A::column("LOGCHIUAPECONT", "DATAOPERAZIONE", "DATE"),

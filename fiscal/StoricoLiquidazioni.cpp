@@ -146,7 +146,15 @@ std::optional<qint64> StoricoLiquidazioni::Inserisci(const QString &anno, const 
     q.bind(2, mese);
     q.bind(3, proRata.isZero() ? QVariant() : QVariant::fromValue(proRata));
     q.bind(4, primaPagina);
-    q.exec();
+    try {
+        q.exec();
+    } catch (const db::Error &e) {
+        // Added meanwhile by another user, uncommitted when this one looked:
+        // the period's unique key refuses the second row.
+        if (e.hasCode(db::code::uniqueKeyViolation) || e.hasCode(db::code::noDup))
+            return std::nullopt;
+        throw;
+    }
     w.commit();
     return id;
 }

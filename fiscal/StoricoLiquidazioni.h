@@ -77,7 +77,8 @@ public:
     bool Esiste(const QString &anno, const QString &mese);
     // Adds the period in a transaction of its own; its ID, or nothing (and
     // nothing written) when the period is in the history already (Esiste,
-    // asked again in that transaction).
+    // asked again in that transaction, or the period's unique key when
+    // another user added it meanwhile).
     std::optional<qint64> Inserisci(const QString &anno, const QString &mese, const Importo &proRata, int primaPagina);
 
     // The period before anno/mese (the latest earlier in time).

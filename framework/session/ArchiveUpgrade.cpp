@@ -38,6 +38,29 @@ ArchiveAddition ArchiveAddition::constraint(const QString &table, const QString 
     return {Kind::Constraint, table.toUpper(), name.toUpper(), ddl, presence, obstacle, {}};
 }
 
+ArchiveAddition ArchiveAddition::uniqueKey(const QString &table, const QString &name, const QStringList &columns)
+{
+    const QString t = table.toUpper(), n = name.toUpper();
+    QStringList cols, quoted, isNull;
+    for (const QString &c : columns) {
+        cols << c.toUpper();
+        quoted << QLatin1Char('\'') + c.toUpper() + QLatin1Char('\'');
+        isNull << c.toUpper() + QStringLiteral(" IS NULL");
+    }
+    const QString presence =
+        QStringLiteral("SELECT FIRST 1 1 FROM RDB$INDICES I WHERE I.RDB$RELATION_NAME='%1' AND I.RDB$UNIQUE_FLAG=1 "
+                       "AND I.RDB$SEGMENT_COUNT=%2 AND (SELECT COUNT(*) FROM RDB$INDEX_SEGMENTS S WHERE "
+                       "S.RDB$INDEX_NAME=I.RDB$INDEX_NAME AND S.RDB$FIELD_NAME IN (%3))=%2")
+            .arg(t)
+            .arg(cols.size())
+            .arg(quoted.join(QLatin1Char(',')));
+    const QString obstacle = QStringLiteral("SELECT FIRST 1 1 FROM %1 WHERE NOT (%2) GROUP BY %3 HAVING COUNT(*)>1")
+                                 .arg(t, isNull.join(QStringLiteral(" AND ")), cols.join(QStringLiteral(", ")));
+    const QString ddl =
+        QStringLiteral("ALTER TABLE %1 ADD CONSTRAINT %2 UNIQUE (%3)").arg(t, n, cols.join(QStringLiteral(", ")));
+    return constraint(t, n, ddl, presence, obstacle);
+}
+
 ArchiveAddition ArchiveAddition::procedure(const QString &name, const QString &ddl, const QStringList &then)
 {
     return {Kind::Procedure, QString(), name.toUpper(), ddl, QString(), QString(), then};

@@ -48,6 +48,11 @@ struct ArchiveAddition {
     static ArchiveAddition index(const QString &table, const QString &name, const QString &ddl);
     static ArchiveAddition constraint(const QString &table, const QString &name, const QString &ddl,
                                       const QString &presence, const QString &obstacle);
+    // A unique key on `columns`: present under whatever name when a unique
+    // constraint or index has exactly those columns; held back while two
+    // rows hold the same values (NULL equal to NULL, as the engine compares
+    // keys; only a row whose columns are all NULL is left out).
+    static ArchiveAddition uniqueKey(const QString &table, const QString &name, const QStringList &columns);
     static ArchiveAddition procedure(const QString &name, const QString &ddl, const QStringList &then = {});
     // table: the trigger's table, empty for a trigger of the database.
     static ArchiveAddition trigger(const QString &table, const QString &name, const QString &ddl,

@@ -360,6 +360,8 @@ TEST_F(ArchiveUpgrade, SettlementPeriodsTurnIntoZeroPaddedTextEvenWhenBrokenOff)
         d.connect(paramsFor(inst.archivePath()));
         if (interrotta) {
             session::upgradeArchive(d, entry::moduleArchiveAdditions());
+            // Broken off before the period's key, which comes after it.
+            d.execute("ALTER TABLE IVAMESI DROP CONSTRAINT UQ_IVAMESI_PERIODO");
             for (const ArchiveAddition &a : entry::moduleArchiveAdditions())
                 if (a.isConversion())
                     undo(d, a);

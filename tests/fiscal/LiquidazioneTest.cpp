@@ -7,8 +7,11 @@
 #include "fiscal/StoricoLiquidazioni.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "tests/fiscal/Fixture.h"
+#include "tests/support/Porta.h"
 
 #include <gtest/gtest.h>
+
+#include <future>
 
 using namespace fiscal::liq;
 
@@ -477,5 +480,21 @@ TEST_F(Storico, TheRowLockRefusesASecondWriterUntilTheFirstCommits)
         b.commit();
     }
     EXPECT_THROW(BloccoPeriodo(dm->Archivio(), id), PeriodoInUso);
+    EXPECT_UI_CLEAN(script);
+}
+
+// Two users add the same new period at once, each having found it missing:
+// one stores it, the other is told it is there; the history holds it once.
+TEST_F(Storico, ANewPeriodAddedByTwoUsersAtOnceIsStoredOnce)
+{
+    qt::Porta porta(inst.archivePath(), "IVAMESI");
+    StoricoLiquidazioni primo(dm->Archivio()), secondo(altro().Archivio());
+    auto a = std::async(std::launch::async, [&] { return primo.Inserisci("2026", "11", 0, 1); });
+    auto b = std::async(std::launch::async, [&] { return secondo.Inserisci("2026", "11", 0, 1); });
+    EXPECT_TRUE(porta.attendi(2));
+    porta.apri();
+    const std::optional<qint64> ia = a.get(), ib = b.get();
+    EXPECT_NE(bool(ia), bool(ib));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM IVAMESI WHERE ANNO = '2026' AND MESE = '11'").toInt(), 1);
     EXPECT_UI_CLEAN(script);
 }
