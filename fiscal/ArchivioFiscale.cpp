@@ -97,6 +97,10 @@ std::vector<session::ArchiveAddition> fiscalAdditions()
                     " CONSTRAINT PK_RIASSIVA PRIMARY KEY (ID))"),
         A::index("RIASSIVA", "RIASSIVA_PERIODO",
                  "CREATE INDEX RIASSIVA_PERIODO ON RIASSIVA (ANNO, MESE, TIPOREGISTRO, NUMEROREGISTRO)"),
+        // One row per register, period and VAT code, where the archive's
+        // rows allow it: two users consolidating a period's first summary at
+        // once would otherwise both store it.
+        A::uniqueKey("RIASSIVA", "UQ_RIASSIVA_CODICE", {"ANNO", "MESE", "TIPOREGISTRO", "NUMEROREGISTRO", "CODICEIVA"}),
         A::generator("IDSTREGIVACOUNTER"),
         A::newTable("STREGIVA",
                     "CREATE TABLE STREGIVA ("

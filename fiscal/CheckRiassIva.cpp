@@ -167,6 +167,19 @@ std::optional<CheckRiassIva::Esito> CheckRiassIva::tenta(int chiaveRegistro, int
         }
         w.commit();
     } catch (const db::Error &e) {
+        // Another user stored the period's first summary while this one
+        // wrote it: the summary's unique key refuses the second copy, and
+        // the decision is taken again on what that user stored (once it is
+        // there to read: a summary that clashes with itself is an error).
+        bool altrui = false;
+        if (memorizzate.empty() && (e.hasCode(db::code::uniqueKeyViolation) || e.hasCode(db::code::noDup))) {
+            try {
+                altrui = !LeggiRiassIva(m_db, chiaveRegistro, anno, primoMese).empty();
+            } catch (const db::Error &) {
+            }
+        }
+        if (altrui)
+            return std::nullopt;
         ui::error(QStringLiteral("Errore interno durante il consolidamento del riassunto IVA:\n") + e.message());
         return Esito::Errore;
     }

@@ -11,9 +11,11 @@
 #include "framework/print/StampaQXVStampa2.h"
 #include "tests/fiscal/Fixture.h"
 #include "tests/print/FakeEngine.h"
+#include "tests/support/Porta.h"
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <set>
 
 using fiscal::Importo;
@@ -564,6 +566,25 @@ TEST_F(Consolidamento, AFailedRewriteLeavesTheStoredRowsAsTheyWere)
     EXPECT_EQ(consolida(), CheckRiassIva::Esito::Errore);
     EXPECT_EQ(ids(), prima);
     EXPECT_EQ(memorizzate().size(), 2u);
+    EXPECT_UI_CLEAN(script);
+}
+
+// Two users consolidate a period that has no stored summary yet at the same
+// moment, each having found none: the summary is stored once, each code one
+// row, and both are told it is written.
+TEST_F(Consolidamento, AFirstConsolidationByTwoUsersAtOnceStoresTheSummaryOnce)
+{
+    const TDatiStampa d = componi(V1, 9);
+    qt::Porta porta(inst.archivePath(), "RIASSIVA");
+    CheckRiassIva primo(dm->Archivio()), secondo(altro().Archivio());
+    auto a = std::async(std::launch::async, [&] { return primo.Esegui(V1, 2026, 9, d.Riepilogo); });
+    auto b = std::async(std::launch::async, [&] { return secondo.Esegui(V1, 2026, 9, d.Riepilogo); });
+    EXPECT_TRUE(porta.attendi(2));
+    porta.apri();
+    EXPECT_EQ(a.get(), CheckRiassIva::Esito::Scritto);
+    EXPECT_EQ(b.get(), CheckRiassIva::Esito::Scritto);
+    EXPECT_EQ(scalar("SELECT LIST(CODICEIVA) FROM (SELECT CODICEIVA FROM RIASSIVA ORDER BY CODICEIVA)").toString(),
+              QStringLiteral("10,22"));
     EXPECT_UI_CLEAN(script);
 }
 
