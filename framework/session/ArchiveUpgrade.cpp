@@ -61,6 +61,14 @@ ArchiveAddition ArchiveAddition::uniqueKey(const QString &table, const QString &
     return constraint(t, n, ddl, presence, obstacle);
 }
 
+ArchiveAddition ArchiveAddition::uniqueIndex(const QString &table, const QString &name, const QString &ddl,
+                                             const QString &obstacle)
+{
+    return constraint(table, name, ddl,
+                      QStringLiteral("SELECT FIRST 1 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME='%1'").arg(name.toUpper()),
+                      obstacle);
+}
+
 ArchiveAddition ArchiveAddition::procedure(const QString &name, const QString &ddl, const QStringList &then)
 {
     return {Kind::Procedure, QString(), name.toUpper(), ddl, QString(), QString(), then};

@@ -53,6 +53,12 @@ struct ArchiveAddition {
     // rows hold the same values (NULL equal to NULL, as the engine compares
     // keys; only a row whose columns are all NULL is left out).
     static ArchiveAddition uniqueKey(const QString &table, const QString &name, const QStringList &columns);
+    // A unique index of the module's own (`ddl`, a CREATE UNIQUE INDEX,
+    // typically on an expression that is NULL where no key is meant),
+    // present when an index of that name is; held back while `obstacle`
+    // finds rows.
+    static ArchiveAddition uniqueIndex(const QString &table, const QString &name, const QString &ddl,
+                                       const QString &obstacle);
     static ArchiveAddition procedure(const QString &name, const QString &ddl, const QStringList &then = {});
     // table: the trigger's table, empty for a trigger of the database.
     static ArchiveAddition trigger(const QString &table, const QString &name, const QString &ddl,

@@ -239,9 +239,26 @@ void TPartitaForm::Ritenuta()
                     id = QString::number(r.Id);
                 }
             } catch (const db::Error &err) {
-                ui::error(QStringLiteral("Errore interno durante l'inserimento della ritenuta d'acconto.\r") +
-                          err.message());
-                return;
+                // Stored by another user at the same moment (committed after
+                // this one looked, or not committed yet): the invoice's unique
+                // key refuses a second record. That user's record is shown
+                // once it is committed; until then this one is told.
+                if (!err.hasCode(db::code::uniqueKeyViolation) && !err.hasCode(db::code::noDup)) {
+                    ui::error(QStringLiteral("Errore interno durante l'inserimento della ritenuta d'acconto.\r") +
+                              err.message());
+                    return;
+                }
+                db::Transaction rilettura(a, db::TransactionParams::readCommitted());
+                rilettura.start();
+                const std::optional<journal::partita::RataRitenuta> altrui =
+                    journal::partita::PrimaRataRitenuta(a, rilettura, dataDoc, numero, fornitore);
+                rilettura.commit();
+                if (!altrui) {
+                    ui::warning(QStringLiteral("Attenzione: la ritenuta d'acconto di questa fattura è già stata "
+                                               "inserita da un altro utente"));
+                    return;
+                }
+                id = altrui->id;
             }
         }
     }

@@ -33,6 +33,8 @@ QString dropStatement(const ArchiveAddition &a)
     case ArchiveAddition::Kind::Index:
         return "DROP INDEX " + a.name;
     case ArchiveAddition::Kind::Constraint:
+        if (a.ddl.startsWith("CREATE UNIQUE INDEX"))
+            return "DROP INDEX " + a.name;
         return "ALTER TABLE " + a.table + " DROP CONSTRAINT " + a.name;
     case ArchiveAddition::Kind::Procedure:
         return "DROP PROCEDURE " + a.name;
@@ -215,6 +217,35 @@ TEST_F(ArchiveUpgrade, AnArchiveWithRowsWithoutAHeaderKeepsThemAndGetsNoKey)
     EXPECT_TRUE(r.ok());
     EXPECT_TRUE(r.added.isEmpty());
     EXPECT_EQ(r.deferred, QStringList{"vincolo FK_PNOTAMOV_PNOTA su PNOTAMOV"});
+}
+
+// An archive whose rows already clash (a settlement period stored twice, an
+// invoice's withholding record stored twice) keeps them and opens, without a
+// word: those keys are left out, the others added.
+TEST_F(ArchiveUpgrade, RowsStoredTwiceAreKeptAndOnlyTheirKeysAreLeftOut)
+{
+    db::Database d;
+    d.connect(paramsFor(inst.archivePath()));
+    d.execute("INSERT INTO IVAMESI (ID, ANNO, MESE) VALUES (901, 2026, 7)");
+    d.execute("INSERT INTO IVAMESI (ID, ANNO, MESE) VALUES (902, 2026, 7)");
+    d.execute("INSERT INTO FATTRA (ID, DATAFATTURA, NUMEROFATTURA, FORNITORE, RATA) "
+              "SELECT 900 + ID, DATAFATTURA, NUMEROFATTURA, FORNITORE, RATA FROM FATTRA");
+    auto righe = [&](const char *tabella) {
+        db::Transaction t(d);
+        db::Query q(d, &t, QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(tabella)));
+        return q.scalar().toLongLong();
+    };
+    const qint64 periodi = righe("IVAMESI"), ritenute = righe("FATTRA");
+    ASSERT_GT(ritenute, 0);
+
+    ui::ScriptedInteraction script;
+    EXPECT_TRUE(session::AggiornaArchivio(d, entry::moduleArchiveAdditions()));
+    EXPECT_UI_CLEAN(script);
+    EXPECT_EQ(righe("IVAMESI"), periodi);
+    EXPECT_EQ(righe("FATTRA"), ritenute);
+    for (const ArchiveAddition &a : entry::moduleArchiveAdditions())
+        EXPECT_EQ(a.presentIn(d), !a.withdrawn && a.name != "UQ_IVAMESI_PERIODO" && a.name != "UQ_FATTRA_RATA")
+            << a.describe().toStdString();
 }
 
 TEST_F(ArchiveUpgrade, AUserWithoutRightsIsToldWhatIsMissingAndNothingIsAdded)

@@ -559,6 +559,42 @@ TEST_F(StradeTest, WithholdingRecordStoredByAnotherUserMeanwhileIsShownAndNotSto
     EXPECT_TRUE(utente.clean()) << utente.failures().join("\n").toStdString();
 }
 
+// Another user stores the record of the same invoice at the same moment,
+// not committed yet when this one stores it: this one is told and stores
+// nothing; the invoice keeps one record once that user commits.
+TEST_F(StradeTest, WithholdingRecordBeingStoredByAnotherUserIsNotStoredTwice)
+{
+    QStringList mostrati;
+    journal::archivioRitenute().Mostra = [&](QWidget *, ledger::TDataModuleQuadrel *, const QString &id) {
+        mostrati << id;
+        return true;
+    };
+    sql("DELETE FROM FATTRA");
+    sql("DELETE FROM FATTURECAR");
+    sql("INSERT INTO FATTURECAR (ID, DATADOCUMENTO, NDOCUMENTO, CODICEFORNITORE, IMPORTOCONTRIBUTOCASSAPREV, "
+        "IMPONIBILECASSAPREV) VALUES (1, '2026-10-01', '18/2026', 'F002', 0, 1005.05)");
+    auto w = apri();
+    posiziona(*w, 7);
+    db::Transaction altrui(altro().Archivio());
+    MentreLeggeIlMessaggio utente;
+    utente.altroUtente = [&](const QString &) {
+        altrui.start();
+        db::Query q(altro().Archivio(), &altrui,
+                    "INSERT INTO FATTRA (ID, DATAFATTURA, NUMEROFATTURA, FORNITORE, RATA, TOTALEFATTURA, "
+                    "IMPORTORITENUTA) VALUES (900, '2026-10-01', '18/2026', 'F002', 1, 1220, 200)");
+        q.exec();
+    };
+    utente.expectMessage(ui::Kind::Warning, "Sospetto calcolo erato importo ritenuta");
+    utente.expectMessage(ui::Kind::Warning,
+                         "Attenzione: la ritenuta d'acconto di questa fattura è già stata inserita da un altro utente");
+    w->Ritenuta();
+    altrui.commit();
+    EXPECT_EQ(scalar("SELECT LIST(ID) FROM FATTRA WHERE FORNITORE='F002' AND NUMEROFATTURA='18/2026'").toString(),
+              "900");
+    EXPECT_TRUE(mostrati.isEmpty());
+    EXPECT_TRUE(utente.clean()) << utente.failures().join("\n").toStdString();
+}
+
 // --- customs-bill transfer -----------------------------------------------------------------
 
 class GiroBollaTest : public StradeTest {
