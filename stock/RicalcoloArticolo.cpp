@@ -13,6 +13,7 @@
 #include "platform/core/Formats.h"
 #include "stock/ErroreSql.h"
 #include "stock/MediaMobile.h"
+#include "stock/TRicalcoloProgMag.h"
 
 
 #include <stdexcept>
@@ -494,7 +495,15 @@ bool stock::TDataModuleMagF::ricalcolaRiga(const QString &w, const QString &o, c
             for (int i = 0; i < valori.size(); ++i)
                 q.bind(i, valori[i]);
             q.exec();
-        } catch (const db::Error &) {
+        } catch (const db::Error &e) {
+            // Added by another user meanwhile: the progressives' unique key
+            // refuses a second row of the article.
+            if (e.hasCode(db::code::uniqueKeyViolation) || e.hasCode(db::code::noDup)) {
+                errore = ProgressivoGiaInserito(codice, estensione);
+                if (!unita && tr.active())
+                    tr.rollbackRetaining();
+                return false;
+            }
             return fallito(testo, valori);
         }
     }

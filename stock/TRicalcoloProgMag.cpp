@@ -351,7 +351,8 @@ void TRicalcoloProgMag::completaEScrivi()
         m_v.ubicazione = q.scalar().toString();
     }
     // 9. Write.
-    if (m_id == 0) {
+    const bool nuova = m_id == 0;
+    if (nuova) {
         // Prepared once for every new row; the generator checked then.
         db::Query &g = istruzione("generatore", [this] {
             if (!m_db.generatorExists(QStringLiteral("IDPROGMAGCOUNTER")))
@@ -394,7 +395,27 @@ void TRicalcoloProgMag::completaEScrivi()
                                  m_v.ubicazione.isEmpty() ? QVariant() : QVariant(m_v.ubicazione)};
     for (int i = 0; i < valori.size(); ++i)
         w.bind(i, valori[i]);
-    w.exec();
+    try {
+        w.exec();
+    } catch (const db::Error &e) {
+        if (!nuova)
+            throw;
+        m_id = 0;
+        // The article's row added by another user meanwhile, committed after
+        // this transaction started or not committed yet: the progressives'
+        // unique key refuses a second row.
+        if (e.hasCode(db::code::uniqueKeyViolation) || e.hasCode(db::code::noDup))
+            throw db::Error(ProgressivoGiaInserito(m_codice, m_estensione) + QLatin1Char('\r') + e.message(), e.codes(),
+                            e.sqlCode());
+        throw;
+    }
+}
+
+QString ProgressivoGiaInserito(const QString &codice, const QString &estensione)
+{
+    const QString articolo = estensione.isEmpty() ? codice : codice + QLatin1Char(' ') + estensione;
+    return QStringLiteral("Il progressivo di magazzino dell'articolo %1 è già stato inserito da un altro utente")
+        .arg(articolo);
 }
 
 } // namespace stock

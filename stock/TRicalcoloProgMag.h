@@ -100,4 +100,8 @@ private:
     std::map<std::string, std::unique_ptr<db::Query>> m_istruzioni;
 };
 
+// What a writer says when the article's progressive row it was adding was
+// added by another user at the same moment.
+QString ProgressivoGiaInserito(const QString &codice, const QString &estensione);
+
 } // namespace stock

@@ -122,4 +122,32 @@ TEST(ArchivioMagazzino, PriceProceduresThatFailHalfWayLeaveNoneAndAreTriedAgain)
     EXPECT_EQ(q.asImporto("PREZZONETTO").toCanonical(), "0");
 }
 
+// An archive that holds an article's progressive row twice (an empty
+// extension stored once NULL, once empty) keeps both rows and opens: only
+// the key of one row per article is left out; one without such rows gets it.
+TEST(ArchivioMagazzino, AnArticlesRowsStoredTwiceAreKeptAndOnlyTheKeyIsLeftOut)
+{
+    for (const bool doppia : {true, false}) {
+        SCOPED_TRACE(doppia);
+        qt::TempDb t("archive");
+        db::Database &d = t.db();
+        d.execute("DROP INDEX UQ_PROGMAG_ARTICOLO");
+        d.execute("INSERT INTO PROGMAG (ID, MAGAZZINO, IDAPERTURA, CODICE, ESTENSIONE) VALUES (1, 1, 0, 'A1', NULL)");
+        d.execute(QStringLiteral("INSERT INTO PROGMAG (ID, MAGAZZINO, IDAPERTURA, CODICE, ESTENSIONE) "
+                                 "VALUES (2, 1, 0, '%1', '')")
+                      .arg(doppia ? "A1" : "A2"));
+        // Rows that are no key: without warehouse, opening or article.
+        d.execute("INSERT INTO PROGMAG (ID, CODICE) VALUES (3, 'A3')");
+        d.execute("INSERT INTO PROGMAG (ID, CODICE) VALUES (4, 'A3')");
+        d.releaseKeptStatements();
+        const session::UpgradeResult r = session::upgradeArchive(d, stock::stockAdditions());
+        ASSERT_TRUE(r.ok()) << r.error.toStdString();
+        EXPECT_EQ(r.deferred.contains("vincolo UQ_PROGMAG_ARTICOLO su PROGMAG"), doppia);
+        EXPECT_EQ(r.added.contains("vincolo UQ_PROGMAG_ARTICOLO su PROGMAG"), !doppia);
+        db::Transaction tr(d);
+        tr.start();
+        EXPECT_EQ(db::Query(d, &tr, "SELECT COUNT(*) FROM PROGMAG").scalar().toInt(), 4);
+    }
+}
+
 } // namespace

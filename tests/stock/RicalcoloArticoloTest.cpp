@@ -5,9 +5,13 @@
 #include "stock/TRicalcolatoreProgressivi.h"
 #include "stock/TDataModuleMagF.h"
 #include "tests/stock/Fixture.h"
+#include "tests/support/Porta.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+
+#include <future>
 
 namespace {
 
@@ -171,6 +175,35 @@ TEST_F(Articolo, ReadsWhatIsCommittedAndKeepsOneRowPerArticle)
     sessione->IBTransaction1.commit();
     ASSERT_TRUE(ricalcolaDm("0", "", "31/12/2026"));
     EXPECT_EQ(progmag(), QStringList({"9 9 0 0 0 0 0 0 | 0 0 0 0 | 10 01/08/2026 - | 10 10 0 | "}));
+    EXPECT_UI_CLEAN(script);
+}
+
+// Two users recalculate an article without a row at the same moment, each
+// in a transaction of its own, both having found no row: one stores it, the
+// other is told and its unit undone; the article keeps one row.
+TEST_F(Articolo, AnArticlesFirstRowAddedByTwoUsersAtOnceIsStoredOnce)
+{
+    mov({"2026-08-01", "CAR", "5", "10"});
+    altro();
+    stock::TDataModuleMagF magf2(nullptr, sessione2.get());
+    qt::Porta porta(inst.archivePath(), "PROGMAG");
+    auto ricalcola = [](stock::TDataModuleMagF *m, TTabXForm *s) {
+        db::Transaction tr(s->IBDatabase1);
+        tr.start();
+        QString errore;
+        m->RicalcoloProgMagV3("1", "0", "", "31/12/2026", "A1", "", errore, tr);
+        tr.rollback();
+        return errore;
+    };
+    auto a = std::async(std::launch::async, ricalcola, magf.get(), sessione.get());
+    auto b = std::async(std::launch::async, ricalcola, &magf2, sessione2.get());
+    EXPECT_TRUE(porta.attendi(2));
+    porta.apri();
+    const QStringList errori = QStringList{a.get(), b.get()};
+    const QString rifiuto = "Il progressivo di magazzino dell'articolo A1 è già stato inserito da un altro utente";
+    EXPECT_EQ(errori.filter(rifiuto).size(), 1) << errori.join(" / ").toStdString();
+    EXPECT_EQ(errori.filter(QRegularExpression("^$")).size(), 1) << errori.join(" / ").toStdString();
+    EXPECT_EQ(progmag(), QStringList({"5 5 0 0 0 0 0 0 | 0 0 0 0 | 10 01/08/2026 - | 10 10 0 | "}));
     EXPECT_UI_CLEAN(script);
 }
 

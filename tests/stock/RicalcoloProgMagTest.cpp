@@ -220,4 +220,48 @@ TEST_F(ProgMag, InTheCallersTransactionMovementsAndTotalsGoTogether)
     }
 }
 
+// Two users each write a movement of an article that has no progressive
+// row yet and recalculate it in their own transaction, as the movement
+// writer does: the second is refused, whether the first has committed
+// meanwhile or not yet, and undoes its unit; the article keeps one row.
+TEST_F(ProgMag, AnArticlesFirstRowAddedByTwoUsersAtOnceIsStoredOnce)
+{
+    altro();
+    for (const bool primaConfermato : {false, true}) {
+        SCOPED_TRACE(primaConfermato);
+        sql("DELETE FROM MOVMAG");
+        sql("DELETE FROM PROGMAG");
+        db::Transaction ta(sessione->IBDatabase1, db::TransactionParams::concurrencyNoWait());
+        db::Transaction tb(sessione2->IBDatabase1, db::TransactionParams::concurrencyNoWait());
+        ta.start();
+        tb.start();
+        auto scrivi = [](TTabXForm *s, db::Transaction &tr, const char *quantita) {
+            db::Query q(s->IBDatabase1, &tr,
+                        QStringLiteral("INSERT INTO MOVMAG (ID, MAGAZZINO, CAUSALE, DATA, CODICEARTICOLO, QUANTITA, "
+                                       "PREZZO) VALUES (GEN_ID(IDMOVMAGCOUNTER,1), 1, 'CAR', '2026-08-01', 'A1', %1, 10)")
+                            .arg(QLatin1String(quantita)));
+            q.exec();
+            stock::TRicalcoloProgMag r(nullptr, s, tr);
+            r.SettaParametri(1, 0, QDate(), QDate());
+            r.CaricaArticolo("A1", "");
+            r.Ricalcola(false);
+        };
+        scrivi(sessione.get(), ta, "4");
+        if (primaConfermato)
+            ta.commit();
+        try {
+            scrivi(sessione2.get(), tb, "6");
+            ADD_FAILURE() << "second row stored";
+        } catch (const db::Error &e) {
+            EXPECT_TRUE(e.message().startsWith(
+                "Il progressivo di magazzino dell'articolo A1 è già stato inserito da un altro utente"))
+                << e.message().toStdString();
+        }
+        tb.rollback();
+        if (!primaConfermato)
+            ta.commit();
+        EXPECT_EQ(scalar("SELECT LIST(QUANTITAPRESENTE) FROM PROGMAG").toString(), "4.00");
+    }
+}
+
 } // namespace
