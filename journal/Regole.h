@@ -70,6 +70,10 @@ bool ImponibileDaTotale(const platform::Importo &totale, const platform::Importo
 // text reads as a number, exactly. An empty text reads as 0 only when
 // `vuotoZero`.
 bool LeggiImporto(const QString &testo, platform::Importo &valore, bool vuotoZero = true);
+// An exchange rate typed as an amount is (same separators), every decimal
+// kept: an amount holds four, the archive's rates six. 0 when the text is
+// empty or not a number.
+double LeggiCambio(const QString &testo);
 // An amount written as a plain number with the decimal comma, to the cent
 // ("800" or "800,5").
 QString ImportoInTesto(const platform::Importo &valore);

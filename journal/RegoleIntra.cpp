@@ -1,6 +1,7 @@
 #include "journal/RegoleIntra.h"
 
 #include "framework/util/Utils.h"
+#include "journal/Regole.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "platform/core/Formats.h"
 
@@ -177,10 +178,9 @@ VerificaIntra VerificaOk(const Digitato &d, ArchivioIntra &archivio)
         return rifiuta(QStringLiteral("Attenzione: è impostare un imponibile valido"), Campo::Imponibile);
     doc.imponibile = *imponibile;
     if (!d.cambio.trimmed().isEmpty()) {
-        const auto cambio = Importo::parseTyped(d.cambio);
-        if (!cambio)
+        if (!Importo::parseTyped(d.cambio))
             return rifiuta(QStringLiteral("Attenzione: impostare un cambio valido"), Campo::Cambio);
-        doc.cambio = cambio->toDouble();
+        doc.cambio = LeggiCambio(d.cambio); // a rate, with all its decimals
     }
     doc.numeroDocumento = d.numeroDocumento;
     const Importo imposta = doc.Imposta();

@@ -72,7 +72,7 @@ ledger::TRegistrazione RegistrazioneDaScrivere(const VoceGiornale &voce)
     p.Importo = voce.importo.OZero();
     p.Imponibile = voce.imponibile.OZero();
     p.Divisa = int16_t(voce.divisa.toLongLong());
-    p.Cambio = voce.cambio.OZero().toDouble(); // an exchange rate, not an amount
+    p.Cambio = LeggiCambio(voce.cambio.testo); // a rate, with all its decimals
     p.Pagamento = int16_t(voce.pagamento.isEmpty() || !LeggiIntero(voce.pagamento, n) ? 0 : n);
     p.AnnoCompLiqIva = int32_t(voce.annoCompLiqIva.isEmpty() || !LeggiIntero(voce.annoCompLiqIva, n) ? 0 : n);
     p.MeseCompLiqIva = int32_t(voce.meseCompLiqIva.isEmpty() || !LeggiIntero(voce.meseCompLiqIva, n) ? 0 : n);

@@ -429,6 +429,51 @@ TEST_F(PartitaTest, AnEntryEditedAndStoredAgainKeepsItsAmountsExactly)
     EXPECT_UI_CLEAN(script);
 }
 
+// The exchange rate keeps every decimal the archive holds (six): a rate
+// opened and stored again unchanged is what it was, a rate typed is stored
+// as typed, never cut to four decimals.
+TEST_F(PartitaTest, TheExchangeRateIsStoredWithAllItsDecimals)
+{
+    sql("UPDATE CAUSALI SET DIVISA=1 WHERE CODICE=7"); // the giro shows its currency
+    struct Caso {
+        const char *memorizzato; // the rate in the archive
+        const char *mostrato;    // as the edit shows it
+        const char *digitato;    // typed over it, or nullptr
+        const char *atteso;      // stored
+    } casi[] = {
+        {"1.083456", "1,083456", nullptr, "1.083456"},
+        {"161.234567", "161,234567", nullptr, "161.234567"},
+        {"1.08", "1,08", "0,923457", "0.923457"},
+        {"1.08", "1,08", "1.234,567891", "1234.567891"},
+        {"1.08", "1,08", "1.0825", "1.082500"},
+    };
+    for (int i = 0; i < int(std::size(casi)); ++i) {
+        registrazione(900 + i, QDate(2024, 5, 2 + i)); // one entry a day
+        sql(QStringLiteral("UPDATE PNOTA SET DIVISA=2, CAMBIO=%1 WHERE CODICEINTERNO=%2")
+                .arg(QLatin1String(casi[i].memorizzato))
+                .arg(900 + i));
+    }
+    auto w = apri();
+    int chiave = 900;
+    for (const Caso &c : casi) {
+        SCOPED_TRACE(c.memorizzato + std::string(" ") + (c.digitato ? c.digitato : "-"));
+        ASSERT_TRUE(w->Posiziona(QString::number(chiave)));
+        w->Edit();
+        ASSERT_EQ(w->ModoCorrente(), journal::TPartitaForm::Modifica);
+        auto *f = w->FramePartitaEdit2_1;
+        EXPECT_EQ(f->EditCambio->text(), c.mostrato);
+        if (c.digitato)
+            f->EditCambio->setText(c.digitato);
+        ASSERT_TRUE(w->Memorizzazione()) << script.failures().join("\n").toStdString();
+        EXPECT_EQ(scalar("SELECT CAST(CAMBIO AS VARCHAR(30)) || '|' || DIVISA FROM PNOTA WHERE CODICEINTERNO=?",
+                         {chiave})
+                      .toString(),
+                  QLatin1String(c.atteso) + QStringLiteral("|2"));
+        ++chiave;
+    }
+    EXPECT_UI_CLEAN(script);
+}
+
 // An entry moved to another date takes that date's next number when it is
 // stored, in the date's turn: never a number another writer gave meanwhile.
 TEST_F(PartitaTest, AnEntryMovedToAnotherDateTakesThatDatesNextNumberWhenStored)
