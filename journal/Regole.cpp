@@ -367,9 +367,16 @@ int RimuoviSegnapostiAbbandonati(db::Database &database)
     {
         db::Transaction t(database, db::TransactionParams::readCommitted());
         t.start();
+        // A year-end closing writes its registrations with nothing but the
+        // date, the number, the exercise and the reason, and one that has
+        // no account to move (no revenue or cost in the year) keeps no row:
+        // such a header, with a reason, dated on a logged closing or
+        // reopening day, is the closing's (its undo looks for it) and stays.
         db::Query q(database, &t,
                     QStringLiteral("SELECT P.CODICEINTERNO FROM PNOTA P WHERE %1=1 AND "
-                                   "NOT EXISTS (SELECT 1 FROM PNOTAMOV M WHERE M.CODICEREGISTRAZIONE=P.CODICEINTERNO)")
+                                   "NOT EXISTS (SELECT 1 FROM PNOTAMOV M WHERE M.CODICEREGISTRAZIONE=P.CODICEINTERNO) "
+                                   "AND NOT (P.CAUSALE IS NOT NULL AND EXISTS (SELECT 1 FROM LOGCHIUAPECONT L WHERE "
+                                   "L.DATACHIUSURA=P.DATAREGISTRAZIONE OR L.DATAAPERTURA=P.DATAREGISTRAZIONE))")
                         .arg(ledger::EspressioneSegnaposto(QStringLiteral("P"))));
         q.open();
         while (!q.eof()) {

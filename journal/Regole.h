@@ -159,7 +159,9 @@ bool LeggiIntero(const QString &testo, qint64 &valore);
 // cancelling them (a window killed, a computer switched off): entry headers
 // that hold only what "new" writes (date, number, exercise, reason) and no
 // row. A placeholder that a live window is typing is held by that window's
-// row lock and stays. Returns how many were removed.
+// row lock and stays; so do a year-end closing's registrations that have no
+// row (same look, a reason, dated on a logged closing or reopening day).
+// Returns how many were removed.
 int RimuoviSegnapostiAbbandonati(db::Database &database);
 
 } // namespace journal

@@ -4,6 +4,8 @@
 // the fourth registration and must leave nothing behind.
 #include "fiscal/ChiusuraConti.h"
 #include "fiscal/StoricoChiusure.h"
+#include "journal/Regole.h"
+#include "ledger/ScritturaRegistrazioni.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "tests/support/AttesaBlocco.h"
 #include "tests/support/DataModuleTest.h"
@@ -506,6 +508,52 @@ TEST_F(Chiusura, UndoStopsWhereRegistrationsAreMissing)
     sql("DELETE FROM LOGCHIUAPECONT");
     EXPECT_EQ(s.PreparaAnnullamento(a), "Nessuna chiusura nel log");
     EXPECT_EQ(conta("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE IN (9, 10, 11)"), 5);
+}
+
+// A year without revenues or costs: the closing's two economic registrations
+// are headers without rows. The journal window, opened afterwards, clears
+// the new-entry headers left without rows by a window that died: it must
+// tell them from the closing's, which the undo needs to find.
+TEST_F(Chiusura, AClosingWithoutEconomicBalancesKeepsItsEmptyRegistrations)
+{
+    ledger::TRegistrazione capitale;
+    capitale.PNota.DataRegistrazione = QDate(2026, 2, 1);
+    capitale.PNota.Esercizio = "C";
+    capitale.PNota.Causale = "1";
+    capitale.PNota.Importo = 5000;
+    for (const auto &[conto, lato] : {std::pair{"06001000001", "D"}, std::pair{"10001000001", "A"}}) {
+        ledger::TPNotaMov m;
+        m.Conto = QString::fromLatin1(conto);
+        m.DareAvere = QString::fromLatin1(lato);
+        m.ImportoTotale = 5000;
+        capitale.Movimenti.push_back(m);
+    }
+    {
+        ledger::ScritturaRegistrazioni w(p);
+        w.Scrivi(capitale);
+        w.Conferma();
+    }
+    ChiusuraConti c(p);
+    Richiesta rq;
+    ASSERT_EQ(c.Controlla("31/12/2026", "01/01/2027", rq), "");
+    c.Esegui(rq);
+    ASSERT_EQ(conta("SELECT COUNT(*) FROM PNOTA P WHERE P.CAUSALE = 9 AND NOT EXISTS "
+                    "(SELECT 1 FROM PNOTAMOV M WHERE M.CODICEREGISTRAZIONE = P.CODICEINTERNO)"),
+              2);
+    // An abandoned new-entry header of the same days goes all the same.
+    sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO) "
+        "VALUES (GEN_ID(PNOTACODICEINTERNO, 1), '2026-12-31', 99, 'C')");
+
+    EXPECT_EQ(journal::RimuoviSegnapostiAbbandonati(dm->Archivio()), 1);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE IN (9, 10, 11, 12)"), 7);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE IS NULL"), 0);
+    StoricoChiusure s(p);
+    StoricoChiusure::Annullamento a;
+    ASSERT_EQ(s.PreparaAnnullamento(a), "");
+    EXPECT_EQ(a.codici.size(), 7u);
+    ASSERT_EQ(s.Annulla(a), "");
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE IN (9, 10, 11, 12)"), 0);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM LOGCHIUAPECONT WHERE DATACHIUSURA = '2026-12-31'"), 0);
 }
 
 // Another user confirms the undo of the latest closing while this user's
