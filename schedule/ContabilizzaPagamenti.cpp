@@ -152,7 +152,8 @@ void ScriviIncasso(ledger::TDataModuleQuadrel *&dm, const ModoScadenze &modo, le
                     QStringLiteral("UPDATE ") + modo.tabellaScadenze()
                         + (paga ? QStringLiteral(" SET\n  PAGATO=1,\n") : QStringLiteral(" SET\n"))
                         + QStringLiteral("  CONTABILIZZATO=1,\n  ID_CONTABILIZZATO=:ID\nWHERE\n  CODICEINTERNO=:K\n  AND\n"
-                                         "  COALESCE(CONTABILIZZATO,0)=0\n  AND\n  COALESCE(PAGATO,0)<2"));
+                                         "  COALESCE(CONTABILIZZATO,0)=0\n  AND\n  COALESCE(PAGATO,0)<2\n  AND\n"
+                                         "  COALESCE(RAGGRUPPATO,0)=0"));
         q.bind(QStringLiteral("ID"), registrazione.PNota.CodiceInterno);
         q.bind(QStringLiteral("K"), chiave);
         eseguiMarca(
@@ -161,10 +162,22 @@ void ScriviIncasso(ledger::TDataModuleQuadrel *&dm, const ModoScadenze &modo, le
                 BlocchiSessioni::RispettaChiave(s.transazione(), modo.tabellaScadenze(), chiave);
             },
             chiave);
-        if (q.rowsAffected() != 1)
+        if (q.rowsAffected() != 1) {
+            // Grouped meanwhile: its group's head collects it, and would
+            // collect it a second time.
+            db::Query g(dm->Archivio(), &s.transazione(),
+                        QStringLiteral("SELECT COALESCE(RAGGRUPPATO,0) FROM ") + modo.tabellaScadenze()
+                            + QStringLiteral(" WHERE CODICEINTERNO=:K"));
+            g.bind(QStringLiteral("K"), chiave);
+            if (g.scalar().toInt() != 0)
+                throw db::Error(QStringLiteral("la scadenza cod.Int. %1 risulta raggruppata (da un altro utente): va "
+                                               "contabilizzata la sua scadenza capogruppo; nessuna registrazione è "
+                                               "stata memorizzata")
+                                    .arg(chiave));
             throw db::Error(QStringLiteral("la scadenza cod.Int. %1 risulta già contabilizzata o insoluta (da un altro "
                                            "utente): nessuna registrazione è stata memorizzata")
                                 .arg(chiave));
+        }
     }
     s.Conferma();
 }

@@ -77,7 +77,7 @@ QString DescrizioneFattura(const QString &numero, const QDate &data, const QStri
 // A collection or payment straight on a live instalment (SCADCLI or
 // SCADFOR, by `modo`): the entry and the instalment's posted mark (and,
 // with `paga`, its paid mark) in one transaction, the mark refused when
-// the instalment is posted or unpaid meanwhile. Throws db::Error, nothing
+// the instalment is posted, unpaid or grouped under a head meanwhile. Throws db::Error, nothing
 // kept; the entry's key comes back in it. `attesaSecondi` bounds the wait
 // for another user's write on the instalment.
 void ScriviIncasso(ledger::TDataModuleQuadrel *&dm, const ModoScadenze &modo, ledger::TRegistrazione &registrazione, qint64 chiave,

@@ -13,6 +13,8 @@
 #include "schedule/windows/ContPagForm.h"
 #include "schedule/ContabilizzaPagamenti.h"
 #include "schedule/ContabilizzazionePagamenti.h"
+#include "schedule/IncassoDiretto.h"
+#include "schedule/SessioniScadenze.h"
 #include "schedule/windows/IncCliPagForForm.h"
 #include "schedule/windows/TIntScadForm.h"
 
@@ -513,6 +515,66 @@ TEST_F(ContabilizzaTest, TwoUsersPostingOneInstalmentOneWins)
     EXPECT_EQ(scalar("SELECT ID_CONTABILIZZATO FROM SCADCLI WHERE CODICEINTERNO=?", {k}).toLongLong(),
               primo.PNota.CodiceInterno);
     EXPECT_EQ(scalar("SELECT PAGATO FROM SCADCLI WHERE CODICEINTERNO=?", {k}).toInt(), 1);
+}
+
+// The collection window lists a customer's instalments; before the user
+// posts one, another user groups it with a second one into a head and
+// saves. The head now collects both: the listed instalment posted alone
+// would be collected twice, so it is refused and nothing is written.
+TEST_F(ContabilizzaTest, AnInstalmentGroupedAfterTheListIsNotCollectedAlone)
+{
+    sql("DELETE FROM SCADCLI");
+    const int k1 = rata("SCADCLI", QDate(2026, 11, 30), "33", "NO LINEA", 1, "C001", 500.0);
+    const int k2 = rata("SCADCLI", QDate(2026, 11, 30), "34", "NO LINEA", 1, "C001", 300.0);
+    auto incasso = [&](const platform::Importo &importo) {
+        ledger::TRegistrazione r;
+        dmPtr->ResetPNota(r.PNota);
+        r.PNota.DataRegistrazione = QDate(2026, 12, 30);
+        r.PNota.Esercizio = "C";
+        r.PNota.Causale = "5";
+        r.PNota.Importo = importo;
+        for (const auto &[conto, lato] : {std::pair{"06001000001", "D"}, std::pair{"05001000001", "A"}}) {
+            r.Movimenti.push_back(ledger::TPNotaMov{});
+            r.Movimenti.back().Conto = conto;
+            r.Movimenti.back().DareAvere = lato;
+            r.Movimenti.back().ImportoTotale = importo;
+        }
+        return r;
+    };
+    {
+        db::Transaction lista(dmPtr->Archivio(), db::TransactionParams::readCommitted());
+        lista.start();
+        ASSERT_EQ(schedule::IncassoDiretto(dmPtr->Archivio(), 0).Scadenze(lista, "C001", false).size(), 2u);
+    }
+    schedule::SessioniScadenze sessioni(scadAltro(), {0, false});
+    schedule::VistaScadenze tutte;
+    tutte.selezione = 4;
+    tutte.selezione1 = 2;
+    const auto aperta = sessioni.Apri(tutte);
+    ASSERT_EQ(aperta.esito, schedule::SessioniScadenze::Apertura::Aperta);
+    const int32_t capo = scadAltro().RaggruppaScadenze(0, int32_t(aperta.sessione), k1, {k2});
+    ASSERT_GT(capo, 0);
+    sessioni.BloccaScadenze(aperta.sessione, false);
+    sessioni.Salva(aperta.sessione);
+
+    const schedule::ModoScadenze clienti{0, false};
+    ledger::TRegistrazione solo = incasso(platform::Importo(500));
+    try {
+        schedule::ScriviIncasso(dmPtr, clienti, solo, k1, true);
+        ADD_FAILURE() << "a member of a group collected alone";
+    } catch (const db::Error &e) {
+        EXPECT_TRUE(e.message().contains("raggruppata")) << e.message().toStdString();
+    }
+    EXPECT_EQ(entries(), 0);
+    EXPECT_EQ(scalar("SELECT COALESCE(CONTABILIZZATO,0)+COALESCE(PAGATO,0) FROM SCADCLI WHERE CODICEINTERNO=?", {k1})
+                  .toInt(),
+              0);
+    // The head collects the group, once.
+    ledger::TRegistrazione gruppo = incasso(platform::Importo(800));
+    schedule::ScriviIncasso(dmPtr, clienti, gruppo, capo, true);
+    EXPECT_EQ(entries(), 1);
+    EXPECT_EQ(scalar("SELECT ID_CONTABILIZZATO FROM SCADCLI WHERE CODICEINTERNO=?", {capo}).toLongLong(),
+              gruppo.PNota.CodiceInterno);
 }
 
 TEST_F(ContabilizzaTest, CollectionWindowFromTheJournalPostsTheChosenInstalment)
