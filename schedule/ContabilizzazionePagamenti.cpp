@@ -212,14 +212,19 @@ void ContabilizzazionePagamenti::Scrivi(std::vector<ledger::TRegistrazione> &reg
     if (!m_storico)
         sessione = std::make_unique<ScritturaSessione>(a, tr, m_sessione);
     // The session's row goes whole into the live table; a snapshot's gives
-    // the live instalment its posted mark alone.
+    // the live instalment its posted mark alone, while the instalment is
+    // still paid (or issued) as the preview read it: nothing holds a live
+    // instalment for a snapshot, and one found unpaid meanwhile gets no
+    // collection.
     const bool soloMarca = m_storico || Distinta;
+    const QString stato = ControlloSuEmissione() ? QStringLiteral("EMESSARICHIESTAPAGAMENTO") : QStringLiteral("PAGATO");
     if (soloMarca)
         vivo = std::make_unique<db::Query>(
             a, &tr,
             QStringLiteral("UPDATE ") + tabella
                 + QStringLiteral(" SET\n  CONTABILIZZATO=1,\n  ID_CONTABILIZZATO=:ID\nWHERE\n  CODICEINTERNO=:K\n  AND\n"
-                                 "  COALESCE(CONTABILIZZATO,0)=0"));
+                                 "  COALESCE(CONTABILIZZATO,0)=0")
+                + (m_storico ? QStringLiteral("\n  AND\n  ") + stato + QStringLiteral("=1") : QString()));
     else
         riporto = std::make_unique<RiportoInVivo>(tr, m_modo, m_sessione, QStringLiteral("CONTABILIZZATO"));
     auto giaContabilizzata = [](qint64 k) {
@@ -250,8 +255,22 @@ void ContabilizzazionePagamenti::Scrivi(std::vector<ledger::TRegistrazione> &reg
                 BlocchiSessioni::RispettaChiave(tr, tabella, x.codiceInterno, m_sessione);
             },
             x.codiceInterno);
-        if (vivo->rowsAffected() != 1)
+        if (vivo->rowsAffected() != 1) {
+            if (m_storico) {
+                db::Query l(a, &tr,
+                            QStringLiteral("SELECT COALESCE(CONTABILIZZATO,0) FROM ") + tabella
+                                + QStringLiteral(" WHERE CODICEINTERNO=:K"));
+                l.bind(QStringLiteral("K"), x.codiceInterno);
+                const QVariant contabilizzata = l.scalar();
+                if (!contabilizzata.isNull() && contabilizzata.toInt() == 0)
+                    throw db::Error(QStringLiteral("la scadenza cod.Int. %1 non risulta più %2 (da un altro utente): "
+                                                   "nessuna registrazione è stata memorizzata")
+                                        .arg(x.codiceInterno)
+                                        .arg(stato == QLatin1String("PAGATO") ? QStringLiteral("pagata")
+                                                                              : QStringLiteral("emessa")));
+            }
             throw giaContabilizzata(x.codiceInterno);
+        }
     };
     const int n = int(righe.size());
     if (unica) {

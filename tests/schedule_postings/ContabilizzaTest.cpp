@@ -369,6 +369,44 @@ TEST_F(ContabilizzaTest, AHistoricRunMarksEachLiveInstalmentWithItsEntryAndARefu
     w.ChiudiSessione();
 }
 
+// A snapshot's run posts the live instalments its preview read as paid. One
+// found unpaid (returned by the bank) meanwhile by another user gets no
+// collection: the run is refused naming it, and once it is paid again the
+// run posts each instalment once.
+TEST_F(ContabilizzaTest, AHistoricRunPostsNoCollectionOfAnInstalmentFoundUnpaidMeanwhile)
+{
+    schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
+    apri(w);
+    const qint64 s = w.CodiceSessione();
+    w.DataModule()->CheckLockEditaScaCli(QString::number(s), false);
+    sql("UPDATE SCADCLI SET PAGATO=1 WHERE CODICEINTERNO IN (SELECT CODICEINTERNO FROM EDITASCA WHERE CODICESESSIONE=?)",
+        {s});
+    ContabilizzazionePagamenti c(dmPtr, schedule::ModoScadenze{0, false}, s, true, false);
+    const auto anteprima = c.CaricaAnteprima();
+    ASSERT_GE(anteprima.size(), 2u);
+    CausalePagamento causale;
+    ASSERT_EQ(c.Verifica(anteprima, "1", false, causale), "");
+    const qint64 insoluta = anteprima[1].codiceInterno;
+    sql("UPDATE SCADCLI SET PAGATO=2 WHERE CODICEINTERNO=?", {insoluta});
+    auto reg = c.Componi(anteprima, causale, false, 0);
+    try {
+        c.Scrivi(reg, anteprima, false);
+        ADD_FAILURE() << "collected an unpaid instalment";
+    } catch (const db::Error &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("cod.Int. %1 ").arg(insoluta))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains("non risulta più pagata")) << e.message().toStdString();
+    }
+    EXPECT_EQ(entries(), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE COALESCE(CONTABILIZZATO,0)<>0").toInt(), 0);
+    sql("UPDATE SCADCLI SET PAGATO=1 WHERE CODICEINTERNO=?", {insoluta});
+    reg = c.Componi(anteprima, causale, false, 0);
+    c.Scrivi(reg, anteprima, false);
+    EXPECT_EQ(entries(), int(anteprima.size()));
+    EXPECT_EQ(scalar("SELECT ID_CONTABILIZZATO FROM SCADCLI WHERE CODICEINTERNO=?", {insoluta}).toLongLong(),
+              reg[1].PNota.CodiceInterno);
+    w.ChiudiSessione();
+}
+
 TEST_F(ContabilizzaTest, AnotherOpenSessionRefusesTheRunOnlyForTheInstalmentsItPosts)
 {
     schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
