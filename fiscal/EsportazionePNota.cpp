@@ -124,7 +124,11 @@ Esito EsportazionePNota::Esegui(const Parametri &p)
             mastriFor << f;
     }
     db::Database &a = m_dm->Archivio();
-    db::WriteScope scope(a, db::TransactionParams::readCommitted(true));
+    // A registration another user holds (the journal-entry window keeps the
+    // row of the one it edits locked) is waited for a bounded time.
+    db::TransactionParams tp = db::TransactionParams::readCommitted(true);
+    tp.lockTimeout = AttesaSecondi;
+    db::WriteScope scope(a, tp);
     db::Transaction &t = scope.transaction();
     if (p.Modo == Definitivo) {
         db::Query g(a, &t, "SELECT GEN_ID(IDEXPORTPNOTA,1) FROM RDB$DATABASE");
@@ -155,7 +159,7 @@ Esito EsportazionePNota::Esegui(const Parametri &p)
     // 5. The registrations, by date, number and internal code.
     db::Query reg(a, &t,
                   QStringLiteral(
-                      "SELECT\n  P.CODICEINTERNO,\n  P.DATAREGISTRAZIONE,\n  P.CAUSALE,\n  P.CODICECLIENTE,\n"
+                      "SELECT\n  P.CODICEINTERNO,\n  P.DATAREGISTRAZIONE,\n  P.NREGISTRAZIONE,\n  P.CAUSALE,\n  P.CODICECLIENTE,\n"
                       "  P.CODICEFORNITORE,\n  P.NDOCUMENTO,\n  P.DATADOCUMENTO,\n  P.DESCRIZIONESUPPLEMENTARE,\n"
                       "  P.IMPORTO,\n  P.INFO1,\n"
                       "  CL.RAGSOC AS CLI_RAGSOC,\n  CL.CF AS CLI_CF,\n  CL.PI AS CLI_PI,\n  CL.CONTO AS CLI_CONTO,\n"
@@ -189,10 +193,30 @@ Esito EsportazionePNota::Esegui(const Parametri &p)
         const int codiceInterno = int(reg.asInt("CODICEINTERNO"));
         // 6.5 The mark first: a registration that another definitive export
         // marked after this one read it belongs to that export, and is
-        // neither written nor counted here.
-        if (p.Modo == Definitivo && !marca.SegnaEsportata(codiceInterno, QString::number(esito.NumeroExport))) {
-            ++esito.Escluse;
-            continue;
+        // neither written nor counted here. One that another user still
+        // holds once the wait is over stops the export, named: nothing is
+        // marked nor written.
+        if (p.Modo == Definitivo) {
+            bool segnata = false;
+            try {
+                segnata = marca.SegnaEsportata(codiceInterno, QString::number(esito.NumeroExport));
+            } catch (const db::Error &e) {
+                if (!e.isLockConflict())
+                    throw;
+                db::Query m(a, &t, "SELECT COALESCE(INFO1, '') FROM PNOTA WHERE CODICEINTERNO=:CODICE");
+                m.bind("CODICE", codiceInterno);
+                if (m.scalar().toString().isEmpty())
+                    throw db::Error(QStringLiteral("La registrazione n° %1 del %2 è in uso da parte di un altro "
+                                                   "utente: esportazione annullata, nessuna registrazione è stata "
+                                                   "segnata")
+                                        .arg(reg.asString("NREGISTRAZIONE"),
+                                             reg.asDate("DATAREGISTRAZIONE").toString(QStringLiteral("dd/MM/yyyy"))),
+                                    e.codes(), e.sqlCode());
+            }
+            if (!segnata) {
+                ++esito.Escluse;
+                continue;
+            }
         }
         // 6.2 The subject: the supplier wins over the customer.
         QString tipoSoggetto = QStringLiteral(" "), codice, ragsoc, conto, cfSog, piSog, tabella;

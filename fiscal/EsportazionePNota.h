@@ -54,6 +54,10 @@ public:
     // then no file is left and nothing is marked.
     Esito Esegui(const Parametri &p);
 
+    // The longest wait, in seconds, for a registration another user holds
+    // (a definitive export marks each one).
+    int AttesaSecondi = 30;
+
 private:
     ledger::TDataModuleQuadrel *&m_dm;
 };

@@ -217,6 +217,37 @@ TEST_F(Export, ARegistrationMarkedMeanwhileByAnotherExportIsLeftToIt)
     EXPECT_FALSE(leggi(cartella + "MOVIMENTI.TXT").contains("20032026"));
 }
 
+// A registration another user holds open in the journal-entry window (its
+// row locked) stops a definitive export after a bounded wait: the export
+// names the registration, writes no file and keeps no mark nor log row.
+// Once the lock is let go the export runs again and takes each registration
+// once.
+TEST_F(Export, ARegistrationHeldByAnotherUserStopsTheExportAndTheRunAgainTakesEachOnce)
+{
+    giornale();
+    ASSERT_TRUE(altro().CheckLockPNota("12", true));
+    EsportazionePNota e(p);
+    e.AttesaSecondi = 1;
+    try {
+        e.Esegui(parametri(Definitivo));
+        ADD_FAILURE() << "exported past the held registration";
+    } catch (const db::Error &err) {
+        EXPECT_EQ(err.message(), "La registrazione n° 12 del 09/03/2026 è in uso da parte di un altro utente: "
+                                 "esportazione annullata, nessuna registrazione è stata segnata");
+    }
+    EXPECT_FALSE(QFile::exists(cartella + "MOVIMENTI.TXT"));
+    EXPECT_FALSE(QFile::exists(cartella + "CLIFOR.TXT"));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE INFO1 IS NOT NULL").toInt(), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM LOGEXPORTPNOTA").toInt(), 0);
+
+    ASSERT_TRUE(altro().CheckLockPNota(QString(), false));
+    const Esito r = e.Esegui(parametri(Definitivo));
+    ASSERT_TRUE(r.FileScritti);
+    EXPECT_EQ(r.Esportate, 4); // reason 8 is not mapped
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE INFO1 = ?", {QString::number(r.NumeroExport)}).toInt(), 4);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM LOGEXPORTPNOTA").toInt(), 1);
+}
+
 TEST_F(Export, LegalNatureErrorKeepsNothing)
 {
     giornale();
