@@ -109,10 +109,11 @@ ControlloGiro ControllaGiro(db::Database &a, qint64 sessione)
     return c;
 }
 
-int DifferenzeGiroStorico(db::Database &a, const ModoScadenze &modo, qint64 sessione)
+namespace {
+
+// The snapshot's bills that differ from the live ones, read in `tr`.
+int differenzeGiro(db::Database &a, db::Transaction &tr, const ModoScadenze &modo, qint64 sessione)
 {
-    db::Transaction tr(a, db::TransactionParams::readCommitted());
-    tr.start();
     db::Query q(a, &tr,
                 QStringLiteral("SELECT\n  COUNT(*)\nFROM\n  EDITASCA A\n  LEFT JOIN ") + modo.tabellaScadenze()
                     + QStringLiteral(
@@ -123,7 +124,16 @@ int DifferenzeGiroStorico(db::Database &a, const ModoScadenze &modo, qint64 sess
                         "DISTINCT FROM B.CONTABILIZZATO OR A.ID_GIRO_EFFETTO_A_BANCA IS DISTINCT FROM "
                         "B.ID_GIRO_EFFETTO_A_BANCA)"));
     q.bind(QStringLiteral("S"), sessione);
-    const int n = q.scalar().toInt();
+    return q.scalar().toInt();
+}
+
+} // namespace
+
+int DifferenzeGiroStorico(db::Database &a, const ModoScadenze &modo, qint64 sessione)
+{
+    db::Transaction tr(a, db::TransactionParams::readCommitted());
+    tr.start();
+    const int n = differenzeGiro(a, tr, modo, sessione);
     tr.rollback();
     return n;
 }
@@ -156,6 +166,14 @@ void ScriviGiro(ledger::TDataModuleQuadrel *&dm, const ModoScadenze &modo, qint6
                                         "utente): nessuna registrazione è stata memorizzata"));
     };
     if (modo.storico) {
+        // Nothing holds the live bills of a snapshot: they are compared with
+        // it again in the write, as they were when the transfer was asked
+        // for, so that a bill another user changed meanwhile (its amount,
+        // bank, due date, state) is not transferred as the snapshot says.
+        if (differenzeGiro(a, tr, modo, sessione) > 0)
+            throw db::Error(QStringLiteral("rilevate differenze nelle scadenze tra la situazione storicizzata e la "
+                                           "situazione attuale (modificate da un altro utente): nessuna registrazione "
+                                           "è stata memorizzata"));
         db::Query conta(a, &tr,
                         QStringLiteral("SELECT COUNT(*) FROM EDITASCA WHERE CODICESESSIONE=:S AND "
                                        "COALESCE(CODICEINTRAGGRUPP,0)<=0"));

@@ -130,4 +130,47 @@ TEST_F(GiroTest, TheSessionHoldsItsBillsThroughTheWrite)
     scadAltro().CheckLockScadCli(bolla, false);
 }
 
+// From a snapshot nothing holds the live bills: the transfer checks them
+// against the snapshot when asked, and one another user changes while the
+// date is being chosen is met again in the write: nothing is transferred
+// nor marked. With the snapshot and the live bills agreeing again the run
+// transfers each bill once.
+TEST_F(GiroTest, AHistoricTransferMeetsABillChangedWhileTheDateIsChosen)
+{
+    schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
+    ASSERT_TRUE(w.Posiziona(w.IntScad_Grid, "ID", 20));
+    script.expectMessage("Trovate 3 scadenze", ui::Yes);
+    w.EditaScadenze();
+    const qint64 s = w.CodiceSessione();
+    w.DataModule()->CheckLockEditaScaCli(QString::number(s), false);
+    const schedule::ModoScadenze storico{0, true};
+    ASSERT_EQ(schedule::DifferenzeGiroStorico(sessione->IBDatabase1, storico, s), 0);
+    const schedule::ControlloGiro c = schedule::ControllaGiro(sessione->IBDatabase1, s);
+    ASSERT_TRUE(c.ammesso);
+    ledger::TDataModuleQuadrel *dmPtr = dm.get();
+    ledger::TRegistrazione reg = schedule::ComponiGiro(*dm, c.causale, QDate(2026, 11, 2), c.totale);
+    sql("UPDATE SCADCLI SET IMPORTORATA=410 WHERE CODICEINTERNO=?", {bolle[0]});
+    try {
+        schedule::ScriviGiro(dmPtr, storico, s, reg);
+        ADD_FAILURE() << "transferred bills that differ from the snapshot";
+    } catch (const db::Error &e) {
+        EXPECT_TRUE(e.message().contains("rilevate differenze")) << e.message().toStdString();
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA").toInt(), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE NUMERODOCUMENTO IN ('400', '500', '334.5') AND "
+                     "(ID_GIRO_EFFETTO_A_BANCA IS NOT NULL OR PAGATO=1)")
+                  .toInt(),
+              0);
+
+    sql("UPDATE SCADCLI SET IMPORTORATA=400 WHERE CODICEINTERNO=?", {bolle[0]});
+    reg = schedule::ComponiGiro(*dm, c.causale, QDate(2026, 11, 2), c.totale);
+    schedule::ScriviGiro(dmPtr, storico, s, reg);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA").toInt(), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE PAGATO=1 AND ID_GIRO_EFFETTO_A_BANCA=?",
+                     {reg.PNota.CodiceInterno})
+                  .toInt(),
+              3);
+    w.ChiudiSessione();
+}
+
 } // namespace
