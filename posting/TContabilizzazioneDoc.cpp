@@ -257,7 +257,8 @@ void TContabilizzazioneDoc::preparaLetture()
               "  WHERE\n"
               "    A.DATADOCUMENTO=:DATADOCUMENTO\n"
               "    AND A.NUMERODOCUMENTO=:NUMERODOCUMENTO\n"
-              "    AND (A.LINEADOCUMENTO=:LINEADOCUMENTO OR A.LINEADOCUMENTO=:NOLINEA)\n")
+              "    AND (A.LINEADOCUMENTO=:LINEADOCUMENTO OR A.LINEADOCUMENTO=:NOLINEA)\n"
+              "    AND COALESCE(A.TIPODOC,0)=:TIPODOC\n")
               .arg(QString::fromLatin1(t.scadenze));
     if (acquisti)
         sql += QStringLiteral("    AND A.CODICEPERSONA=:CODICEPERSONA\n");
@@ -667,15 +668,19 @@ void TContabilizzazioneDoc::soggetto(Analisi &a)
         a.errori << QStringLiteral("Contropartita associata al soggetto non trovata");
 }
 
+// A credit note and an invoice may share number, date and series: the
+// document's instalments are those of its kind.
+int TContabilizzazioneDoc::tipoRate(const Analisi &a) { return a.classificazione == QLatin1String("N") ? 1 : 0; }
+
 void TContabilizzazioneDoc::rateMemorizzate(Analisi &a)
 {
     a.memorizzate.clear();
     if (a.dataDocumento.isValid()) {
         const QString d = fmt::dateToStr(a.dataDocumento);
         if (m_tipo == Acquisti)
-            m_scad->CaricaScadForDocumento(d, a.nDocumento, a.linea, a.soggetto, a.memorizzate);
+            m_scad->CaricaScadForDocumento(d, a.nDocumento, a.linea, a.soggetto, a.memorizzate, tipoRate(a));
         else
-            m_scad->CaricaScadCliDocumento(d, a.nDocumento, a.linea, a.memorizzate);
+            m_scad->CaricaScadCliDocumento(d, a.nDocumento, a.linea, a.memorizzate, tipoRate(a));
     }
     for (const schedule::TScadenza &s : a.memorizzate)
         a.info.TotaleRate += s.Importo;
@@ -696,6 +701,7 @@ void TContabilizzazioneDoc::eccezioniGiroEffetti(Analisi &a)
     e.bind("NUMERODOCUMENTO", a.nDocumento);
     e.bind("LINEADOCUMENTO", a.linea);
     e.bind("NOLINEA", ledger::NoLinea());
+    e.bind("TIPODOC", tipoRate(a));
     e.bind("TIPODOCUMENTO", a.tipoDocumento);
     if (m_tipo == Acquisti)
         e.bind("CODICEPERSONA", a.soggetto);

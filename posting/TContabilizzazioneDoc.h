@@ -201,6 +201,8 @@ protected:
     void importoDocumento(Analisi &a);        // and the total to pay
     void leggiConfigurazione(Analisi &a);
     void classificazione(Analisi &a);
+    // The kind of the document's instalments: 1 for a credit note, else 0.
+    static int tipoRate(const Analisi &a);
     void causaleContabilizzazione(Analisi &a);
     void causaleEffetti(Analisi &a);
     void soggetto(Analisi &a);

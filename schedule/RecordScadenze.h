@@ -148,6 +148,10 @@ struct TDocumentoScadenze {
     int32_t CodiceNsBanca = 0;
     int TipoDoc = 0;            // 0 invoice, 1 credit note
     bool SceltaTipoDoc = false; // the window lets the user choose between the two
+    // The document's rows are only those of its kind (TipoDoc; a row with
+    // none is an invoice's): an invoice and a credit note may share date,
+    // number, series and person. Off: the kind is not known, rows of either.
+    bool PerTipoDoc = false;
 };
 
 // Table names by kind.

@@ -33,6 +33,7 @@ TDocumentoScadenze DocumentoScadenze(bool fornitore, const QDate &dataDocumento,
     d.CodicePagamento = codiceIntero(pagamento);
     d.TipoDoc = tipoDoc == QLatin1String("NC") ? 1 : 0;
     d.SceltaTipoDoc = !tipoDoc.isEmpty();
+    d.PerTipoDoc = d.SceltaTipoDoc;
     return d;
 }
 
@@ -57,7 +58,8 @@ bool ScadenzePresenti(TTabXForm *sessione, const TDocumentoScadenze &d)
 {
     TDataModuleScadPagF dm(nullptr, sessione);
     ArrayOfScadenze scadenze;
-    dm.CaricaScadDocumento(d.Tipo, d.DataDocumento, d.NumeroDocumento, d.LineaDocumento, d.CodicePersona, scadenze);
+    dm.CaricaScadDocumento(d.Tipo, d.DataDocumento, d.NumeroDocumento, d.LineaDocumento, d.CodicePersona, scadenze,
+                           d.PerTipoDoc ? d.TipoDoc : -1);
     return !scadenze.empty();
 }
 
@@ -89,6 +91,7 @@ bool InfoScadenzeDocumento(TTabXForm *sessione, const TDocumentoScadenze &d, boo
     info.IDDocumento = 0;
     info.TipoDoc = d.TipoDoc;
     info.SceltaTipoDoc = d.SceltaTipoDoc;
+    info.PerTipoDoc = d.PerTipoDoc;
     info.CodicePersona = d.CodicePersona;
     info.PerPersona = fornitore;
     info.CodicePagamento = codicePagamento;
@@ -125,8 +128,11 @@ QStringList EliminaScadenzeDocumento(TTabXForm *sessione, db::Transaction *tr, c
     documento.NumeroDocumento = d.NumeroDocumento;
     documento.LineaDocumento = d.LineaDocumento;
     documento.CodicePersona = d.CodicePersona;
-    // Only the subject's own instalments go with its entry.
+    // Only the subject's own instalments go with its entry, and only its
+    // kind's when known.
     documento.PerPersona = true;
+    documento.TipoDoc = d.TipoDoc;
+    documento.PerTipoDoc = d.PerTipoDoc;
     db::Database &archivio = sessione->IBDatabase1;
     if (!tr) {
         db::ReadScope lettura(archivio);

@@ -26,8 +26,9 @@ namespace schedule {
 
 // The document of a journal entry: a supplier's (`fornitore`) or a
 // customer's, with its payment terms (0: none) and its kind as the journal
-// names it ("FT" invoice, "NC" credit note; empty: not known, and the
-// instalments editor does not offer the choice).
+// names it ("FT" invoice, "NC" credit note: its instalments are those of
+// that kind; empty: not known, the instalments are those of either kind and
+// the instalments editor does not offer the choice).
 TDocumentoScadenze DocumentoScadenze(bool fornitore, const QDate &dataDocumento, const QString &numeroDocumento,
                                      const QString &lineaDocumento, const QString &soggetto, qint64 pagamento = 0,
                                      const QString &tipoDoc = QString());

@@ -467,7 +467,7 @@ int32_t TDataModuleScadPagF::IDStoScaForT(const QString &t) { return idPerTitolo
 
 void TDataModuleScadPagF::CaricaScadDocumento(uint8_t tipo, const QDate &data, const QString &numero,
                                               const QString &linea, const QString &persona,
-                                              ArrayOfScadenze &scadenze)
+                                              ArrayOfScadenze &scadenze, int tipoDoc)
 {
     scadenze.clear();
     const bool fornitore = ScadenzeDiFornitore(tipo);
@@ -495,6 +495,8 @@ void TDataModuleScadPagF::CaricaScadDocumento(uint8_t tipo, const QDate &data, c
     documento.LineaDocumento = linea;
     documento.PerPersona = fornitore;
     documento.CodicePersona = persona;
+    documento.PerTipoDoc = tipoDoc >= 0;
+    documento.TipoDoc = documento.PerTipoDoc ? tipoDoc : 0;
     QVariantList valori;
     sql += QStringLiteral("FROM\n  %1\nWHERE\n").arg(TabellaScadenze(tipo))
            + TScritturaScadenze::CondizioneDocumento(documento, valori) + QStringLiteral("ORDER BY\n  NUMERORATA");
@@ -539,17 +541,17 @@ QDate dataDocumento(const QString &testo)
 } // namespace
 
 void TDataModuleScadPagF::CaricaScadCliDocumento(const QString &data, const QString &numero, const QString &linea,
-                                                 ArrayOfScadenze &scadenze)
+                                                 ArrayOfScadenze &scadenze, int tipoDoc)
 {
     scadenze.clear();
-    CaricaScadDocumento(ScadenzeClienti, dataDocumento(data), numero, linea, QString(), scadenze);
+    CaricaScadDocumento(ScadenzeClienti, dataDocumento(data), numero, linea, QString(), scadenze, tipoDoc);
 }
 
 void TDataModuleScadPagF::CaricaScadForDocumento(const QString &data, const QString &numero, const QString &linea,
-                                                 const QString &fornitore, ArrayOfScadenze &scadenze)
+                                                 const QString &fornitore, ArrayOfScadenze &scadenze, int tipoDoc)
 {
     scadenze.clear();
-    CaricaScadDocumento(ScadenzeFornitori, dataDocumento(data), numero, linea, fornitore, scadenze);
+    CaricaScadDocumento(ScadenzeFornitori, dataDocumento(data), numero, linea, fornitore, scadenze, tipoDoc);
 }
 
 void TDataModuleScadPagF::CaricaScadCliODocumento(const QString &data, const QString &numero, const QString &linea,

@@ -93,18 +93,21 @@ public:
     // The document date is text in the short date format; one that is not a
     // date raises std::invalid_argument. An empty series: the document has
     // none (rows stored "NO LINEA"); a series also takes the rows stored
-    // "NO LINEA". In instalment order.
+    // "NO LINEA". In instalment order. `tipoDoc` 0 (invoice) or 1 (credit
+    // note) reads only the instalments of that kind of document (none stored
+    // counts as an invoice): an invoice and a credit note may share number,
+    // date and series; below 0, those of either kind.
     void CaricaScadCliDocumento(const QString &data, const QString &numero, const QString &linea,
-                                ArrayOfScadenze &scadenze);
+                                ArrayOfScadenze &scadenze, int tipoDoc = -1);
     void CaricaScadForDocumento(const QString &data, const QString &numero, const QString &linea,
-                                const QString &fornitore, ArrayOfScadenze &scadenze);
+                                const QString &fornitore, ArrayOfScadenze &scadenze, int tipoDoc = -1);
     void CaricaScadCliODocumento(const QString &data, const QString &numero, const QString &linea,
                                  ArrayOfScadenze &scadenze);
     void CaricaScadForODocumento(const QString &data, const QString &numero, const QString &linea,
                                  const QString &fornitore, ArrayOfScadenze &scadenze);
     // The same by kind and date (the person is read for the supplier kinds).
     void CaricaScadDocumento(uint8_t tipo, const QDate &data, const QString &numero, const QString &linea,
-                             const QString &persona, ArrayOfScadenze &scadenze);
+                             const QString &persona, ArrayOfScadenze &scadenze, int tipoDoc = -1);
 
     // --- searches ---------------------------------------------------------------
     void RicercaQXVForm(const QString &descrittore, QString &risposta);

@@ -69,6 +69,8 @@ QString TScritturaScadenze::CondizioneDocumento(const TDocumentoScadenze &d, QVa
         s += QStringLiteral("  (\n    LINEADOCUMENTO=?\n    OR\n    LINEADOCUMENTO=?\n  )\n");
     if (d.PerPersona)
         s += QStringLiteral("  AND\n  CODICEPERSONA=?\n");
+    if (d.PerTipoDoc)
+        s += QStringLiteral("  AND\n  COALESCE(TIPODOC,0)=?\n");
     return s;
 }
 
@@ -81,6 +83,8 @@ QVariantList TScritturaScadenze::ValoriDocumento(const TDocumentoScadenze &d)
         valori << d.LineaDocumento << ledger::NoLinea();
     if (d.PerPersona)
         valori << d.CodicePersona;
+    if (d.PerTipoDoc)
+        valori << d.TipoDoc;
     return valori;
 }
 
@@ -231,7 +235,8 @@ void TScritturaScadenze::Scrivi(const TDocumentoScadenze &d, const ArrayOfScaden
     const QString tabella = TabellaScadenze(d.Tipo);
     {
         const QVariantList valori = ValoriDocumento(d);
-        const int forma = int(d.Tipo) * 4 + (d.LineaDocumento.isEmpty() ? 2 : 0) + (d.PerPersona ? 1 : 0);
+        const int forma = int(d.Tipo) * 8 + (d.LineaDocumento.isEmpty() ? 4 : 0) + (d.PerPersona ? 2 : 0)
+                          + (d.PerTipoDoc ? 1 : 0);
         db::Query *&del = m_cancella[forma];
         if (!del) {
             QVariantList ignorati;

@@ -438,7 +438,7 @@ void TScadPagForm::mostraTestata()
 
     ArrayOfScadenze salvate;
     m_dm->CaricaScadDocumento(m_info.Tipo, m_info.DataDocumento, m_info.NumeroDocumento, m_info.LineaDocumento,
-                              m_info.CodicePersona, salvate);
+                              m_info.CodicePersona, salvate, m_info.PerTipoDoc ? m_info.TipoDoc : -1);
     m_lette = salvate;
     if (!salvate.empty()) {
         aggiungiScadenze(salvate);
@@ -778,6 +778,13 @@ TDocumentoScadenze TScadPagForm::documento() const
     return d;
 }
 
+TDocumentoScadenze TScadPagForm::letto() const
+{
+    TDocumentoScadenze d = documento();
+    d.TipoDoc = m_info.TipoDoc;
+    return d;
+}
+
 bool TScadPagForm::memorizza()
 {
     if (!posta())
@@ -810,7 +817,7 @@ bool TScadPagForm::memorizza()
     const QString tabella = TabellaScadenze(m_info.Tipo);
     const QString raggruppate = QStringLiteral("Attenzione: esistono delle rate raggruppate. Non è pertanto permesso "
                                                "di procedere con il salvataggio delle modifiche");
-    if (TScritturaScadenze::RateRaggruppate(m_dm->Archivio(), tabella, documento())) {
+    if (TScritturaScadenze::RateRaggruppate(m_dm->Archivio(), tabella, letto())) {
         ui::warning(raggruppate);
         return false;
     }
@@ -820,7 +827,7 @@ bool TScadPagForm::memorizza()
     QStringList perse;
     {
         db::ReadScope lettura(m_dm->Archivio());
-        perse = marchePerse(TScritturaScadenze(m_dm->Archivio(), lettura.transaction()).Memorizzate(documento()));
+        perse = marchePerse(TScritturaScadenze(m_dm->Archivio(), lettura.transaction()).Memorizzate(letto()));
     }
     if (!perse.isEmpty()
         && !ui::ask(QStringLiteral("Attenzione: le seguenti scadenze sono già contabilizzate e perderanno "
@@ -862,18 +869,30 @@ bool TScadPagForm::memorizza()
     // read meets the delete as a conflict).
     const QString inUso = QStringLiteral("Attenzione: le scadenze del documento sono in uso da un altro utente.\r"
                                          "Nessuna modifica è stata salvata: riprovare più tardi");
+    // A document whose kind the user changed leaves the instalments of the
+    // kind it was read as for those of the other, which must have none: they
+    // would be another document's.
+    const TDocumentoScadenze nuovo = documento(), vecchio = letto();
+    const bool cambioTipo = m_info.PerTipoDoc && nuovo.TipoDoc != vecchio.TipoDoc;
     QString rifiuto;
     try {
         db::WriteScope tr(m_dm->Archivio(), db::TransactionParams::concurrencyNoWait());
         {
             TScritturaScadenze scrittura(m_dm->Archivio(), tr.transaction());
-            if (scrittura.RateRaggruppate(documento())) {
+            if (scrittura.RateRaggruppate(vecchio)) {
                 rifiuto = raggruppate;
-            } else if (const ArrayOfScadenze ora = scrittura.Memorizzate(documento());
+            } else if (const ArrayOfScadenze ora = scrittura.Memorizzate(vecchio);
                        marchePerse(ora) != perse || statiCambiati(ora)) {
                 rifiuto = inUso;
+            } else if (cambioTipo && !scrittura.Memorizzate(nuovo).empty()) {
+                rifiuto = QStringLiteral("Attenzione: esistono già delle scadenze di %1 con gli stessi estremi.\r"
+                                         "Nessuna modifica è stata salvata")
+                              .arg(nuovo.TipoDoc == 1 ? QStringLiteral("una nota di credito")
+                                                      : QStringLiteral("una fattura"));
             } else {
-                scrittura.Scrivi(documento(), scadenze);
+                if (cambioTipo)
+                    scrittura.Scrivi(vecchio, {});
+                scrittura.Scrivi(nuovo, scadenze);
             }
         }
         if (rifiuto.isEmpty())

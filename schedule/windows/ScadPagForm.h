@@ -126,7 +126,11 @@ private:
     // Stati) is not as this window read it: another user's work set a state
     // on it, or stored it, since.
     bool statiCambiati(const ArrayOfScadenze &salvate) const;
+    // The document as stored, of the kind the user chose.
     TDocumentoScadenze documento() const;
+    // The document whose instalments the window read: of the kind it was
+    // opened with.
+    TDocumentoScadenze letto() const;
 
     TTabXForm *m_session;
     TDataModuleScadPagF *m_dm;

@@ -436,13 +436,17 @@ TEST_F(AnalisiTest, RateRaggruppateEImpostazioni)
     imposta("EffettiSommaUniti", "1");
     analizza(e);
     EXPECT_EQ(e, (QStringList{"05001000001|A||||1220|", "05004000001|D||||1220| al 28/02/2027"}));
-    // A credit note in the group: one element with the net amount, whatever the setting.
+    // A credit note's instalment in the group: one element with the net
+    // amount, whatever the setting.
     imposta("EffettiSommaUniti", "0");
-    sql("UPDATE SCADCLI SET TIPODOC=1 WHERE CODICEINTERNO=?", {primo});
+    sql("INSERT INTO SCADCLI (CODICEINTERNO, DATADOCUMENTO, NUMERODOCUMENTO, LINEADOCUMENTO, NUMERORATA, "
+        "CODICEPERSONA, TIPOPAGAMENTO, IMPORTORATA, TIPODOC, RAGGRUPPATO, CODICEINTRAGGRUPP) VALUES "
+        "(5001, ?, 'NC-1', 'FT', 1, 'C001', 3, 400, 1, 1, 5000)",
+        {f.data});
     analizza(e);
-    EXPECT_EQ(e, (QStringList{"05001000001|A||||420|", "05004000001|D||||420| al 28/02/2027"}));
+    EXPECT_EQ(e, (QStringList{"05001000001|A||||820|", "05004000001|D||||820| al 28/02/2027"}));
     // Customer rows per bill with their due dates.
-    sql("UPDATE SCADCLI SET TIPODOC=0, RAGGRUPPATO=0 WHERE CODICEINTERNO BETWEEN ? AND ?", {primo, primo + 2});
+    sql("UPDATE SCADCLI SET RAGGRUPPATO=0 WHERE CODICEINTERNO BETWEEN ? AND ?", {primo, primo + 2});
     imposta("EffettiCliMultipli", "1");
     imposta("EffettiCliConScad", "1");
     analizza(e);
@@ -553,4 +557,39 @@ TEST_F(AnalisiTest, AcquistoConDataRegistrazioneZero)
         {p.TipoRegistroIva, p.NRegistroIva});
     analizza(errori);
     EXPECT_EQ(errori, QStringList{"N° protocollo 951 già impegnato"});
+}
+
+// A credit note numbered apart in the invoices' series: the invoice of the
+// same number and date posts its own instalments, not the note's too.
+TEST_F(AnalisiTest, UnaNotaCreditoConIlNumeroDellaFatturaNonNeSommaLeRate)
+{
+    Fattura f;
+    f.numero = QStringLiteral("77");
+    const int id = fattura(f);
+    Fattura nota;
+    nota.numero = QStringLiteral("77");
+    nota.tipo = tipo({{"FATTURANOTACREDITO", "N"}});
+    nota.iva = {{"100", "22", "22"}};
+    nota.righe = {{"30001000001", "100"}};
+    nota.rate = {};
+    const int idNota = fattura(nota);
+    sql("INSERT INTO SCADCLI (CODICEINTERNO, DATADOCUMENTO, NUMERODOCUMENTO, LINEADOCUMENTO, NUMERORATA, "
+        "CODICEPERSONA, DATASCADENZA, CODICEPAGAMENTO, TIPOPAGAMENTO, IMPORTORATA, TIPODOC) VALUES "
+        "(?, ?, '77', 'FT', 1, 'C001', '2026-12-31', 3, 3, 122, 1)",
+        {++m_scad, f.data});
+    const int rataNota = m_scad;
+
+    auto m = motore();
+    QStringList errori, avvisi;
+    posting::TInfoAnteprima info;
+    m->AnalizzaDocumento(QString::number(id), errori, avvisi, info);
+    EXPECT_TRUE(errori.isEmpty()) << errori.join(";").toStdString();
+    EXPECT_EQ(info.TotaleRate, I("1220"));
+    EXPECT_EQ(righe(m->RegistrazioneEffetti), kBaseEffetti);
+    for (const schedule::TScadenza &s : m->Scadenze)
+        EXPECT_NE(s.CodiceInterno, rataNota) << "the note's instalment would be marked posted with the invoice";
+
+    // The note reads its own.
+    m->AnalizzaDocumento(QString::number(idNota), errori, avvisi, info);
+    EXPECT_EQ(info.TotaleRate, I("122"));
 }

@@ -129,6 +129,59 @@ TEST_F(ScadPagFormTest, TheDocumentKindIsShownAndStored)
     }
 }
 
+// A credit note numbered apart, with the invoice's number and date: each
+// window reads and stores its own document's instalments; turning the
+// invoice into a credit note is refused while that note has instalments.
+TEST_F(ScadPagFormTest, AnInvoiceAndACreditNoteOfOneNumberAreTwoDocuments)
+{
+    // The invoice's, stored by another program without a kind.
+    rata("SCADCLI", D(2025, 1, 20), "FT/12", "NO LINEA", 1);
+    rata("SCADCLI", D(2025, 1, 20), "FT/12", "NO LINEA", 2);
+    const int nota = rata("SCADCLI", D(2025, 1, 20), "FT/12", "NO LINEA", 1, "C001", 30.0);
+    sql("UPDATE SCADCLI SET TIPODOC=1 WHERE CODICEINTERNO=?", {nota});
+    auto documento = [](int tipo) {
+        schedule::TDocumentoScadenze info = fattura();
+        info.TipoDoc = tipo;
+        info.PerTipoDoc = true;
+        return info;
+    };
+    {
+        schedule::TScadPagForm f(nullptr, sessione.get(), documento(1));
+        ASSERT_EQ(f.Righe().size(), 1u);
+        EXPECT_EQ(*f.Righe()[0].ImportoRata, Importo::fromInt(30));
+        conferma();
+        f.ButtonOk->click();
+        EXPECT_EQ(f.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(conta("COALESCE(TIPODOC,0)=0 AND IMPORTORATA=100"), 2);
+    EXPECT_EQ(conta("TIPODOC=1 AND IMPORTORATA=30"), 1);
+    {
+        schedule::TScadPagForm f(nullptr, sessione.get(), documento(0));
+        ASSERT_EQ(f.Righe().size(), 2u);
+        f.RadioNotaCredito->setChecked(true);
+        conferma();
+        script.expectMessage("Attenzione: esistono già delle scadenze di una nota di credito con gli stessi estremi.\r"
+                             "Nessuna modifica è stata salvata");
+        f.ButtonOk->click();
+        EXPECT_NE(f.result(), QDialog::Accepted);
+    }
+    EXPECT_UI_CLEAN(script);
+    EXPECT_EQ(conta("COALESCE(TIPODOC,0)=0"), 2);
+    EXPECT_EQ(conta("TIPODOC=1"), 1);
+    // With the note's gone, the invoice becomes a credit note: its rows change kind, none is left twice.
+    sql("DELETE FROM SCADCLI WHERE TIPODOC=1");
+    {
+        schedule::TScadPagForm f(nullptr, sessione.get(), documento(0));
+        f.RadioNotaCredito->setChecked(true);
+        conferma();
+        f.ButtonOk->click();
+        EXPECT_EQ(f.result(), QDialog::Accepted);
+    }
+    EXPECT_UI_CLEAN(script);
+    EXPECT_EQ(conta("COALESCE(TIPODOC,0)=0"), 0);
+    EXPECT_EQ(conta("TIPODOC=1"), 2);
+}
+
 TEST_F(ScadPagFormTest, EditingRenumbersAndTheStoreKeepsFlagsAndNotes)
 {
     // An instalment carries the mark of an entry it never writes, on purpose.

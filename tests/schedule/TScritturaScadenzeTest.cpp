@@ -4,6 +4,7 @@
 
 #include "tests/schedule/Fixture.h"
 
+#include "schedule/ScadenzeDocumento.h"
 #include "schedule/TScritturaScadenze.h"
 
 namespace {
@@ -171,6 +172,60 @@ TEST_F(ScheduleTest, TheWriterStoresEachDocumentsOwnValues)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE NUMERODOCUMENTO='W1'").toInt(), 2);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE NUMERODOCUMENTO='W2'").toInt(), 1);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADFOR WHERE NUMERODOCUMENTO='W3'").toInt(), 1);
+}
+
+} // namespace
+
+namespace {
+
+// A supplier's invoice and credit note with the same number and date, as
+// the journal stores them without a series: each has its own instalments.
+TEST_F(ScheduleTest, AnInvoiceAndACreditNoteOfOneNumberKeepTheirOwnInstalments)
+{
+    const QDate data(2026, 3, 2);
+    auto documento = [&](const char *tipo) {
+        return schedule::DocumentoScadenze(true, data, QStringLiteral("12"), QString(), QStringLiteral("F001"), 0,
+                                           QString::fromLatin1(tipo));
+    };
+    auto rata = [](int n, int importo) {
+        schedule::TScadenza s;
+        s.NumeroRata = int16_t(n);
+        s.DataScadenza = QDate(2026, 3 + n, 1);
+        s.Importo = Importo::fromInt(importo);
+        return s;
+    };
+    // The invoice stored by another program, its kind left NULL.
+    const int fattura1 = ScheduleTest::rata("SCADFOR", data, "12", "NO LINEA", 1, "F001", 500.0);
+    const int fattura2 = ScheduleTest::rata("SCADFOR", data, "12", "NO LINEA", 2, "F001", 500.0);
+    {
+        db::Transaction tr(scad->Archivio());
+        tr.start();
+        schedule::TScritturaScadenze(scad->Archivio(), tr).Scrivi(documento("NC"), {rata(1, 200)});
+        tr.commit();
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADFOR WHERE CODICEINTERNO IN (?, ?)", {fattura1, fattura2}).toInt(), 2)
+        << "storing the credit note deleted the invoice's instalments";
+
+    // Each one reads, and replaces, its own.
+    auto importi = [&](int tipoDoc) {
+        schedule::ArrayOfScadenze s;
+        scad->CaricaScadForDocumento(QStringLiteral("02/03/2026"), QStringLiteral("12"), QString(),
+                                     QStringLiteral("F001"), s, tipoDoc);
+        QStringList r;
+        for (const schedule::TScadenza &x : s)
+            r << QStringLiteral("%1:%2").arg(x.NumeroRata).arg(x.Importo.toCanonical());
+        return r;
+    };
+    EXPECT_EQ(importi(0), (QStringList{"1:500", "2:500"}));
+    EXPECT_EQ(importi(1), (QStringList{"1:200"}));
+    {
+        db::Transaction tr(scad->Archivio());
+        tr.start();
+        schedule::TScritturaScadenze(scad->Archivio(), tr).Scrivi(documento("FT"), {rata(1, 1000)});
+        tr.commit();
+    }
+    EXPECT_EQ(importi(0), (QStringList{"1:1000"}));
+    EXPECT_EQ(importi(1), (QStringList{"1:200"}));
 }
 
 } // namespace
