@@ -59,9 +59,12 @@ QString rifiutoScadenze(const QStringList &avviate)
 
 // The document whose instalments go with the entry: an invoice (a VAT
 // register and the document's references) of a customer or a supplier,
-// when no other entry in a VAT register carries the same document.
-bool documentoConScadenze(db::Database &archivio, const TRigaCorrente &riga, schedule::TDocumentoScadenze &d)
+// when no other entry in a VAT register carries the same document. Its
+// kind (invoice or credit note) is the entry's rows', as its instalments
+// were stored: a credit note of the same number keeps its own.
+bool documentoConScadenze(ledger::TDataModuleQuadrel &dm, const TRigaCorrente &riga, schedule::TDocumentoScadenze &d)
 {
+    db::Database &archivio = dm.Archivio();
     const QString cliente = rigaTesto(riga, "CODICECLIENTE");
     const QString fornitore = rigaTesto(riga, "CODICEFORNITORE");
     if (rigaTesto(riga, "TIPOREGISTROIVA").isEmpty() || rigaTesto(riga, "NREGISTROIVA").isEmpty() ||
@@ -69,8 +72,11 @@ bool documentoConScadenze(db::Database &archivio, const TRigaCorrente &riga, sch
         (cliente.isEmpty() && fornitore.isEmpty()))
         return false;
     const bool diFornitore = cliente.isEmpty();
+    ledger::TMovimenti movimenti;
+    dm.OttieniMovimentiPNota(riga.valore("CODICEINTERNO").toString(), movimenti);
     d = schedule::DocumentoScadenze(diFornitore, riga.valore("DATADOCUMENTO").toDate(), rigaTesto(riga, "NDOCUMENTO"),
-                                    rigaTesto(riga, "LINEADOCUMENTO"), diFornitore ? fornitore : cliente);
+                                    rigaTesto(riga, "LINEADOCUMENTO"), diFornitore ? fornitore : cliente, 0,
+                                    journal::TipoDocumentoScadenze(diFornitore, movimenti));
     db::Transaction tr(archivio, db::TransactionParams::readCommitted());
     tr.start();
     const bool altre = journal::partita::AltreRegistrazioniDelDocumento(
@@ -819,7 +825,7 @@ void TPartitaForm::Elimina()
     schedule::TDocumentoScadenze documento;
     auto &scadenzario = journal::finestraScadenze();
     const bool conScadenze = scadenzario.EliminaConDocumento &&
-                             documentoConScadenze(m_sessione->IBDatabase1, riga, documento);
+                             documentoConScadenze(*m_dm, riga, documento);
     if (conScadenze) {
         const QStringList avviate = scadenzario.EliminaConDocumento(m_sessione, nullptr, documento);
         if (!avviate.isEmpty()) {

@@ -1685,6 +1685,24 @@ TEST_F(CancellaFatturaTest, AnInvoiceGoesWithItsInstalmentsOrNotAtAll)
     EXPECT_EQ(contaScadenze("CODICEINTERNO NOT IN (7, 8)"), altre);
 }
 
+// A credit note of the customer with the invoice's number and date keeps
+// its instalment when the invoice's entry goes.
+TEST_F(CancellaFatturaTest, TheInstalmentsOfACreditNoteOfTheSameNumberStay)
+{
+    sql("INSERT INTO SCADCLI (CODICEINTERNO, DATADOCUMENTO, NUMERODOCUMENTO, LINEADOCUMENTO, NUMERORATA, "
+        "CODICEPERSONA, DATASCADENZA, IMPORTORATA, TIPODOC) SELECT 900, DATADOCUMENTO, NUMERODOCUMENTO, "
+        "LINEADOCUMENTO, 1, CODICEPERSONA, DATASCADENZA, 50, 1 FROM SCADCLI WHERE CODICEINTERNO=7");
+    auto w = apri();
+    posiziona(*w, 16);
+    script.expectMessage("Confermare l'eliminazione della registrazione?", ui::Yes);
+    w->Elimina();
+    EXPECT_UI_CLEAN(script);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CODICEINTERNO=16").toInt(), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE CODICEINTERNO IN (7, 8)").toInt(), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE CODICEINTERNO=900").toInt(), 1)
+        << "the credit note's instalment went with the invoice's entry";
+}
+
 TEST_F(CancellaFatturaTest, AnInstalmentMarkedAfterTheCheckKeepsTheInvoiceAndEverythingOfIt)
 {
     // Another user issues instalment 7 right after the window looked.
