@@ -44,7 +44,11 @@ EsitoControlloScadenze ControllaScadenze(TTabXForm *sessione, const FiltroFattur
     QString sql = QStringLiteral("SELECT\n  AA.ID,\n  AA.LINEA,\n  AA.DATADOCUMENTO,\n  AA.NDOCUMENTO,\n"
                                  "  BB.TOTALEDOCUMENTO,\n  BB.TOTALEIVA,\n  BB.DECORRENZAPAGAMENTO,\n"
                                  "  COALESCE(BB.PAGAMENTO,CC.CODICEPAGAMENTO) AS PAGAMENTO,\n  CC.NSBANCA,\n"
-                                 "  BB.TOTNETTODAPAGARE,\n  BB.RITACC,\n");
+                                 "  BB.TOTNETTODAPAGARE,\n  BB.RITACC,\n"
+                                 "  (SELECT FIRST 1 DD.FATTURANOTACREDITO FROM TIPIDOC DD\n"
+                                 "     WHERE COALESCE(DD.LINEA,'')=COALESCE(BB.LINEA,'')\n"
+                                 "     AND COALESCE(DD.TIPODOCUMENTO,'')=COALESCE(BB.TIPODOCUMENTO,''))\n"
+                                 "  AS CLASSIFICAZIONE,\n");
     for (int i = 1; i <= 5; ++i)
         sql += QStringLiteral("  BB.IMPONIBILE%1,\n  BB.CODIVA%1,\n  BB.IMPOSTA%1,\n").arg(i);
     if (!acquisti)
@@ -121,13 +125,14 @@ EsitoControlloScadenze ControllaScadenze(TTabXForm *sessione, const FiltroFattur
             riga(QString::fromStdString(e.what()));
             continue;
         }
-        // d)
+        // d) Those of the document's kind, as the posting reads them.
         if (dataDocumento.isValid()) {
+            const int tipoRate = TContabilizzazioneDoc::TipoRate(q.asString("CLASSIFICAZIONE"));
             if (acquisti)
                 scad.CaricaScadForDocumento(fmt::dateToStr(dataDocumento), numero, linea,
-                                            q.asString("SOGGETTO").trimmed(), memorizzate);
+                                            q.asString("SOGGETTO").trimmed(), memorizzate, tipoRate);
             else
-                scad.CaricaScadCliDocumento(fmt::dateToStr(dataDocumento), numero, linea, memorizzate);
+                scad.CaricaScadCliDocumento(fmt::dateToStr(dataDocumento), numero, linea, memorizzate, tipoRate);
         }
         // e)
         for (const schedule::TScadenza &c : calcolate) {

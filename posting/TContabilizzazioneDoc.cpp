@@ -668,9 +668,10 @@ void TContabilizzazioneDoc::soggetto(Analisi &a)
         a.errori << QStringLiteral("Contropartita associata al soggetto non trovata");
 }
 
-// A credit note and an invoice may share number, date and series: the
-// document's instalments are those of its kind.
-int TContabilizzazioneDoc::tipoRate(const Analisi &a) { return a.classificazione == QLatin1String("N") ? 1 : 0; }
+int TContabilizzazioneDoc::TipoRate(const QString &classificazione)
+{
+    return classificazione.trimmed() == QLatin1String("N") ? 1 : 0;
+}
 
 void TContabilizzazioneDoc::rateMemorizzate(Analisi &a)
 {
@@ -678,9 +679,10 @@ void TContabilizzazioneDoc::rateMemorizzate(Analisi &a)
     if (a.dataDocumento.isValid()) {
         const QString d = fmt::dateToStr(a.dataDocumento);
         if (m_tipo == Acquisti)
-            m_scad->CaricaScadForDocumento(d, a.nDocumento, a.linea, a.soggetto, a.memorizzate, tipoRate(a));
+            m_scad->CaricaScadForDocumento(d, a.nDocumento, a.linea, a.soggetto, a.memorizzate,
+                                           TipoRate(a.classificazione));
         else
-            m_scad->CaricaScadCliDocumento(d, a.nDocumento, a.linea, a.memorizzate, tipoRate(a));
+            m_scad->CaricaScadCliDocumento(d, a.nDocumento, a.linea, a.memorizzate, TipoRate(a.classificazione));
     }
     for (const schedule::TScadenza &s : a.memorizzate)
         a.info.TotaleRate += s.Importo;
@@ -701,7 +703,7 @@ void TContabilizzazioneDoc::eccezioniGiroEffetti(Analisi &a)
     e.bind("NUMERODOCUMENTO", a.nDocumento);
     e.bind("LINEADOCUMENTO", a.linea);
     e.bind("NOLINEA", ledger::NoLinea());
-    e.bind("TIPODOC", tipoRate(a));
+    e.bind("TIPODOC", TipoRate(a.classificazione));
     e.bind("TIPODOCUMENTO", a.tipoDocumento);
     if (m_tipo == Acquisti)
         e.bind("CODICEPERSONA", a.soggetto);

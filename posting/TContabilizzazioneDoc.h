@@ -128,6 +128,11 @@ public:
                                             const platform::Importo &ritenuta,
                                             const platform::Importo &scontoMaggiorazione,
                                             const platform::Importo &ivaScissione);
+    // The kind of the instalments of a document whose type has the
+    // classification `classificazione` (TIPIDOC.FATTURANOTACREDITO): 1 for
+    // a credit note ("N"), else 0. An invoice and a credit note may share
+    // number, date and series: each has the instalments of its kind.
+    static int TipoRate(const QString &classificazione);
 
 protected:
     // An account and its side, as a document type configures a charge.
@@ -201,8 +206,6 @@ protected:
     void importoDocumento(Analisi &a);        // and the total to pay
     void leggiConfigurazione(Analisi &a);
     void classificazione(Analisi &a);
-    // The kind of the document's instalments: 1 for a credit note, else 0.
-    static int tipoRate(const Analisi &a);
     void causaleContabilizzazione(Analisi &a);
     void causaleEffetti(Analisi &a);
     void soggetto(Analisi &a);

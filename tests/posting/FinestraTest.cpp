@@ -263,3 +263,25 @@ TEST_F(FinestraTest, ControlloDelleScadenzeMemorizzate)
     EXPECT_EQ(posting::ControllaScadenze(sessione.get(), filtro, 1).Righe,
               QStringList{"Analizzate 1 scadenze: nessuna anomalia rilevata"});
 }
+
+// An invoice and a credit note numbered apart with the same number and date:
+// each is checked against its own instalments.
+TEST_F(FinestraTest, ControlloDelleScadenzeDiUnaFatturaEDiUnaNotaDelloStessoNumero)
+{
+    Fattura f;
+    f.numero = "721";
+    f.data = QDate(2026, 10, 20);
+    f.pagamento = 7;
+    f.rate = {{QDate(2026, 11, 30), "610"}, {QDate(2026, 12, 31), "610"}};
+    fattura(f);
+    Fattura nota = f;
+    nota.tipo = tipoDocumento({{"FATTURANOTACREDITO", "N"}});
+    nota.iva = {{"100", "22", "22"}};
+    nota.rate = {{QDate(2026, 11, 30), "61"}, {QDate(2026, 12, 31), "61"}};
+    fattura(nota);
+    sql("UPDATE SCADCLI SET TIPODOC=1 WHERE CODICEINTERNO>?", {m_scad - 2});
+    posting::FiltroFatture filtro;
+    filtro.NumeroIniziale = filtro.NumeroFinale = "721";
+    EXPECT_EQ(posting::ControllaScadenze(sessione.get(), filtro, 2).Righe,
+              QStringList{"Analizzate 4 scadenze: nessuna anomalia rilevata"});
+}
