@@ -149,14 +149,25 @@ int UltimoAnnoProtocolli(db::Database &archivio, db::Transaction &tr, const QStr
 
 bool AltreRegistrazioniDelDocumento(db::Database &archivio, db::Transaction &tr, qint64 codiceInterno,
                                     bool fornitore, const QString &soggetto, const QDate &dataDocumento,
-                                    const QString &numeroDocumento, const QString &lineaDocumento)
+                                    const QString &numeroDocumento, const QString &lineaDocumento,
+                                    const QString &tipoDocumento)
 {
-    db::Query q(archivio, &tr,
-                QStringLiteral("SELECT\n  COUNT(*)\nFROM\n  PNOTA\nWHERE\n  CODICEINTERNO<>:CODICE\n  AND\n"
-                               "  TIPOREGISTROIVA IS NOT NULL\n  AND\n  DATADOCUMENTO=:DATA\n  AND\n"
-                               "  NDOCUMENTO=:NUMERO\n  AND\n  COALESCE(TRIM(LINEADOCUMENTO),'')=:LINEA\n  AND\n  ")
-                    + (fornitore ? QStringLiteral("CODICEFORNITORE") : QStringLiteral("CODICECLIENTE"))
-                    + QStringLiteral("=:SOGGETTO"));
+    QString sql = QStringLiteral("SELECT\n  COUNT(*)\nFROM\n  PNOTA P\nWHERE\n  P.CODICEINTERNO<>:CODICE\n"
+                                 "  AND\n  P.TIPOREGISTROIVA IS NOT NULL\n  AND\n  P.DATADOCUMENTO=:DATA\n  AND\n"
+                                 "  P.NDOCUMENTO=:NUMERO\n  AND\n  COALESCE(TRIM(P.LINEADOCUMENTO),'')=:LINEA\n  AND\n  ")
+                  + (fornitore ? QStringLiteral("P.CODICEFORNITORE") : QStringLiteral("P.CODICECLIENTE"))
+                  + QStringLiteral("=:SOGGETTO");
+    // The entry's kind as TipoDocumentoScadenze gives it: a credit note
+    // when its first VAT row is on the credit note's side.
+    if (!tipoDocumento.isEmpty())
+        sql += QStringLiteral("\n  AND\n  IIF(COALESCE((SELECT FIRST 1 TRIM(M.DAREAVERE) FROM PNOTAMOV M WHERE "
+                              "M.CODICEREGISTRAZIONE=P.CODICEINTERNO AND COALESCE(M.CODICEIVA,0)<>0 ORDER BY "
+                              "M.NRIGA),'')=:LATONOTA,'NC','FT')=:TIPO");
+    db::Query q(archivio, &tr, sql);
+    if (!tipoDocumento.isEmpty()) {
+        q.bind("LATONOTA", fornitore ? QStringLiteral("A") : QStringLiteral("D"));
+        q.bind("TIPO", tipoDocumento == QLatin1String("NC") ? QStringLiteral("NC") : QStringLiteral("FT"));
+    }
     q.bind("CODICE", codiceInterno);
     q.bind("DATA", dataDocumento);
     q.bind("NUMERO", numeroDocumento);

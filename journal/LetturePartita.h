@@ -71,10 +71,13 @@ int UltimoAnnoProtocolli(db::Database &archivio, db::Transaction &tr, const QStr
 
 // Whether an entry other than `codiceInterno` with a VAT register belongs to
 // the same document of the same subject (customer, or supplier with
-// `fornitore`).
+// `fornitore`) and, when `tipoDocumento` is given ("FT", "NC", as
+// TipoDocumentoScadenze names it), of the same kind: a credit note with the
+// invoice's number is another document.
 bool AltreRegistrazioniDelDocumento(db::Database &archivio, db::Transaction &tr, qint64 codiceInterno,
                                     bool fornitore, const QString &soggetto, const QDate &dataDocumento,
-                                    const QString &numeroDocumento, const QString &lineaDocumento);
+                                    const QString &numeroDocumento, const QString &lineaDocumento,
+                                    const QString &tipoDocumento = QString());
 
 struct RataRitenuta {
     QString id;

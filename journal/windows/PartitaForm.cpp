@@ -74,14 +74,14 @@ bool documentoConScadenze(ledger::TDataModuleQuadrel &dm, const TRigaCorrente &r
     const bool diFornitore = cliente.isEmpty();
     ledger::TMovimenti movimenti;
     dm.OttieniMovimentiPNota(riga.valore("CODICEINTERNO").toString(), movimenti);
+    const QString tipo = journal::TipoDocumentoScadenze(diFornitore, movimenti);
     d = schedule::DocumentoScadenze(diFornitore, riga.valore("DATADOCUMENTO").toDate(), rigaTesto(riga, "NDOCUMENTO"),
-                                    rigaTesto(riga, "LINEADOCUMENTO"), diFornitore ? fornitore : cliente, 0,
-                                    journal::TipoDocumentoScadenze(diFornitore, movimenti));
+                                    rigaTesto(riga, "LINEADOCUMENTO"), diFornitore ? fornitore : cliente, 0, tipo);
     db::Transaction tr(archivio, db::TransactionParams::readCommitted());
     tr.start();
     const bool altre = journal::partita::AltreRegistrazioniDelDocumento(
         archivio, tr, riga.valore("CODICEINTERNO").toLongLong(), diFornitore, d.CodicePersona, d.DataDocumento,
-        d.NumeroDocumento, d.LineaDocumento);
+        d.NumeroDocumento, d.LineaDocumento, tipo);
     tr.commit();
     return !altre;
 }

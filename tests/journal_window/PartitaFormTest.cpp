@@ -1703,6 +1703,32 @@ TEST_F(CancellaFatturaTest, TheInstalmentsOfACreditNoteOfTheSameNumberStay)
         << "the credit note's instalment went with the invoice's entry";
 }
 
+// The credit note's own entry in the journal, with the invoice's number,
+// date and customer, is another document: the invoice's instalments still go
+// with the invoice's entry, the note's stay with the note.
+TEST_F(CancellaFatturaTest, ACreditNoteEntryOfTheSameNumberIsAnotherDocument)
+{
+    sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, ESERCIZIO, CAUSALE, TIPOREGISTROIVA, NREGISTROIVA, "
+        "DATADOCUMENTO, NDOCUMENTO, LINEADOCUMENTO, CODICECLIENTE, FLAGCLIFOR, IMPORTO) SELECT 9016, "
+        "DATAREGISTRAZIONE, ESERCIZIO, CAUSALE, TIPOREGISTROIVA, NREGISTROIVA, DATADOCUMENTO, NDOCUMENTO, "
+        "LINEADOCUMENTO, CODICECLIENTE, FLAGCLIFOR, IMPORTO FROM PNOTA WHERE CODICEINTERNO=16");
+    sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPONIBILE, CODICEIVA, IMPOSTA, "
+        "IMPORTOTOTALE) SELECT 9016, NRIGA, CONTO, IIF(DAREAVERE='D','A','D'), IMPONIBILE, CODICEIVA, IMPOSTA, "
+        "IMPORTOTOTALE FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=16");
+    sql("INSERT INTO SCADCLI (CODICEINTERNO, DATADOCUMENTO, NUMERODOCUMENTO, LINEADOCUMENTO, NUMERORATA, "
+        "CODICEPERSONA, DATASCADENZA, IMPORTORATA, TIPODOC) SELECT 900, DATADOCUMENTO, NUMERODOCUMENTO, "
+        "LINEADOCUMENTO, 1, CODICEPERSONA, DATASCADENZA, 50, 1 FROM SCADCLI WHERE CODICEINTERNO=7");
+    auto w = apri();
+    posiziona(*w, 16);
+    script.expectMessage("Confermare l'eliminazione della registrazione?", ui::Yes);
+    w->Elimina();
+    EXPECT_UI_CLEAN(script);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CODICEINTERNO=16").toInt(), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE CODICEINTERNO IN (7, 8)").toInt(), 0)
+        << "the invoice's instalments outlived its entry";
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE CODICEINTERNO=900").toInt(), 1);
+}
+
 TEST_F(CancellaFatturaTest, AnInstalmentMarkedAfterTheCheckKeepsTheInvoiceAndEverythingOfIt)
 {
     // Another user issues instalment 7 right after the window looked.
