@@ -522,9 +522,14 @@ void TPartitaEdit1Frame::VerificaPresenzaScadenze(const QString &chiave)
         return;
     if (!Sessione)
         return;
+    // The document of the entry's kind, as its instalments are stored: a
+    // credit note with the invoice's number has instalments of its own.
+    ledger::TMovimenti movimenti;
+    DataModule->OttieniMovimentiPNota(chiave, movimenti);
     const schedule::TDocumentoScadenze d =
         schedule::DocumentoScadenze(forn, m_riga.valore("DATADOCUMENTO").toDate(), m_riga.testo("NDOCUMENTO").trimmed(),
-                                    m_riga.testo("LINEADOCUMENTO").trimmed(), soggetto);
+                                    m_riga.testo("LINEADOCUMENTO").trimmed(), soggetto, 0,
+                                    journal::TipoDocumentoScadenze(forn, movimenti));
     m_scadenzePresenti = schedule::ScadenzePresenti(Sessione, d);
     PanelScadenze->setVisible(m_scadenzePresenti);
     PanelScadenze->update();

@@ -31,6 +31,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -188,6 +189,28 @@ TEST_F(StradeTest, PaymentAndCurrencyShowTheirDescriptions)
     ASSERT_GT(dollaro, 0);
     EXPECT_EQ(f2->ComboCambioDivisa.value(dollaro), "1,0834");
     w->Annulla();
+    EXPECT_UI_CLEAN(script);
+}
+
+// The supplier's credit note with the invoice's number and date has
+// instalments of its own: the invoice's entry has none yet.
+TEST_F(StradeTest, TheInstalmentsOfACreditNoteOfTheSameNumberAreNotTheInvoices)
+{
+    acquisto(100, "T-100");
+    acquisto(101, "T-101");
+    // Instalments stored without a kind are an invoice's.
+    for (const auto &[chiave, numero, tipo] :
+         {std::tuple{900, "T-100", QVariant(1)}, std::tuple{901, "T-101", QVariant()}})
+        sql("INSERT INTO SCADFOR (CODICEINTERNO, DATADOCUMENTO, NUMERODOCUMENTO, LINEADOCUMENTO, NUMERORATA, "
+            "TOTALERATE, CODICEPERSONA, DATASCADENZA, IMPORTORATA, TIPODOC) VALUES (?, '2026-11-28', ?, 'NO LINEA', "
+            "1, 1, 'F001', '2026-12-31', 122, ?)",
+            {chiave, numero, tipo});
+    auto w = apri();
+    posiziona(*w, 100);
+    EXPECT_FALSE(w->FramePartitaEdit1_1->ScadenzePresenti());
+    EXPECT_TRUE(w->FramePartitaEdit1_1->PanelScadenze->isHidden());
+    posiziona(*w, 101);
+    EXPECT_TRUE(w->FramePartitaEdit1_1->ScadenzePresenti());
     EXPECT_UI_CLEAN(script);
 }
 
