@@ -7,6 +7,7 @@
 #include "platform/core/Formats.h"
 #include "platform/core/Importo.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -370,14 +371,34 @@ int RimuoviSegnapostiAbbandonati(db::Database &database)
         // A year-end closing writes its registrations with nothing but the
         // date, the number, the exercise and the reason, and one that has
         // no account to move (no revenue or cost in the year) keeps no row:
-        // such a header, with a reason, dated on a logged closing or
-        // reopening day, is the closing's (its undo looks for it) and stays.
+        // such a header is the closing's, and stays, when it has a reason of
+        // the closing on a logged closing day, or the reopening's reason on
+        // a logged reopening day, as its undo looks for it. A new entry
+        // abandoned on those days with another reason still goes.
+        const char *const nomi[] = {"CauGiroContiEc", "CauProfPerAUtPer", "CauChiuConPat", "CauApConPat"};
+        QHash<QString, QVariant> causali;
+        {
+            db::Query c(database, &t, QStringLiteral("SELECT NOME, TESTO FROM TABX WHERE NOME IN (?, ?, ?, ?)"));
+            for (int i = 0; i < 4; ++i)
+                c.bind(i, QString::fromLatin1(nomi[i]));
+            // The first row of a name, as the settings are read.
+            for (c.open(); !c.eof(); c.next()) {
+                const QString nome = c.value(0).toString().trimmed().toCaseFolded();
+                bool ok = false;
+                const int causale = c.value(1).toString().trimmed().toInt(&ok);
+                if (!causali.contains(nome))
+                    causali.insert(nome, ok ? QVariant(causale) : QVariant());
+            }
+        }
         db::Query q(database, &t,
                     QStringLiteral("SELECT P.CODICEINTERNO FROM PNOTA P WHERE %1=1 AND "
                                    "NOT EXISTS (SELECT 1 FROM PNOTAMOV M WHERE M.CODICEREGISTRAZIONE=P.CODICEINTERNO) "
-                                   "AND NOT (P.CAUSALE IS NOT NULL AND EXISTS (SELECT 1 FROM LOGCHIUAPECONT L WHERE "
-                                   "L.DATACHIUSURA=P.DATAREGISTRAZIONE OR L.DATAAPERTURA=P.DATAREGISTRAZIONE))")
+                                   "AND NOT EXISTS (SELECT 1 FROM LOGCHIUAPECONT L WHERE "
+                                   "(L.DATACHIUSURA=P.DATAREGISTRAZIONE AND P.CAUSALE IN (?, ?, ?)) OR "
+                                   "(L.DATAAPERTURA=P.DATAREGISTRAZIONE AND P.CAUSALE=?))")
                         .arg(ledger::EspressioneSegnaposto(QStringLiteral("P"))));
+        for (int i = 0; i < 4; ++i)
+            q.bind(i, causali.value(QString::fromLatin1(nomi[i]).toCaseFolded()));
         q.open();
         while (!q.eof()) {
             chiavi << q.asInt("CODICEINTERNO");

@@ -160,7 +160,8 @@ bool LeggiIntero(const QString &testo, qint64 &valore);
 // that hold only what "new" writes (date, number, exercise, reason) and no
 // row. A placeholder that a live window is typing is held by that window's
 // row lock and stays; so do a year-end closing's registrations that have no
-// row (same look, a reason, dated on a logged closing or reopening day).
+// row (same look: a closing's reason on a logged closing day, the
+// reopening's on a logged reopening day).
 // Returns how many were removed.
 int RimuoviSegnapostiAbbandonati(db::Database &database);
 

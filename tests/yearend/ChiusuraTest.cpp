@@ -540,13 +540,21 @@ TEST_F(Chiusura, AClosingWithoutEconomicBalancesKeepsItsEmptyRegistrations)
     ASSERT_EQ(conta("SELECT COUNT(*) FROM PNOTA P WHERE P.CAUSALE = 9 AND NOT EXISTS "
                     "(SELECT 1 FROM PNOTAMOV M WHERE M.CODICEREGISTRAZIONE = P.CODICEINTERNO)"),
               2);
-    // An abandoned new-entry header of the same days goes all the same.
+    // An abandoned new-entry header of the same days goes all the same: one
+    // without a reason, ones with the reason a window keeps locked, ones with
+    // a closing's reason on the day its registrations are not written on.
     sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO) "
         "VALUES (GEN_ID(PNOTACODICEINTERNO, 1), '2026-12-31', 99, 'C')");
+    int numero = 95;
+    for (const auto &[data, causale] : {std::pair{"2026-12-31", 1}, std::pair{"2027-01-01", 1}, std::pair{"2027-01-01", 9},
+                                        std::pair{"2026-12-31", 12}})
+        sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO, CAUSALE) "
+            "VALUES (GEN_ID(PNOTACODICEINTERNO, 1), ?, ?, 'C', ?)",
+            {QString::fromLatin1(data), numero++, causale});
 
-    EXPECT_EQ(journal::RimuoviSegnapostiAbbandonati(dm->Archivio()), 1);
+    EXPECT_EQ(journal::RimuoviSegnapostiAbbandonati(dm->Archivio()), 5);
     EXPECT_EQ(conta("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE IN (9, 10, 11, 12)"), 7);
-    EXPECT_EQ(conta("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE IS NULL"), 0);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE IS NULL OR NREGISTRAZIONE >= 95"), 0);
     StoricoChiusure s(p);
     StoricoChiusure::Annullamento a;
     ASSERT_EQ(s.PreparaAnnullamento(a), "");
