@@ -8,6 +8,7 @@
 #include "documents/TDataModuleBruvoElab.h"
 #include "framework/session/TTabXForm.h"
 #include "framework/util/Utils.h"
+#include "platform/db/ReadScope.h"
 #include "platform/db/WriteScope.h"
 #include "platform/ui/Interaction.h"
 #include "stock/TDataModuleMagF.h"
@@ -97,13 +98,22 @@ bool TDataModuleBruvoElab::riportaTutto(TipoRiporto tipo, const QString &idDocum
         return ok;
     };
     try {
+        // The order, its rows and its movements are read as committed now,
+        // not through the session's snapshot: the commitment that wrote the
+        // movements committed in a transaction of its own (this user's or
+        // another's), which a snapshot begun before it does not see, and
+        // the rows would be carried without their movements, the order left
+        // open to be delivered again. A movement the session's transaction
+        // cannot fulfil stops the whole carry.
+        db::ReadScope lettura(archivio());
+        db::Transaction &letta = lettura.transaction();
         // Guard: no movement of the order fulfilled or cancelled yet.
         const QString movimentiOrdine =
             QStringLiteral("FROM MOVORD M JOIN %1 O ON O.ID=M.RIFIDDOC AND O.LINEA=M.RIFLINEADOC "
                            "JOIN TIPIDOC T ON T.LINEA=O.LINEA AND T.TIPODOCUMENTO=O.TIPODOCUMENTO AND M.CAUSALE=T.CAUMAG ")
                 .arg(ordini);
         {
-            db::Query g(archivio(), &tr,
+            db::Query g(archivio(), &letta,
                         QStringLiteral("SELECT FIRST 1 1 ") + movimentiOrdine +
                             QStringLiteral("WHERE M.RIFIDDOC=? AND (COALESCE(M.QUANTITAEVASA,0)<>0 OR "
                                            "COALESCE(M.QUANTITAANNULLATA,0)<>0)"));
@@ -138,7 +148,7 @@ bool TDataModuleBruvoElab::riportaTutto(TipoRiporto tipo, const QString &idDocum
                             .arg(righeOrdine);
         std::vector<RigaDati> sorgente;
         {
-            db::Query q(archivio(), &tr, sql);
+            db::Query q(archivio(), &letta, sql);
             int k = 0;
             if (tutte)
                 for (const QString &o : altrui)
@@ -149,7 +159,7 @@ bool TDataModuleBruvoElab::riportaTutto(TipoRiporto tipo, const QString &idDocum
         }
         QString dataOrdine, numeroOrdine;
         {
-            db::Query q(archivio(), &tr, QStringLiteral("SELECT DATADOCUMENTO,NDOCUMENTO FROM %1 WHERE ID=?").arg(ordini));
+            db::Query q(archivio(), &letta, QStringLiteral("SELECT DATADOCUMENTO,NDOCUMENTO FROM %1 WHERE ID=?").arg(ordini));
             q.bind(0, ordine);
             q.open();
             if (!q.eof()) {

@@ -3,11 +3,13 @@
 // or nothing; the text helpers; the party of a header; the fulfilment marks.
 
 #include "documents/ArchivioDocumenti.h"
+#include "documents/RiportoRighe.h"
 #include "tests/orders/Fixture.h"
 
 namespace {
 
 using namespace ordini;
+using documents::TipoRiporto;
 
 class RiportoTutto : public OrdiniTest {
 protected:
@@ -181,6 +183,63 @@ TEST_F(RiportoTutto, AFailureOnTheLastRowLeavesOrderAndDocumentAsBefore)
     ASSERT_TRUE(bruvo->RiportaTuttoDDTC("500", "900", false, false));
     EXPECT_EQ(righe("RIGHEDDT").size(), 5);
     EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+}
+
+// The session's main transaction reads a snapshot begun before the order's
+// commitment was committed in a transaction of its own (this user's, or
+// another user's movement): the order is carried with its movements
+// fulfilled, or refused with nothing written; never carried, or said
+// carried, with its movements left open to be delivered again.
+TEST_F(RiportoTutto, AnOrderCommittedSinceTheSessionsSnapshotIsNotLeftOpen)
+{
+    struct Caso {
+        TipoRiporto tipo;
+        bool tutte;
+        const char *documento;
+        bool impegno; // this user's commitment, else another user's movement
+    };
+    const Caso casi[] = {{TipoRiporto::DDTC, true, "RIGHEDDT", true},      {TipoRiporto::DDTC, true, "RIGHEDDT", false},
+                         {TipoRiporto::FTC, false, "RIGHE", true},         {TipoRiporto::FTC, false, "RIGHE", false},
+                         {TipoRiporto::DDTF, true, "RIGHEDDTCAR", false},  {TipoRiporto::DDTF, false, "RIGHEDDTCAR", true},
+                         {TipoRiporto::FTF, false, "RIGHEFATTURECAR", true}, {TipoRiporto::FTF, true, "RIGHEFATTURECAR", false}};
+    for (const Caso &c : casi) {
+        const bool cliente = c.tipo == TipoRiporto::DDTC || c.tipo == TipoRiporto::FTC;
+        SCOPED_TRACE(std::string(c.documento) + (c.tutte ? " all rows" : "") + (c.impegno ? " commitment" : " other user"));
+        for (const char *t : {"MOVORD", "PROGMAG", "RIGHEORDC", "RIGHEORDF", "ORDC", "ORDF", "RIGHEDDT", "RIGHE",
+                              "RIGHEDDTCAR", "RIGHEFATTURECAR"})
+            sql(QStringLiteral("DELETE FROM %1").arg(t));
+        script.reset();
+        // The order and its rows, seen by the session; no movement yet.
+        ordine(900, cliente, cliente ? "C001" : "F001", {{"SED-NOCE", "2", "10", "20", "", true}});
+        if (c.impegno)
+            ASSERT_TRUE(cliente ? bruvo->ImpegnoArticoliOrdC("900") : bruvo->ImpegnoArticoliOrdF("900"));
+        else
+            ASSERT_TRUE(sqlAltro(QStringLiteral("INSERT INTO MOVORD (ID, MAGAZZINO, CAUSALE, DATA, RIFIDDOC, "
+                                                "RIFLINEADOC, RIFDATADOC, RIFNUMDOC, RIFNRIGADOC, CODICEARTICOLO, "
+                                                "QUANTITAORDINATA, QUANTITAEVASA, QUANTITAANNULLATA) VALUES "
+                                                "(GEN_ID(IDMOVORDCOUNTER, 1), 1, ?, '2026-12-01', 900, ?, "
+                                                "'2026-12-01', '12', 1, 'SED-NOCE', 2, 0, 0)"),
+                                 {cliente ? "OC" : "OF", cliente ? "V" : "A"}));
+        const qint64 m = movimento(900, 1);
+        ASSERT_NE(m, 0);
+
+        bool ok = false;
+        switch (c.tipo) {
+        case TipoRiporto::DDTC: ok = bruvo->RiportaTuttoDDTC("500", "900", c.tutte, false); break;
+        case TipoRiporto::FTC: ok = bruvo->RiportaTuttoFTC("500", "900", c.tutte); break;
+        case TipoRiporto::DDTF: ok = bruvo->RiportaTuttoDDTF("500", "900", c.tutte); break;
+        case TipoRiporto::FTF: ok = bruvo->RiportaTuttoFTF("500", "900", c.tutte); break;
+        }
+        const QStringList r = righe(c.documento);
+        if (ok) {
+            EXPECT_EQ(r.filter("|SED-NOCE|").join("\n").section('|', -1), "M") << r.join("\n").toStdString();
+            EXPECT_EQ(mov(m), "2 2 0 -");
+        } else {
+            EXPECT_TRUE(r.isEmpty()) << r.join("\n").toStdString();
+            EXPECT_EQ(mov(m), "2 0 0 -");
+            EXPECT_FALSE(script.log().isEmpty());
+        }
+    }
 }
 
 TEST_F(RiportoTutto, ArticleNotesBecomeDescriptionRows)
