@@ -7,6 +7,7 @@
 #include "documents/TestiRighe.h"
 #include "framework/session/TTabXForm.h"
 #include "framework/util/Utils.h"
+#include "platform/db/ReadScope.h"
 #include "platform/ui/Interaction.h"
 #include "stock/TRicalcoloProgMag.h"
 #include "stock/TRicalcolatoreProgressivi.h"
@@ -193,14 +194,17 @@ int RiportoDocumento::prossimaRiga()
 void RiportoDocumento::cliente(QString &codice, QString &iva, QString &note)
 {
     if (!m_clienteLetto) {
+        // Read as committed now: the header may have been committed by a
+        // transaction of its own (an invoice made from a note is) after the
+        // session's snapshot began, and the rows would take no VAT code.
         TTabXForm *s = m_dm.Sessione();
-        s->IBTransaction1.start();
-        db::Query q(s->IBDatabase1, &s->IBTransaction1,
+        db::ReadScope lettura(s->IBDatabase1);
+        db::Query q(s->IBDatabase1, &lettura.transaction(),
                     QStringLiteral("SELECT CODICECLIENTE FROM %1 WHERE ID=?").arg(QLatin1String(tabellaTestata(m_tipo))));
         q.bind(0, m_id.toLongLong());
         m_cliente = q.scalar().toString();
         if (!m_cliente.isEmpty()) {
-            db::Query c(s->IBDatabase1, &s->IBTransaction1,
+            db::Query c(s->IBDatabase1, &lettura.transaction(),
                         QStringLiteral("SELECT CODIVAABITUALE,NOTETECNICHE FROM CLIENTI WHERE CODICE=?"));
             c.bind(0, m_cliente);
             c.open();

@@ -242,6 +242,36 @@ TEST_F(RiportoTutto, AnOrderCommittedSinceTheSessionsSnapshotIsNotLeftOpen)
     }
 }
 
+// A header committed by a transaction of its own after the session's
+// snapshot began (as an invoice made from a note is): the rows carried into
+// it take its customer's usual VAT code, not none.
+TEST_F(RiportoTutto, AHeaderCommittedSinceTheSessionsSnapshotGivesItsCustomersVatCode)
+{
+    impostazione("EscludiRifOrdInDDTFT", "1");
+    sql("UPDATE LINEE SET ABILITARIFVSORDINE='0' WHERE NOME='V'");
+    struct Caso {
+        const char *testata, *righe, *tipo, *numero;
+    };
+    const Caso casi[] = {{"DDT", "RIGHEDDT", "DDT", "51"}, {"FATTURE", "RIGHE", "FT", "0051"}};
+    int id = 501;
+    for (const Caso &c : casi) {
+        SCOPED_TRACE(c.testata);
+        for (const char *t : {"MOVORD", "RIGHEORDC", "ORDC"})
+            sql(QStringLiteral("DELETE FROM %1").arg(t));
+        ordine(900, true, "C001", {{"SED-NOCE", "2", "10", "20"}});
+        sql("UPDATE RIGHEORDC SET CODIVA=NULL");
+        ASSERT_TRUE(sqlAltro(QStringLiteral("INSERT INTO %1 (ID, LINEA, TIPODOCUMENTO, DATADOCUMENTO, NDOCUMENTO, "
+                                            "CODICECLIENTE) VALUES (?, 'V', ?, '2026-12-14', ?, 'C001')")
+                                 .arg(c.testata),
+                             {id, c.tipo, c.numero}));
+        ASSERT_TRUE(QString(c.testata) == "DDT" ? bruvo->RiportaTuttoDDTC(QString::number(id), "900", true, false)
+                                                : bruvo->RiportaTuttoFTC(QString::number(id), "900", true));
+        EXPECT_EQ(righe(c.righe, id), QStringList{"1|SED-NOCE|Riga 1|2|10|20|10||M"});
+        ++id;
+    }
+    EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+}
+
 TEST_F(RiportoTutto, ArticleNotesBecomeDescriptionRows)
 {
     impostazione("AbilitaTagRiportoNoteArt", "0");
