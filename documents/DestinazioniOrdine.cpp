@@ -5,6 +5,7 @@
 #include "documents/ScritturaRigheOrdine.h"
 #include "documents/TDataModuleBruvoElab.h"
 #include "framework/session/TTabXForm.h"
+#include "platform/db/ReadScope.h"
 #include "platform/db/WriteScope.h"
 #include "platform/ui/Interaction.h"
 
@@ -395,8 +396,11 @@ bool TDataModuleBruvoElab::VerificaDestinazione(const QString &idDocumento, cons
     const bool cliente = ordini == QLatin1String("ORDC");
     const QString documento = cliente ? QStringLiteral("DDT") : QStringLiteral("DDTCAR");
     const QString parti = cliente ? QStringLiteral("CLIENTI") : QStringLiteral("FORNITO");
-    db::Transaction &tr = m_session->IBTransaction1;
-    tr.start();
+    // The checks read what is committed when asked, never the session's
+    // snapshot: a header made in a transaction of its own, or rows another
+    // user carried into the note, since that snapshot began count.
+    db::ReadScope lettura(archivio());
+    db::Transaction &tr = lettura.transaction();
     const QString dest = QStringLiteral("A.RAGSOCDEST, A.INDIRIZZODEST, A.CAPDEST, A.CITTADEST, A.PROVINCIADEST, "
                                         "A.NAZIONEDEST, A.GENERARENOTEESENZIONE, A.PROTOCOLLOESAGENZIAENTRATE, "
                                         "A.DATAPROTESAGENZIAENTRATE, ") +
@@ -454,8 +458,8 @@ bool TDataModuleBruvoElab::VerificaDestinazione(const QString &idDocumento, cons
 
 bool TDataModuleBruvoElab::VerificaDestinazioneFt(const QString &idFattura, const QString &idOrdine)
 {
-    db::Transaction &tr = m_session->IBTransaction1;
-    tr.start();
+    db::ReadScope lettura(archivio());
+    db::Transaction &tr = lettura.transaction();
     auto leggi = [&](const QString &tabella, const QString &id, QString &prot, QString &data) {
         db::Query q(archivio(), &tr,
                     QStringLiteral("SELECT PROTOCOLLOESAGENZIAENTRATE, DATAPROTESAGENZIAENTRATE FROM %1 WHERE ID=?")

@@ -210,6 +210,27 @@ TEST_F(Destinazioni, TheNotesExemptionWinsAndTheOrdersRowsTakeItsCode)
     EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
 }
 
+// The checks judge the headers and rows as committed when asked, not as the
+// session's snapshot saw them before: an invoice made since in a
+// transaction of its own with an exemption the order lacks, a note whose
+// goods another user carried since.
+TEST_F(Destinazioni, TheChecksReadWhatIsCommittedNow)
+{
+    ASSERT_TRUE(sqlAltro("INSERT INTO FATTURE (ID, LINEA, TIPODOCUMENTO, DATADOCUMENTO, NDOCUMENTO, CODICECLIENTE, "
+                         "GENERARENOTEESENZIONE, PROTOCOLLOESAGENZIAENTRATE) VALUES (501, 'V', 'FT', '2026-12-14', "
+                         "'0051', 'C001', 1, 'P-9')"));
+    script.expectMessage(ui::Kind::Error, "i dati di esenzione della fattura corrente");
+    EXPECT_FALSE(bruvo->VerificaDestinazioneFt("501", "900"));
+
+    sql("UPDATE ORDC SET RAGSOCDEST='Cantiere Verdi' WHERE ID=900");
+    ASSERT_TRUE(sqlAltro("INSERT INTO RIGHEDDT (CODICEDOCUMENTO, NRIGA, CODICEARTICOLO, DESCRIZIONE, QUANTITAINCIFRE) "
+                         "VALUES (500, 1, 'SED-NOCE', 'x', 1)"));
+    script.expectMessage(ui::Kind::Error, "i dati di destinazione del DDT corrente sono diversi");
+    script.expectMessage(ui::Kind::Warning, "Ragione sociale: ord= Cantiere Verdi");
+    EXPECT_FALSE(bruvo->VerificaDestinazione("500", "900", "ORDC"));
+    EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+}
+
 TEST_F(Destinazioni, TransportDataOnlyOntoADocumentWithoutAny)
 {
     sql("UPDATE ORDC SET DATAINIZIOTRASP='2026-12-15', ORAINIZIOTRASP='08:30', VETTORE='Trasporti dell''Adda', "
