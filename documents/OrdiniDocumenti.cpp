@@ -279,9 +279,10 @@ void TDataModuleBruvoElab::RiportaRifVsOrdine(const QString &idOrdine, QString &
 {
     testo.clear();
     try {
-        db::Transaction &tr = m_session->IBTransaction1;
-        tr.start();
-        db::Query q(archivio(), &tr,
+        // As committed when asked, as the order's own reference is: the
+        // order may have been committed after the session's snapshot began.
+        db::ReadScope lettura(archivio());
+        db::Query q(archivio(), &lettura.transaction(),
                     QStringLiteral("SELECT L.ABILITARIFVSORDINE,O.NOTE FROM LINEE L INNER JOIN ORDC O ON "
                                    "(L.NOME=O.LINEA) WHERE O.ID=?"));
         q.bind(0, idOrdine.trimmed().toLongLong());

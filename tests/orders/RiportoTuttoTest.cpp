@@ -87,6 +87,19 @@ TEST_F(RiportoTutto, TemplatesAndTheCustomersReference)
     EXPECT_EQ(vs, "");
 }
 
+// An order committed by another transaction after the session's snapshot
+// began gives both its references, as committed when asked.
+TEST_F(RiportoTutto, TheReferencesOfAnOrderCommittedSinceTheSessionsSnapshot)
+{
+    ASSERT_TRUE(sqlAltro("INSERT INTO ORDC (ID, LINEA, TIPODOCUMENTO, DATADOCUMENTO, NDOCUMENTO, CODICECLIENTE, NOTE) "
+                         "VALUES (902, 'V', 'OC', '2026-12-01', '14', 'C001', 'Consegna\r\n***Rif. 7/B')"));
+    QString rif, vs;
+    bruvo->ComponiRigaRifOrd("902", rif);
+    bruvo->RiportaRifVsOrdine("902", vs);
+    EXPECT_EQ(rif, "Rif.to a Ordine Numero 14 del 01/12/2026");
+    EXPECT_EQ(vs, "Rif. 7/B");
+}
+
 TEST_F(RiportoTutto, SupplierOrderGetsItsFixedReference)
 {
     impostazione("EscludiRifOrdInDDTFT", "1");
