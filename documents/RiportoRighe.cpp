@@ -786,7 +786,19 @@ bool RiportoDocumento::riporta(const RigaDati &r, const QString &modo)
         return false;
     }
     if (!d->magazzinoLetto) {
-        m_dm.MagazzinoLinea(QString(), QLatin1String(tabellaTestata(m_tipo)), m_id, d->magazzino);
+        // The document's series as committed now: the header may have been
+        // committed by a transaction of its own after the session's snapshot
+        // began, and the progressives recalculated would be another
+        // warehouse's than the one whose order movements were fulfilled.
+        QString serie;
+        {
+            db::ReadScope lettura(s->IBDatabase1);
+            db::Query q(s->IBDatabase1, &lettura.transaction(),
+                        QStringLiteral("SELECT LINEA FROM %1 WHERE ID=?").arg(QLatin1String(tabellaTestata(m_tipo))));
+            q.bind(0, m_id.toLongLong());
+            serie = q.scalar().toString();
+        }
+        m_dm.MagazzinoLinea(serie, QLatin1String(tabellaTestata(m_tipo)), m_id, d->magazzino);
         if (d->magazzino == m_dm.DataModuleMagF()->MagazzinoCorrente)
             d->apertura = m_dm.DataModuleMagF()->AperturaCorrente;
         else

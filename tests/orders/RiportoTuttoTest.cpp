@@ -285,6 +285,29 @@ TEST_F(RiportoTutto, AHeaderCommittedSinceTheSessionsSnapshotGivesItsCustomersVa
     EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
 }
 
+// The same header: the progressives recalculated are those of the warehouse
+// its series names, whose order movements were fulfilled.
+TEST_F(RiportoTutto, AHeaderCommittedSinceTheSessionsSnapshotRecalculatesItsSeriesWarehouse)
+{
+    sql("INSERT INTO APERTUREMAG (MAGAZZINO, IDAPERTURA, DATAAPERTURA) VALUES (2, 3, '2026-07-01')");
+    sql("UPDATE LINEE SET MAGAZZINOCOLLEGATO=2 WHERE NOME='V'");
+    ordine(900, true, "C001", {{"SED-NOCE", "2", "10", "20", "", true}});
+    ASSERT_TRUE(bruvo->ImpegnoArticoliOrdC("900"));
+    rinnovaSessione();
+    auto progressivi = [&] {
+        return scalar("SELECT LIST(MAGAZZINO || ':' || IDAPERTURA || ':' || ORDINICLI, ' ') FROM "
+                      "(SELECT * FROM PROGMAG WHERE CODICE='SED-NOCE' ORDER BY MAGAZZINO)")
+            .toString();
+    };
+    ASSERT_EQ(progressivi(), "2:3:2.00");
+    ASSERT_TRUE(sqlAltro("INSERT INTO DDT (ID, LINEA, TIPODOCUMENTO, DATADOCUMENTO, NDOCUMENTO, CODICECLIENTE) "
+                         "VALUES (501, 'V', 'DDT', '2026-12-14', '51', 'C001')"));
+    ASSERT_TRUE(bruvo->RiportaTuttoDDTC("501", "900", true, false));
+    EXPECT_EQ(mov(movimento(900, 1)), "2 2 0 -");
+    EXPECT_EQ(progressivi(), "2:3:0.00");
+    EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+}
+
 TEST_F(RiportoTutto, ArticleNotesBecomeDescriptionRows)
 {
     impostazione("AbilitaTagRiportoNoteArt", "0");
