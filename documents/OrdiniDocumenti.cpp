@@ -335,7 +335,10 @@ bool TDataModuleBruvoElab::impostaParte(bool cliente, const QString &testata, co
         return false;
     db::Transaction &tr = m_session->IBTransaction1;
     tr.start();
-    db::Query p(archivio(), &tr,
+    // The party as committed now, not as the session's snapshot saw it
+    // before: an address changed since would be written stale.
+    db::ReadScope lettura(archivio());
+    db::Query p(archivio(), &lettura.transaction(),
                 QStringLiteral("SELECT CODICE,RAGSOC,INDIRIZZO||COALESCE(', '||NUMEROCIVICO,'') AS INDIRIZZO,CAP,CITTA,"
                                "PROVINCIA,NAZIONE FROM %1 WHERE (CODICE=?)")
                     .arg(cliente ? QStringLiteral("CLIENTI") : QStringLiteral("FORNITO")));

@@ -389,6 +389,15 @@ TEST_F(RiportoTutto, PartyOntoTheHeader)
     script.expectMessage(ui::Kind::Error, "inesistente");
     EXPECT_FALSE(bruvo->ImpostaCliConDDTC("500", "C999"));
     EXPECT_EQ(testata("DDT").section('|', 0, 0), "C002");
+    // The party as committed when asked: an address another user changed
+    // since the session's snapshot began, a party registered since.
+    ASSERT_TRUE(sqlAltro("UPDATE CLIENTI SET INDIRIZZO='Via Nuova', NUMEROCIVICO='9' WHERE CODICE='C001'"));
+    ASSERT_TRUE(bruvo->ImpostaCliConFTC("500", "C001"));
+    EXPECT_EQ(testata("FATTURE"), "C001|Rossi Arredamenti S.r.l.|Via Nuova, 9|20123|Milano|MI|-");
+    ASSERT_TRUE(sqlAltro("INSERT INTO FORNITO (CODICE, RAGSOC, INDIRIZZO, CAP, CITTA, PROVINCIA) "
+                         "VALUES ('F777', 'Nuovo Fornitore', 'Via Nuova', '10100', 'Torino', 'TO')"));
+    ASSERT_TRUE(bruvo->ImpostaFornConDDTF("500", "F777"));
+    EXPECT_EQ(testata("DDTCAR"), "F777|Nuovo Fornitore|Via Nuova|10100|Torino|TO|-");
     EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
 }
 
