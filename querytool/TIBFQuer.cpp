@@ -250,15 +250,17 @@ Composta TIBFQuer::Interroga(const Righe &tutte, int primo, int ultimo)
             on += righe[j].Nome + QLatin1Char('=') + (cond.contains(QLatin1Char('.')) ? cond : Alias + cond);
         }
         if (r.Condizione == QLatin1String("P")) {
+            // The table's field rows, shown, hidden or frozen in a
+            // side-by-side part alike: a frozen row is a shown one.
             for (size_t k = i + 1; k < righe.size(); ++k) {
                 const int m = righe[k].Mostra;
-                if (m != mostra::NonMostrato && m != mostra::Mostrato && m != mostra::Collegamento)
+                if (!mostra::campo(m) && m != mostra::Collegamento)
                     break;
                 copertaDaP[k] = true;
             }
             for (; j < righe.size(); ++j) {
                 const RigaQuery &f = righe[j];
-                if (f.Mostra != mostra::NonMostrato && f.Mostra != mostra::Mostrato)
+                if (!mostra::campo(f.Mostra))
                     break;
                 if (f.Condizione.isEmpty())
                     continue;

@@ -86,6 +86,35 @@ TEST(Affiancate, LaQueryAffiancataSiComponeESiEsegue)
     ASSERT_EQ(righeLette.size(), 2u);
 }
 
+TEST(Affiancate, LaGiunzionePDellaPrimaParteTieneLeSueCondizioniNellOn)
+{
+    // A left join whose table's own condition goes into its ON clause keeps
+    // every row of the main table; once the query is side by side, the
+    // first part's fields are frozen and must still behave as shown ones.
+    qt::TempDb t;
+    qtest::creaTabelle(t.db());
+    CatalogoQuery cat(t.db());
+    TIBFQuer h(cat, "QPROVA");
+    Righe r = righe({{"CODICE", 1},
+                     {"CLIENTE", 0},
+                     {"QCLI = A", 9, "P"},
+                     {"A.CODICE", 8, "CLIENTE"},
+                     {"A.RAGSOC", 1, "alfa"},
+                     {"QUERY BLOCCATA", 7}});
+    ASSERT_EQ(qtest::esegui(t.db(), h.EseguiInterrogazione(r, false)).size(), 4u);
+    ASSERT_TRUE(AggiungiParteAffiancata(r, "QPROVA"));
+    ASSERT_EQ(r[4].Mostra, mostra::Congelato);
+    r[7].Condizione = "(CODICE=99)"; // the new part finds nothing
+    const Composta c = h.EseguiInterrogazione(r, true);
+    const QString primaParte = c.sql().section("\nUNION\n", 0, 0);
+    EXPECT_FALSE(primaParte.contains("WHERE")) << c.sql().toStdString();
+    QList<int> codici;
+    for (const auto &riga : qtest::esegui(t.db(), c))
+        codici << riga[0].toInt();
+    std::sort(codici.begin(), codici.end());
+    EXPECT_EQ(codici, QList<int>({1, 2, 3, 4}));
+}
+
 TEST(Affiancate, ComandiDelMenuAvanzatoNellaFinestra)
 {
     RitardoAvvisoAttesa = 20;
