@@ -104,6 +104,16 @@ std::optional<db::FieldKind> TIBFQuer::tipoColonna(const Righe &righe, const QSt
     return std::nullopt;
 }
 
+QString TIBFQuer::dateDigitate(const Righe &righe, const QString &nome, const QString &condizione)
+{
+    // Dates typed dd/mm/yyyy reach the engine as mm/dd/yyyy; a date-shaped
+    // text compared with a text column is left as typed.
+    const std::optional<db::FieldKind> k = tipoColonna(righe, nome, nome);
+    if (k && (*k == db::FieldKind::Text || *k == db::FieldKind::Memo))
+        return condizione;
+    return session::ConvertiDateSQL(condizione);
+}
+
 QString TIBFQuer::testSottostringa(const Righe &righe, const QString &nome, const QString &testo,
                                    QVariantList &valori)
 {
@@ -267,7 +277,7 @@ Composta TIBFQuer::Interroga(const Righe &tutte, int primo, int ultimo)
                 if (on != QLatin1String("("))
                     on += QStringLiteral(") AND (");
                 if (f.Condizione.startsWith(QLatin1Char('(')))
-                    on += f.Condizione;
+                    on += dateDigitate(righe, f.Nome, f.Condizione);
                 else
                     on += testSottostringa(righe, f.Nome, f.Condizione, c.valori);
             }
@@ -303,13 +313,7 @@ Composta TIBFQuer::Interroga(const Righe &tutte, int primo, int ultimo)
             if (cond.startsWith(QLatin1Char('('))) {
                 if (!cond.contains(QLatin1Char('.')))
                     cond = QualificaColonna(cond, r.Nome);
-                // Dates typed dd/mm/yyyy reach the engine as mm/dd/yyyy;
-                // a date-shaped text compared with a text column is left
-                // as typed.
-                const std::optional<db::FieldKind> k = tipoColonna(righe, r.Nome, r.Nome);
-                if (!(k && (*k == db::FieldKind::Text || *k == db::FieldKind::Memo)))
-                    cond = session::ConvertiDateSQL(cond);
-                pendente = cond;
+                pendente = dateDigitate(righe, r.Nome, cond);
             } else {
                 pendente = testSottostringa(righe, r.Nome, cond, c.valori);
             }

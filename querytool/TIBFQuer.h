@@ -49,6 +49,9 @@ public:
 private:
     std::optional<db::FieldKind> tipoColonna(const Righe &righe, const QString &nome, const QString &rigaNome);
     QString colonnaCondizione(const Righe &righe, const QString &nome, const QString &rigaNome);
+    // A condition in parentheses on the column `nome`, its typed dates made
+    // the engine's.
+    QString dateDigitate(const Righe &righe, const QString &nome, const QString &condizione);
     QString testSottostringa(const Righe &righe, const QString &nome, const QString &testo, QVariantList &valori);
     CatalogoQuery *m_cat;
     QString m_tabella;

@@ -67,6 +67,30 @@ TEST_F(EsecuzioneTest, ValoriLegatiTrovanoCioCheIlTestoDice)
     }
 }
 
+TEST_F(EsecuzioneTest, DataDigitataNellaGiunzionePComeNelWhere)
+{
+    // F10 writes a joined date column's value dd/mm/yyyy; in the ON clause
+    // of a "P" left join it must mean the same day as in the WHERE.
+    const struct {
+        const char *cond;
+        int codice; // the row whose joined twin matches the day
+    } casi[] = {
+        {"(A.DATA='01/02/2024')", 1},
+        {"(A.DATA='20/02/2024')", 4},
+        {"(A.DATA>='02/03/2024')", 3},
+    };
+    for (const auto &c : casi) {
+        SCOPED_TRACE(c.cond);
+        const Righe r = qtest::righe({{"CODICE", 1}, {"QPROVA = A", 9, "P"}, {"A.CODICE", 8, "CODICE"},
+                                      {"A.DATA", 0, c.cond}, {"A.CODICE", 1}});
+        QList<int> uniti;
+        for (const auto &riga : qtest::esegui(t.db(), h->EseguiInterrogazione(r, false)))
+            if (!riga[1].isNull())
+                uniti << riga[1].toInt();
+        EXPECT_EQ(uniti, QList<int>{c.codice});
+    }
+}
+
 TEST_F(EsecuzioneTest, SoloUnaSelectInSolaLettura)
 {
     // A condition the user types runs as written, but only inside the one
