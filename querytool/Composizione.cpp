@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <optional>
@@ -80,6 +81,26 @@ bool carattereNome(QChar c)
     return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
 }
 } // namespace
+
+QString NumeroCondizione(const QString &testo, bool intero)
+{
+    QString t = testo.trimmed();
+    if (intero) {
+        t.remove(QLatin1Char('.'));
+    } else {
+        if (!t.contains(QLatin1Char(',')) && t.count(QLatin1Char('.')) == 1)
+            t.replace(QLatin1Char('.'), QLatin1Char(','));
+        static const QRegularExpression gruppi(QStringLiteral("^[-+]?(\\d{1,3}(\\.\\d{3})+|\\d+)(,\\d+)?$"));
+        if (!gruppi.match(t).hasMatch())
+            return QString();
+        t.remove(QLatin1Char('.'));
+    }
+    static const QRegularExpression numero(QStringLiteral("^[-+]?\\d+(,\\d+)?$"));
+    if (!numero.match(t).hasMatch())
+        return QString();
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    return t;
+}
 
 bool IdentificatoreSemplice(const QString &nome)
 {

@@ -125,6 +125,12 @@ bool AvanzaGeneratori(const QString &sql);
 // that runs a composed statement (the result, its sums and count, the
 // export) goes through it.
 void ControllaSolaLettura(const QString &sql);
+// A number typed for a condition, as the engine reads it (a point before
+// the decimals, no grouping); empty when the text is no number. Typed the
+// way every amount edit reads it: the decimal comma, the thousands point
+// only in its places, and a lone point (the keypad's) standing for the
+// comma. For a whole-number column (`intero`) every point is grouping.
+QString NumeroCondizione(const QString &testo, bool intero);
 // Whether a text is a plain identifier (letters, digits, "_", "$"; a
 // letter first).
 bool IdentificatoreSemplice(const QString &nome);

@@ -70,6 +70,11 @@ QString FunzioneNonDisponibile() { return QStringLiteral("Funzione non disponibi
 namespace {
 const QString TestoBloccata = QStringLiteral("Attenzione: operazione non possibile, la Query è bloccata!");
 
+bool tipoIntero(db::FieldKind k)
+{
+    return k == db::FieldKind::SmallInt || k == db::FieldKind::Integer || k == db::FieldKind::BigInt;
+}
+
 bool tipoNumerico(db::FieldKind k)
 {
     return k == db::FieldKind::SmallInt || k == db::FieldKind::Integer || k == db::FieldKind::BigInt ||
@@ -481,17 +486,15 @@ void TIBLQueryForm::intervallo(int riga)
     const bool data = k && (*k == db::FieldKind::Date || *k == db::FieldKind::Timestamp);
     const bool numero = k && tipoNumerico(*k);
     TRangeForm f(this, data, numero);
+    f.Intero = k && tipoIntero(*k);
     ui::execModal(&f);
     if (f.Risultato != 1 || (f.Da.isEmpty() && f.A.isEmpty()))
         return;
     // Values as F10 writes them: numbers with a point, texts and dates
     // quoted with their apostrophes doubled.
     auto valore = [&](QString v) {
-        if (numero) {
-            v.remove(QLatin1Char('.'));
-            v.replace(QLatin1Char(','), QLatin1Char('.'));
-            return v;
-        }
+        if (numero)
+            return NumeroCondizione(v, f.Intero);
         v.replace(QLatin1Char('\''), QLatin1String("''"));
         return QLatin1Char('\'') + v + QLatin1Char('\'');
     };
@@ -659,15 +662,12 @@ void TIBLQueryForm::valoreF10(int riga)
         return;
     const QString testo = f.Edit1->text();
     if (k && tipoNumerico(*k)) {
-        // A number is typed the Italian way (1.234,50) and written with a
-        // point; anything else is refused.
-        QString t = testo.trimmed();
-        t.remove(QLatin1Char('.'));
-        t.replace(QLatin1Char(','), QLatin1Char('.'));
-        const bool intero = *k == db::FieldKind::SmallInt || *k == db::FieldKind::Integer || *k == db::FieldKind::BigInt;
-        static const QRegularExpression numero(QStringLiteral("^[-+]?\\d+(\\.\\d+)?$"));
-        static const QRegularExpression numeroIntero(QStringLiteral("^[-+]?\\d+$"));
-        if (!(intero ? numeroIntero : numero).match(t).hasMatch()) {
+        // A number is typed the Italian way (1.234,50, or 10.50 with the
+        // keypad's point) and written with a point; anything else is
+        // refused.
+        const bool intero = tipoIntero(*k);
+        const QString t = NumeroCondizione(testo, intero);
+        if (t.isEmpty() || (intero && t.contains(QLatin1Char('.')))) {
             ui::warning(QStringLiteral("Valore numerico non valido: ") + testo);
             return;
         }

@@ -1,6 +1,8 @@
 #include "querytool/windows/TRangeForm.h"
 #include "querytool/windows/PulsantiDialoghi.h"
 
+#include "querytool/Composizione.h"
+
 #include "framework/widgets/EditData.h"
 #include "platform/core/Formats.h"
 #include "platform/ui/Interaction.h"
@@ -17,19 +19,15 @@ namespace querytool {
 using namespace dialoghi;
 
 namespace {
-// A number typed the Italian way (1.234,50), as a double; false when it is
-// none.
-bool leggiNumero(const QString &testo, double &valore)
+// A number typed as the condition takes it (1.234,50; 10.50 with the
+// keypad's point), as a double to put the two ends in order; false when it
+// is none.
+bool leggiNumero(const QString &testo, bool intero, double &valore)
 {
-    QString t = testo.trimmed();
-    t.remove(QLatin1Char('.'));
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    static const QRegularExpression numero(QStringLiteral("^[-+]?\\d+(\\.\\d+)?$"));
-    if (!numero.match(t).hasMatch())
-        return false;
+    const QString t = NumeroCondizione(testo, intero);
     bool ok = false;
     valore = t.toDouble(&ok);
-    return ok;
+    return !t.isEmpty() && ok;
 }
 } // namespace
 
@@ -86,7 +84,7 @@ void TRangeForm::ok()
         if (Numerico) {
             // Numbers are compared as numbers: 9 to 10 is a range.
             double da = 0, a = 0;
-            if ((!Da.isEmpty() && !leggiNumero(Da, da)) || (!A.isEmpty() && !leggiNumero(A, a)))
+            if ((!Da.isEmpty() && !leggiNumero(Da, Intero, da)) || (!A.isEmpty() && !leggiNumero(A, Intero, a)))
                 valido = false;
             else if (!Da.isEmpty() && !A.isEmpty() && da > a)
                 valido = false;

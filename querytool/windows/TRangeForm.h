@@ -17,6 +17,9 @@ public:
     // values are numbers, compared as numbers.
     TRangeForm(QWidget *owner, bool data, bool numerico);
     bool Data, Numerico;
+    // Set by the window: the numbers are of a whole-number column (every
+    // point is grouping).
+    bool Intero = false;
     TEditData *EditDataDa, *EditDataA;
     QLineEdit *EditDa, *EditA;
     QPushButton *ButtonOk, *ButtonCancel;

@@ -81,6 +81,11 @@ TEST_F(DialoghiTest, IntervalliComeLiScriveF10)
     } casi[] = {
         {"CODICE", "9", "10", "(CODICE>=9)AND(CODICE<=10)", false}, // numbers compared as numbers
         {"IMPORTO", "1.000,50", "", "(IMPORTO>=1000.50)", false},
+        {"IMPORTO", "10.5", "20", "(IMPORTO>=10.5)AND(IMPORTO<=20)", false}, // the keypad's point
+        {"PREZZO", "1.234.567", "-0,125", "", true},                          // from after to
+        {"PREZZO", "-1.234.567", "-0,125", "(PREZZO>=-1234567)AND(PREZZO<=-0.125)", false},
+        {"IMPORTO", "12.34,5", "", "", true}, // a thousands point out of its place
+        {"CODICE", "1.000", "2.000", "(CODICE>=1000)AND(CODICE<=2000)", false},
         {"NOME", "A", "M", "(NOME>='A')AND(NOME<='M')", false},
         {"NOME", "9", "10", "", true}, // as text 9 sorts after 10
         {"NOME", "D'A", "", "(NOME>='D''A')", false},

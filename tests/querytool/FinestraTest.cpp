@@ -86,10 +86,18 @@ TEST_F(FinestraTest, TastiDellaDefinizione)
     // F10: numbers typed the Italian way, texts quoted with apostrophes doubled.
     valore("IMPORTO", "1.234,50");
     EXPECT_EQ(cond("IMPORTO"), "(IMPORTO=1234.50)");
+    valore("IMPORTO", "10.50"); // the keypad's point stands for the comma
+    EXPECT_EQ(cond("IMPORTO"), "(IMPORTO=10.50)");
+    valore("PREZZO", "1,25");
+    EXPECT_EQ(cond("PREZZO"), "(PREZZO=1.25)");
+    valore("IMPORTO", "1.0,5", "Valore numerico non valido");
+    EXPECT_EQ(cond("IMPORTO"), "(IMPORTO=10.50)");
     valore("NOME", "D'ANGELO");
     EXPECT_EQ(cond("NOME"), "(NOME='D''ANGELO')");
     valore("CODICE", "1,5", "Valore numerico non valido");
     EXPECT_EQ(cond("CODICE"), "");
+    valore("CODICE", "1.000"); // a whole number: the point groups thousands
+    EXPECT_EQ(cond("CODICE"), "(CODICE=1000)");
     s.expectModal("TYzoDataForm", [](QDialog *d) {
         static_cast<TYzoDataForm *>(d)->EditData1->setText("01/02/2024");
         return int(QDialog::Accepted);
