@@ -386,8 +386,16 @@ Composta TIBFQuer::EseguiInterrogazione(const Righe &tutte, bool unione)
             tutto.righe << QStringLiteral("UNION");
         tutto.righe << parte.righe;
         tutto.valori << parte.valori;
-        for (auto &a : parte.calcoli)
-            tutto.calcoli.push_back(a);
+        // A part repeats the first one's computed columns: the union's
+        // rows get each of them once.
+        for (auto &a : parte.calcoli) {
+            const bool presente = std::any_of(tutto.calcoli.begin(), tutto.calcoli.end(), [&](const CalcoloAggiunto &b) {
+                return b.tipo == a.tipo && b.nome.compare(a.nome, Qt::CaseInsensitive) == 0 &&
+                       b.colonna.compare(a.colonna, Qt::CaseInsensitive) == 0;
+            });
+            if (!presente)
+                tutto.calcoli.push_back(a);
+        }
         if (!parte.ordineSommaProg.isEmpty())
             tutto.ordineSommaProg = parte.ordineSommaProg;
         primaParte = false;

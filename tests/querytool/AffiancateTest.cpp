@@ -115,6 +115,27 @@ TEST(Affiancate, LaGiunzionePDellaPrimaParteTieneLeSueCondizioniNellOn)
     EXPECT_EQ(codici, QList<int>({1, 2, 3, 4}));
 }
 
+TEST(Affiancate, UnaColonnaCalcolataRipetutaNellePartiCompareUnaVolta)
+{
+    qt::TempDb t;
+    qtest::creaTabelle(t.db());
+    CatalogoQuery cat(t.db());
+    TIBFQuer h(cat, "QPROVA");
+    Righe r = righe({{"CODICE", 1},
+                     {"IMPORTO", 1, "(CALC (SOMMAPROG(IMPORTO)) AS PROG)"},
+                     {"PREZZO", 1, "(CALC (INTEROQXV(PREZZO)) AS INTERO)"},
+                     {"QUERY BLOCCATA", 7}});
+    ASSERT_TRUE(AggiungiParteAffiancata(r, "QPROVA"));
+    RisultatoQuery q(t.db(), db::TransactionParams::readCommitted());
+    q.apri(h.EseguiInterrogazione(r, true));
+    q.leggiTutti();
+    QStringList nomi;
+    for (const db::FieldInfo &f : q.campi())
+        nomi << f.name;
+    EXPECT_EQ(nomi, QStringList({"CODICE", "IMPORTO", "PREZZO", "PROG", "INTERO"}));
+    EXPECT_EQ(q.righeLette(), 4);
+}
+
 TEST(Affiancate, ComandiDelMenuAvanzatoNellaFinestra)
 {
     RitardoAvvisoAttesa = 20;
