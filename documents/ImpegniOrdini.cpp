@@ -105,15 +105,16 @@ bool TDataModuleBruvoElab::impegna(bool cliente, const QString &idTesto, bool la
     // Committed once: the header is locked for this commitment's
     // transaction (a commitment of the same order running now fails on the
     // lock, one committed since this transaction began on the update
-    // conflict), then its mark and its movements say whether it was
-    // committed already; the movements also tell for an order committed
-    // into warehouse 0, whose mark stays 0.
+    // conflict), then its movements say whether it was committed already:
+    // the mark alone does not (it stays 0 for an order committed into
+    // warehouse 0, and an order committed when it had no article rows is
+    // marked with no movements, which a commitment now writes once).
     try {
         db::Query l(db, &c.tr(), QStringLiteral("SELECT SCARICATO FROM %1 WHERE ID=? WITH LOCK").arg(testata));
         l.bind(0, id);
-        const bool marcato = l.scalar().toLongLong() != 0;
+        l.scalar();
         const QVariant serie(testa[5].toString());
-        if (marcato || !c.movimentiDocumento(QStringLiteral("MOVORD"), QString(), id, serie, QString(),
+        if (!c.movimentiDocumento(QStringLiteral("MOVORD"), QString(), id, serie, QString(),
                                              operazioniAltroOrdine(cliente))
                              .empty()) {
             c.errore(QStringLiteral("Attenzione: l'impegno dell'%1%2 è già stato eseguito").arg(sigla, idTesto));

@@ -707,6 +707,15 @@ TEST_F(Impegni, AnOrderIsCommittedOnce)
     ASSERT_TRUE(elab->AnnullaImpegnoArticoliOrdC(QString::number(c)));
     ASSERT_TRUE(elab->ImpegnoArticoliOrdC(QString::number(c)));
     EXPECT_EQ(ordini("ORDINICLI", "TAV-NOCE"), "2");
+
+    // Marked by a commitment that wrote no movement (the order had no
+    // article row then; an undo finds nothing to undo): its rows are
+    // committed once, not refused for ever.
+    const qint64 marcato = documento(doctest::kOrdC, {Riga{"SED-NOCE", {}, "5"}});
+    sql("UPDATE ORDC SET SCARICATO=1 WHERE ID=?", {marcato});
+    ASSERT_TRUE(elab->ImpegnoArticoliOrdC(QString::number(marcato)));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM MOVORD WHERE RIFIDDOC=?", {marcato}).toInt(), 1);
+    EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
 }
 
 TEST_F(Impegni, AFailedCommitmentLeavesNothing)
