@@ -77,6 +77,7 @@ double nostra(const QString &cartella, const QString &archivio, int &scritte, do
         QString id;
         ledger::TRegistrazione documento, effetti;
         schedule::ArrayOfScadenze scadenze;
+        posting::TLetturaDocumento lettura;
     };
     std::vector<Preparato> preparati;
     {
@@ -102,7 +103,7 @@ double nostra(const QString &cartella, const QString &archivio, int &scritte, do
                 std::fprintf(stderr, "invoice %s: %s\n", qPrintable(id), qPrintable(errori.join("; ")));
                 continue;
             }
-            preparati.push_back({id, m.RegistrazioneDocumento, m.RegistrazioneEffetti, m.Scadenze});
+            preparati.push_back({id, m.RegistrazioneDocumento, m.RegistrazioneEffetti, m.Scadenze, m.Lettura});
         }
         q.close();
         tr.commit();
@@ -113,7 +114,7 @@ double nostra(const QString &cartella, const QString &archivio, int &scritte, do
         m.SettaTipoDocumenti(0);
         m.SettaModalita(0);
         for (Preparato &p : preparati) {
-            m.ScriviRegistrazioneDocumento(p.documento, p.id);
+            m.ScriviRegistrazioneDocumento(p.documento, p.id, p.lettura);
             m.ScriviRegistrazioneEffetti(p.effetti, p.scadenze, false);
             scritte += 2;
         }

@@ -52,6 +52,32 @@ QDate data(const db::Query &q, const char *campo)
     return q.isNull(c) ? QDate() : q.asDate(c);
 }
 
+// The invoice's header as its registrations are built from it (the posting
+// mark and what they do not use aside), one text per value.
+QStringList testataLetta(const db::Query &f, bool acquisti)
+{
+    QStringList v;
+    for (const char *c : {"LINEA", "TIPODOCUMENTO", "NDOCUMENTO", "CODICEPERSONA"})
+        v << testo(f, c);
+    v << data(f, "DATADOCUMENTO").toString(Qt::ISODate);
+    v << (f.isNull(QStringLiteral("PAGAMENTO")) ? QString() : QString::number(intero(f, "PAGAMENTO")));
+    for (const char *c : {"TOTALEIVA", "TOTNETTODAPAGARE", "TOTALEDOCUMENTO", "SPESEBANCARIE", "SPESETRASPORTO",
+                          "SPESEIMBALLO", "ARTICOLO15A", "ARTICOLO15B", "RITACC", "TOTALEIMPONIBILE", "ARROTONDAMENTO"})
+        v << importo(f, c).toCanonical();
+    for (int i = 1; i <= 5; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        v << importo(f, ("IMPONIBILE" + n).constData()).toCanonical() << testo(f, ("CODIVA" + n).constData())
+          << importo(f, ("IMPOSTA" + n).constData()).toCanonical();
+    }
+    if (acquisti) {
+        v << data(f, "DATAREGISTRAZIONE").toString(Qt::ISODate);
+        v << (f.isNull(QStringLiteral("NPROTOCOLLO")) ? QString() : QString::number(intero(f, "NPROTOCOLLO")));
+    } else {
+        v << importo(f, "SCONTOMAGGIORAZIONE").toCanonical();
+    }
+    return v;
+}
+
 // A code stored as text that names an integer key; 0 when it does not.
 int32_t codiceIntero(const QString &s)
 {
@@ -104,7 +130,7 @@ struct TContabilizzazioneDoc::Dichiarazioni {
         soggetto;
     // Written at the first unit, then moved from one unit's transaction to
     // the next.
-    std::unique_ptr<db::Query> segnaFattura, segnaScadenza, segnaPagata, protocolloInScrittura;
+    std::unique_ptr<db::Query> segnaFattura, segnaScadenza, segnaPagata, protocolloInScrittura, fatturaInScrittura;
     std::unique_ptr<db::Query> turno;
 };
 
@@ -129,7 +155,7 @@ TContabilizzazioneDoc::~TContabilizzazioneDoc()
         Dichiarazioni &q = *m_q;
         for (auto *p : {&q.fattura, &q.righe, &q.protocollo, &q.eccezioni, &q.config, &q.scadenza, &q.gruppo,
                         &q.conto, &q.reverse, &q.soggetto, &q.segnaFattura, &q.segnaScadenza, &q.segnaPagata,
-                        &q.protocolloInScrittura, &q.turno})
+                        &q.protocolloInScrittura, &q.fatturaInScrittura, &q.turno})
             p->reset();
         try {
             if (q.lettura.active())
@@ -148,6 +174,7 @@ void TContabilizzazioneDoc::SettaTipoDocumenti(int tipo)
     m_q->segnaFattura.reset();
     m_q->segnaScadenza.reset();
     m_q->segnaPagata.reset();
+    m_q->fatturaInScrittura.reset();
     SettaTipoSoggetto(m_tipo);
 }
 
@@ -419,6 +446,7 @@ void TContabilizzazioneDoc::azzeraRisultati(Analisi &a)
     m_dm->ResetPNota(RegistrazioneEffetti.PNota);
     RegistrazioneEffetti.Movimenti.clear();
     Scadenze.clear();
+    Lettura = TLetturaDocumento();
     a.errori.clear();
     a.avvisi.clear();
     m_dm->ResetCausale(a.causale);
@@ -471,6 +499,7 @@ bool TContabilizzazioneDoc::leggiFattura(Analisi &a)
     a.nettoDaPagare = importo(f, "TOTNETTODAPAGARE");
     a.scontoMaggiorazione = acquisti ? Importo() : importo(f, "SCONTOMAGGIORAZIONE");
     a.arrotondamento = importo(f, "ARROTONDAMENTO");
+    Lettura.Testata = testataLetta(f, acquisti);
     f.close();
     // Both registrations are dated by it, and the protocol's year is its.
     if (!a.dataDocumento.isValid())
@@ -1211,7 +1240,8 @@ db::Query &inUnita(std::unique_ptr<db::Query> &q, db::Database &a, db::Transacti
 
 } // namespace
 
-bool TContabilizzazioneDoc::ScriviRegistrazioneDocumento(ledger::TRegistrazione &registrazione, const QString &id)
+bool TContabilizzazioneDoc::ScriviRegistrazioneDocumento(ledger::TRegistrazione &registrazione, const QString &id,
+                                                         const TLetturaDocumento &lettura)
 {
     const Tabelle &t = kTabelle[m_tipo];
     const bool acquisti = m_tipo == Acquisti;
@@ -1273,6 +1303,23 @@ bool TContabilizzazioneDoc::ScriviRegistrazioneDocumento(ledger::TRegistrazione 
         throw db::Error(messaggio + "\r"
                         + QStringLiteral("Il documento risulta già contabilizzato o non esiste più: la registrazione "
                                          "non è stata memorizzata"));
+    // 3. The invoice, now held by its mark, as the registration was built
+    // from it: a header another user changed since the analysis leaves the
+    // registration stale.
+    bool invariato = false;
+    try {
+        db::Query &f = inUnita(m_q->fatturaInScrittura, a, s.transazione(), m_q->fattura->sql());
+        f.bind("ID", qint64(codiceIntero(id)));
+        f.open();
+        invariato = !f.eof() && !lettura.Testata.isEmpty() && testataLetta(f, acquisti) == lettura.Testata;
+        f.close();
+    } catch (const db::Error &e) {
+        throw errore(messaggio, e);
+    }
+    if (!invariato)
+        throw db::Error(messaggio + "\r"
+                        + QStringLiteral("Il documento è stato modificato da un altro utente dopo l'analisi: la "
+                                         "registrazione non è stata memorizzata. Ripetere l'analisi"));
     s.Conferma();
     turno.rilascia();
     return true;

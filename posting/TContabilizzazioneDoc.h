@@ -17,7 +17,8 @@
 // instalments' CONTABILIZZATO, ID_CONTABILIZZATO and PAGATO) commit together
 // through ledger::ScritturaRegistrazioni, or nothing of it is kept. A mark
 // applies only to a source that is still unposted when the unit writes: a
-// source another user posted meanwhile undoes the unit.
+// source another user posted meanwhile undoes the unit, and so does an
+// invoice he changed since the analysis read it (TLetturaDocumento).
 
 #include "ledger/TCausale.h"
 #include "ledger/TRegistrazione.h"
@@ -58,6 +59,14 @@ struct TInfoAnteprima {
     platform::Importo TotaleRate;
     uint8_t TipoEffetti = 0;     // 0 none/exception, 1 "Giro cassa", 2 "Incasso"
     int16_t Pagamento = 0;
+};
+
+// What an analysis read of an invoice, that its registration is built
+// from: the write compares it with what is stored once it holds the row,
+// and refuses a document changed since.
+struct TLetturaDocumento {
+    // The invoice's header, one text per value (empty: not read).
+    QStringList Testata;
 };
 
 struct TControPartita {
@@ -104,11 +113,16 @@ public:
     ledger::TRegistrazione RegistrazioneDocumento;
     ledger::TRegistrazione RegistrazioneEffetti;
     schedule::ArrayOfScadenze Scadenze;
+    // What the document's registration was built from, for its write.
+    TLetturaDocumento Lettura;
 
     // Write one prepared registration with its marks, as one unit. True, or
     // throws db::Error with the message for the memo; nothing of the unit
     // is kept then. The numbers the writer assigned stay in the record.
-    bool ScriviRegistrazioneDocumento(ledger::TRegistrazione &registrazione, const QString &id);
+    // `lettura` is the analysis' Lettura: a document whose header another
+    // user changed since is refused, to be analysed again.
+    bool ScriviRegistrazioneDocumento(ledger::TRegistrazione &registrazione, const QString &id,
+                                      const TLetturaDocumento &lettura);
     bool ScriviRegistrazioneEffetti(ledger::TRegistrazione &registrazione, const schedule::ArrayOfScadenze &scadenze,
                                     bool segnaPagate);
 

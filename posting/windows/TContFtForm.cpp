@@ -433,6 +433,7 @@ void TContFtForm::CaricaAnteprima()
             TRecordAnteprima r;
             r.ID = QString::number(id);
             r.Documento = motore.RegistrazioneDocumento;
+            r.Lettura = motore.Lettura;
             if (acquisti)
                 r.Fornitore = f.CodiceFornitore.trimmed();
             if (modalita != TContabilizzazioneDoc::SoloDocumenti) {
@@ -520,7 +521,7 @@ void TContFtForm::ButtonGeneraClick()
             const bool effetti = r.Effetti.PNota.DataRegistrazione.isValid();
             try {
                 if (modalita != TContabilizzazioneDoc::SoloEffetti) {
-                    if (!motore.ScriviRegistrazioneDocumento(r.Documento, r.ID))
+                    if (!motore.ScriviRegistrazioneDocumento(r.Documento, r.ID, r.Lettura))
                         throw db::Error(QStringLiteral("Errore generico"));
                     ++generate;
                 }

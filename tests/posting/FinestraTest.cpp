@@ -137,6 +137,37 @@ TEST_F(FinestraTest, SoloEffettiMostraLeFattureRegistrateConRateDaContabilizzare
     EXPECT_UI_CLEAN(script);
 }
 
+// An invoice another user changed after the analysis is refused on
+// "Contabilizza" with what to do; the run posts the others.
+TEST_F(FinestraTest, UnaFatturaModificataDopoLAnalisiVieneSaltata)
+{
+    Fattura a, b;
+    a.rate = b.rate = {{QDate(2026, 12, 31), "610"}, {QDate(2027, 1, 31), "610"}};
+    const int ia = fattura(a), ib = fattura(b);
+    posting::TContFtForm *f = apri(0);
+    f->EditDataIniziale->setText("01/11/2026");
+    f->EditDataFinale->setText("30/11/2026");
+    f->ButtonAnalizza->click();
+    ASSERT_EQ(f->Preparati().size(), 2u);
+    ASSERT_TRUE(sqlAltro("UPDATE FATTURE SET IMPONIBILE1=1100, IMPOSTA1=242 WHERE ID=?", {ia}));
+    script.expectMessage("Avviare la contabilizzazione?", ui::Yes);
+    script.expectMessage("Elaborazione terminata");
+    f->ButtonGenera->click();
+    EXPECT_UI_CLEAN(script);
+    const QString memo = f->MemoEsito->toPlainText();
+    EXPECT_TRUE(memo.contains(QStringLiteral("Doc. n° %1 del 05/11/2026, linea FT\nAnomalie:\n"
+                                             "Errore durante l'aggiornamento del documento da contabilizzare\n"
+                                             "Il documento è stato modificato da un altro utente dopo l'analisi: la "
+                                             "registrazione non è stata memorizzata. Ripetere l'analisi")
+                                  .arg(800 + ia)))
+        << memo.toStdString();
+    EXPECT_TRUE(memo.endsWith("> Totale registrazioni generate: 2\n> Totale registrazioni fallite: 1"))
+        << memo.toStdString();
+    EXPECT_EQ(scalar("SELECT COALESCE(REGISTRATO,0) FROM FATTURE WHERE ID=?", {ia}).toInt(), 0);
+    EXPECT_EQ(scalar("SELECT REGISTRATO FROM FATTURE WHERE ID=?", {ib}).toInt(), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE CODICEINTERNO>1000 AND CONTABILIZZATO=1").toInt(), 2);
+}
+
 TEST_F(FinestraTest, ImpostazioniPerUtenteEDateNonValide)
 {
     posting::TContFtForm *f = apri(0);

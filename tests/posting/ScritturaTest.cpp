@@ -12,6 +12,7 @@ namespace {
 struct Preparato {
     ledger::TRegistrazione documento, effetti;
     schedule::ArrayOfScadenze scadenze;
+    posting::TLetturaDocumento lettura;
     QStringList errori;
 };
 
@@ -31,6 +32,7 @@ protected:
         p.documento = m.RegistrazioneDocumento;
         p.effetti = m.RegistrazioneEffetti;
         p.scadenze = m.Scadenze;
+        p.lettura = m.Lettura;
         return p;
     }
     int voci() { return scalar("SELECT COUNT(*) FROM PNOTA WHERE NDOCUMENTO LIKE '8%' OR NDOCUMENTO LIKE '97%'").toInt(); }
@@ -44,7 +46,7 @@ TEST_F(ScritturaTest, DocumentoEdEffettiConIMarchi)
     Preparato p = analizza(*dm, id);
     ASSERT_TRUE(p.errori.isEmpty());
     auto m = motore();
-    ASSERT_TRUE(m->ScriviRegistrazioneDocumento(p.documento, QString::number(id)));
+    ASSERT_TRUE(m->ScriviRegistrazioneDocumento(p.documento, QString::number(id), p.lettura));
     ASSERT_TRUE(m->ScriviRegistrazioneEffetti(p.effetti, p.scadenze, false));
     EXPECT_NE(p.documento.PNota.CodiceInterno, 0);
     EXPECT_EQ(scalar("SELECT REGISTRATO FROM FATTURE WHERE ID=?", {id}).toInt(), 1);
@@ -71,7 +73,7 @@ TEST_F(ScritturaTest, UnErroreDopoLaRegistrazioneNonLasciaNulla)
     sql("CREATE TRIGGER FATTURE_GUASTO FOR FATTURE BEFORE UPDATE AS BEGIN EXCEPTION PROVA_GUASTO; END");
     auto m = motore();
     try {
-        m->ScriviRegistrazioneDocumento(p.documento, QString::number(id));
+        m->ScriviRegistrazioneDocumento(p.documento, QString::number(id), p.lettura);
         FAIL() << "nessun errore";
     } catch (const db::Error &e) {
         EXPECT_TRUE(e.message().startsWith("Errore durante l'aggiornamento del documento da contabilizzare\r"))
@@ -101,9 +103,9 @@ TEST_F(ScritturaTest, DueUtentiNonContabilizzanoDueVolteLaStessaFattura)
     posting::TContabilizzazioneDoc m1(nullptr, dm.get()), m2(nullptr, &d2);
     m1.SettaTipoDocumenti(0);
     m2.SettaTipoDocumenti(0);
-    ASSERT_TRUE(m1.ScriviRegistrazioneDocumento(p1.documento, QString::number(id)));
+    ASSERT_TRUE(m1.ScriviRegistrazioneDocumento(p1.documento, QString::number(id), p1.lettura));
     try {
-        m2.ScriviRegistrazioneDocumento(p2.documento, QString::number(id));
+        m2.ScriviRegistrazioneDocumento(p2.documento, QString::number(id), p2.lettura);
         FAIL() << "posted twice";
     } catch (const db::Error &e) {
         // Its protocol is taken by the other user's posting of this very
@@ -136,10 +138,10 @@ TEST_F(ScritturaTest, SenzaProtocolloInComuneIlMarchioDellaFatturaFerma)
     Preparato p1 = analizza(*dm, id, 1), p2 = analizza(d2, id, 1);
     ASSERT_TRUE(p1.errori.isEmpty()) << p1.errori.join(";").toStdString();
     posting::TContabilizzazioneDoc m1(nullptr, dm.get()), m2(nullptr, &d2);
-    ASSERT_TRUE(m1.ScriviRegistrazioneDocumento(p1.documento, QString::number(id)));
+    ASSERT_TRUE(m1.ScriviRegistrazioneDocumento(p1.documento, QString::number(id), p1.lettura));
     const int dopo = scalar("SELECT COUNT(*) FROM PNOTA").toInt();
     try {
-        m2.ScriviRegistrazioneDocumento(p2.documento, QString::number(id));
+        m2.ScriviRegistrazioneDocumento(p2.documento, QString::number(id), p2.lettura);
         FAIL() << "posted twice";
     } catch (const db::Error &e) {
         EXPECT_TRUE(e.message().startsWith("Errore durante l'aggiornamento del documento da contabilizzare\r"));
@@ -187,7 +189,7 @@ TEST_F(ScritturaTest, UnaRegistrazioneSquadrataNonVieneScritta)
     const int prima = scalar("SELECT COUNT(*) FROM PNOTA").toInt();
     auto m = motore();
     try {
-        m->ScriviRegistrazioneDocumento(p.documento, QString::number(id));
+        m->ScriviRegistrazioneDocumento(p.documento, QString::number(id), p.lettura);
         FAIL() << "written";
     } catch (const db::Error &e) {
         EXPECT_EQ(e.message(), "La registrazione del documento n° 970 del 05/11/2026 presenta una squadratura di "
@@ -197,4 +199,96 @@ TEST_F(ScritturaTest, UnaRegistrazioneSquadrataNonVieneScritta)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA").toInt(), prima);
     EXPECT_EQ(scalar("SELECT COALESCE(REGISTRATO,0) FROM FATTURE WHERE ID=?", {id}).toInt(), 0);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE CODICEINTERNO=? AND CONTABILIZZATO=1", {m_scad}).toInt(), 0);
+}
+
+// Another user changes the invoice between the analysis and the write: the
+// registration built from what the analysis read is refused, nothing of it
+// is kept, and a new analysis posts the invoice as it is now.
+TEST_F(ScritturaTest, UnaFatturaModificataDopoLAnalisiNonVieneContabilizzata)
+{
+    const QString altroCliente = scalar("SELECT MIN(CODICE) FROM CLIENTI WHERE CODICE<>'C001'").toString();
+    ASSERT_FALSE(altroCliente.isEmpty());
+    const std::vector<std::pair<const char *, QString>> modifiche = {
+        {"totale", "UPDATE FATTURE SET TOTALEDOCUMENTO=1320, TOTNETTODAPAGARE=1320 WHERE ID=?"},
+        {"castelletto", "UPDATE FATTURE SET IMPONIBILE1=1100, IMPOSTA1=242 WHERE ID=?"},
+        {"codice IVA", "UPDATE FATTURE SET CODIVA1='10' WHERE ID=?"},
+        {"secondo castelletto", "UPDATE FATTURE SET IMPONIBILE2=100, CODIVA2='22', IMPOSTA2=22 WHERE ID=?"},
+        {"data", "UPDATE FATTURE SET DATADOCUMENTO='2026-11-06' WHERE ID=?"},
+        {"pagamento", "UPDATE FATTURE SET PAGAMENTO=1 WHERE ID=?"},
+        {"numero", "UPDATE FATTURE SET NDOCUMENTO='899' WHERE ID=?"},
+        {"cliente", "UPDATE FATTURE SET CODICECLIENTE='" + altroCliente + "' WHERE ID=?"},
+    };
+    for (const auto &[nome, modifica] : modifiche) {
+        SCOPED_TRACE(nome);
+        const int id = fattura(Fattura());
+        Preparato p = analizza(*dm, id);
+        ASSERT_TRUE(p.errori.isEmpty()) << p.errori.join(";").toStdString();
+        ASSERT_TRUE(sqlAltro(modifica, {id}));
+        const int prima = scalar("SELECT COUNT(*) FROM PNOTA").toInt();
+        auto m = motore();
+        try {
+            m->ScriviRegistrazioneDocumento(p.documento, QString::number(id), p.lettura);
+            ADD_FAILURE() << "posted from a stale analysis";
+        } catch (const db::Error &e) {
+            EXPECT_EQ(e.message(), "Errore durante l'aggiornamento del documento da contabilizzare\r"
+                                   "Il documento è stato modificato da un altro utente dopo l'analisi: la "
+                                   "registrazione non è stata memorizzata. Ripetere l'analisi");
+        }
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA").toInt(), prima);
+        EXPECT_EQ(scalar("SELECT COALESCE(REGISTRATO,0) FROM FATTURE WHERE ID=?", {id}).toInt(), 0);
+    }
+
+    // The last one, analysed again, is posted to its new customer; a column
+    // the registration does not use changes nothing.
+    const int id = m_id;
+    Preparato p = analizza(*dm, id);
+    ASSERT_TRUE(p.errori.isEmpty()) << p.errori.join(";").toStdString();
+    ASSERT_TRUE(sqlAltro("UPDATE FATTURE SET TOTALEMERCE=5 WHERE ID=?", {id}));
+    auto m = motore();
+    ASSERT_TRUE(m->ScriviRegistrazioneDocumento(p.documento, QString::number(id), p.lettura));
+    EXPECT_EQ(scalar("SELECT CODICECLIENTE FROM PNOTA WHERE CODICEINTERNO=?", {p.documento.PNota.CodiceInterno})
+                  .toString()
+                  .trimmed(),
+              altroCliente);
+}
+
+// The same for a purchase, whose registration date and protocol are its own.
+TEST_F(ScritturaTest, UnAcquistoModificatoDopoLAnalisiNonVieneContabilizzato)
+{
+    sql("INSERT INTO FATTURECAR (ID, LINEA, TIPODOCUMENTO, DATADOCUMENTO, NDOCUMENTO, CODICEFORNITORE, PAGAMENTO, "
+        "DATAREGISTRAZIONE, NPROTOCOLLO, TOTALEIMPONIBILE, TOTALEIVA, TOTALEDOCUMENTO, TOTNETTODAPAGARE, IMPONIBILE1, "
+        "CODIVA1, IMPOSTA1, REGISTRATO) VALUES (901, 'FCAR', 'FTA', '2026-11-05', 'A-1', 'F001', 1, '2026-11-06', "
+        "951, 1000, 220, 1220, 1220, 1000, '22', 220, 0)");
+    sql("INSERT INTO RIGHEFATTURECAR (CODICEFATTURA, NRIGA, CONTO, IMPORTO) VALUES (901, 1, '20001000002', 1000)");
+    auto analizza = [&] {
+        posting::TContabilizzazioneDoc m(nullptr, dm.get());
+        m.SettaTipoDocumenti(1);
+        m.ControlloTotaleRate = false;
+        Preparato p;
+        QStringList avvisi;
+        posting::TInfoAnteprima info;
+        m.AnalizzaDocumento("901", p.errori, avvisi, info);
+        p.documento = m.RegistrazioneDocumento;
+        p.lettura = m.Lettura;
+        return p;
+    };
+    for (const char *modifica : {"UPDATE FATTURECAR SET DATAREGISTRAZIONE='2026-11-20' WHERE ID=901",
+                                 "UPDATE FATTURECAR SET NPROTOCOLLO=952 WHERE ID=901"}) {
+        SCOPED_TRACE(modifica);
+        Preparato p = analizza();
+        ASSERT_TRUE(p.errori.isEmpty()) << p.errori.join(";").toStdString();
+        ASSERT_TRUE(sqlAltro(modifica));
+        auto m = motore(1);
+        EXPECT_THROW(m->ScriviRegistrazioneDocumento(p.documento, "901", p.lettura), db::Error);
+        EXPECT_EQ(scalar("SELECT COALESCE(REGISTRATO,0) FROM FATTURECAR WHERE ID=901").toInt(), 0);
+    }
+    Preparato p = analizza();
+    ASSERT_TRUE(p.errori.isEmpty()) << p.errori.join(";").toStdString();
+    auto m = motore(1);
+    ASSERT_TRUE(m->ScriviRegistrazioneDocumento(p.documento, "901", p.lettura));
+    EXPECT_EQ(scalar("SELECT NPROTOCOLLO FROM PNOTA WHERE CODICEINTERNO=?", {p.documento.PNota.CodiceInterno}).toInt(),
+              952);
+    EXPECT_EQ(scalar("SELECT DATAREGISTRAZIONE FROM PNOTA WHERE CODICEINTERNO=?", {p.documento.PNota.CodiceInterno})
+                  .toDate(),
+              QDate(2026, 11, 20));
 }
