@@ -115,7 +115,7 @@ double nostra(const QString &cartella, const QString &archivio, int &scritte, do
         m.SettaModalita(0);
         for (Preparato &p : preparati) {
             m.ScriviRegistrazioneDocumento(p.documento, p.id, p.lettura);
-            m.ScriviRegistrazioneEffetti(p.effetti, p.scadenze, false);
+            m.ScriviRegistrazioneEffetti(p.effetti, p.scadenze, false, p.lettura);
             scritte += 2;
         }
     }

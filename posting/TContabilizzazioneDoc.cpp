@@ -78,6 +78,42 @@ QStringList testataLetta(const db::Query &f, bool acquisti)
     return v;
 }
 
+// An instalment through the statement of one instalment: its kind and
+// grouping, its amount and due date; false when there is no such instalment.
+bool rataLetta(db::Query &s, qint64 codice, TRataLetta &r, Importo &importoRata, QDate &scadenza)
+{
+    s.bind("CODICEINTERNO", codice);
+    s.open();
+    if (s.eof()) {
+        s.close();
+        return false;
+    }
+    r = TRataLetta();
+    r.Riba = intero(s, "TIPO_RIBA") == 1;
+    r.Raggruppata = intero(s, "RAGGRUPPATO") != 0;
+    r.Gruppo = intero(s, "CODICEINTRAGGRUPP");
+    importoRata = importo(s, "IMPORTORATA");
+    scadenza = data(s, "DATASCADENZA");
+    s.close();
+    return true;
+}
+
+// A grouped instalment's group through the statements of one instalment and
+// of a group: its credit notes, its resulting amount and its carrier (the
+// lead row names the member that carries the group, negated).
+void gruppoLetto(db::Query &s, db::Query &g, TRataLetta &r)
+{
+    g.bind("CODICEINTRAGGRUPP", r.Gruppo);
+    g.open();
+    r.NoteCredito = g.eof() ? 0 : intero(g, "NOTE_CRED");
+    r.ImportoGruppo = g.eof() ? Importo() : importo(g, "IMPORTO_RISULTANTE");
+    g.close();
+    s.bind("CODICEINTERNO", r.Gruppo);
+    s.open();
+    r.Portatore = s.eof() ? 0 : intero(s, "CODICEINTRAGGRUPP");
+    s.close();
+}
+
 // A code stored as text that names an integer key; 0 when it does not.
 int32_t codiceIntero(const QString &s)
 {
@@ -130,7 +166,8 @@ struct TContabilizzazioneDoc::Dichiarazioni {
         soggetto;
     // Written at the first unit, then moved from one unit's transaction to
     // the next.
-    std::unique_ptr<db::Query> segnaFattura, segnaScadenza, segnaPagata, protocolloInScrittura, fatturaInScrittura;
+    std::unique_ptr<db::Query> segnaFattura, segnaScadenza, segnaPagata, protocolloInScrittura, fatturaInScrittura,
+        scadenzaInScrittura, gruppoInScrittura;
     std::unique_ptr<db::Query> turno;
 };
 
@@ -155,7 +192,8 @@ TContabilizzazioneDoc::~TContabilizzazioneDoc()
         Dichiarazioni &q = *m_q;
         for (auto *p : {&q.fattura, &q.righe, &q.protocollo, &q.eccezioni, &q.config, &q.scadenza, &q.gruppo,
                         &q.conto, &q.reverse, &q.soggetto, &q.segnaFattura, &q.segnaScadenza, &q.segnaPagata,
-                        &q.protocolloInScrittura, &q.fatturaInScrittura, &q.turno})
+                        &q.protocolloInScrittura, &q.fatturaInScrittura, &q.scadenzaInScrittura,
+                        &q.gruppoInScrittura, &q.turno})
             p->reset();
         try {
             if (q.lettura.active())
@@ -175,6 +213,8 @@ void TContabilizzazioneDoc::SettaTipoDocumenti(int tipo)
     m_q->segnaScadenza.reset();
     m_q->segnaPagata.reset();
     m_q->fatturaInScrittura.reset();
+    m_q->scadenzaInScrittura.reset();
+    m_q->gruppoInScrittura.reset();
     SettaTipoSoggetto(m_tipo);
 }
 
@@ -318,7 +358,8 @@ void TContabilizzazioneDoc::preparaLetture()
     // 6. One instalment.
     prepara(q.scadenza, q.lettura,
             QStringLiteral("SELECT\n  CASE WHEN COALESCE(B.REGOLE,'') CONTAINING 'TipoPagamentoRiba=SI' THEN 1 ELSE 0 "
-                           "END AS TIPO_RIBA,\n  A.RAGGRUPPATO,\n  A.CODICEINTRAGGRUPP\nFROM\n  %1 A\n"
+                           "END AS TIPO_RIBA,\n  A.RAGGRUPPATO,\n  A.CODICEINTRAGGRUPP,\n  A.IMPORTORATA,\n"
+                           "  A.DATASCADENZA\nFROM\n  %1 A\n"
                            "  LEFT JOIN TIPIPAG B ON A.TIPOPAGAMENTO=B.CODICE\nWHERE\n  A.CODICEINTERNO=:CODICEINTERNO")
                 .arg(QString::fromLatin1(t.scadenze)));
 
@@ -1089,41 +1130,28 @@ std::vector<TContabilizzazioneDoc::Effetto> TContabilizzazioneDoc::effettiDaCont
     std::vector<Effetto> effetti;
     const bool incasso = a.info.TipoEffetti == 2;
     for (const schedule::TScadenza &m : a.memorizzate) {
-        db::Query &s = *m_q->scadenza;
-        s.bind("CODICEINTERNO", qint64(m.CodiceInterno));
-        s.open();
-        if (s.eof()) {
-            s.close();
+        TRataLetta letta;
+        Importo importoRata;
+        QDate scadenza;
+        if (!rataLetta(*m_q->scadenza, m.CodiceInterno, letta, importoRata, scadenza))
             continue;
-        }
-        const bool riba = intero(s, "TIPO_RIBA") == 1;
-        const bool raggruppata = intero(s, "RAGGRUPPATO") != 0;
-        const qint64 gruppo = intero(s, "CODICEINTRAGGRUPP");
-        s.close();
-        if (!incasso && !riba)
+        if (!incasso && !letta.Riba)
             continue;
         const bool giaContabilizzata = EffettiNoCheckCont ? a.registrato : m.Contabilizzato;
         schedule::TScadenza copia = m;
         copia.Contabilizzato = giaContabilizzata;
         Scadenze.push_back(copia);
-        if (!raggruppata) {
+        if (letta.Raggruppata)
+            gruppoLetto(*m_q->scadenza, *m_q->gruppo, letta);
+        Lettura.Rate[m.CodiceInterno] = letta;
+        if (!letta.Raggruppata) {
             if (!giaContabilizzata)
                 effetti.push_back({m.DataScadenza, m.Importo});
             continue;
         }
-        db::Query &g = *m_q->gruppo;
-        g.bind("CODICEINTRAGGRUPP", gruppo);
-        g.open();
-        const qint64 noteCredito = g.eof() ? 0 : intero(g, "NOTE_CRED");
-        const Importo risultante = g.eof() ? Importo() : importo(g, "IMPORTO_RISULTANTE");
-        g.close();
-        s.bind("CODICEINTERNO", gruppo);
-        s.open();
-        const qint64 portatore = s.eof() ? 0 : intero(s, "CODICEINTRAGGRUPP");
-        s.close();
-        if (noteCredito > 0 || EffettiSommaUniti) {
-            if (portatore == -qint64(m.CodiceInterno) && !giaContabilizzata)
-                effetti.push_back({m.DataScadenza, risultante});
+        if (letta.NoteCredito > 0 || EffettiSommaUniti) {
+            if (letta.Portatore == -qint64(m.CodiceInterno) && !giaContabilizzata)
+                effetti.push_back({m.DataScadenza, letta.ImportoGruppo});
         } else if (!giaContabilizzata) {
             effetti.push_back({m.DataScadenza, m.Importo});
         }
@@ -1326,7 +1354,7 @@ bool TContabilizzazioneDoc::ScriviRegistrazioneDocumento(ledger::TRegistrazione 
 }
 
 bool TContabilizzazioneDoc::ScriviRegistrazioneEffetti(ledger::TRegistrazione &registrazione, const schedule::ArrayOfScadenze &scadenze,
-                                                       bool segnaPagate)
+                                                       bool segnaPagate, const TLetturaDocumento &lettura)
 {
     const Tabelle &t = kTabelle[m_tipo];
     db::Database &a = m_dm->Archivio();
@@ -1376,6 +1404,28 @@ bool TContabilizzazioneDoc::ScriviRegistrazioneEffetti(ledger::TRegistrazione &r
             throw db::Error(messaggio + "\r"
                             + QStringLiteral("La %1° rata risulta già contabilizzata o non esiste più: la "
                                              "registrazione non è stata memorizzata")
+                                  .arg(sc.NumeroRata));
+        // The instalment, now held by its marks, as the registration was
+        // built from it: its amount, due date, kind and group.
+        bool invariata = false;
+        try {
+            db::Query &r = inUnita(m_q->scadenzaInScrittura, a, s.transazione(), m_q->scadenza->sql());
+            TRataLetta ora;
+            Importo importoRata;
+            QDate scadenza;
+            const auto letta = lettura.Rate.find(sc.CodiceInterno);
+            if (letta != lettura.Rate.end() && rataLetta(r, sc.CodiceInterno, ora, importoRata, scadenza)) {
+                if (ora.Raggruppata)
+                    gruppoLetto(r, inUnita(m_q->gruppoInScrittura, a, s.transazione(), m_q->gruppo->sql()), ora);
+                invariata = ora == letta->second && importoRata == sc.Importo && scadenza == sc.DataScadenza;
+            }
+        } catch (const db::Error &e) {
+            throw errore(messaggio, e);
+        }
+        if (!invariata)
+            throw db::Error(messaggio + "\r"
+                            + QStringLiteral("La %1° rata è stata modificata da un altro utente dopo l'analisi: la "
+                                             "registrazione non è stata memorizzata. Ripetere l'analisi")
                                   .arg(sc.NumeroRata));
     }
     s.Conferma();

@@ -17,8 +17,8 @@
 // instalments' CONTABILIZZATO, ID_CONTABILIZZATO and PAGATO) commit together
 // through ledger::ScritturaRegistrazioni, or nothing of it is kept. A mark
 // applies only to a source that is still unposted when the unit writes: a
-// source another user posted meanwhile undoes the unit, and so does an
-// invoice he changed since the analysis read it (TLetturaDocumento).
+// source another user posted meanwhile undoes the unit, and so does one he
+// changed since the analysis read it (TLetturaDocumento).
 
 #include "ledger/TCausale.h"
 #include "ledger/TRegistrazione.h"
@@ -61,12 +61,27 @@ struct TInfoAnteprima {
     int16_t Pagamento = 0;
 };
 
-// What an analysis read of an invoice, that its registration is built
-// from: the write compares it with what is stored once it holds the row,
-// and refuses a document changed since.
+// One prepared instalment as the analysis read it: its kind and grouping
+// and, when grouped, its group's credit notes, resulting amount and carrier.
+struct TRataLetta {
+    bool Riba = false;
+    bool Raggruppata = false;
+    qint64 Gruppo = 0;
+    qint64 NoteCredito = 0;
+    platform::Importo ImportoGruppo;
+    qint64 Portatore = 0;
+    bool operator==(const TRataLetta &) const = default;
+};
+
+// What an analysis read of an invoice and of the instalments it prepared,
+// that its registrations are built from: a write compares it with what is
+// stored once it holds the rows, and refuses a document changed since.
 struct TLetturaDocumento {
     // The invoice's header, one text per value (empty: not read).
     QStringList Testata;
+    // Each prepared instalment's, by its key; its amount and due date are
+    // those of its copy in Scadenze.
+    std::map<int32_t, TRataLetta> Rate;
 };
 
 struct TControPartita {
@@ -113,18 +128,19 @@ public:
     ledger::TRegistrazione RegistrazioneDocumento;
     ledger::TRegistrazione RegistrazioneEffetti;
     schedule::ArrayOfScadenze Scadenze;
-    // What the document's registration was built from, for its write.
+    // What the registrations were built from, for the writes.
     TLetturaDocumento Lettura;
 
     // Write one prepared registration with its marks, as one unit. True, or
     // throws db::Error with the message for the memo; nothing of the unit
     // is kept then. The numbers the writer assigned stay in the record.
-    // `lettura` is the analysis' Lettura: a document whose header another
-    // user changed since is refused, to be analysed again.
+    // `lettura` is the analysis' Lettura: a document whose header (or, for
+    // the instalments' unit, whose instalments) another user changed since
+    // is refused, to be analysed again.
     bool ScriviRegistrazioneDocumento(ledger::TRegistrazione &registrazione, const QString &id,
                                       const TLetturaDocumento &lettura);
     bool ScriviRegistrazioneEffetti(ledger::TRegistrazione &registrazione, const schedule::ArrayOfScadenze &scadenze,
-                                    bool segnaPagate);
+                                    bool segnaPagate, const TLetturaDocumento &lettura);
 
     // Seconds a write waits for a lock (a register's turn included).
     int AttesaSecondi = 30;

@@ -526,7 +526,7 @@ void TContFtForm::ButtonGeneraClick()
                     ++generate;
                 }
                 if (modalita != TContabilizzazioneDoc::SoloDocumenti && effetti) {
-                    if (!motore.ScriviRegistrazioneEffetti(r.Effetti, r.Scadenze, r.TipoEffetti == 2))
+                    if (!motore.ScriviRegistrazioneEffetti(r.Effetti, r.Scadenze, r.TipoEffetti == 2, r.Lettura))
                         throw db::Error(QStringLiteral("Errore generico"));
                     ++generate;
                 }

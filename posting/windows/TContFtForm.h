@@ -35,7 +35,7 @@ struct TRecordAnteprima {
     ledger::TRegistrazione Documento;
     ledger::TRegistrazione Effetti;
     schedule::ArrayOfScadenze Scadenze;
-    TLetturaDocumento Lettura; // what the analysis built Documento from
+    TLetturaDocumento Lettura; // what the analysis built them from
     uint8_t TipoEffetti = 0;
     QString Fornitore; // purchases: the header line's supplier
 };

@@ -5,6 +5,8 @@
 #include "platform/core/Formats.h"
 #include "tests/posting/Fixture.h"
 
+#include <functional>
+
 using namespace posting_test;
 
 namespace {
@@ -47,7 +49,7 @@ TEST_F(ScritturaTest, DocumentoEdEffettiConIMarchi)
     ASSERT_TRUE(p.errori.isEmpty());
     auto m = motore();
     ASSERT_TRUE(m->ScriviRegistrazioneDocumento(p.documento, QString::number(id), p.lettura));
-    ASSERT_TRUE(m->ScriviRegistrazioneEffetti(p.effetti, p.scadenze, false));
+    ASSERT_TRUE(m->ScriviRegistrazioneEffetti(p.effetti, p.scadenze, false, p.lettura));
     EXPECT_NE(p.documento.PNota.CodiceInterno, 0);
     EXPECT_EQ(scalar("SELECT REGISTRATO FROM FATTURE WHERE ID=?", {id}).toInt(), 1);
     EXPECT_EQ(scalar("SELECT IDPNOTA FROM FATTURE WHERE ID=?", {id}).toInt(), p.documento.PNota.CodiceInterno);
@@ -85,7 +87,7 @@ TEST_F(ScritturaTest, UnErroreDopoLaRegistrazioneNonLasciaNulla)
 
     // The instalments' unit: a failing mark undoes its registration too.
     sql("CREATE TRIGGER SCADCLI_GUASTO FOR SCADCLI BEFORE UPDATE AS BEGIN EXCEPTION PROVA_GUASTO; END");
-    EXPECT_THROW(m->ScriviRegistrazioneEffetti(p.effetti, p.scadenze, false), db::Error);
+    EXPECT_THROW(m->ScriviRegistrazioneEffetti(p.effetti, p.scadenze, false, p.lettura), db::Error);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA").toInt(), prima);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE CODICEINTERNO>1000 AND CONTABILIZZATO=1").toInt(), 0);
 }
@@ -113,9 +115,9 @@ TEST_F(ScritturaTest, DueUtentiNonContabilizzanoDueVolteLaStessaFattura)
         EXPECT_EQ(e.message(), QStringLiteral("Il documento risulta già contabilizzato da un altro utente: la "
                                               "registrazione non è stata memorizzata"));
     }
-    ASSERT_TRUE(m1.ScriviRegistrazioneEffetti(p1.effetti, p1.scadenze, false));
+    ASSERT_TRUE(m1.ScriviRegistrazioneEffetti(p1.effetti, p1.scadenze, false, p1.lettura));
     try {
-        m2.ScriviRegistrazioneEffetti(p2.effetti, p2.scadenze, false);
+        m2.ScriviRegistrazioneEffetti(p2.effetti, p2.scadenze, false, p2.lettura);
         FAIL() << "bills posted twice";
     } catch (const db::Error &e) {
         EXPECT_TRUE(e.message().contains("1° rata risulta già contabilizzata")) << e.message().toStdString();
@@ -164,7 +166,7 @@ TEST_F(ScritturaTest, UnaRataGiaContabilizzataTieneLaSuaRegistrazione)
     ASSERT_TRUE(p.errori.isEmpty());
     ASSERT_EQ(p.scadenze.size(), 2u);
     auto m = motore(0, 2);
-    ASSERT_TRUE(m->ScriviRegistrazioneEffetti(p.effetti, p.scadenze, true));
+    ASSERT_TRUE(m->ScriviRegistrazioneEffetti(p.effetti, p.scadenze, true, p.lettura));
     EXPECT_EQ(scalar("SELECT ID_CONTABILIZZATO FROM SCADCLI WHERE CODICEINTERNO=?", {m_scad - 1}).toInt(), 4242);
     EXPECT_EQ(scalar("SELECT PAGATO FROM SCADCLI WHERE CODICEINTERNO=?", {m_scad - 1}).toInt(), 0);
     EXPECT_EQ(scalar("SELECT ID_CONTABILIZZATO FROM SCADCLI WHERE CODICEINTERNO=?", {m_scad}).toInt(),
@@ -195,7 +197,7 @@ TEST_F(ScritturaTest, UnaRegistrazioneSquadrataNonVieneScritta)
         EXPECT_EQ(e.message(), "La registrazione del documento n° 970 del 05/11/2026 presenta una squadratura di "
                                "20,00: non è stata memorizzata");
     }
-    EXPECT_THROW(m->ScriviRegistrazioneEffetti(p.effetti, p.scadenze, false), ledger::ErroreSquadratura);
+    EXPECT_THROW(m->ScriviRegistrazioneEffetti(p.effetti, p.scadenze, false, p.lettura), ledger::ErroreSquadratura);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA").toInt(), prima);
     EXPECT_EQ(scalar("SELECT COALESCE(REGISTRATO,0) FROM FATTURE WHERE ID=?", {id}).toInt(), 0);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE CODICEINTERNO=? AND CONTABILIZZATO=1", {m_scad}).toInt(), 0);
@@ -291,4 +293,73 @@ TEST_F(ScritturaTest, UnAcquistoModificatoDopoLAnalisiNonVieneContabilizzato)
     EXPECT_EQ(scalar("SELECT DATAREGISTRAZIONE FROM PNOTA WHERE CODICEINTERNO=?", {p.documento.PNota.CodiceInterno})
                   .toDate(),
               QDate(2026, 11, 20));
+}
+
+// Another user changes the instalments between the analysis and the write
+// of their bills: the bills' registration is refused with no mark.
+TEST_F(ScritturaTest, RateModificateDopoLAnalisiNonVengonoContabilizzate)
+{
+    struct Caso {
+        const char *nome;
+        std::function<void(int primo)> prima, dopo;
+    };
+    auto gruppo = [this](int primo) {
+        sql("INSERT INTO SCADCLI (CODICEINTERNO, DATADOCUMENTO, NUMERODOCUMENTO, LINEADOCUMENTO, NUMERORATA, "
+            "TIPOPAGAMENTO, IMPORTORATA, CODICEINTRAGGRUPP) VALUES (?, '2020-01-01', 'GRUPPO', 'FT', 1, 3, 1220, ?)",
+            {5000 + primo, -(primo + 1)});
+        sql("UPDATE SCADCLI SET RAGGRUPPATO=1, CODICEINTRAGGRUPP=? WHERE CODICEINTERNO IN (?, ?)",
+            {5000 + primo, primo, primo + 1});
+    };
+    const std::vector<Caso> casi = {
+        {"importi", nullptr,
+         [this](int primo) {
+             ASSERT_TRUE(sqlAltro("UPDATE SCADCLI SET IMPORTORATA=IIF(CODICEINTERNO=?, 600, 620) WHERE "
+                                  "CODICEINTERNO IN (?, ?)",
+                                  {primo, primo, primo + 1}));
+         }},
+        {"scadenza", nullptr,
+         [this](int primo) {
+             ASSERT_TRUE(sqlAltro("UPDATE SCADCLI SET DATASCADENZA='2027-03-31' WHERE CODICEINTERNO=?", {primo}));
+         }},
+        {"raggruppate", nullptr, gruppo},
+        {"gruppo cresciuto", gruppo,
+         [this](int primo) {
+             ASSERT_TRUE(sqlAltro("INSERT INTO SCADCLI (CODICEINTERNO, DATADOCUMENTO, NUMERODOCUMENTO, LINEADOCUMENTO, "
+                                  "NUMERORATA, TIPOPAGAMENTO, IMPORTORATA, RAGGRUPPATO, CODICEINTRAGGRUPP) VALUES (?, "
+                                  "'2026-10-01', 'ALTRA', 'FT', 1, 3, 100, 1, ?)",
+                                  {6000 + primo, 5000 + primo}));
+         }},
+    };
+    imposta("EffettiSommaUniti", "1");
+    for (const Caso &c : casi) {
+        SCOPED_TRACE(c.nome);
+        Fattura f;
+        f.rate = {{QDate(2026, 12, 31), "610"}, {QDate(2027, 1, 31), "610"}};
+        const int id = fattura(f);
+        const int primo = m_scad - 1;
+        if (c.prima)
+            c.prima(primo);
+        Preparato p = analizza(*dm, id);
+        ASSERT_TRUE(p.errori.isEmpty()) << p.errori.join(";").toStdString();
+        ASSERT_TRUE(p.effetti.PNota.DataRegistrazione.isValid());
+        auto m = motore();
+        ASSERT_TRUE(m->ScriviRegistrazioneDocumento(p.documento, QString::number(id), p.lettura));
+        c.dopo(primo);
+        const int prima = scalar("SELECT COUNT(*) FROM PNOTA").toInt();
+        try {
+            m->ScriviRegistrazioneEffetti(p.effetti, p.scadenze, false, p.lettura);
+            ADD_FAILURE() << "bills posted from a stale analysis";
+        } catch (const db::Error &e) {
+            EXPECT_TRUE(e.message().startsWith("Errore durante l'aggiornamento della scadenza da contabilizzare\rLa "))
+                << e.message().toStdString();
+            EXPECT_TRUE(e.message().endsWith("° rata è stata modificata da un altro utente dopo l'analisi: la "
+                                             "registrazione non è stata memorizzata. Ripetere l'analisi"))
+                << e.message().toStdString();
+        }
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA").toInt(), prima);
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE CODICEINTERNO IN (?, ?) AND CONTABILIZZATO=1",
+                         {primo, primo + 1})
+                      .toInt(),
+                  0);
+    }
 }
