@@ -136,7 +136,12 @@ void TNuovoCliForForm::SettaCriterio(int indice)
         Criteri[indice]->setChecked(true);
 }
 
-bool TNuovoCliForForm::CreatoDaPI() const { return CheckNuovoDaPI->isVisible() && CheckNuovoDaPI->isChecked(); }
+// Offered by the caller, whether or not the dialog is still on the screen:
+// its caller asks once the dialog has closed.
+bool TNuovoCliForForm::CreatoDaPI() const
+{
+    return CheckNuovoDaPI->isVisibleTo(this) && CheckNuovoDaPI->isChecked();
+}
 
 void TNuovoCliForForm::VerificaFormatoPI(const QString &pi) const
 {

@@ -8,12 +8,19 @@
 #include "parties/TVostracFacade.h"
 #include "parties/windows/TCliForForm.h"
 #include "parties/windows/TFrameCliForEdit1.h"
+#include "parties/windows/TFrameCliForEdit2.h"
 #include "parties/windows/TFramePagina1Edit1.h"
+#include "parties/windows/TFramePagina1Edit2.h"
+#include "parties/windows/TNuovoCliForForm.h"
+#include "platform/core/Formats.h"
+#include "platform/core/Segreto.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -272,6 +279,41 @@ TEST_F(Importatore, MakesTheRecordFromTheVatNumberOnlyWithTheRightKey)
     importa('C', "01234560157", "C901", "chiave-sbagliata");
     importa('C', "99999999999", "C902", "chiave-di-prova");
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM CLIENTI WHERE CODICE IN ('C901', 'C902')").toInt(), 0);
+    EXPECT_UI_CLEAN(script);
+}
+
+// New from the VAT number in the customer window: the record the importer
+// made opens in insert state under the proposed code, with no second code
+// asked, and the store completes it.
+TEST_F(Importatore, TheWindowOpensTheRecordMadeFromTheVatNumber)
+{
+    fmt::setEntryFormats(true);
+    imposta("ChiaveOpenAPI", platform::sigillaSegreto("chiave-di-prova"));
+    sql("UPDATE CLIENTI SET PI = NULL WHERE PI = '01234560157'");
+
+    parties::TCliForForm w(nullptr, sessione.get(), true);
+    script.expectModal("TNuovoCliForForm", [](QDialog *d) {
+        auto *n = static_cast<parties::TNuovoCliForForm *>(d);
+        d->show(); // as on the screen: the choice is seen while the dialog is open
+        n->CheckNuovoDaPI->setChecked(true);
+        n->EditPI->setText("01234560157");
+        n->ButtonOk->click();
+        return d->result();
+    });
+    w.Nuovo();
+    EXPECT_UI_CLEAN(script);
+    ASSERT_EQ(w.Stato(), TTabellaForm::Inserimento);
+    const QString codice = w.ChiaveCorrente();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM CLIENTI WHERE PI = '01234560157'").toInt(), 1);
+    EXPECT_EQ(scalar("SELECT CODICE FROM CLIENTI WHERE PI = '01234560157'").toString(), codice);
+    EXPECT_EQ(w.Frame2()->Pagina1->testo("CITTA"), "Treviso");
+    w.Frame2()->Pagina1->imposta("TELEFONO1", "0422 123456"); // what the user types
+    ASSERT_TRUE(w.Memorizzazione());
+    EXPECT_EQ(scalar("SELECT RAGSOC || '|' || CITTA || '|' || PI || '|' || TELEFONO1 FROM CLIENTI WHERE CODICE = ?",
+                     {codice})
+                  .toString(),
+              QString::fromUtf8("L´Officina del Legno S.r.l.|Treviso|01234560157|0422 123456"));
+    w.close();
     EXPECT_UI_CLEAN(script);
 }
 
