@@ -328,16 +328,19 @@ void TFramePagina1Edit2::SettaPerInserimento(const QString &codice)
     imposta("CODICE", codice);
     imposta("DATACREAZIONE", fmt::dateToStr(QDate::currentDate()));
     bloccaDatiFiscali(false);
-    // The new row may already carry data (made from a VAT number).
-    const QString colonne = m_clienti ? QStringLiteral("OP1,RAGSOC,PFCOGNOME,PFNOME,PI,CF,INDIRIZZO,NUMEROCIVICO,CAP,"
-                                                       "CITTA,PROVINCIA,CODICEPAESE")
-                                      : QStringLiteral("OP1");
-    const QHash<QString, QString> riga =
-        LettureSoggetti::Colonne(Sessione->IBDatabase1, m_clienti, codice, colonne.split(','));
+    // The new row may already carry data (made from a VAT number by the
+    // importer): every column of the page it holds is shown, or the store
+    // would write the empty control over it. A placeholder holds none.
+    QStringList colonne{QStringLiteral("OP1")};
+    if (m_clienti)
+        for (const Campo &c : CampiPagina1(m_clienti))
+            if (c.memorizza)
+                colonne << c.colonna;
+    const QHash<QString, QString> riga = LettureSoggetti::Colonne(Sessione->IBDatabase1, m_clienti, codice, colonne);
     if (!riga.isEmpty()) {
         StaticOpCreazione->setText(NomeUtente(riga.value("OP1")));
-        if (m_clienti)
-            for (const QString &c : colonne.split(',').mid(1))
+        for (const QString &c : colonne.mid(1))
+            if (!riga.value(c).isEmpty())
                 imposta(c, riga.value(c));
     }
     if (m_clienti)

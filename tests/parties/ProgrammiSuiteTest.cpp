@@ -249,7 +249,8 @@ protected:
         QFile f(inst.folder() + "Vostrac/anagrafiche.ini");
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("[Servizio]\nChiave=chiave-di-prova\n[01234560157]\nRAGSOC=L'Officina del Legno S.r.l.\n"
-                "CITTA=Treviso\nPROVINCIA=TV\n");
+                "CITTA=Treviso\nPROVINCIA=TV\nNAZIONE=Italia\nPEC_PERFATTURAELETTRONICA=legno@pec.it\n"
+                "SDI_PERFATTURAELETTRONICA=M5UXCR1\n");
     }
     void importa(QChar tipo, const QString &piva, const QString &codice, const QString &chiave)
     {
@@ -284,7 +285,8 @@ TEST_F(Importatore, MakesTheRecordFromTheVatNumberOnlyWithTheRightKey)
 
 // New from the VAT number in the customer window: the record the importer
 // made opens in insert state under the proposed code, with no second code
-// asked, and the store completes it.
+// asked, and the store completes it: what the importer wrote stays, also
+// the fields the user never touched.
 TEST_F(Importatore, TheWindowOpensTheRecordMadeFromTheVatNumber)
 {
     fmt::setEntryFormats(true);
@@ -307,12 +309,14 @@ TEST_F(Importatore, TheWindowOpensTheRecordMadeFromTheVatNumber)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM CLIENTI WHERE PI = '01234560157'").toInt(), 1);
     EXPECT_EQ(scalar("SELECT CODICE FROM CLIENTI WHERE PI = '01234560157'").toString(), codice);
     EXPECT_EQ(w.Frame2()->Pagina1->testo("CITTA"), "Treviso");
+    EXPECT_EQ(w.Frame2()->Pagina1->testo("PEC_PERFATTURAELETTRONICA"), "legno@pec.it");
     w.Frame2()->Pagina1->imposta("TELEFONO1", "0422 123456"); // what the user types
     ASSERT_TRUE(w.Memorizzazione());
-    EXPECT_EQ(scalar("SELECT RAGSOC || '|' || CITTA || '|' || PI || '|' || TELEFONO1 FROM CLIENTI WHERE CODICE = ?",
+    EXPECT_EQ(scalar("SELECT RAGSOC || '|' || CITTA || '|' || PI || '|' || TELEFONO1 || '|' || NAZIONE || '|' || "
+                     "PEC_PERFATTURAELETTRONICA || '|' || SDI_PERFATTURAELETTRONICA FROM CLIENTI WHERE CODICE = ?",
                      {codice})
                   .toString(),
-              QString::fromUtf8("L´Officina del Legno S.r.l.|Treviso|01234560157|0422 123456"));
+              QString::fromUtf8("L´Officina del Legno S.r.l.|Treviso|01234560157|0422 123456|Italia|legno@pec.it|M5UXCR1"));
     w.close();
     EXPECT_UI_CLEAN(script);
 }
