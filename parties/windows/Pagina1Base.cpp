@@ -24,6 +24,8 @@
 #include "platform/core/Formats.h"
 #include "platform/ui/Interaction.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -364,8 +366,15 @@ QString Pagina1Base::testo(const QString &colonna) const
 void Pagina1Base::imposta(const QString &colonna, const QString &valore)
 {
     QWidget *w = controllo(colonna);
-    if (auto *e = qobject_cast<QLineEdit *>(w))
+    if (auto *e = qobject_cast<QLineEdit *>(w)) {
+        // The length is what the user may type: a stored value longer than
+        // that (written by another program) is shown whole, or a store that
+        // never touched it would write it back cut.
+        for (const Campo &c : CampiPagina1(m_clienti))
+            if (c.colonna == colonna && c.lunghezza > 0)
+                e->setMaxLength(std::max<int>(c.lunghezza, int(valore.size())));
         e->setText(valore);
+    }
     else if (auto *m = qobject_cast<QPlainTextEdit *>(w))
         m->setPlainText(valore);
     else if (auto *k = qobject_cast<QCheckBox *>(w))
@@ -387,8 +396,8 @@ void Pagina1Base::imposta(const QString &colonna, const QString &valore)
 void Pagina1Base::pulisci()
 {
     for (auto it = m_controlli.begin(); it != m_controlli.end(); ++it) {
-        if (auto *e = qobject_cast<QLineEdit *>(it.value()))
-            e->clear();
+        if (qobject_cast<QLineEdit *>(it.value()))
+            imposta(it.key(), QString()); // empty, with its own length again
         else if (auto *m = qobject_cast<QPlainTextEdit *>(it.value()))
             m->clear();
         else if (auto *k = qobject_cast<QCheckBox *>(it.value()))

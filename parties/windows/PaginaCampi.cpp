@@ -3,6 +3,7 @@
 #include "contracts/QXVDescrittore.h"
 #include "framework/forms/TTabellaForm.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include "framework/session/TTabXForm.h"
 #include "framework/widgets/EditData.h"
@@ -69,15 +70,20 @@ QFont carattereFisso()
     return f;
 }
 
-// A memo of at most `lunghezza` characters.
+// The property of a memo that holds the length of the text last loaded.
+const char *const LunghezzaCaricata = "lunghezzaCaricata";
+
+// A memo in which the user types at most `lunghezza` characters; a longer
+// text loaded into it stays whole.
 void limita(QPlainTextEdit *m, int lunghezza)
 {
     if (lunghezza <= 0)
         return;
     QObject::connect(m, &QPlainTextEdit::textChanged, m, [m, lunghezza] {
         const QString t = m->toPlainText();
-        if (t.size() > lunghezza) {
-            m->setPlainText(t.left(lunghezza));
+        const int limite = std::max(lunghezza, m->property(LunghezzaCaricata).toInt());
+        if (t.size() > limite) {
+            m->setPlainText(t.left(limite));
             m->moveCursor(QTextCursor::End);
         }
     });
@@ -265,15 +271,22 @@ void PaginaCampi::imposta(const QString &colonna, const QString &valore)
             e->setText(i >= 0 ? l.voci.value(i) : QString());
             return;
         }
+        // The length is what the user may type: a stored value longer than
+        // that (written by another program) is shown whole, or a store that
+        // never touched it would write it back cut.
+        if (c->lunghezza > 0)
+            e->setMaxLength(std::max<int>(c->lunghezza, int(valore.size())));
         e->setText(valore);
         if (QLabel *d = m_descrizioniClasse.value(colonna))
             d->setText(DescrizioneClasse(c->lista, valore));
         return;
     }
-    if (auto *m = qobject_cast<QPlainTextEdit *>(w))
+    if (auto *m = qobject_cast<QPlainTextEdit *>(w)) {
+        m->setProperty(LunghezzaCaricata, int(valore.size()));
         m->setPlainText(valore);
-    else if (auto *k = qobject_cast<QCheckBox *>(w))
+    } else if (auto *k = qobject_cast<QCheckBox *>(w)) {
         k->setChecked(valore.trimmed() == QLatin1String("1"));
+    }
 }
 
 void PaginaCampi::pulisci(bool ancheCaselle)

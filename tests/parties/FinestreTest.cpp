@@ -94,6 +94,40 @@ TEST_F(Finestre, StoreWritesTheFragmentWithItsRules)
     EXPECT_UI_CLEAN(script);
 }
 
+// A stored value longer than what its field lets the user type (written by
+// another program of the suite, the importer or an older version) comes
+// back whole from a store that did not touch it.
+TEST_F(Finestre, AStoreKeepsWholeTheValuesLongerThanTheirFieldsAccept)
+{
+    const QStringList colonne{"INDIRIZZO",      "TELEFONO1",        "FAX", "NUMEROCIVICO",
+                              "NCONTOCORRENTE", "DESCRIZIONEBANCA", "DCAP1"};
+    const QVariantList valori{QStringLiteral("Strada Provinciale per Castelfranco Veneto, localita Ponte di Ferro, 12"),
+                              QStringLiteral("+39 0422 123456 interno 12"), QStringLiteral("+39 0422 654321 ufficio"),
+                              QStringLiteral("12/A bis"), QStringLiteral("000012345678901234"),
+                              QStringLiteral("Banca di Credito Cooperativo del Veneto Centrale Ag. 12 bis"),
+                              QStringLiteral("SW1A 1AA")};
+    for (const bool clienti : {true, false}) {
+        const QString codice = clienti ? "C002" : "F001";
+        const QString tabella = clienti ? "CLIENTI" : "FORNITO";
+        QStringList set;
+        for (const QString &c : colonne)
+            set << c + "=?";
+        sql("UPDATE " + tabella + " SET " + set.join(',') + " WHERE CODICE='" + codice + "'", valori);
+        auto w = apri(clienti);
+        ASSERT_TRUE(w->Posiziona(codice));
+        w->Edit();
+        ASSERT_EQ(w->Stato(), TTabellaForm::Modifica);
+        scrivi(*w, "TELEFONO2", "0422 1"); // what the user changes
+        ASSERT_TRUE(w->Memorizzazione()) << script.failures().join("\n").toStdString();
+        for (int i = 0; i < colonne.size(); ++i)
+            EXPECT_EQ(scalar("SELECT " + colonne[i] + " FROM " + tabella + " WHERE CODICE='" + codice + "'").toString(),
+                      valori[i].toString())
+                << tabella.toStdString() << " " << colonne[i].toStdString();
+        EXPECT_EQ(scalar("SELECT TELEFONO2 FROM " + tabella + " WHERE CODICE='" + codice + "'").toString(), "0422 1");
+    }
+    EXPECT_UI_CLEAN(script);
+}
+
 // The yearly totals page, built when first shown, shows the current row's
 // totals and follows the grid from then on.
 // The record's account ("Conto") and its usual counter-account are chosen in
