@@ -390,6 +390,10 @@ void Pagina1Base::imposta(const QString &colonna, const QString &valore)
             else if (c.regola == Regola::Zona)
                 k->setCurrentIndex(valore.isEmpty() ? 0 : m_descrZone.indexOf(valore));
         }
+        if (k->currentIndex() < 0)
+            m_fuoriElenco.insert(colonna, valore);
+        else
+            m_fuoriElenco.remove(colonna);
     }
 }
 

@@ -76,6 +76,9 @@ protected:
     TFormaXFScript *m_script = nullptr;
     QPushButton *m_didascaliaSegnalazione = nullptr; // caption of the warning's text
     QStringList m_codiciSpese, m_descrZone, m_codiciUtenti, m_nomiUtenti;
+    // The stored value of a list's column that the list does not hold: the
+    // list then selects nothing, and an untouched list stores it as it was.
+    QHash<QString, QString> m_fuoriElenco;
 };
 
 } // namespace parties

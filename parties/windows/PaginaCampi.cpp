@@ -228,6 +228,9 @@ QString PaginaCampi::testo(const QString &colonna) const
         if (c && c->tipo == TipoCampo::TipoPaese)
             return k->currentText();
         const int i = k->currentIndex();
+        // A stored code the list does not hold selects nothing: kept as it was.
+        if (i < 0)
+            return m_valori.value(colonna);
         const QStringList codici = m_liste.value(c ? c->lista : QString()).codici;
         return i > 0 && i <= codici.size() ? codici.value(i - 1) : QString();
     }
@@ -260,6 +263,7 @@ void PaginaCampi::imposta(const QString &colonna, const QString &valore)
         }
         const int i = m_liste.value(c->lista).codici.indexOf(valore);
         k->setCurrentIndex(i >= 0 ? i + 1 : -1);
+        m_valori.insert(colonna, valore);
         return;
     }
     if (auto *e = qobject_cast<QLineEdit *>(w)) {

@@ -139,7 +139,9 @@ protected:
     QHash<QString, QLabel *> m_descrizioniClasse; // view: DESCRIZIONE1 beside a class
     QHash<QString, Lista> m_liste;
     QHash<int, QGridLayout *> m_griglie;
-    QHash<QString, QString> m_valori; // view: the codes shown by description
+    // The view: the codes shown by description; the edit: the stored code of
+    // a list that does not hold it.
+    QHash<QString, QString> m_valori;
 };
 
 // The tags the document programs read in the technical notes, explained.

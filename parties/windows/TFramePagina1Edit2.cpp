@@ -565,12 +565,16 @@ bool TFramePagina1Edit2::Memorizza(Frammento &frammento)
         }
         case Regola::SpeseIncasso: {
             const auto *k = qobject_cast<const QComboBox *>(w);
-            frammento.push_back(Testo(c.colonna, k->currentText().isEmpty() ? QString() : m_codiciSpese.value(k->currentIndex())));
+            frammento.push_back(Testo(c.colonna, k->currentIndex() < 0  ? m_fuoriElenco.value(c.colonna)
+                                                 : k->currentText().isEmpty() ? QString()
+                                                                              : m_codiciSpese.value(k->currentIndex())));
             break;
         }
         case Regola::Zona: {
             const auto *k = qobject_cast<const QComboBox *>(w);
-            frammento.push_back(Lista(c.colonna, k->currentText().isEmpty() ? QString() : m_descrZone.value(k->currentIndex())));
+            frammento.push_back(Lista(c.colonna, k->currentIndex() < 0  ? m_fuoriElenco.value(c.colonna)
+                                                 : k->currentText().isEmpty() ? QString()
+                                                                              : m_descrZone.value(k->currentIndex())));
             break;
         }
         case Regola::SolaLettura:

@@ -15,6 +15,7 @@
 #include "parties/windows/DaRitAccForm.h"
 #include "parties/windows/TFramePagina1Edit1.h"
 #include "parties/windows/TFramePagina1Edit2.h"
+#include "parties/windows/TFramePagina2Edit2.h"
 #include "parties/windows/TNuovoCliForForm.h"
 #include "parties/windows/QrCodeForm.h"
 #include "platform/core/Formats.h"
@@ -125,6 +126,37 @@ TEST_F(Finestre, AStoreKeepsWholeTheValuesLongerThanTheirFieldsAccept)
                 << tabella.toStdString() << " " << colonne[i].toStdString();
         EXPECT_EQ(scalar("SELECT TELEFONO2 FROM " + tabella + " WHERE CODICE='" + codice + "'").toString(), "0422 1");
     }
+    EXPECT_UI_CLEAN(script);
+}
+
+// A stored code that its list does not hold (a carrier, an agent left out by
+// the agents' filter, a zone or collection expense since removed) selects
+// nothing, and a store that did not touch it keeps it; choosing the empty
+// item still clears it.
+TEST_F(Finestre, AStoreKeepsTheCodesItsListsDoNotHold)
+{
+    const QStringList colonne{"VETTOREABITUALE", "AGENTE", "ZONA", "SPESEINCASSO"};
+    const QVariantList valori{QStringLiteral("VZZ"), QStringLiteral("AGZZ"), QStringLiteral("Zona soppressa"),
+                              QStringLiteral("SZZ")};
+    sql("UPDATE CLIENTI SET VETTOREABITUALE=?, AGENTE=?, ZONA=?, SPESEINCASSO=? WHERE CODICE='C002'", valori);
+    auto w = apri(true);
+    ASSERT_TRUE(w->Posiziona("C002"));
+    w->Edit();
+    ASSERT_EQ(w->Stato(), TTabellaForm::Modifica);
+    scrivi(*w, "TELEFONO2", "0422 1");
+    ASSERT_TRUE(w->Memorizzazione()) << script.failures().join("\n").toStdString();
+    for (int i = 0; i < colonne.size(); ++i)
+        EXPECT_EQ(scalar("SELECT " + colonne[i] + " FROM CLIENTI WHERE CODICE='C002'").toString(), valori[i].toString())
+            << colonne[i].toStdString();
+
+    w->Edit();
+    ASSERT_EQ(w->Stato(), TTabellaForm::Modifica);
+    qobject_cast<QComboBox *>(w->Frame2()->Pagina2->controllo("AGENTE"))->setCurrentIndex(0);
+    qobject_cast<QComboBox *>(p1(*w).controllo("ZONA"))->setCurrentIndex(0);
+    ASSERT_TRUE(w->Memorizzazione());
+    EXPECT_TRUE(scalar("SELECT AGENTE FROM CLIENTI WHERE CODICE='C002'").isNull());
+    EXPECT_TRUE(scalar("SELECT ZONA FROM CLIENTI WHERE CODICE='C002'").isNull());
+    EXPECT_EQ(scalar("SELECT VETTOREABITUALE FROM CLIENTI WHERE CODICE='C002'").toString(), "VZZ");
     EXPECT_UI_CLEAN(script);
 }
 

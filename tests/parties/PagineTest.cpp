@@ -176,7 +176,7 @@ TEST_F(Pagine, CustomerPageTwoStoresEachValueByItsRule)
     EXPECT_TRUE(scalar("SELECT CLASSIFICAZIONE2 " + riga).isNull());
     EXPECT_EQ(testo("SELECT CLASSIFICAZIONE1 " + riga), "ARREDO");
     EXPECT_EQ(testo("SELECT AGENTEB2B " + riga), "AG02");
-    EXPECT_TRUE(scalar("SELECT AGENTE " + riga).isNull());
+    EXPECT_EQ(testo("SELECT AGENTE " + riga), "NON ESISTE"); // untouched: kept as it was
     EXPECT_EQ(scalar("SELECT ALLEGATOIVA " + riga).toInt(), 1);
     EXPECT_TRUE(scalar("SELECT INFO1 " + riga).isNull());
     // Page 1 and the info page went with the same store.
