@@ -786,6 +786,14 @@ void TCliForForm::Elimina()
         if (!m_clienti)
             riferimenti.push_back(
                 {"FATTRA", "FORNITORE", "Attenzione: presenti ritenute d'acconto collegate al fornitore corrente"});
+        // A customer's own prices and a supplier's brand name the party by
+        // its code: left behind, they would become those of the next party
+        // given the same code.
+        riferimenti.push_back(
+            m_clienti ? Riferimento{"PREZZIFASCE", "CLIENTE",
+                                    "Attenzione: presenti prezzi particolari collegati al cliente corrente"}
+                      : Riferimento{"CASEFORN", "CODICEFORNITORE",
+                                    "Attenzione: presenti case collegate al fornitore corrente"});
         const auto nominato = [&] {
             for (const Riferimento &r : riferimenti) {
                 if (LettureSoggetti::Nominato(Sessione()->IBDatabase1, r.tabella, r.colonna, codice)) {

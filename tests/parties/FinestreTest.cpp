@@ -820,10 +820,11 @@ TEST_F(Finestre, DeleteRefusalsInOrderAndNothingDeletedBefore)
 // A party named by a journal entry or an instalment stays, with an account
 // or without, and so does the customer a supplier names for its reverse
 // charge: deleting it would leave them pointing at nobody.
-TEST_F(Finestre, DeleteRefusedWhileJournalEntriesInstalmentsOrASupplierNameTheParty)
+TEST_F(Finestre, DeleteRefusedWhileJournalEntriesInstalmentsPricesOrASupplierNameTheParty)
 {
     svuotaGiornale();
     sql("INSERT INTO CLIENTI (CODICE, RAGSOC) VALUES ('C010', 'Cliente senza conto')");
+    sql("INSERT INTO FORNITO (CODICE, RAGSOC) VALUES ('F010', 'Fornitore senza conto')");
     struct Caso {
         bool clienti;
         const char *codice, *prepara, *avviso;
@@ -843,6 +844,12 @@ TEST_F(Finestre, DeleteRefusedWhileJournalEntriesInstalmentsOrASupplierNameThePa
         {false, "F003", nullptr, "Attenzione: presenti scadenze collegate al fornitore corrente"}, // the demo's own
         {true, "C010", "UPDATE FORNITO SET CODICECLIENTEREVCHAR='C010' WHERE CODICE='F002'",
          "Attenzione: presenti fornitori collegati al cliente corrente"},
+        // A customer's own prices and a supplier's brand: left behind, they
+        // would become those of the next party given the same code.
+        {true, "C010", "INSERT INTO PREZZIFASCE (ID, CLIENTE, CODICEARTICOLO, PREZZO) VALUES (9001, 'C010', 'ART1', 9)",
+         "Attenzione: presenti prezzi particolari collegati al cliente corrente"},
+        {false, "F010", "INSERT INTO CASEFORN (CODICEFORNITORE, CASA) VALUES ('F010', 'ACME')",
+         "Attenzione: presenti case collegate al fornitore corrente"},
     };
     for (const Caso &c : casi) {
         SCOPED_TRACE(c.avviso);
@@ -861,6 +868,8 @@ TEST_F(Finestre, DeleteRefusedWhileJournalEntriesInstalmentsOrASupplierNameThePa
         sql("DELETE FROM PNOTA WHERE CODICEINTERNO=9001");
         sql("DELETE FROM SCADCLI WHERE CODICEINTERNO=9001");
         sql("UPDATE FORNITO SET CODICECLIENTEREVCHAR=NULL");
+        sql("DELETE FROM PREZZIFASCE WHERE ID=9001");
+        sql("DELETE FROM CASEFORN WHERE CODICEFORNITORE='F010'");
     }
     // Nothing names it any more: it goes.
     auto w = apri(true);
