@@ -21,6 +21,7 @@
 #include "parties/windows/IbanForm.h"
 #include "parties/windows/InsSDIForm.h"
 #include "platform/core/Formats.h"
+#include "platform/core/Importo.h"
 #include "platform/ui/Interaction.h"
 
 #include <QCheckBox>
@@ -351,8 +352,13 @@ void TFramePagina1Edit2::SettaPerEditazione(const TRigaCorrente &riga)
 {
     AvvisatoUnaVolta = false;
     pulisci();
-    for (const Campo &c : CampiPagina1(m_clienti))
-        imposta(c.colonna, riga.testo(c.colonna));
+    for (const Campo &c : CampiPagina1(m_clienti)) {
+        // A number as it is (the discount: "10", not "10,00"), so that the
+        // store's check of a whole number passes on what was not touched.
+        const QVariant v = riga.valore(c.colonna);
+        imposta(c.colonna, v.typeId() == qMetaTypeId<platform::Importo>() ? v.value<platform::Importo>().toString()
+                                                                           : riga.testo(c.colonna));
+    }
     StaticOpCreazione->setText(NomeUtente(riga.testo("OP1")));
     StaticOpUltimoAgg->setText(NomeUtente(riga.testo("OP2")));
     if (m_clienti) {

@@ -160,6 +160,24 @@ TEST_F(Finestre, AStoreKeepsTheCodesItsListsDoNotHold)
     EXPECT_UI_CLEAN(script);
 }
 
+// A stored discount comes into its field as the whole number the store
+// asks for, so that a store that did not touch it passes.
+TEST_F(Finestre, AStoredDiscountComesBackAsTheWholeNumberItIs)
+{
+    sql("UPDATE CLIENTI SET PERCSCONTO=10 WHERE CODICE='C002'");
+    auto w = apri(true);
+    ASSERT_TRUE(w->Posiziona("C002"));
+    w->Edit();
+    ASSERT_EQ(w->Stato(), TTabellaForm::Modifica);
+    EXPECT_EQ(p1(*w).testo("PERCSCONTO"), "10");
+    scrivi(*w, "TELEFONO2", "0422 1");
+    EXPECT_TRUE(w->Memorizzazione());
+    EXPECT_EQ(w->Stato(), TTabellaForm::Consultazione);
+    EXPECT_EQ(scalar("SELECT PERCSCONTO FROM CLIENTI WHERE CODICE='C002'").toDouble(), 10.0);
+    EXPECT_EQ(scalar("SELECT TELEFONO2 FROM CLIENTI WHERE CODICE='C002'").toString(), "0422 1");
+    EXPECT_UI_CLEAN(script);
+}
+
 // The yearly totals page, built when first shown, shows the current row's
 // totals and follows the grid from then on.
 // The record's account ("Conto") and its usual counter-account are chosen in
