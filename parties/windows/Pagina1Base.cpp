@@ -363,16 +363,36 @@ QString Pagina1Base::testo(const QString &colonna) const
     return {};
 }
 
+namespace {
+// The length the user may type into a column's field (0: no limit).
+int lunghezzaDi(bool clienti, const QString &colonna)
+{
+    for (const Campo &c : CampiPagina1(clienti))
+        if (c.colonna == colonna)
+            return c.lunghezza;
+    return 0;
+}
+} // namespace
+
+void Pagina1Base::mostra(const QString &colonna, const QString &valore)
+{
+    // A stored value longer than the field (written by another program) is
+    // taken whole: cut, the next store would write it back cut.
+    if (auto *e = qobject_cast<QLineEdit *>(controllo(colonna))) {
+        if (const int n = lunghezzaDi(m_clienti, colonna); n > 0)
+            e->setMaxLength(std::max<int>(n, int(valore.size())));
+        e->setText(valore);
+        return;
+    }
+    imposta(colonna, valore);
+}
+
 void Pagina1Base::imposta(const QString &colonna, const QString &valore)
 {
     QWidget *w = controllo(colonna);
     if (auto *e = qobject_cast<QLineEdit *>(w)) {
-        // The length is what the user may type: a stored value longer than
-        // that (written by another program) is shown whole, or a store that
-        // never touched it would write it back cut.
-        for (const Campo &c : CampiPagina1(m_clienti))
-            if (c.colonna == colonna && c.lunghezza > 0)
-                e->setMaxLength(std::max<int>(c.lunghezza, int(valore.size())));
+        if (const int n = lunghezzaDi(m_clienti, colonna); n > 0)
+            e->setMaxLength(n);
         e->setText(valore);
     }
     else if (auto *m = qobject_cast<QPlainTextEdit *>(w))

@@ -47,7 +47,12 @@ public:
     QWidget *controllo(const QString &colonna) const { return m_controlli.value(colonna); }
     QLineEdit *edit(const QString &colonna) const;
     QString testo(const QString &colonna) const;
+    // A value put into a control as typed there: cut to what the field takes.
     void imposta(const QString &colonna, const QString &valore);
+    // The record's stored value of the column: shown whole, also when it is
+    // longer than what the user may type, so that a store that does not touch
+    // it writes it back as it was.
+    void mostra(const QString &colonna, const QString &valore);
     void pulisci();
 
     // The lookups (empty when not found).

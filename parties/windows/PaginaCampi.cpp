@@ -275,18 +275,15 @@ void PaginaCampi::imposta(const QString &colonna, const QString &valore)
             e->setText(i >= 0 ? l.voci.value(i) : QString());
             return;
         }
-        // The length is what the user may type: a stored value longer than
-        // that (written by another program) is shown whole, or a store that
-        // never touched it would write it back cut.
         if (c->lunghezza > 0)
-            e->setMaxLength(std::max<int>(c->lunghezza, int(valore.size())));
+            e->setMaxLength(std::max<int>(c->lunghezza, m_mostra ? int(valore.size()) : 0));
         e->setText(valore);
         if (QLabel *d = m_descrizioniClasse.value(colonna))
             d->setText(DescrizioneClasse(c->lista, valore));
         return;
     }
     if (auto *m = qobject_cast<QPlainTextEdit *>(w)) {
-        m->setProperty(LunghezzaCaricata, int(valore.size()));
+        m->setProperty(LunghezzaCaricata, m_mostra ? int(valore.size()) : 0);
         m->setPlainText(valore);
     } else if (auto *k = qobject_cast<QCheckBox *>(w)) {
         k->setChecked(valore.trimmed() == QLatin1String("1"));
@@ -308,10 +305,19 @@ void PaginaCampi::pulisci(bool ancheCaselle)
     }
 }
 
+void PaginaCampi::mostra(const QString &colonna, const QString &valore)
+{
+    // A stored value longer than the field (written by another program) is
+    // taken whole: cut, the next store would write it back cut.
+    m_mostra = true;
+    imposta(colonna, valore);
+    m_mostra = false;
+}
+
 void PaginaCampi::MostraRiga(const TRigaCorrente &riga)
 {
     for (const CampoPagina &c : m_campi)
-        imposta(c.colonna, riga.testo(c.colonna));
+        mostra(c.colonna, riga.testo(c.colonna));
 }
 
 Frammento PaginaCampi::Assegnazioni(const std::function<bool(const CampoPagina &)> &includi) const

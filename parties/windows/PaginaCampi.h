@@ -97,9 +97,14 @@ public:
     // Edits: the text; check boxes "1" or "0"; lists: the code of the chosen
     // item (empty when none); classifications: the class.
     QString testo(const QString &colonna) const;
-    // Lists select the item of the code (none when it is missing); the view
-    // frame shows the description of the code.
+    // A value put into a control as typed there: cut to what the field
+    // takes. Lists select the item of the code (none when it is missing); the
+    // view frame shows the description of the code.
     void imposta(const QString &colonna, const QString &valore);
+    // The record's stored value of the column: shown whole, also when it is
+    // longer than what the user may type, so that a store that does not touch
+    // it writes it back as it was.
+    void mostra(const QString &colonna, const QString &valore);
     // Empties edits and memos and puts lists on their first item; check
     // boxes too when asked.
     void pulisci(bool ancheCaselle);
@@ -142,6 +147,7 @@ protected:
     // The view: the codes shown by description; the edit: the stored code of
     // a list that does not hold it.
     QHash<QString, QString> m_valori;
+    bool m_mostra = false; // imposta shows a stored value (mostra)
 };
 
 // The tags the document programs read in the technical notes, explained.

@@ -105,7 +105,7 @@ void TFramePagina1Edit1::MostraRiga(const TRigaCorrente &riga)
 {
     for (const Campo &c : CampiPagina1(m_clienti)) {
         QString v = riga.testo(c.colonna);
-        imposta(c.colonna, v);
+        mostra(c.colonna, v);
     }
     if (m_clienti) {
         const bool segnala = riga.testo("SEGNALAZIONE") == QLatin1String("1");

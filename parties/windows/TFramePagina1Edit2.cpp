@@ -342,7 +342,7 @@ void TFramePagina1Edit2::SettaPerInserimento(const QString &codice)
         StaticOpCreazione->setText(NomeUtente(riga.value("OP1")));
         for (const QString &c : colonne.mid(1))
             if (!riga.value(c).isEmpty())
-                imposta(c, riga.value(c));
+                mostra(c, riga.value(c));
     }
     if (m_clienti)
         aggiornaSegnalazione();
@@ -356,8 +356,8 @@ void TFramePagina1Edit2::SettaPerEditazione(const TRigaCorrente &riga)
         // A number as it is (the discount: "10", not "10,00"), so that the
         // store's check of a whole number passes on what was not touched.
         const QVariant v = riga.valore(c.colonna);
-        imposta(c.colonna, v.typeId() == qMetaTypeId<platform::Importo>() ? v.value<platform::Importo>().toString()
-                                                                           : riga.testo(c.colonna));
+        mostra(c.colonna, v.typeId() == qMetaTypeId<platform::Importo>() ? v.value<platform::Importo>().toString()
+                                                                          : riga.testo(c.colonna));
     }
     StaticOpCreazione->setText(NomeUtente(riga.testo("OP1")));
     StaticOpUltimoAgg->setText(NomeUtente(riga.testo("OP2")));

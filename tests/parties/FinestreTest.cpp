@@ -126,6 +126,16 @@ TEST_F(Finestre, AStoreKeepsWholeTheValuesLongerThanTheirFieldsAccept)
                 << tabella.toStdString() << " " << colonne[i].toStdString();
         EXPECT_EQ(scalar("SELECT TELEFONO2 FROM " + tabella + " WHERE CODICE='" + codice + "'").toString(), "0422 1");
     }
+    // A value copied into another field is cut to what that field takes, as
+    // if typed: the holder's address into the first destination's.
+    auto w = apri(true);
+    ASSERT_TRUE(w->Posiziona("C002"));
+    w->Edit();
+    script.expectMessage(ui::Kind::Confirmation, "Duplico i dati intestatario fattura in destinatario1?", ui::Yes);
+    w->Frame2()->Pagina2->ButtonDuplica->click();
+    ASSERT_TRUE(w->Memorizzazione()) << script.failures().join("\n").toStdString();
+    EXPECT_EQ(scalar("SELECT DINDIRIZZO1 FROM CLIENTI WHERE CODICE='C002'").toString(), valori[0].toString().left(64));
+    EXPECT_EQ(scalar("SELECT INDIRIZZO FROM CLIENTI WHERE CODICE='C002'"), valori[0]);
     EXPECT_UI_CLEAN(script);
 }
 
