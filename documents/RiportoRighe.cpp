@@ -689,7 +689,10 @@ void RiportoDocumento::righeKit(Esplosione &x)
         const Importo q = daDistribuire[k].quantita.times(x.quantitaOrdine, 4);
         c.quantita = q.rounded(2);
         c.udm = taglia(b.udm, 4);
-        c.codIva = b.codIva;
+        // The component's share of the kit's price is sold like the kit:
+        // without a VAT code of its own it takes the kit's, or its amount
+        // would stay out of the document's VAT and total.
+        c.codIva = vuotoOZero(b.codIva) ? x.ivaKit : b.codIva.trimmed();
         c.prezzo = prezzi[k].rounded(x.prezzoDecimali);
         if (b.noStampa == 1)
             c.note = TagNoStampaFattura;

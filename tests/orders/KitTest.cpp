@@ -163,6 +163,41 @@ TEST_F(Kit, ModeFromTheCustomersNotesWritesItsBlockWithoutAsking)
     EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
 }
 
+TEST_F(Kit, ASpreadComponentWithoutItsOwnVatCodeTakesTheKitsAndStaysInTheInvoiceTotal)
+{
+    // C2's article has no VAT code: its share of the kit's price is still
+    // sold, and taxed as the kit is (the order row's code, else the
+    // customer's usual one); C1 keeps its own.
+    sql("UPDATE ANAMAG SET CODIVA=NULL WHERE CODICE='C2'");
+    struct Caso {
+        int modo;
+        bool fattura;
+        const char *ivaRiga;
+        const char *attesa;
+    };
+    const Caso casi[] = {{7, false, "22", "22"}, {8, false, "", "10"}, {7, true, "0", "10"}, {8, true, "22", "22"}};
+    for (const Caso &c : casi) {
+        for (const char *t : {"RIGHEDDT", "RIGHE", "MOVORD", "RIGHEORDC", "ORDC"})
+            sql(QStringLiteral("DELETE FROM %1").arg(t));
+        noteCliente(QStringLiteral("<TIPO ESPLOSIONE DISTINTA=%1>").arg(c.modo));
+        ordine(900, true, "C001", {{"AB12", "3", "20", "60"}});
+        RigaDati r = dallOrdine(movimento(900, 1), "AB12", "3", "20", "60");
+        r.imposta("CODIVA", c.ivaRiga);
+        ASSERT_TRUE(c.fattura ? bruvo->RiportaRigaFTC("500", r, "T") : bruvo->RiportaRigaDDTC("500", r, "T"))
+            << c.modo;
+        const QStringList scritte = righe(c.fattura ? "RIGHE" : "RIGHEDDT");
+        ASSERT_EQ(scritte.size(), 5) << c.modo;
+        EXPECT_EQ(scritte[1].section('|', 5, 6), "48|4") << c.modo << c.fattura;
+        EXPECT_EQ(scritte[2].section('|', 5, 6), QStringLiteral("12|") + c.attesa) << c.modo << c.fattura;
+    }
+    // The invoice's totals hold the whole kit: 48 at 4% and 12 at 22%.
+    ASSERT_TRUE(vusk->CalcolaTotaliFattura("500", true));
+    EXPECT_EQ(db::toImporto(scalar("SELECT TOTALEMERCE FROM FATTURE WHERE ID=500")).toCanonical(), "60");
+    EXPECT_EQ(db::toImporto(scalar("SELECT TOTALEIVA FROM FATTURE WHERE ID=500")).toCanonical(), "4.56");
+    EXPECT_EQ(db::toImporto(scalar("SELECT TOTALEDOCUMENTO FROM FATTURE WHERE ID=500")).toCanonical(), "64.56");
+    EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+}
+
 TEST_F(Kit, WithoutAModeTheDialogAsksAndItsButtonDecides)
 {
     // A letter in the tag is no mode: the dialog opens, locked, with the row's quantity.
