@@ -270,11 +270,15 @@ std::vector<RigaLavoro> RiportoDocumento::righe(const RigaDati &r, const QString
         w.numerata = decimali(campoNumero(r, QStringLiteral("NUMERATA")), 2);
     w.udm = taglia(r[QStringLiteral("UDM")], cliente() ? 4 : 5);
     const auto quantita = campoNumero(r, T ? QStringLiteral("QUANTITAINCIFRE") : QStringLiteral("Q.EVADERE"));
-    w.quantita = decimali(quantita, 2);
+    // A customer's row keeps two decimals of quantity and discounts; a
+    // supplier's row keeps them as ordered, as its amount and the order
+    // movement's fulfilled quantity take them.
+    const int decimaliRiga = cliente() ? 2 : 4;
+    w.quantita = decimali(quantita, decimaliRiga);
     w.prezzo = decimali(campoNumero(r, QStringLiteral("PREZZOUNITARIO")), m_tipo == TipoRiporto::FTC ? 3 : 4);
-    w.sconto = decimali(campoNumero(r, QStringLiteral("SCONTO")), 2);
-    w.sconto2 = decimali(campoNumero(r, QStringLiteral("SCONTO2")), 2);
-    w.sconto3 = decimali(campoNumero(r, QStringLiteral("SCONTO3")), 2);
+    w.sconto = decimali(campoNumero(r, QStringLiteral("SCONTO")), decimaliRiga);
+    w.sconto2 = decimali(campoNumero(r, QStringLiteral("SCONTO2")), decimaliRiga);
+    w.sconto3 = decimali(campoNumero(r, QStringLiteral("SCONTO3")), decimaliRiga);
     if (T)
         w.importo = decimali(campoNumero(r, QStringLiteral("IMPORTO")), 2);
     else

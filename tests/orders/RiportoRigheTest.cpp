@@ -171,3 +171,32 @@ TEST_F(RiportoRiga, AMissingFieldStopsTheRowBeforeAnythingIsWritten)
 }
 
 } // namespace
+
+namespace {
+
+using namespace ordini;
+
+TEST_F(RiportoRiga, ASupplierRowKeepsTheQuantityAndDiscountsItsAmountAndMovementWereFiguredOn)
+{
+    // 1,255 kg at 10.1234 less 33,333%: the goods-in row, the amount and the
+    // order movement all speak of the same 1.255 kg and 33.333%.
+    for (const Tipo &t : kTipi) {
+        if (t.cliente)
+            continue;
+        pulisci();
+        ordine(900, false, "F001", {{"SED-NOCE", "10", "10", "100"}});
+        const qint64 m = movimento(900, 1);
+        RigaDati r = selezione(m, "SED-NOCE", "1,255", "0", "10", "0", "0", "1", "10,1234");
+        r.imposta("SCONTO", "33,333");
+        ASSERT_TRUE(riporta(t, r)) << t.nome;
+        // 1.255 x 10.1234 = 12.704867, less 33.333% = 8.4700 -> 8.47
+        EXPECT_EQ(righe(t.tabella), QStringList{"1|SED-NOCE|Sedia SED-NOCE|1.255|10.1234|8.47|22||M"}) << t.nome;
+        EXPECT_EQ(db::toImporto(scalar(QStringLiteral("SELECT SCONTO FROM %1").arg(t.tabella))).toCanonical(),
+                  "33.333")
+            << t.nome;
+        EXPECT_EQ(mov(m), "10 1.255 0 1") << t.nome;
+    }
+    EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+}
+
+} // namespace
