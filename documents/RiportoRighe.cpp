@@ -819,11 +819,13 @@ bool RiportoDocumento::riporta(const RigaDati &r, const QString &modo)
         return false;
     }
     s->IBTransaction1.start();
+    const QString id = r[QStringLiteral("ID")].trimmed();
+    if (!T && !id.isEmpty() && !selezioneAttuale(r, id, c))
+        return false;
     for (const RigaLavoro &w : lavoro)
         if (!inserisci(w, c))
             return false;
 
-    const QString id = r[QStringLiteral("ID")].trimmed();
     const QString q = T ? r[QStringLiteral("QUANTITAINCIFRE")] : r[QStringLiteral("Q.EVADERE")];
     if (!id.isEmpty()) {
         ScritturaMovimenti &movimenti = d->scrittura(s);
@@ -876,6 +878,42 @@ bool RiportoDocumento::riporta(const RigaDati &r, const QString &modo)
     if (!c.isEmpty() && m_articoli.insert({c, e}).second)
         m_ordineArticoli.emplace_back(c, e);
     return true;
+}
+
+bool RiportoDocumento::selezioneAttuale(const RigaDati &r, const QString &id, const QString &codice)
+{
+    // The quantities to fulfil and cancel were chosen against what the
+    // selection says was fulfilled and cancelled so far: a movement that
+    // holds more now (the same selection carried a second time, or another
+    // user's carry since) would be fulfilled twice over. Read as committed;
+    // a selection that does not say leaves it to the caller.
+    std::optional<Importo> evasa, annullata;
+    try {
+        evasa = campoNumero(r, QStringLiteral("Q.EVASA"));
+        annullata = campoNumero(r, QStringLiteral("Q.ANNULLATA"));
+    } catch (const std::runtime_error &e) {
+        ui::error(QString::fromStdString(e.what()));
+        return false;
+    }
+    if (!evasa && !annullata)
+        return true;
+    TTabXForm *s = m_dm.Sessione();
+    db::ReadScope lettura(s->IBDatabase1);
+    db::Query q(s->IBDatabase1, &lettura.transaction(),
+                QStringLiteral("SELECT COALESCE(QUANTITAEVASA,0), COALESCE(QUANTITAANNULLATA,0) FROM MOVORD WHERE ID=?"));
+    q.bind(0, id.toLongLong());
+    q.open();
+    if (q.eof())
+        return true; // no movement: the update that follows reports it
+    const Importo oraEvasa = db::toImporto(q.value(0)), oraAnnullata = db::toImporto(q.value(1));
+    q.close();
+    if ((!evasa || *evasa == oraEvasa) && (!annullata || *annullata == oraAnnullata))
+        return true;
+    ui::error(QStringLiteral("Impossibile riportare il prodotto ") + codice +
+              QStringLiteral(": la riga d'ordine risulta evasa per ") + oraEvasa.toString() +
+              QStringLiteral(" e annullata per ") + oraAnnullata.toString() +
+              QStringLiteral(" dopo la selezione; ripetere la selezione"));
+    return false;
 }
 
 bool RiportoDocumento::inserisciTesto(const QString &descrizione, const QString &note, const QString &messaggio,

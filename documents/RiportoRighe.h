@@ -187,6 +187,7 @@ private:
     struct Impl;
     void cliente(QString &codice, QString &ivaAbituale, QString &note);
     bool inserisci(const RigaLavoro &w, const QString &codiceOrdine);
+    bool selezioneAttuale(const RigaDati &r, const QString &id, const QString &codice);
     bool esplodi(const RigaDati &r, const QString &modo, std::vector<RigaLavoro> &out, QString &rifiuto, bool &esplosa);
     void salvaErrore(const QString &file, const QString &testo);
 

@@ -200,3 +200,37 @@ TEST_F(RiportoRiga, ASupplierRowKeepsTheQuantityAndDiscountsItsAmountAndMovement
 }
 
 } // namespace
+
+namespace {
+
+using namespace ordini;
+
+TEST_F(RiportoRiga, ASelectionCarriedAgainAfterTheMovementMovedIsRefused)
+{
+    for (const Tipo &t : kTipi) {
+        pulisci();
+        ordine(900, t.cliente, t.cliente ? "C001" : "F001", {{"SED-NOCE", "10", "10", "100"}});
+        const qint64 m = movimento(900, 1);
+        const RigaDati primo = selezione(m, "SED-NOCE", "6", "0", "10", "0", "0", "1");
+        ASSERT_TRUE(riporta(t, primo)) << t.nome;
+        // The same selection again (a second click): it still says nothing
+        // was fulfilled, the movement holds 6.
+        script.expectMessage(ui::Kind::Error, "dopo la selezione");
+        EXPECT_FALSE(riporta(t, primo)) << t.nome;
+        EXPECT_EQ(righe(t.tabella).size(), 1) << t.nome;
+        EXPECT_EQ(mov(m), "10 6 0 1") << t.nome;
+        // Another user cancelled 1 since this selection was made.
+        const RigaDati secondo = selezione(m, "SED-NOCE", "4", "0", "10", "6", "0", "0");
+        sql("UPDATE MOVORD SET QUANTITAANNULLATA=1 WHERE ID=?", {m});
+        script.expectMessage(ui::Kind::Error, "dopo la selezione");
+        EXPECT_FALSE(riporta(t, secondo)) << t.nome;
+        EXPECT_EQ(mov(m), "10 6 1 1") << t.nome;
+        // A selection made now: the rest is delivered, the order complete.
+        ASSERT_TRUE(riporta(t, selezione(m, "SED-NOCE", "3", "0", "10", "6", "1", "1"))) << t.nome;
+        EXPECT_EQ(mov(m), "10 9 1 0") << t.nome;
+        EXPECT_TRUE(bruvo->EvadiCompleto("900", t.cliente ? "ORDC" : "ORDF")) << t.nome;
+    }
+    EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+}
+
+} // namespace
