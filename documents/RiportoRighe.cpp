@@ -9,6 +9,7 @@
 #include "framework/util/Utils.h"
 #include "platform/db/ReadScope.h"
 #include "platform/ui/Interaction.h"
+#include "stock/ImportoRiga.h"
 #include "stock/TRicalcoloProgMag.h"
 #include "stock/TRicalcolatoreProgressivi.h"
 #include "stock/TArticolo.h"
@@ -115,6 +116,15 @@ std::optional<Importo> decimali(std::optional<Importo> v, int n)
     return v;
 }
 Importo zero(const std::optional<Importo> &v) { return v ? *v : Importo(); }
+// A customer's row keeps its amount to the cent. The row-amount routine
+// rounds to the company's decimals; with more than two, its result rounded
+// again could be a cent off (8.4746 -> 8.475 -> 8.48), so the cent is taken
+// once from the exact amount.
+Importo alCentesimo(const Importo &calcolato, int decimaliAzienda, const Importo &p, const Importo &q,
+                    const Importo &s1, const Importo &s2, const Importo &s3)
+{
+    return decimaliAzienda > 2 ? stock::importoRiga(p, q, s1, s2, s3, 2) : calcolato.rounded(2);
+}
 bool vuotoOZero(const QString &t) { return t.trimmed().isEmpty() || t.trimmed() == QLatin1String("0"); }
 
 QVariant testo(const QString &t) { return t.isEmpty() ? QVariant() : QVariant(t); }
@@ -243,8 +253,12 @@ std::vector<RigaLavoro> RiportoDocumento::righe(const RigaDati &r, const QString
                       s2 = zero(campoNumero(r, QStringLiteral("SCONTO2"))),
                       s3 = zero(campoNumero(r, QStringLiteral("SCONTO3")));
         switch (m_tipo) {
-        case TipoRiporto::DDTC: return vusk->CalcolaImportoRigaDDT(p, quantita, s1, s2, s3);
-        case TipoRiporto::FTC: return vusk->CalcolaImportoRigaFattura(p, quantita, s1, s2, s3);
+        case TipoRiporto::DDTC:
+            return alCentesimo(vusk->CalcolaImportoRigaDDT(p, quantita, s1, s2, s3), decimaliAzienda(), p, quantita,
+                               s1, s2, s3);
+        case TipoRiporto::FTC:
+            return alCentesimo(vusk->CalcolaImportoRigaFattura(p, quantita, s1, s2, s3), decimaliAzienda(), p,
+                               quantita, s1, s2, s3);
         case TipoRiporto::DDTF: return vusk->CalcolaImportoRigaDDTCar(p, quantita, s1, s2, s3);
         case TipoRiporto::FTF: return vusk->CalcolaImportoRigaFatturaCar(p, quantita, s1, s2, s3);
         }
@@ -270,9 +284,9 @@ std::vector<RigaLavoro> RiportoDocumento::righe(const RigaDati &r, const QString
         w.numerata = decimali(campoNumero(r, QStringLiteral("NUMERATA")), 2);
     w.udm = taglia(r[QStringLiteral("UDM")], cliente() ? 4 : 5);
     const auto quantita = campoNumero(r, T ? QStringLiteral("QUANTITAINCIFRE") : QStringLiteral("Q.EVADERE"));
-    // A customer's row keeps two decimals of quantity and discounts; a
-    // supplier's row keeps them as ordered, as its amount and the order
-    // movement's fulfilled quantity take them.
+    // A customer's row keeps two decimals of quantity, discounts and
+    // amount; a supplier's row keeps them as ordered, as its amount and the
+    // order movement's fulfilled quantity take them.
     const int decimaliRiga = cliente() ? 2 : 4;
     w.quantita = decimali(quantita, decimaliRiga);
     w.prezzo = decimali(campoNumero(r, QStringLiteral("PREZZOUNITARIO")), m_tipo == TipoRiporto::FTC ? 3 : 4);
@@ -280,9 +294,9 @@ std::vector<RigaLavoro> RiportoDocumento::righe(const RigaDati &r, const QString
     w.sconto2 = decimali(campoNumero(r, QStringLiteral("SCONTO2")), decimaliRiga);
     w.sconto3 = decimali(campoNumero(r, QStringLiteral("SCONTO3")), decimaliRiga);
     if (T)
-        w.importo = decimali(campoNumero(r, QStringLiteral("IMPORTO")), 2);
+        w.importo = decimali(campoNumero(r, QStringLiteral("IMPORTO")), decimaliRiga);
     else
-        w.importo = importoRiga(campoNumero(r, QStringLiteral("PREZZOUNITARIO")), zero(quantita)).rounded(2);
+        w.importo = importoRiga(campoNumero(r, QStringLiteral("PREZZOUNITARIO")), zero(quantita));
     if (cliente()) {
         w.percProvvigione = decimali(campoNumero(r, QStringLiteral("PERCPROVVIGIONE")), 2);
         w.agente = r[QStringLiteral("AGENTE")].trimmed();
@@ -454,7 +468,9 @@ Importo RiportoDocumento::importoScontato(const Esplosione &x, const Importo &p,
     const Importo s1 = zero(campoNumero(x.r, QStringLiteral("SCONTO"))),
                   s2 = zero(campoNumero(x.r, QStringLiteral("SCONTO2"))),
                   s3 = zero(campoNumero(x.r, QStringLiteral("SCONTO3")));
-    return x.ddt ? vusk->CalcolaImportoRigaDDT(p, q, s1, s2, s3) : vusk->CalcolaImportoRigaFattura(p, q, s1, s2, s3);
+    return alCentesimo(x.ddt ? vusk->CalcolaImportoRigaDDT(p, q, s1, s2, s3)
+                             : vusk->CalcolaImportoRigaFattura(p, q, s1, s2, s3),
+                       decimaliAzienda(), p, q, s1, s2, s3);
 }
 
 void RiportoDocumento::valoriOrdine(Esplosione &x)
@@ -703,7 +719,7 @@ void RiportoDocumento::righeKit(Esplosione &x)
         sconti(r, c);
         if (x.ddt)
             c.percProvvigione = decimali(campoNumero(r, QStringLiteral("PERCPROVVIGIONE")), 2);
-        c.importo = importoScontato(x, prezzi[k], q).rounded(2);
+        c.importo = importoScontato(x, prezzi[k], q);
         if (x.modo == 8) {
             c.codiceArticolo = taglia(b.codice, 30);
             c.estensione = taglia(b.estensione, 3);
@@ -878,6 +894,12 @@ bool RiportoDocumento::riporta(const RigaDati &r, const QString &modo)
     if (!c.isEmpty() && m_articoli.insert({c, e}).second)
         m_ordineArticoli.emplace_back(c, e);
     return true;
+}
+
+int RiportoDocumento::decimaliAzienda()
+{
+    const stock::TDataModuleMagF *mag = m_dm.DataModuleMagF();
+    return mag ? mag->Decimali : 2;
 }
 
 bool RiportoDocumento::selezioneAttuale(const RigaDati &r, const QString &id, const QString &codice)

@@ -188,6 +188,7 @@ private:
     void cliente(QString &codice, QString &ivaAbituale, QString &note);
     bool inserisci(const RigaLavoro &w, const QString &codiceOrdine);
     bool selezioneAttuale(const RigaDati &r, const QString &id, const QString &codice);
+    int decimaliAzienda();
     bool esplodi(const RigaDati &r, const QString &modo, std::vector<RigaLavoro> &out, QString &rifiuto, bool &esplosa);
     void salvaErrore(const QString &file, const QString &testo);
 

@@ -198,6 +198,21 @@ TEST_F(Kit, ASpreadComponentWithoutItsOwnVatCodeTakesTheKitsAndStaysInTheInvoice
     EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
 }
 
+TEST_F(Kit, WithThreeDecimalsASpreadComponentsAmountIsRoundedOnce)
+{
+    // 6 x 8.00 less 0.0113% = 47.994576: to the cent 47.99, not 47.995 and then 48.00.
+    mag->Decimali = 3;
+    noteCliente("<TIPO ESPLOSIONE DISTINTA=8>");
+    ordine(900, true, "C001", {{"AB12", "3", "20", "60"}});
+    RigaDati r = dallOrdine(movimento(900, 1), "AB12", "3", "20", "60");
+    r.imposta("SCONTO", "0,0113");
+    ASSERT_TRUE(bruvo->RiportaRigaDDTC("500", r, "T"));
+    const QStringList scritte = righe("RIGHEDDT");
+    ASSERT_EQ(scritte.size(), 5);
+    EXPECT_EQ(scritte[1].section('|', 3, 5), "6|8|47.99");
+    EXPECT_EQ(scritte[2].section('|', 3, 5), "3|4|12");
+}
+
 TEST_F(Kit, WithoutAModeTheDialogAsksAndItsButtonDecides)
 {
     // A letter in the tag is no mode: the dialog opens, locked, with the row's quantity.

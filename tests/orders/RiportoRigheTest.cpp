@@ -234,3 +234,25 @@ TEST_F(RiportoRiga, ASelectionCarriedAgainAfterTheMovementMovedIsRefused)
 }
 
 } // namespace
+
+namespace {
+
+using namespace ordini;
+
+TEST_F(RiportoRiga, WithThreeDecimalsTheAmountIsRoundedOnceToWhatTheRowKeeps)
+{
+    // 1 x 8.4746: to the cent 8.47 (not 8.475 and then 8.48); a supplier's
+    // row keeps the three decimals, as computed or as ordered (8.475).
+    mag->Decimali = 3;
+    for (const Tipo &t : kTipi) {
+        pulisci();
+        ASSERT_TRUE(riporta(t, selezione(0, "SED-NOCE", "1", "0", "", "", "", "", "8,4746"))) << t.nome;
+        ASSERT_TRUE(riporta(t, dallOrdine(0, "SED-NOCE", "1", "8,4746", "8,475"), "T")) << t.nome;
+        QStringList importi;
+        for (const QString &riga : righe(t.tabella))
+            importi << riga.section('|', 5, 5);
+        EXPECT_EQ(importi, t.cliente ? (QStringList{"8.47", "8.48"}) : (QStringList{"8.475", "8.475"})) << t.nome;
+    }
+}
+
+} // namespace
