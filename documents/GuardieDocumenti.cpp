@@ -297,6 +297,29 @@ bool notaPerRiferimenti(db::Database &db, db::Transaction &tr, const QString &ta
 
 } // namespace
 
+namespace {
+
+void erroreRiferimenti(const QString &tabella, const QString &idDocumento, const db::Error &e)
+{
+    ui::error(QStringLiteral("Fallito l'aggiornamento dei rif. mov. mag. nella fattura di competenza del ") + tabella +
+              QStringLiteral(" ID ") + idDocumento + QStringLiteral("\r") + e.message());
+}
+
+// The references' own transaction committed; a failure told as a failed
+// update of the references.
+bool conferma(db::WriteScope &scope, const QString &tabella, const QString &idDocumento)
+{
+    try {
+        scope.commit();
+    } catch (const db::Error &e) {
+        erroreRiferimenti(tabella, idDocumento, e);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 // The references are read and written in a transaction of their own,
 // begun when asked: the note's movements and the invoice's rows were
 // committed by transactions of their own, which the session's snapshot,
@@ -366,20 +389,10 @@ bool TDataModuleBruvoElab::PopolaRifMovMagFattura(const QString &tabella, const 
             una.exec();
         }
     } catch (const db::Error &e) {
-        ui::error(QStringLiteral("Fallito l'aggiornamento dei rif. mov. mag. nella fattura di competenza del ") +
-                  tabella + QStringLiteral(" ID ") + idDocumento + QStringLiteral("\r") + e.message());
+        erroreRiferimenti(tabella, idDocumento, e);
         ok = false;
     }
-    if (!ok)
-        return false;
-    try {
-        scope.commit();
-    } catch (const db::Error &e) {
-        ui::error(QStringLiteral("Fallito l'aggiornamento dei rif. mov. mag. nella fattura di competenza del ") +
-                  tabella + QStringLiteral(" ID ") + idDocumento + QStringLiteral("\r") + e.message());
-        return false;
-    }
-    return true;
+    return ok && conferma(scope, tabella, idDocumento);
 }
 
 bool TDataModuleBruvoElab::AzzeraRifMovMagFattura(const QString &tabella, const QString &idDocumento)
@@ -402,20 +415,10 @@ bool TDataModuleBruvoElab::AzzeraRifMovMagFattura(const QString &tabella, const 
             u.exec();
         }
     } catch (const db::Error &e) {
-        ui::error(QStringLiteral("Fallito l'aggiornamento dei rif. mov. mag. nella fattura di competenza del ") +
-                  tabella + QStringLiteral(" ID ") + idDocumento + QStringLiteral("\r") + e.message());
+        erroreRiferimenti(tabella, idDocumento, e);
         ok = false;
     }
-    if (!ok)
-        return false;
-    try {
-        scope.commit();
-    } catch (const db::Error &e) {
-        ui::error(QStringLiteral("Fallito l'aggiornamento dei rif. mov. mag. nella fattura di competenza del ") +
-                  tabella + QStringLiteral(" ID ") + idDocumento + QStringLiteral("\r") + e.message());
-        return false;
-    }
-    return true;
+    return ok && conferma(scope, tabella, idDocumento);
 }
 
 void TDataModuleBruvoElab::RigeneraRifOrd(const QString &tabella, const QString &chiave)
