@@ -141,26 +141,12 @@ bool LeggiImporto(const QString &testo, Importo &valore, bool vuotoZero)
 
 double LeggiCambio(const QString &testo)
 {
-    QString t = testo.trimmed();
-    if (t.isEmpty() || !Importo::parseTyped(t))
+    // Read as an amount is typed, every decimal kept.
+    const std::optional<QString> c = Importo::canonicalTyped(testo);
+    if (!c)
         return 0;
-    // The text parseTyped accepted, in the C form: its separators as it
-    // reads them, the digits all there.
-    const fmt::Settings &st = fmt::settings();
-    const QChar virgola = st.decimalSeparator, gruppo = st.thousandSeparator;
-    if (virgola != QLatin1Char('.') && !t.contains(virgola) && t.count(QLatin1Char('.')) == 1)
-        t.replace(QLatin1Char('.'), virgola);
-    QByteArray c;
-    for (const QChar ch : t) {
-        if (ch == virgola)
-            c += '.';
-        else if (ch == gruppo || ch == QLatin1Char('+'))
-            continue;
-        else
-            c += char(ch.toLatin1());
-    }
     bool ok = false;
-    const double v = QString::fromLatin1(c).toDouble(&ok);
+    const double v = c->toDouble(&ok);
     return ok ? v : 0;
 }
 

@@ -1,5 +1,6 @@
 #include "querytool/Composizione.h"
 
+#include "platform/core/Importo.h"
 #include "platform/db/Database.h"
 
 #include <QDate>
@@ -84,17 +85,11 @@ bool carattereNome(QChar c)
 
 QString NumeroCondizione(const QString &testo, bool intero)
 {
+    // An amount or a real as an amount is typed, every decimal kept.
+    if (!intero)
+        return platform::Importo::canonicalTyped(testo).value_or(QString());
     QString t = testo.trimmed();
-    if (intero) {
-        t.remove(QLatin1Char('.'));
-    } else {
-        if (!t.contains(QLatin1Char(',')) && t.count(QLatin1Char('.')) == 1)
-            t.replace(QLatin1Char('.'), QLatin1Char(','));
-        static const QRegularExpression gruppi(QStringLiteral("^[-+]?(\\d{1,3}(\\.\\d{3})+|\\d+)(,\\d+)?$"));
-        if (!gruppi.match(t).hasMatch())
-            return QString();
-        t.remove(QLatin1Char('.'));
-    }
+    t.remove(QLatin1Char('.'));
     static const QRegularExpression numero(QStringLiteral("^[-+]?\\d+(,\\d+)?$"));
     if (!numero.match(t).hasMatch())
         return QString();

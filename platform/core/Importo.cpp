@@ -316,10 +316,13 @@ std::optional<Importo> Importo::parse(const QString &text)
     return parseWith(text, st.decimalSeparator, QChar(), st.thousandSeparator);
 }
 
-std::optional<Importo> Importo::parseTyped(const QString &textIn)
+namespace {
+
+// A text typed in an amount edit, with the keypad's "." made the decimal
+// separator and its thousands separators checked in their places; nothing
+// when they are misplaced.
+std::optional<QString> testoDigitato(const QString &textIn, QChar dec, QChar group)
 {
-    const fmt::Settings &st = fmt::settings();
-    const QChar dec = st.decimalSeparator, group = st.thousandSeparator;
     QString text = textIn.trimmed();
     if (text.isEmpty())
         return std::nullopt;
@@ -343,7 +346,52 @@ std::optional<Importo> Importo::parseTyped(const QString &textIn)
                     return std::nullopt;
         }
     }
-    return parseWith(text, dec, QChar(), group);
+    return text;
+}
+
+} // namespace
+
+std::optional<Importo> Importo::parseTyped(const QString &textIn)
+{
+    const fmt::Settings &st = fmt::settings();
+    const std::optional<QString> text = testoDigitato(textIn, st.decimalSeparator, st.thousandSeparator);
+    if (!text)
+        return std::nullopt;
+    return parseWith(*text, st.decimalSeparator, QChar(), st.thousandSeparator);
+}
+
+std::optional<QString> Importo::canonicalTyped(const QString &textIn)
+{
+    const fmt::Settings &st = fmt::settings();
+    const QChar dec = st.decimalSeparator, group = st.thousandSeparator;
+    const std::optional<QString> text = testoDigitato(textIn, dec, group);
+    if (!text)
+        return std::nullopt;
+    // As parseWith reads it: a sign, digits with their groups, one decimal
+    // separator, digits.
+    QString segno, intDigits, decDigits;
+    bool inDecimals = false;
+    int i = 0;
+    if ((*text)[0] == '-' || (*text)[0] == '+') {
+        if ((*text)[0] == '-')
+            segno = QStringLiteral("-");
+        ++i;
+    }
+    for (; i < text->size(); ++i) {
+        const QChar c = (*text)[i];
+        if (isDigit(c))
+            (inDecimals ? decDigits : intDigits) += c;
+        else if (!inDecimals && c == dec)
+            inDecimals = true;
+        else if (!inDecimals && !group.isNull() && c == group && c != dec)
+            continue;
+        else
+            return std::nullopt;
+    }
+    if (intDigits.isEmpty() && decDigits.isEmpty())
+        return std::nullopt;
+    return segno + (intDigits.isEmpty() ? QStringLiteral("0") : intDigits) +
+           (decDigits.isEmpty() ? QString() : QStringLiteral(".") + decDigits);
 }
 
 std::optional<Importo> Importo::fromCanonical(const QString &text)

@@ -143,6 +143,10 @@ public:
     // integer part). Anything else (letters, exponents, "1..2", "12.34,5"
     // with a misplaced group) is refused: nothing.
     static std::optional<Importo> parseTyped(const QString &text);
+    // The same typed text in the canonical form ("-1234.567891"), with every
+    // decimal it has: for a number typed as an amount that holds more
+    // decimals than an amount keeps (an exchange rate, a query's value).
+    static std::optional<QString> canonicalTyped(const QString &text);
 
     // Locale-free form "-1234.5" (point, no grouping, no trailing zeros) and
     // its reading (which also takes a comma for the point).

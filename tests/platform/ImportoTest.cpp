@@ -268,6 +268,23 @@ TEST_F(ItalianFormats, TextRoundTripWithTheLibrarysSeparators)
         else
             EXPECT_EQ(got, I(p.value)) << p.text;
     }
+
+    // Typed as in an amount edit (the keypad's "." for the comma, groups only
+    // in their places), every decimal kept in the canonical text.
+    const Parse digitati[] = {
+        {"1.083456", "1.083456"}, {"1.234,567891", "1234.567891"}, {"-0,5", "-0.5"},  {",25", "0.25"},
+        {"+3", "3"},              {"161.234567", "161.234567"},     {"12.34,5", nullptr}, {"1..2", nullptr},
+        {"1e3", nullptr},         {"", nullptr},
+    };
+    for (const Parse &p : digitati) {
+        const auto got = Importo::canonicalTyped(QString::fromUtf8(p.text));
+        if (!p.value)
+            EXPECT_FALSE(got.has_value()) << p.text;
+        else
+            EXPECT_EQ(got, QString::fromLatin1(p.value)) << p.text;
+        if (p.value)
+            EXPECT_EQ(Importo::parseTyped(QString::fromUtf8(p.text)).has_value(), true) << p.text;
+    }
 }
 
 } // namespace
