@@ -338,10 +338,11 @@ QString ledger::TDataModuleQuadrel::CaricaNomeFileExport(bool perUtente, int tip
                        [&](TPercorsiProgrammi &p) { return p.PercorsoContenuto(tipoProgramma, contenuto); });
 }
 
-bool ledger::TDataModuleQuadrel::ApriFile(bool perUtente, int tipoProgramma, const QString &contenuto)
+bool ledger::TDataModuleQuadrel::ApriFile(bool perUtente, int tipoProgramma, const QString &contenuto,
+                                          const QString &file)
 {
     return conPercorsi(*m_session, perUtente, false, [&](TPercorsiProgrammi &p) {
-        p.Apri(tipoProgramma, contenuto);
+        p.Apri(tipoProgramma, contenuto, file);
         return true;
     });
 }

@@ -95,7 +95,9 @@ public:
     // A missing or wrong configuration is shown as a warning and gives the
     // empty path or false.
     QString CaricaNomeFileExport(bool perUtente, int tipoProgramma, const QString &contenuto);
-    bool ApriFile(bool perUtente, int tipoProgramma, const QString &contenuto);
+    // `file`: the file written for the content when its name is not the
+    // configured one (opened in its place).
+    bool ApriFile(bool perUtente, int tipoProgramma, const QString &contenuto, const QString &file = QString());
     bool FileDaAprireDopoExport(bool perUtente, int tipoProgramma, const QString &contenuto);
 
     // --- searches through the sibling search form ---------------------------

@@ -104,12 +104,14 @@ bool TPercorsiProgrammi::EsistePercorsoProgramma(int tipo, const QString &conten
     return !Informazioni(tipo, contenuto).PercorsoProgramma.isEmpty();
 }
 
-void TPercorsiProgrammi::Apri(int tipo, const QString &contenuto)
+void TPercorsiProgrammi::Apri(int tipo, const QString &contenuto, const QString &file)
 {
     const TPerProgr_InfoApertura info = Informazioni(tipo, contenuto);
     // A configured path may be written the Windows way: find the real file.
-    const QString contenutoReale = platform::withSlash(platform::findCaseInsensitive(cartellaDi(info.PercorsoContenuto)))
-                                   + platform::normalizePath(info.PercorsoContenuto).section('/', -1);
+    const QString contenutoReale =
+        !file.isEmpty() ? file
+                        : platform::withSlash(platform::findCaseInsensitive(cartellaDi(info.PercorsoContenuto))) +
+                              platform::normalizePath(info.PercorsoContenuto).section('/', -1);
     if (info.PercorsoProgramma.isEmpty()) {
         QDesktopServices::openUrl(QUrl::fromLocalFile(contenutoReale));
         return;

@@ -38,8 +38,10 @@ public:
     QString PercorsoContenuto(int tipo, const QString &contenuto);
     // Starts the configured program with the content path as its one
     // argument (no shell); without a program the content is opened by the
-    // desktop. The outcome is not checked.
-    void Apri(int tipo, const QString &contenuto);
+    // desktop. The outcome is not checked. `file`, when given, is the file
+    // actually written for that content (its name may differ from the
+    // configured one, e.g. by its extension): it is opened in its place.
+    void Apri(int tipo, const QString &contenuto, const QString &file = QString());
     bool EsistePercorsoProgramma(int tipo, const QString &contenuto);
 
     // The checked configuration row.

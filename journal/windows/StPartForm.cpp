@@ -142,7 +142,7 @@ void TStPartForm::ExportExcelClick()
         return;
     }
     if (m_dm->FileDaAprireDopoExport(true, 1, QStringLiteral("STPARTITARIO")))
-        m_dm->ApriFile(true, 1, QStringLiteral("STPARTITARIO"));
+        m_dm->ApriFile(true, 1, QStringLiteral("STPARTITARIO"), xls);
     else
         ui::information(QStringLiteral("File \"%1\" esportato").arg(xls));
 }

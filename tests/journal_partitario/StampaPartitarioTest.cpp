@@ -19,7 +19,9 @@
 #include <QRadioButton>
 #include <QStandardPaths>
 #include <QPushButton>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -319,6 +321,51 @@ TEST_F(StampaPartitarioTest, SpreadsheetExportCells)
     EXPECT_DOUBLE_EQ(cells["H4"].value.toDouble(), 1158.55);
     ASSERT_TRUE(cells["K3"].number);
     EXPECT_EQ(cells["K3"].value, "5");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(StampaPartitarioTest, TheProgramAfterTheExportOpensTheSpreadsheetWritten)
+{
+    // The configured name ends in ".xls", the spreadsheet written in
+    // ".xlsx": the program must be handed the file just written, not a
+    // file of that name left by an earlier export (or none at all).
+    if (QStandardPaths::findExecutable("unzip").isEmpty() || QStandardPaths::findExecutable("sh").isEmpty())
+        GTEST_SKIP() << "unzip and sh are needed";
+    platform::setLibraryFolderOverride(QStringLiteral(QUADREL_BIN_DIR));
+    const QString programma = bin.path() + "/apri.sh";
+    const QString aperto = bin.path() + "/aperto.txt";
+    {
+        QFile s(programma);
+        ASSERT_TRUE(s.open(QIODevice::WriteOnly));
+        s.write(("#!/bin/sh\nprintf '%s' \"$1\" > '" + aperto + ".tmp' && mv '" + aperto + ".tmp' '" + aperto +
+                 "'\n")
+                    .toUtf8());
+    }
+    QFile::setPermissions(programma, QFile::permissions(programma) | QFileDevice::ExeOwner);
+    const QString vecchio = bin.path() + "/partitario.xls";
+    {
+        QFile f(vecchio); // an earlier export's spreadsheet
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("vecchio");
+    }
+    sql("INSERT INTO PERCORSIPROGRAMMI (IDUTENTE, PROGRAMMA, NOMECONTENUTO, PERCORSOPROGRAMMA, PERCORSOCONTENUTO) "
+        "VALUES (?, ?, ?, ?, ?)",
+        {1, "EXCEL", "STPARTITARIO", programma, vecchio});
+    const ledger::TPartitario p = partitario(kCliente, QDate(2026, 10, 1), QDate(2026, 10, 31), true);
+    journal::TStPartForm f(nullptr, p, dm.get());
+    f.ExportExcelClick();
+    platform::setLibraryFolderOverride(QString());
+    EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+    QElapsedTimer t;
+    t.start();
+    while (!QFile::exists(aperto) && t.elapsed() < 10000)
+        QThread::msleep(20);
+    QFile letto(aperto);
+    ASSERT_TRUE(letto.open(QIODevice::ReadOnly)) << "the program was not started";
+    EXPECT_EQ(QString::fromUtf8(letto.readAll()), bin.path() + "/partitario.xlsx");
 }
 
 } // namespace
