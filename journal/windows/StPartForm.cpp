@@ -5,6 +5,7 @@
 #include "framework/util/ConvertiCSV.h"
 #include "journal/windows/ComandiStampa.h"
 #include "ledger/TDataModuleQuadrel.h"
+#include "platform/core/Paths.h"
 #include "platform/ui/Interaction.h"
 
 #include <QButtonGroup>
@@ -126,8 +127,11 @@ void TStPartForm::ExportExcelClick()
     const QString nome = m_dm->CaricaNomeFileExport(true, 1, QStringLiteral("STPARTITARIO"));
     if (nome.trimmed().isEmpty())
         return;
-    QFileInfo fi(nome);
-    const QString base = fi.path() + QLatin1Char('/') + fi.completeBaseName();
+    // The configured path may be written the Windows way or name its folder
+    // in another case, as the configuration's check and the program that
+    // opens the content allow: the files go into the real folder.
+    const QFileInfo fi(platform::normalizePath(nome));
+    const QString base = platform::withSlash(platform::findCaseInsensitive(fi.path())) + fi.completeBaseName();
     // Our converter writes Office Open XML: the file takes its extension.
     const QString xls = base + QStringLiteral(".xlsx");
     const QString csv = base + QStringLiteral(".csv");

@@ -19,6 +19,7 @@
 #include <QRadioButton>
 #include <QStandardPaths>
 #include <QPushButton>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QThread>
@@ -366,6 +367,42 @@ TEST_F(StampaPartitarioTest, TheProgramAfterTheExportOpensTheSpreadsheetWritten)
     QFile letto(aperto);
     ASSERT_TRUE(letto.open(QIODevice::ReadOnly)) << "the program was not started";
     EXPECT_EQ(QString::fromUtf8(letto.readAll()), bin.path() + "/partitario.xlsx");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(StampaPartitarioTest, TheExportFindsTheConfiguredFolderAsTheProgramsDo)
+{
+    // A configured path written the Windows way or with its folder in
+    // another case is accepted by the configuration's check: the export
+    // writes into that folder, not beside it nor nowhere.
+    if (QStandardPaths::findExecutable("unzip").isEmpty())
+        GTEST_SKIP() << "unzip is needed to read the spreadsheet back";
+    ASSERT_TRUE(QDir(bin.path()).mkpath("Export"));
+    const struct {
+        const char *configurato;
+    } casi[] = {{"/Export\\Partitario.xls"}, {"/EXPORT/Partitario.xls"}};
+    for (const auto &c : casi) {
+        SCOPED_TRACE(c.configurato);
+        sql("DELETE FROM PERCORSIPROGRAMMI");
+        sql("INSERT INTO PERCORSIPROGRAMMI (IDUTENTE, PROGRAMMA, NOMECONTENUTO, PERCORSOPROGRAMMA, PERCORSOCONTENUTO) "
+            "VALUES (?, ?, ?, ?, ?)",
+            {1, "EXCEL", "STPARTITARIO", QVariant(), bin.path() + QString::fromLatin1(c.configurato)});
+        QFile::remove(bin.path() + "/Export/Partitario.xlsx");
+        platform::setLibraryFolderOverride(QStringLiteral(QUADREL_BIN_DIR));
+        const ledger::TPartitario p = partitario(kCliente, QDate(2026, 10, 1), QDate(2026, 10, 31), true);
+        journal::TStPartForm f(nullptr, p, dm.get());
+        const QString xlsx = bin.path() + "/Export/Partitario.xlsx";
+        script.expectMessage(ui::Kind::Information, "File \"" + xlsx + "\" esportato");
+        f.ExportExcelClick();
+        platform::setLibraryFolderOverride(QString());
+        EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+        EXPECT_TRUE(QFile::exists(bin.path() + "/Export/Partitario.csv"));
+        EXPECT_EQ(qt::readSheet(xlsx)["A1"].value, "CodiceInternoReg");
+    }
+    EXPECT_EQ(QDir(bin.path()).entryList({"*Partitario*"}), QStringList()); // nothing beside the folder
 }
 
 } // namespace
