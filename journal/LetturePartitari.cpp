@@ -15,7 +15,10 @@ QStringList SelezioneConti(const QString &codice, QVariantMap &params)
 
 std::vector<Conto> SottocontiDaStampare(db::Database &archivio, db::Transaction &tr, const CriteriConti &criteri)
 {
-    QString sql = QStringLiteral("SELECT\n  A.CODICE,\n  A.DESCRIZIONE\nFROM\n  PCONTI A\n"
+    // An account that belongs to several customers or suppliers (a shared
+    // account of sundry customers, a subject both customer and supplier)
+    // meets the joins once for each: it is still one account to print.
+    QString sql = QStringLiteral("SELECT DISTINCT\n  A.CODICE,\n  A.DESCRIZIONE\nFROM\n  PCONTI A\n"
                                  "  LEFT JOIN CLIENTI B ON\n  A.CODICE=B.CONTO\n"
                                  "  LEFT JOIN FORNITO C ON\n  A.CODICE=C.CONTO\n"
                                  "WHERE\n  A.TIPO=3\n  AND\n  A.CODICE>=:INIZIO\n  AND\n  A.CODICE<=:FINE\n");

@@ -145,6 +145,38 @@ TEST_F(StampaPartitariTest, SelectionByRangeExclusionsAndTag)
     EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
 }
 
+TEST_F(StampaPartitariTest, AnAccountOfSeveralSubjectsIsOneCard)
+{
+    // Rossi's account also belongs to a second customer (a shared account
+    // of sundry customers) and to a supplier: the account is one card, in
+    // every report, not one per subject.
+    sql("INSERT INTO CLIENTI (CODICE, RAGSOC, CONTO) VALUES ('C999', 'Clienti diversi', '05001000001')");
+    sql("INSERT INTO FORNITO (CODICE, RAGSOC, CONTO) VALUES ('F999', 'Rossi fornitore', '05001000001')");
+    auto f = finestra();
+    f->CheckEscludiSenzaMovimenti->setChecked(false);
+    f->EditContoIniziale->setText("05001000001");
+    f->EditContoFinale->setText("05001000002");
+    const struct {
+        int tipo, ordine;
+        QStringList conti;
+    } casi[] = {{0, 0, {"05001000001", "05001000002"}},
+                {2, 0, {"05001000001", "05001000002"}},
+                {0, 1, {"05001000002", "05001000001"}}}; // by description: Bar Centrale first
+    for (const auto &c : casi) {
+        SCOPED_TRACE(c.tipo * 10 + c.ordine);
+        f->GruppoTipoReport->button(c.tipo)->click();
+        f->GruppoOrdinamento->button(c.ordine)->click();
+        script.expectMessage(ui::Kind::Confirmation,
+                             "Avviare il calcolo partitari per i 2 conti individuati con i criteri impostati?", ui::Yes);
+        ASSERT_TRUE(f->CalcolaPartitari()) << script.failures().join("\n").toStdString();
+        QStringList conti;
+        for (const ledger::TPartitario &p : f->Partitari())
+            conti << p.Conto;
+        EXPECT_EQ(conti, c.conti);
+    }
+    EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+}
+
 TEST_F(StampaPartitariTest, SeveralCardsAPageWithTotalsBalanceAndExclusions)
 {
     auto f = finestra();
