@@ -1654,7 +1654,28 @@ TEST_F(PartitaTest, LedgerPageShowsTheCardFollowsItsRowsAndPrintsOnlyAComputedCa
 
 // The demo's entry 16 is invoice 6 of C003, with its open instalments 7
 // and 8 (and C003 has the instalments of invoice 3 too).
-class CancellaFatturaTest : public journaltest::StradeFinestraTest {};
+class CancellaFatturaTest : public journaltest::StradeFinestraTest {
+protected:
+    // A credit note of the customer with invoice 16's number and date holds
+    // instalment 900; invoice 16's entry is deleted: its instalments (7, 8)
+    // go with it, the note's stays.
+    void eliminaLaFatturaAccantoAllaNota()
+    {
+        sql("INSERT INTO SCADCLI (CODICEINTERNO, DATADOCUMENTO, NUMERODOCUMENTO, LINEADOCUMENTO, NUMERORATA, "
+            "CODICEPERSONA, DATASCADENZA, IMPORTORATA, TIPODOC) SELECT 900, DATADOCUMENTO, NUMERODOCUMENTO, "
+            "LINEADOCUMENTO, 1, CODICEPERSONA, DATASCADENZA, 50, 1 FROM SCADCLI WHERE CODICEINTERNO=7");
+        auto w = apri();
+        posiziona(*w, 16);
+        script.expectMessage("Confermare l'eliminazione della registrazione?", ui::Yes);
+        w->Elimina();
+        EXPECT_UI_CLEAN(script);
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CODICEINTERNO=16").toInt(), 0);
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE CODICEINTERNO IN (7, 8)").toInt(), 0)
+            << "the invoice's instalments outlived its entry";
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE CODICEINTERNO=900").toInt(), 1)
+            << "the credit note's instalment went with the invoice's entry";
+    }
+};
 
 TEST_F(CancellaFatturaTest, AnInvoiceGoesWithItsInstalmentsOrNotAtAll)
 {
@@ -1689,18 +1710,7 @@ TEST_F(CancellaFatturaTest, AnInvoiceGoesWithItsInstalmentsOrNotAtAll)
 // its instalment when the invoice's entry goes.
 TEST_F(CancellaFatturaTest, TheInstalmentsOfACreditNoteOfTheSameNumberStay)
 {
-    sql("INSERT INTO SCADCLI (CODICEINTERNO, DATADOCUMENTO, NUMERODOCUMENTO, LINEADOCUMENTO, NUMERORATA, "
-        "CODICEPERSONA, DATASCADENZA, IMPORTORATA, TIPODOC) SELECT 900, DATADOCUMENTO, NUMERODOCUMENTO, "
-        "LINEADOCUMENTO, 1, CODICEPERSONA, DATASCADENZA, 50, 1 FROM SCADCLI WHERE CODICEINTERNO=7");
-    auto w = apri();
-    posiziona(*w, 16);
-    script.expectMessage("Confermare l'eliminazione della registrazione?", ui::Yes);
-    w->Elimina();
-    EXPECT_UI_CLEAN(script);
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CODICEINTERNO=16").toInt(), 0);
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE CODICEINTERNO IN (7, 8)").toInt(), 0);
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE CODICEINTERNO=900").toInt(), 1)
-        << "the credit note's instalment went with the invoice's entry";
+    eliminaLaFatturaAccantoAllaNota();
 }
 
 // The credit note's own entry in the journal, with the invoice's number,
@@ -1715,18 +1725,7 @@ TEST_F(CancellaFatturaTest, ACreditNoteEntryOfTheSameNumberIsAnotherDocument)
     sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPONIBILE, CODICEIVA, IMPOSTA, "
         "IMPORTOTOTALE) SELECT 9016, NRIGA, CONTO, IIF(DAREAVERE='D','A','D'), IMPONIBILE, CODICEIVA, IMPOSTA, "
         "IMPORTOTOTALE FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=16");
-    sql("INSERT INTO SCADCLI (CODICEINTERNO, DATADOCUMENTO, NUMERODOCUMENTO, LINEADOCUMENTO, NUMERORATA, "
-        "CODICEPERSONA, DATASCADENZA, IMPORTORATA, TIPODOC) SELECT 900, DATADOCUMENTO, NUMERODOCUMENTO, "
-        "LINEADOCUMENTO, 1, CODICEPERSONA, DATASCADENZA, 50, 1 FROM SCADCLI WHERE CODICEINTERNO=7");
-    auto w = apri();
-    posiziona(*w, 16);
-    script.expectMessage("Confermare l'eliminazione della registrazione?", ui::Yes);
-    w->Elimina();
-    EXPECT_UI_CLEAN(script);
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CODICEINTERNO=16").toInt(), 0);
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE CODICEINTERNO IN (7, 8)").toInt(), 0)
-        << "the invoice's instalments outlived its entry";
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE CODICEINTERNO=900").toInt(), 1);
+    eliminaLaFatturaAccantoAllaNota();
 }
 
 TEST_F(CancellaFatturaTest, AnInstalmentMarkedAfterTheCheckKeepsTheInvoiceAndEverythingOfIt)

@@ -88,6 +88,23 @@ protected:
         return scalar("SELECT COUNT(*) FROM SCADFOR WHERE NUMERODOCUMENTO=? AND CODICEPERSONA='F001'", {numero})
             .toInt();
     }
+    // Entry 7 (Studio Bianchi's invoice 18/2026) with its purchase invoice
+    // and no withholding record yet; the records the archive window is
+    // asked to show are collected in `mostrati`.
+    std::unique_ptr<journal::TPartitaForm> fatturaSenzaRitenuta(QStringList &mostrati)
+    {
+        journal::archivioRitenute().Mostra = [&mostrati](QWidget *, ledger::TDataModuleQuadrel *, const QString &id) {
+            mostrati << id;
+            return true;
+        };
+        sql("DELETE FROM FATTRA");
+        sql("DELETE FROM FATTURECAR");
+        sql("INSERT INTO FATTURECAR (ID, DATADOCUMENTO, NDOCUMENTO, CODICEFORNITORE, IMPORTOCONTRIBUTOCASSAPREV, "
+            "IMPONIBILECASSAPREV) VALUES (1, '2026-10-01', '18/2026', 'F002', 0, 1005.05)");
+        auto w = apri();
+        posiziona(*w, 7);
+        return w;
+    }
 };
 
 TEST_F(StradeTest, TheViewerShowsTheEntrysSubjectReadOnlyOrSaysItIsUnknown)
@@ -558,16 +575,7 @@ public:
 TEST_F(StradeTest, WithholdingRecordStoredByAnotherUserMeanwhileIsShownAndNotStoredTwice)
 {
     QStringList mostrati;
-    journal::archivioRitenute().Mostra = [&](QWidget *, ledger::TDataModuleQuadrel *, const QString &id) {
-        mostrati << id;
-        return true;
-    };
-    sql("DELETE FROM FATTRA");
-    sql("DELETE FROM FATTURECAR");
-    sql("INSERT INTO FATTURECAR (ID, DATADOCUMENTO, NDOCUMENTO, CODICEFORNITORE, IMPORTOCONTRIBUTOCASSAPREV, "
-        "IMPONIBILECASSAPREV) VALUES (1, '2026-10-01', '18/2026', 'F002', 0, 1005.05)");
-    auto w = apri();
-    posiziona(*w, 7);
+    auto w = fatturaSenzaRitenuta(mostrati);
     // While the warning on the computed withholding is open, another user
     // stores the record of the same invoice.
     MentreLeggeIlMessaggio utente;
@@ -588,16 +596,7 @@ TEST_F(StradeTest, WithholdingRecordStoredByAnotherUserMeanwhileIsShownAndNotSto
 TEST_F(StradeTest, WithholdingRecordBeingStoredByAnotherUserIsNotStoredTwice)
 {
     QStringList mostrati;
-    journal::archivioRitenute().Mostra = [&](QWidget *, ledger::TDataModuleQuadrel *, const QString &id) {
-        mostrati << id;
-        return true;
-    };
-    sql("DELETE FROM FATTRA");
-    sql("DELETE FROM FATTURECAR");
-    sql("INSERT INTO FATTURECAR (ID, DATADOCUMENTO, NDOCUMENTO, CODICEFORNITORE, IMPORTOCONTRIBUTOCASSAPREV, "
-        "IMPONIBILECASSAPREV) VALUES (1, '2026-10-01', '18/2026', 'F002', 0, 1005.05)");
-    auto w = apri();
-    posiziona(*w, 7);
+    auto w = fatturaSenzaRitenuta(mostrati);
     db::Transaction altrui(altro().Archivio());
     MentreLeggeIlMessaggio utente;
     utente.altroUtente = [&](const QString &) {
