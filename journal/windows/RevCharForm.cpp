@@ -7,6 +7,8 @@
 #include "ledger/ScritturaRegistrazioni.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "ledger/FinestreContabili.h"
+#include "ledger/PianoDeiConti.h"
+#include "parties/LettureSoggetti.h"
 #include "parties/ScritturaSoggetti.h"
 #include "parties/TDataModuleCliForF.h"
 #include "platform/core/Formats.h"
@@ -17,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QSet>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -149,13 +152,34 @@ void TRevCharForm::ButtonGenCliClick()
         ui::warning(ledger::MsgNonDisponibile());
         return;
     }
+    // The accounts in the chart before the dialog: one the dialog creates
+    // for the customer goes again when the customer cannot be made, or it
+    // would stay in the chart with nobody on it.
+    ledger::PianoDeiConti piano(m_dm->Archivio());
+    QSet<QString> contiPrima;
+    for (const ledger::PianoDeiConti::Voce &v : piano.Elenco(3))
+        contiPrima.insert(v.codice.trimmed());
     if (!scegliConto(this, m_dm, codice, QString(), 0, conto))
         conto.clear();
     parties::ScritturaSoggetti soggetti(m_dm->Archivio());
     try {
         soggetti.ClienteDaFornitore(codice, conto, m_acquisto.fornitore);
     } catch (const db::Error &e) {
+        // As when a party is deleted: an account with journal rows or
+        // another party on it stays.
+        QString erroreConto;
+        if (!conto.isEmpty() && !contiPrima.contains(conto)) {
+            try {
+                if (!piano.Movimentato(conto) &&
+                    !parties::LettureSoggetti::ContoDiAltri(m_dm->Archivio(), true, QString(), conto))
+                    piano.Elimina(conto);
+            } catch (const db::Error &ec) {
+                erroreConto = ec.message();
+            }
+        }
         ui::error(conErrore(QStringLiteral("Errore interno durante la creazione del nuovo cliente \r"), e));
+        if (!erroreConto.isEmpty())
+            ui::error(QStringLiteral("Errore interno durante l'eliminazione del conto:\n") + erroreConto);
         return;
     }
     // The customer stays created also when the link fails.

@@ -6,6 +6,7 @@
 #include "journal/windows/PartitaEdit1Frame.h"
 #include "journal/windows/PartitaForm.h"
 #include "journal/windows/RevCharForm.h"
+#include "ledger/PianoDeiConti.h"
 #include "ledger/windows/TContoForm.h"
 #include "module/JournalHooks.h"
 #include "parties/windows/TNuovoCliForForm.h"
@@ -229,6 +230,61 @@ TEST_F(ReverseChargeTest, TheTransitoryCustomerIsCreatedFromTheSupplierAndUsedAt
     EXPECT_EQ(scalar("SELECT CONTO FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=? AND NRIGA=1", {chiaveDi(32)}).toString(),
               conto);
     EXPECT_UI_CLEAN(script);
+}
+
+// A customer that cannot be made (its code taken by another user while the
+// account dialog was open) leaves no account of its own in the chart; an
+// account that was there before stays.
+TEST_F(ReverseChargeTest, ACustomerThatCannotBeMadeLeavesNoNewAccount)
+{
+    const struct {
+        const char *codice, *sottoconto;
+        bool esistente;
+    } casi[] = {{"RC77", "900", false}, {"RC78", "901", true}};
+    QString gruppo;
+    auto w = apri();
+    for (const auto &c : casi) {
+        SCOPED_TRACE(c.codice);
+        posiziona(*w, 201);
+        QString conto;
+        bool abilitato = false;
+        finestra([&](journal::TRevCharForm *f) {
+            script.expectMessage(ui::Kind::Confirmation, "Creare un cliente transitorio", ui::Yes);
+            script.expectModal("TNuovoCliForForm", [](QDialog *d) {
+                static_cast<parties::TNuovoCliForForm *>(d)->ButtonOk->click();
+                return d->result();
+            });
+            script.expectInput({c.codice});
+            script.expectModal("TContoForm", [&](QDialog *d) {
+                auto *cf = static_cast<ledger::TContoForm *>(d);
+                cf->ComboMastroConto->setCurrentIndex(1);
+                cf->EditSottoConto->setText(c.sottoconto);
+                sql("INSERT INTO CLIENTI (CODICE, RAGSOC) VALUES (?, 'Altro utente')", {c.codice});
+                cf->ButtonOk->click();
+                cf->OttieniConto(conto);
+                return d->result();
+            });
+            if (c.esistente)
+                script.expectMessage(ui::Kind::Confirmation,
+                                     "Attenzione: impossibile creare il conto impostato perchè esistente", ui::Yes);
+            script.expectMessage(ui::Kind::Error, "Errore interno durante la creazione del nuovo cliente \r");
+            f->ButtonGenCli->click();
+            abilitato = f->ButtonGenCli->isEnabled();
+            f->ButtonChiudi->click();
+        });
+        if (c.esistente)
+            ledger::PianoDeiConti(sessione->IBDatabase1).CreaSottoconto(gruppo + "000901", "Esistente", false);
+        voce(*w)->trigger();
+        if (!c.esistente)
+            gruppo = conto.left(5);
+        EXPECT_TRUE(abilitato);
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM PCONTI WHERE CODICE=?", {conto}).toInt(), c.esistente ? 1 : 0)
+            << conto.toStdString();
+        EXPECT_EQ(scalar("SELECT RAGSOC FROM CLIENTI WHERE CODICE=?", {c.codice}).toString(), "Altro utente");
+        EXPECT_TRUE(scalar("SELECT CODICECLIENTEREVCHAR FROM FORNITO WHERE CODICE='F001'").isNull());
+        EXPECT_UI_CLEAN(script);
+        script.reset();
+    }
 }
 
 // A failure at any step of the generation leaves none of the entries and
