@@ -51,11 +51,7 @@ QVariant valoreDecimale(const QString &testo)
 
 std::optional<platform::Importo> leggiImporto(const QString &testo)
 {
-    QString t = testo.trimmed();
-    t.remove(QLatin1Char('.'));
-    if (!formaDecimale(t))
-        return std::nullopt;
-    return platform::Importo::fromCanonical(t.replace(QLatin1Char(','), QLatin1Char('.')));
+    return platform::Importo::parseTyped(testo);
 }
 
 platform::Importo importoOZero(const QString &testo)

@@ -18,8 +18,9 @@ bool decimaleVirgola(const QString &testo);
 // The bound value of such a field: NULL when empty.
 QVariant valoreDecimale(const QString &testo);
 
-// An amount as the archive's edits read it: every "." removed (grouping),
-// "," the decimal mark; nothing when the text does not convert.
+// An amount as every amount edit reads a typed one (a lone "." is the
+// decimal comma, grouping dots only in their places); nothing when the text
+// does not convert.
 std::optional<platform::Importo> leggiImporto(const QString &testo);
 // The same, 0 when empty or unreadable (what the computation uses).
 platform::Importo importoOZero(const QString &testo);

@@ -219,6 +219,26 @@ TEST(WithholdingLetters, ChecksOfALineTypedByHandComeInTheirOrder)
     EXPECT_EQ(r.DataPagamento, QDate(2026, 3, 16));
 }
 
+// An amount of a line typed by hand reads as every amount edit reads one: a
+// lone "." (pasted or from the keypad) is the decimal comma, grouping dots
+// count only in their places; what does not read counts as 0.
+TEST(WithholdingLetters, AmountsTypedByHandReadAsInEveryAmountEdit)
+{
+    fmt::setEntryFormats(true);
+    const struct {
+        const char *testo, *atteso;
+    } casi[] = {
+        {"100.50", "100.5"},     {"100,50", "100.5"},   {"1.234,56", "1234.56"}, {"1.234.567", "1234567"},
+        {"-12.5", "-12.5"},      {" 7 ", "7"},          {"1.23,4", "0"},         {"12.34.5", "0"},
+        {"1..2", "0"},           {"abc", "0"},          {"", "0"},
+    };
+    for (const auto &c : casi) {
+        TestiRigaManuale t;
+        t.Onorari = QString::fromLatin1(c.testo);
+        EXPECT_EQ(RigaManuale(t).Compensi, I(c.atteso)) << c.testo;
+    }
+}
+
 // Generated lines keep every instalment (two of one invoice paid the same
 // day included); a line typed by hand that repeats a line's references is
 // refused, and from then on the preview keeps the references' order.
