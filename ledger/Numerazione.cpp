@@ -8,6 +8,10 @@
 #include "platform/core/Formats.h"
 #include "platform/db/WriteScope.h"
 
+#include <QElapsedTimer>
+
+#include <algorithm>
+
 namespace ledger {
 
 qint64 NRegistrazioneSuccessiva(db::Database &archivio, const QDate &data, qint64 escludiCodiceInterno)
@@ -69,10 +73,17 @@ void Numerazione::ScriviUltimoProtocollo(db::Transaction &tr, const QString &tip
         messaggioAssente);
 }
 
-void Numerazione::AlzaUltimoProtocollo(db::Database &archivio, const QString &tipo, int numero, qint64 protocollo)
+void Numerazione::AlzaUltimoProtocollo(db::Database &archivio, const QString &tipo, int numero, qint64 protocollo,
+                                       int attesaSecondi)
 {
+    // The register window holds the row while a user edits it: the wait for
+    // it is bounded, and once it has run out no new try starts.
+    db::TransactionParams tp = db::TransactionParams::readCommitted();
+    tp.lockTimeout = std::max(0, attesaSecondi);
+    QElapsedTimer attesa;
+    attesa.start();
     for (int tentativo = 0;; ++tentativo) {
-        db::Transaction tr(archivio, db::TransactionParams::readCommitted());
+        db::Transaction tr(archivio, tp);
         tr.start();
         try {
             db::Query u(archivio, &tr,
@@ -86,7 +97,8 @@ void Numerazione::AlzaUltimoProtocollo(db::Database &archivio, const QString &ti
             tr.commit();
             return;
         } catch (const db::Error &err) {
-            if (!err.isLockConflict() || tentativo >= 5)
+            if (!err.isLockConflict() || tentativo >= 5 ||
+                (attesaSecondi > 0 && attesa.elapsed() >= qint64(attesaSecondi) * 1000))
                 throw;
         }
     }

@@ -9,6 +9,9 @@
 
 #include <QElapsedTimer>
 
+#include <chrono>
+#include <future>
+
 namespace {
 
 using PassiNumerazione = lcb::Archivio;
@@ -228,6 +231,43 @@ TEST_F(PassiNumerazione, CountersAreWrittenByTheNumbering)
     EXPECT_TRUE(ledger::Numerazione::PrendiTurnoRegistro(a, turno, "A", 1));
     turno.rollback();
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PROTOCOLLOASSEGNAZIONE WHERE TIPOREGISTROIVA='A'").toInt(), 1);
+}
+
+// The raise after an acquisition waits for a register row another user holds
+// (the register window locks it while it is edited) only up to its wait,
+// then stops with an error and writes nothing; freed, the row is raised.
+TEST_F(PassiNumerazione, TheRaiseWaitsForAHeldRegisterOnlyUpToItsWait)
+{
+    db::Database &a = dm->Archivio();
+    sql("UPDATE REGIVA SET NUMEROULTIMOPROTOCOLLO=2 WHERE CODICE='A' AND NUMERO=1");
+    db::Database altro;
+    db::ConnectParams cp;
+    cp.database = inst->archivePath();
+    altro.connect(cp);
+    db::Transaction blocco(altro, db::TransactionParams::concurrencyNoWait());
+    blocco.start();
+    db::Query q(altro, &blocco, "UPDATE REGIVA SET CODICE=CODICE, NUMERO=NUMERO WHERE CODICE='A' AND NUMERO=1");
+    q.exec();
+    QElapsedTimer t;
+    t.start();
+    std::future<bool> alzato = std::async(std::launch::async, [&] {
+        try {
+            ledger::Numerazione::AlzaUltimoProtocollo(a, "A", 1, 7, 1);
+            return true;
+        } catch (const db::Error &) {
+            return false;
+        }
+    });
+    // Never a wait without limit: the holder lets go after a while.
+    const bool finito = alzato.wait_for(std::chrono::seconds(8)) == std::future_status::ready;
+    blocco.rollback();
+    EXPECT_TRUE(finito) << "still waiting for the held row";
+    EXPECT_FALSE(alzato.get());
+    EXPECT_LT(t.elapsed(), 8000);
+    altro.disconnect();
+    EXPECT_EQ(scalar("SELECT NUMEROULTIMOPROTOCOLLO FROM REGIVA WHERE CODICE='A' AND NUMERO=1").toInt(), 2);
+    ledger::Numerazione::AlzaUltimoProtocollo(a, "A", 1, 7, 1);
+    EXPECT_EQ(scalar("SELECT NUMEROULTIMOPROTOCOLLO FROM REGIVA WHERE CODICE='A' AND NUMERO=1").toInt(), 7);
 }
 
 } // namespace
