@@ -82,4 +82,25 @@ void Archivio::registrazione(int codice, const QDate &data, const std::vector<Ri
             {codice, ++n, r.conto, r.lato, r.importo, r.codiceIva, r.imposta});
 }
 
+Archivio::RegistroTenuto::RegistroTenuto(const QString &archivio, const QString &tipo, int numero)
+{
+    db::ConnectParams cp;
+    cp.database = archivio;
+    altro.connect(cp);
+    blocco = std::make_unique<db::Transaction>(altro, db::TransactionParams::concurrencyNoWait());
+    blocco->start();
+    db::Query q(altro, blocco.get(), "UPDATE REGIVA SET CODICE=CODICE, NUMERO=NUMERO WHERE CODICE=? AND NUMERO=?");
+    q.bind(0, tipo);
+    q.bind(1, qint64(numero));
+    q.exec();
+}
+
+Archivio::RegistroTenuto::~RegistroTenuto()
+{
+    if (blocco->active())
+        blocco->rollback();
+    blocco.reset();
+    altro.disconnect();
+}
+
 } // namespace lcb

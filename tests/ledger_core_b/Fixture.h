@@ -29,6 +29,16 @@ protected:
     void registrazione(int codice, const QDate &data, const std::vector<Riga> &righe,
                        const QString &tipoReg = QString(), int nReg = 0, int protocollo = 0);
 
+    // Another user holding a VAT register's row as the register window does
+    // while it is edited: a pending update to itself, on an attachment of
+    // its own, without wait. Let go by `blocco`'s commit or rollback.
+    struct RegistroTenuto {
+        RegistroTenuto(const QString &archivio, const QString &tipo, int numero);
+        ~RegistroTenuto();
+        db::Database altro;
+        std::unique_ptr<db::Transaction> blocco;
+    };
+
     std::unique_ptr<qt::TestInstallation> inst;
     std::unique_ptr<TTabXForm> sessione;
     ledger::TDataModuleQuadrel *dm = nullptr;

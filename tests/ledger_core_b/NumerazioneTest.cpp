@@ -318,15 +318,7 @@ TEST_F(Numerazione, ARegisterHeldByAnotherUserStopsTheAssignmentWithNothingCommi
     for (bool holderCommits : {false, true}) {
         SCOPED_TRACE(holderCommits);
         const QString chiave = QString::number(atteso + 1);
-        db::Database altro;
-        db::ConnectParams cp;
-        cp.database = inst->archivePath();
-        altro.connect(cp);
-        // As the register window: a pending no-op update, no wait.
-        db::Transaction blocco(altro, db::TransactionParams::concurrencyNoWait());
-        blocco.start();
-        db::Query q(altro, &blocco, "UPDATE REGIVA SET CODICE=CODICE, NUMERO=NUMERO WHERE CODICE='V' AND NUMERO=1");
-        q.exec();
+        RegistroTenuto tenuto(inst->archivePath(), "V", 1);
         {
             // As the journal window: the store's transaction, committed by
             // the assignment.
@@ -355,14 +347,13 @@ TEST_F(Numerazione, ARegisterHeldByAnotherUserStopsTheAssignmentWithNothingCommi
             return ass.Assegna(chiave, true);
         });
         const auto pronto = [&] { return n.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
-        EXPECT_TRUE(qt::attendiStatementInAttesa(altro, "PROTOCOLLOASSEGNAZIONE", pronto));
+        EXPECT_TRUE(qt::attendiStatementInAttesa(tenuto.altro, "PROTOCOLLOASSEGNAZIONE", pronto));
         if (holderCommits)
-            blocco.commit();
+            tenuto.blocco->commit();
         else
-            blocco.rollback();
+            tenuto.blocco->rollback();
         EXPECT_EQ(n.get(), ++atteso);
         EXPECT_EQ(scalar("SELECT NUMEROULTIMOPROTOCOLLO FROM REGIVA WHERE CODICE='V'").toInt(), atteso);
-        altro.disconnect();
     }
     EXPECT_EQ(scalar("SELECT LIST(NPROTOCOLLO) FROM (SELECT NPROTOCOLLO FROM PNOTA ORDER BY 1)").toString(), "1,2");
 }

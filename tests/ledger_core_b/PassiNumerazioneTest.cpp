@@ -240,14 +240,7 @@ TEST_F(PassiNumerazione, TheRaiseWaitsForAHeldRegisterOnlyUpToItsWait)
 {
     db::Database &a = dm->Archivio();
     sql("UPDATE REGIVA SET NUMEROULTIMOPROTOCOLLO=2 WHERE CODICE='A' AND NUMERO=1");
-    db::Database altro;
-    db::ConnectParams cp;
-    cp.database = inst->archivePath();
-    altro.connect(cp);
-    db::Transaction blocco(altro, db::TransactionParams::concurrencyNoWait());
-    blocco.start();
-    db::Query q(altro, &blocco, "UPDATE REGIVA SET CODICE=CODICE, NUMERO=NUMERO WHERE CODICE='A' AND NUMERO=1");
-    q.exec();
+    auto tenuto = std::make_unique<RegistroTenuto>(inst->archivePath(), "A", 1);
     QElapsedTimer t;
     t.start();
     std::future<bool> alzato = std::async(std::launch::async, [&] {
@@ -260,11 +253,11 @@ TEST_F(PassiNumerazione, TheRaiseWaitsForAHeldRegisterOnlyUpToItsWait)
     });
     // Never a wait without limit: the holder lets go after a while.
     const bool finito = alzato.wait_for(std::chrono::seconds(8)) == std::future_status::ready;
-    blocco.rollback();
+    tenuto->blocco->rollback();
     EXPECT_TRUE(finito) << "still waiting for the held row";
     EXPECT_FALSE(alzato.get());
     EXPECT_LT(t.elapsed(), 8000);
-    altro.disconnect();
+    tenuto.reset();
     EXPECT_EQ(scalar("SELECT NUMEROULTIMOPROTOCOLLO FROM REGIVA WHERE CODICE='A' AND NUMERO=1").toInt(), 2);
     ledger::Numerazione::AlzaUltimoProtocollo(a, "A", 1, 7, 1);
     EXPECT_EQ(scalar("SELECT NUMEROULTIMOPROTOCOLLO FROM REGIVA WHERE CODICE='A' AND NUMERO=1").toInt(), 7);

@@ -128,14 +128,7 @@ TEST_F(ScritturaUnica, AFailureLeavesNothing)
 // not stopped by it.
 TEST_F(ScritturaUnica, ARegisterHeldByAnotherUserLeavesNothing)
 {
-    db::Database altro;
-    db::ConnectParams cp;
-    cp.database = inst->archivePath();
-    altro.connect(cp);
-    db::Transaction blocco(altro, db::TransactionParams::concurrencyNoWait());
-    blocco.start();
-    db::Query q(altro, &blocco, "UPDATE REGIVA SET CODICE=CODICE, NUMERO=NUMERO WHERE CODICE='V' AND NUMERO=1");
-    q.exec();
+    RegistroTenuto tenuto(inst->archivePath(), "V", 1);
     QElapsedTimer t;
     t.start();
     {
@@ -162,8 +155,6 @@ TEST_F(ScritturaUnica, ARegisterHeldByAnotherUserLeavesNothing)
         s.Conferma();
     }
     EXPECT_EQ(righe(), 2);
-    blocco.rollback();
-    altro.disconnect();
 }
 
 // Another user numbering the same register waits for the whole transaction
