@@ -136,6 +136,50 @@ const std::vector<Caso> &casi()
         {"fixed start day",
          [](schedule::TPagamento &p) { p.Decorrenza = 2; p.GiornoDecorrenza = 15; p.DiffGgRata1DaDecorr = 30; },
          "10", "0", D(2025, 3, 2), {}, {D(2025, 4, 15)}},
+        {"credit note: the remainder on the first, negative like the shares",
+         [](schedule::TPagamento &p) { p.NumeroRate = 3; },
+         "-100", "0", D(2025, 1, 10), {"-33.34", "-33.33", "-33.33"}, {}},
+        {"credit note with the vat on the first instalment",
+         [](schedule::TPagamento &p) { p.NumeroRate = 3; p.IvaSuPrimaRata = true; },
+         "-1000", "-180.33", D(2025, 1, 10), {"-453.56", "-273.22", "-273.22"}, {}},
+        {"december excluded: the 10th of january of the next year, the next instalment on its own day",
+         [](schedule::TPagamento &p) {
+             p.NumeroRate = 2; p.DiffGgRata1DaDecorr = 30; p.IntervalloMesiTraRate = 1;
+             p.MeseEscluso[0] = 12; p.TipoEsclusione[0] = 1; p.GiornoPosticipo[0] = 10;
+         },
+         "10", "0", D(2025, 11, 15), {"5", "5"}, {D(2026, 1, 10), D(2026, 1, 15)}},
+        {"december then january excluded: moved on into february",
+         [](schedule::TPagamento &p) {
+             p.DiffGgRata1DaDecorr = 30;
+             p.MeseEscluso[0] = 12; p.TipoEsclusione[0] = 1; p.GiornoPosticipo[0] = 10;
+             p.MeseEscluso[1] = 1; p.TipoEsclusione[1] = 1; p.GiornoPosticipo[1] = 15;
+         },
+         "10", "0", D(2025, 11, 15), {}, {D(2026, 2, 15)}},
+        {"twelve month ends from the 29th through a leap february",
+         [](schedule::TPagamento &p) {
+             p.Decorrenza = 1; p.NumeroRate = 12; p.DiffGgRata1DaDecorr = 30; p.IntervalloMesiTraRate = 1;
+         },
+         "1000", "0", D(2023, 12, 29),
+         {"83.37", "83.33", "83.33", "83.33", "83.33", "83.33", "83.33", "83.33", "83.33", "83.33", "83.33", "83.33"},
+         {D(2024, 1, 31), D(2024, 2, 29), D(2024, 3, 31), D(2024, 4, 30), D(2024, 5, 31), D(2024, 6, 30),
+          D(2024, 7, 31), D(2024, 8, 31), D(2024, 9, 30), D(2024, 10, 31), D(2024, 11, 30), D(2024, 12, 31)}},
+        {"24 instalments: the shares rounded up, the first takes the negative remainder",
+         [](schedule::TPagamento &p) { p.NumeroRate = 24; p.IntervalloMesiTraRate = 1; },
+         "1000", "0", D(2025, 1, 10),
+         {"41.59", "41.67", "41.67", "41.67", "41.67", "41.67", "41.67", "41.67", "41.67", "41.67", "41.67", "41.67",
+          "41.67", "41.67", "41.67", "41.67", "41.67", "41.67", "41.67", "41.67", "41.67", "41.67", "41.67", "41.67"},
+         {}},
+        {"zero total: instalments of nothing",
+         [](schedule::TPagamento &p) { p.NumeroRate = 3; },
+         "0", "0", D(2025, 1, 10), {"0", "0", "0"}, {}},
+        {"cash: no days, due on the document date",
+         [](schedule::TPagamento &p) { p.DiffGgRata1DaDecorr = 0; },
+         "10", "0", D(2025, 2, 28), {"10"}, {D(2025, 2, 28)}},
+        {"end of month plus 45 days: the month end reached",
+         [](schedule::TPagamento &p) {
+             p.Decorrenza = 1; p.NumeroRate = 2; p.DiffGgRata1DaDecorr = 45; p.IntervalloMesiTraRate = 1;
+         },
+         "10", "0", D(2025, 1, 10), {}, {D(2025, 3, 31), D(2025, 4, 30)}},
         {"credit note amounts are negative shares",
          [](schedule::TPagamento &p) { p.NumeroRate = 0; },
          "-50", "-9", D(2025, 1, 10), {"-50"}, {}},
