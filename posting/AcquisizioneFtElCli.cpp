@@ -86,8 +86,8 @@ bool fatturaEmessa(std::uint8_t tipo)
 }
 
 // Why the booking cannot take this document (its type, its date, its
-// currency or a VAT summary line other than nature N1 or N4 with no tax), or
-// empty. The booking has rows for the N1 and N4 amounts only: anything else
+// number, its currency or a VAT summary line other than nature N1 or N4 with
+// no tax), or empty. The booking has rows for the N1 and N4 amounts only: anything else
 // would be left out of the entry.
 QString NonContabilizzabile(const TFTE_FatturaElettronica &f)
 {
@@ -102,6 +102,11 @@ QString NonContabilizzabile(const TFTE_FatturaElettronica &f)
     // refuse it and stop the import there.
     if (!dg.Data.isValid())
         return QStringLiteral("ERRORE: data documento mancante o non valida");
+    // The number is the document's key in the journal: an entry without one
+    // is stored with none, which no later preview or import can match, so
+    // the same file would be booked again at each import.
+    if (dg.Numero.trimmed().isEmpty())
+        return QStringLiteral("ERRORE: numero documento mancante");
     const QString divisa = dg.Divisa.trimmed();
     if (divisa.isEmpty())
         return QStringLiteral("ERRORE: divisa mancante (solo EUR)");

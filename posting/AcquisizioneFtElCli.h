@@ -69,8 +69,9 @@ struct EsitoAnteprimaFtEl {
 // own. A row is red, and not booked, when the document is already in the
 // journal (same reason, document date and number) or earlier in this
 // preview; when the booking cannot take it (not an invoice issued to a
-// customer, a missing or invalid document date, a currency other than EUR,
-// a VAT summary line other than nature N1 or N4 without tax); when its total
+// customer, a missing or invalid document date, a missing document number,
+// a currency other than EUR, a VAT summary line other than nature N1 or N4
+// without tax); when its total
 // differs from the VAT summary (a file without a total takes the summary's);
 // when its entry would not balance; or when its protocol (the document
 // number's leading digits) is already used in the reason's VAT register in

@@ -401,6 +401,26 @@ TEST_F(AcquisizioneTest, QuelloCheLaRegistrazioneNonPrendeERossoENonScritto)
     EXPECT_EQ(scalar("SELECT LIST(NDOCUMENTO) FROM PNOTA WHERE CAUSALE=40").toString(), "11/FE,12/FE");
 }
 
+// A document without a number (none, or only blanks) is red: stored with
+// no number, no later preview or import could find it in the journal, and
+// each import of the folder would book it again.
+TEST_F(AcquisizioneTest, UnDocumentoSenzaNumeroNonVieneRegistrato)
+{
+    scrivi("a.xml", xml({"", "2026-11-02", {{"N4", "10"}}, "10"}));
+    scrivi("b.xml", xml({"  ", "2026-11-03", {{"N4", "20"}}, "20"}));
+    ledger::TDataModuleQuadrel *d = dm.get();
+    for (int volta = 1; volta <= 2; ++volta) {
+        SCOPED_TRACE(volta);
+        const posting::EsitoAnteprimaFtEl e = anteprima(dm->Archivio());
+        ASSERT_EQ(e.Righe.size(), 2u);
+        for (const RigaAnteprimaFtEl &r : e.Righe)
+            EXPECT_EQ(r.Status, "ERRORE: numero documento mancante");
+        EXPECT_EQ(e.DaAcquisire, 0);
+        EXPECT_EQ(posting::AcquisisciFtEl(d, impostazioni(d), e.Righe).Acquisiti, 0);
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE=40").toInt(), 0);
+}
+
 // The import itself never writes an entry that does not balance, whatever
 // the rows it is handed: the document and the difference are named.
 TEST_F(AcquisizioneTest, UnaRegistrazioneSquadrataNonVieneScritta)
