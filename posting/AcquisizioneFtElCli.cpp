@@ -266,7 +266,7 @@ EsitoAnteprimaFtEl CaricaAnteprimaFtEl(db::Database &archivio, int causale, cons
         }
         int corpi = 0;
         RigaAnteprimaFtEl r;
-        TFTE_Importo s, n1, n4;
+        TFTE_Importo s, n1, n4, totale;
         bool letto = false;
         try {
             letto = aperto && lettore.Leggi(file, fattura, &corpi);
@@ -289,9 +289,12 @@ EsitoAnteprimaFtEl CaricaAnteprimaFtEl(db::Database &archivio, int causale, cons
                 r.Cognome = cli.Anagrafica.Cognome.left(64);
                 r.Nome = cli.Anagrafica.Nome.left(64);
                 r.RagSoc = cli.Anagrafica.Denominazione.left(64);
-                // A file without its total gives the summary's: nothing to
-                // compare then.
-                r.TotaleDocumento = (dg.ImportoTotaleDocumentoPresente ? dg.ImportoTotaleDocumento : s).Arrotonda(2);
+                // A file without its total gives the summary's with the
+                // rounding the document declares on its total: the amount
+                // the customer owes, which then differs from the summary
+                // by that rounding.
+                totale = dg.ImportoTotaleDocumentoPresente ? dg.ImportoTotaleDocumento : s + dg.Arrotondamento;
+                r.TotaleDocumento = totale.Arrotonda(2);
                 r.ImportoN1 = n1.Arrotonda(2);
                 r.ImportoN4 = n4.Arrotonda(2);
             }
@@ -322,7 +325,7 @@ EsitoAnteprimaFtEl CaricaAnteprimaFtEl(db::Database &archivio, int causale, cons
         } else if (!nonContabilizzabile.isEmpty()) {
             r.Status = nonContabilizzabile;
             ++e.Anomalie;
-        } else if (dg.ImportoTotaleDocumentoPresente && dg.ImportoTotaleDocumento != s) {
+        } else if (totale != s) {
             r.Status = QString::fromUtf8(kTotaleDifferente);
             ++e.Anomalie;
         } else if (const platform::Importo d = SquadraturaFtEl(r); !d.isZero()) {

@@ -72,7 +72,8 @@ struct EsitoAnteprimaFtEl {
 // customer, a missing or invalid document date, a missing document number,
 // a currency other than EUR, a VAT summary line other than nature N1 or N4
 // without tax); when its total
-// differs from the VAT summary (a file without a total takes the summary's);
+// differs from the VAT summary (a file without a total takes the summary's
+// plus the rounding the document declares on its total);
 // when its entry would not balance; or when its protocol (the document
 // number's leading digits) is already used in the reason's VAT register in
 // the year, in the journal or by an earlier row of this preview. Files above

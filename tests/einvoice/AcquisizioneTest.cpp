@@ -444,17 +444,25 @@ TEST_F(AcquisizioneTest, UnaRegistrazioneSquadrataNonVieneScritta)
 }
 
 // A file without "ImportoTotaleDocumento" (optional in the format) has the
-// summary's total, taxable plus tax, and is booked as any other.
+// summary's total, taxable plus tax, and is booked as any other; a rounding
+// declared on the total makes it differ from the summary.
 TEST_F(AcquisizioneTest, SenzaTotaleDocumentoValeIlRiepilogo)
 {
     scrivi("a.xml", xml({"1/FE", "2026-11-02", {{"N4", "100.00"}, {"N1", "2.00"}}, QString()}));
     scrivi("b.xml", xml({"2/FE", "2026-11-03", {{"N4", "50"}}, ""})); // an empty element gives no total either
+    // A rounding on the document's total: the customer owes 101.99, which
+    // the summary's rows cannot book.
+    QByteArray arrotondato = xml({"3/FE", "2026-11-04", {{"N4", "100.00"}, {"N1", "2.00"}}, QString()});
+    arrotondato.replace("</Numero>", "</Numero><Arrotondamento>-0.01</Arrotondamento>");
+    scrivi("c.xml", arrotondato);
     const posting::EsitoAnteprimaFtEl e = anteprima(dm->Archivio());
-    ASSERT_EQ(e.Righe.size(), 2u);
+    ASSERT_EQ(e.Righe.size(), 3u);
     EXPECT_EQ(e.Righe[0].Status, "");
     EXPECT_EQ(e.Righe[0].TotaleDocumento.toCanonical(), "102");
     EXPECT_EQ(e.Righe[1].Status, "");
     EXPECT_EQ(e.Righe[1].TotaleDocumento.toCanonical(), "50");
+    EXPECT_EQ(e.Righe[2].Status, posting::kTotaleDifferente);
+    EXPECT_EQ(e.Righe[2].TotaleDocumento.toCanonical(), "101.99");
     ledger::TDataModuleQuadrel *d = dm.get();
     EXPECT_EQ(posting::AcquisisciFtEl(d, impostazioni(d), e.Righe).Acquisiti, 2);
     EXPECT_DOUBLE_EQ(scalar("SELECT IMPORTO FROM PNOTA WHERE CAUSALE=40 AND NDOCUMENTO='1/FE'").toDouble(), 102);
