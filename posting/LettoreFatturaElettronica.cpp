@@ -195,6 +195,11 @@ LettoreFatturaElettronica::LettoreFatturaElettronica()
     m_ctxt = xmlNewParserCtxt();
     if (!m_ctxt)
         throw std::bad_alloc();
+    // Comments and processing instructions are no content: never made into
+    // nodes, so the text around one stays one text ("12<!-- -->/FE" reads as
+    // "12/FE") and a value is never read from a comment's text.
+    m_ctxt->sax->comment = nullptr;
+    m_ctxt->sax->processingInstruction = nullptr;
 }
 
 LettoreFatturaElettronica::~LettoreFatturaElettronica() { xmlFreeParserCtxt(m_ctxt); }

@@ -11,7 +11,9 @@
 // - no schema validation: element order, missing or unknown elements and
 //   later versions load as the model says;
 // - the parser reaches no network, loads no DTD and expands no external
-//   entity.
+//   entity;
+// - comments and processing instructions are dropped: the text on either
+//   side of one is one value.
 //
 // A file that is not XML, is not well-formed even so, or whose document
 // element has no header or no body holds no invoice: Leggi gives false.

@@ -421,6 +421,22 @@ TEST_F(AcquisizioneTest, UnDocumentoSenzaNumeroNonVieneRegistrato)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE=40").toInt(), 0);
 }
 
+// A comment inside a value is no part of it: the amount and the number
+// are read whole, not as the comment's text or the text before it.
+TEST_F(AcquisizioneTest, UnCommentoNonCambiaIValori)
+{
+    QByteArray c = xml({"12/FE", "2026-11-02", {{"N4", "20.00"}}, QString()});
+    c.replace("<ImponibileImporto>20", "<ImponibileImporto><!-- imponibile -->20");
+    c.replace("<Numero>12/FE", "<Numero>12<!-- progressivo -->/FE");
+    scrivi("a.xml", xml({"11/FE", "2026-11-02", {{"N4", "10"}}, "10"})); // the reader goes on to the next file
+    scrivi("b.xml", c);
+    const posting::EsitoAnteprimaFtEl e = anteprima(dm->Archivio());
+    ASSERT_EQ(e.Righe.size(), 2u);
+    EXPECT_EQ(e.Righe[1].NumeroDoc, "12/FE");
+    EXPECT_EQ(e.Righe[1].ImportoN4.toCanonical(), "20");
+    EXPECT_EQ(e.Righe[1].TotaleDocumento.toCanonical(), "20");
+}
+
 // The import itself never writes an entry that does not balance, whatever
 // the rows it is handed: the document and the difference are named.
 TEST_F(AcquisizioneTest, UnaRegistrazioneSquadrataNonVieneScritta)
