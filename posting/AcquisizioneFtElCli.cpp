@@ -241,7 +241,10 @@ EsitoAnteprimaFtEl CaricaAnteprimaFtEl(db::Database &archivio, int causale, cons
         }
     }
     const std::unique_ptr<db::Query> protocolli = queryProtocollo(archivio, tr);
-    std::set<std::pair<QDate, QString>> visti;  // the documents of this preview
+    // The documents this preview is to import: a file the booking refused
+    // does not make a later copy of its document (the corrected file sent
+    // again with the same number and date) already present.
+    std::set<std::pair<QDate, QString>> visti;
     std::set<std::pair<int, int>> protocolliVisti; // year and protocol of the rows to import
 
     int nonLetti = 0;
@@ -314,7 +317,7 @@ EsitoAnteprimaFtEl CaricaAnteprimaFtEl(db::Database &archivio, int causale, cons
         doppi.bind("DATADOCUMENTO", r.DataDoc.isValid() ? QVariant(r.DataDoc) : QVariant());
         doppi.bind("NDOCUMENTO", r.NumeroDoc);
         const bool nelGiornale = doppi.scalar().toLongLong() >= 1;
-        const bool giaVisto = !visti.insert({r.DataDoc, r.NumeroDoc}).second;
+        const bool giaVisto = visti.count({r.DataDoc, r.NumeroDoc}) > 0;
         const TFTE_DatiGeneraliDocumento &dg = fattura.Body.DatiGenerali.DatiGeneraliDocumento;
         const int protocollo = ledger::TDataModuleQuadrel::EstraiNProtocolloDaNDocumento(r.NumeroDoc);
         const bool conProtocollo = protocollo > 0 && !tipoRegistro.isEmpty() && r.DataDoc.isValid();
@@ -338,6 +341,7 @@ EsitoAnteprimaFtEl CaricaAnteprimaFtEl(db::Database &archivio, int causale, cons
             r.Status = QStringLiteral("ERRORE: N° protocollo %1 già impegnato").arg(protocollo);
             ++e.Anomalie;
         } else {
+            visti.insert({r.DataDoc, r.NumeroDoc});
             if (conProtocollo)
                 protocolliVisti.insert({r.DataDoc.year(), protocollo});
             ++e.DaAcquisire;

@@ -67,8 +67,8 @@ struct EsitoAnteprimaFtEl {
 
 // Reads every file into a preview row, as of one read transaction of its
 // own. A row is red, and not booked, when the document is already in the
-// journal (same reason, document date and number) or earlier in this
-// preview; when the booking cannot take it (not an invoice issued to a
+// journal (same reason, document date and number) or in an earlier row of
+// this preview that is to be imported; when the booking cannot take it (not an invoice issued to a
 // customer, a missing or invalid document date, a missing document number,
 // a currency other than EUR, a VAT summary line other than nature N1 or N4
 // without tax); when its total

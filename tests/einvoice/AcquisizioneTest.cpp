@@ -401,6 +401,25 @@ TEST_F(AcquisizioneTest, QuelloCheLaRegistrazioneNonPrendeERossoENonScritto)
     EXPECT_EQ(scalar("SELECT LIST(NDOCUMENTO) FROM PNOTA WHERE CAUSALE=40").toString(), "11/FE,12/FE");
 }
 
+// A file sent again corrected, with the number and date of one the
+// booking refused: the refused one books nothing, so the corrected one is
+// not "already present" and is booked once.
+TEST_F(AcquisizioneTest, IlFileCorrettoDopoUnoRifiutatoVieneAcquisito)
+{
+    scrivi("a.xml", xml({"5/FE", "2026-11-02", {{"N4", "100.00"}}, "102.00"})); // total off
+    scrivi("b.xml", xml({"5/FE", "2026-11-02", {{"N4", "100.00"}, {"N1", "2.00"}}, "102.00"}));
+    scrivi("c.xml", xml({"5/FE", "2026-11-02", {{"N4", "100.00"}, {"N1", "2.00"}}, "102.00"})); // a copy
+    const posting::EsitoAnteprimaFtEl e = anteprima(dm->Archivio());
+    ASSERT_EQ(e.Righe.size(), 3u);
+    EXPECT_EQ(e.Righe[0].Status, posting::kTotaleDifferente);
+    EXPECT_EQ(e.Righe[1].Status, "");
+    EXPECT_EQ(e.Righe[2].Status, posting::kDocumentoGiaPresente);
+    ledger::TDataModuleQuadrel *d = dm.get();
+    EXPECT_EQ(posting::AcquisisciFtEl(d, impostazioni(d), e.Righe).Acquisiti, 1);
+    EXPECT_EQ(righe(), QStringList({"5/FE: 05001000090|D||0|102", "5/FE: 30001000004|A||0|100",
+                                    "5/FE: 30001000005|A||0|2", "5/FE: |A|310|100|0", "5/FE: |A|915|2|0"}));
+}
+
 // A document without a number (none, or only blanks) is red: stored with
 // no number, no later preview or import could find it in the journal, and
 // each import of the folder would book it again.
