@@ -87,8 +87,8 @@ bool fatturaEmessa(std::uint8_t tipo)
 
 // Why the booking cannot take this document (its type, its date, its
 // number, its currency or a VAT summary line other than nature N1 or N4 with
-// no tax), or empty. The booking has rows for the N1 and N4 amounts only: anything else
-// would be left out of the entry.
+// no tax), or empty. The booking has rows for the N1 and N4 amounts only:
+// anything else would be left out of the entry.
 QString NonContabilizzabile(const TFTE_FatturaElettronica &f)
 {
     const TFTE_DatiGeneraliDocumento &dg = f.Body.DatiGenerali.DatiGeneraliDocumento;

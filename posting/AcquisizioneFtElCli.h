@@ -68,17 +68,17 @@ struct EsitoAnteprimaFtEl {
 // Reads every file into a preview row, as of one read transaction of its
 // own. A row is red, and not booked, when the document is already in the
 // journal (same reason, document date and number) or in an earlier row of
-// this preview that is to be imported; when the booking cannot take it (not an invoice issued to a
-// customer, a missing or invalid document date, a missing document number,
-// a currency other than EUR, a VAT summary line other than nature N1 or N4
-// without tax); when its total
-// differs from the VAT summary (a file without a total takes the summary's
-// plus the rounding the document declares on its total);
-// when its entry would not balance; or when its protocol (the document
-// number's leading digits) is already used in the reason's VAT register in
-// the year, in the journal or by an earlier row of this preview. Files above
-// the exchange system's size limit are named and not read; the signed files
-// `firmati` are named as not read. `progresso` gets 0-100.
+// this preview that is to be imported; when the booking cannot take it (not
+// an invoice issued to a customer, a missing or invalid document date, a
+// missing document number, a currency other than EUR, a VAT summary line
+// other than nature N1 or N4 without tax); when its total differs from the
+// VAT summary (a file without a total takes the summary's plus the rounding
+// the document declares on its total); when its entry would not balance;
+// or when its protocol (the document number's leading digits) is already
+// used in the reason's VAT register in the year, in the journal or by an
+// earlier row of this preview. Files above the exchange system's size limit
+// are named and not read; the signed files `firmati` are named as not read.
+// `progresso` gets 0-100.
 EsitoAnteprimaFtEl CaricaAnteprimaFtEl(db::Database &archivio, int causale, const QStringList &files,
                                        const QStringList &firmati = {},
                                        const std::function<void(int)> &progresso = {});
