@@ -100,7 +100,8 @@ void ScritturaSoggetti::SoggettoARitenuta(const QString &fornitore)
     w.commit();
 }
 
-void ScritturaSoggetti::DatiRitenuta(const QString &fornitore, const QStringList &colonne, const QVariantList &valori)
+void ScritturaSoggetti::DatiRitenuta(const QString &fornitore, const QStringList &colonne, const QVariantList &valori,
+                                     bool segna)
 {
     QStringList segni{QStringLiteral("?")};
     for (qsizetype i = 0; i < colonne.size(); ++i)
@@ -121,6 +122,11 @@ void ScritturaSoggetti::DatiRitenuta(const QString &fornitore, const QStringList
     for (const QVariant &v : valori)
         q.bind(i++, v);
     q.exec();
+    if (segna) {
+        db::Query m(m_db, &w.transaction(), "UPDATE FORNITO SET ESISTERITENUTAACC=1 WHERE CODICE=?");
+        m.bind(0, fornitore);
+        sulFornitore(m, fornitore);
+    }
     w.commit();
 }
 

@@ -36,9 +36,12 @@ public:
 
     // The supplier's withholding-tax data: `valori` in `colonne` (column
     // names of the caller's own, never data; the others keep what the row
-    // holds), the row made when it has none. A supplier that is gone is an error, and
-    // nothing is written.
-    void DatiRitenuta(const QString &fornitore, const QStringList &colonne, const QVariantList &valori);
+    // holds), the row made when it has none. With `segna` the supplier is
+    // marked subject to withholding tax in the same transaction: data and
+    // mark are kept together or not at all. A supplier that is gone is an
+    // error, and nothing is written.
+    void DatiRitenuta(const QString &fornitore, const QStringList &colonne, const QVariantList &valori,
+                      bool segna = false);
 
     // Deletes the customer (`clienti`) or supplier `codice` in `tr`, the
     // caller's transaction that holds the row's lock; a supplier's

@@ -22,8 +22,10 @@
 
 namespace parties {
 
-TDaRitAccForm::TDaRitAccForm(QWidget *owner, const TRigaCorrente &fornitore, TTabXForm *sessione)
-    : QDialog(owner), m_fornitore(fornitore), m_sessione(sessione)
+TDaRitAccForm::TDaRitAccForm(QWidget *owner, const TRigaCorrente &fornitore, TTabXForm *sessione,
+                             bool segnaFornitore, const QString &testoInUso)
+    : QDialog(owner), m_fornitore(fornitore), m_sessione(sessione), m_segnaFornitore(segnaFornitore),
+      m_testoInUso(testoInUso)
 {
     setObjectName("TDaRitAccForm");
     setWindowTitle("Dati per ritenute d'acconto - Utente: " + sessione->GetNomeUser() + " - Ditta: " +
@@ -210,9 +212,11 @@ bool TDaRitAccForm::Memorizza()
         campi << valori[i].valore;
     }
     try {
-        ScritturaSoggetti(m_sessione->IBDatabase1).DatiRitenuta(m_fornitore.testo("CODICE"), colonne, campi);
+        ScritturaSoggetti(m_sessione->IBDatabase1)
+            .DatiRitenuta(m_fornitore.testo("CODICE"), colonne, campi, m_segnaFornitore);
     } catch (const db::Error &e) {
-        ui::error("Errore interno durante il salvataggio dei dati:\n" + e.message());
+        ui::error("Errore interno durante il salvataggio dei dati:\n" +
+                  (e.isLockConflict() && !m_testoInUso.isEmpty() ? m_testoInUso : e.message()));
         return false;
     }
     m_letti = ora;

@@ -3,8 +3,11 @@
 // data, fiscal domicile, the taxable share and the withholding reason. Ok
 // writes the row (insert, or update of the fields the user changed, so that
 // another user's change stored meanwhile stays) in a transaction of its own; a failing
-// write is reported and the dialog stays open, so the caller marks the
-// supplier only when the data are stored.
+// write is reported and the dialog stays open. Opened with `segnaFornitore`
+// (from the list, where nothing else stores the supplier) Ok marks the
+// supplier subject to withholding tax in that same transaction, and a row
+// another user holds is told with `testoInUso`; the edit page ticks its box
+// instead, for the supplier's own store.
 
 #include "framework/forms/TTabellaForm.h"
 
@@ -20,7 +23,8 @@ namespace parties {
 class TDaRitAccForm : public QDialog {
     Q_OBJECT
 public:
-    TDaRitAccForm(QWidget *owner, const TRigaCorrente &fornitore, TTabXForm *sessione);
+    TDaRitAccForm(QWidget *owner, const TRigaCorrente &fornitore, TTabXForm *sessione, bool segnaFornitore = false,
+                  const QString &testoInUso = QString());
     // True when the row was written.
     bool Memorizza();
     void RiportaIntestazioneBase();
@@ -37,6 +41,8 @@ private:
 
     TRigaCorrente m_fornitore;
     TTabXForm *m_sessione;
+    bool m_segnaFornitore;
+    QString m_testoInUso;
     // The texts as the stored row had them (empty: no row read), so that a
     // store writes only what the user changed.
     QStringList m_letti;

@@ -641,15 +641,10 @@ void TCliForForm::DatiRitenuteAcconto()
         return;
     const TRigaCorrente riga = RigaCorrente();
     const QString codice = riga.testo("CODICE");
-    parties::TDaRitAccForm f(this, riga, Sessione());
+    // The data and the supplier's mark are written together by Ok.
+    parties::TDaRitAccForm f(this, riga, Sessione(), true, TestoInUso());
     if (ui::execModal(&f) != QDialog::Accepted)
         return;
-    try {
-        ScritturaSoggetti(Sessione()->IBDatabase1).SoggettoARitenuta(codice);
-    } catch (const db::Error &e) {
-        ui::error("Errore interno durante il salvataggio dei dati\n" +
-                  (e.isLockConflict() ? TestoInUso() : e.message()));
-    }
     AggiornaVisualizzazione();
     Posiziona(codice);
 }

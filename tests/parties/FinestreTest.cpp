@@ -1092,6 +1092,37 @@ TEST_F(Finestre, WithholdingDataWrittenOrReported)
     EXPECT_UI_CLEAN(script);
 }
 
+// From the list, Ok of the withholding data marks the supplier too: the data
+// and the mark are kept together or not at all, and a failure is told.
+TEST_F(Finestre, WithholdingDataAndTheSuppliersMarkAreStoredTogether)
+{
+    const auto stato = [&] {
+        return scalar("SELECT COALESCE(MAX(CITTADINASCITA), '-') FROM FORNRA WHERE CODICE='F001'").toString() + "/" +
+               scalar("SELECT COALESCE(ESISTERITENUTAACC, 0) FROM FORNITO WHERE CODICE='F001'").toString();
+    };
+    ASSERT_EQ(stato(), "-/0");
+    const auto ok = [](QDialog *d) {
+        auto *f = static_cast<parties::TDaRitAccForm *>(d);
+        f->EditCittaNascita->setText("Treviso");
+        return int(f->Memorizza() ? QDialog::Accepted : QDialog::Rejected);
+    };
+    // The mark refused after the data were written.
+    sql("CREATE EXCEPTION FORNITO_GUASTO 'scrittura rifiutata'");
+    sql("CREATE TRIGGER FORNITO_NO_UPD FOR FORNITO BEFORE UPDATE AS BEGIN EXCEPTION FORNITO_GUASTO; END");
+    auto w = apri(false);
+    ASSERT_TRUE(w->Posiziona("F001"));
+    script.expectModal("TDaRitAccForm", ok);
+    script.expectMessage(ui::Kind::Error, "Errore interno durante il salvataggio dei dati");
+    w->DatiRitenuteAcconto();
+    EXPECT_EQ(stato(), "-/0");
+    // Once the cause is gone, both.
+    sql("DROP TRIGGER FORNITO_NO_UPD");
+    script.expectModal("TDaRitAccForm", ok);
+    w->DatiRitenuteAcconto();
+    EXPECT_EQ(stato(), "Treviso/1");
+    EXPECT_UI_CLEAN(script);
+}
+
 // The dialog writes what its user changed: a field another user stored
 // while it was open keeps that user's value.
 TEST_F(Finestre, WithholdingDataKeepAnotherUsersChange)
