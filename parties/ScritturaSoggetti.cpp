@@ -91,15 +91,6 @@ void ScritturaSoggetti::CollegaCliente(const QString &fornitore, const QString &
     w.commit();
 }
 
-void ScritturaSoggetti::SoggettoARitenuta(const QString &fornitore)
-{
-    db::WriteScope w(m_db, db::TransactionParams::concurrencyNoWait());
-    db::Query q(m_db, &w.transaction(), "UPDATE FORNITO SET ESISTERITENUTAACC=1 WHERE CODICE=?");
-    q.bind(0, fornitore);
-    sulFornitore(q, fornitore);
-    w.commit();
-}
-
 void ScritturaSoggetti::DatiRitenuta(const QString &fornitore, const QStringList &colonne, const QVariantList &valori,
                                      bool segna)
 {

@@ -30,10 +30,6 @@ public:
     // the values), for the record of a paste the database refuses.
     static QString TestoIncolla(bool clienti, const QStringList &colonne);
 
-    // Marks the supplier subject to withholding tax once its withholding
-    // data are kept. A supplier that is gone is an error.
-    void SoggettoARitenuta(const QString &fornitore);
-
     // The supplier's withholding-tax data: `valori` in `colonne` (column
     // names of the caller's own, never data; the others keep what the row
     // holds), the row made when it has none. With `segna` the supplier is

@@ -69,7 +69,7 @@ TEST_F(Soggetti, WithholdingDataAreWrittenWholeAndReadBack)
     EXPECT_EQ(r->causaleRitenuta, "2");
     // A supplier deleted meanwhile gets no data and no mark: both are told.
     for (const auto &scrivi : std::initializer_list<std::function<void()>>{
-             [&] { s.DatiRitenuta("F999", {"SESSO"}, {"F"}); }, [&] { s.SoggettoARitenuta("F999"); }}) {
+             [&] { s.DatiRitenuta("F999", {"SESSO"}, {"F"}); }, [&] { s.DatiRitenuta("F999", {"SESSO"}, {"F"}, true); }}) {
         try {
             scrivi();
             ADD_FAILURE() << "a write for a supplier that is gone passed";
