@@ -114,7 +114,11 @@ SqlFragment searchCondition(const SearchInput &in)
         QString line = in.conjunction + QStringLiteral("(") + in.expr + QStringLiteral(" >= CAST(:QXVS1 AS DATE))");
         out.params.insert(QStringLiteral("QXVS1"), in.from);
         if (in.to.isValid()) {
-            line += QStringLiteral("AND(") + in.expr + QStringLiteral(" <= CAST(:QXVS2 AS DATE))");
+            // A date-time on the last day is later than that day's midnight:
+            // the range ends before the next day begins.
+            line += in.category == FieldCategory::DateTime
+                        ? QStringLiteral("AND(") + in.expr + QStringLiteral(" < CAST(:QXVS2 AS DATE) + 1)")
+                        : QStringLiteral("AND(") + in.expr + QStringLiteral(" <= CAST(:QXVS2 AS DATE))");
             out.params.insert(QStringLiteral("QXVS2"), in.to);
         }
         out.lines << line;

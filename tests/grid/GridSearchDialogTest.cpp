@@ -34,6 +34,16 @@ struct SearchDialog : GridFixture {
         makeGrid(1);
         ds->open();
     }
+    // The grid's snapshot again, after rows written by the test.
+    void riapri(const char *tabella = "GRIDPROVA")
+    {
+        ds->close();
+        if (tr->active())
+            tr->commit();
+        makeGrid(1);
+        g->NomeTabella = tabella;
+        ds->open();
+    }
     void f5(const char *field)
     {
         g->setCurrentIndex(g->modello()->index(0, col(field)));
@@ -127,6 +137,32 @@ TEST_F(SearchDialog, DateSearchAndInvalidDates)
     f5("DATAREG");
     EXPECT_UI_CLEAN(script);
     EXPECT_EQ(codes(), (QStringList{"3", "4"}));
+}
+
+// A date-time column searched between two dates keeps the rows of the last
+// day whatever their time, and none of the day after.
+TEST_F(SearchDialog, DateTimeRangeTakesTheWholeLastDay)
+{
+    t.db().execute("CREATE TABLE GRIDORE (CODICE INTEGER NOT NULL PRIMARY KEY, DATAORA TIMESTAMP)");
+    sql("INSERT INTO GRIDORE VALUES (1, '2024-03-19 23:59:59')");
+    sql("INSERT INTO GRIDORE VALUES (2, '2024-03-20 00:00:00')");
+    sql("INSERT INTO GRIDORE VALUES (3, '2024-03-20 15:30:00')");
+    sql("INSERT INTO GRIDORE VALUES (4, '2024-03-21 00:00:00')");
+    baseSql = {"SELECT CODICE, DATAORA", "FROM GRIDORE"};
+    riapri("GRIDORE");
+    ui::ScriptedInteraction script;
+    script.expectModal("TRQXVGridForm", [&](QDialog *d) {
+        auto *dlg = static_cast<grid::TRQXVGridForm *>(d);
+        dlg->EditData1->setText("20/03/2024");
+        dlg->ButtonAggRete->click();
+        EXPECT_EQ(codes(), (QStringList{"2", "3", "4"}));
+        dlg->EditData2->setText("20/03/2024");
+        dlg->ButtonAggRete->click();
+        EXPECT_EQ(codes(), (QStringList{"2", "3"}));
+        return d->result();
+    });
+    f5("DATAORA");
+    EXPECT_UI_CLEAN(script);
 }
 
 // A value the column cannot take is refused in Italian, by the column's name,
