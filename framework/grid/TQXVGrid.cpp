@@ -12,6 +12,7 @@
 #include "framework/grid/TPQXVGridForm.h"
 #include "framework/grid/TRQXVGridForm.h"
 #include "platform/core/Formats.h"
+#include "platform/core/Importo.h"
 #include "platform/ui/Interaction.h"
 
 #include <QAction>
@@ -1024,21 +1025,19 @@ void TQXVGrid::EseguiRicerca()
         in.type = SearchGreaterEqual;
     } else {
         in.text = dlg->EditStringa->text();
-        // A numeric column compared with ">=" takes a number (typed with the
-        // decimal comma or point); anything else is refused by name and the
-        // rows stay as they are.
+        // A numeric column compared with ">=" takes a number typed as the
+        // grid shows it (decimal comma, thousands dots, or the keypad's
+        // point); anything else is refused by name and the rows stay as
+        // they are.
         if (cat == FieldCategory::Numeric && in.type != SearchContains && !in.text.trimmed().isEmpty()) {
-            QString numero = in.text.trimmed();
-            numero.replace(QLatin1Char(','), QLatin1Char('.'));
-            bool ok = false;
-            const double valore = numero.toDouble(&ok);
-            if (!ok || !std::isfinite(valore)) {
+            const std::optional<QString> numero = platform::Importo::canonicalTyped(in.text);
+            if (!numero) {
                 const QString colonna = m_model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
                 ui::warning(QStringLiteral("Attenzione: la colonna \"%1\" contiene numeri: \"%2\" non è un numero.")
                                 .arg(colonna, in.text));
                 return;
             }
-            in.text = numero;
+            in.text = *numero;
         }
     }
     const QStringList sqlPrima = m_ds->sql();

@@ -1,4 +1,5 @@
 #include "GridFixture.h"
+#include "platform/core/Formats.h"
 #include "tests/support/Attesa.h"
 
 #include <QApplication>
@@ -29,10 +30,16 @@ void key(QWidget *w, int k)
 struct SearchDialog : GridFixture {
     void SetUp() override
     {
+        fmt::setEntryFormats(true); // as the entry points set them
         GridFixture::SetUp();
         sql("INSERT INTO SETGRID (CODICEUTENTE, CODICEPROGETTO, ABILITATIMERRIC) VALUES (1, 519, 0)");
         makeGrid(1);
         ds->open();
+    }
+    void TearDown() override
+    {
+        GridFixture::TearDown();
+        fmt::resetToSystem();
     }
     // The grid's snapshot again, after rows written by the test.
     void riapri(const char *tabella = "GRIDPROVA")
@@ -195,6 +202,31 @@ TEST_F(SearchDialog, NumericColumnRefusesWhatIsNoNumberAndKeepsItsRows)
         dlg->setTipoRicerca(grid::SearchContains);
         dlg->EditStringa->setText("x");
         EXPECT_TRUE(codes().isEmpty());
+        return d->result();
+    });
+    f5("IMPORTO");
+    EXPECT_UI_CLEAN(script);
+}
+
+// An amount is searched as it is typed and shown: thousands dots, the
+// decimal comma, a sign.
+TEST_F(SearchDialog, NumericColumnTakesAnAmountAsTheGridShowsIt)
+{
+    sql("UPDATE GRIDPROVA SET IMPORTO=1234.56 WHERE CODICE=5");
+    sql("UPDATE GRIDPROVA SET IMPORTO=-50 WHERE CODICE=1");
+    riapri();
+    ui::ScriptedInteraction script;
+    script.expectModal("TRQXVGridForm", [&](QDialog *d) {
+        auto *dlg = static_cast<grid::TRQXVGridForm *>(d);
+        dlg->setTipoRicerca(grid::SearchGreaterEqual);
+        dlg->EditStringa->setText("1.234,56");
+        EXPECT_EQ(codes(), (QStringList{"5"}));
+        dlg->EditStringa->setText("1.234,57");
+        EXPECT_TRUE(codes().isEmpty());
+        dlg->EditStringa->setText("-50");
+        EXPECT_EQ(codes().size(), 5);
+        dlg->EditStringa->setText("-49,99");
+        EXPECT_EQ(codes(), (QStringList{"2", "3", "4", "5"}));
         return d->result();
     });
     f5("IMPORTO");
