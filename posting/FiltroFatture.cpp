@@ -37,8 +37,10 @@ QString FiltroFatture::Sql(QVariantList &p) const
     }
     if (DataFinale.isValid()) {
         if (reception) {
-            s += QStringLiteral("  AND A.RECEPTION_TIME<=?\n");
-            p << QDateTime(DataFinale, QTime(23, 59, 59));
+            // Up to the next day's midnight: a time of the last second's
+            // fractions is still of that day.
+            s += QStringLiteral("  AND A.RECEPTION_TIME<?\n");
+            p << QDateTime(DataFinale.addDays(1), QTime(0, 0, 0));
         } else {
             s += QStringLiteral("  AND A.DATADOCUMENTO<=?\n");
             p << DataFinale;

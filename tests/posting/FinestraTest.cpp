@@ -220,12 +220,12 @@ TEST_F(FinestraTest, FiltroDegliAcquistiPerReceptionTime)
     QVariantList p;
     const QString sql = filtro.Sql(p);
     EXPECT_EQ(p, (QVariantList{QDateTime(QDate(2024, 3, 1), QTime(0, 0, 0)), "F'001",
-                               QDateTime(QDate(2024, 3, 31), QTime(23, 59, 59))}));
+                               QDateTime(QDate(2024, 4, 1), QTime(0, 0, 0))}));
     EXPECT_FALSE(sql.contains("F'001"));
     EXPECT_TRUE(sql.contains("ORDER BY\n  A.RECEPTION_TIME"));
 
     const char *momenti[] = {"2024-02-29 23:59:59", "2024-03-01 00:00:00", "2024-03-31 23:59:59",
-                             "2024-04-01 00:00:00"};
+                             "2024-04-01 00:00:00", "2024-03-31 23:59:59.5000"};
     int id = 900;
     for (const char *m : momenti)
         this->sql("INSERT INTO FATTURECAR (ID, LINEA, DATADOCUMENTO, NDOCUMENTO, CODICEFORNITORE, RECEPTION_TIME) "
@@ -237,7 +237,13 @@ TEST_F(FinestraTest, FiltroDegliAcquistiPerReceptionTime)
     f->EditDataIniziale->setText("01/03/2024");
     f->EditDataFinale->setText("31/03/2024");
     f->ButtonAnalizza->click();
-    EXPECT_EQ(colonna(posting::TContFtForm::ColNDocumento), (QStringList{"902", "903"}));
+    // The invoice received in the last second's fractions is of March, not
+    // of no month at all.
+    EXPECT_EQ(colonna(posting::TContFtForm::ColNDocumento), (QStringList{"902", "903", "905"}));
+    f->EditDataIniziale->setText("01/04/2024");
+    f->EditDataFinale->setText("30/04/2024");
+    f->ButtonAnalizza->click();
+    EXPECT_EQ(colonna(posting::TContFtForm::ColNDocumento), QStringList{"904"});
 }
 
 // The check of stored instalments over invoices of its own.
