@@ -170,13 +170,13 @@ TEditaScadEdit2Frame::TEditaScadEdit2Frame(QWidget *parent) : QWidget(parent)
     // Decoding of the codes typed, and the bank's data taken over.
     connect(EditCodicePagamento, &QLineEdit::textChanged, this, [this] {
         if (m_dm)
-            decodificaPagamento(m_dm, EditCodicePagamento->text(), EditDescrizionePagamento);
+            ui::guard([this] { decodificaPagamento(m_dm, EditCodicePagamento->text(), EditDescrizionePagamento); });
     });
     connect(EditCodiceNsBanca, &QLineEdit::textChanged, this, [this] {
         if (m_dm)
-            decodificaBanca(m_dm, EditCodiceNsBanca->text(), EditDescrizioneNsBanca);
+            ui::guard([this] { decodificaBanca(m_dm, EditCodiceNsBanca->text(), EditDescrizioneNsBanca); });
     });
-    connect(EditCodiceBanca, &QLineEdit::editingFinished, this, [this] { uscitaBanca(); });
+    connect(EditCodiceBanca, &QLineEdit::editingFinished, this, [this] { ui::guard([this] { uscitaBanca(); }); });
     auto ricerca = [this](QPushButton *p, QLineEdit *e) {
         connect(p, &QPushButton::clicked, this, [this, p, e] {
             ui::guard([&] {

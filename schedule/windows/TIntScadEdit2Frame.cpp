@@ -145,7 +145,7 @@ TIntScadEdit2Frame::TIntScadEdit2Frame(QWidget *parent) : QWidget(parent)
     m_timer = new QTimer(this);
     m_timer->setSingleShot(true);
     m_timer->setInterval(200);
-    connect(m_timer, &QTimer::timeout, this, [this] { decodifica(); });
+    connect(m_timer, &QTimer::timeout, this, [this] { ui::guard([this] { decodifica(); }); });
     for (QLineEdit *e : {EditCodiceCliFor, EditCodiceBanca, EditCodicePagamento, EditCodiceNsBanca})
         connect(e, &QLineEdit::textChanged, this, [this] {
             for (QLineEdit *d : {EditRagSoc, EditDescrizioneBanca, EditDescrizionePagamento, EditDescrizioneNsBanca})

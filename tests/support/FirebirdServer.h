@@ -66,6 +66,7 @@ public:
     // Empty when the server runs and dati.ini names it; else what failed.
     QString errore() const { return m_errore; }
     const FirebirdServer &server() const { return m_server; }
+    FirebirdServer &server() { return m_server; }
 
 private:
     FirebirdServer m_server;

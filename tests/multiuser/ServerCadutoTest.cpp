@@ -1,0 +1,87 @@
+// A session whose Firebird server goes away in the middle of its work: the
+// next read fails with the database's reason, shown to the user (never an
+// exception out of a window's event).
+
+#include "framework/session/TTabXForm.h"
+#include "ledger/TDataModuleQuadrel.h"
+#include "schedule/TDataModuleScadPagF.h"
+#include "schedule/windows/TEditaScadEdit2Frame.h"
+#include "schedule/windows/TIntScadEdit2Frame.h"
+#include "tests/support/FirebirdServer.h"
+#include "tests/support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+class ServerCaduto : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        servito = std::make_unique<qt::ArchivioServito>(inst.archivePath());
+        ASSERT_TRUE(servito->errore().isEmpty()) << servito->errore().toStdString();
+        sessione = apri();
+        dm = std::make_unique<ledger::TDataModuleQuadrel>(nullptr, sessione.get());
+        ASSERT_TRUE(dm->Connesso());
+        ASSERT_TRUE(dm->Archivio().name().startsWith(servito->server().host()));
+    }
+    std::unique_ptr<TTabXForm> apri()
+    {
+        auto s = std::make_unique<TTabXForm>();
+        EXPECT_TRUE(s->SetUserPerNum(1));
+        return s;
+    }
+    // Events processed for a while (a window's timers fire meanwhile).
+    static void eventi(int ms)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+
+    qt::TestInstallation inst{"demo"};
+    std::unique_ptr<qt::ArchivioServito> servito;
+    std::unique_ptr<TTabXForm> sessione;
+    std::unique_ptr<ledger::TDataModuleQuadrel> dm;
+};
+
+// The codes typed in the instalments window's frames are decoded as they
+// change (at once, on leaving the field or after a pause): with the server
+// gone, each failure is shown, not thrown out of the event.
+TEST_F(ServerCaduto, DecodingsOfTheInstalmentFramesShowTheFailure)
+{
+    schedule::TDataModuleScadPagF scad(nullptr, sessione.get());
+    schedule::TIntScadEdit2Frame vista(nullptr);
+    vista.Inizializza(&scad, schedule::ModoScadenze{});
+    schedule::TEditaScadEdit2Frame scadenza(nullptr);
+    scadenza.Inizializza(&scad, schedule::ModoScadenze{});
+    servito->server().stop();
+    const std::pair<const char *, std::function<void()>> casi[] = {
+        {"soggetto della vista", [&] { vista.EditCodiceCliFor->setText(QStringLiteral("0001")); }},
+        {"pagamento della scadenza", [&] { scadenza.EditCodicePagamento->setText(QStringLiteral("1")); }},
+        {"nostra banca della scadenza", [&] { scadenza.EditCodiceNsBanca->setText(QStringLiteral("1")); }},
+        {"banca della scadenza",
+         [&] {
+             scadenza.EditCodiceBanca->setText(QStringLiteral("1"));
+             emit scadenza.EditCodiceBanca->editingFinished();
+         }},
+    };
+    for (const auto &[nome, digita] : casi) {
+        SCOPED_TRACE(nome);
+        ui::ScriptedInteraction script;
+        script.expectMessage(ui::Kind::Error, "connection");
+        EXPECT_NO_THROW({
+            digita();
+            eventi(400);
+        });
+        EXPECT_UI_CLEAN(script);
+    }
+}
+
+} // namespace
