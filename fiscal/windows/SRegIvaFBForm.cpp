@@ -181,10 +181,11 @@ TSRegIvaFBForm::TSRegIvaFBForm(QWidget *owner, ledger::TDataModuleQuadrel *dataM
     connect(ButtonAnnoCorrente, &QPushButton::clicked, this, [this] { ButtonAnnoCorrenteClick(); });
     connect(ButtonTipoLiqIva, &QPushButton::clicked, this,
             [] { ui::information(QStringLiteral("Il tipo liquidazione IVA è modificabile nelle impostazioni")); });
-    connect(ListBoxRegIva, &QListWidget::itemClicked, this, [this] { CaricaDatiStoStampa(RegIvaCorrente()); });
+    connect(ListBoxRegIva, &QListWidget::itemClicked, this,
+            [this] { ui::guard([this] { CaricaDatiStoStampa(RegIvaCorrente()); }); });
     connect(ListBoxRegIva, &QListWidget::currentRowChanged, this, [this] {
         if (ListBoxRegIva->hasFocus())
-            CaricaDatiStoStampa(RegIvaCorrente());
+            ui::guard([this] { CaricaDatiStoStampa(RegIvaCorrente()); });
     });
     connect(CheckNumeraPagine, &QCheckBox::toggled, this, [this](bool on) {
         CheckAggiungiAnno->setEnabled(on);

@@ -2,6 +2,7 @@
 // next read fails with the database's reason, shown to the user (never an
 // exception out of a window's event).
 
+#include "fiscal/windows/SRegIvaFBForm.h"
 #include "framework/session/TTabXForm.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "schedule/TDataModuleScadPagF.h"
@@ -13,6 +14,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QListWidget>
 
 #include <functional>
 #include <memory>
@@ -82,6 +84,22 @@ TEST_F(ServerCaduto, DecodingsOfTheInstalmentFramesShowTheFailure)
         });
         EXPECT_UI_CLEAN(script);
     }
+}
+
+// Choosing a VAT register in the registers' print window reads its last
+// definitive print: with the server gone, the failure is shown.
+TEST_F(ServerCaduto, ChoosingARegisterShowsTheFailure)
+{
+    fiscal::TSRegIvaFBForm f(nullptr, dm.get());
+    ASSERT_GT(f.ListBoxRegIva->count(), 0);
+    servito->server().stop();
+    ui::ScriptedInteraction script;
+    script.expectMessage(ui::Kind::Error, "connection");
+    QListWidgetItem *item = f.ListBoxRegIva->item(0);
+    f.ListBoxRegIva->setCurrentItem(item);
+    item->setSelected(true);
+    EXPECT_NO_THROW(emit f.ListBoxRegIva->itemClicked(item));
+    EXPECT_UI_CLEAN(script);
 }
 
 } // namespace
