@@ -19,7 +19,11 @@ bool PersonalizzaIntestazioni(QWidget *owner, TDataModuleQuadrel *dm, uint8_t ti
         ui::warning(MsgNonDisponibile());
         return false;
     }
-    return personalizza(owner, dm, tipoIntestazione);
+    // The dialog reads the headings as it opens: a failure of the archive
+    // is shown here, whichever window's button asked for it.
+    bool fatto = false;
+    ui::guard([&] { fatto = personalizza(owner, dm, tipoIntestazione); });
+    return fatto;
 }
 
 } // namespace ledger

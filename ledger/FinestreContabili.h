@@ -46,7 +46,8 @@ FinestreContabili &finestreContabili();
 QString MsgNonDisponibile();
 
 // The print windows' "Personalizza": the headings of their kind of print,
-// or the message when the window is not registered. True when stored.
+// or the message when the window is not registered. True when stored; a
+// failure of the archive is shown, false.
 bool PersonalizzaIntestazioni(QWidget *owner, TDataModuleQuadrel *dm, uint8_t tipoIntestazione);
 
 } // namespace ledger

@@ -2,9 +2,12 @@
 // next read fails with the database's reason, shown to the user (never an
 // exception out of a window's event).
 
+#include "fiscal/windows/SLibGiornFBForm.h"
 #include "fiscal/windows/SRegIvaFBForm.h"
+#include "fiscal/windows/TStBilancioForm.h"
 #include "framework/session/TTabXForm.h"
 #include "ledger/TDataModuleQuadrel.h"
+#include "module/SharedWindows.h"
 #include "schedule/TDataModuleScadPagF.h"
 #include "schedule/windows/TEditaScadEdit2Frame.h"
 #include "schedule/windows/TIntScadEdit2Frame.h"
@@ -15,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 
 #include <functional>
 #include <memory>
@@ -100,6 +104,30 @@ TEST_F(ServerCaduto, ChoosingARegisterShowsTheFailure)
     item->setSelected(true);
     EXPECT_NO_THROW(emit f.ListBoxRegIva->itemClicked(item));
     EXPECT_UI_CLEAN(script);
+}
+
+// The print windows' button for the print headings opens the headings
+// dialog, which reads them from the archive: with the server gone, the
+// failure is shown.
+TEST_F(ServerCaduto, PrintHeadingsShowTheFailure)
+{
+    entry::registerSharedWindows();
+    fiscal::TStBilancioForm bilancio(nullptr, dm.get());
+    fiscal::TSLibGiornFBForm giornale(nullptr, dm.get());
+    fiscal::TSRegIvaFBForm registri(nullptr, dm.get());
+    servito->server().stop();
+    const std::pair<const char *, QPushButton *> casi[] = {
+        {"bilancio", bilancio.ButtonPersIntSt},
+        {"libro giornale", giornale.ButtonPersonalizza},
+        {"registri IVA", registri.ButtonPersonalizza},
+    };
+    for (const auto &[nome, pulsante] : casi) {
+        SCOPED_TRACE(nome);
+        ui::ScriptedInteraction script;
+        script.expectMessage(ui::Kind::Error, "connection");
+        EXPECT_NO_THROW(pulsante->click());
+        EXPECT_UI_CLEAN(script);
+    }
 }
 
 } // namespace
