@@ -178,7 +178,7 @@ TSRegIvaFBForm::TSRegIvaFBForm(QWidget *owner, ledger::TDataModuleQuadrel *dataM
     comandi->addWidget(ButtonChiudi);
     principale->addLayout(comandi);
 
-    connect(ButtonAnnoCorrente, &QPushButton::clicked, this, [this] { ButtonAnnoCorrenteClick(); });
+    connect(ButtonAnnoCorrente, &QPushButton::clicked, this, [this] { ui::guard([this] { ButtonAnnoCorrenteClick(); }); });
     connect(ButtonTipoLiqIva, &QPushButton::clicked, this,
             [] { ui::information(QStringLiteral("Il tipo liquidazione IVA è modificabile nelle impostazioni")); });
     connect(ListBoxRegIva, &QListWidget::itemClicked, this,

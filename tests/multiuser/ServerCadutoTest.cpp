@@ -90,20 +90,35 @@ TEST_F(ServerCaduto, DecodingsOfTheInstalmentFramesShowTheFailure)
     }
 }
 
-// Choosing a VAT register in the registers' print window reads its last
-// definitive print: with the server gone, the failure is shown.
-TEST_F(ServerCaduto, ChoosingARegisterShowsTheFailure)
+// Choosing a VAT register in the registers' print window, or another year,
+// reads the register's last definitive print: with the server gone, the
+// failure is shown.
+TEST_F(ServerCaduto, ReadingARegistersLastPrintShowsTheFailure)
 {
     fiscal::TSRegIvaFBForm f(nullptr, dm.get());
     ASSERT_GT(f.ListBoxRegIva->count(), 0);
-    servito->server().stop();
-    ui::ScriptedInteraction script;
-    script.expectMessage(ui::Kind::Error, "connection");
     QListWidgetItem *item = f.ListBoxRegIva->item(0);
     f.ListBoxRegIva->setCurrentItem(item);
     item->setSelected(true);
-    EXPECT_NO_THROW(emit f.ListBoxRegIva->itemClicked(item));
-    EXPECT_UI_CLEAN(script);
+    servito->server().stop();
+    const std::pair<const char *, std::function<void(ui::ScriptedInteraction &)>> casi[] = {
+        {"registro",
+         [&](ui::ScriptedInteraction &script) {
+             script.expectMessage(ui::Kind::Error, "connection");
+             emit f.ListBoxRegIva->itemClicked(item);
+         }},
+        {"anno",
+         [&](ui::ScriptedInteraction &script) {
+             script.expectInput({QStringLiteral("2025")}).expectMessage(ui::Kind::Error, "connection");
+             f.ButtonAnnoCorrente->click();
+         }},
+    };
+    for (const auto &[nome, scegli] : casi) {
+        SCOPED_TRACE(nome);
+        ui::ScriptedInteraction script;
+        EXPECT_NO_THROW(scegli(script));
+        EXPECT_UI_CLEAN(script);
+    }
 }
 
 // The print windows' button for the print headings opens the headings
