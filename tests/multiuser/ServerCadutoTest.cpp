@@ -1,13 +1,16 @@
 // A session whose Firebird server goes away in the middle of its work: the
 // next read fails with the database's reason, shown to the user (never an
-// exception out of a window's event).
+// exception out of a window's event); the work pending is not kept, and once
+// the server is back a new session finds the archive as it was committed.
 
 #include "fiscal/windows/SLibGiornFBForm.h"
 #include "fiscal/windows/SRegIvaFBForm.h"
 #include "fiscal/windows/TStBilancioForm.h"
 #include "framework/session/TTabXForm.h"
+#include "ledger/ScritturaRegistrazioni.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "module/SharedWindows.h"
+#include "platform/db/ReadScope.h"
 #include "schedule/TDataModuleScadPagF.h"
 #include "schedule/windows/TEditaScadEdit2Frame.h"
 #include "schedule/windows/TIntScadEdit2Frame.h"
@@ -42,6 +45,20 @@ protected:
         EXPECT_TRUE(s->SetUserPerNum(1));
         return s;
     }
+    static ledger::TRegistrazione registrazione(ledger::TDataModuleQuadrel &modulo)
+    {
+        ledger::TRegistrazione r;
+        modulo.ResetPNota(r.PNota);
+        r.PNota.DataRegistrazione = QDate(2026, 10, 15);
+        r.PNota.Esercizio = "C";
+        for (int i = 0; i < 2; ++i) {
+            modulo.AggiungiMovimento(r.Movimenti);
+            r.Movimenti.back().Conto = i ? QStringLiteral("30001000001") : QStringLiteral("05001000001");
+            r.Movimenti.back().DareAvere = i ? "A" : "D";
+            r.Movimenti.back().ImportoTotale = platform::Importo::fromInt(10);
+        }
+        return r;
+    }
     // Events processed for a while (a window's timers fire meanwhile).
     static void eventi(int ms)
     {
@@ -56,6 +73,50 @@ protected:
     std::unique_ptr<TTabXForm> sessione;
     std::unique_ptr<ledger::TDataModuleQuadrel> dm;
 };
+
+// Entries written but not yet committed when the server goes: the commit
+// fails and nothing is kept. The session's connection is gone for good (its
+// next write fails also once the server is back); a new session writes, and
+// the day's numbers go on from the last committed one.
+TEST_F(ServerCaduto, PendingEntriesAreLostWholeAndANewSessionGoesOn)
+{
+    ledger::TDataModuleQuadrel *modulo = dm.get();
+    auto scrivi = [](ledger::TDataModuleQuadrel *&m, int quante) {
+        ledger::ScritturaRegistrazioni s(m);
+        for (int i = 0; i < quante; ++i) {
+            ledger::TRegistrazione r = registrazione(*m);
+            s.Scrivi(r);
+        }
+        s.Conferma();
+    };
+    scrivi(modulo, 1);
+    {
+        ledger::ScritturaRegistrazioni s(modulo);
+        for (int i = 0; i < 3; ++i) {
+            ledger::TRegistrazione r = registrazione(*modulo);
+            s.Scrivi(r);
+        }
+        servito->server().stop();
+        EXPECT_THROW(s.Conferma(), db::Error);
+    }
+    servito->server().start();
+    ASSERT_TRUE(servito->server().running()) << servito->server().error().toStdString();
+    EXPECT_THROW(scrivi(modulo, 1), db::Error);
+
+    auto nuova = apri();
+    auto dmNuovo = std::make_unique<ledger::TDataModuleQuadrel>(nullptr, nuova.get());
+    ASSERT_TRUE(dmNuovo->Connesso());
+    ledger::TDataModuleQuadrel *altro = dmNuovo.get();
+    scrivi(altro, 1);
+    db::ReadScope l(altro->Archivio());
+    db::Query q(altro->Archivio(), &l.transaction(),
+                "SELECT COUNT(*), MIN(NREGISTRAZIONE), MAX(NREGISTRAZIONE) FROM PNOTA WHERE DATAREGISTRAZIONE=?");
+    q.bind(0, QDate(2026, 10, 15));
+    q.open();
+    EXPECT_EQ(q.asInt(0), 2);
+    EXPECT_EQ(q.value(1).toInt(), 1);
+    EXPECT_EQ(q.value(2).toInt(), 2);
+}
 
 // The codes typed in the instalments window's frames are decoded as they
 // change (at once, on leaving the field or after a pause): with the server

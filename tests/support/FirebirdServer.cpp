@@ -108,6 +108,15 @@ FirebirdServer::FirebirdServer(const std::map<QString, QString> &aliases)
         return;
     }
 
+    start();
+}
+
+void FirebirdServer::start()
+{
+    if (running() || m_port == 0)
+        return;
+    const QString root = m_dir.path();
+    m_error.clear();
     m_process = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("FIREBIRD", root);

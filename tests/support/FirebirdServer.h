@@ -41,6 +41,9 @@ public:
 
     // Stops the server now (SIGTERM, then SIGKILL after a while).
     void stop();
+    // Starts it again after stop(), on the same port, configuration and
+    // databases (as a server that comes back after a failure).
+    void start();
 
     // The server program (QUADREL_FIREBIRD_SERVER, else the Debian path).
     static QString serverProgram();
