@@ -111,10 +111,17 @@ int QXVDataset::fetchMore(int n)
         return got;
     }
     // The cursor's current row is the next one to take.
-    while (got < n && !m_query->eof()) {
-        m_rows.push_back(m_query->row());
-        ++got;
-        m_query->next();
+    try {
+        while (got < n && !m_query->eof()) {
+            m_rows.push_back(m_query->row());
+            ++got;
+            m_query->next();
+        }
+    } catch (...) {
+        // The rows taken before the failure are the dataset's: told as such.
+        if (got > 0)
+            emit rowsFetched(first, first + got - 1);
+        throw;
     }
     m_atEnd = m_query->eof();
     if (got > 0)

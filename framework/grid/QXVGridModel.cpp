@@ -1,6 +1,7 @@
 #include "framework/grid/QXVGridModel.h"
 
 #include "platform/core/Formats.h"
+#include "platform/ui/Interaction.h"
 
 #include <cmath>
 
@@ -14,8 +15,10 @@ void QXVGridModel::setDataset(QXVDataset *ds)
     if (m_ds)
         disconnect(m_ds, nullptr, this, nullptr);
     m_ds = ds;
+    m_fallito = false;
     if (ds) {
         connect(ds, &QXVDataset::aboutToOpen, this, [this] {
+            m_fallito = false;
             m_nomi.clear();
             m_resetting = true;
             beginResetModel();
@@ -161,13 +164,15 @@ QVariant QXVGridModel::headerData(int section, Qt::Orientation orientation, int 
 
 bool QXVGridModel::canFetchMore(const QModelIndex &parent) const
 {
-    return !parent.isValid() && m_ds && m_ds->isOpen() && !m_ds->allFetched();
+    return !parent.isValid() && !m_fallito && m_ds && m_ds->isOpen() && !m_ds->allFetched();
 }
 
 void QXVGridModel::fetchMore(const QModelIndex &parent)
 {
-    if (canFetchMore(parent))
-        m_ds->fetchMore(batch);
+    // The view asks from its own events (a scroll, a layout): a failure of
+    // the archive is shown here, once, never thrown into the view.
+    if (canFetchMore(parent) && !ui::guard([this] { m_ds->fetchMore(batch); }))
+        m_fallito = true;
 }
 
 Qt::ItemFlags QXVGridModel::flags(const QModelIndex &index) const

@@ -49,6 +49,9 @@ public:
 private:
     QPointer<QXVDataset> m_ds;
     bool m_resetting = false;
+    // A batch the view asked for failed (shown): no more are asked for
+    // until the data opens again.
+    bool m_fallito = false;
     QStringList m_nomi; // the open data's field names in upper case
     void leggiNomi();
     QHash<QString, QString> m_titles;

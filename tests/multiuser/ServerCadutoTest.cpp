@@ -6,6 +6,7 @@
 #include "fiscal/windows/SLibGiornFBForm.h"
 #include "fiscal/windows/SRegIvaFBForm.h"
 #include "fiscal/windows/TStBilancioForm.h"
+#include "framework/grid/QXVGridModel.h"
 #include "framework/session/TTabXForm.h"
 #include "ledger/ScritturaRegistrazioni.h"
 #include "ledger/TDataModuleQuadrel.h"
@@ -22,6 +23,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTableView>
 
 #include <functional>
 #include <memory>
@@ -116,6 +119,36 @@ TEST_F(ServerCaduto, PendingEntriesAreLostWholeAndANewSessionGoesOn)
     EXPECT_EQ(q.asInt(0), 2);
     EXPECT_EQ(q.value(1).toInt(), 1);
     EXPECT_EQ(q.value(2).toInt(), 2);
+}
+
+// A list reads its rows in batches as the view scrolls down: with the
+// server gone, the next batch's failure is shown once, and the list stops
+// asking for more.
+TEST_F(ServerCaduto, AListScrolledDownShowsTheFailureOnce)
+{
+    db::Transaction tr(dm->Archivio(), db::TransactionParams::readCommitted());
+    grid::QXVDataset ds(dm->Archivio(), &tr);
+    ds.setSql({QStringLiteral("SELECT FIRST 200000 A.RDB$FIELD_NAME, B.RDB$FIELD_NAME FROM RDB$FIELDS A CROSS JOIN "
+                              "RDB$FIELDS B")});
+    grid::QXVGridModel modello;
+    modello.setDataset(&ds);
+    QTableView vista;
+    vista.setModel(&modello);
+    vista.resize(400, 300);
+    vista.show();
+    ds.open();
+    ASSERT_TRUE(modello.canFetchMore(QModelIndex()));
+    servito->server().stop();
+    ui::ScriptedInteraction script;
+    script.expectMessage(ui::Kind::Error, "connection");
+    EXPECT_NO_THROW({
+        for (int i = 0; i < 5; ++i) {
+            vista.verticalScrollBar()->setValue(vista.verticalScrollBar()->maximum());
+            QCoreApplication::processEvents();
+        }
+    });
+    EXPECT_UI_CLEAN(script);
+    EXPECT_FALSE(modello.canFetchMore(QModelIndex()));
 }
 
 // The codes typed in the instalments window's frames are decoded as they
