@@ -107,11 +107,24 @@ Error::Error(const QString &message, std::vector<long> codes, int sqlCode)
     : std::runtime_error(message.toStdString()), m_message(message), m_codes(std::move(codes)),
       m_sqlCode(sqlCode)
 {
+    // The engine's text ("Error writing data to the connection.") says
+    // neither what happened in the user's words nor that the window's
+    // connection cannot be taken up again.
+    if (isConnectionLost())
+        m_message = QString::fromUtf8("La connessione con il database è stata interrotta: chiudere e riaprire la "
+                                      "finestra.\n") +
+                    m_message;
 }
 
 bool Error::hasCode(long c) const
 {
     return std::find(m_codes.begin(), m_codes.end(), c) != m_codes.end();
+}
+
+bool Error::isConnectionLost() const
+{
+    return hasCode(code::netReadError) || hasCode(code::netWriteError) || hasCode(code::lostConnection) ||
+           hasCode(code::connectionLost) || hasCode(code::attachmentShutdown);
 }
 
 bool Error::isLockConflict() const

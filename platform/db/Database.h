@@ -50,13 +50,20 @@ constexpr long uniqueKeyViolation = 335544665;    // isc_unique_key_violation
 constexpr long noDup = 335544349;                 // isc_no_dup
 constexpr long foreignKey = 335544466;            // isc_foreign_key
 constexpr long cancelled = 335544794;             // isc_cancelled
+constexpr long netReadError = 335544726;          // isc_net_read_err
+constexpr long netWriteError = 335544727;         // isc_net_write_err
+constexpr long lostConnection = 335544741;        // isc_lost_db_connection
+constexpr long connectionLost = 335544648;        // isc_conn_lost
+constexpr long attachmentShutdown = 335544856;    // isc_att_shutdown
 } // namespace code
 
 class Error : public std::runtime_error {
 public:
     Error(const QString &message, std::vector<long> codes = {}, int sqlCode = 0);
 
-    // Firebird's own text (all lines of the status vector).
+    // Firebird's own text (all lines of the status vector); a connection
+    // lost in the middle of a session (the server stopped or unreachable)
+    // is told first in Italian, with what the user must do.
     QString message() const { return m_message; }
     // The primary gds code (first of the vector), 0 when none.
     long code() const { return m_codes.empty() ? 0 : m_codes.front(); }
@@ -71,6 +78,9 @@ public:
     // A row held by another transaction (no wait) or changed by one that
     // committed after ours started: recognised by code, never by text.
     bool isLockConflict() const;
+    // The attachment is gone (the server stopped, the network or the
+    // database shut down): nothing more goes through this connection.
+    bool isConnectionLost() const;
 
 private:
     QString m_message;

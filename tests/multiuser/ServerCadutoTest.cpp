@@ -104,7 +104,16 @@ TEST_F(ServerCaduto, PendingEntriesAreLostWholeAndANewSessionGoesOn)
     }
     servito->server().start();
     ASSERT_TRUE(servito->server().running()) << servito->server().error().toStdString();
-    EXPECT_THROW(scrivi(modulo, 1), db::Error);
+    // The user is told in Italian that the connection is gone and what to do.
+    try {
+        scrivi(modulo, 1);
+        ADD_FAILURE() << "a write through the lost connection passed";
+    } catch (const db::Error &e) {
+        EXPECT_TRUE(e.isConnectionLost()) << e.message().toStdString();
+        EXPECT_TRUE(e.message().startsWith(QString::fromUtf8(
+            "La connessione con il database è stata interrotta: chiudere e riaprire la finestra.\n")))
+            << e.message().toStdString();
+    }
 
     auto nuova = apri();
     auto dmNuovo = std::make_unique<ledger::TDataModuleQuadrel>(nullptr, nuova.get());
