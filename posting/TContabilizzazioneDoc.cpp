@@ -1353,6 +1353,19 @@ bool TContabilizzazioneDoc::ScriviRegistrazioneDocumento(ledger::TRegistrazione 
     return true;
 }
 
+void TContabilizzazioneDoc::SganciaRegistrazione(db::Database &archivio, db::Transaction &tr, qint64 codiceInterno)
+{
+    for (const Tabelle &t : kTabelle) {
+        const bool acquisti = &t == &kTabelle[1];
+        db::Query u(archivio, &tr,
+                    QStringLiteral("UPDATE %1 SET\n  REGISTRATO=0,\n  IDPNOTA=NULL%2\nWHERE\n  IDPNOTA=:IDPNOTA")
+                        .arg(QString::fromLatin1(t.fatture),
+                             acquisti ? QStringLiteral(",\n  NREGISTRAZIONE=NULL") : QString()));
+        u.bind("IDPNOTA", codiceInterno);
+        u.exec();
+    }
+}
+
 bool TContabilizzazioneDoc::ScriviRegistrazioneEffetti(ledger::TRegistrazione &registrazione, const schedule::ArrayOfScadenze &scadenze,
                                                        bool segnaPagate, const TLetturaDocumento &lettura)
 {

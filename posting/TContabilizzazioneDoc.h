@@ -164,6 +164,13 @@ public:
     // number, date and series: each has the instalments of its kind.
     static int TipoRate(const QString &classificazione);
 
+    // The entry `codiceInterno` is going from the journal: the invoice it
+    // posted (sales or purchase) is unposted again, its REGISTRATO, IDPNOTA
+    // and, for a purchase, NREGISTRAZIONE cleared, so that it can be posted
+    // anew. Runs in the caller's transaction, beside the entry's delete; an
+    // entry that posted no invoice changes nothing.
+    static void SganciaRegistrazione(db::Database &archivio, db::Transaction &tr, qint64 codiceInterno);
+
 protected:
     // An account and its side, as a document type configures a charge.
     struct ContoLato {

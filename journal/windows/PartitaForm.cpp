@@ -20,6 +20,7 @@
 #include "platform/db/ReadScope.h"
 #include "platform/ui/FineOrdinata.h"
 #include "platform/ui/Interaction.h"
+#include "posting/TContabilizzazioneDoc.h"
 #include "schedule/ScadenzeDocumento.h"
 #include "schedule/TScritturaScadenze.h"
 
@@ -866,6 +867,8 @@ void TPartitaForm::Elimina()
             if (!scrittore.Elimina(m_chiave.toLongLong()))
                 throw db::Error(QStringLiteral("la registrazione con CODICEINTERNO ") + m_chiave +
                                 QStringLiteral(" non esiste più"));
+            // The invoice the entry posted can be posted again.
+            posting::TContabilizzazioneDoc::SganciaRegistrazione(m_sessione->IBDatabase1, *tr, m_chiave.toLongLong());
             if (conScadenze) {
                 fase = QStringLiteral("Errore durante l'eliminazione delle scadenze del documento:\r");
                 const QStringList avviate = scadenzario.EliminaConDocumento(m_sessione, tr, documento);

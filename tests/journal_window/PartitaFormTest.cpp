@@ -1167,6 +1167,43 @@ TEST_F(PartitaTest, DeletingACollectionEntryNeverLeavesInstalmentsPointingAtIt)
     }
 }
 
+// Deleting the entry that posted an invoice (sales or purchase) makes the
+// invoice unposted again, so that it can be posted anew; another invoice's
+// mark stays.
+TEST_F(PartitaTest, DeletingAnInvoicesEntryLeavesTheInvoiceToBePostedAgain)
+{
+    struct Caso {
+        const char *tabella;
+        int entry;
+    };
+    for (const Caso &c : {Caso{"FATTURE", 910}, Caso{"FATTURECAR", 911}}) {
+        SCOPED_TRACE(c.tabella);
+        const QString t = QString::fromLatin1(c.tabella);
+        registrazione(c.entry, QDate(2024, 5, 2));
+        registrazione(c.entry + 10, QDate(2024, 5, 2));
+        sql("UPDATE " + t + " SET REGISTRATO=1, IDPNOTA=? WHERE ID=(SELECT MIN(ID) FROM " + t + ")", {c.entry});
+        sql("UPDATE " + t + " SET REGISTRATO=1, IDPNOTA=? WHERE ID=(SELECT MAX(ID) FROM " + t + ")",
+            {c.entry + 10});
+        ASSERT_EQ(scalar("SELECT COUNT(*) FROM " + t + " WHERE IDPNOTA IN (?, ?)", {c.entry, c.entry + 10}).toInt(), 2);
+        auto w = apri();
+        w->AggiornaVisualizzazione();
+        ASSERT_TRUE(w->Posiziona(QString::number(c.entry)));
+        script.expectMessage("Confermare l'eliminazione della registrazione?", ui::Yes);
+        w->Elimina();
+        EXPECT_UI_CLEAN(script);
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CODICEINTERNO=?", {c.entry}).toInt(), 0);
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM " + t + " WHERE IDPNOTA=?", {c.entry}).toInt(), 0)
+            << "the invoice still names the deleted entry";
+        EXPECT_EQ(scalar("SELECT COALESCE(REGISTRATO,0) FROM " + t + " WHERE ID=(SELECT MIN(ID) FROM " + t + ")")
+                      .toInt(),
+                  0)
+            << "the invoice stays posted without its entry";
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM " + t + " WHERE REGISTRATO=1 AND IDPNOTA=?", {c.entry + 10}).toInt(),
+                  1);
+        w->close();
+    }
+}
+
 TEST_F(PartitaTest, GuardsStopEditAndDeleteInTheirOrder)
 {
     registrazione(900, QDate(2023, 6, 1)); // inside the demo firm's last closing
