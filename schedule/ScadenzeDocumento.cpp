@@ -150,11 +150,16 @@ QStringList EliminaScadenzeDocumento(TTabXForm *sessione, db::Transaction *tr, c
 
 bool IncassoConScadenzeContabilizzate(db::Database &archivio, db::Transaction &tr, qint64 registrazione)
 {
-    db::Query q(archivio, &tr,
-                QStringLiteral("SELECT\n  COUNT(*) AS TOT\nFROM\n  SCADCLI\nWHERE\n  ID_CONTABILIZZATO=:CODICE\n"
-                               "  AND\n  PAGATO=1\n  AND\n  CONTABILIZZATO=1"));
-    q.bind("CODICE", registrazione);
-    return q.scalar().toLongLong() > 0;
+    for (const char *tabella : {"SCADCLI", "SCADFOR"}) {
+        db::Query q(archivio, &tr,
+                    QStringLiteral("SELECT\n  COUNT(*) AS TOT\nFROM\n  %1\nWHERE\n  ID_CONTABILIZZATO=:CODICE\n"
+                                   "  AND\n  PAGATO=1\n  AND\n  CONTABILIZZATO=1")
+                        .arg(QString::fromLatin1(tabella)));
+        q.bind("CODICE", registrazione);
+        if (q.scalar().toLongLong() > 0)
+            return true;
+    }
+    return false;
 }
 
 } // namespace schedule

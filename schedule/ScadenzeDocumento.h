@@ -64,9 +64,11 @@ bool InfoScadenzeDocumento(TTabXForm *sessione, const TDocumentoScadenze &docume
 QStringList EliminaScadenzeDocumento(TTabXForm *sessione, db::Transaction *tr,
                                      const TDocumentoScadenze &documento);
 
-// Whether the customer's collection entry `registrazione` paid and posted
-// instalments (which the entry's delete may turn back to unpaid), read in
-// `tr`.
+// Whether the collection or payment entry `registrazione` paid and posted
+// instalments, of customers or of suppliers (which the entry's delete may
+// turn back to unpaid), read in `tr`. The instalments name the entry
+// whatever its header holds (one entry for several instalments has no
+// subject nor document).
 bool IncassoConScadenzeContabilizzate(db::Database &archivio, db::Transaction &tr, qint64 registrazione);
 
 } // namespace schedule

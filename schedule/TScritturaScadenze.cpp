@@ -207,25 +207,29 @@ QStringList TScritturaScadenze::EliminaDocumento(const TDocumentoScadenze &d)
 
 void TScritturaScadenze::SganciaIncasso(qint64 registrazione, bool azzera)
 {
-    qint64 scritte = 0;
-    if (azzera) {
+    for (const QString &tabella : {QStringLiteral("SCADCLI"), QStringLiteral("SCADFOR")}) {
+        qint64 scritte = 0;
+        if (azzera) {
+            db::Query q(m_db, &m_tr,
+                        QStringLiteral("UPDATE %1 SET\nPAGATO=0,\nCONTABILIZZATO=0,\nID_CONTABILIZZATO=NULL\n"
+                                       "WHERE\n  ID_CONTABILIZZATO=:CODICE\n  AND\n  PAGATO=1\n  AND\n"
+                                       "  CONTABILIZZATO=1")
+                            .arg(tabella));
+            q.bind("CODICE", registrazione);
+            q.exec();
+            scritte += q.rowsAffected();
+        }
         db::Query q(m_db, &m_tr,
-                    QStringLiteral("UPDATE SCADCLI SET\nPAGATO=0,\nCONTABILIZZATO=0,\nID_CONTABILIZZATO=NULL\n"
-                                   "WHERE\n  ID_CONTABILIZZATO=:CODICE\n  AND\n  PAGATO=1\n  AND\n"
-                                   "  CONTABILIZZATO=1"));
+                    QStringLiteral("UPDATE %1 SET\nID_CONTABILIZZATO=NULL\nWHERE\n  ID_CONTABILIZZATO=:CODICE")
+                        .arg(tabella));
         q.bind("CODICE", registrazione);
         q.exec();
         scritte += q.rowsAffected();
+        // Their committed rows still name the entry.
+        if (scritte > 0)
+            schedule::BlocchiSessioni::RispettaCondizione(m_tr, tabella, QStringLiteral("ID_CONTABILIZZATO=?"),
+                                                          {registrazione});
     }
-    db::Query q(m_db, &m_tr,
-                QStringLiteral("UPDATE SCADCLI SET\nID_CONTABILIZZATO=NULL\nWHERE\n  ID_CONTABILIZZATO=:CODICE"));
-    q.bind("CODICE", registrazione);
-    q.exec();
-    scritte += q.rowsAffected();
-    // Their committed rows still name the entry.
-    if (scritte > 0)
-        schedule::BlocchiSessioni::RispettaCondizione(m_tr, QStringLiteral("SCADCLI"),
-                                                      QStringLiteral("ID_CONTABILIZZATO=?"), {registrazione});
 }
 
 void TScritturaScadenze::Scrivi(const TDocumentoScadenze &d, const ArrayOfScadenze &scadenze)

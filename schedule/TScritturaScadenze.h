@@ -45,9 +45,10 @@ public:
     // caller undoes its transaction (instalments may have been deleted).
     QStringList EliminaDocumento(const TDocumentoScadenze &documento);
 
-    // A customer's collection entry `registrazione` that goes: its
-    // instalments no longer name it; with `azzera` those it had paid and
-    // posted become unpaid and unposted again first.
+    // A collection or payment entry `registrazione` that goes: its
+    // instalments, of customers and of suppliers, no longer name it; with
+    // `azzera` those it had paid and posted become unpaid and unposted again
+    // first.
     void SganciaIncasso(qint64 registrazione, bool azzera);
 
     // Whether the document has instalments in a group (merged into one, or

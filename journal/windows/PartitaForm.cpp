@@ -839,10 +839,10 @@ void TPartitaForm::Elimina()
     if (ui::message(ui::Kind::Warning, domanda, ui::Yes | ui::No, ui::No) != ui::Yes)
         return;
 
-    // Posted instalments of a collection entry.
+    // Instalments a collection or payment entry paid and posted: they name
+    // the entry, whatever its header holds.
     bool scadenze = false;
-    if (!rigaTesto(riga, "CODICECLIENTE").isEmpty() && !rigaTesto(riga, "NDOCUMENTO").isEmpty() &&
-        !rigaTesto(riga, "DATADOCUMENTO").isEmpty() && tipo.isEmpty() && numero.isEmpty()) {
+    {
         db::Transaction tr(m_sessione->IBDatabase1, db::TransactionParams::readCommitted());
         tr.start();
         scadenze = schedule::IncassoConScadenzeContabilizzate(m_sessione->IBDatabase1, tr, m_chiave.toLongLong());
@@ -880,10 +880,9 @@ void TPartitaForm::Elimina()
                 ledger::RestituisciProtocollo(m_sessione->IBDatabase1, *tr, tipo, numero.toLongLong(),
                                               protocollo.toLongLong());
             }
-            if (scadenze) {
-                fase = QStringLiteral("Errore durante l'aggiornamento dello scadenzario:\r");
-                schedule::TScritturaScadenze(m_sessione->IBDatabase1, *tr).SganciaIncasso(m_chiave.toLongLong(), azzeraScadenze);
-            }
+            // Any instalment that still names the entry lets it go.
+            fase = QStringLiteral("Errore durante l'aggiornamento dello scadenzario:\r");
+            schedule::TScritturaScadenze(m_sessione->IBDatabase1, *tr).SganciaIncasso(m_chiave.toLongLong(), azzeraScadenze);
             return true;
         });
     } catch (const ScadenzeAvviate &a) {

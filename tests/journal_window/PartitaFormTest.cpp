@@ -1204,6 +1204,50 @@ TEST_F(PartitaTest, DeletingAnInvoicesEntryLeavesTheInvoiceToBePostedAgain)
     }
 }
 
+// The instalments name the collection or payment entry whatever its header
+// holds: one entry for several customers' instalments (no subject, no
+// document) and a supplier's payment are undone like a customer's single
+// collection.
+TEST_F(PartitaTest, DeletingAnyEntryThatPaidInstalmentsNeverLeavesThemPointingAtIt)
+{
+    struct Caso {
+        const char *nome, *tabella, *testata;
+    };
+    const Caso casi[] = {
+        {"one entry for several instalments", "SCADCLI", ""},
+        {"a supplier's payment", "SCADFOR",
+         "CODICEFORNITORE='F001', NDOCUMENTO='A/7', DATADOCUMENTO='2024-04-30'"},
+    };
+    for (const Caso &c : casi)
+        for (const auto risposta : {ui::Yes, ui::No}) {
+            SCOPED_TRACE(std::string(c.nome) + (risposta == ui::Yes ? ": Yes" : ": No"));
+            const QString t = QString::fromLatin1(c.tabella);
+            sql("DELETE FROM " + t);
+            sql("DELETE FROM PNOTA");
+            registrazione(920, QDate(2024, 5, 2), 5);
+            if (*c.testata)
+                sql(QStringLiteral("UPDATE PNOTA SET %1 WHERE CODICEINTERNO=920").arg(QLatin1String(c.testata)));
+            for (int n = 1; n <= 2; ++n)
+                sql("INSERT INTO " + t + " (CODICEINTERNO, DATADOCUMENTO, NUMERODOCUMENTO, LINEADOCUMENTO, "
+                    "NUMERORATA, CODICEPERSONA, DATASCADENZA, IMPORTORATA, PAGATO, CONTABILIZZATO, "
+                    "ID_CONTABILIZZATO) VALUES (?, '2024-04-30', ?, 'NO LINEA', 1, ?, '2024-05-31', 50, 1, 1, 920)",
+                    {7100 + n, QStringLiteral("A/%1").arg(n), QString::fromLatin1(t == "SCADFOR" ? "F001" : "C001")});
+            auto w = apri();
+            w->AggiornaVisualizzazione();
+            ASSERT_TRUE(w->Posiziona("920"));
+            script.expectMessage("Confermare l'eliminazione della registrazione?", ui::Yes);
+            script.expectMessage("Aggiornare lo scadenzario?", risposta);
+            w->Elimina();
+            EXPECT_UI_CLEAN(script);
+            EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CODICEINTERNO=920").toInt(), 0);
+            EXPECT_EQ(scalar("SELECT COUNT(*) FROM " + t + " WHERE ID_CONTABILIZZATO IS NOT NULL").toInt(), 0)
+                << "instalments still name the deleted entry";
+            EXPECT_EQ(scalar("SELECT COUNT(*) FROM " + t + " WHERE PAGATO=1 AND CONTABILIZZATO=1").toInt(),
+                      risposta == ui::Yes ? 0 : 2);
+            w->close();
+        }
+}
+
 TEST_F(PartitaTest, GuardsStopEditAndDeleteInTheirOrder)
 {
     registrazione(900, QDate(2023, 6, 1)); // inside the demo firm's last closing
