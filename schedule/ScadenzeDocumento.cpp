@@ -151,13 +151,17 @@ QStringList EliminaScadenzeDocumento(TTabXForm *sessione, db::Transaction *tr, c
 bool IncassoConScadenzeContabilizzate(db::Database &archivio, db::Transaction &tr, qint64 registrazione)
 {
     for (const char *tabella : {"SCADCLI", "SCADFOR"}) {
-        db::Query q(archivio, &tr,
-                    QStringLiteral("SELECT\n  COUNT(*) AS TOT\nFROM\n  %1\nWHERE\n  ID_CONTABILIZZATO=:CODICE\n"
-                                   "  AND\n  PAGATO=1\n  AND\n  CONTABILIZZATO=1")
-                        .arg(QString::fromLatin1(tabella)));
-        q.bind("CODICE", registrazione);
-        if (q.scalar().toLongLong() > 0)
-            return true;
+        const QString t = QString::fromLatin1(tabella);
+        for (const TScritturaScadenze::MarcaRegistrazione &m : TScritturaScadenze::MarcheRegistrazione()) {
+            if (m.soloClienti && t != QLatin1String("SCADCLI"))
+                continue;
+            db::Query q(archivio, &tr,
+                        QStringLiteral("SELECT\n  COUNT(*) AS TOT\nFROM\n  %1\nWHERE\n  %2=:CODICE\n  AND\n  %3")
+                            .arg(t, m.riferimento, m.fatta));
+            q.bind("CODICE", registrazione);
+            if (q.scalar().toLongLong() > 0)
+                return true;
+        }
     }
     return false;
 }

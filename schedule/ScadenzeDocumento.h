@@ -65,8 +65,9 @@ QStringList EliminaScadenzeDocumento(TTabXForm *sessione, db::Transaction *tr,
                                      const TDocumentoScadenze &documento);
 
 // Whether the collection or payment entry `registrazione` paid and posted
-// instalments, of customers or of suppliers (which the entry's delete may
-// turn back to unpaid), read in `tr`. The instalments name the entry
+// instalments, of customers or of suppliers, or is the posting of unpaid
+// bills, of their payment or the transfer of bills to the bank that still
+// marks them (what the entry's delete may undo), read in `tr`. The instalments name the entry
 // whatever its header holds (one entry for several instalments has no
 // subject nor document).
 bool IncassoConScadenzeContabilizzate(db::Database &archivio, db::Transaction &tr, qint64 registrazione);

@@ -205,30 +205,48 @@ QStringList TScritturaScadenze::EliminaDocumento(const TDocumentoScadenze &d)
     return ScadenzeAvviate(d);
 }
 
+const std::vector<TScritturaScadenze::MarcaRegistrazione> &TScritturaScadenze::MarcheRegistrazione()
+{
+    // The reference, what the posting did to the instalment (as undone),
+    // and the condition that tells it is still done.
+    static const std::vector<MarcaRegistrazione> marche{
+        {QStringLiteral("ID_CONTABILIZZATO"), QStringLiteral("PAGATO=0,\nCONTABILIZZATO=0"),
+         QStringLiteral("PAGATO=1\n  AND\n  CONTABILIZZATO=1"), false},
+        {QStringLiteral("ID_CONTABILIZZATO_INS"), QStringLiteral("CONTABILIZZATO_INS=0"),
+         QStringLiteral("CONTABILIZZATO_INS=1"), false},
+        {QStringLiteral("ID_CONTABILIZZATO_PAGINS"), QStringLiteral("CONTABILIZZATO_PAGINS=0"),
+         QStringLiteral("CONTABILIZZATO_PAGINS=1"), false},
+        // The transfer of bills to the bank marked them paid.
+        {QStringLiteral("ID_GIRO_EFFETTO_A_BANCA"), QStringLiteral("PAGATO=0"), QStringLiteral("PAGATO=1"), true},
+    };
+    return marche;
+}
+
 void TScritturaScadenze::SganciaIncasso(qint64 registrazione, bool azzera)
 {
     for (const QString &tabella : {QStringLiteral("SCADCLI"), QStringLiteral("SCADFOR")}) {
-        qint64 scritte = 0;
-        if (azzera) {
+        for (const MarcaRegistrazione &m : MarcheRegistrazione()) {
+            if (m.soloClienti && tabella != QLatin1String("SCADCLI"))
+                continue;
+            qint64 scritte = 0;
+            if (azzera) {
+                db::Query q(m_db, &m_tr,
+                            QStringLiteral("UPDATE %1 SET\n%2,\n%3=NULL\nWHERE\n  %3=:CODICE\n  AND\n  %4")
+                                .arg(tabella, m.azzera, m.riferimento, m.fatta));
+                q.bind("CODICE", registrazione);
+                q.exec();
+                scritte += q.rowsAffected();
+            }
             db::Query q(m_db, &m_tr,
-                        QStringLiteral("UPDATE %1 SET\nPAGATO=0,\nCONTABILIZZATO=0,\nID_CONTABILIZZATO=NULL\n"
-                                       "WHERE\n  ID_CONTABILIZZATO=:CODICE\n  AND\n  PAGATO=1\n  AND\n"
-                                       "  CONTABILIZZATO=1")
-                            .arg(tabella));
+                        QStringLiteral("UPDATE %1 SET\n%2=NULL\nWHERE\n  %2=:CODICE").arg(tabella, m.riferimento));
             q.bind("CODICE", registrazione);
             q.exec();
             scritte += q.rowsAffected();
+            // Their committed rows still name the entry.
+            if (scritte > 0)
+                schedule::BlocchiSessioni::RispettaCondizione(m_tr, tabella, m.riferimento + QStringLiteral("=?"),
+                                                              {registrazione});
         }
-        db::Query q(m_db, &m_tr,
-                    QStringLiteral("UPDATE %1 SET\nID_CONTABILIZZATO=NULL\nWHERE\n  ID_CONTABILIZZATO=:CODICE")
-                        .arg(tabella));
-        q.bind("CODICE", registrazione);
-        q.exec();
-        scritte += q.rowsAffected();
-        // Their committed rows still name the entry.
-        if (scritte > 0)
-            schedule::BlocchiSessioni::RispettaCondizione(m_tr, tabella, QStringLiteral("ID_CONTABILIZZATO=?"),
-                                                          {registrazione});
     }
 }
 

@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace schedule {
 
@@ -45,11 +46,23 @@ public:
     // caller undoes its transaction (instalments may have been deleted).
     QStringList EliminaDocumento(const TDocumentoScadenze &documento);
 
-    // A collection or payment entry `registrazione` that goes: its
-    // instalments, of customers and of suppliers, no longer name it; with
-    // `azzera` those it had paid and posted become unpaid and unposted again
-    // first.
+    // A collection or payment entry `registrazione` that goes (also the
+    // posting of an unpaid bill or of its payment, and the transfer of bills
+    // to the bank): its instalments, of customers and of suppliers, no longer
+    // name it; with `azzera` what it did to them is undone first (those it
+    // had paid and posted become unpaid and unposted again, an unpaid bill's
+    // posting marks are cleared, the bills it transferred are open again).
     void SganciaIncasso(qint64 registrazione, bool azzera);
+
+    // The marks by which the schedule's postings name their entry: the
+    // reference column, the columns that undo the posting, the condition
+    // that tells the posting is still in force, and whether only customers'
+    // instalments have it.
+    struct MarcaRegistrazione {
+        QString riferimento, azzera, fatta;
+        bool soloClienti = false;
+    };
+    static const std::vector<MarcaRegistrazione> &MarcheRegistrazione();
 
     // Whether the document has instalments in a group (merged into one, or
     // heading one) in `tabella` (TabellaScadenze), read in a short

@@ -839,7 +839,8 @@ void TPartitaForm::Elimina()
     if (ui::message(ui::Kind::Warning, domanda, ui::Yes | ui::No, ui::No) != ui::Yes)
         return;
 
-    // Instalments a collection or payment entry paid and posted: they name
+    // Instalments a collection or payment entry paid and posted (or an
+    // unpaid bill's posting, or a transfer of bills, still marks): they name
     // the entry, whatever its header holds.
     bool scadenze = false;
     {

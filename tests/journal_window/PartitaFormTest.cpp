@@ -1248,6 +1248,59 @@ TEST_F(PartitaTest, DeletingAnyEntryThatPaidInstalmentsNeverLeavesThemPointingAt
         }
 }
 
+// The other postings of the schedule mark the instalments with their entry
+// too: an unpaid bill's posting, the posting of its later payment and the
+// transfer of bills to the bank. Their entry deleted, "Yes" undoes what the
+// posting did (the bills transferred are open again), "No" keeps it; either
+// way none names the deleted entry, and the state the user set stays.
+TEST_F(PartitaTest, DeletingAnUnpaidPostingOrABillsTransferNeverLeavesInstalmentsPointingAtIt)
+{
+    struct Caso {
+        const char *nome, *colonne, *valori, *riferimento, *segnate, *restano;
+    };
+    const Caso casi[] = {
+        {"an unpaid bill's posting", "PAGATO, CONTABILIZZATO_INS, ID_CONTABILIZZATO_INS", "2, 1, 920",
+         "ID_CONTABILIZZATO_INS", "CONTABILIZZATO_INS=1", "PAGATO=2"},
+        {"the payment of an unpaid bill", "PAGATO, CONTABILIZZATO_PAGINS, ID_CONTABILIZZATO_PAGINS", "3, 1, 920",
+         "ID_CONTABILIZZATO_PAGINS", "CONTABILIZZATO_PAGINS=1", "PAGATO=3"},
+        {"bills transferred to the bank", "PAGATO, CONTABILIZZATO, ID_GIRO_EFFETTO_A_BANCA", "1, 1, 920",
+         "ID_GIRO_EFFETTO_A_BANCA", "PAGATO=1", "CONTABILIZZATO=1"},
+    };
+    for (const Caso &c : casi)
+        for (const auto risposta : {ui::Yes, ui::No}) {
+            SCOPED_TRACE(std::string(c.nome) + (risposta == ui::Yes ? ": Yes" : ": No"));
+            sql("DELETE FROM SCADCLI");
+            sql("DELETE FROM PNOTA");
+            registrazione(920, QDate(2024, 5, 2), 5);
+            for (int n = 1; n <= 2; ++n)
+                sql(QStringLiteral("INSERT INTO SCADCLI (CODICEINTERNO, DATADOCUMENTO, NUMERODOCUMENTO, LINEADOCUMENTO, "
+                                   "NUMERORATA, CODICEPERSONA, DATASCADENZA, IMPORTORATA, %1) "
+                                   "VALUES (?, '2024-04-30', 'FT/7', 'NO LINEA', ?, 'C001', '2024-05-31', 50, %2)")
+                        .arg(QLatin1String(c.colonne), QLatin1String(c.valori)),
+                    {7100 + n, n});
+            auto w = apri();
+            w->AggiornaVisualizzazione();
+            ASSERT_TRUE(w->Posiziona("920"));
+            script.expectMessage("Confermare l'eliminazione della registrazione?", ui::Yes);
+            script.expectMessage("Aggiornare lo scadenzario?", risposta);
+            w->Elimina();
+            EXPECT_UI_CLEAN(script);
+            EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CODICEINTERNO=920").toInt(), 0);
+            EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM SCADCLI WHERE %1 IS NOT NULL")
+                                 .arg(QLatin1String(c.riferimento)))
+                          .toInt(),
+                      0)
+                << "instalments still name the deleted entry";
+            EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM SCADCLI WHERE %1").arg(QLatin1String(c.segnate)))
+                          .toInt(),
+                      risposta == ui::Yes ? 0 : 2);
+            EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM SCADCLI WHERE %1").arg(QLatin1String(c.restano)))
+                          .toInt(),
+                      2);
+            w->close();
+        }
+}
+
 TEST_F(PartitaTest, GuardsStopEditAndDeleteInTheirOrder)
 {
     registrazione(900, QDate(2023, 6, 1)); // inside the demo firm's last closing
