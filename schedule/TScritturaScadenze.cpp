@@ -212,6 +212,9 @@ const std::vector<TScritturaScadenze::MarcaRegistrazione> &TScritturaScadenze::M
     static const std::vector<MarcaRegistrazione> marche{
         {QStringLiteral("ID_CONTABILIZZATO"), QStringLiteral("PAGATO=0,\nCONTABILIZZATO=0"),
          QStringLiteral("PAGATO=1\n  AND\n  CONTABILIZZATO=1"), false},
+        // Bills posted when issued, before any payment.
+        {QStringLiteral("ID_CONTABILIZZATO"), QStringLiteral("CONTABILIZZATO=0"),
+         QStringLiteral("COALESCE(PAGATO,0)=0\n  AND\n  CONTABILIZZATO=1"), false},
         {QStringLiteral("ID_CONTABILIZZATO_INS"), QStringLiteral("CONTABILIZZATO_INS=0"),
          QStringLiteral("CONTABILIZZATO_INS=1"), false},
         {QStringLiteral("ID_CONTABILIZZATO_PAGINS"), QStringLiteral("CONTABILIZZATO_PAGINS=0"),
@@ -225,28 +228,39 @@ const std::vector<TScritturaScadenze::MarcaRegistrazione> &TScritturaScadenze::M
 void TScritturaScadenze::SganciaIncasso(qint64 registrazione, bool azzera)
 {
     for (const QString &tabella : {QStringLiteral("SCADCLI"), QStringLiteral("SCADFOR")}) {
+        QStringList riferimenti;
+        qint64 scritte = 0;
+        // What each posting did is undone first (while the rows still name
+        // the entry), then no row names it any more.
         for (const MarcaRegistrazione &m : MarcheRegistrazione()) {
             if (m.soloClienti && tabella != QLatin1String("SCADCLI"))
                 continue;
-            qint64 scritte = 0;
-            if (azzera) {
-                db::Query q(m_db, &m_tr,
-                            QStringLiteral("UPDATE %1 SET\n%2,\n%3=NULL\nWHERE\n  %3=:CODICE\n  AND\n  %4")
-                                .arg(tabella, m.azzera, m.riferimento, m.fatta));
-                q.bind("CODICE", registrazione);
-                q.exec();
-                scritte += q.rowsAffected();
-            }
+            if (!riferimenti.contains(m.riferimento))
+                riferimenti << m.riferimento;
+            if (!azzera)
+                continue;
             db::Query q(m_db, &m_tr,
-                        QStringLiteral("UPDATE %1 SET\n%2=NULL\nWHERE\n  %2=:CODICE").arg(tabella, m.riferimento));
+                        QStringLiteral("UPDATE %1 SET\n%2,\n%3=NULL\nWHERE\n  %3=:CODICE\n  AND\n  %4")
+                            .arg(tabella, m.azzera, m.riferimento, m.fatta));
             q.bind("CODICE", registrazione);
             q.exec();
             scritte += q.rowsAffected();
-            // Their committed rows still name the entry.
-            if (scritte > 0)
-                schedule::BlocchiSessioni::RispettaCondizione(m_tr, tabella, m.riferimento + QStringLiteral("=?"),
-                                                              {registrazione});
         }
+        QStringList condizioni;
+        for (const QString &riferimento : riferimenti) {
+            db::Query q(m_db, &m_tr,
+                        QStringLiteral("UPDATE %1 SET\n%2=NULL\nWHERE\n  %2=:CODICE").arg(tabella, riferimento));
+            q.bind("CODICE", registrazione);
+            q.exec();
+            scritte += q.rowsAffected();
+            condizioni << riferimento + QStringLiteral("=?");
+        }
+        // Their committed rows still name the entry.
+        if (scritte > 0)
+            schedule::BlocchiSessioni::RispettaCondizione(m_tr, tabella, QLatin1Char('(') +
+                                                                             condizioni.join(QStringLiteral(" OR ")) +
+                                                                             QLatin1Char(')'),
+                                                          QVariantList(condizioni.size(), registrazione));
     }
 }
 

@@ -1249,16 +1249,19 @@ TEST_F(PartitaTest, DeletingAnyEntryThatPaidInstalmentsNeverLeavesThemPointingAt
 }
 
 // The other postings of the schedule mark the instalments with their entry
-// too: an unpaid bill's posting, the posting of its later payment and the
-// transfer of bills to the bank. Their entry deleted, "Yes" undoes what the
-// posting did (the bills transferred are open again), "No" keeps it; either
-// way none names the deleted entry, and the state the user set stays.
-TEST_F(PartitaTest, DeletingAnUnpaidPostingOrABillsTransferNeverLeavesInstalmentsPointingAtIt)
+// too: the posting of bills when they are issued (not paid yet), an unpaid
+// bill's posting, the posting of its later payment and the transfer of bills
+// to the bank. Their entry deleted, "Yes" undoes what the posting did (the
+// bills transferred are open again), "No" keeps it; either way none names
+// the deleted entry, and the state the user set stays.
+TEST_F(PartitaTest, DeletingAnotherPostingOfTheScheduleNeverLeavesInstalmentsPointingAtIt)
 {
     struct Caso {
         const char *nome, *colonne, *valori, *riferimento, *segnate, *restano;
     };
     const Caso casi[] = {
+        {"bills posted when issued", "PAGATO, EMESSARICHIESTAPAGAMENTO, CONTABILIZZATO, ID_CONTABILIZZATO",
+         "0, 1, 1, 920", "ID_CONTABILIZZATO", "CONTABILIZZATO=1", "PAGATO=0 AND EMESSARICHIESTAPAGAMENTO=1"},
         {"an unpaid bill's posting", "PAGATO, CONTABILIZZATO_INS, ID_CONTABILIZZATO_INS", "2, 1, 920",
          "ID_CONTABILIZZATO_INS", "CONTABILIZZATO_INS=1", "PAGATO=2"},
         {"the payment of an unpaid bill", "PAGATO, CONTABILIZZATO_PAGINS, ID_CONTABILIZZATO_PAGINS", "3, 1, 920",
