@@ -32,8 +32,42 @@ bool ReverseChargePresente(ledger::TDataModuleQuadrel *dm, const QString &fornit
     q.bind("RIFERIMENTO", testo);
     q.bind("FORNITORE", fornitore);
     q.bind("CAUSALE", causaleOk ? QVariant(causale) : QVariant());
-    q.bind("CLIENTE", cliente.isEmpty() ? QVariant() : QVariant(cliente));
+    q.bind("CLIENTE", cliente);
     return q.scalar().toLongLong() > 0;
+}
+
+QStringList CompletamentoReverseCharge(db::Database &archivio, db::Transaction &tr, const QString &riferimento,
+                                       const QDate &data, const QString &causaleVendita, const QString &cliente,
+                                       const QString &causaleGiro, const QString &contoFornitore)
+{
+    if (cliente.isEmpty())
+        return {};
+    // The text as the writer stores it: apostrophes as "´", 30 characters.
+    QString testo = riferimento.left(30);
+    testo.replace(QLatin1Char('\''), QChar(0x00B4));
+    auto codice = [](const QString &causale) {
+        bool ok = false;
+        const qint64 c = causale.trimmed().toLongLong(&ok);
+        return ok ? QVariant(c) : QVariant();
+    };
+    db::Query q(archivio, &tr,
+                "SELECT\n  NREGISTRAZIONE,\n  DATAREGISTRAZIONE\nFROM\n  PNOTA\nWHERE\n"
+                "  DESCRIZIONESUPPLEMENTARE=:RIFERIMENTO\n  AND\n"
+                "  ((CAUSALE=:VENDITA\n  AND\n  CODICECLIENTE=:CLIENTE)\n  OR\n"
+                "  (CAUSALE=:GIRO\n  AND\n  DATAREGISTRAZIONE=:DATA\n  AND\n  EXISTS (SELECT 1 FROM PNOTAMOV M WHERE "
+                "M.CODICEREGISTRAZIONE=PNOTA.CODICEINTERNO AND M.CONTO=:CONTO AND M.DAREAVERE='D')))\n"
+                "ORDER BY\n  CODICEINTERNO");
+    q.bind("RIFERIMENTO", testo);
+    q.bind("VENDITA", codice(causaleVendita));
+    q.bind("CLIENTE", cliente.isEmpty() ? QVariant() : QVariant(cliente));
+    q.bind("GIRO", codice(causaleGiro));
+    q.bind("DATA", data.isValid() ? QVariant(data) : QVariant());
+    q.bind("CONTO", contoFornitore.isEmpty() ? QVariant() : QVariant(contoFornitore));
+    QStringList r;
+    for (q.open(); !q.eof(); q.next())
+        r << QStringLiteral("n° ") + q.asString("NREGISTRAZIONE").trimmed() + QStringLiteral(" del ") +
+                 q.asDate("DATAREGISTRAZIONE").toString(QStringLiteral("dd/MM/yyyy"));
+    return r;
 }
 
 ContoSoggetto LeggiContoSoggetto(db::Database &archivio, db::Transaction &tr, bool fornitore, const QString &codice)

@@ -7,7 +7,9 @@
 #include "journal/Regole.h"
 #include "platform/db/Database.h"
 
+#include <QDate>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -25,6 +27,17 @@ QString CampoRifCliVerificato(ledger::TDataModuleQuadrel *dm, const QString &imp
 // the compensating sales entry (sales reason, transitory customer, text).
 bool ReverseChargePresente(ledger::TDataModuleQuadrel *dm, const QString &fornitore, const QString &riferimento,
                            const QString &causaleVendita, const QString &cliente);
+
+// The completion entries of a reverse-charge purchase, with its reference
+// text: the compensating sale (sales reason, the supplier's transitory
+// customer `cliente`) and the transfer (transfer reason, on the purchase's
+// registration date `data`, with a Dare row on the supplier's account
+// `contoFornitore`: it names no subject), each as "n° " + number + " del " +
+// date, in the order of their keys. Empty when there are none, and for a
+// supplier without a transitory customer (never completed).
+QStringList CompletamentoReverseCharge(db::Database &archivio, db::Transaction &tr, const QString &riferimento,
+                                       const QDate &data, const QString &causaleVendita, const QString &cliente,
+                                       const QString &causaleGiro, const QString &contoFornitore);
 
 // The account of a supplier (or customer) and whether the chart has it.
 struct ContoSoggetto {

@@ -6,6 +6,7 @@
 #include "framework/session/TTabXForm.h"
 #include "journal/FinestreEsterne.h"
 #include "journal/LetturePartita.h"
+#include "journal/LettureReverseCharge.h"
 #include "journal/windows/FramePartitaRicerche.h"
 #include "journal/windows/PaginaPartitario.h"
 #include "journal/windows/PartitaEdit1Frame.h"
@@ -87,6 +88,37 @@ bool documentoConScadenze(ledger::TDataModuleQuadrel &dm, const TRigaCorrente &r
     return !altre;
 }
 } // namespace
+
+// The completion entries of the entry when it is a reverse-charge purchase
+// (its reason is the one the settings name, with a document and a supplier).
+QStringList TPartitaForm::completamentoReverseCharge(const TRigaCorrente &riga)
+{
+    auto impostazione = [this](const char *nome) {
+        return m_sessione->ValoreTabX(QString::fromLatin1(nome), false).trimmed();
+    };
+    const QString causaleAcquisto = impostazione("CausaleAcqRevChar");
+    const QString fornitore = rigaTesto(riga, "CODICEFORNITORE");
+    const QDate dataDocumento = riga.valore("DATADOCUMENTO").toDate();
+    if (causaleAcquisto.isEmpty() || rigaTesto(riga, "CAUSALE") != causaleAcquisto ||
+        rigaTesto(riga, "NDOCUMENTO").isEmpty() || !dataDocumento.isValid() || fornitore.isEmpty())
+        return {};
+    const QString campoRifCli = journal::CampoRifCliVerificato(m_dm, impostazione("CampoRifCliRevChar"));
+    db::Database &a = m_sessione->IBDatabase1;
+    db::Transaction tr(a, db::TransactionParams::readCommitted());
+    tr.start();
+    QString cliente, conto;
+    if (!campoRifCli.isEmpty())
+        if (const auto f = journal::LeggiFornitoreReverseCharge(a, tr, campoRifCli, fornitore)) {
+            cliente = f->cliente;
+            conto = f->conto.conto;
+        }
+    return journal::CompletamentoReverseCharge(
+        a, tr,
+        journal::RiferimentoReverseCharge(rigaTesto(riga, "NDOCUMENTO"),
+                                          dataDocumento.toString(QStringLiteral("dd/MM/yyyy"))),
+        riga.valore("DATAREGISTRAZIONE").toDate(), impostazione("CausaleVenCompRevChar"), cliente,
+        impostazione("CausaleGiroRevChar"), conto);
+}
 
 ModuleWindow *ShowPartitaForm(QObject *dataModule, TTabXForm *)
 {
@@ -789,6 +821,15 @@ void TPartitaForm::Elimina()
     const BloccoTenuto tenuto{this};
     if (!guardie(riga))
         return;
+    // A completed reverse-charge purchase goes after its completion entries:
+    // their output VAT would stay with nothing to offset it.
+    const QStringList completamento = completamentoReverseCharge(riga);
+    if (!completamento.isEmpty()) {
+        ui::warning(QStringLiteral("Attenzione: la registrazione ha le registrazioni integrative Reverse Charge ") +
+                    completamento.join(QStringLiteral(", ")) +
+                    QStringLiteral(": eliminarle prima di eliminare l'acquisto"));
+        return;
+    }
 
     // The protocol position: the counter goes back only when the entry holds
     // the last number of the year the register is counting now.

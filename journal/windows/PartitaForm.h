@@ -153,6 +153,7 @@ private:
     // is told to the user).
     bool consultazioneConRighe();
     bool guardie(const TRigaCorrente &riga);
+    QStringList completamentoReverseCharge(const TRigaCorrente &riga);
     void riapriLista(const QString &chiave);
     void naviga(int dove);
     void creaPopup();

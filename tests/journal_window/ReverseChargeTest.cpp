@@ -170,6 +170,57 @@ TEST_F(ReverseChargeTest, ALinkedSupplierGetsBothEntriesAtOnceAndASecondRunIsRef
     EXPECT_UI_CLEAN(script);
 }
 
+// A completed purchase is not deleted while its compensating sale and its
+// transfer are there: that sale's output VAT would stay in the sales
+// register with nothing to offset it. Once they are deleted, the purchase
+// goes too.
+TEST_F(ReverseChargeTest, ACompletedPurchaseIsDeletedOnlyAfterItsCompletionEntries)
+{
+    collega("F001", "RC01", "05001000003");
+    acquisto(202, "F002", "77/B"); // another supplier's invoice of the same number and date
+    auto w = apri();
+    posiziona(*w, 201);
+    finestra([](journal::TRevCharForm *f) { f->ButtonGenMov->click(); });
+    script.expectMessage(ui::Kind::Confirmation, "Generare i movimenti integrativi Reverse Charge?", ui::Yes);
+    script.expectMessage(ui::Kind::Information, "Generazione effettuata");
+    voce(*w)->trigger();
+    const int vendita = chiaveDi(31), giro = chiaveDi(32);
+    ASSERT_NE(vendita, 0);
+    ASSERT_NE(giro, 0);
+    auto numero = [&](int k) {
+        return scalar("SELECT NREGISTRAZIONE FROM PNOTA WHERE CODICEINTERNO=?", {k}).toString();
+    };
+    w->AggiornaVisualizzazione();
+    posiziona(*w, 201);
+    script.expectMessage(ui::Kind::Warning,
+                         QStringLiteral("Attenzione: la registrazione ha le registrazioni integrative Reverse Charge "
+                                        "n° %1 del 01/12/2026, n° %2 del 01/12/2026: eliminarle prima di eliminare "
+                                        "l'acquisto")
+                             .arg(numero(vendita), numero(giro)));
+    w->Elimina();
+    EXPECT_UI_CLEAN(script);
+    EXPECT_EQ(registrazioni(), 4);
+
+    // The other supplier's purchase has no completion: it goes at once.
+    posiziona(*w, 202);
+    script.expectMessage("Confermare l'eliminazione della registrazione?", ui::Yes);
+    w->Elimina();
+    EXPECT_UI_CLEAN(script);
+    EXPECT_EQ(registrazioni(), 3);
+
+    for (const int k : {vendita, giro}) {
+        posiziona(*w, k);
+        script.expectMessage("Confermare l'eliminazione della registrazione?", ui::Yes);
+        w->Elimina();
+        EXPECT_UI_CLEAN(script);
+    }
+    posiziona(*w, 201);
+    script.expectMessage("Confermare l'eliminazione della registrazione?", ui::Yes);
+    w->Elimina();
+    EXPECT_UI_CLEAN(script);
+    EXPECT_EQ(registrazioni(), 0);
+}
+
 TEST_F(ReverseChargeTest, TheTransitoryCustomerIsCreatedFromTheSupplierAndUsedAtOnce)
 {
     auto w = apri();
