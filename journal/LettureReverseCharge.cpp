@@ -70,6 +70,19 @@ QStringList CompletamentoReverseCharge(db::Database &archivio, db::Transaction &
     return r;
 }
 
+bool ReverseChargePresente(ledger::TDataModuleQuadrel *dm, const QString &fornitore, const QString &riferimento,
+                           const QString &causaleVendita, const QString &cliente, const QString &causaleGiro,
+                           const QDate &data, const QString &contoFornitore)
+{
+    if (ReverseChargePresente(dm, fornitore, riferimento, causaleVendita, cliente))
+        return true;
+    db::Database &a = dm->Archivio();
+    db::Transaction tr(a, db::TransactionParams::readCommitted());
+    tr.start();
+    return !CompletamentoReverseCharge(a, tr, riferimento, data, causaleVendita, cliente, causaleGiro, contoFornitore)
+                .isEmpty();
+}
+
 ContoSoggetto LeggiContoSoggetto(db::Database &archivio, db::Transaction &tr, bool fornitore, const QString &codice)
 {
     db::Query q(archivio, &tr,

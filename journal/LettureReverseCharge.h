@@ -27,6 +27,13 @@ QString CampoRifCliVerificato(ledger::TDataModuleQuadrel *dm, const QString &imp
 // the compensating sales entry (sales reason, transitory customer, text).
 bool ReverseChargePresente(ledger::TDataModuleQuadrel *dm, const QString &fornitore, const QString &riferimento,
                            const QString &causaleVendita, const QString &cliente);
+// The same, or the transfer entry of the completion is there (its
+// compensating sale deleted alone): the purchase registered on `data`, the
+// transfer reason `causaleGiro`, the supplier's account `contoFornitore`
+// (CompletamentoReverseCharge).
+bool ReverseChargePresente(ledger::TDataModuleQuadrel *dm, const QString &fornitore, const QString &riferimento,
+                           const QString &causaleVendita, const QString &cliente, const QString &causaleGiro,
+                           const QDate &data, const QString &contoFornitore);
 
 // The completion entries of a reverse-charge purchase, with its reference
 // text: the compensating sale (sales reason, the supplier's transitory

@@ -530,10 +530,12 @@ void TPartitaForm::ReverseCharge()
     const QString rifCli = datiFornitore ? datiFornitore->cliente : QString();
     const QString contoFornitore = datiFornitore ? datiFornitore->conto.conto : QString();
     // 11. Completed already: the supplier's entry with the reference text,
-    // or the compensating sales entry of its transitory customer.
+    // the compensating sales entry of its transitory customer, or the
+    // completion's transfer entry.
     const QString dataTestoDoc = dataDocumento.toString(QStringLiteral("dd/MM/yyyy"));
     if (journal::ReverseChargePresente(m_dm, fornitore, journal::RiferimentoReverseCharge(nDocumento, dataTestoDoc),
-                                       causaleVendita, rifCli)) {
+                                       causaleVendita, rifCli, causaleGiro,
+                                       riga.valore("DATAREGISTRAZIONE").toDate(), contoFornitore)) {
         ui::warning(QStringLiteral("Attenzione: per la fattura n° ") + nDocumento + QStringLiteral(" del ") +
                     dataTestoDoc + QStringLiteral(" risulta già presente una registrazione Reverse Charge"));
         return;

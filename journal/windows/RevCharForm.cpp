@@ -263,7 +263,8 @@ void TRevCharForm::ButtonGenMovClick()
         return;
     }
     const QString riferimento = journal::RiferimentoReverseCharge(p.nDocumento, p.dataDocumento);
-    if (journal::ReverseChargePresente(m_dm, p.fornitore, riferimento, vendita.Codice, p.cliente)) {
+    if (journal::ReverseChargePresente(m_dm, p.fornitore, riferimento, vendita.Codice, p.cliente, giro.Codice,
+                                       p.dataRegistrazione, fornitore.conto)) {
         ui::warning(QStringLiteral("Attenzione: per la fattura n° ") + p.nDocumento + QStringLiteral(" del ") +
                     p.dataDocumento + QStringLiteral(" risulta già presente una registrazione Reverse Charge"));
         return;

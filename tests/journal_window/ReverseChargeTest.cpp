@@ -221,6 +221,34 @@ TEST_F(ReverseChargeTest, ACompletedPurchaseIsDeletedOnlyAfterItsCompletionEntri
     EXPECT_EQ(registrazioni(), 0);
 }
 
+// With only the compensating sale deleted, the transfer entry still
+// completes the purchase: a second run would write a second transfer.
+TEST_F(ReverseChargeTest, TheTransferLeftAloneStillCountsAsTheCompletion)
+{
+    collega("F001", "RC01", "05001000003");
+    auto w = apri();
+    posiziona(*w, 201);
+    finestra([](journal::TRevCharForm *f) { f->ButtonGenMov->click(); });
+    script.expectMessage(ui::Kind::Confirmation, "Generare i movimenti integrativi Reverse Charge?", ui::Yes);
+    script.expectMessage(ui::Kind::Information, "Generazione effettuata");
+    voce(*w)->trigger();
+    const int vendita = chiaveDi(31);
+    ASSERT_NE(vendita, 0);
+    w->AggiornaVisualizzazione();
+    posiziona(*w, vendita);
+    script.expectMessage("Confermare l'eliminazione della registrazione?", ui::Yes);
+    w->Elimina();
+    ASSERT_EQ(registrazioni(), 2);
+
+    posiziona(*w, 201);
+    script.expectMessage(ui::Kind::Warning, "Attenzione: per la fattura n° 77/B del 28/11/2026 risulta già presente "
+                                            "una registrazione Reverse Charge");
+    voce(*w)->trigger();
+    EXPECT_UI_CLEAN(script);
+    EXPECT_EQ(registrazioni(), 2);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE=32").toInt(), 1);
+}
+
 TEST_F(ReverseChargeTest, TheTransitoryCustomerIsCreatedFromTheSupplierAndUsedAtOnce)
 {
     auto w = apri();
