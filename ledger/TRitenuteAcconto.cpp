@@ -277,6 +277,14 @@ void TRitenuteAcconto::SegnaGiroRitenuta(qint64 id, qint64 codiceInterno, db::Tr
                             .arg(id));
 }
 
+void TRitenuteAcconto::SganciaGiroRitenuta(db::Database &archivio, db::Transaction &transazione, qint64 codiceInterno)
+{
+    db::Query u(archivio, &transazione,
+                QStringLiteral("UPDATE FATTRA SET GIRORITENUTA=NULL WHERE GIRORITENUTA=:GIRORITENUTA"));
+    u.bind(QStringLiteral("GIRORITENUTA"), codiceInterno);
+    u.exec();
+}
+
 void TRitenuteAcconto::ImpostaGiroRitenuta(qint64 id, const QVariant &codiceInterno, db::Transaction &transazione,
                                            const QString &seMancante)
 {

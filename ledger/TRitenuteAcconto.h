@@ -72,6 +72,11 @@ public:
     // caller keeps nothing of the transfer. The statement is prepared once
     // and reused for every row of a run.
     void SegnaGiroRitenuta(qint64 id, qint64 codiceInterno, db::Transaction &transazione);
+    // The registration `codiceInterno` is going from the journal: the rows
+    // it transferred are untransferred again (GIRORITENUTA cleared), in the
+    // caller's transaction; a registration that transferred none changes
+    // nothing.
+    static void SganciaGiroRitenuta(db::Database &archivio, db::Transaction &transazione, qint64 codiceInterno);
     // Sets (or, with a null value, clears) the row's link to its transfer's
     // registration, in the caller's transaction; db::Error with `seMancante`
     // when the row is gone.

@@ -16,6 +16,7 @@
 #include "ledger/RegistriIva.h"
 #include "ledger/ScritturaSottoBlocco.h"
 #include "ledger/TDataModuleQuadrel.h"
+#include "ledger/TRitenuteAcconto.h"
 #include "ledger/TScriviDBRegistrazione.h"
 #include "platform/core/Formats.h"
 #include "platform/db/ReadScope.h"
@@ -911,6 +912,8 @@ void TPartitaForm::Elimina()
                                 QStringLiteral(" non esiste più"));
             // The invoice the entry posted can be posted again.
             posting::TContabilizzazioneDoc::SganciaRegistrazione(m_sessione->IBDatabase1, *tr, m_chiave.toLongLong());
+            // So can the withholdings it transferred.
+            ledger::TRitenuteAcconto::SganciaGiroRitenuta(m_sessione->IBDatabase1, *tr, m_chiave.toLongLong());
             if (conScadenze) {
                 fase = QStringLiteral("Errore durante l'eliminazione delle scadenze del documento:\r");
                 const QStringList avviate = scadenzario.EliminaConDocumento(m_sessione, tr, documento);

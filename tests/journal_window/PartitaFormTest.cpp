@@ -1304,6 +1304,30 @@ TEST_F(PartitaTest, DeletingAnotherPostingOfTheScheduleNeverLeavesInstalmentsPoi
         }
 }
 
+// Deleting the entry that transferred a withholding to the tax office makes
+// the withholding untransferred again (the bulk transfer skips a row that
+// names an entry); another transfer's rows keep theirs.
+TEST_F(PartitaTest, DeletingAWithholdingTransferLeavesTheWithholdingToBeTransferredAgain)
+{
+    registrazione(930, QDate(2024, 5, 2));
+    registrazione(931, QDate(2024, 5, 2));
+    for (int id : {1, 2})
+        sql("INSERT INTO FATTRA (ID, DATAFATTURA, NUMEROFATTURA, FORNITORE, RATA, IMPORTORITENUTA, GIRORITENUTA) "
+            "VALUES (?, '2024-04-30', ?, 'F001', 1, 200, ?)",
+            {id, QStringLiteral("P/%1").arg(id), 929 + id});
+    auto w = apri();
+    w->AggiornaVisualizzazione();
+    ASSERT_TRUE(w->Posiziona("930"));
+    script.expectMessage("Confermare l'eliminazione della registrazione?", ui::Yes);
+    w->Elimina();
+    EXPECT_UI_CLEAN(script);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CODICEINTERNO=930").toInt(), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM FATTRA WHERE GIRORITENUTA=930").toInt(), 0)
+        << "the withholding stays transferred by a deleted entry";
+    EXPECT_TRUE(scalar("SELECT GIRORITENUTA FROM FATTRA WHERE ID=1").isNull());
+    EXPECT_EQ(scalar("SELECT GIRORITENUTA FROM FATTRA WHERE ID=2").toInt(), 931);
+}
+
 TEST_F(PartitaTest, GuardsStopEditAndDeleteInTheirOrder)
 {
     registrazione(900, QDate(2023, 6, 1)); // inside the demo firm's last closing
