@@ -303,4 +303,21 @@ std::optional<QString> GiroBollaPresente(db::Database &archivio, db::Transaction
     return q.asString("NREGISTRAZIONE");
 }
 
+QDate ChiusuraDellaRiapertura(db::Database &archivio, db::Transaction &tr, qint64 codiceInterno,
+                              const QString &causaleApertura)
+{
+    bool ok = false;
+    const qint64 causale = causaleApertura.trimmed().toLongLong(&ok);
+    if (!ok)
+        return {};
+    db::Query q(archivio, &tr,
+                QStringLiteral("SELECT FIRST 1\n  L.DATACHIUSURA\nFROM\n  PNOTA P\n  JOIN LOGCHIUAPECONT L ON\n"
+                               "  L.DATAAPERTURA=P.DATAREGISTRAZIONE\nWHERE\n  P.CODICEINTERNO=:CODICE\n  AND\n"
+                               "  P.CAUSALE=:CAUSALE\nORDER BY\n  L.DATACHIUSURA DESC"));
+    q.bind("CODICE", codiceInterno);
+    q.bind("CAUSALE", causale);
+    q.open();
+    return q.eof() ? QDate() : q.asDate("DATACHIUSURA");
+}
+
 } // namespace journal::partita

@@ -69,6 +69,12 @@ bool ProtocolloUsato(db::Database &archivio, db::Transaction &tr, const QString 
 // The last year in which the register gave protocols, 0 for none.
 int UltimoAnnoProtocolli(db::Database &archivio, db::Transaction &tr, const QString &tipo, qint64 numero);
 
+// The closing date of the logged year-end closing whose reopening entry
+// `codiceInterno` is (dated on the log's reopening date, on the reopening
+// reason `causaleApertura`, the setting CauApConPat); null when it is none.
+QDate ChiusuraDellaRiapertura(db::Database &archivio, db::Transaction &tr, qint64 codiceInterno,
+                              const QString &causaleApertura);
+
 // Whether an entry other than `codiceInterno` with a VAT register belongs to
 // the same document of the same subject (customer, or supplier with
 // `fornitore`) and, when `tipoDocumento` is given ("FT", "NC", as

@@ -822,6 +822,21 @@ void TPartitaForm::Elimina()
     const BloccoTenuto tenuto{this};
     if (!guardie(riga))
         return;
+    // The reopening entry of a logged closing goes with the closing's undo,
+    // which looks for it: alone, the closing could no longer be undone.
+    {
+        db::Transaction tr(m_sessione->IBDatabase1, db::TransactionParams::readCommitted());
+        tr.start();
+        const QDate chiusura = journal::partita::ChiusuraDellaRiapertura(
+            m_sessione->IBDatabase1, tr, m_chiave.toLongLong(),
+            m_sessione->ValoreTabX(QStringLiteral("CauApConPat"), false));
+        if (chiusura.isValid()) {
+            ui::warning(QStringLiteral("Attenzione: la registrazione è l'apertura dei conti della chiusura del ") +
+                        chiusura.toString(QStringLiteral("dd/MM/yyyy")) +
+                        QStringLiteral(": per eliminarla annullare la chiusura"));
+            return;
+        }
+    }
     // A completed reverse-charge purchase goes after its completion entries:
     // their output VAT would stay with nothing to offset it.
     const QStringList completamento = completamentoReverseCharge(riga);

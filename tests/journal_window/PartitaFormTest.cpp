@@ -1328,6 +1328,30 @@ TEST_F(PartitaTest, DeletingAWithholdingTransferLeavesTheWithholdingToBeTransfer
     EXPECT_EQ(scalar("SELECT GIRORITENUTA FROM FATTRA WHERE ID=2").toInt(), 931);
 }
 
+// The reopening entry of the logged closing (demo: closed 31/12/2023,
+// reopened 01/01/2024 on reason 12) is what the closing's undo looks for:
+// it is not deleted on its own, or the closing could never be undone.
+// Another entry of that day goes as usual.
+TEST_F(PartitaTest, TheReopeningEntryOfAClosingIsNotDeletedOnItsOwn)
+{
+    registrazione(940, QDate(2024, 1, 1), 12);
+    registrazione(941, QDate(2024, 1, 1), 7);
+    auto w = apri();
+    w->AggiornaVisualizzazione();
+    ASSERT_TRUE(w->Posiziona("940"));
+    script.expectMessage(ui::Kind::Warning, "Attenzione: la registrazione è l'apertura dei conti della chiusura del "
+                                            "31/12/2023: per eliminarla annullare la chiusura");
+    w->Elimina();
+    EXPECT_UI_CLEAN(script);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CODICEINTERNO=940").toInt(), 1);
+
+    ASSERT_TRUE(w->Posiziona("941"));
+    script.expectMessage("Confermare l'eliminazione della registrazione?", ui::Yes);
+    w->Elimina();
+    EXPECT_UI_CLEAN(script);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CODICEINTERNO=941").toInt(), 0);
+}
+
 TEST_F(PartitaTest, GuardsStopEditAndDeleteInTheirOrder)
 {
     registrazione(900, QDate(2023, 6, 1)); // inside the demo firm's last closing
