@@ -1353,13 +1353,19 @@ bool TContabilizzazioneDoc::ScriviRegistrazioneDocumento(ledger::TRegistrazione 
     return true;
 }
 
-void TContabilizzazioneDoc::SganciaRegistrazione(db::Database &archivio, db::Transaction &tr, qint64 codiceInterno)
+void TContabilizzazioneDoc::SganciaRegistrazione(db::Database &archivio, db::Transaction &tr, qint64 codiceInterno,
+                                                 bool effettiDallaFattura)
 {
     for (const Tabelle &t : kTabelle) {
         const bool acquisti = &t == &kTabelle[1];
+        // Where a sales invoice's mark also tells its bills posted, it stays:
+        // posted again, the invoice would bring its bills, whose entry is
+        // still in the journal, a second time.
+        const bool restaRegistrata = !acquisti && effettiDallaFattura;
         db::Query u(archivio, &tr,
-                    QStringLiteral("UPDATE %1 SET\n  REGISTRATO=0,\n  IDPNOTA=NULL%2\nWHERE\n  IDPNOTA=:IDPNOTA")
+                    QStringLiteral("UPDATE %1 SET\n  %2IDPNOTA=NULL%3\nWHERE\n  IDPNOTA=:IDPNOTA")
                         .arg(QString::fromLatin1(t.fatture),
+                             restaRegistrata ? QString() : QStringLiteral("REGISTRATO=0,\n  "),
                              acquisti ? QStringLiteral(",\n  NREGISTRAZIONE=NULL") : QString()));
         u.bind("IDPNOTA", codiceInterno);
         u.exec();

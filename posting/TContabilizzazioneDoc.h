@@ -168,8 +168,12 @@ public:
     // posted (sales or purchase) is unposted again, its REGISTRATO, IDPNOTA
     // and, for a purchase, NREGISTRAZIONE cleared, so that it can be posted
     // anew. Runs in the caller's transaction, beside the entry's delete; an
-    // entry that posted no invoice changes nothing.
-    static void SganciaRegistrazione(db::Database &archivio, db::Transaction &tr, qint64 codiceInterno);
+    // entry that posted no invoice changes nothing. With
+    // `effettiDallaFattura` (the setting by which a sales invoice's mark
+    // also tells its bills posted) a sales invoice keeps REGISTRATO and only
+    // stops naming the entry.
+    static void SganciaRegistrazione(db::Database &archivio, db::Transaction &tr, qint64 codiceInterno,
+                                     bool effettiDallaFattura);
 
 protected:
     // An account and its side, as a document type configures a charge.

@@ -926,7 +926,9 @@ void TPartitaForm::Elimina()
                 throw db::Error(QStringLiteral("la registrazione con CODICEINTERNO ") + m_chiave +
                                 QStringLiteral(" non esiste più"));
             // The invoice the entry posted can be posted again.
-            posting::TContabilizzazioneDoc::SganciaRegistrazione(m_sessione->IBDatabase1, *tr, m_chiave.toLongLong());
+            posting::TContabilizzazioneDoc::SganciaRegistrazione(
+                m_sessione->IBDatabase1, *tr, m_chiave.toLongLong(),
+                m_sessione->ValoreTabX(QStringLiteral("EffettiNoCheckCont"), false).trimmed() == QLatin1String("1"));
             // So can the withholdings it transferred.
             ledger::TRitenuteAcconto::SganciaGiroRitenuta(m_sessione->IBDatabase1, *tr, m_chiave.toLongLong());
             if (conScadenze) {

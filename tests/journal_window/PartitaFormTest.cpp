@@ -1172,12 +1172,19 @@ TEST_F(PartitaTest, DeletingACollectionEntryNeverLeavesInstalmentsPointingAtIt)
 // mark stays.
 TEST_F(PartitaTest, DeletingAnInvoicesEntryLeavesTheInvoiceToBePostedAgain)
 {
+    // With the setting by which a sales invoice's mark also tells its bills
+    // posted, the invoice stays marked (posted again it would bring its
+    // bills a second time) and only stops naming the entry.
     struct Caso {
         const char *tabella;
         int entry;
+        bool effettiDallaFattura;
+        int registrato;
     };
-    for (const Caso &c : {Caso{"FATTURE", 910}, Caso{"FATTURECAR", 911}}) {
-        SCOPED_TRACE(c.tabella);
+    for (const Caso &c : {Caso{"FATTURE", 910, false, 0}, Caso{"FATTURECAR", 911, false, 0},
+                          Caso{"FATTURE", 930, true, 1}, Caso{"FATTURECAR", 931, true, 0}}) {
+        SCOPED_TRACE(std::string(c.tabella) + (c.effettiDallaFattura ? " EffettiNoCheckCont" : ""));
+        sessione->SettaValoreTabX("EffettiNoCheckCont", c.effettiDallaFattura ? "1" : "0", false);
         const QString t = QString::fromLatin1(c.tabella);
         registrazione(c.entry, QDate(2024, 5, 2));
         registrazione(c.entry + 10, QDate(2024, 5, 2));
@@ -1196,8 +1203,7 @@ TEST_F(PartitaTest, DeletingAnInvoicesEntryLeavesTheInvoiceToBePostedAgain)
             << "the invoice still names the deleted entry";
         EXPECT_EQ(scalar("SELECT COALESCE(REGISTRATO,0) FROM " + t + " WHERE ID=(SELECT MIN(ID) FROM " + t + ")")
                       .toInt(),
-                  0)
-            << "the invoice stays posted without its entry";
+                  c.registrato);
         EXPECT_EQ(scalar("SELECT COUNT(*) FROM " + t + " WHERE REGISTRATO=1 AND IDPNOTA=?", {c.entry + 10}).toInt(),
                   1);
         w->close();
