@@ -262,13 +262,20 @@ void ledger::TDataModuleQuadrel::GeneraPNotaMovCausale(const ledger::TCausale &c
                 leggiIva();
                 if (!ivaTrovata)
                     break;
-                // V rounded to the cent halves away from zero (Arrotonda);
-                // D and N at the four decimals an amount holds.
+                // The rows are amounts to the cent (the entry's tables keep
+                // cents): the non-deductible VAT D is rounded as the VAT
+                // register's summary rounds it (halves to the even cent),
+                // the deductible N is the rest of V, and of the cost split
+                // in two halves the second takes the rest of the first, so
+                // that the rows add up to the total.
                 const platform::Importo v = imposta;
-                const platform::Importo d = v.percent(percIndetraibile);
-                const platform::Importo nDet = v.percent(platform::Importo(100) - percIndetraibile);
-                if (tipo == tipoimporto::Mov50Deduc || tipo == tipoimporto::Mov50Indeduc)
-                    m.ImportoTotale = (imponibile + d).dividedBy(std::int64_t(2));
+                const platform::Importo d = v.percent(percIndetraibile, 2, platform::Rounding::HalfEven);
+                const platform::Importo nDet = v - d;
+                const platform::Importo meta = (imponibile + d).dividedBy(std::int64_t(2), 2);
+                if (tipo == tipoimporto::Mov50Deduc)
+                    m.ImportoTotale = meta;
+                else if (tipo == tipoimporto::Mov50Indeduc)
+                    m.ImportoTotale = imponibile + d - meta;
                 else if (tipo == tipoimporto::MovIvaDet)
                     m.ImportoTotale = nDet;
                 else

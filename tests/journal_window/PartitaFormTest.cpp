@@ -988,6 +988,64 @@ TEST_F(PartitaTest, AnInvoiceSplitFromItsTotalBalancesToTheCent)
     EXPECT_UI_CLEAN(script);
 }
 
+// A purchase whose VAT is half non-deductible, typed from its total: the
+// cost row (taxable plus the non-deductible VAT), the deductible VAT row and,
+// where the reason splits the cost in two halves, both halves are proposed
+// to the cent and add up to the total, so the entry stores without a hand
+// correction. The non-deductible half of an odd cent goes to the even cent,
+// as the VAT register's summary takes it: 2,23 gives 1,12 and 1,11, 2,25
+// gives 1,12 and 1,13.
+TEST_F(PartitaTest, APurchaseWithNonDeductibleVatIsProposedBalancedToTheCent)
+{
+    sql("INSERT INTO CODIVA (CODICE, ALIQUOTA, DESCRIZIONERIDOTTA, PERCINDETRAIBILITA) VALUES (50, 22, 'IVA 22% ind. 50%', 50)");
+    struct Caso {
+        const char *nome;
+        int16_t tipoCosto1, tipoCosto2;
+        const char *importo, *imponibile;
+        double detraibile;
+    };
+    const Caso casi[] = {
+        {"costo con l'IVA indetraibile", 10, 0, "12,34", "10,11", 1.11},
+        {"costo in due metà", 7, 8, "12,34", "10,11", 1.11},
+        {"metà pari dell'imposta", 10, 0, "12,48", "10,23", 1.13},
+    };
+    int n = 0;
+    for (const Caso &c : casi) {
+        SCOPED_TRACE(c.nome);
+        sql("UPDATE CAUSALI SET IVAAUTOMAZIONI=50, CONTO1='20001000001', DA1='D', TIPOIMPORTO1=?, "
+            "CONTO2='', DA2='D', TIPOIMPORTO2=5, CONTO3='05002000001', DA3='D', TIPOIMPORTO3=9, "
+            "CONTO4=?, DA4='D', TIPOIMPORTO4=? WHERE CODICE=2",
+            {c.tipoCosto1, c.tipoCosto2 ? QVariant("20001000001") : QVariant(), c.tipoCosto2});
+        auto w = apri();
+        w->Nuovo();
+        auto *f = w->FramePartitaEdit2_1;
+        f->EditCausale->setText("2");
+        ASSERT_TRUE(f->AgganciaCausale("2"));
+        f->EditDataRegistrazione->setText("10/05/2025");
+        f->EditDataDoc->setText("10/05/2025");
+        f->EditNDoc->setText(QString::number(++n));
+        f->EditPersona->setText("F001");
+        f->EditImporto->setText(c.importo);
+        f->ImponibileAutomatico();
+        EXPECT_EQ(f->EditImponibile->text(), c.imponibile);
+        script.expectMessage("Generazione movimenti previsti dalla causale");
+        f->MostraMovimenti();
+        EXPECT_EQ(f->EditQuadratura->text(), "0,00");
+        ASSERT_TRUE(w->Memorizzazione()) << script.failures().join("\n").toStdString();
+        const int chiave = w->ChiaveCorrente().toInt();
+        EXPECT_DOUBLE_EQ(scalar("SELECT SUM(IMPORTOTOTALE) FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=? "
+                                "AND DAREAVERE='D' AND COALESCE(CODICEIVA, 0)=0",
+                                {chiave})
+                             .toDouble(),
+                         QString(c.importo).replace(',', '.').toDouble());
+        EXPECT_DOUBLE_EQ(scalar("SELECT IMPORTOTOTALE FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=? AND CONTO='05002000001'",
+                                {chiave})
+                             .toDouble(),
+                         c.detraibile);
+        EXPECT_UI_CLEAN(script);
+    }
+}
+
 // The instalments request made from the entry as stored is the one made
 // from the stored row: the document, the subject of the reason's kind, the
 // payment terms, the document kind and the totals (reverse-charge VAT left
