@@ -109,8 +109,12 @@ void ComposizioneRiepilogo::AggiungiRegistrazione(TDatiStampa &dati, TDatiRegist
                 candidato[1] = i;
             if (candidato[2] < 0 && e.PercIndetraibilita > Importo(0) && e.PercIndetraibilita < Importo(100))
                 candidato[2] = i;
-            const Importo d = e.PercIndetraibilita.isZero() ? m.Imposta
-                                                             : m.Imposta.percent(Importo(100) - e.PercIndetraibilita);
+            // The line's deductible VAT to the cent: the line's VAT less its
+            // non-deductible share, rounded as method 0 rounds it. Kept to
+            // four decimals, a share of half a cent reached the summary,
+            // whose print rounds each entry by itself while the settlement
+            // adds the entries as stored: the two differed by a cent.
+            const Importo d = m.Imposta - IndetraibilePercentuale(m.Imposta, e.PercIndetraibilita);
             e.DetraibileMetodo1 += d;
             calcolata += d;
         }

@@ -3,6 +3,7 @@
 // cent of method 0), its selection from the journal, and its consolidation
 // into RIASSIVA with the lock, the question and the failure paths.
 
+#include "fiscal/CalcoloLiquidazione.h"
 #include "fiscal/CheckRiassIva.h"
 #include "fiscal/ComponiDatiStampa.h"
 #include "fiscal/ComposizioneRiepilogo.h"
@@ -181,6 +182,57 @@ TEST(VatSummaryComposition, DeductibleByMethodOneMatchesThePostedVatThroughTheCa
         for (const auto &e : d.Riepilogo)
             EXPECT_EQ(e.IndetraibileMetodo1, e.Imposta - e.DetraibileMetodo1) << c.nome;
     }
+}
+
+// A purchase posted with its whole VAT on the account, on a code at 40 %
+// (VAT 22) and one at 50 % (VAT 0,03, whose deductible half is a cent and a
+// half). The deductible VAT by method 1 of each entry is in cents, so the
+// register's summary prints the VAT posted (22,03) and the settlement, which
+// takes the consolidated entries, credits the same; unrounded, the print
+// showed 22,02 + 0,02 while the settlement credited 22,03.
+TEST(VatSummaryComposition, MethodOneDeductibleIsInCentsSoThePrintAndTheSettlementAgree)
+{
+    ComposizioneRiepilogo calc(QLatin1Char('C'), QString::fromLatin1(kErario));
+    TDatiStampa d;
+    calc.ImpostaCodici({codice("122", "40"), codice("150", "50")}, d);
+    calc.AggiungiRegistrazione(d, TDatiRegistrazione(),
+                               {riga(kErario, "D", "100", "122", "22"), riga(kErario, "D", "0.14", "150", "0.03")});
+    calc.Concludi(d);
+
+    qt::FakeEngine fake;
+    stampa::TStQXVStampa2 job(nullptr, &fake);
+    DefinisciCampiRegistroIva(job);
+    ImpaginaRegistroIva(job, d, 1, 53, 1);
+    const int detraibile = job.Righe.IndiceCampo(QStringLiteral("ImpostaDetraibileRiass"));
+    const int indetraibile = job.Righe.IndiceCampo(QStringLiteral("ImpostaIndetraibileRiass"));
+    const int imposta = job.Righe.IndiceCampo(QStringLiteral("ImpostaRiass"));
+    Importo stampata, stampataImposta, stampataIndetraibile;
+    for (job.Righe.First(); !job.Righe.Eof(); job.Righe.Next())
+        if (!job.Righe.Valore(detraibile).isNull()) {
+            stampata += job.Righe.Valore(detraibile).value<Importo>();
+            stampataIndetraibile += job.Righe.Valore(indetraibile).value<Importo>();
+            stampataImposta += job.Righe.Valore(imposta).value<Importo>();
+        }
+    EXPECT_EQ(stampata, I("22.03"));
+    EXPECT_EQ(stampata + stampataIndetraibile, stampataImposta);
+
+    liq::RegistroRiassunto registro;
+    registro.tipo = QLatin1Char('A');
+    registro.numero = 1;
+    for (const TDatiRiepilogoIVA &e : d.Riepilogo) {
+        liq::RigaRiassunto g;
+        g.descrizioneIva = e.Descrizione;
+        g.percIndetraibilita = e.PercIndetraibilita;
+        g.imponibile = e.Imponibile;
+        g.imposta = e.Imposta;
+        g.impostaDetr = e.DetraibileMetodo1;
+        registro.righe.push_back(g);
+    }
+    liq::ImpostazioniLiq imp;
+    imp.metodoCalcoloIVADetr = 1;
+    liq::TDatiStampa liquidazione;
+    liq::CalcoloLiquidazione::Calcola({registro}, imp, liq::ValoriPeriodo(), liquidazione);
+    EXPECT_EQ(liquidazione.ImpostaACredito, stampata);
 }
 
 TEST(VatSummaryComposition, MethodZeroAndTheWarningLinesOfAPurchaseRegister)
