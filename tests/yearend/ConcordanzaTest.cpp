@@ -397,3 +397,36 @@ TEST_F(Concordanza, TheBooksAgree)
                 }
     EXPECT_EQ(riaperti, int(aperti.size()));
 }
+
+// The demo firm's books as the program keeps them: month by month, the VAT
+// the sales register owes and the VAT the purchase register deducts are the
+// movements of the two VAT accounts (a split-payment sale leaves on the VAT
+// account nothing the customer does not pay).
+using ConcordanzaDemo = qt::DataModuleTest;
+
+TEST_F(ConcordanzaDemo, TheVatRegistersAreTheVatAccountsMovements)
+{
+    journal::partitario::TCalcolaPartitario calcolo(nullptr, dm.get());
+    for (int mese = 9; mese <= 11; ++mese) {
+        SCOPED_TRACE(mese);
+        Importo registri[2];
+        for (int i = 0; i < 2; ++i) {
+            fiscal::ComponiDatiStampa c(dm->Archivio(), 0, kIvaAcquisti, true);
+            fiscal::TDatiStampa d;
+            c.Esegui(fiscal::CodiceNumeroToRegIva(i ? 'A' : 'V', 1), 2026, d, {}, fiscal::PeriodicitaMensile, mese);
+            for (const auto &e : d.Riepilogo)
+                registri[i] += i ? e.DetraibileMetodo0 : e.Imposta;
+        }
+        calcolo.DataInizio = QDate(2026, mese, 1);
+        calcolo.DataFine = calcolo.DataInizio.addMonths(1).addDays(-1);
+        ledger::TPartitario vendite, acquisti;
+        dm->ResetPartitario(vendite);
+        dm->ResetPartitario(acquisti);
+        vendite.Conto = kIvaVendite;
+        acquisti.Conto = kIvaAcquisti;
+        calcolo.Calcola(vendite);
+        calcolo.Calcola(acquisti);
+        EXPECT_EQ(testo(registri[0]), testo(vendite.TotaleAvere - vendite.TotaleDare));
+        EXPECT_EQ(testo(registri[1]), testo(acquisti.TotaleDare - acquisti.TotaleAvere));
+    }
+}
