@@ -116,6 +116,10 @@ std::vector<session::ArchiveAddition> fiscalAdditions()
                     " CONSTRAINT PK_STREGIVA PRIMARY KEY (ID))"),
         A::index("STREGIVA", "STREGIVA_REGISTRO",
                  "CREATE INDEX STREGIVA_REGISTRO ON STREGIVA (CODICEREGISTRO, NUMEROREGISTRO, ANNO)"),
+        // One definitive print per register and period, where the archive's
+        // rows allow it: two users recording it at once would otherwise both
+        // store it (the print's check reads only what is committed).
+        A::uniqueKey("STREGIVA", "UQ_STREGIVA_PERIODO", {"CODICEREGISTRO", "NUMEROREGISTRO", "ANNO", "MESE", "PERIODICITA"}),
         A::generator("IDSTGIORNCOUNTER"),
         A::newTable("STGIORN",
                     "CREATE TABLE STGIORN ("
@@ -130,6 +134,8 @@ std::vector<session::ArchiveAddition> fiscalAdditions()
                     " CONSTRAINT PK_STGIORN PRIMARY KEY (ID))"),
         A::index("STGIORN", "STGIORN_DATAFINALE",
                  "CREATE DESCENDING INDEX STGIORN_DATAFINALE ON STGIORN (DATAFINALE)"),
+        // One definitive print of the journal book per start day, likewise.
+        A::uniqueKey("STGIORN", "UQ_STGIORN_INIZIO", {"DATAINIZIALE"}),
         A::column("CODIVA", "GESTIONEPLAFOND", "SMALLINT DEFAULT 0"),
         A::column("IVAMESI", "PRORATA", "NUMERIC(9,4)"),
         A::column("IVAMESI", "NUMEROPAGINABOLLATO", "INTEGER"),

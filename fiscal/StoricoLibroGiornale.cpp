@@ -94,7 +94,15 @@ bool StoricoLibroGiornale::Registra(const StampaDefinitivaGiornale &s)
     q.bind(QStringLiteral("ULTIMAP"), s.UltimaPagina);
     q.bind(QStringLiteral("PRIMAR"), s.PrimaRegistrazione ? QVariant(*s.PrimaRegistrazione) : QVariant());
     q.bind(QStringLiteral("ULTIMAR"), s.UltimaRegistrazione);
-    q.exec();
+    try {
+        q.exec();
+    } catch (const db::Error &e) {
+        // Recorded meanwhile by another user, uncommitted when this one
+        // looked: the start day's unique key refuses the second row.
+        if (e.hasCode(db::code::uniqueKeyViolation) || e.hasCode(db::code::noDup))
+            return false;
+        throw;
+    }
     w.commit();
     return true;
 }

@@ -186,7 +186,15 @@ StoricoRegistriIva::Esito StoricoRegistriIva::Registra(int chiave, const StampaD
     q.bind(QStringLiteral("NUMERO"), NumeroRegIva(chiave));
     q.bind(QStringLiteral("PRIMA"), s.PrimaPagina);
     q.bind(QStringLiteral("ULTIMA"), s.UltimaPagina);
-    q.exec();
+    try {
+        q.exec();
+    } catch (const db::Error &e) {
+        // Recorded meanwhile by another user, uncommitted when this one
+        // looked: the period's unique key refuses the second row.
+        if (e.hasCode(db::code::uniqueKeyViolation) || e.hasCode(db::code::noDup))
+            return Esito::PeriodoStampato;
+        throw;
+    }
     w.commit();
     return Esito::Registrata;
 }

@@ -50,6 +50,9 @@ CREATE TABLE STREGIVA (
   CONSTRAINT PK_STREGIVA PRIMARY KEY (ID)
 );
 CREATE INDEX STREGIVA_REGISTRO ON STREGIVA (CODICEREGISTRO, NUMEROREGISTRO, ANNO);
+-- One row per register, year, period and periodicity: two users recording the
+-- same definitive print at once find it taken.
+ALTER TABLE STREGIVA ADD CONSTRAINT UQ_STREGIVA_PERIODO UNIQUE (CODICEREGISTRO, NUMEROREGISTRO, ANNO, MESE, PERIODICITA);
 
 -- The register's print selects a month or quarter by the VAT period stored on
 -- a registration, else its registration date: an expression, indexed with
@@ -72,3 +75,6 @@ CREATE TABLE STGIORN (
   CONSTRAINT PK_STGIORN PRIMARY KEY (ID)
 );
 CREATE DESCENDING INDEX STGIORN_DATAFINALE ON STGIORN (DATAFINALE);
+-- One row per start day: two users recording the definitive print proposed
+-- after the last one at once find it taken.
+ALTER TABLE STGIORN ADD CONSTRAINT UQ_STGIORN_INIZIO UNIQUE (DATAINIZIALE);

@@ -16,6 +16,7 @@
 #include "framework/widgets/EditData.h"
 #include "tests/fiscal/Fixture.h"
 #include "tests/print/FakeEngine.h"
+#include "tests/support/Porta.h"
 
 #include <QButtonGroup>
 #include <QLineEdit>
@@ -25,6 +26,9 @@
 #include <QSpinBox>
 
 #include <gtest/gtest.h>
+
+#include <future>
+#include <set>
 
 using namespace fiscal;
 
@@ -381,6 +385,40 @@ TEST_F(NumerazioneLibri, AJournalRangeRecordedMeanwhileByAnotherUserIsNotRecorde
     EXPECT_TRUE(StoricoLibroGiornale(dm->Archivio())
                     .Registra({QDate(2026, 10, 1), QDate(2026, 10, 11), QDate(2026, 10, 12), 5, 6, 9, 11}));
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM STGIORN").toInt(), 2);
+    EXPECT_UI_CLEAN(script);
+}
+
+// Two users record the same definitive print at the same moment, each having
+// found it not yet recorded (both stand at the insert before either writes):
+// the book holds it once, and the second is told.
+TEST_F(NumerazioneLibri, AJournalPrintRecordedByTwoUsersAtOnceIsStoredOnce)
+{
+    qt::Porta porta(inst.archivePath(), "STGIORN");
+    const StampaDefinitivaGiornale s{QDate(2026, 1, 1), QDate(2026, 9, 30), QDate(2026, 10, 2), 1, 4, 1, 8};
+    StoricoLibroGiornale primo(dm->Archivio()), secondo(altro().Archivio());
+    auto a = std::async(std::launch::async, [&] { return primo.Registra(s); });
+    auto b = std::async(std::launch::async, [&] { return secondo.Registra(s); });
+    EXPECT_TRUE(porta.attendi(2));
+    porta.apri();
+    EXPECT_NE(a.get(), b.get());
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM STGIORN").toInt(), 1);
+    EXPECT_UI_CLEAN(script);
+}
+
+// The same for a VAT register's period.
+TEST_F(NumerazioneLibri, AVatRegisterPrintRecordedByTwoUsersAtOnceIsStoredOnce)
+{
+    qt::Porta porta(inst.archivePath(), "STREGIVA");
+    const int v1 = CodiceNumeroToRegIva('V', 1);
+    const StampaDefinitivaRegistro s{"2026", "09", "M", QDate(2026, 10, 2), 1, 3};
+    StoricoRegistriIva primo(dm->Archivio()), secondo(altro().Archivio());
+    auto a = std::async(std::launch::async, [&] { return primo.Registra(v1, s); });
+    auto b = std::async(std::launch::async, [&] { return secondo.Registra(v1, s); });
+    EXPECT_TRUE(porta.attendi(2));
+    porta.apri();
+    const std::set<StoricoRegistriIva::Esito> esiti{a.get(), b.get()};
+    EXPECT_EQ(esiti, (std::set{StoricoRegistriIva::Esito::Registrata, StoricoRegistriIva::Esito::PeriodoStampato}));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM STREGIVA").toInt(), 1);
     EXPECT_UI_CLEAN(script);
 }
 
