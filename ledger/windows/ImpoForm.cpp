@@ -920,10 +920,14 @@ QString TImpoForm::Controlla()
             return QStringLiteral("Attenzione: l'anno corrente (Ditta) impostato non è valido");
     }
     {
+        // A percentage: above 100 or below 0 the settlement would credit a
+        // multiple of the VAT on purchases, or turn it into a debt.
         const QString t = testo("PercProRata");
         bool ok = true;
-        if (!t.isEmpty())
-            fmt::strToFloat(t, &ok);
+        if (!t.isEmpty()) {
+            const double v = fmt::strToFloat(t, &ok);
+            ok = ok && v >= 0 && v <= 100;
+        }
         if (!ok)
             return QStringLiteral("Attenzione: la percentuale Pro Rata (Ditta) impostata non è valida");
     }

@@ -174,6 +174,12 @@ TEST_F(ImpoFormTest, OkChecksInOrderAndStoresNothingOnAWarning)
     const std::vector<Caso> casi = {
         {{{"AnnoCorrente", "2O24"}}, "Attenzione: l'anno corrente (Ditta) impostato non è valido"},
         {{{"PercProRata", "12,5,1"}}, "Attenzione: la percentuale Pro Rata (Ditta) impostata non è valida"},
+        // A percentage above 100 (a comma forgotten) or below 0 would turn the
+        // settlement's VAT credit into a multiple of itself or a debt.
+        {{{"PercProRata", "805"}}, "Attenzione: la percentuale Pro Rata (Ditta) impostata non è valida"},
+        {{{"PercProRata", "80.5"}}, "Attenzione: la percentuale Pro Rata (Ditta) impostata non è valida"},
+        {{{"PercProRata", "-5"}}, "Attenzione: la percentuale Pro Rata (Ditta) impostata non è valida"},
+        {{{"PercProRata", "100"}}, ""},
         {{{"DataLimiteBlocco", "31/02/2020"}},
          "Attenzione: la data limite blocco (Registrazioni) impostata non è valida."},
         {{{"CausaleBolleDoga", "999"}}, "Attenzione: la causale bolle doganali (Registrazioni) non è codificata"},
