@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QFontMetrics>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -62,6 +63,25 @@ QTableWidget *tabella(QWidget *p, const QString &nome, const QStringList &titoli
     return t;
 }
 QString sqlData(const QDate &d) { return d.toString(QStringLiteral("dd/MM/yyyy")); }
+
+// The cell editor of a column stored in a text column of the archive: the
+// user types no more than the column holds (PNOTAMOV.DESCRIZIONESUPPLEMENTARE
+// for a row's description), so that the store is not refused for it.
+class DelegatoLunghezza : public QStyledItemDelegate {
+public:
+    DelegatoLunghezza(int lunghezza, QObject *parent) : QStyledItemDelegate(parent), m_lunghezza(lunghezza) {}
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QWidget *e = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto *l = qobject_cast<QLineEdit *>(e))
+            l->setMaxLength(m_lunghezza);
+        return e;
+    }
+
+private:
+    int m_lunghezza;
+};
+constexpr int LunghezzaDescrizioneRiga = 200;
 } // namespace
 
 TPartitaEdit2Frame::TPartitaEdit2Frame(QWidget *parent) : QWidget(parent)
@@ -218,6 +238,8 @@ TPartitaEdit2Frame::TPartitaEdit2Frame(QWidget *parent) : QWidget(parent)
     GridMovimenti1 = tabella(PanelMovimenti, "GridMovimenti1",
                              {"Conto", "D/A", "Descrizione Conto", "Importo/Impon.", "Descrizione Suppl."},
                              {"00000000000", 25, 180, "-999.999.999,99", 160});
+    GridMovimenti1->setItemDelegateForColumn(C1Descrizione,
+                                             new DelegatoLunghezza(LunghezzaDescrizioneRiga, GridMovimenti1));
     vm->addWidget(GridMovimenti1, 3);
     vm->addWidget(new QLabel(QStringLiteral("Movimenti: sezione IVA"), PanelMovimenti));
     GridMovimenti2 = tabella(PanelMovimenti, "GridMovimenti2",

@@ -389,6 +389,44 @@ TEST_F(PartitaTest, AmountsAreStoredAndReadBackExactly)
     EXPECT_UI_CLEAN(script);
 }
 
+// A row's description typed in its cell takes no more than the rows' column
+// holds (200 characters): a longer text typed or pasted stops there, and the
+// entry is stored instead of being refused by the archive.
+TEST_F(PartitaTest, ARowDescriptionTypedInItsCellTakesWhatTheColumnHolds)
+{
+    auto w = apri();
+    nuovoGiroconto(*w);
+    auto *f = w->FramePartitaEdit2_1;
+    f->EditDataRegistrazione->setText("15/05/2024");
+    QTableWidget *t = f->GridMovimenti1;
+    const int c = journal::TPartitaEdit2Frame::C1Descrizione;
+    const QString lunga = QString(199, QLatin1Char('x')) + QStringLiteral("ABCDEFGHIJ");
+    for (int r : {0, 1}) {
+        f->ImpostaCella1(r, c, QString());
+        t->setCurrentCell(r, c);
+        t->editItem(t->item(r, c));
+        auto *editor = t->viewport()->findChild<QLineEdit *>();
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        if (r == 0)
+            editor->insert(lunga); // typed or pasted
+        else
+            editor->insert(QStringLiteral("pagamento"));
+        t->setCurrentCell(r, journal::TPartitaEdit2Frame::C1Conto); // leaves the cell: its text goes in
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the closed editor goes
+    }
+    EXPECT_EQ(f->Cella1(0, c), lunga.left(200));
+    EXPECT_TRUE(w->Memorizzazione()) << script.failures().join("\n").toStdString();
+    const int chiave = w->ChiaveCorrente().toInt();
+    EXPECT_EQ(scalar("SELECT DESCRIZIONESUPPLEMENTARE FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=? AND NRIGA=1", {chiave})
+                  .toString(),
+              lunga.left(200));
+    EXPECT_EQ(scalar("SELECT DESCRIZIONESUPPLEMENTARE FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=? AND NRIGA=2", {chiave})
+                  .toString(),
+              "pagamento");
+    EXPECT_UI_CLEAN(script);
+}
+
 // An entry opened for editing shows its amounts with their own decimals and
 // stores back what it had: an amount of 1,015 stays 1,015, a taxable amount
 // of 2,0001 stays 2,0001, one of 100 stays 100.
