@@ -5,7 +5,9 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextCursor>
 
 #include <algorithm>
 
@@ -39,6 +41,28 @@ QLineEdit *CampoTesto(QWidget *parent, const QString &nome, bool soloLettura, in
     auto *e = new QLineEdit(parent);
     ImpostaCampoTesto(e, nome, soloLettura, lunghezza, caratteri);
     return e;
+}
+
+void LimitaMemo(QPlainTextEdit *memo, int lunghezza)
+{
+    QObject::connect(memo, &QPlainTextEdit::textChanged, memo, [memo, lunghezza] {
+        const qsizetype eccesso = memo->toPlainText().size() - lunghezza;
+        if (eccesso <= 0)
+            return;
+        // The characters just put before the caret go; a text put in whole
+        // (the caret elsewhere) is cut at its end.
+        QTextCursor c = memo->textCursor();
+        const int fine = c.position();
+        if (fine >= eccesso) {
+            c.setPosition(int(fine - eccesso));
+            c.setPosition(fine, QTextCursor::KeepAnchor);
+            c.removeSelectedText();
+            memo->setTextCursor(c);
+        } else {
+            memo->setPlainText(memo->toPlainText().left(lunghezza));
+            memo->moveCursor(QTextCursor::End);
+        }
+    });
 }
 
 void ImpostaCampoTesto(QLineEdit *e, const QString &nome, bool soloLettura, int lunghezza, int caratteri)

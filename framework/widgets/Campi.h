@@ -10,6 +10,7 @@
 #include <initializer_list>
 
 class QLabel;
+class QPlainTextEdit;
 class QPushButton;
 
 // Gives a field the width of `caratteri` characters of its font, fixed, so
@@ -38,6 +39,10 @@ Edit *CampoTesto(QWidget *parent, const QString &nome, bool soloLettura, int lun
     ImpostaCampoTesto(e, nome, soloLettura, lunghezza, caratteri);
     return e;
 }
+
+// A memo in which at most `lunghezza` characters are typed or pasted, as a
+// line edit's maximum length: what goes beyond is dropped where it was put.
+void LimitaMemo(QPlainTextEdit *memo, int lunghezza);
 
 // A framed label that shows a decoded description.
 QLabel *CampoDecodifica(QWidget *parent, const QString &nome, int larghezzaMinima);

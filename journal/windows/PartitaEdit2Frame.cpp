@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QFontMetrics>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
@@ -82,6 +83,9 @@ private:
     int m_lunghezza;
 };
 constexpr int LunghezzaDescrizioneRiga = 200;
+// The header's notes (PNOTA.NOTE), typed in the supplementary description's
+// dialog.
+constexpr int LunghezzaNote = 4000;
 } // namespace
 
 TPartitaEdit2Frame::TPartitaEdit2Frame(QWidget *parent) : QWidget(parent)
@@ -743,6 +747,7 @@ void TPartitaEdit2Frame::descrizioneSupplementare()
     TNoteQuadrelForm f(window(), QStringLiteral("Impostazione descrizione"),
                        QStringLiteral("Impostare la descrizione supplementare:"),
                        m_note.isEmpty() ? EditDescrSuppl->text() : m_note, false);
+    LimitaMemo(f.MemoNote, LunghezzaNote);
     if (ui::execModal(&f) != QDialog::Accepted)
         return;
     SettaTestoNote(f.GetNote());

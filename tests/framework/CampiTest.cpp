@@ -3,6 +3,8 @@
 #include "framework/widgets/Campi.h"
 #include "tests/support/TestSupport.h"
 
+#include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QWidget>
 
 #include <memory>
@@ -39,6 +41,26 @@ TEST(Campi, AMinimumWidthLetsTheFieldStretch)
     LarghezzaMinimaInCaratteri(minimo, 20);
     EXPECT_EQ(minimo->minimumWidth(), fisso->minimumWidth());
     EXPECT_GT(minimo->maximumWidth(), minimo->minimumWidth());
+}
+
+// A limited memo drops what goes beyond its length where it was put: typed
+// in the middle of a full text, the typed characters; pasted past the end,
+// the tail of what was pasted; a text put in whole, its end.
+TEST(Campi, ALimitedMemoDropsWhatGoesBeyondWhereItWasPut)
+{
+    QPlainTextEdit m;
+    LimitaMemo(&m, 10);
+    m.insertPlainText("abcdefgh");
+    m.insertPlainText("XYZ"); // at the end: "XY" fits
+    EXPECT_EQ(m.toPlainText(), "abcdefghXY");
+    QTextCursor c = m.textCursor();
+    c.setPosition(3);
+    m.setTextCursor(c);
+    m.insertPlainText("Q"); // in the middle of a full memo
+    EXPECT_EQ(m.toPlainText(), "abcdefghXY");
+    EXPECT_EQ(m.textCursor().position(), 3);
+    m.setPlainText("0123456789ABC");
+    EXPECT_EQ(m.toPlainText(), "0123456789");
 }
 
 } // namespace

@@ -35,6 +35,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
@@ -424,6 +425,35 @@ TEST_F(PartitaTest, ARowDescriptionTypedInItsCellTakesWhatTheColumnHolds)
     EXPECT_EQ(scalar("SELECT DESCRIZIONESUPPLEMENTARE FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=? AND NRIGA=2", {chiave})
                   .toString(),
               "pagamento");
+    EXPECT_UI_CLEAN(script);
+}
+
+// The entry's supplementary description (its notes) takes no more than the
+// header's notes column holds (4000 characters): a longer text typed or
+// pasted in its dialog stops there, and the entry is stored instead of being
+// refused by the archive.
+TEST_F(PartitaTest, TheSupplementaryDescriptionTakesWhatTheNotesColumnHolds)
+{
+    auto w = apri();
+    nuovoGiroconto(*w);
+    auto *f = w->FramePartitaEdit2_1;
+    f->EditDataRegistrazione->setText("15/05/2024");
+    const QString lunga = QStringLiteral("Incasso ") + QString(3995, QLatin1Char('x'));
+    script.expectModal("TNoteQuadrelForm", [&](QDialog *d) {
+        auto *memo = d->findChild<QPlainTextEdit *>("MemoNote");
+        memo->selectAll();
+        memo->insertPlainText(lunga); // typed or pasted
+        return int(QDialog::Accepted);
+    });
+    f->ButtonDescrSuppl->click();
+    EXPECT_EQ(f->EditDescrSuppl->text(), lunga.left(30));
+    EXPECT_TRUE(w->Memorizzazione()) << script.failures().join("\n").toStdString();
+    const int chiave = w->ChiaveCorrente().toInt();
+    const QString nota = scalar("SELECT NOTE FROM PNOTA WHERE CODICEINTERNO=?", {chiave}).toString();
+    EXPECT_EQ(nota.size(), 4000);
+    EXPECT_TRUE(nota == lunga.left(4000));
+    EXPECT_EQ(scalar("SELECT DESCRIZIONESUPPLEMENTARE FROM PNOTA WHERE CODICEINTERNO=?", {chiave}).toString(),
+              lunga.left(30));
     EXPECT_UI_CLEAN(script);
 }
 
