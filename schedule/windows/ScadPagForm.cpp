@@ -211,6 +211,7 @@ void TScadPagForm::costruisci()
     EditImporto->setAlignment(Qt::AlignRight);
     MemoNote = new QPlainTextEdit(editori);
     MemoNote->setFixedHeight(50);
+    LimitaMemo(MemoNote, 2000); // the instalments' NOTE column
     e->addWidget(ButtonNRata, 0, 0);
     e->addWidget(EditNRata, 0, 1);
     e->addWidget(ButtonDataScadenza, 1, 0);

@@ -226,6 +226,30 @@ TEST_F(ScadPagFormTest, EditingRenumbersAndTheStoreKeepsFlagsAndNotes)
     EXPECT_EQ(g.Righe()[0].Note, "l'ultima rata");
 }
 
+// An instalment's note takes no more than the instalments' notes column
+// holds (2000 characters): a longer text typed or pasted stops there, and the
+// document's instalments are stored instead of being refused by the archive.
+TEST_F(ScadPagFormTest, ANoteTakesWhatTheNotesColumnHolds)
+{
+    schedule::TDocumentoScadenze info = fattura();
+    rata("SCADCLI", info.DataDocumento, "FT/12", "NO LINEA", 1);
+    schedule::TScadPagForm f(nullptr, sessione.get(), info);
+    ASSERT_EQ(f.Righe().size(), 1u);
+    f.SelezionaRiga(0);
+    const QString lunga = QStringLiteral("Telefonare ") + QString(1995, QLatin1Char('x'));
+    f.MemoNote->selectAll();
+    f.MemoNote->insertPlainText(lunga); // typed or pasted
+    f.ButtonMemorizza->click();
+    EXPECT_TRUE(f.Righe()[0].Note == lunga.left(2000));
+
+    conferma();
+    f.ButtonOk->click();
+    EXPECT_UI_CLEAN(script);
+    const QString nota = scalar("SELECT NOTE FROM SCADCLI WHERE NUMERODOCUMENTO='FT/12' AND NUMERORATA=1").toString();
+    EXPECT_EQ(nota.size(), 2000);
+    EXPECT_TRUE(nota == lunga.left(2000));
+}
+
 TEST_F(ScadPagFormTest, StoreTouchesOnlyTheDocumentsRows)
 {
     // Customer with a series: its series and "NO LINEA" go, another series stays.
