@@ -100,6 +100,7 @@ TEditaScadEdit2Frame::TEditaScadEdit2Frame(QWidget *parent) : QWidget(parent)
     MemoNote = new QPlainTextEdit(this);
     MemoNote->setObjectName(QStringLiteral("MemoNote"));
     MemoNote->setFixedHeight(44);
+    LimitaMemo(MemoNote, 2000); // EDITASCA's NOTE column, as the instalments'
     ComboTipoPagamento = new QComboBox(this);
     ComboTipoPagamento->setObjectName(QStringLiteral("ComboTipoPagamento"));
     ButtonBanca = PulsanteComando(this, "ButtonBanca", QStringLiteral("Banca"));

@@ -245,6 +245,30 @@ TEST_F(IntScadFormTest, SessionStoresAnInstalmentKeepsTheLocksAndSavesOnClose)
     EXPECT_TRUE(scadAltro().CheckLockIntScaC("11", true));
 }
 
+// An instalment's note in the session's editor takes no more than the notes
+// column holds (2000 characters): a longer text typed or pasted stops there,
+// and the instalment is stored instead of being refused by the archive.
+TEST_F(IntScadFormTest, ASessionInstalmentsNoteTakesWhatTheNotesColumnHolds)
+{
+    schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
+    ASSERT_TRUE(w.Posiziona(w.IntScad_Grid, "ID", 11));
+    script.expectMessage("Trovate 4 scadenze", ui::Yes);
+    w.EditaScadenze();
+    ASSERT_TRUE(w.Posiziona(w.EditaScad_Grid, "CODICEINTERNO", 6));
+    w.EditScadenza();
+    ASSERT_EQ(w.StatoSessione(), 2);
+    auto *e = w.FrameEditaScadEdit2_1;
+    const QString lunga = QStringLiteral("Sollecitare ") + QString(1995, QLatin1Char('x'));
+    e->MemoNote->selectAll();
+    e->MemoNote->insertPlainText(lunga); // typed or pasted
+    EXPECT_TRUE(w.EditaScad_Memorizzazione()) << script.failures().join("\n").toStdString();
+    const QString nota = scalar("SELECT NOTE FROM EDITASCA WHERE CODICEINTERNO=6").toString();
+    EXPECT_EQ(nota.size(), 2000);
+    EXPECT_TRUE(nota == lunga.left(2000));
+    w.ChiudiSessione();
+    EXPECT_UI_CLEAN(script);
+}
+
 TEST_F(IntScadFormTest, GroupingFromTheSessionPage)
 {
     // Instalments 7 (C003, 31/12) and a second one like it.
