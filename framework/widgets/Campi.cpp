@@ -43,10 +43,17 @@ QLineEdit *CampoTesto(QWidget *parent, const QString &nome, bool soloLettura, in
     return e;
 }
 
+namespace {
+// The property of a limited memo that holds the length of a stored text
+// shown whole.
+const char *const LunghezzaIntera = "lunghezzaIntera";
+} // namespace
+
 void LimitaMemo(QPlainTextEdit *memo, int lunghezza)
 {
     QObject::connect(memo, &QPlainTextEdit::textChanged, memo, [memo, lunghezza] {
-        const qsizetype eccesso = memo->toPlainText().size() - lunghezza;
+        const qsizetype limite = std::max<qsizetype>(lunghezza, memo->property(LunghezzaIntera).toLongLong());
+        const qsizetype eccesso = memo->toPlainText().size() - limite;
         if (eccesso <= 0)
             return;
         // The characters just put before the caret go; a text put in whole
@@ -59,10 +66,16 @@ void LimitaMemo(QPlainTextEdit *memo, int lunghezza)
             c.removeSelectedText();
             memo->setTextCursor(c);
         } else {
-            memo->setPlainText(memo->toPlainText().left(lunghezza));
+            memo->setPlainText(memo->toPlainText().left(limite));
             memo->moveCursor(QTextCursor::End);
         }
     });
+}
+
+void MostraInMemo(QPlainTextEdit *memo, const QString &testo, bool intero)
+{
+    memo->setProperty(LunghezzaIntera, intero ? qlonglong(testo.size()) : qlonglong(0));
+    memo->setPlainText(testo);
 }
 
 void ImpostaCampoTesto(QLineEdit *e, const QString &nome, bool soloLettura, int lunghezza, int caratteri)

@@ -43,6 +43,11 @@ Edit *CampoTesto(QWidget *parent, const QString &nome, bool soloLettura, int lun
 // A memo in which at most `lunghezza` characters are typed or pasted, as a
 // line edit's maximum length: what goes beyond is dropped where it was put.
 void LimitaMemo(QPlainTextEdit *memo, int lunghezza);
+// Puts `testo` in a memo LimitaMemo limits: whole when `intero` (a stored
+// value longer than what may be typed, which a store that does not touch it
+// must write back as it was; the limit is then its length until the next
+// text put in), otherwise cut to the limit as if typed.
+void MostraInMemo(QPlainTextEdit *memo, const QString &testo, bool intero);
 
 // A framed label that shows a decoded description.
 QLabel *CampoDecodifica(QWidget *parent, const QString &nome, int larghezzaMinima);

@@ -13,6 +13,7 @@
 #include "platform/core/Paths.h"
 #include "framework/session/TTabXForm.h"
 #include "framework/util/Utils.h"
+#include "framework/widgets/Campi.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "framework/forms/TTabellaForm.h"
 #include "parties/LettureSoggetti.h"
@@ -237,6 +238,8 @@ Pagina1Base::Pagina1Base(QWidget *parent, bool clienti, bool modificabile)
             m->setReadOnly(!modificabile);
             m->setTabChangesFocus(true);
             m->setFixedHeight(c.colonna == "RAGSOC" ? 40 : 2 * altezzaRiga);
+            if (c.lunghezza > 0)
+                LimitaMemo(m, c.lunghezza);
             w = m;
             break;
         }
@@ -384,6 +387,10 @@ void Pagina1Base::mostra(const QString &colonna, const QString &valore)
         e->setText(valore);
         return;
     }
+    if (auto *m = qobject_cast<QPlainTextEdit *>(controllo(colonna))) {
+        MostraInMemo(m, valore, true);
+        return;
+    }
     imposta(colonna, valore);
 }
 
@@ -396,7 +403,7 @@ void Pagina1Base::imposta(const QString &colonna, const QString &valore)
         e->setText(valore);
     }
     else if (auto *m = qobject_cast<QPlainTextEdit *>(w))
-        m->setPlainText(valore);
+        MostraInMemo(m, valore, false);
     else if (auto *k = qobject_cast<QCheckBox *>(w))
         k->setChecked(valore.trimmed() == QLatin1String("1"));
     else if (auto *k = qobject_cast<QComboBox *>(w)) {
@@ -423,7 +430,7 @@ void Pagina1Base::pulisci()
         if (qobject_cast<QLineEdit *>(it.value()))
             imposta(it.key(), QString()); // empty, with its own length again
         else if (auto *m = qobject_cast<QPlainTextEdit *>(it.value()))
-            m->clear();
+            MostraInMemo(m, QString(), false); // empty, with its own length again
         else if (auto *k = qobject_cast<QCheckBox *>(it.value()))
             k->setChecked(false);
         else if (auto *k = qobject_cast<QComboBox *>(it.value()))

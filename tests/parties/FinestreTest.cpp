@@ -139,6 +139,43 @@ TEST_F(Finestre, AStoreKeepsWholeTheValuesLongerThanTheirFieldsAccept)
     EXPECT_UI_CLEAN(script);
 }
 
+// The business name is typed in a memo that takes what its field takes (64
+// characters), like the line edits of the page: a longer name typed or pasted
+// stops there and the record is stored, where a name longer than the column
+// (100) made the store fail. A stored name longer than 64 is shown whole and
+// a store that does not touch it keeps it.
+TEST_F(Finestre, TheBusinessNameMemoTakesWhatItsFieldTakes)
+{
+    const QString lunga = QStringLiteral("Cooperativa ") + QString(108, QLatin1Char('x'));
+    const QString lungaMemorizzata = QStringLiteral("Societa ") + QString(72, QLatin1Char('y')); // 80
+    for (const bool clienti : {true, false}) {
+        const QString codice = clienti ? "C002" : "F001";
+        const QString tabella = clienti ? "CLIENTI" : "FORNITO";
+        auto w = apri(clienti);
+        ASSERT_TRUE(w->Posiziona(codice));
+        w->Edit();
+        ASSERT_EQ(w->Stato(), TTabellaForm::Modifica);
+        auto *memo = qobject_cast<QPlainTextEdit *>(p1(*w).controllo("RAGSOC"));
+        ASSERT_NE(memo, nullptr);
+        memo->selectAll();
+        memo->insertPlainText(lunga); // typed or pasted
+        ASSERT_TRUE(w->Memorizzazione()) << script.failures().join("\n").toStdString();
+        EXPECT_EQ(scalar("SELECT RAGSOC FROM " + tabella + " WHERE CODICE='" + codice + "'").toString(), lunga.left(64));
+
+        sql("UPDATE " + tabella + " SET RAGSOC=? WHERE CODICE='" + codice + "'", {lungaMemorizzata});
+        w->AggiornaVisualizzazione();
+        ASSERT_TRUE(w->Posiziona(codice));
+        w->Edit();
+        ASSERT_EQ(w->Stato(), TTabellaForm::Modifica);
+        EXPECT_EQ(memo->toPlainText(), lungaMemorizzata);
+        scrivi(*w, "TELEFONO2", "0422 1"); // what the user changes
+        ASSERT_TRUE(w->Memorizzazione()) << script.failures().join("\n").toStdString();
+        EXPECT_EQ(scalar("SELECT RAGSOC FROM " + tabella + " WHERE CODICE='" + codice + "'").toString(),
+                  lungaMemorizzata);
+    }
+    EXPECT_UI_CLEAN(script);
+}
+
 // A stored code that its list does not hold (a carrier, an agent left out by
 // the agents' filter, a zone or collection expense since removed) selects
 // nothing, and a store that did not touch it keeps it; choosing the empty
