@@ -481,7 +481,9 @@ void TFramePagina1Edit2::ButtonIBANClick()
         imposta("CODICEBANCAABI", f.EditCodiceBancaABI->text());
         imposta("CODICESPORTELLOCAB", f.EditCodiceSportelloCAB->text());
         imposta("CIN", f.EditCIN->text());
-        imposta("CODICEIBAN", f.EditCodIBAN->text());
+        // Whole: the dialog checked it against its country's length, which
+        // may pass what the field lets the user type (Malta's 31).
+        mostra("CODICEIBAN", f.EditCodIBAN->text());
     }
     edit("CODICEIBAN")->setFocus();
 }

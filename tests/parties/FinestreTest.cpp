@@ -176,6 +176,35 @@ TEST_F(Finestre, TheBusinessNameMemoTakesWhatItsFieldTakes)
     EXPECT_UI_CLEAN(script);
 }
 
+// An IBAN the IBAN dialog accepts is taken whole by the record, also one
+// longer than the IBAN field lets the user type (27, an Italian IBAN's
+// length): Malta's has 31 characters, and the column holds 34.
+TEST_F(Finestre, AnIbanFromTheIbanDialogIsTakenWhole)
+{
+    const QString iban = QStringLiteral("MT84MALT011000012345MTLCAST001S");
+    for (const bool clienti : {true, false}) {
+        const QString codice = clienti ? "C002" : "F001";
+        const QString tabella = clienti ? "CLIENTI" : "FORNITO";
+        sql("UPDATE " + tabella + " SET CODICEBANCAABI=NULL, CODICESPORTELLOCAB=NULL, CIN=NULL, CODICEIBAN=NULL "
+            "WHERE CODICE='" + codice + "'");
+        auto w = apri(clienti);
+        ASSERT_TRUE(w->Posiziona(codice));
+        w->Edit();
+        ASSERT_EQ(w->Stato(), TTabellaForm::Modifica);
+        script.expectModal("TIbanForm", [&](QDialog *d) {
+            d->findChild<QLineEdit *>("EditCodIBAN")->setText(iban);
+            d->findChild<QPushButton *>("ButtonOk")->click();
+            return d->result();
+        });
+        p1(*w).ButtonIBANClick();
+        EXPECT_EQ(p1(*w).testo("CODICEIBAN"), iban);
+        ASSERT_TRUE(w->Memorizzazione()) << script.failures().join("\n").toStdString();
+        EXPECT_EQ(scalar("SELECT CODICEIBAN FROM " + tabella + " WHERE CODICE='" + codice + "'").toString(), iban);
+        EXPECT_EQ(scalar("SELECT CODICEBANCAABI FROM " + tabella + " WHERE CODICE='" + codice + "'").toString(), "MALT");
+    }
+    EXPECT_UI_CLEAN(script);
+}
+
 // A stored code that its list does not hold (a carrier, an agent left out by
 // the agents' filter, a zone or collection expense since removed) selects
 // nothing, and a store that did not touch it keeps it; choosing the empty
