@@ -95,6 +95,20 @@ const QStringList &LettureSoggetti::ColonneDaAltroSoggetto()
     return colonne;
 }
 
+QHash<QString, int> LettureSoggetti::LunghezzeTesti(db::Database &archivio, bool clienti)
+{
+    db::ReadScope l(archivio);
+    db::Query q(archivio, &l.transaction(),
+                "SELECT TRIM(RF.RDB$FIELD_NAME), F.RDB$CHARACTER_LENGTH FROM RDB$RELATION_FIELDS RF "
+                "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+                "WHERE RF.RDB$RELATION_NAME = ? AND F.RDB$CHARACTER_LENGTH IS NOT NULL");
+    q.bind(0, tabellaDi(clienti));
+    QHash<QString, int> r;
+    for (q.open(); !q.eof(); q.next())
+        r.insert(q.value(0).toString(), q.value(1).toInt());
+    return r;
+}
+
 std::optional<QString> LettureSoggetti::Conto(db::Database &archivio, db::Transaction &tr, bool clienti,
                                               const QString &codice)
 {

@@ -65,6 +65,9 @@ struct LettureSoggetti {
     // from a customer (the code, the account and the rest stay the new
     // record's own).
     static const QStringList &ColonneDaAltroSoggetto();
+    // The characters each text column of the customers' or suppliers' table
+    // holds, by column name (other columns are missing).
+    static QHash<QString, int> LunghezzeTesti(db::Database &archivio, bool clienti);
     // The record's account, read in `tr` (the caller's lock transaction);
     // nullopt when the record is gone.
     static std::optional<QString> Conto(db::Database &archivio, db::Transaction &tr, bool clienti,

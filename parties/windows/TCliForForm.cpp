@@ -675,9 +675,17 @@ void TCliForForm::AcquisisciDaAltroSoggetto()
     const QHash<QString, QString> valori =
         LettureSoggetti::Colonne(Sessione()->IBDatabase1, !m_clienti, codice, colonne);
     // A party deleted meanwhile empties the controls, as an empty column does.
+    // Each value comes whole, also when longer than what its field lets the
+    // user type (a foreign IBAN, a long account number: cut, they would be
+    // another one), cut only to what the record's own column holds (a
+    // customer's e-mail into a supplier's shorter column).
+    const QHash<QString, int> lunghezze = LettureSoggetti::LunghezzeTesti(Sessione()->IBDatabase1, m_clienti);
     TFramePagina1Edit2 *p = Frame2()->Pagina1;
-    for (const QString &c : colonne)
-        p->imposta(c, valori.value(c));
+    for (const QString &c : colonne) {
+        const int n = lunghezze.value(c);
+        const QString v = valori.value(c);
+        p->mostra(c, n > 0 ? v.left(n) : v);
+    }
 }
 
 // --- delete -------------------------------------------------------------------------

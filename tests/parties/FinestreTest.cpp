@@ -1378,6 +1378,44 @@ TEST_F(AcquisizioneDati, ANewCustomerTakesTheChosenSuppliersDataAndStoresOnlyOnS
     EXPECT_UI_CLEAN(script);
 }
 
+// The other party's values come whole when the record's column holds them,
+// also longer than what their fields let the user type: a foreign IBAN, a
+// long account number, a long name or address are not cut (a cut IBAN or
+// account number is another one). Only what the column cannot hold is cut:
+// a customer's e-mail into a supplier's shorter column.
+TEST_F(AcquisizioneDati, TheOtherPartysValuesComeWholeWhereTheColumnHoldsThem)
+{
+    const QString iban = QStringLiteral("MT84MALT011000012345MTLCAST001S");
+    const QString conto = QStringLiteral("000012345678901234");
+    const QString nome = QStringLiteral("Legnami ") + QString(72, QLatin1Char('n'));
+    const QString via = QStringLiteral("Strada Provinciale per Castelfranco Veneto, localita Ponte di Ferro, 12");
+    sql("UPDATE FORNITO SET CODICEIBAN=?, NCONTOCORRENTE=?, RAGSOC=?, INDIRIZZO=? WHERE CODICE='F001'",
+        {iban, conto, nome, via});
+    auto w = apri(true);
+    nuovo(*w, "0001");
+    scegli("legnami");
+    w->AcquisisciDaAltroSoggetto();
+    ASSERT_TRUE(w->Memorizzazione()) << script.failures().join("\n").toStdString();
+    const QStringList colonne{"CODICEIBAN", "NCONTOCORRENTE", "RAGSOC", "INDIRIZZO"};
+    const QStringList valori{iban, conto, nome, via};
+    for (int i = 0; i < colonne.size(); ++i)
+        EXPECT_EQ(scalar("SELECT " + colonne[i] + " FROM CLIENTI WHERE CODICE='0001'").toString(), valori[i])
+            << colonne[i].toStdString();
+
+    const QString email = QString(60, QLatin1Char('m')) + QStringLiteral("@legnami.example");
+    sql("UPDATE CLIENTI SET EMAIL=? WHERE CODICE='0001'", {email});
+    auto f = apri(false);
+    nuovo(*f, "F900");
+    scegli("legnami");
+    f->AcquisisciDaAltroSoggetto();
+    EXPECT_EQ(p1(*f).testo("CODICEIBAN"), iban);
+    EXPECT_EQ(p1(*f).testo("EMAIL"), email.left(50));
+    script.expectMessage("Partita IVA appartenente ad un altro fornitore"); // F001's, taken by the customer
+    ASSERT_TRUE(f->Memorizzazione()) << script.failures().join("\n").toStdString();
+    EXPECT_EQ(scalar("SELECT EMAIL FROM FORNITO WHERE CODICE='F900'").toString(), email.left(50));
+    EXPECT_UI_CLEAN(script);
+}
+
 TEST_F(AcquisizioneDati, ANewSupplierTakesACustomersData)
 {
     auto w = apri(false);
