@@ -62,6 +62,14 @@ bool TDataModuleCliForF::giaInUso(const QString &tabella, const QString &codice)
 bool TDataModuleCliForF::CodiceClienteGiaInUso(const QString &codice) { return giaInUso("CLIENTI", codice); }
 bool TDataModuleCliForF::CodiceFornitoreGiaInUso(const QString &codice) { return giaInUso("FORNITO", codice); }
 
+QString TDataModuleCliForF::AvvisoCodiceLungo(const QString &codice)
+{
+    constexpr int lunghezza = 20; // CLIENTI.CODICE, FORNITO.CODICE
+    return platform::lunghezzaCaratteri(codice) > lunghezza
+               ? QStringLiteral("Attenzione: il codice inserito supera i %1 caratteri").arg(lunghezza)
+               : QString();
+}
+
 namespace {
 
 bool leggiIntero(const QString &t, qint64 &n)

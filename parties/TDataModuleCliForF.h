@@ -39,6 +39,10 @@ public:
 
     bool CodiceClienteGiaInUso(const QString &codice);
     bool CodiceFornitoreGiaInUso(const QString &codice);
+    // The warning that refuses a new code longer than a customer's or
+    // supplier's code column holds (20 characters); empty when it fits. Asked
+    // before the code is looked up or written.
+    static QString AvvisoCodiceLungo(const QString &codice);
 
     // The text between the first <nome> and the first </nome> of `testo`
     // (the clipboard's text when called without it), unchanged.

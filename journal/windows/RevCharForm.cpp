@@ -142,6 +142,10 @@ void TRevCharForm::ButtonGenCliClick()
     codice = codice.trimmed();
     if (codice.isEmpty())
         return;
+    if (const QString lungo = parties::TDataModuleCliForF::AvvisoCodiceLungo(codice); !lungo.isEmpty()) {
+        ui::warning(lungo);
+        return;
+    }
     if (parties::TDataModuleCliForF(nullptr, s).CodiceClienteGiaInUso(codice)) {
         ui::warning(QStringLiteral("Attenzione: il codice inserito è già in uso"));
         return;

@@ -202,6 +202,10 @@ void TQrCodeForm::nuovo(bool clienti)
                    codice) ||
         codice.isEmpty())
         return;
+    if (const QString lungo = TDataModuleCliForF::AvvisoCodiceLungo(codice); !lungo.isEmpty()) {
+        ui::warning(lungo);
+        return;
+    }
     if (clienti ? m_dm->CodiceClienteGiaInUso(codice) : m_dm->CodiceFornitoreGiaInUso(codice)) {
         ui::warning(QStringLiteral("Attenzione: il codice inserito è già in uso"));
         return;

@@ -218,6 +218,10 @@ bool TCliForForm::ChiediNuovaChiave(QString &chiave)
     }
     if (!ui::input(m_clienti ? "Nuovo cliente" : "Nuovo fornitore", "Codice", codice) || codice.isEmpty())
         return false;
+    if (const QString lungo = TDataModuleCliForF::AvvisoCodiceLungo(codice); !lungo.isEmpty()) {
+        ui::warning(lungo);
+        return false;
+    }
     if (m_clienti ? m_cf->CodiceClienteGiaInUso(codice) : m_cf->CodiceFornitoreGiaInUso(codice)) {
         ui::warning("Attenzione: il codice inserito è già in uso");
         return false;
@@ -594,6 +598,10 @@ void TCliForForm::IncollaDaTesto(const QString &testo)
     // An empty code is no key: the prompt's empty answer stops as Cancel.
     if (!ui::input(m_clienti ? "Nuovo cliente" : "Nuovo fornitore", "Codice", codice) || codice.isEmpty())
         return;
+    if (const QString lungo = TDataModuleCliForF::AvvisoCodiceLungo(codice); !lungo.isEmpty()) {
+        ui::warning(lungo);
+        return;
+    }
     if (m_clienti ? m_cf->CodiceClienteGiaInUso(codice) : m_cf->CodiceFornitoreGiaInUso(codice)) {
         ui::warning("Attenzione: il codice inserito è già in uso");
         return;

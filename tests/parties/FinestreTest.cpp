@@ -1290,6 +1290,32 @@ protected:
     }
 };
 
+// A new code longer than the codes' column holds (20 characters) is refused
+// with a warning before anything is looked up or written; one of 20 is taken.
+TEST_F(AcquisizioneDati, ANewCodeLongerThanTheColumnIsRefused)
+{
+    for (bool clienti : {true, false}) {
+        SCOPED_TRACE(clienti ? "clienti" : "fornitori");
+        const QString tabella = clienti ? "CLIENTI" : "FORNITO";
+        const int prima = scalar("SELECT COUNT(*) FROM " + tabella).toInt();
+        auto w = apri(clienti);
+        script.expectModal("TNuovoCliForForm", [](QDialog *d) {
+            static_cast<parties::TNuovoCliForForm *>(d)->ButtonOk->click();
+            return d->result();
+        });
+        script.expectInput({QString(21, QLatin1Char('7'))});
+        script.expectMessage(ui::Kind::Warning, "Attenzione: il codice inserito supera i 20 caratteri", ui::Ok);
+        w->Nuovo();
+        EXPECT_EQ(w->Stato(), TTabellaForm::Consultazione);
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM " + tabella).toInt(), prima);
+        nuovo(*w, QString(20, QLatin1Char('7')));
+        EXPECT_EQ(w->ChiaveCorrente(), QString(20, QLatin1Char('7')));
+        w->Annulla();
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM " + tabella).toInt(), prima);
+    }
+    EXPECT_UI_CLEAN(script);
+}
+
 TEST_F(AcquisizioneDati, TheButtonShowsInInsertOnly)
 {
     for (bool clienti : {true, false}) {
