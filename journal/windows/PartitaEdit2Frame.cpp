@@ -166,7 +166,7 @@ TPartitaEdit2Frame::TPartitaEdit2Frame(QWidget *parent) : QWidget(parent)
     fila(bImp, {EditImporto, ButtonImponibile, EditImponibile});
 
     ButtonPersona = PulsanteComando(this, "ButtonPersona", QStringLiteral("&Cliente"));
-    EditPersona = CampoTesto(this, "EditPersona", false, 0, 8);
+    EditPersona = CampoTesto(this, "EditPersona", false, 20, 8); // a party's code: PNOTA.CODICECLIENTE, CODICEFORNITORE
     EditRagSocPersona = CampoTesto(this, "EditRagSocPersona", true);
     EditRagSocPersona->setMinimumWidth(250);
     ButtonEdita = PulsanteComando(this, "ButtonEdita", QStringLiteral("&Edita"));

@@ -457,6 +457,32 @@ TEST_F(PartitaTest, TheSupplementaryDescriptionTakesWhatTheNotesColumnHolds)
     EXPECT_UI_CLEAN(script);
 }
 
+// The party's code takes no more than a party's code holds (20 characters):
+// a longer text typed or pasted stops there, so that neither its decoding
+// nor the store meet the archive's error, and a code that names nobody is
+// refused by the store's own check.
+TEST_F(PartitaTest, ThePartysCodeTakesWhatACodeHolds)
+{
+    auto w = apri();
+    w->Nuovo();
+    auto *f = w->FramePartitaEdit2_1;
+    f->EditCausale->setText("1");
+    ASSERT_TRUE(f->AgganciaCausale("1"));
+    f->EditDataDoc->setText("30/04/2024");
+    f->EditNDoc->setText("12");
+    f->EditPersona->selectAll();
+    f->EditPersona->insert(QString(25, QLatin1Char('9'))); // typed or pasted
+    EXPECT_EQ(f->EditPersona->text(), QString(20, QLatin1Char('9')));
+    f->TimerPersona.start(0);
+    QCoreApplication::processEvents(); // the decoding: nobody
+    EXPECT_TRUE(f->EditRagSocPersona->text().isEmpty());
+    f->EditImporto->setText("122");
+    script.expectMessage("Attenzione: il cliente impostato non esiste");
+    EXPECT_FALSE(w->Memorizzazione());
+    EXPECT_UI_CLEAN(script);
+    w->Annulla();
+}
+
 // An entry opened for editing shows its amounts with their own decimals and
 // stores back what it had: an amount of 1,015 stays 1,015, a taxable amount
 // of 2,0001 stays 2,0001, one of 100 stays 100.
