@@ -50,7 +50,7 @@ TIntScadEdit2Frame::TIntScadEdit2Frame(QWidget *parent) : QWidget(parent)
     EditDataScadenzaFinale = campoData(this, "EditDataScadenzaFinale");
     EditDataDocumentoIniziale = campoData(this, "EditDataDocumentoIniziale");
     EditDataDocumentoFinale = campoData(this, "EditDataDocumentoFinale");
-    EditCodiceCliFor = CampoTesto(this, "EditCodiceCliFor", false);
+    EditCodiceCliFor = CampoTesto(this, "EditCodiceCliFor", false, 20); // a party's code: INTSCAC.CODICECLIFOR
     EditCodiceCliFor->setFixedWidth(90);
     EditCodiceBanca = CampoTesto(this, "EditCodiceBanca", false);
     EditCodiceBanca->setFixedWidth(60);

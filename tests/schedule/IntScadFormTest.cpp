@@ -19,6 +19,7 @@
 #include "schedule/windows/TIntScadForm.h"
 #include "schedule/windows/TInsolutForm.h"
 
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -167,6 +168,33 @@ TEST_F(IntScadFormTest, ViewsAreCreatedEditedAndRefusedByTheirChecks)
     script.expectMessage("Confermare l'eliminazione dell'interrogazione?", ui::Yes);
     w.Elimina();
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM INTSCAC WHERE ID=?", {id}).toInt(), 0);
+}
+
+// The view's customer code takes no more than a code holds (20 characters):
+// a longer text typed or pasted stops there, so that neither its decoding nor
+// the store meet the archive's error, and a code that names nobody is refused
+// by the store's own check.
+TEST_F(IntScadFormTest, TheViewsPartyCodeTakesWhatACodeHolds)
+{
+    schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
+    script.expectInput({"Scadenze di maggio"});
+    w.Nuovo();
+    ASSERT_EQ(w.StatoViste(), 1);
+    auto *e = w.FrameIntScadEdit2_1;
+    e->EditCodiceCliFor->selectAll();
+    e->EditCodiceCliFor->insert(QString(25, QLatin1Char('9'))); // typed or pasted
+    EXPECT_EQ(e->EditCodiceCliFor->text(), QString(20, QLatin1Char('9')));
+    e->EditRagSoc->setText("-");
+    QElapsedTimer t; // the decoding runs 200 ms after the last change
+    t.start();
+    while (t.elapsed() < 400)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_TRUE(e->EditRagSoc->text().isEmpty()); // decoded: nobody
+    script.expectMessage("Attenzione: il cliente impostato non esiste");
+    EXPECT_FALSE(w.IntScad_Memorizzazione());
+    EXPECT_EQ(w.StatoViste(), 1);
+    w.Annulla();
+    EXPECT_UI_CLEAN(script);
 }
 
 // Tab in the view editor walks what the user types, in the order of the
