@@ -55,6 +55,7 @@ TIncCliPagForForm::TIncCliPagForForm(QWidget *owner, ledger::TDataModuleQuadrel 
     ButtonSoggetto->setObjectName(QStringLiteral("ButtonSoggetto"));
     EditSoggetto = new QLineEdit(this);
     EditSoggetto->setObjectName(QStringLiteral("EditSoggetto"));
+    EditSoggetto->setMaxLength(20); // a customer's or supplier's code
     EditSoggetto->setMaximumWidth(100);
     StaticRagSoc = new QPlainTextEdit(this);
     StaticRagSoc->setReadOnly(true);

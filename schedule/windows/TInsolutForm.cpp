@@ -39,6 +39,7 @@ TInsolutForm::TInsolutForm(QWidget *owner, TTabXForm *sessione) : QDialog(owner)
     ButtonCliente = PulsanteComando(this, "ButtonCliente", QStringLiteral("&Cliente"));
     EditCliente = new QLineEdit(this);
     EditCliente->setObjectName(QStringLiteral("EditCliente"));
+    EditCliente->setMaxLength(20); // a customer's code
     EditCliente->setFixedWidth(100);
     EditRagSoc = new QLineEdit(this);
     EditRagSoc->setObjectName(QStringLiteral("EditRagSoc"));

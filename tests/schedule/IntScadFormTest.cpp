@@ -17,6 +17,7 @@
 #include "schedule/windows/TProponiNsBancForm.h"
 #include "schedule/windows/TRaggruppForm.h"
 #include "schedule/windows/TIntScadForm.h"
+#include "schedule/windows/IncCliPagForForm.h"
 #include "schedule/windows/TInsolutForm.h"
 
 #include <QElapsedTimer>
@@ -194,6 +195,27 @@ TEST_F(IntScadFormTest, TheViewsPartyCodeTakesWhatACodeHolds)
     EXPECT_FALSE(w.IntScad_Memorizzazione());
     EXPECT_EQ(w.StatoViste(), 1);
     w.Annulla();
+    EXPECT_UI_CLEAN(script);
+}
+
+// The customer code of the unpaid-bills prompt and of the collections window
+// takes no more than a code holds (20 characters): a longer text typed or
+// pasted stops there, and a code that names nobody is told so instead of
+// the archive's error.
+TEST_F(IntScadFormTest, TheCustomerCodeOfTheUnpaidAndCollectionWindowsTakesWhatACodeHolds)
+{
+    const QString lungo = QString(25, QLatin1Char('9')), codice = QString(20, QLatin1Char('9'));
+    schedule::TInsolutForm insoluti(nullptr, sessione.get());
+    insoluti.EditCliente->insert(lungo); // typed or pasted
+    EXPECT_EQ(insoluti.EditCliente->text(), codice);
+    script.expectMessage("Codice cliente non trovato");
+    insoluti.OkClick();
+
+    schedule::TIncCliPagForForm incassi(nullptr, dm.get(), 0);
+    incassi.EditSoggetto->insert(lungo);
+    EXPECT_EQ(incassi.EditSoggetto->text(), codice);
+    script.expectMessage("Cliente \"" + codice + "\" non codificato");
+    incassi.ButtonAnalizzaScadenzeClick();
     EXPECT_UI_CLEAN(script);
 }
 
