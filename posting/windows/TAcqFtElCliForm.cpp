@@ -87,6 +87,7 @@ TAcqFtElCliForm::TAcqFtElCliForm(QWidget *owner, ledger::TDataModuleQuadrel *dat
     EditPercorso = new QLineEdit(this);
     EditCausale = new QLineEdit(this);
     EditCliente = new QLineEdit(this);
+    EditCliente->setMaxLength(20); // a customer's code
     EditCodIVA_N4 = new QLineEdit(this);
     EditCodIVA_N1 = new QLineEdit(this);
     StaticCausale = new QLabel(this);

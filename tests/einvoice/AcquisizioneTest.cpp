@@ -600,6 +600,20 @@ TEST_F(AcquisizioneTest, CartellaInOrdineDiNomeSenzaRiguardoAlleMaiuscole)
     EXPECT_EQ(nomi(posting::FileFirmatiFtEl(cartella.path())), QStringList({"Y.XML.P7M", "z.xml.p7m"}));
 }
 
+// The customer code takes no more than a code holds (20 characters): a longer
+// text typed or pasted stops there, and its decoding finds nobody instead of
+// meeting the archive's error.
+TEST_F(AcquisizioneTest, TheCustomerCodeTakesWhatACodeHolds)
+{
+    std::unique_ptr<posting::TAcqFtElCliForm> w(new posting::TAcqFtElCliForm(nullptr, dm.get()));
+    w->EditCliente->selectAll();
+    w->EditCliente->insert(QString(25, QLatin1Char('9'))); // typed or pasted
+    EXPECT_EQ(w->EditCliente->text(), QString(20, QLatin1Char('9')));
+    w->TimerClienteTimer();
+    EXPECT_TRUE(w->MemoRagSoc->toPlainText().isEmpty());
+    EXPECT_UI_CLEAN(script);
+}
+
 // The window over the demo firm: the user's settings, the preview of the
 // sample folder (one red row, one file without documents), the import.
 TEST_F(AcquisizioneTest, FinestraAnteprimaEAcquisizione)
