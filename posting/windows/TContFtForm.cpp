@@ -95,8 +95,10 @@ TContFtForm::TContFtForm(QWidget *owner, int modo, ledger::TDataModuleQuadrel *d
     EditFornitoreFinale = new QLineEdit(this);
     for (QLineEdit *e : {static_cast<QLineEdit *>(EditDataIniziale), static_cast<QLineEdit *>(EditDataFinale)})
         e->setFixedWidth(90);
-    for (QLineEdit *e : {EditNumeroIniziale, EditNumeroFinale, EditFornitoreIniziale, EditFornitoreFinale})
+    for (QLineEdit *e : {EditNumeroIniziale, EditNumeroFinale, EditFornitoreIniziale, EditFornitoreFinale}) {
         e->setFixedWidth(120);
+        e->setMaxLength(20); // the invoices' NDOCUMENTO and CODICEFORNITORE
+    }
     ComboLinea->setMinimumWidth(120);
     campi->addWidget(ButtonLinea, 0, 0);
     campi->addWidget(ComboLinea, 0, 1);

@@ -108,6 +108,22 @@ TEST_F(FinestraTest, AnalisiEContabilizzazioneDelleFattureDellaDitta)
     EXPECT_UI_CLEAN(script);
 }
 
+// The number and supplier bounds take no more than the invoices' number and
+// supplier columns hold (20 characters): a longer text typed or pasted stops
+// there, and the analysis runs instead of meeting the archive's error.
+TEST_F(FinestraTest, IRangeDiNumeroEFornitorePrendonoQuantoLeColonne)
+{
+    posting::TContFtForm *f = apri(1);
+    for (QLineEdit *e :
+         {f->EditNumeroIniziale, f->EditNumeroFinale, f->EditFornitoreIniziale, f->EditFornitoreFinale}) {
+        e->insert(QString(25, QLatin1Char('9'))); // typed or pasted
+        EXPECT_EQ(e->text(), QString(20, QLatin1Char('9'))) << e->objectName().toStdString();
+    }
+    f->ButtonAnalizza->click();
+    EXPECT_EQ(f->GridAnteprima->rowCount(), 0);
+    EXPECT_UI_CLEAN(script);
+}
+
 TEST_F(FinestraTest, SoloEffettiMostraLeFattureRegistrateConRateDaContabilizzare)
 {
     // Invoice 101 registered by hand, its bill still open; 102 registered
