@@ -61,7 +61,7 @@ TFramePartitaRicerche::TFramePartitaRicerche(QWidget *parent) : QWidget(parent)
 
     auto *bDoc = PulsanteComando(this, "ButtonDataNumDoc", QStringLiteral("Data/Num. Doc."));
     EditDataDocumento = campoData(this, "EditDataDocumento");
-    EditNDocumento = CampoTesto(this, "EditNDocumento", false, 0, 20);
+    EditNDocumento = CampoTesto(this, "EditNDocumento", false, 30, 20); // PNOTA.NDOCUMENTO
     EditDataDocumento2 = CampoTesto(this, "EditDataDocumento2", true, 0, 10);
     EditNDocumento2 = CampoTesto(this, "EditNDocumento2", true, 0, 20);
     riga(bDoc, EditDataDocumento, EditNDocumento, EditDataDocumento2, EditNDocumento2);
@@ -86,7 +86,7 @@ TFramePartitaRicerche::TFramePartitaRicerche(QWidget *parent) : QWidget(parent)
     riga(ButtonCausale, EditCausale, EditDescrizioneCausale, EditCausale2, EditDescrizioneCausale2);
 
     auto *bDescr = PulsanteComando(this, "ButtonDescrSuppl", QStringLiteral("Descr. Suppl."));
-    EditDescrizioneSupplementare = CampoTesto(this, "EditDescrizioneSupplementare", false, 0, 30);
+    EditDescrizioneSupplementare = CampoTesto(this, "EditDescrizioneSupplementare", false, 100, 30); // its column
     EditDescrizioneSupplementare2 = CampoTesto(this, "EditDescrizioneSupplementare2", true, 0, 30);
     g->addWidget(bDescr, r, 0);
     g->addWidget(EditDescrizioneSupplementare, r, 1, 1, 2);

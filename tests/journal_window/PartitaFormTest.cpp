@@ -1607,6 +1607,31 @@ TEST_F(PartitaTest, SingleEntrySelectionAndItsCancellation)
     EXPECT_UI_CLEAN(script);
 }
 
+// The search's document number and description take no more than their
+// columns hold (30 and 100 characters): a longer text typed or pasted stops
+// there, and the selection runs instead of meeting the archive's error.
+TEST_F(PartitaTest, TheSearchTextsTakeWhatTheirColumnsHold)
+{
+    registrazione(900, QDate(2024, 5, 2));
+    auto w = apri();
+    w->SettaPagina(1);
+    const struct {
+        QLineEdit *campo;
+        int lunghezza;
+    } casi[] = {{w->FramePartitaRicerche1->EditNDocumento, 30},
+                {w->FramePartitaRicerche1->EditDescrizioneSupplementare, 100}};
+    for (const auto &c : casi) {
+        SCOPED_TRACE(c.campo->objectName().toStdString());
+        c.campo->insert(QString(c.lunghezza + 5, QLatin1Char('x'))); // typed or pasted
+        EXPECT_EQ(c.campo->text(), QString(c.lunghezza, QLatin1Char('x')));
+        w->AttivaSelezione();
+        EXPECT_EQ(w->RigheLista(), 0);
+        w->AnnullaSelezione();
+        c.campo->clear();
+    }
+    EXPECT_UI_CLEAN(script);
+}
+
 TEST_F(PartitaTest, ManualProtocolMustBeAFreeWholeNumber)
 {
     auto w = apri();
