@@ -290,12 +290,18 @@ bool TIntScadForm::Posiziona(grid::TQXVGrid *griglia, const QString &colonna, co
     return TNavigazioneRighe(griglia->SorgenteDati(), griglia).Posiziona({colonna}, {valore.toString()});
 }
 
-void TIntScadForm::mostraVista() { FrameIntScadEdit1_1->MostraRiga(RigaCorrente(IntScad_Grid)); }
+// The current row is shown as the grid moves (from the grid's and the
+// dataset's events), its customer, banks and terms read from the archive: a
+// failure there is shown here.
+void TIntScadForm::mostraVista()
+{
+    ui::guard([this] { FrameIntScadEdit1_1->MostraRiga(RigaCorrente(IntScad_Grid)); });
+}
 
 void TIntScadForm::mostraScadenza()
 {
     if (Notebook->currentIndex() == 1 || EditaScad_Query->isOpen())
-        FrameEditaScadEdit1_1->MostraRiga(RigaCorrente(EditaScad_Grid));
+        ui::guard([this] { FrameEditaScadEdit1_1->MostraRiga(RigaCorrente(EditaScad_Grid)); });
 }
 
 bool TIntScadForm::VistaCorrente(schedule::VistaScadenze &vista) const

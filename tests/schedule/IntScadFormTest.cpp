@@ -319,6 +319,40 @@ TEST_F(IntScadFormTest, ASessionInstalmentsNoteTakesWhatTheNotesColumnHolds)
     EXPECT_UI_CLEAN(script);
 }
 
+// Moving along the views or along a session's instalments shows the row with
+// its customer and banks read from the archive: a read that fails is told,
+// not thrown out of the grid's event, and the window goes on.
+TEST_F(IntScadFormTest, ARowWhoseCodesCannotBeReadIsShownWithTheFailureTold)
+{
+    schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
+    ASSERT_TRUE(w.Posiziona(w.IntScad_Grid, "ID", 11));
+    script.expectMessage("Trovate 4 scadenze", ui::Yes);
+    w.EditaScadenze();
+    ASSERT_EQ(w.Pagina(), 1);
+    ASSERT_TRUE(w.Posiziona(w.EditaScad_Grid, "CODICEINTERNO", 5));
+    struct Caso {
+        const char *nome;
+        grid::TQXVGrid *griglia;
+        const char *campo;
+        int chiave;
+        const char *tabella; // read whole for the row: a column that cannot be read breaks it
+    };
+    const Caso casi[] = {
+        {"vista con la nostra banca", w.IntScad_Grid, "ID", 12, "BANCHE"},
+        {"scadenza del cliente", w.EditaScad_Grid, "CODICEINTERNO", 6, "CLIENTI"},
+    };
+    for (const Caso &c : casi) {
+        SCOPED_TRACE(c.nome);
+        sql(QStringLiteral("ALTER TABLE %1 ADD GUASTO COMPUTED BY (CAST('x' AS INTEGER))").arg(c.tabella));
+        script.expectMessage(ui::Kind::Error, "conversion");
+        EXPECT_NO_THROW(EXPECT_TRUE(w.Posiziona(c.griglia, c.campo, c.chiave)));
+        sql(QStringLiteral("ALTER TABLE %1 DROP GUASTO").arg(c.tabella));
+        EXPECT_UI_CLEAN(script);
+    }
+    w.ChiudiSessione();
+    EXPECT_EQ(w.Pagina(), 0);
+}
+
 TEST_F(IntScadFormTest, GroupingFromTheSessionPage)
 {
     // Instalments 7 (C003, 31/12) and a second one like it.
