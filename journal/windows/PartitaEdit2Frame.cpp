@@ -291,8 +291,11 @@ TPartitaEdit2Frame::TPartitaEdit2Frame(QWidget *parent) : QWidget(parent)
     });
     connect(&TimerPagamento, &QTimer::timeout, this, [this] { ui::guard([this] { decodificaPagamento(); }); });
     connect(ComboDivisa, &QComboBox::activated, this, [this](int i) { divisaScelta(i); });
-    connect(GridMovimenti1, &QTableWidget::cellChanged, this, [this](int r, int c) { cellaCambiata1(r, c); });
-    connect(GridMovimenti2, &QTableWidget::cellChanged, this, [this](int r, int c) { cellaCambiata2(r, c); });
+    // A cell typed is decoded (an account, a VAT code) from the archive.
+    connect(GridMovimenti1, &QTableWidget::cellChanged, this,
+            [this](int r, int c) { ui::guard([&] { cellaCambiata1(r, c); }); });
+    connect(GridMovimenti2, &QTableWidget::cellChanged, this,
+            [this](int r, int c) { ui::guard([&] { cellaCambiata2(r, c); }); });
 
     for (QObject *o : {static_cast<QObject *>(EditCausale), static_cast<QObject *>(EditPersona),
                        static_cast<QObject *>(GridMovimenti1), static_cast<QObject *>(GridMovimenti2),

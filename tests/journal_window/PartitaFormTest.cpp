@@ -354,6 +354,42 @@ TEST_F(PartitaTest, ANewEntryIsStoredWithItsRowsAndTheWindowReturnsToBrowse)
     EXPECT_UI_CLEAN(script);
 }
 
+// A code typed in a cell of the new entry's rows is decoded as the cell
+// changes: an account or VAT code the archive cannot read is told, not thrown
+// out of the grid's event, and the window goes on.
+TEST_F(PartitaTest, ACodeTypedInTheRowsThatCannotBeReadIsShown)
+{
+    using F = journal::TPartitaEdit2Frame;
+    auto w = apri();
+    nuovoGiroconto(*w);
+    auto *f = w->FramePartitaEdit2_1;
+    struct Caso {
+        const char *nome;
+        QTableWidget *griglia;
+        int colonna;
+        const char *codice, *tabella, *colonnaLetta;
+    };
+    const Caso casi[] = {
+        {"conto, righe", f->GridMovimenti1, F::C1Conto, "06001000001", "PCONTI", "TIPO"},
+        {"conto, righe IVA", f->GridMovimenti2, F::C2Conto, "06001000001", "PCONTI", "TIPO"},
+        {"codice IVA", f->GridMovimenti2, F::C2CodiceIva, "22", "CODIVA", "DESCRIZIONERIDOTTA"},
+    };
+    for (const Caso &c : casi) {
+        SCOPED_TRACE(c.nome);
+        while (c.griglia->rowCount() < 3)
+            c.griglia->insertRow(c.griglia->rowCount());
+        if (!c.griglia->item(2, c.colonna))
+            c.griglia->setItem(2, c.colonna, new QTableWidgetItem);
+        sql(QStringLiteral("ALTER TABLE %1 ALTER %2 TO GUASTO").arg(c.tabella, c.colonnaLetta));
+        script.expectMessage(ui::Kind::Error, QString::fromLatin1(c.colonnaLetta));
+        EXPECT_NO_THROW(c.griglia->item(2, c.colonna)->setText(c.codice));
+        sql(QStringLiteral("ALTER TABLE %1 ALTER GUASTO TO %2").arg(c.tabella, c.colonnaLetta));
+        EXPECT_UI_CLEAN(script);
+    }
+    w->Annulla();
+    EXPECT_EQ(w->ModoCorrente(), journal::TPartitaForm::Consultazione);
+}
+
 // Amounts a double cannot hold travel exactly from the edits to the archive
 // and back: rows of 0,1 and 0,2 balance one of 0,3, and 1,015 is stored as
 // typed.
