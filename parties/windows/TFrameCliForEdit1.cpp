@@ -41,7 +41,8 @@ using namespace parties;
 namespace parties {
 
 namespace {
-// A notebook page built when first shown.
+// A notebook page built when first shown. Building it reads the archive
+// (its captions, its lists): a failure is shown here, from the show event.
 class PaginaAlPrimoUso : public QWidget {
 public:
     using QWidget::QWidget;
@@ -51,7 +52,7 @@ protected:
     void showEvent(QShowEvent *e) override
     {
         if (auto f = std::exchange(costruisci, nullptr))
-            f();
+            ui::guard(f);
         QWidget::showEvent(e);
     }
 };

@@ -21,6 +21,7 @@
 #include "platform/core/Formats.h"
 #include "platform/core/Library.h"
 #include "tests/parties/Fixture.h"
+#include "tests/support/FirebirdServer.h"
 #include "tests/support/SostituisciGancio.h"
 
 #include <QAbstractItemView>
@@ -1488,6 +1489,34 @@ TEST_F(Finestre, CustomerFolderFoundOrMade)
     parties::ApriCartellaCliente(*sessione, "0042", "Rossi Srl");
     parties::setApriCartellaOverride(nullptr);
     EXPECT_UI_CLEAN(script);
+}
+
+// The consultation pages "Pagina 2" and "Info" are built when first shown,
+// from the settings of the archive: with the archive's server gone under
+// the window, showing them tells the failure, not thrown out of the show.
+TEST(FinestreServerCaduto, PagesBuiltWhenFirstShownTellAFailureOfTheArchive)
+{
+    qt::TestInstallation inst{"demo"};
+    qt::ArchivioServito servito(inst.archivePath());
+    ASSERT_TRUE(servito.errore().isEmpty()) << servito.errore().toStdString();
+    TTabXForm s;
+    ASSERT_TRUE(s.SetUserPerNum(1));
+    ledger::TDataModuleQuadrel dm(nullptr, &s);
+    ASSERT_TRUE(dm.Connesso());
+    ASSERT_TRUE(s.IBDatabase1.name().startsWith(servito.server().host()));
+    parties::TCliForForm w(nullptr, &s, true);
+    w.show();
+    ASSERT_TRUE(w.Posiziona("C002"));
+    servito.server().stop();
+    QTabWidget *nb = w.Frame1()->NoteBookConsultazione;
+    for (QWidget *pagina : {w.Frame1()->PaginaPagina2, w.Frame1()->PaginaInfo}) {
+        SCOPED_TRACE(pagina->objectName().toStdString());
+        ui::ScriptedInteraction script;
+        script.expectMessage(ui::Kind::Error, "connection");
+        EXPECT_NO_THROW(nb->setCurrentWidget(pagina));
+        EXPECT_EQ(nb->currentWidget(), pagina);
+        EXPECT_UI_CLEAN(script);
+    }
 }
 
 } // namespace
