@@ -602,6 +602,16 @@ void TPartitaForm::GiroBollaDoganale()
         ui::warning(QStringLiteral("Mancano le impostazioni di parametrizzazione"));
         return;
     }
+    // A reason since deleted from the table: the transfer would name a
+    // reason nothing decodes.
+    {
+        ledger::TCausale giroCausale;
+        if (!m_dm->DecodificaCausale(causaleGiro, giroCausale)) {
+            ui::warning(QStringLiteral("Attenzione: la causale \"") + causaleGiro +
+                        QStringLiteral("\" (giro bolle doganali) non è codificata"));
+            return;
+        }
+    }
     ledger::TPNota bolla;
     bolla.DataRegistrazione = riga.valore("DATAREGISTRAZIONE").toDate();
     bolla.Esercizio = campo(riga, "ESERCIZIO");

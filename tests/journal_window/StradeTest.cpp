@@ -745,6 +745,20 @@ TEST_F(GiroBollaTest, ASecondRunFindsTheTransferWhateverTheNumbersLength)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE=21").toInt(), 4);
 }
 
+// The transfer's reason named by the settings no longer in the reasons
+// table: refused before anything is written, not a transfer naming nothing.
+TEST_F(GiroBollaTest, ATransferReasonNoLongerCodedIsRefusedAndNothingIsStored)
+{
+    bolla(101, "DOG/77", {{"D", "1234.5"}, {"A", "1234.5"}});
+    sql("DELETE FROM CAUSALI WHERE CODICE=21");
+    auto w = apri();
+    posiziona(*w, 101);
+    script.expectMessage(ui::Kind::Warning, "Attenzione: la causale \"21\" (giro bolle doganali) non è codificata");
+    w->GiroBollaDoganale();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA").toInt(), 1);
+    EXPECT_UI_CLEAN(script);
+}
+
 TEST_F(GiroBollaTest, ATransferThatDoesNotBalanceIsRefusedAndNothingIsStored)
 {
     struct Caso {
