@@ -464,6 +464,7 @@ void TContabilizzazioneDoc::AnalizzaDocumento(const QString &id, QStringList &er
         righeIva(a);
         rigaBollo(a);
         quadraturaDocumento(a);
+        contiDellaRegistrazione(a, RegistrazioneDocumento.Movimenti, QStringLiteral("La registrazione composta"));
     }
 
     // The instalments' registration.
@@ -473,6 +474,8 @@ void TContabilizzazioneDoc::AnalizzaDocumento(const QString &id, QStringList &er
             testataEffetti(a, effetti);
             righeEffetti(a, effetti);
             differenzaTotaleDaPagare(a);
+            contiDellaRegistrazione(a, RegistrazioneEffetti.Movimenti,
+                                    QStringLiteral("La registrazione degli effetti"));
         }
     }
 
@@ -1117,6 +1120,31 @@ void TContabilizzazioneDoc::quadraturaDocumento(Analisi &a)
     m_dm->CalcolaQuadratura(RegistrazioneDocumento.Movimenti, q);
     if (q.Differenza.abs() > Importo::fromDecimal(1, 3))
         a.errori << QStringLiteral("La registrazione composta presenta una squadratura");
+}
+
+// The accounts the registration took from the reasons and the document
+// type (template rows, the VAT counterpart, charges, withholding) are
+// checked nowhere else: one left blank or since removed from the chart
+// would be posted on an account no ledger shows. A VAT row without tax
+// carries no account, by design.
+void TContabilizzazioneDoc::contiDellaRegistrazione(Analisi &a, const ledger::TMovimenti &righe,
+                                                    const QString &registrazione)
+{
+    QStringList ignoti;
+    bool senzaConto = false;
+    for (const ledger::TPNotaMov &m : righe) {
+        const QString conto = m.Conto.trimmed();
+        if (conto.isEmpty()) {
+            if (m.CodiceIva.isEmpty() ? !m.ImportoTotale.isZero() : !m.Imposta.isZero())
+                senzaConto = true;
+        } else if (!ignoti.contains(conto) && !contoEsiste(conto)) {
+            ignoti << conto;
+        }
+    }
+    if (senzaConto)
+        a.errori << registrazione + QStringLiteral(" presenta un movimento senza conto");
+    for (const QString &conto : ignoti)
+        a.errori << registrazione + QStringLiteral(" coinvolge il conto \"%1\" che non è codificato").arg(conto);
 }
 
 // The instalments to post, in instalment order (as loaded): a transfer of

@@ -267,6 +267,7 @@ protected:
     void righeIva(Analisi &a);
     void rigaBollo(Analisi &a);
     void quadraturaDocumento(Analisi &a);
+    void contiDellaRegistrazione(Analisi &a, const ledger::TMovimenti &righe, const QString &registrazione);
     // The instalments' registration, in its order.
     struct Effetto {
         QDate scadenza;

@@ -32,6 +32,16 @@ class AnalisiTest : public PostingTest {
 public:
     // A helper for the cases that need a document type of their own.
     QString tipo(const std::map<QString, QVariant> &c) { return tipoDocumento(c); }
+    // A copy of reason `da` under code `codice` with the given accounts.
+    void causale(int codice, int da, const QVariant &conto1, const QVariant &conto2)
+    {
+        sql("INSERT INTO CAUSALI (CODICE, DESCRIZIONE, TIPOMOVIMENTO, TIPOREGISTROIVA, NREGISTROIVA, CLIENTE, "
+            "FORNITORE, IVAAUTOMAZIONI, DACLIFOR, CONTO1, DA1, TIPOIMPORTO1, CONTO2, DA2, TIPOIMPORTO2, "
+            "MOVIMENTACPARTITA) SELECT ?, DESCRIZIONE, TIPOMOVIMENTO, TIPOREGISTROIVA, NREGISTROIVA, CLIENTE, "
+            "FORNITORE, IVAAUTOMAZIONI, DACLIFOR, ?, DA1, TIPOIMPORTO1, ?, DA2, TIPOIMPORTO2, MOVIMENTACPARTITA "
+            "FROM CAUSALI WHERE CODICE=?",
+            {codice, conto1, conto2, da});
+    }
 };
 
 TEST_F(AnalisiTest, TabellaDeiCasi)
@@ -153,6 +163,34 @@ TEST_F(AnalisiTest, TabellaDeiCasi)
         {"conto delle righe non codificato",
          [](Fattura &f, PostingTest &) { f.righe = {{"99999999999", "1000"}}; },
          {"Nelle righe del documento viene coinvolto il conto \"99999999999\" che non è codificato"}},
+        // Accounts the reasons and the document type name, since removed
+        // from the chart or never given: nothing is posted on them.
+        {"spesa di trasporto su un conto che non è nel piano dei conti",
+         [](Fattura &f, PostingTest &t) {
+             f.tipo = static_cast<AnalisiTest &>(t).tipo({{"SPESETRASPORTOCONTO", "99999999997"}});
+             f.campi["SPESETRASPORTO"] = "50";
+             f.iva = {{"1050", "22", "231"}};
+             f.rate = {{QDate(2026, 12, 31), "1281"}};
+         },
+         {"La registrazione composta coinvolge il conto \"99999999997\" che non è codificato"}},
+        {"conto IVA della causale che non è nel piano dei conti",
+         [](Fattura &f, PostingTest &t) {
+             static_cast<AnalisiTest &>(t).causale(61, 1, "30001000001", "99999999996");
+             f.tipo = static_cast<AnalisiTest &>(t).tipo({{"CAUSALECONTABILE", 61}});
+         },
+         {"La registrazione composta coinvolge il conto \"99999999996\" che non è codificato"}},
+        {"causale giro effetti con un conto che non è nel piano dei conti",
+         [](Fattura &f, PostingTest &t) {
+             static_cast<AnalisiTest &>(t).causale(62, 15, "99999999995", QVariant());
+             f.tipo = static_cast<AnalisiTest &>(t).tipo({{"CAUSALEGIROCASSAEFFETTI", 62}});
+         },
+         {"La registrazione degli effetti coinvolge il conto \"99999999995\" che non è codificato"}},
+        {"causale giro effetti senza conto",
+         [](Fattura &f, PostingTest &t) {
+             static_cast<AnalisiTest &>(t).causale(63, 15, QVariant(), QVariant());
+             f.tipo = static_cast<AnalisiTest &>(t).tipo({{"CAUSALEGIROCASSAEFFETTI", 63}});
+         },
+         {"La registrazione degli effetti presenta un movimento senza conto"}},
         {"righe oltre l'imponibile: nessuna contropartita, squadratura",
          [](Fattura &f, PostingTest &) { f.righe = {{"30001000001", "1100"}}; },
          {"La registrazione composta presenta una squadratura"}},
