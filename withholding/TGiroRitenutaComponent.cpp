@@ -146,6 +146,24 @@ void TGiroRitenutaComponent::PreparaRegistrazione()
         }
     }
     m_dm->AggiungiMovimentiCausale(m_reg.Movimenti, causale, ritenuta, ritenuta, ritenuta);
+    // The reason's own rows name accounts nothing else checks: one left
+    // blank, or since removed from the chart, would carry the withholding
+    // on an account no ledger shows.
+    for (const ledger::TPNotaMov &m : m_reg.Movimenti) {
+        const QString contoRiga = m.Conto.trimmed();
+        if (contoRiga.isEmpty() && !m.ImportoTotale.isZero())
+            throw ErroreGiro(QStringLiteral("Il fornitore %1 ha la causale ritenuta %2 con la causale contabile per "
+                                            "il giro %3 che ha un movimento senza conto")
+                                 .arg(q(fornitore), q(causaleRit), q(causaleGiro)));
+        QString codice = contoRiga, descrizione;
+        // Posted as it is written: it must be the whole code of an account
+        // of the chart, not a text the decoder reads as one.
+        if (!contoRiga.isEmpty() && contoRiga != conto && contoRiga != contropartita &&
+            (!m_dm->DecodificaConto(codice, descrizione) || codice != contoRiga))
+            throw ErroreGiro(QStringLiteral("Il fornitore %1 ha la causale ritenuta %2 con la causale contabile per "
+                                            "il giro %3 che ha il conto %4 non codificato")
+                                 .arg(q(fornitore), q(causaleRit), q(causaleGiro), q(contoRiga)));
+    }
     // A transfer reason whose rows fall on the supplier's side (or leave a
     // side empty) would write an entry that does not balance: the row is
     // refused here, naming the reason, so that a bulk run lists it before

@@ -92,6 +92,17 @@ TEST_F(GiroTest, TheChecksOfARowComeInTheirOrder)
         {{"UPDATE CAUSALI SET FORNITORE=0, CONTO2='20002000001', DA2='D', TIPOIMPORTO2=6 WHERE CODICE=84",
           "UPDATE FORNITO SET CONTO=NULL WHERE CODICE='F002'"},
          1, ""},
+        // The reason's own rows on an account left blank or since removed
+        // from the chart: refused, nothing posted on it.
+        {{"UPDATE CAUSALI SET CONTO1='99999999997' WHERE CODICE=84"}, 1,
+         "Il fornitore \"F002\" ha la causale ritenuta \"1\" con la causale contabile per il giro \"84\" che ha il "
+         "conto \"99999999997\" non codificato"},
+        {{"UPDATE CAUSALI SET CONTO1='12 2 2' WHERE CODICE=84"}, 1,
+         "Il fornitore \"F002\" ha la causale ritenuta \"1\" con la causale contabile per il giro \"84\" che ha il "
+         "conto \"12 2 2\" non codificato"},
+        {{"UPDATE CAUSALI SET CONTO1=NULL WHERE CODICE=84"}, 1,
+         "Il fornitore \"F002\" ha la causale ritenuta \"1\" con la causale contabile per il giro \"84\" che ha un "
+         "movimento senza conto"},
         // Rows that do not balance: refused, naming the reason, before
         // anything is written.
         {{"UPDATE CAUSALI SET DACLIFOR='A' WHERE CODICE=84"}, 1,
@@ -106,8 +117,8 @@ TEST_F(GiroTest, TheChecksOfARowComeInTheirOrder)
         "UPDATE FORNRA SET CAUSALERITENUTA=1 WHERE CODICE='F002'",
         "UPDATE CAURITA SET CAUSALEGIRORITENUTA=84 WHERE CODICE=1",
         "UPDATE FORNITO SET CONTO='12001000002', CONTROPARTITAABITUALE='20002000001' WHERE CODICE='F002'",
-        "UPDATE CAUSALI SET MOVIMENTACPARTITA=0, FORNITORE=1, DACLIFOR='D', CONTO2=NULL, DA2=NULL, TIPOIMPORTO2=0 "
-        "WHERE CODICE=84",
+        "UPDATE CAUSALI SET MOVIMENTACPARTITA=0, FORNITORE=1, DACLIFOR='D', CONTO1='12002000002', CONTO2=NULL, "
+        "DA2=NULL, TIPOIMPORTO2=0 WHERE CODICE=84",
     };
     ledger::TDataModuleQuadrel *d = dm.get();
     for (const Caso &c : casi) {
