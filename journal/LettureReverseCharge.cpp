@@ -83,6 +83,26 @@ bool ReverseChargePresente(ledger::TDataModuleQuadrel *dm, const QString &fornit
                 .isEmpty();
 }
 
+bool CodiceIvaCodificato(ledger::TDataModuleQuadrel *dm, const QString &codice)
+{
+    bool numero = false;
+    const qint64 n = codice.trimmed().toLongLong(&numero);
+    if (!numero)
+        return false;
+    db::Database &a = dm->Archivio();
+    db::Transaction tr(a, db::TransactionParams::readCommitted());
+    tr.start();
+    db::Query q(a, &tr, "SELECT\n  COUNT(*) AS TOT\nFROM\n  CODIVA\nWHERE\n  CODICE=:CODICE");
+    q.bind("CODICE", n);
+    return q.scalar().toLongLong() > 0;
+}
+
+QString MsgCausaleVenditaSenzaIva(const QString &causale)
+{
+    return QStringLiteral("Attenzione: la causale \"") + causale +
+           QStringLiteral("\" (vendita compensativa Reverse Charge) non ha un codice IVA codificato");
+}
+
 ContoSoggetto LeggiContoSoggetto(db::Database &archivio, db::Transaction &tr, bool fornitore, const QString &codice)
 {
     db::Query q(archivio, &tr,

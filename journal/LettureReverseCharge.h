@@ -46,6 +46,12 @@ QStringList CompletamentoReverseCharge(db::Database &archivio, db::Transaction &
                                        const QDate &data, const QString &causaleVendita, const QString &cliente,
                                        const QString &causaleGiro, const QString &contoFornitore);
 
+// True when `codice` (a reason's VAT code) names a row of the VAT codes.
+bool CodiceIvaCodificato(ledger::TDataModuleQuadrel *dm, const QString &codice);
+// The refusal of a compensating sales reason whose VAT code is none or not
+// coded, told by the menu road and by the window alike.
+QString MsgCausaleVenditaSenzaIva(const QString &causale);
+
 // The account of a supplier (or customer) and whether the chart has it.
 struct ContoSoggetto {
     bool trovato = false;

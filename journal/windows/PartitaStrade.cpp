@@ -473,6 +473,10 @@ void TPartitaForm::ReverseCharge()
             return;
         }
     }
+    if (!journal::CodiceIvaCodificato(m_dm, vendita.IvaAutomazioni)) {
+        ui::warning(journal::MsgCausaleVenditaSenzaIva(causaleVendita));
+        return;
+    }
     const QString causaleGiro = impostazione("CausaleGiroRevChar");
     if (causaleGiro.isEmpty()) {
         ui::warning(QStringLiteral(

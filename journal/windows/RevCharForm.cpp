@@ -231,6 +231,12 @@ void TRevCharForm::ButtonGenMovClick()
             return;
         }
     }
+    // The VAT row takes the reason's VAT code: one the VAT codes lack would
+    // be a VAT row no book can read.
+    if (!journal::CodiceIvaCodificato(m_dm, vendita.IvaAutomazioni)) {
+        ui::warning(journal::MsgCausaleVenditaSenzaIva(m_causaleVendita));
+        return;
+    }
     if (!m_dm->DecodificaCausale(m_causaleGiro, giro)) {
         ui::warning(QStringLiteral("Attenzione: la causale \"") + m_causaleGiro +
                     QStringLiteral("\" (giro compensativo Reverse Charge) non è codificata"));

@@ -413,6 +413,32 @@ TEST_F(ReverseChargeTest, AFailureLeavesNoEntryAndNoProtocolNumber)
     }
 }
 
+// The sales reason changed while the window is open: a VAT code that is
+// none or one the VAT codes lack gives no entry with a VAT row on it.
+TEST_F(ReverseChargeTest, ASalesReasonWithoutACodedVatCodeWritesNothing)
+{
+    collega("F001", "RC01", "05001000003");
+    auto w = apri();
+    for (const QVariant &iva : {QVariant(77), QVariant()}) {
+        SCOPED_TRACE(iva.toString().toStdString());
+        posiziona(*w, 201);
+        finestra([&](journal::TRevCharForm *f) {
+            sql("UPDATE CAUSALI SET IVAAUTOMAZIONI=? WHERE CODICE=31", {iva});
+            f->ButtonGenMov->click();
+            f->ButtonChiudi->click();
+        });
+        script.expectMessage(ui::Kind::Confirmation, "Generare i movimenti integrativi", ui::Yes);
+        script.expectMessage(ui::Kind::Warning, "Attenzione: la causale \"31\" (vendita compensativa Reverse Charge) "
+                                                "non ha un codice IVA codificato");
+        voce(*w)->trigger();
+        EXPECT_EQ(registrazioni(), 1);
+        EXPECT_EQ(ultimoProtocolloVendite(), 0);
+        EXPECT_UI_CLEAN(script);
+        script.reset();
+        sql("UPDATE CAUSALI SET IVAAUTOMAZIONI=22 WHERE CODICE=31");
+    }
+}
+
 // The menu road's checks, in their order: each stops before the window.
 TEST_F(ReverseChargeTest, TheMenuRoadRefusesWithItsMessages)
 {
@@ -424,6 +450,13 @@ TEST_F(ReverseChargeTest, TheMenuRoadRefusesWithItsMessages)
     acquisto(205, "F002", "13");
     sql("INSERT INTO CAUSALI (CODICE, DESCRIZIONE, TIPOMOVIMENTO, CONTO1, DA1, TIPOIMPORTO1) "
         "VALUES (33, 'Senza IVA', 0, '30001000001', 'A', 3)");
+    // Sales reasons whose VAT code is none or one the VAT codes lack.
+    for (const auto &[codice, iva] : {std::pair{34, QVariant(77)}, std::pair{35, QVariant()}})
+        sql("INSERT INTO CAUSALI (CODICE, DESCRIZIONE, TIPOMOVIMENTO, TIPOREGISTROIVA, NREGISTROIVA, CLIENTE, "
+            "IVAAUTOMAZIONI, CONTO1, DA1, TIPOIMPORTO1, CONTO2, DA2, TIPOIMPORTO2) SELECT ?, DESCRIZIONE, TIPOMOVIMENTO, "
+            "TIPOREGISTROIVA, NREGISTROIVA, CLIENTE, ?, CONTO1, DA1, TIPOIMPORTO1, CONTO2, DA2, TIPOIMPORTO2 "
+            "FROM CAUSALI WHERE CODICE=31",
+            {codice, iva});
     struct Caso {
         int chiave;
         const char *impostazione, *valore;
@@ -437,6 +470,10 @@ TEST_F(ReverseChargeTest, TheMenuRoadRefusesWithItsMessages)
         {201, "CausaleVenCompRevChar", "33",
          "Attenzione: la causale \"33\" (vendita compensativa Reverse Charge) non ha nessun conto configurato di tipo "
          "\"IVA IMPONIBILE\""},
+        {201, "CausaleVenCompRevChar", "34",
+         "Attenzione: la causale \"34\" (vendita compensativa Reverse Charge) non ha un codice IVA codificato"},
+        {201, "CausaleVenCompRevChar", "35",
+         "Attenzione: la causale \"35\" (vendita compensativa Reverse Charge) non ha un codice IVA codificato"},
         {201, "CausaleGiroRevChar", "", "Attenzione: manca la configurazione della causale di giro compensativo"},
         {201, "CampoRifCliRevChar", "", "Attenzione: non è stato impostato il nome del campo nei fornitori"},
         // A column name the catalogue does not have never reaches the SQL.
