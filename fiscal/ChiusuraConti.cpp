@@ -288,8 +288,13 @@ QString ChiusuraConti::Controlla(const QString &testoChiusura, const QString &te
             return QString::fromUtf8(v.vuota);
         bool noto;
         if (v.conto) {
+            // The setting is stored as typed ("10.001.000002", "10 1 2"):
+            // the registrations take the account it decodes to, and a
+            // mastro or conto, which take no postings, is none.
             QString c = codice, descrizione;
-            noto = m_dm->DecodificaConto(c, descrizione);
+            noto = m_dm->DecodificaConto(c, descrizione) && !c.contains(QLatin1Char('*'));
+            if (noto)
+                richiesta.imp.*v.campo = c;
         } else {
             ledger::TCausale causale;
             noto = m_dm->DecodificaCausale(codice, causale);

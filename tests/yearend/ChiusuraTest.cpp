@@ -376,6 +376,8 @@ TEST_F(Chiusura, ChecksInOrder)
          "Il conto profitti e perdite non è parametrizzato"},
         {"conto utile ignoto", "31/12/2026", "", [&] { impostazione("UtileEsercizioConto", "99999999999"); },
          "Attenzione: il conto utile esercizio \"99999999999\" non è codificato"},
+        {"conto utile a livello di mastro", "31/12/2026", "", [&] { impostazione("UtileEsercizioConto", "10"); },
+         "Attenzione: il conto utile esercizio \"10\" non è codificato"},
         {"bilancio apertura solo con riapertura", "31/12/2026", "",
          [&] { impostazione("BilancioAperturaConto", ""); }, ""},
         {"bilancio apertura", "31/12/2026", "01/01/2027", [&] { impostazione("BilancioAperturaConto", ""); },
@@ -417,6 +419,25 @@ TEST_F(Chiusura, ChecksInOrder)
         Richiesta rq;
         EXPECT_EQ(ch.Controlla(c.chiusura, c.apertura, rq), c.atteso);
     }
+}
+
+// An account setting stored as typed, with the separators the settings
+// window accepts: the closing posts on the account it names, never on the
+// text as typed, which the chart does not have.
+TEST_F(Chiusura, AnAccountSettingTypedWithSeparatorsPostsOnTheAccountItNames)
+{
+    anno2026();
+    impostazione("UtileEsercizioConto", "10 1 2");
+    impostazione("BilancioChiusuraConto", "95.1.2");
+    dm->TransazionePrincipale().restart();
+    ChiusuraConti c(p);
+    Richiesta rq;
+    ASSERT_EQ(c.Controlla("31/12/2026", "", rq), "");
+    c.Esegui(rq);
+    EXPECT_EQ(righe(10), "31/12 95001000001 D 400 | 31/12 10001000002 A 400");
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM PNOTAMOV M WHERE NOT EXISTS (SELECT 1 FROM PCONTI C WHERE C.CODICE = "
+                    "M.CONTO)"),
+              0);
 }
 
 // --- history: undo, recalculation, manual rows ------------------------------------
