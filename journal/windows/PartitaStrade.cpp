@@ -468,7 +468,7 @@ void TPartitaForm::ReverseCharge()
     }
     {
         QString c = contoIva, d;
-        if (!m_dm->DecodificaConto(c, d)) {
+        if (!m_dm->DecodificaConto(c, d) || c.contains(QLatin1Char('*'))) {
             contoNonCodificato(contoIva);
             return;
         }
@@ -508,7 +508,7 @@ void TPartitaForm::ReverseCharge()
     }
     {
         QString c = contoRicavi, d;
-        if (!m_dm->DecodificaConto(c, d)) {
+        if (!m_dm->DecodificaConto(c, d) || c.contains(QLatin1Char('*'))) {
             contoNonCodificato(contoRicavi);
             return;
         }

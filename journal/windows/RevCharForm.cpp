@@ -223,13 +223,17 @@ void TRevCharForm::ButtonGenMovClick()
                                    "tipo \"IVA IMPONIBILE\""));
         return;
     }
+    // The accounts are written as they decode: a code typed with
+    // separators is the account it names, a mastro or conto takes no
+    // postings.
     {
         QString c = contoIva, d;
-        if (!m_dm->DecodificaConto(c, d)) {
+        if (!m_dm->DecodificaConto(c, d) || c.contains(QLatin1Char('*'))) {
             ui::warning(QStringLiteral("Attenzione: il conto \"") + contoIva +
                         QStringLiteral("\" (ricavi Reverse Charge) non è codificato"));
             return;
         }
+        contoIva = c;
     }
     // The VAT row takes the reason's VAT code: one the VAT codes lack would
     // be a VAT row no book can read.
@@ -242,13 +246,15 @@ void TRevCharForm::ButtonGenMovClick()
                     QStringLiteral("\" (giro compensativo Reverse Charge) non è codificata"));
         return;
     }
+    QString contoRicavi = m_contoRicavi;
     {
         QString c = m_contoRicavi, d;
-        if (m_contoRicavi.isEmpty() || !m_dm->DecodificaConto(c, d)) {
+        if (m_contoRicavi.isEmpty() || !m_dm->DecodificaConto(c, d) || c.contains(QLatin1Char('*'))) {
             ui::warning(QStringLiteral("Attenzione: il conto \"") + m_contoRicavi +
                         QStringLiteral("\" (ricavi Reverse Charge) non è codificato"));
             return;
         }
+        contoRicavi = c;
     }
     // Both accounts must be in the chart: an entry on an account that is
     // not there would not balance any ledger.
@@ -281,7 +287,7 @@ void TRevCharForm::ButtonGenMovClick()
     }
 
     ledger::TRegistrazione regVendita, regGiro;
-    journal::ComponiReverseCharge(p, vendita, contoIva, giro, m_contoRicavi, cliente.conto, fornitore.conto,
+    journal::ComponiReverseCharge(p, vendita, contoIva, giro, contoRicavi, cliente.conto, fornitore.conto,
                                   regVendita, regGiro);
 
     // One transaction: a failure at any step leaves none of the entries.

@@ -413,6 +413,25 @@ TEST_F(ReverseChargeTest, AFailureLeavesNoEntryAndNoProtocolNumber)
     }
 }
 
+// The revenue account stored as typed, with the separators the settings
+// window accepts: both entries post on the account it names.
+TEST_F(ReverseChargeTest, ARevenueAccountTypedWithSeparatorsIsPostedAsTheAccountItNames)
+{
+    collega("F001", "RC01", "05001000003");
+    impostazione("ContoRicaviRevChar", "30.1.1");
+    auto w = apri();
+    posiziona(*w, 201);
+    finestra([](journal::TRevCharForm *f) { f->ButtonGenMov->click(); });
+    script.expectMessage(ui::Kind::Confirmation, "Generare i movimenti integrativi Reverse Charge?", ui::Yes);
+    script.expectMessage(ui::Kind::Information, "Generazione effettuata");
+    voce(*w)->trigger();
+    EXPECT_EQ(scalar("SELECT LIST(DISTINCT M.CONTO) FROM PNOTAMOV M JOIN PNOTA P ON P.CODICEINTERNO = "
+                     "M.CODICEREGISTRAZIONE WHERE P.CAUSALE IN (31, 32) AND M.CONTO STARTING WITH '3'")
+                  .toString(),
+              "30001000001");
+    EXPECT_UI_CLEAN(script);
+}
+
 // The sales reason changed while the window is open: a VAT code that is
 // none or one the VAT codes lack gives no entry with a VAT row on it.
 TEST_F(ReverseChargeTest, ASalesReasonWithoutACodedVatCodeWritesNothing)
@@ -481,6 +500,8 @@ TEST_F(ReverseChargeTest, TheMenuRoadRefusesWithItsMessages)
         {201, "CampoRifCliRevChar", "NONESISTE", "Attenzione: il campo \"NONESISTE\""},
         {201, "ContoRicaviRevChar", "99999999999",
          "Attenzione: il conto \"99999999999\" (ricavi Reverse Charge) non è codificato"},
+        // A mastro takes no postings.
+        {201, "ContoRicaviRevChar", "30", "Attenzione: il conto \"30\" (ricavi Reverse Charge) non è codificato"},
         {202, nullptr, nullptr, "Attenzione: la registrazione corrente non ha i riferimenti ad un documento"},
         {205, nullptr, nullptr, "Attenzione: la registrazione fa riferimento al fornitore \"F002\" che ha il conto "
                                 "\"12009999999\" non codificato"},
