@@ -217,6 +217,18 @@ bool TDataModuleBruvoElab::scarica(const GenereScarico &g, const QString &idTest
                      .arg(t.eof() ? QString() : t.asString("TIPODOCUMENTO"), g.sigla, idTesto));
         return false;
     }
+    // A causal the stock causals lack feeds no total: its movements would
+    // count in no stock figure while the document stands as posted.
+    {
+        db::Query k(db, &c.tr(), QStringLiteral("SELECT COUNT(*) FROM CAUMAG1 WHERE CODICE=?"));
+        k.bind(0, causale);
+        if (k.scalar().toLongLong() == 0) {
+            c.errore(QStringLiteral("Causale movimentazione magazzino \"%1\" non codificata nel tipo documento \"%2\" "
+                                    "(%3%4).")
+                         .arg(causale, t.asString("TIPODOCUMENTO"), g.sigla, idTesto));
+            return false;
+        }
+    }
     QString magazzino = t.isNull("MAGAZZINOCOLLEGATO") ? QString() : t.asString("MAGAZZINOCOLLEGATO").trimmed();
     if (magazzino.isEmpty())
         magazzino = m_mag->MagazzinoCorrente;

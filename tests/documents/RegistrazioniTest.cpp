@@ -475,6 +475,16 @@ TEST_F(Registrazioni, RefusalsComeWithTheirMessage)
     EXPECT_FALSE(elab->ScaricaArticoliDDTC(QString::number(id)));
     script.expectMessage(ui::Kind::Error, "Causale movimentazione magazzino non impostata nel tipo documento \"\" (ID Ft. 9999).");
     EXPECT_FALSE(elab->ScaricaArticoliFATTC("9999"));
+    // A causal the stock causals do not have: no movement no total counts.
+    sql("INSERT INTO TIPIDOC (LINEA, TIPODOCUMENTO, DESCRIZIONE, CAUMAG) VALUES ('V', 'NOX', 'Causale tolta', 'ZZZ')");
+    const qint64 senzaCausale = documento(Tipo{"DDT", "RIGHEDDT", "CODICEDOCUMENTO", "QUANTITAINCIFRE", "V", "NOX"},
+                                          {Riga{"TAV-NOCE"}});
+    script.expectMessage(ui::Kind::Error, QStringLiteral("Causale movimentazione magazzino \"ZZZ\" non codificata nel "
+                                                         "tipo documento \"NOX\" (ID DDT %1).")
+                                              .arg(senzaCausale));
+    EXPECT_FALSE(elab->ScaricaArticoliDDTC(QString::number(senzaCausale)));
+    EXPECT_NE(scaricato(Tipo{"DDT", "RIGHEDDT", "CODICEDOCUMENTO", "QUANTITAINCIFRE", "V", "NOX"}, senzaCausale),
+              QString("1"));
     script.expectMessage(ui::Kind::Error, "ID documento non valido");
     EXPECT_FALSE(elab->ScaricaArticoliDDTC("1 OR 1=1"));
     // The documents data module was not assigned.
