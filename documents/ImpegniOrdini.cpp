@@ -76,6 +76,19 @@ bool TDataModuleBruvoElab::impegna(bool cliente, const QString &idTesto, bool la
     }
     if (t.eof())
         return false;
+    // A causal the order causals lack feeds no open quantity: its
+    // movements would count in no commitment while the order stands as
+    // committed.
+    {
+        db::Query k(db, &c.tr(), QStringLiteral("SELECT COUNT(*) FROM CAUORD WHERE CODICE=?"));
+        k.bind(0, causale);
+        if (k.scalar().toLongLong() == 0) {
+            c.errore(QStringLiteral("Causale movimentazione ordini \"%1\" non codificata nel tipo documento \"%2\" "
+                                    "(%3%4).")
+                         .arg(causale, t.asString("TIPODOCUMENTO"), sigla, idTesto));
+            return false;
+        }
+    }
     QString magazzino = t.isNull("MAGAZZINO") ? QString() : t.asString("MAGAZZINO").trimmed();
     if (magazzino.isEmpty())
         magazzino = m_mag->MagazzinoCorrente;

@@ -676,6 +676,21 @@ TEST_F(Impegni, ATypeWithoutCausal)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM MOVORD WHERE RIFIDDOC=?", {c}).toInt(), 0);
 }
 
+// A causal the order causals do not have: no movement that no commitment
+// counts, and the order is not marked committed.
+TEST_F(Impegni, ATypeWhoseCausalIsNotCoded)
+{
+    sql("INSERT INTO TIPIDOC (LINEA, TIPODOCUMENTO, DESCRIZIONE, CAUMAG) VALUES ('V', 'OZ', 'Causale tolta', 'ZZ')");
+    const Tipo tipo{"ORDC", "RIGHEORDC", "CODICEDOCUMENTO", "QUANTITAINCIFRE", "V", "OZ"};
+    const qint64 c = documento(tipo, {Riga{"TAV-NOCE"}});
+    script.expectMessage(ui::Kind::Error, QStringLiteral("Causale movimentazione ordini \"ZZ\" non codificata nel tipo "
+                                                         "documento \"OZ\" (ID Ord.C. %1).")
+                                              .arg(c));
+    EXPECT_FALSE(elab->ImpegnoArticoliOrdC(QString::number(c)));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM MOVORD WHERE RIFIDDOC=?", {c}).toInt(), 0);
+    EXPECT_NE(scaricato(tipo, c), QString("1"));
+}
+
 // An order is committed once: a second call (a second click, a retry, the
 // launch's commitment of an order already committed) is refused and the
 // ordered quantities are not counted twice.
