@@ -5,6 +5,8 @@
 #include "ledger/TDataModuleQuadrel.h"
 #include "platform/core/Formats.h"
 
+#include <tuple>
+
 namespace journal::intra {
 
 QString CodiceRiempito(const QString &codice, int larghezza)
@@ -272,6 +274,47 @@ VerificaIntra VerificaOk(const Digitato &d, ArchivioIntra &archivio)
     if (!archivio.EsisteConto(conto1Cli))
         return rifiuta(QStringLiteral("Attenzione: il conto ") + q(conto1Cli) +
                        QStringLiteral(" della causale cliente non è codificato nel piano dei conti"));
+    // The accounts each invoice registration takes from its reason: the
+    // template rows (when the reason does not move the counterpart) and the
+    // VAT account. One left blank or not in the chart would be written as
+    // no account at all.
+    auto contiCausale = [&](const Lato &l, const QString &lato, const QString &codice) -> QString {
+        const ledger::TCausale &c = l.causale;
+        bool manualeInSospeso = true;
+        bool ivaTrovata = false;
+        for (int n = 0; n < ledger::TCausale::NumeroRighe; ++n) {
+            const int16_t tipo = c.TipoImporto[size_t(n)];
+            const QString conto = c.Conto[size_t(n)].trimmed();
+            bool usato = false, conImporto = false;
+            if (!ivaTrovata && (tipo == tipoimporto::ManualeIva || tipo == tipoimporto::Iva ||
+                                tipo == tipoimporto::IvaImponibile)) {
+                ivaTrovata = true;
+                usato = conImporto = imposta > Importo::fromScaled(90);
+            } else if (c.MovimentaCPartita == 0 &&
+                       (tipo == tipoimporto::Imponibile || tipo == tipoimporto::Totale ||
+                        tipo == tipoimporto::ManualeMov)) {
+                usato = true;
+                conImporto = tipo != tipoimporto::ManualeMov || manualeInSospeso;
+                if (tipo == tipoimporto::ManualeMov)
+                    manualeInSospeso = false;
+            }
+            if (!usato)
+                continue;
+            if (conto.isEmpty()) {
+                if (conImporto)
+                    return QStringLiteral("Attenzione: la causale ") + lato + QLatin1Char(' ') + q(codice) +
+                           QStringLiteral(" ha un movimento senza conto");
+            } else if (!archivio.EsisteConto(conto)) {
+                return QStringLiteral("Attenzione: il conto ") + q(conto) + QStringLiteral(" della causale ") + lato +
+                       QStringLiteral(" non è codificato nel piano dei conti");
+            }
+        }
+        return {};
+    };
+    for (const auto &[l, lato, codice] : {std::tuple<const Lato &, QString, QString>{forn, QStringLiteral("fornitore"), cForn},
+                                          std::tuple<const Lato &, QString, QString>{cli, QStringLiteral("cliente"), cCli}})
+        if (const QString rifiuto = contiCausale(l, lato, codice); !rifiuto.isEmpty())
+            return rifiuta(rifiuto);
     const auto esisteIva = [&](const QString &codice) {
         const auto n = intero(codice);
         return n && archivio.EsisteCodiceIva(*n);

@@ -510,6 +510,29 @@ TEST_F(FtFornIntraTest, OkRefusesWhatIsMissingOrWrongInOrderAndWritesNothing)
         w->ButtonOkClick();
         EXPECT_EQ(w->result(), 0) << c.messaggio;
     }
+    // The reasons' own accounts: the VAT account and a template row on an
+    // account the chart lacks, or on none.
+    const struct {
+        const char *guasto, *ripristino, *messaggio;
+    } causali[] = {
+        {"UPDATE CAUSALI SET CONTO2='99999999996' WHERE CODICE=2", "UPDATE CAUSALI SET CONTO2='05002000001' WHERE CODICE=2",
+         "Attenzione: il conto \"99999999996\" della causale fornitore non è codificato nel piano dei conti"},
+        {"UPDATE CAUSALI SET CONTO1='99999999997' WHERE CODICE=2", "UPDATE CAUSALI SET CONTO1='20001000001' WHERE CODICE=2",
+         "Attenzione: il conto \"99999999997\" della causale fornitore non è codificato nel piano dei conti"},
+        {"UPDATE CAUSALI SET CONTO1=NULL WHERE CODICE=2", "UPDATE CAUSALI SET CONTO1='20001000001' WHERE CODICE=2",
+         "Attenzione: la causale fornitore \"2\" ha un movimento senza conto"},
+        {"UPDATE CAUSALI SET CONTO2='99999999996' WHERE CODICE=1", "UPDATE CAUSALI SET CONTO2='12002000001' WHERE CODICE=1",
+         "Attenzione: il conto \"99999999996\" della causale cliente non è codificato nel piano dei conti"},
+    };
+    for (const auto &c : causali) {
+        sql(c.guasto);
+        auto w = apri();
+        compila(*w);
+        script.expectMessage(ui::Kind::Warning, c.messaggio);
+        w->ButtonOkClick();
+        EXPECT_EQ(w->result(), 0) << c.messaggio;
+        sql(c.ripristino);
+    }
     // The archive's side: accounts that the chart of accounts lacks.
     sql("UPDATE FORNITO SET CONTROPARTITAABITUALE='20009000009' WHERE CODICE='F001'");
     {
