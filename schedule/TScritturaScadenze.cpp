@@ -215,10 +215,11 @@ const std::vector<TScritturaScadenze::MarcaRegistrazione> &TScritturaScadenze::M
         // Bills posted when issued, before any payment.
         {QStringLiteral("ID_CONTABILIZZATO"), QStringLiteral("CONTABILIZZATO=0"),
          QStringLiteral("COALESCE(PAGATO,0)=0\n  AND\n  CONTABILIZZATO=1"), false},
+        // An unpaid bill posted for a group marks the group's head too.
         {QStringLiteral("ID_CONTABILIZZATO_INS"), QStringLiteral("CONTABILIZZATO_INS=0"),
-         QStringLiteral("CONTABILIZZATO_INS=1"), false},
+         QStringLiteral("CONTABILIZZATO_INS=1"), false, QStringLiteral("CONTABILIZZATO_INS")},
         {QStringLiteral("ID_CONTABILIZZATO_PAGINS"), QStringLiteral("CONTABILIZZATO_PAGINS=0"),
-         QStringLiteral("CONTABILIZZATO_PAGINS=1"), false},
+         QStringLiteral("CONTABILIZZATO_PAGINS=1"), false, QStringLiteral("CONTABILIZZATO_PAGINS")},
         // The transfer of bills to the bank marked them paid.
         {QStringLiteral("ID_GIRO_EFFETTO_A_BANCA"), QStringLiteral("PAGATO=0"), QStringLiteral("PAGATO=1"), true},
     };
@@ -239,6 +240,20 @@ void TScritturaScadenze::SganciaIncasso(qint64 registrazione, bool azzera)
                 riferimenti << m.riferimento;
             if (!azzera)
                 continue;
+            if (!m.capo.isEmpty() && tabella == QLatin1String("SCADCLI")) {
+                // The head of a group one of whose members the entry posted:
+                // the group's posting is no longer whole, and the head's mark
+                // would keep its members from being posted again.
+                const QString capi =
+                    QStringLiteral("COALESCE(CODICEINTRAGGRUPP,0)<0\n  AND\n  %1=1\n  AND\n  %2 IS NULL\n  AND\n"
+                                   "  CODICEINTERNO IN (SELECT M.CODICEINTRAGGRUPP FROM %3 M WHERE M.%2=?)")
+                        .arg(m.capo, m.riferimento, tabella);
+                db::Query c(m_db, &m_tr, QStringLiteral("UPDATE %1 SET\n%2=0\nWHERE\n  %3").arg(tabella, m.capo, capi));
+                c.bind(0, registrazione);
+                c.exec();
+                if (c.rowsAffected() > 0)
+                    schedule::BlocchiSessioni::RispettaCondizione(m_tr, tabella, capi, {registrazione});
+            }
             db::Query q(m_db, &m_tr,
                         QStringLiteral("UPDATE %1 SET\n%2,\n%3=NULL\nWHERE\n  %3=:CODICE\n  AND\n  %4")
                             .arg(tabella, m.azzera, m.riferimento, m.fatta));

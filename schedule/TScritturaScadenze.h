@@ -61,6 +61,9 @@ public:
     struct MarcaRegistrazione {
         QString riferimento, azzera, fatta;
         bool soloClienti = false;
+        // The mark a group's posting also leaves on the group's head, which
+        // names no entry (empty: none).
+        QString capo;
     };
     static const std::vector<MarcaRegistrazione> &MarcheRegistrazione();
 

@@ -1498,6 +1498,67 @@ TEST_F(PartitaTest, DeletingAnotherPostingOfTheScheduleNeverLeavesInstalmentsPoi
         }
 }
 
+// An unpaid bill posted for a group gives each member its entry and marks the
+// group's head with none: deleting a member's entry makes the head unposted
+// too (its mark would keep the group from being posted again), while the
+// other members keep theirs; answered No, nothing is undone. Another group's
+// head is left alone.
+TEST_F(PartitaTest, DeletingAGroupMembersUnpaidBillPostingUnpostsTheGroupsHead)
+{
+    struct Caso {
+        const char *nome, *pagato, *flag, *id;
+    };
+    const Caso casi[] = {
+        {"an unpaid bill's posting", "2", "CONTABILIZZATO_INS", "ID_CONTABILIZZATO_INS"},
+        {"the payment of an unpaid bill", "3", "CONTABILIZZATO_PAGINS", "ID_CONTABILIZZATO_PAGINS"},
+    };
+    for (const Caso &c : casi)
+        for (const auto risposta : {ui::Yes, ui::No}) {
+            SCOPED_TRACE(std::string(c.nome) + (risposta == ui::Yes ? ": Yes" : ": No"));
+            sql("DELETE FROM SCADCLI");
+            sql("DELETE FROM PNOTAMOV");
+            sql("DELETE FROM PNOTA");
+            registrazione(921, QDate(2024, 5, 2), 5);
+            registrazione(922, QDate(2024, 5, 2), 5);
+            registrazione(923, QDate(2024, 5, 2), 5);
+            // Head 7200 groups 7201 and 7202; head 7210 groups 7211.
+            const auto rata = [&](int chiave, int gruppo, const QVariant &id) {
+                sql(QStringLiteral("INSERT INTO SCADCLI (CODICEINTERNO, DATADOCUMENTO, NUMERODOCUMENTO, "
+                                   "LINEADOCUMENTO, NUMERORATA, CODICEPERSONA, DATASCADENZA, IMPORTORATA, "
+                                   "CODICEINTRAGGRUPP, RAGGRUPPATO, PAGATO, %1, %2) "
+                                   "VALUES (?, '2024-04-30', ?, 'NO LINEA', 1, 'C001', '2024-05-31', 50, ?, ?, %3, 1, "
+                                   "?)")
+                        .arg(QLatin1String(c.flag), QLatin1String(c.id), QLatin1String(c.pagato)),
+                    {chiave, QStringLiteral("FT/%1").arg(chiave), gruppo, gruppo > 0 ? 1 : 0, id});
+            };
+            rata(7200, -1, QVariant());
+            rata(7201, 7200, 921);
+            rata(7202, 7200, 922);
+            rata(7210, -2, QVariant());
+            rata(7211, 7210, 923);
+            auto w = apri();
+            w->AggiornaVisualizzazione();
+            ASSERT_TRUE(w->Posiziona("921"));
+            script.expectMessage("Confermare l'eliminazione della registrazione?", ui::Yes);
+            script.expectMessage("Aggiornare lo scadenzario?", risposta);
+            w->Elimina();
+            EXPECT_UI_CLEAN(script);
+            EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CODICEINTERNO=921").toInt(), 0);
+            const auto segnata = [&](int chiave) {
+                return scalar(QStringLiteral("SELECT %1 FROM SCADCLI WHERE CODICEINTERNO=?").arg(QLatin1String(c.flag)),
+                              {chiave})
+                    .toInt();
+            };
+            const int attesa = risposta == ui::Yes ? 0 : 1;
+            EXPECT_EQ(segnata(7201), attesa);
+            EXPECT_EQ(segnata(7200), attesa) << "the group's head stays posted by a deleted entry";
+            EXPECT_EQ(segnata(7202), 1);
+            EXPECT_EQ(segnata(7210), 1);
+            EXPECT_EQ(segnata(7211), 1);
+            w->close();
+        }
+}
+
 // Deleting the entry that transferred a withholding to the tax office makes
 // the withholding untransferred again (the bulk transfer skips a row that
 // names an entry); another transfer's rows keep theirs.
