@@ -121,6 +121,31 @@ QStringList TPartitaForm::completamentoReverseCharge(const TRigaCorrente &riga)
         impostazione("CausaleGiroRevChar"), conto);
 }
 
+QString TPartitaForm::rifiutoEliminazione(const TRigaCorrente &riga)
+{
+    // The reopening entry of a logged closing goes with the closing's undo,
+    // which looks for it: alone, the closing could no longer be undone.
+    {
+        db::Transaction tr(m_sessione->IBDatabase1, db::TransactionParams::readCommitted());
+        tr.start();
+        const QDate chiusura = journal::partita::ChiusuraDellaRiapertura(
+            m_sessione->IBDatabase1, tr, rigaTesto(riga, "CODICEINTERNO").toLongLong(),
+            m_sessione->ValoreTabX(QStringLiteral("CauApConPat"), false));
+        if (chiusura.isValid())
+            return QStringLiteral("Attenzione: la registrazione è l'apertura dei conti della chiusura del ") +
+                   chiusura.toString(QStringLiteral("dd/MM/yyyy")) +
+                   QStringLiteral(": per eliminarla annullare la chiusura");
+    }
+    // A completed reverse-charge purchase goes after its completion entries:
+    // their output VAT would stay with nothing to offset it.
+    const QStringList completamento = completamentoReverseCharge(riga);
+    if (!completamento.isEmpty())
+        return QStringLiteral("Attenzione: la registrazione ha le registrazioni integrative Reverse Charge ") +
+               completamento.join(QStringLiteral(", ")) +
+               QStringLiteral(": eliminarle prima di eliminare l'acquisto");
+    return {};
+}
+
 ModuleWindow *ShowPartitaForm(QObject *dataModule, TTabXForm *)
 {
     auto *dm = qobject_cast<ledger::TDataModuleQuadrel *>(dataModule);
@@ -822,28 +847,11 @@ void TPartitaForm::Elimina()
     const BloccoTenuto tenuto{this};
     if (!guardie(riga))
         return;
-    // The reopening entry of a logged closing goes with the closing's undo,
-    // which looks for it: alone, the closing could no longer be undone.
-    {
-        db::Transaction tr(m_sessione->IBDatabase1, db::TransactionParams::readCommitted());
-        tr.start();
-        const QDate chiusura = journal::partita::ChiusuraDellaRiapertura(
-            m_sessione->IBDatabase1, tr, m_chiave.toLongLong(),
-            m_sessione->ValoreTabX(QStringLiteral("CauApConPat"), false));
-        if (chiusura.isValid()) {
-            ui::warning(QStringLiteral("Attenzione: la registrazione è l'apertura dei conti della chiusura del ") +
-                        chiusura.toString(QStringLiteral("dd/MM/yyyy")) +
-                        QStringLiteral(": per eliminarla annullare la chiusura"));
-            return;
-        }
-    }
-    // A completed reverse-charge purchase goes after its completion entries:
-    // their output VAT would stay with nothing to offset it.
-    const QStringList completamento = completamentoReverseCharge(riga);
-    if (!completamento.isEmpty()) {
-        ui::warning(QStringLiteral("Attenzione: la registrazione ha le registrazioni integrative Reverse Charge ") +
-                    completamento.join(QStringLiteral(", ")) +
-                    QStringLiteral(": eliminarle prima di eliminare l'acquisto"));
+    // What would keep the entry from going on its own, read now and again
+    // once the user has answered: another user may have logged a closing or
+    // completed the purchase meanwhile.
+    if (const QString rifiuto = rifiutoEliminazione(riga); !rifiuto.isEmpty()) {
+        ui::warning(rifiuto);
         return;
     }
 
@@ -913,6 +921,10 @@ void TPartitaForm::Elimina()
     const bool azzeraScadenze =
         scadenze && ui::message(ui::Kind::Confirmation, QStringLiteral("Aggiornare lo scadenzario?"),
                                 ui::Yes | ui::No, ui::Yes) == ui::Yes;
+    if (const QString rifiuto = rifiutoEliminazione(riga); !rifiuto.isEmpty()) {
+        ui::warning(rifiuto);
+        return;
+    }
 
     QString fase = QStringLiteral("Errore interno durante l'eliminazione:\r");
     try {

@@ -154,6 +154,9 @@ private:
     bool consultazioneConRighe();
     bool guardie(const TRigaCorrente &riga);
     QStringList completamentoReverseCharge(const TRigaCorrente &riga);
+    // Why the entry may not be deleted on its own (the reopening entry of a
+    // logged closing, a completed reverse-charge purchase); empty: it may.
+    QString rifiutoEliminazione(const TRigaCorrente &riga);
     void riapriLista(const QString &chiave);
     void naviga(int dove);
     void creaPopup();

@@ -1607,6 +1607,29 @@ TEST_F(PartitaTest, TheReopeningEntryOfAClosingIsNotDeletedOnItsOwn)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CODICEINTERNO=941").toInt(), 0);
 }
 
+// Another user logs the closing of 2024 (reopened 01/01/2025 on reason 12)
+// while this one is asked to confirm the delete of that reopening entry:
+// the answer does not delete it.
+TEST_F(PartitaTest, AnEntryThatBecameAReopeningWhileItsDeleteIsAskedIsKept)
+{
+    registrazione(942, QDate(2025, 1, 1), 12);
+    auto w = apri();
+    w->AggiornaVisualizzazione();
+    ASSERT_TRUE(w->Posiziona("942"));
+    ledger::TDataModuleQuadrel *altroDm = &altro();
+    script.expectMessage(ui::Kind::Warning, "Confermare l'eliminazione della registrazione?", ui::Yes,
+                         [altroDm]() mutable {
+                             fiscal::chiusura::StoricoChiusure(altroDm).InserisciManuale(QDate(2024, 12, 31),
+                                                                                         QDate(2025, 1, 1));
+                         });
+    script.expectMessage(ui::Kind::Warning, "Attenzione: la registrazione è l'apertura dei conti della chiusura del "
+                                            "31/12/2024: per eliminarla annullare la chiusura");
+    w->Elimina();
+    EXPECT_UI_CLEAN(script);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CODICEINTERNO=942").toInt(), 1);
+    w->close();
+}
+
 TEST_F(PartitaTest, GuardsStopEditAndDeleteInTheirOrder)
 {
     registrazione(900, QDate(2023, 6, 1)); // inside the demo firm's last closing

@@ -221,6 +221,35 @@ TEST_F(ReverseChargeTest, ACompletedPurchaseIsDeletedOnlyAfterItsCompletionEntri
     EXPECT_EQ(registrazioni(), 0);
 }
 
+// Another user completes the purchase while this one is asked to confirm
+// its delete (the completion window was already open, and its write does
+// not wait for the purchase): the answer does not delete a purchase that
+// has completion entries now.
+TEST_F(ReverseChargeTest, APurchaseCompletedByAnotherUserWhileItsDeleteIsAskedIsKept)
+{
+    collega("F001", "RC01", "05001000003");
+    auto w = apri();
+    journal::TPartitaForm altroUtente(nullptr, &altro());
+    altroUtente.show();
+    posiziona(altroUtente, 201);
+    posiziona(*w, 201);
+    finestra([&](journal::TRevCharForm *f) {
+        script.expectMessage(ui::Kind::Warning, "Confermare l'eliminazione della registrazione?", ui::Yes,
+                             [f] { f->ButtonGenMov->click(); });
+        script.expectMessage(ui::Kind::Confirmation, "Generare i movimenti integrativi Reverse Charge?", ui::Yes);
+        script.expectMessage(ui::Kind::Information, "Generazione effettuata");
+        script.expectMessage(ui::Kind::Warning,
+                             "Attenzione: la registrazione ha le registrazioni integrative Reverse Charge n° ");
+        w->Elimina();
+    });
+    voce(altroUtente)->trigger();
+    EXPECT_UI_CLEAN(script);
+    EXPECT_EQ(registrazioni(), 3);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CODICEINTERNO=201").toInt(), 1)
+        << "the purchase is gone, its completion entries stay";
+    altroUtente.close();
+}
+
 // With only the compensating sale deleted, the transfer entry still
 // completes the purchase: a second run would write a second transfer.
 TEST_F(ReverseChargeTest, TheTransferLeftAloneStillCountsAsTheCompletion)
