@@ -2,6 +2,7 @@
 
 #include "framework/session/DatabaseOpen.h"
 #include "framework/session/TTabXForm.h"
+#include "journal/LetturePartita.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "ledger/TRitenuteAcconto.h"
 #include "platform/core/Formats.h"
@@ -81,6 +82,23 @@ bool ArchivioVoceDb::EsisteFattRa(const QString &nDocumento, const QString &forn
     ledger::TDataModuleQuadrel *dm = m_dm;
     ledger::TRitenuteAcconto r(nullptr, dm);
     return r.EsisteFattRa(nDocumento, fornitore, dataDocumento);
+}
+
+std::optional<ArchivioVoce::Riapertura> ArchivioVoceDb::RiaperturaDi(qint64 codiceInterno)
+{
+    const QString causale = m_sessione->ValoreTabX(QStringLiteral("CauApConPat"), false).trimmed();
+    db::Transaction t(m_sessione->IBDatabase1, db::TransactionParams::readCommitted());
+    t.start();
+    const QDate chiusura = partita::ChiusuraDellaRiapertura(m_sessione->IBDatabase1, t, codiceInterno, causale);
+    if (!chiusura.isValid())
+        return std::nullopt;
+    db::Query q(m_sessione->IBDatabase1, &t,
+                QStringLiteral("SELECT DATAREGISTRAZIONE FROM PNOTA WHERE CODICEINTERNO=:CODICE"));
+    q.bind("CODICE", codiceInterno);
+    q.open();
+    if (q.eof())
+        return std::nullopt;
+    return Riapertura{chiusura, q.asDate("DATAREGISTRAZIONE"), causale};
 }
 
 } // namespace journal

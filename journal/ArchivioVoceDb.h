@@ -30,6 +30,7 @@ public:
     bool EsisteFattRa(const QString &nDocumento, const QString &fornitore, const QDate &dataDocumento) override;
     QString ContoErarioIvaAcquisti() override { return m_erarioAcq; }
     QString ContoErarioIvaVendite() override { return m_erarioVen; }
+    std::optional<Riapertura> RiaperturaDi(qint64 codiceInterno) override;
 
 private:
     TTabXForm *m_sessione;

@@ -182,6 +182,17 @@ VerificaVoce VerificaMemorizzazione(const VoceGiornale &voce, ArchivioVoce &arch
         return e.rifiuta(QStringLiteral("Attenzione: causale non definita"), CampoVoce::Causale);
     if (causale.Codice.isEmpty())
         return e.rifiuta(QStringLiteral("Attenzione: la causale impostata non esiste"), CampoVoce::Causale);
+    // The reopening entry of a logged closing keeps the date and reason the
+    // closing's undo finds it by: moved, the closing could not be undone
+    // (and the entry would no longer go with it).
+    if (voce.modifica)
+        if (const auto r = archivio.RiaperturaDi(voce.codiceInterno);
+            r && (dataReg != r->apertura || causale.Codice.trimmed().toLongLong() != r->causale.toLongLong()))
+            return e.rifiuta(QStringLiteral("Attenzione: la registrazione è l'apertura dei conti della chiusura "
+                                            "del ") +
+                                 r->chiusura.toString(QStringLiteral("dd/MM/yyyy")) +
+                                 QStringLiteral(": per cambiarne data o causale annullare la chiusura"),
+                             dataReg != r->apertura ? CampoVoce::DataRegistrazione : CampoVoce::Causale);
     // VAT settlement period.
     qint64 n = 0;
     if (!voce.annoCompLiqIva.isEmpty() && (voce.annoCompLiqIva.size() != 4 || !LeggiIntero(voce.annoCompLiqIva, n)))

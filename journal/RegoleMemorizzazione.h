@@ -68,6 +68,14 @@ public:
     // The VAT treasury accounts of the settings (empty: none).
     virtual QString ContoErarioIvaAcquisti() = 0;
     virtual QString ContoErarioIvaVendite() = 0;
+    // The stored entry as the reopening entry of a logged year-end closing:
+    // the closing's date, and the date and reason the closing's undo finds
+    // it by; none when it is not one.
+    struct Riapertura {
+        QDate chiusura, apertura;
+        QString causale;
+    };
+    virtual std::optional<Riapertura> RiaperturaDi(qint64 codiceInterno) = 0;
 };
 
 struct VerificaVoce {

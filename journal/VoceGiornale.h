@@ -44,6 +44,8 @@ struct RigaDigitata {
 
 struct VoceGiornale {
     qint64 codiceInterno = 0;
+    // A stored entry opened for editing (not a new entry's placeholder).
+    bool modifica = false;
     // Header, as typed.
     QString dataRegistrazione, nRegistrazione;
     bool esercizioPrecedente = false;

@@ -128,8 +128,6 @@ QWidget *TPartitaEdit2Frame::Campo(journal::CampoVoce campo) const
 
 bool TPartitaEdit2Frame::Memorizza(const QString &codiceInterno, int modo, db::Transaction &tr)
 {
-    Q_UNUSED(modo);
-
     // Pending input: the grids' open edits, their column exits, the header
     // control that has the focus.
     for (QTableWidget *t : {GridMovimenti1, GridMovimenti2}) {
@@ -151,6 +149,7 @@ bool TPartitaEdit2Frame::Memorizza(const QString &codiceInterno, int modo, db::T
     // but Yes ends the store), a refusal shown with the focus on its field.
     journal::VoceGiornale voce = Voce();
     voce.codiceInterno = codiceInterno.trimmed().toLongLong();
+    voce.modifica = modo == 2;
     journal::ArchivioVoceDb archivio(Sessione, DataModule, m_contoErarioAcq, m_contoErarioVen);
     const journal::VerificaVoce verifica = journal::VerificaMemorizzazione(voce, archivio);
     bool segniScritti = false;

@@ -1630,6 +1630,46 @@ TEST_F(PartitaTest, AnEntryThatBecameAReopeningWhileItsDeleteIsAskedIsKept)
     w->close();
 }
 
+// The reopening entry of the logged closing (demo: reopened 01/01/2024 on
+// reason 12) is found by the closing's undo by its date and reason: a change
+// of either is refused and leaves the stored entry as it was; stored again
+// with both kept, it goes through.
+TEST_F(PartitaTest, TheReopeningEntryOfAClosingKeepsTheDateAndReasonItIsFoundBy)
+{
+    registrazione(940, QDate(2024, 1, 1), 12);
+    auto w = apri();
+    w->AggiornaVisualizzazione();
+    auto *f = w->FramePartitaEdit2_1;
+    const std::pair<const char *, std::function<void()>> casi[] = {
+        {"date", [f] { f->EditDataRegistrazione->setText("02/01/2024"); }},
+        {"reason",
+         [f] {
+             f->EditCausale->setText("7");
+             f->AgganciaCausale("7");
+         }},
+    };
+    for (const auto &[nome, cambia] : casi) {
+        SCOPED_TRACE(nome);
+        ASSERT_TRUE(w->Posiziona("940"));
+        w->Edit();
+        ASSERT_EQ(w->ModoCorrente(), journal::TPartitaForm::Modifica);
+        cambia();
+        script.expectMessage(ui::Kind::Warning, "Attenzione: la registrazione è l'apertura dei conti della chiusura "
+                                                "del 31/12/2023: per cambiarne data o causale annullare la chiusura");
+        EXPECT_FALSE(w->Memorizzazione());
+        EXPECT_UI_CLEAN(script);
+        w->Annulla();
+        EXPECT_EQ(scalar("SELECT DATAREGISTRAZIONE FROM PNOTA WHERE CODICEINTERNO=940").toDate(), QDate(2024, 1, 1));
+        EXPECT_EQ(scalar("SELECT CAUSALE FROM PNOTA WHERE CODICEINTERNO=940").toInt(), 12);
+    }
+    ASSERT_TRUE(w->Posiziona("940"));
+    w->Edit();
+    ASSERT_EQ(w->ModoCorrente(), journal::TPartitaForm::Modifica);
+    EXPECT_TRUE(w->Memorizzazione()) << script.failures().join("\n").toStdString();
+    EXPECT_UI_CLEAN(script);
+    w->close();
+}
+
 TEST_F(PartitaTest, GuardsStopEditAndDeleteInTheirOrder)
 {
     registrazione(900, QDate(2023, 6, 1)); // inside the demo firm's last closing
