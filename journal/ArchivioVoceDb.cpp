@@ -3,6 +3,7 @@
 #include "framework/session/DatabaseOpen.h"
 #include "framework/session/TTabXForm.h"
 #include "journal/LetturePartita.h"
+#include "journal/LettureReverseCharge.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "ledger/TRitenuteAcconto.h"
 #include "platform/core/Formats.h"
@@ -99,6 +100,32 @@ std::optional<ArchivioVoce::Riapertura> ArchivioVoceDb::RiaperturaDi(qint64 codi
     if (q.eof())
         return std::nullopt;
     return Riapertura{chiusura, q.asDate("DATAREGISTRAZIONE"), causale};
+}
+
+std::optional<ArchivioVoce::Completamento> ArchivioVoceDb::CompletamentoDi(qint64 codiceInterno)
+{
+    Completamento c;
+    {
+        db::Transaction t(m_sessione->IBDatabase1, db::TransactionParams::readCommitted());
+        t.start();
+        db::Query q(m_sessione->IBDatabase1, &t,
+                    QStringLiteral("SELECT CAUSALE, CODICEFORNITORE, NDOCUMENTO, DATADOCUMENTO, DATAREGISTRAZIONE "
+                                   "FROM PNOTA WHERE CODICEINTERNO=:CODICE"));
+        q.bind("CODICE", codiceInterno);
+        q.open();
+        if (q.eof())
+            return std::nullopt;
+        c.causale = q.asString("CAUSALE").trimmed();
+        c.fornitore = q.asString("CODICEFORNITORE").trimmed();
+        c.nDocumento = q.asString("NDOCUMENTO").trimmed();
+        c.dataDocumento = q.asDate("DATADOCUMENTO");
+        c.dataRegistrazione = q.asDate("DATAREGISTRAZIONE");
+    }
+    c.registrazioni = CompletamentoAcquisto(m_sessione, m_dm, c.causale, c.fornitore, c.nDocumento, c.dataDocumento,
+                                            c.dataRegistrazione);
+    if (c.registrazioni.isEmpty())
+        return std::nullopt;
+    return c;
 }
 
 } // namespace journal

@@ -31,6 +31,7 @@ public:
     QString ContoErarioIvaAcquisti() override { return m_erarioAcq; }
     QString ContoErarioIvaVendite() override { return m_erarioVen; }
     std::optional<Riapertura> RiaperturaDi(qint64 codiceInterno) override;
+    std::optional<Completamento> CompletamentoDi(qint64 codiceInterno) override;
 
 private:
     TTabXForm *m_sessione;

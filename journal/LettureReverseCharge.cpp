@@ -1,5 +1,6 @@
 #include "journal/LettureReverseCharge.h"
 
+#include "framework/session/TTabXForm.h"
 #include "ledger/TDataModuleQuadrel.h"
 
 #include <QRegularExpression>
@@ -101,6 +102,32 @@ QString MsgCausaleVenditaSenzaIva(const QString &causale)
 {
     return QStringLiteral("Attenzione: la causale \"") + causale +
            QStringLiteral("\" (vendita compensativa Reverse Charge) non ha un codice IVA codificato");
+}
+
+QStringList CompletamentoAcquisto(TTabXForm *sessione, ledger::TDataModuleQuadrel *dm, const QString &causale,
+                                  const QString &fornitore, const QString &nDocumento, const QDate &dataDocumento,
+                                  const QDate &dataRegistrazione)
+{
+    auto impostazione = [sessione](const char *nome) {
+        return sessione->ValoreTabX(QString::fromLatin1(nome), false).trimmed();
+    };
+    const QString causaleAcquisto = impostazione("CausaleAcqRevChar");
+    if (causaleAcquisto.isEmpty() || causale.trimmed() != causaleAcquisto || nDocumento.trimmed().isEmpty() ||
+        !dataDocumento.isValid() || fornitore.trimmed().isEmpty())
+        return {};
+    const QString campoRifCli = CampoRifCliVerificato(dm, impostazione("CampoRifCliRevChar"));
+    db::Database &a = sessione->IBDatabase1;
+    db::Transaction tr(a, db::TransactionParams::readCommitted());
+    tr.start();
+    QString cliente, conto;
+    if (!campoRifCli.isEmpty())
+        if (const auto f = LeggiFornitoreReverseCharge(a, tr, campoRifCli, fornitore.trimmed())) {
+            cliente = f->cliente;
+            conto = f->conto.conto;
+        }
+    return CompletamentoReverseCharge(
+        a, tr, RiferimentoReverseCharge(nDocumento.trimmed(), dataDocumento.toString(QStringLiteral("dd/MM/yyyy"))),
+        dataRegistrazione, impostazione("CausaleVenCompRevChar"), cliente, impostazione("CausaleGiroRevChar"), conto);
 }
 
 ContoSoggetto LeggiContoSoggetto(db::Database &archivio, db::Transaction &tr, bool fornitore, const QString &codice)

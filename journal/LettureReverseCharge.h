@@ -14,6 +14,7 @@
 #include <optional>
 
 namespace ledger { class TDataModuleQuadrel; }
+class TTabXForm;
 
 namespace journal {
 
@@ -51,6 +52,14 @@ bool CodiceIvaCodificato(ledger::TDataModuleQuadrel *dm, const QString &codice);
 // The refusal of a compensating sales reason whose VAT code is none or not
 // coded, told by the menu road and by the window alike.
 QString MsgCausaleVenditaSenzaIva(const QString &causale);
+
+// The completion entries (CompletamentoReverseCharge) of the entry with
+// these header values when it is a reverse-charge purchase: the reason the
+// settings name, a supplier, a document number and date; empty otherwise.
+// Read in a short transaction of its own.
+QStringList CompletamentoAcquisto(TTabXForm *sessione, ledger::TDataModuleQuadrel *dm, const QString &causale,
+                                  const QString &fornitore, const QString &nDocumento, const QDate &dataDocumento,
+                                  const QDate &dataRegistrazione);
 
 // The account of a supplier (or customer) and whether the chart has it.
 struct ContoSoggetto {

@@ -245,6 +245,21 @@ VerificaVoce VerificaMemorizzazione(const VoceGiornale &voce, ArchivioVoce &arch
             e.avvisa(QStringLiteral("Attenzione: la data registrazione è antecedente alla data documento"));
     }
     v.dataDocumento = dataDoc;
+    // A completed reverse-charge purchase keeps what its completion entries
+    // are found by: changed, it could be deleted without them and completed
+    // a second time (its output VAT posted twice).
+    if (voce.modifica)
+        if (const auto c = archivio.CompletamentoDi(voce.codiceInterno)) {
+            const ledger::TPNota p = RegistrazioneDaScrivere(voce).PNota;
+            if (p.Causale.trimmed().toLongLong() != c->causale.toLongLong() ||
+                p.CodiceFornitore.trimmed() != c->fornitore || p.NDocumento.trimmed() != c->nDocumento ||
+                p.DataDocumento != c->dataDocumento || dataReg != c->dataRegistrazione)
+                return e.rifiuta(QStringLiteral("Attenzione: la registrazione ha le registrazioni integrative Reverse "
+                                                "Charge ") +
+                                 c->registrazioni.join(QStringLiteral(", ")) +
+                                 QStringLiteral(": eliminarle prima di cambiarne causale, fornitore, documento o "
+                                                "data"));
+        }
     const QString tipoReg = voce.tipoRegIva.trimmed();
     const QString numReg = voce.nRegIva.trimmed();
     // Duplicate purchase invoice.

@@ -10,6 +10,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <vector>
@@ -76,6 +77,15 @@ public:
         QString causale;
     };
     virtual std::optional<Riapertura> RiaperturaDi(qint64 codiceInterno) = 0;
+    // The stored entry as a completed reverse-charge purchase: the header
+    // values its completion entries are found by, and those entries ("n° "
+    // + number + " del " + date); none when it is not one.
+    struct Completamento {
+        QString causale, fornitore, nDocumento;
+        QDate dataDocumento, dataRegistrazione;
+        QStringList registrazioni;
+    };
+    virtual std::optional<Completamento> CompletamentoDi(qint64 codiceInterno) = 0;
 };
 
 struct VerificaVoce {

@@ -94,31 +94,10 @@ bool documentoConScadenze(ledger::TDataModuleQuadrel &dm, const TRigaCorrente &r
 // (its reason is the one the settings name, with a document and a supplier).
 QStringList TPartitaForm::completamentoReverseCharge(const TRigaCorrente &riga)
 {
-    auto impostazione = [this](const char *nome) {
-        return m_sessione->ValoreTabX(QString::fromLatin1(nome), false).trimmed();
-    };
-    const QString causaleAcquisto = impostazione("CausaleAcqRevChar");
-    const QString fornitore = rigaTesto(riga, "CODICEFORNITORE");
-    const QDate dataDocumento = riga.valore("DATADOCUMENTO").toDate();
-    if (causaleAcquisto.isEmpty() || rigaTesto(riga, "CAUSALE") != causaleAcquisto ||
-        rigaTesto(riga, "NDOCUMENTO").isEmpty() || !dataDocumento.isValid() || fornitore.isEmpty())
-        return {};
-    const QString campoRifCli = journal::CampoRifCliVerificato(m_dm, impostazione("CampoRifCliRevChar"));
-    db::Database &a = m_sessione->IBDatabase1;
-    db::Transaction tr(a, db::TransactionParams::readCommitted());
-    tr.start();
-    QString cliente, conto;
-    if (!campoRifCli.isEmpty())
-        if (const auto f = journal::LeggiFornitoreReverseCharge(a, tr, campoRifCli, fornitore)) {
-            cliente = f->cliente;
-            conto = f->conto.conto;
-        }
-    return journal::CompletamentoReverseCharge(
-        a, tr,
-        journal::RiferimentoReverseCharge(rigaTesto(riga, "NDOCUMENTO"),
-                                          dataDocumento.toString(QStringLiteral("dd/MM/yyyy"))),
-        riga.valore("DATAREGISTRAZIONE").toDate(), impostazione("CausaleVenCompRevChar"), cliente,
-        impostazione("CausaleGiroRevChar"), conto);
+    return journal::CompletamentoAcquisto(m_sessione, m_dm, rigaTesto(riga, "CAUSALE"),
+                                          rigaTesto(riga, "CODICEFORNITORE"), rigaTesto(riga, "NDOCUMENTO"),
+                                          riga.valore("DATADOCUMENTO").toDate(),
+                                          riga.valore("DATAREGISTRAZIONE").toDate());
 }
 
 QString TPartitaForm::rifiutoEliminazione(const TRigaCorrente &riga)

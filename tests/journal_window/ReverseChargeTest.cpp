@@ -4,6 +4,7 @@
 
 #include "journal/FinestreEsterne.h"
 #include "journal/windows/PartitaEdit1Frame.h"
+#include "journal/windows/PartitaEdit2Frame.h"
 #include "journal/windows/PartitaForm.h"
 #include "journal/windows/RevCharForm.h"
 #include "ledger/PianoDeiConti.h"
@@ -248,6 +249,60 @@ TEST_F(ReverseChargeTest, APurchaseCompletedByAnotherUserWhileItsDeleteIsAskedIs
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CODICEINTERNO=201").toInt(), 1)
         << "the purchase is gone, its completion entries stay";
     altroUtente.close();
+}
+
+// The completion is found from the purchase by its supplier, document
+// and registration date: a completed purchase opened for editing keeps
+// them: changed, its delete would no longer be held by the completion and a
+// second completion would post the output VAT again.
+TEST_F(ReverseChargeTest, ACompletedPurchaseKeepsWhatItsCompletionIsFoundBy)
+{
+    sql("UPDATE CAUSALI SET DATADOCUMENTO=1, NUMERODOCUMENTO=1, NUMEROPROTOCOLLO=1 WHERE CODICE=30");
+    collega("F001", "RC01", "05001000003");
+    auto w = apri();
+    posiziona(*w, 201);
+    finestra([](journal::TRevCharForm *f) { f->ButtonGenMov->click(); });
+    script.expectMessage(ui::Kind::Confirmation, "Generare i movimenti integrativi Reverse Charge?", ui::Yes);
+    script.expectMessage(ui::Kind::Information, "Generazione effettuata");
+    voce(*w)->trigger();
+    ASSERT_EQ(registrazioni(), 3);
+    const QString prima = registrazione(201);
+    auto *f = w->FramePartitaEdit2_1;
+    const std::pair<const char *, QLineEdit *> casi[] = {
+        {"77/BIS", f->EditNDoc},
+        {"27/11/2026", f->EditDataDoc},
+        {"F002", f->EditPersona},
+        {"02/12/2026", f->EditDataRegistrazione},
+    };
+    for (const auto &[valore, campo] : casi) {
+        SCOPED_TRACE(valore);
+        w->AggiornaVisualizzazione();
+        posiziona(*w, 201);
+        w->Edit();
+        ASSERT_EQ(w->ModoCorrente(), journal::TPartitaForm::Modifica);
+        campo->setText(valore);
+        script.expectMessage(ui::Kind::Warning, "Attenzione: la registrazione ha le registrazioni integrative Reverse "
+                                                "Charge n° ");
+        EXPECT_FALSE(w->Memorizzazione());
+        EXPECT_UI_CLEAN(script);
+        w->Annulla();
+        EXPECT_EQ(registrazione(201), prima);
+    }
+    // Stored again with them kept, it goes through and stays completed.
+    w->AggiornaVisualizzazione();
+    posiziona(*w, 201);
+    w->Edit();
+    ASSERT_EQ(w->ModoCorrente(), journal::TPartitaForm::Modifica);
+    f->EditImporto->setText("1220");
+    EXPECT_TRUE(w->Memorizzazione()) << script.failures().join("\n").toStdString();
+    EXPECT_UI_CLEAN(script);
+    w->AggiornaVisualizzazione();
+    posiziona(*w, 201);
+    script.expectMessage(ui::Kind::Warning, "Attenzione: per la fattura n° 77/B del 28/11/2026 risulta già presente "
+                                            "una registrazione Reverse Charge");
+    voce(*w)->trigger();
+    EXPECT_UI_CLEAN(script);
+    EXPECT_EQ(registrazioni(), 3);
 }
 
 // With only the compensating sale deleted, the transfer entry still
