@@ -15,11 +15,6 @@ namespace {
 
 bool reale(const db::FieldInfo &f) { return f.kind == db::FieldKind::Float || f.kind == db::FieldKind::Decimal; }
 bool memo(const db::FieldInfo &f) { return f.kind == db::FieldKind::Memo || f.kind == db::FieldKind::Blob; }
-bool sommabile(const db::FieldInfo &f)
-{
-    return f.kind == db::FieldKind::SmallInt || f.kind == db::FieldKind::Integer || f.kind == db::FieldKind::BigInt ||
-           f.kind == db::FieldKind::Decimal || f.kind == db::FieldKind::Float;
-}
 // Exact columns total in the amount type, real ones in long double.
 bool esatta(const db::FieldInfo &f)
 {
@@ -168,6 +163,12 @@ bool allineaDestra(const db::FieldInfo &f)
 
 } // namespace
 
+bool Sommabile(const db::FieldInfo &f)
+{
+    return f.kind == db::FieldKind::SmallInt || f.kind == db::FieldKind::Integer || f.kind == db::FieldKind::BigInt ||
+           f.kind == db::FieldKind::Decimal || f.kind == db::FieldKind::Float;
+}
+
 bool SorgenteStampa::conTotali() const
 {
     if (vistaRecord)
@@ -216,7 +217,7 @@ TestoStampa RigheTesto(const SorgenteStampa &s, const QString &titolo, const QSt
             } else {
                 pezzi[i] << SostituisciACapo(TestoModifica(v, c.campo).left(c.larghezza));
             }
-            if (totali && c.totale && sommabile(c.campo))
+            if (totali && c.totale && Sommabile(c.campo))
                 somme[i].aggiungi(v);
         }
         for (int l = 0; l < linee; ++l) {
@@ -392,7 +393,7 @@ QString ProgettoAvanzato(const SorgenteStampa &s, bool orizzontale, bool numeraP
         const int a = allineaDestra(c->campo) ? 2 : 0;
         intestazioni << colonna(w, a, false, virgolette(c->campo.name), &font, true);
         dettagli << colonna(w, a, memo(c->campo) && memoEstesi, EspressioneColonna(*c, false), nullptr, false);
-        totali << colonna(w, a, false, conTotali && c->totale ? EspressioneColonna(*c, true) : QStringLiteral("\"\""), &font,
+        totali << colonna(w, a, false, conTotali && c->totale && Sommabile(c->campo) ? EspressioneColonna(*c, true) : QStringLiteral("\"\""), &font,
                           true);
     }
     const int sinistra = 11600, alto = 27400;

@@ -25,6 +25,10 @@ struct ColonnaStampa {
     bool totale = false; // total digit set
 };
 
+// Whether a column's values add up to a total (the integer, decimal and
+// real columns): a total digit left on any other column totals nothing.
+bool Sommabile(const db::FieldInfo &f);
+
 // What a print reads: its columns (visible ones, in the grid's order) and
 // its records, handed one by one to `riga` (false stops).
 struct SorgenteStampa {

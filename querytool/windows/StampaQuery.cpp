@@ -126,7 +126,7 @@ void StampaQuery::campiRecord(const SorgenteStampa &s, const std::vector<QVarian
           report::ll::TypeText);
     if (s.conTotali())
         for (size_t i = 0; i < s.colonne.size(); ++i)
-            if (s.colonne[i].totale)
+            if (s.colonne[i].totale && Sommabile(s.colonne[i].campo))
                 campo(QStringLiteral("Totale.") + s.colonne[i].campo.name, somme[i], report::ll::TypeNumber);
 }
 
@@ -206,7 +206,8 @@ bool StampaQuery::StampaAvanzata(const SorgenteStampa &s, const QString &progett
             if (totali)
                 for (size_t i = 0; i < s.colonne.size(); ++i) {
                     const ColonnaStampa &c = s.colonne[i];
-                    if (!c.totale || size_t(c.indice) >= riga.size() || riga[size_t(c.indice)].isNull())
+                    if (!c.totale || !Sommabile(c.campo) || size_t(c.indice) >= riga.size() ||
+                        riga[size_t(c.indice)].isNull())
                         continue;
                     const QVariant &v = riga[size_t(c.indice)];
                     const bool esatta = c.campo.kind != db::FieldKind::Float &&

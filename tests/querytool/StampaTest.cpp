@@ -350,6 +350,50 @@ TEST(StampaFinestra, ProgettiNellaCartellaReportDelProgramma)
     EXPECT_UI_CLEAN(s);
 }
 
+TEST(StampaFinestra, UnTotaleRimastoSuUnaColonnaDiTestoNonFermaLaStampa)
+{
+    fmt::setEntryFormats(true);
+    RitardoAvvisoAttesa = 20;
+    qt::TempDb t;
+    ui::ScriptedInteraction s;
+    qtest::creaTabelle(t.db());
+    QTemporaryDir d;
+    QDir().mkpath(d.path() + "/report");
+    QFile(d.path() + "/report/QXVTemp.lst").open(QIODevice::WriteOnly);
+    TIBLQueryForm w(nullptr, t.db(), db::TransactionParams::readCommitted(), "QPROVA", d.path(), d.path(), "DEMO", 0,
+                    nullptr);
+    w.FileIni = d.path() + "/quorven.ini";
+    qt::FakeEngine e;
+    w.MotoreStampa = &e;
+    ASSERT_TRUE(w.EseguiQuery());
+    w.helper().setCodice(4, 10); // IMPORTO, the fifth column: total
+    // The codes stay with the places: with three fields fewer the fifth
+    // column is DESCR, a text, and IMPORTO (now second) gets its own total.
+    w.RitornaAQuery();
+    for (auto &r : w.TabIntTmp)
+        if (r.Nome == "NOME" || r.Nome == "DATA" || r.Nome == "DATAREG")
+            r.Mostra = mostra::NonMostrato;
+    ASSERT_TRUE(w.EseguiQuery());
+    ASSERT_EQ(w.risultato().campi()[4].name, "DESCR");
+    w.helper().setCodice(1, 10);
+    s.expectModal("TTitStForm", [](QDialog *dlg) {
+        auto *f = static_cast<TTitStForm *>(dlg);
+        f->RadioTipo[0]->click();
+        f->ok();
+        return dlg->result();
+    });
+    w.Stampa();
+    // The amounts are totalled, the text is not: four records and the totals.
+    EXPECT_EQ(e.calls.count("PrintFields"), 5) << e.calls.join("\n").toStdString();
+    EXPECT_TRUE(e.calls.contains("Field Totale.IMPORTO=26.25 8000000")) << e.calls.join("\n").toStdString();
+    EXPECT_TRUE(e.only({"Field Totale.DESCR"}).isEmpty());
+    const QString progetto = QString::fromUtf8(leggi(d.path() + "/report/QXVTemp.lst"));
+    EXPECT_TRUE(progetto.contains("Text=FStr$(Totale.IMPORTO, \"#,##0.0000\")"));
+    EXPECT_FALSE(progetto.contains("Totale.DESCR"));
+    EXPECT_TRUE(e.calls.contains("PreviewDisplay "));
+    EXPECT_UI_CLEAN(s);
+}
+
 TEST(StampaFinestra, AnnullaDellaLetturaNonStampaNulla)
 {
     fmt::setEntryFormats(true);
