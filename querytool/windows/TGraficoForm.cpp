@@ -119,10 +119,11 @@ TGraficoForm::TGraficoForm(QWidget *owner, const QString &ditta, RisultatoQuery 
     g->addWidget(new QLabel(QStringLiteral("Campo valori asse y:"), this), riga, 0);
     ComboY = new QComboBox(this);
     g->addWidget(ComboY, riga++, 1);
-    ComboX->addItem(QString());
-    for (const db::FieldInfo &f : risultato.campi())
-        if (tipoX(f.kind))
-            ComboX->addItem(f.name);
+    // Each entry carries its column's place: two columns may share a name.
+    ComboX->addItem(QString(), -1);
+    for (int i = 0; i < int(risultato.campi().size()); ++i)
+        if (tipoX(risultato.campi()[size_t(i)].kind))
+            ComboX->addItem(risultato.campi()[size_t(i)].name, i);
     auto edit = [&](const QString &testo, QLineEdit *&e) {
         auto *b = new QPushButton(testo, this);
         b->setAutoDefault(false);
@@ -215,13 +216,11 @@ TGraficoForm::TGraficoForm(QWidget *owner, const QString &ditta, RisultatoQuery 
     connect(ButtonChiudi, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-int TGraficoForm::colonna(const QString &nome) const
+int TGraficoForm::colonna(const QVariant &posto) const
 {
-    const auto &c = m_r->campi();
-    for (int i = 0; i < int(c.size()); ++i)
-        if (c[size_t(i)].name == nome)
-            return i;
-    return -1;
+    bool ok = false;
+    const int i = posto.toInt(&ok);
+    return ok && i >= 0 && i < int(m_r->campi().size()) ? i : -1;
 }
 
 void TGraficoForm::gruppi(bool xyz)
@@ -240,10 +239,11 @@ void TGraficoForm::xCambiato()
 {
     const QSignalBlocker blocco(ComboY);
     ComboY->clear();
-    ComboY->addItem(QString());
-    for (const db::FieldInfo &f : m_r->campi())
-        if (tipoValore(f.kind) && f.name != ComboX->currentText())
-            ComboY->addItem(f.name);
+    ComboY->addItem(QString(), -1);
+    const int x = colonna(ComboX->currentData());
+    for (int i = 0; i < int(m_r->campi().size()); ++i)
+        if (tipoValore(m_r->campi()[size_t(i)].kind) && i != x)
+            ComboY->addItem(m_r->campi()[size_t(i)].name, i);
     if (ListAggiunti->count() > 0)
         gruppi(false);
     ListAggiunti->clear();
@@ -275,8 +275,10 @@ void TGraficoForm::campiAggiunti()
     }
     ListScelta->clear();
     for (int i = 1; i < ComboY->count(); ++i)
-        if (ComboY->itemText(i) != ComboY->currentText())
-            ListScelta->addItem(ComboY->itemText(i));
+        if (i != ComboY->currentIndex()) {
+            auto *voce = new QListWidgetItem(ComboY->itemText(i), ListScelta);
+            voce->setData(Qt::UserRole, ComboY->itemData(i));
+        }
     for (QWidget *w : std::initializer_list<QWidget *>{EditTitolo, EditAsseX, EditAsseY, EditAsseZ, GruppoXY, GruppoXYZ})
         w->hide();
     ListScelta->show();
@@ -289,7 +291,7 @@ void TGraficoForm::confermaAggiunti(bool ok)
     if (ok) {
         ListAggiunti->clear();
         for (QListWidgetItem *i : ListScelta->selectedItems())
-            ListAggiunti->addItem(i->text());
+            ListAggiunti->addItem(i->clone());
         gruppi(ListAggiunti->count() > 0);
     }
     ListScelta->hide();
@@ -301,8 +303,8 @@ void TGraficoForm::confermaAggiunti(bool ok)
 
 bool TGraficoForm::Visualizza(bool mostra)
 {
-    const int x = colonna(ComboX->currentText());
-    const int y = colonna(ComboY->currentText());
+    const int x = colonna(ComboX->currentData());
+    const int y = colonna(ComboY->currentData());
     if (x < 0 || y < 0) {
         ui::warning(QStringLiteral("Dati non sufficienti per la creazione del grafico!\nVerificare e correggere"));
         return false;
@@ -314,8 +316,8 @@ bool TGraficoForm::Visualizza(bool mostra)
         return false;
     }
     std::vector<std::pair<QString, int>> valori{{ComboY->currentText(), y}};
-    for (const QString &a : aggiunti())
-        valori.push_back({a, colonna(a)});
+    for (int i = 0; i < ListAggiunti->count(); ++i)
+        valori.push_back({ListAggiunti->item(i)->text(), colonna(ListAggiunti->item(i)->data(Qt::UserRole))});
     // The rows read again off the screen's thread; "Annulla" leaves no chart.
     std::vector<std::vector<QVariant>> righe;
     if (!LeggiRigheConAnnulla(this, *m_r, QStringLiteral("Preparazione del grafico in corso..."), righe))

@@ -60,7 +60,8 @@ private:
     void xCambiato();
     void yCambiato();
     void gruppi(bool xyz);
-    int colonna(const QString &nome) const;
+    // The result column an entry stands for; -1 for none.
+    int colonna(const QVariant &posto) const;
     RisultatoQuery *m_r;
     QButtonGroup *m_xy, *m_xyz;
 };

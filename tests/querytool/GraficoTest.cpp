@@ -288,4 +288,46 @@ TEST(Grafico, DialogoControlliEValoriAggiunti)
     EXPECT_UI_CLEAN(s);
 }
 
+// Two result columns of one name (the archive's CODICE and the joined
+// customer's): the chart draws the one chosen, not the first of that name.
+TEST(Grafico, ColonneDelloStessoNomeSonoQuelleScelte)
+{
+    RitardoAvvisoAttesa = 20;
+    qt::TempDb t;
+    ui::ScriptedInteraction s;
+    qtest::creaTabelle(t.db());
+    TIBLQueryForm w(nullptr, t.db(), db::TransactionParams::readCommitted(), "QPROVA", "", "", "DEMO", 0, nullptr);
+    w.TabIntTmp = qtest::righe({{"NOME", 1}, {"CODICE", 1}, {"CLIENTE", 0}, {"QCLI = A", 9},
+                                {"A.CODICE", 8, "CLIENTE"}, {"A.CODICE", 1}});
+    ASSERT_TRUE(w.EseguiQuery());
+    ASSERT_EQ(w.risultato().campi()[1].name, w.risultato().campi()[2].name);
+    TGraficoForm f(nullptr, "DEMO", w.risultato());
+    f.show();
+    f.ComboX->setCurrentText("NOME");
+    ASSERT_EQ(f.ComboY->count(), 3); // the empty entry and both CODICE
+    f.ComboY->setCurrentIndex(2);
+    f.RadioXY[3]->setChecked(true);
+    f.RadioOriginale->setChecked(true);
+    ASSERT_TRUE(f.Visualizza(false));
+    std::map<QString, double> valori;
+    for (const RecordGrafico &r : f.Ultimo.record)
+        valori[r.Descrizione1.mid(3)] = r.Valore;
+    EXPECT_EQ(valori, (std::map<QString, double>{{"D'ANGELO", 1}, {"ROSSI", 2}, {"01/02/2024", 1}, {"rossini", 3}}));
+
+    // The first CODICE as the value, the second as a further one: both drawn.
+    f.ComboY->setCurrentIndex(1);
+    f.campiAggiunti();
+    ASSERT_EQ(f.ListScelta->count(), 1);
+    f.ListScelta->item(0)->setSelected(true);
+    f.confermaAggiunti(true);
+    f.RadioXYZ[0]->setChecked(true);
+    ASSERT_TRUE(f.Visualizza(false));
+    ASSERT_EQ(f.Ultimo.record.size(), 8u);
+    std::map<QString, double> secondi;
+    for (size_t i = 4; i < 8; ++i)
+        secondi[f.Ultimo.record[i].Descrizione1.mid(3)] = f.Ultimo.record[i].Valore;
+    EXPECT_EQ(secondi, valori);
+    EXPECT_UI_CLEAN(s);
+}
+
 } // namespace
