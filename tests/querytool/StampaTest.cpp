@@ -394,6 +394,47 @@ TEST(StampaFinestra, UnTotaleRimastoSuUnaColonnaDiTestoNonFermaLaStampa)
     EXPECT_UI_CLEAN(s);
 }
 
+// Two printed columns of one name (the archive's CODICE and the joined
+// customer's): each gets a field of its own in the project and the print.
+TEST(StampaFinestra, ColonneDelloStessoNomeStampanoCiascunaIlSuoValore)
+{
+    fmt::setEntryFormats(true);
+    RitardoAvvisoAttesa = 20;
+    qt::TempDb t;
+    ui::ScriptedInteraction s;
+    qtest::creaTabelle(t.db());
+    QTemporaryDir d;
+    QDir().mkpath(d.path() + "/report");
+    QFile(d.path() + "/report/QXVTemp.lst").open(QIODevice::WriteOnly);
+    TIBLQueryForm w(nullptr, t.db(), db::TransactionParams::readCommitted(), "QPROVA", d.path(), d.path(), "DEMO", 0,
+                    nullptr);
+    w.FileIni = d.path() + "/quorven.ini";
+    qt::FakeEngine e;
+    w.MotoreStampa = &e;
+    w.TabIntTmp = qtest::righe({{"CODICE", 1, "(CODICE=4)"}, {"CLIENTE", 0}, {"QCLI = A", 9},
+                                {"A.CODICE", 8, "CLIENTE"}, {"A.CODICE", 1}});
+    ASSERT_TRUE(w.EseguiQuery());
+    w.helper().setCodice(0, 10);
+    w.helper().setCodice(1, 10);
+    s.expectModal("TTitStForm", [](QDialog *dlg) {
+        auto *f = static_cast<TTitStForm *>(dlg);
+        f->RadioTipo[0]->click();
+        f->ok();
+        return dlg->result();
+    });
+    w.Stampa();
+    const QString progetto = QString::fromUtf8(leggi(d.path() + "/report/QXVTemp.lst"));
+    EXPECT_EQ(progetto.count("Text=CODICE\n"), 1) << progetto.toStdString(); // not both columns
+    EXPECT_TRUE(progetto.contains("Text=CODICE_2\n"));
+    EXPECT_TRUE(progetto.contains("Text=Totale.CODICE_2\n"));
+    const QStringList campi = e.only({"Field CODICE", "Field Totale.CODICE"});
+    EXPECT_TRUE(campi.contains("Field CODICE=4 8000000")) << campi.join("\n").toStdString();
+    EXPECT_TRUE(campi.contains("Field CODICE_2=3 8000000"));
+    EXPECT_TRUE(campi.contains("Field Totale.CODICE=4 8000000"));
+    EXPECT_TRUE(campi.contains("Field Totale.CODICE_2=3 8000000"));
+    EXPECT_UI_CLEAN(s);
+}
+
 TEST(StampaFinestra, AnnullaDellaLetturaNonStampaNulla)
 {
     fmt::setEntryFormats(true);
