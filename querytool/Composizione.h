@@ -57,6 +57,7 @@ int NuovoNumero(const Righe &righe);
 struct CalcoloAggiunto {
     enum Tipo { SommaProgressiva, ParteIntera } tipo = SommaProgressiva;
     QString colonna;          // the result column it reads
+    int posizione = -1;       // that column's place in the select list (-1: by name)
     QString nome;             // the column it adds
     QStringList ordinamento;  // running sum: order columns, as written
 };

@@ -76,7 +76,7 @@ void RisultatoQuery::preparaCalcoli(const Composta &c)
             nome = nome.mid(2);
         else if (nome.startsWith(QLatin1String("XX."), Qt::CaseInsensitive))
             nome = nome.mid(3);
-        int sorgente = -1;
+        int sorgente = a.posizione < m_colonneSql ? a.posizione : -1;
         for (int i = 0; i < m_colonneSql && sorgente < 0; ++i)
             if (m_campi[size_t(i)].name.compare(nome, Qt::CaseInsensitive) == 0)
                 sorgente = i;

@@ -235,6 +235,14 @@ Composta TIBFQuer::Interroga(const Righe &tutte, int primo, int ultimo)
     }
     for (int i = 0; i < voci.size(); ++i)
         c.righe << (i + 1 < voci.size() ? voci[i] + QLatin1Char(',') : voci[i]);
+    // The column a computed one reads, by its place: a joined table's
+    // column may have the name of a main-table column selected before it.
+    for (CalcoloAggiunto &a : c.calcoli) {
+        const QString voce = a.colonna.startsWith(Alias, Qt::CaseInsensitive) ? a.colonna : colonnaSelect(a.colonna);
+        for (int i = 0; i < voci.size() && a.posizione < 0; ++i)
+            if (voci[i].compare(voce, Qt::CaseInsensitive) == 0)
+                a.posizione = i;
+    }
 
     // 4. Tables.
     QStringList tabelle;

@@ -220,4 +220,27 @@ TEST_F(EsecuzioneTest, ConteggioNelMotoreConGliStessiValori)
     EXPECT_EQ(r.riga(0)[0].toInt(), 4);
 }
 
+// A running sum or integer part of a joined table's column whose name the
+// main table's shown column also has: computed on the column it names.
+TEST_F(EsecuzioneTest, SommaProgressivaDiUnaColonnaDellaTabellaCollegata)
+{
+    const Composta s = h->EseguiInterrogazione(
+        qtest::righe({{"CODICE", 1}, {"CLIENTE", 0}, {"QCLI = A", 9}, {"A.CODICE", 8, "CLIENTE"},
+                      {"A.CODICE", 1, "(CALC (SOMMAPROG(A.CODICE, CODICE)) AS PROG)"},
+                      {"NOME", 0, "(CALC (INTEROQXV(A.CODICE)) AS INTERO)"}}),
+        false);
+    RisultatoQuery r(t.db(), db::TransactionParams::readCommitted());
+    r.apri(s, {"ORDER BY", s.ordineSommaProg.join(", ")});
+    r.leggiTutti();
+    ASSERT_EQ(r.righeLette(), 4);
+    ASSERT_EQ(r.campi().size(), 4u);
+    const int clienti[] = {1, 2, 1, 3};
+    const int progressive[] = {1, 3, 4, 7};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(r.riga(i)[1].toInt(), clienti[i]) << i;
+        EXPECT_EQ(r.riga(i)[2].value<platform::Importo>(), platform::Importo(progressive[i])) << i;
+        EXPECT_EQ(r.riga(i)[3].value<platform::Importo>(), platform::Importo(clienti[i])) << i;
+    }
+}
+
 } // namespace
