@@ -3,6 +3,7 @@
 #include "querytool/Esportazione.h"
 
 #include "framework/util/Utils.h"
+#include "platform/core/Formats.h"
 #include "platform/core/Importo.h"
 
 #include <QColor>
@@ -236,14 +237,19 @@ TestoStampa RigheTesto(const SorgenteStampa &s, const QString &titolo, const QSt
         for (size_t i = 0; i < s.colonne.size(); ++i) {
             const ColonnaStampa &c = s.colonne[i];
             const double d = somme[i].valore();
+            // An exact total is rounded from its own value, not from the
+            // nearest real (a half cent over a million falls below it).
+            auto formato = [&](const QString &maschera) {
+                return somme[i].esatto ? somme[i].importo.format(maschera) : fmt::formatFloat(maschera, d);
+            };
             QString cella;
-            if (d != 0) {
+            if (somme[i].esatto ? somme[i].importo != platform::Importo() : d != 0) {
                 if (reale(c.campo) && c.stile == 1)
-                    cella = AllineaDestra(FormattaNumeroDueDecimali(d), c.larghezza);
+                    cella = AllineaDestra(formato(QStringLiteral("#,##0.00")), c.larghezza);
                 else if (reale(c.campo) && c.stile == 2)
-                    cella = AllineaDestra(FormattaNumeroIntero(d), c.larghezza);
+                    cella = AllineaDestra(formato(QStringLiteral("#,##0")), c.larghezza);
                 else
-                    cella = FormattaNumeroIntero(d).left(c.larghezza);
+                    cella = formato(QStringLiteral("#,##0")).left(c.larghezza);
             }
             AggiungiCella(testo, pad(cella, c.larghezza));
         }

@@ -93,6 +93,23 @@ TEST(StampaTesto, CelleRigheTotaliEPagine)
         << t.righe.join("\n").toStdString();
 }
 
+// An amount's total is rounded to the cent from its exact value: a half
+// cent over a million, which the nearest real puts just below the half,
+// still rounds up, with or without grouping style.
+TEST(StampaTesto, TotaleDegliImportiArrotondatoDalValoreEsatto)
+{
+    fmt::setEntryFormats(true);
+    const auto s = sorgente({{campo("IMPORTO", db::FieldKind::Decimal, 8, -4), 0, 14, 1, true},
+                             {campo("SALDO", db::FieldKind::Decimal, 8, -4), 1, 14, 2, true}},
+                            {{QVariant::fromValue(platform::Importo::fromDouble(1234567)),
+                              QVariant::fromValue(platform::Importo::fromDouble(2345678))},
+                             {QVariant::fromValue(*platform::Importo::fromCanonical("0.005")),
+                              QVariant::fromValue(*platform::Importo::fromCanonical("0.5"))}});
+    const TestoStampa t = RigheTesto(s, "", "", false);
+    ASSERT_EQ(t.righe.size(), 4);
+    EXPECT_EQ(t.righe.back(), "|  1.234.567,01|     2.345.679|");
+}
+
 TEST(StampaTesto, PagineInMemoria)
 {
     const QStringList testa{"Titolo", "Note", "", "|A  |B |", "-------"};
