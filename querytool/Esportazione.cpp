@@ -40,24 +40,11 @@ QString testoValore(const QVariant &v)
     return v.toString();
 }
 
-double numero(const QVariant &v)
-{
-    if (v.isNull())
-        return 0.0;
-    if (v.typeId() == qMetaTypeId<platform::Importo>())
-        return v.value<platform::Importo>().toDouble();
-    if (v.typeId() == qMetaTypeId<db::Decimal>())
-        return v.value<db::Decimal>().toDouble();
-    return v.toDouble();
-}
-
 QString cella(const ColonnaTesto &c, const QVariant &v, const OpzioniTesto &o)
 {
     QString t;
     if (reale(c.campo) && (c.stile == 1 || c.stile == 2)) {
-        const double d = numero(v);
-        t = d == 0 ? QString() : (c.stile == 1 ? FormattaNumeroDueDecimali(d) : FormattaNumeroIntero(d));
-        t = AllineaDestra(t, c.larghezza);
+        t = AllineaDestra(TestoRaggruppato(v, c.stile), c.larghezza);
     } else if (memo(c.campo) && o.memoEstesi) {
         t = v.isNull() ? QString() : platform::unaPosizionePerCarattere(testoValore(v));
         if (o.rtfInChiaro) {
@@ -207,6 +194,23 @@ std::vector<ColonnaTesto> ColonneTesto(const std::vector<db::FieldInfo> &campi, 
     for (int i = 0; i < int(campi.size()); ++i)
         out.push_back({campi[size_t(i)], i, LarghezzaVisualizzata(campi[size_t(i)]), helper.TipoRaggruppamento(i)});
     return out;
+}
+
+QString TestoRaggruppato(const QVariant &v, int stile)
+{
+    const QString maschera = stile == 1 ? QStringLiteral("#,##0.00") : QStringLiteral("#,##0");
+    if (v.isNull() || !v.isValid())
+        return QString();
+    if (v.typeId() == qMetaTypeId<platform::Importo>()) {
+        const platform::Importo a = v.value<platform::Importo>();
+        return a == platform::Importo() ? QString() : a.format(maschera);
+    }
+    if (v.typeId() == qMetaTypeId<db::Decimal>()) {
+        const db::Decimal d = v.value<db::Decimal>();
+        return d.mantissa == 0 ? QString() : fmt::formatDecimal(maschera, d.mantissa, d.decimals);
+    }
+    const double d = v.toDouble();
+    return d == 0 ? QString() : fmt::formatFloat(maschera, d);
 }
 
 QString TestoModifica(const QVariant &v, const db::FieldInfo &f)

@@ -55,6 +55,10 @@ std::vector<ColonnaTesto> ColonneTesto(const std::vector<db::FieldInfo> &campi, 
 // reals with the decimal comma and no grouping, dates dd/mm/yyyy, a memo
 // or binary value "(MEMO)" / "(BLOB)" (lower case when empty).
 QString TestoModifica(const QVariant &v, const db::FieldInfo &f);
+// A number as the result grid draws it in grouping style 1 (thousands
+// separators, two decimals) or 2 (no decimals); empty for zero or null.
+// An amount or exact decimal is rounded from its own value.
+QString TestoRaggruppato(const QVariant &v, int stile);
 // The plain text of an RTF text (control words and groups of destinations
 // dropped, \par a line break, \'hh a Windows-1252 character).
 QString RtfInChiaro(const QString &rtf);

@@ -211,10 +211,7 @@ TestoStampa RigheTesto(const SorgenteStampa &s, const QString &titolo, const QSt
                 pezzi[i] = pezziMemo(testoMemo(v), std::max(1, c.larghezza));
                 linee = std::max(linee, int(pezzi[i].size()));
             } else if (reale(c.campo) && (c.stile == 1 || c.stile == 2)) {
-                const double d = numero(v);
-                pezzi[i] << AllineaDestra(d == 0 ? QString()
-                                                 : (c.stile == 1 ? FormattaNumeroDueDecimali(d) : FormattaNumeroIntero(d)),
-                                          c.larghezza);
+                pezzi[i] << AllineaDestra(TestoRaggruppato(v, c.stile), c.larghezza);
             } else {
                 pezzi[i] << SostituisciACapo(TestoModifica(v, c.campo).left(c.larghezza));
             }

@@ -1,4 +1,5 @@
 #include "querytool/windows/ModelloRisultato.h"
+#include "querytool/Esportazione.h"
 #include "querytool/TIBFQuer.h"
 #include "querytool/RisultatoQuery.h"
 
@@ -25,12 +26,8 @@ QString ModelloRisultato::testo(int riga, int c) const
 {
     const QVariant &v = m_r->riga(riga)[size_t(c)];
     const int stile = m_h->TipoRaggruppamento(c);
-    if (numerica(c) && (stile == 1 || stile == 2)) {
-        const double d = v.isNull() ? 0.0 : v.toDouble();
-        if (d == 0)
-            return QString();
-        return stile == 1 ? FormattaNumeroDueDecimali(d) : FormattaNumeroIntero(d);
-    }
+    if (numerica(c) && (stile == 1 || stile == 2))
+        return TestoRaggruppato(v, stile);
     return grid::QXVGridModel::displayText(v, m_r->campi()[size_t(c)]);
 }
 

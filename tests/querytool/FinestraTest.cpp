@@ -205,6 +205,24 @@ TEST_F(FinestraTest, EsecuzioneVistaRisultatoEVistaRecord)
     EXPECT_UI_CLEAN(s);
 }
 
+// A sum per group shown with two decimals is rounded to the cent from its
+// exact value, as "So&mma" and the printed total round it.
+TEST_F(FinestraTest, SommaPerGruppoArrotondataDalValoreEsatto)
+{
+    t.db().execute("INSERT INTO QPROVA (CODICE, NOME, IMPORTO) VALUES (20, 'grande', 1234567)");
+    t.db().execute("INSERT INTO QPROVA (CODICE, NOME, IMPORTO) VALUES (21, 'grande', 0.005)");
+    w->TabIntTmp = qtest::righe({{"NOME", 1, "(NOME='grande')"}, {"IMPORTO", 0, "(CALC (SUM(IMPORTO)) AS TOT)"}});
+    ASSERT_TRUE(w->EseguiQuery());
+    ASSERT_EQ(w->risultato().righeLette(), 1);
+    auto *m = static_cast<ModelloRisultato *>(w->DBGrid2->model());
+    w->setColonnaCorrente(1);
+    w->TastoRisultato(Qt::Key_F5);
+    EXPECT_EQ(m->testo(0, 1), "1.234.567,01");
+    w->TastoRisultato(Qt::Key_F5);
+    EXPECT_EQ(m->testo(0, 1), "1.234.567");
+    EXPECT_UI_CLEAN(s);
+}
+
 TEST_F(FinestraTest, CopiaSqlNelClipboard)
 {
     w->TabIntTmp[size_t(riga("NOME"))].Condizione = "D'ANGELO";

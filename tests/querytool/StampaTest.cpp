@@ -108,6 +108,10 @@ TEST(StampaTesto, TotaleDegliImportiArrotondatoDalValoreEsatto)
     const TestoStampa t = RigheTesto(s, "", "", false);
     ASSERT_EQ(t.righe.size(), 4);
     EXPECT_EQ(t.righe.back(), "|  1.234.567,01|     2.345.679|");
+    // A detail line (a sum per group) the same way.
+    const auto gruppo = sorgente({{campo("TOT", db::FieldKind::Decimal, 8, -4), 0, 14, 1, false}},
+                                 {{QVariant::fromValue(*platform::Importo::fromCanonical("1234567.005"))}});
+    EXPECT_EQ(RigheTesto(gruppo, "", "", false).righe, QStringList({"|  1.234.567,01|"}));
 }
 
 TEST(StampaTesto, PagineInMemoria)
