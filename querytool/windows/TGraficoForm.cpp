@@ -318,6 +318,17 @@ bool TGraficoForm::Visualizza(bool mostra)
     std::vector<std::pair<QString, int>> valori{{ComboY->currentText(), y}};
     for (int i = 0; i < ListAggiunti->count(); ++i)
         valori.push_back({ListAggiunti->item(i)->text(), colonna(ListAggiunti->item(i)->data(Qt::UserRole))});
+    // A series is named after its column; a repeated name gets "_2", "_3",
+    // ... (as in the print) so that two columns stay two series.
+    for (size_t i = 1; i < valori.size(); ++i) {
+        const QString nome = valori[i].first;
+        auto usato = [&](const QString &n) {
+            return std::any_of(valori.begin(), valori.begin() + std::ptrdiff_t(i),
+                               [&](const auto &v) { return v.first.compare(n, Qt::CaseInsensitive) == 0; });
+        };
+        for (int k = 2; usato(valori[i].first); ++k)
+            valori[i].first = nome + QStringLiteral("_%1").arg(k);
+    }
     // The rows read again off the screen's thread; "Annulla" leaves no chart.
     std::vector<std::vector<QVariant>> righe;
     if (!LeggiRigheConAnnulla(this, *m_r, QStringLiteral("Preparazione del grafico in corso..."), righe))

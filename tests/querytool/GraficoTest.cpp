@@ -327,6 +327,9 @@ TEST(Grafico, ColonneDelloStessoNomeSonoQuelleScelte)
     for (size_t i = 4; i < 8; ++i)
         secondi[f.Ultimo.record[i].Descrizione1.mid(3)] = f.Ultimo.record[i].Valore;
     EXPECT_EQ(secondi, valori);
+    // Two series, not one that adds them up.
+    EXPECT_EQ(f.Ultimo.record[0].Descrizione2, "CODICE");
+    EXPECT_EQ(f.Ultimo.record[4].Descrizione2, "CODICE_2");
     EXPECT_UI_CLEAN(s);
 }
 
