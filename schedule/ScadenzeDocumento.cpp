@@ -157,7 +157,7 @@ bool IncassoConScadenzeContabilizzate(db::Database &archivio, db::Transaction &t
                 continue;
             db::Query q(archivio, &tr,
                         QStringLiteral("SELECT\n  COUNT(*) AS TOT\nFROM\n  %1\nWHERE\n  %2=:CODICE\n  AND\n  %3")
-                            .arg(t, m.riferimento, m.fatta));
+                            .arg(t, m.riferimento, m.fattaIn(t)));
             q.bind("CODICE", registrazione);
             if (q.scalar().toLongLong() > 0)
                 return true;

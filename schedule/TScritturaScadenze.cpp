@@ -209,12 +209,18 @@ const std::vector<TScritturaScadenze::MarcaRegistrazione> &TScritturaScadenze::M
 {
     // The reference, what the posting did to the instalment (as undone),
     // and the condition that tells it is still done.
+    // A customer's bill paid by a transfer to the bank has its payment
+    // from the transfer's entry, not from the posting's: deleting the
+    // posting unposts it and leaves it paid by the transfer.
     static const std::vector<MarcaRegistrazione> marche{
         {QStringLiteral("ID_CONTABILIZZATO"), QStringLiteral("PAGATO=0,\nCONTABILIZZATO=0"),
-         QStringLiteral("PAGATO=1\n  AND\n  CONTABILIZZATO=1"), false},
-        // Bills posted when issued, before any payment.
+         QStringLiteral("PAGATO=1\n  AND\n  CONTABILIZZATO=1"), false, QString(),
+         QStringLiteral("PAGATO=1\n  AND\n  CONTABILIZZATO=1\n  AND\n  ID_GIRO_EFFETTO_A_BANCA IS NULL")},
+        // Bills posted when issued, before any payment (or paid since by a
+        // transfer to the bank).
         {QStringLiteral("ID_CONTABILIZZATO"), QStringLiteral("CONTABILIZZATO=0"),
-         QStringLiteral("COALESCE(PAGATO,0)=0\n  AND\n  CONTABILIZZATO=1"), false},
+         QStringLiteral("COALESCE(PAGATO,0)=0\n  AND\n  CONTABILIZZATO=1"), false, QString(),
+         QStringLiteral("(COALESCE(PAGATO,0)=0\n  OR\n  ID_GIRO_EFFETTO_A_BANCA IS NOT NULL)\n  AND\n  CONTABILIZZATO=1")},
         // An unpaid bill posted for a group marks the group's head too.
         {QStringLiteral("ID_CONTABILIZZATO_INS"), QStringLiteral("CONTABILIZZATO_INS=0"),
          QStringLiteral("CONTABILIZZATO_INS=1"), false, QStringLiteral("CONTABILIZZATO_INS")},
@@ -256,7 +262,7 @@ void TScritturaScadenze::SganciaIncasso(qint64 registrazione, bool azzera)
             }
             db::Query q(m_db, &m_tr,
                         QStringLiteral("UPDATE %1 SET\n%2,\n%3=NULL\nWHERE\n  %3=:CODICE\n  AND\n  %4")
-                            .arg(tabella, m.azzera, m.riferimento, m.fatta));
+                            .arg(tabella, m.azzera, m.riferimento, m.fattaIn(tabella)));
             q.bind("CODICE", registrazione);
             q.exec();
             scritte += q.rowsAffected();

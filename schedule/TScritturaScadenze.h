@@ -64,6 +64,14 @@ public:
         // The mark a group's posting also leaves on the group's head, which
         // names no entry (empty: none).
         QString capo;
+        // The condition for customers' instalments where it differs (empty:
+        // the same).
+        QString fattaClienti;
+        // The condition for the instalments of `tabella`.
+        const QString &fattaIn(const QString &tabella) const
+        {
+            return tabella == QLatin1String("SCADCLI") && !fattaClienti.isEmpty() ? fattaClienti : fatta;
+        }
     };
     static const std::vector<MarcaRegistrazione> &MarcheRegistrazione();
 

@@ -1559,6 +1559,50 @@ TEST_F(PartitaTest, DeletingAGroupMembersUnpaidBillPostingUnpostsTheGroupsHead)
         }
 }
 
+// A bill posted when issued and then transferred to the bank carries two
+// entries: the posting in ID_CONTABILIZZATO, the transfer (which paid it) in
+// ID_GIRO_EFFETTO_A_BANCA. Deleting either with "Yes" undoes only what that
+// entry did: the other entry's mark stays as it was.
+TEST_F(PartitaTest, DeletingOneOfTwoEntriesOfATransferredBillKeepsTheOthersMark)
+{
+    struct Caso {
+        const char *nome;
+        int eliminata;
+        const char *restano;
+    };
+    const Caso casi[] = {
+        {"the posting on issue", 940,
+         "PAGATO=1 AND ID_GIRO_EFFETTO_A_BANCA=941 AND CONTABILIZZATO=0 AND ID_CONTABILIZZATO IS NULL"},
+        {"the transfer", 941,
+         "PAGATO=0 AND ID_GIRO_EFFETTO_A_BANCA IS NULL AND CONTABILIZZATO=1 AND ID_CONTABILIZZATO=940"},
+    };
+    for (const Caso &c : casi) {
+        SCOPED_TRACE(c.nome);
+        sql("DELETE FROM SCADCLI");
+        sql("DELETE FROM PNOTAMOV");
+        sql("DELETE FROM PNOTA");
+        registrazione(940, QDate(2024, 5, 2), 5);
+        registrazione(941, QDate(2024, 5, 31), 5);
+        for (int n = 1; n <= 2; ++n)
+            sql("INSERT INTO SCADCLI (CODICEINTERNO, DATADOCUMENTO, NUMERODOCUMENTO, LINEADOCUMENTO, NUMERORATA, "
+                "CODICEPERSONA, DATASCADENZA, IMPORTORATA, EMESSARICHIESTAPAGAMENTO, PAGATO, CONTABILIZZATO, "
+                "ID_CONTABILIZZATO, ID_GIRO_EFFETTO_A_BANCA) "
+                "VALUES (?, '2024-04-30', 'FT/7', 'NO LINEA', ?, 'C001', '2024-05-31', 50, 1, 1, 1, 940, 941)",
+                {7200 + n, n});
+        auto w = apri();
+        w->AggiornaVisualizzazione();
+        ASSERT_TRUE(w->Posiziona(QString::number(c.eliminata)));
+        script.expectMessage("Confermare l'eliminazione della registrazione?", ui::Yes);
+        script.expectMessage("Aggiornare lo scadenzario?", ui::Yes);
+        w->Elimina();
+        EXPECT_UI_CLEAN(script);
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CODICEINTERNO=?", {c.eliminata}).toInt(), 0);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM SCADCLI WHERE %1").arg(QLatin1String(c.restano))).toInt(),
+                  2);
+        w->close();
+    }
+}
+
 // Deleting the entry that transferred a withholding to the tax office makes
 // the withholding untransferred again (the bulk transfer skips a row that
 // names an entry); another transfer's rows keep theirs.
