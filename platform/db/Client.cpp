@@ -109,11 +109,12 @@ Error::Error(const QString &message, std::vector<long> codes, int sqlCode)
 {
     // The engine's text ("Error writing data to the connection.") says
     // neither what happened in the user's words nor that the window's
-    // connection cannot be taken up again.
-    if (isConnectionLost())
-        m_message = QString::fromUtf8("La connessione con il database è stata interrotta: chiudere e riaprire la "
-                                      "finestra.\n") +
-                    m_message;
+    // connection cannot be taken up again. A caller that puts its words in
+    // front of an error already told keeps it told once.
+    const QString avviso = QString::fromUtf8("La connessione con il database è stata interrotta: chiudere e "
+                                             "riaprire la finestra.\n");
+    if (isConnectionLost() && !m_message.contains(avviso))
+        m_message = avviso + m_message;
 }
 
 bool Error::hasCode(long c) const

@@ -249,6 +249,39 @@ TEST(Database, LockConflictBetweenAttachmentsIsRecognisedByCode)
     }
 }
 
+// A connection taken away (here its attachment shut down from another one)
+// is told in the user's words before the engine's text, once: also when a
+// caller puts its own words in front and carries the codes on, as the
+// module's writers do.
+TEST(Database, ALostConnectionIsToldOnceAlsoThroughTheCallersWords)
+{
+    qt::TempDb t;
+    auto other = t.attachAgain();
+    {
+        Query q(t.db(), nullptr, "SELECT CURRENT_CONNECTION FROM RDB$DATABASE");
+        const QVariant id = q.scalar();
+        Transaction k(*other);
+        Query kill(*other, &k, "DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID=?");
+        kill.bind(0, id);
+        kill.exec();
+        k.commit();
+    }
+    const QString avviso =
+        QString::fromUtf8("La connessione con il database è stata interrotta: chiudere e riaprire la finestra.");
+    try {
+        Query q(t.db(), nullptr, "SELECT 1 FROM RDB$DATABASE");
+        q.scalar();
+        FAIL() << "a query through a connection shut down passed";
+    } catch (const Error &e) {
+        ASSERT_TRUE(e.isConnectionLost()) << e.message().toStdString();
+        EXPECT_EQ(e.message().count(avviso), 1) << e.message().toStdString();
+        const Error conParole(QStringLiteral("Errore durante la scrittura della registrazione\r") + e.message(),
+                              e.codes(), e.sqlCode());
+        EXPECT_TRUE(conParole.isConnectionLost());
+        EXPECT_EQ(conParole.message().count(avviso), 1) << conParole.message().toStdString();
+    }
+}
+
 TEST(Database, CommitRetainingKeepsTheTransactionUsable)
 {
     qt::TempDb t;
