@@ -1386,14 +1386,20 @@ void TContabilizzazioneDoc::SganciaRegistrazione(db::Database &archivio, db::Tra
 {
     for (const Tabelle &t : kTabelle) {
         const bool acquisti = &t == &kTabelle[1];
-        // Where a sales invoice's mark also tells its bills posted, it stays:
-        // posted again, the invoice would bring its bills, whose entry is
-        // still in the journal, a second time.
+        // Where a sales invoice's mark also tells its bills posted, it stays
+        // while the journal still holds its bills' entry (the document's, with
+        // no VAT register): posted again, the invoice would bring them a
+        // second time. With no such entry it is unposted like any other.
         const bool restaRegistrata = !acquisti && effettiDallaFattura;
+        const QString registrato =
+            restaRegistrata
+                ? QStringLiteral("REGISTRATO=IIF(EXISTS(SELECT 1 FROM PNOTA P WHERE P.IDDOCUMENTO=F.ID AND "
+                                 "P.DATADOCUMENTO IS NOT DISTINCT FROM F.DATADOCUMENTO AND "
+                                 "COALESCE(P.TIPOREGISTROIVA,'')=''),1,0),\n  ")
+                : QStringLiteral("REGISTRATO=0,\n  ");
         db::Query u(archivio, &tr,
-                    QStringLiteral("UPDATE %1 SET\n  %2IDPNOTA=NULL%3\nWHERE\n  IDPNOTA=:IDPNOTA")
-                        .arg(QString::fromLatin1(t.fatture),
-                             restaRegistrata ? QString() : QStringLiteral("REGISTRATO=0,\n  "),
+                    QStringLiteral("UPDATE %1 F SET\n  %2IDPNOTA=NULL%3\nWHERE\n  IDPNOTA=:IDPNOTA")
+                        .arg(QString::fromLatin1(t.fatture), registrato,
                              acquisti ? QStringLiteral(",\n  NREGISTRAZIONE=NULL") : QString()));
         u.bind("IDPNOTA", codiceInterno);
         u.exec();

@@ -170,8 +170,8 @@ public:
     // anew. Runs in the caller's transaction, beside the entry's delete; an
     // entry that posted no invoice changes nothing. With
     // `effettiDallaFattura` (the setting by which a sales invoice's mark
-    // also tells its bills posted) a sales invoice keeps REGISTRATO and only
-    // stops naming the entry.
+    // also tells its bills posted) a sales invoice whose bills' entry is
+    // still in the journal keeps REGISTRATO and only stops naming the entry.
     static void SganciaRegistrazione(db::Database &archivio, db::Transaction &tr, qint64 codiceInterno,
                                      bool effettiDallaFattura);
 

@@ -1361,21 +1361,31 @@ TEST_F(PartitaTest, DeletingACollectionEntryNeverLeavesInstalmentsPointingAtIt)
 TEST_F(PartitaTest, DeletingAnInvoicesEntryLeavesTheInvoiceToBePostedAgain)
 {
     // With the setting by which a sales invoice's mark also tells its bills
-    // posted, the invoice stays marked (posted again it would bring its
-    // bills a second time) and only stops naming the entry.
+    // posted, the invoice whose bills' entry is still in the journal stays
+    // marked (posted again it would bring its bills a second time) and only
+    // stops naming the entry; with no such entry it can be posted again.
     struct Caso {
         const char *tabella;
         int entry;
-        bool effettiDallaFattura;
+        bool effettiDallaFattura, conEffetti;
         int registrato;
     };
-    for (const Caso &c : {Caso{"FATTURE", 910, false, 0}, Caso{"FATTURECAR", 911, false, 0},
-                          Caso{"FATTURE", 930, true, 1}, Caso{"FATTURECAR", 931, true, 0}}) {
-        SCOPED_TRACE(std::string(c.tabella) + (c.effettiDallaFattura ? " EffettiNoCheckCont" : ""));
+    for (const Caso &c : {Caso{"FATTURE", 910, false, false, 0}, Caso{"FATTURECAR", 911, false, false, 0},
+                          Caso{"FATTURE", 960, true, false, 0}, Caso{"FATTURE", 930, true, true, 1},
+                          Caso{"FATTURECAR", 931, true, false, 0}}) {
+        SCOPED_TRACE(std::string(c.tabella) + (c.effettiDallaFattura ? " EffettiNoCheckCont" : "") +
+                     (c.conEffetti ? " with its bills' entry" : ""));
         sessione->SettaValoreTabX("EffettiNoCheckCont", c.effettiDallaFattura ? "1" : "0", false);
         const QString t = QString::fromLatin1(c.tabella);
         registrazione(c.entry, QDate(2024, 5, 2));
         registrazione(c.entry + 10, QDate(2024, 5, 2));
+        if (c.conEffetti) {
+            // The bills' entry of the invoice, written by the same posting.
+            registrazione(c.entry + 20, QDate(2024, 5, 2));
+            sql("UPDATE PNOTA SET IDDOCUMENTO=(SELECT MIN(ID) FROM " + t + "), DATADOCUMENTO=(SELECT DATADOCUMENTO "
+                "FROM " + t + " WHERE ID=(SELECT MIN(ID) FROM " + t + ")) WHERE CODICEINTERNO=?",
+                {c.entry + 20});
+        }
         sql("UPDATE " + t + " SET REGISTRATO=1, IDPNOTA=? WHERE ID=(SELECT MIN(ID) FROM " + t + ")", {c.entry});
         sql("UPDATE " + t + " SET REGISTRATO=1, IDPNOTA=? WHERE ID=(SELECT MAX(ID) FROM " + t + ")",
             {c.entry + 10});
