@@ -136,6 +136,54 @@ TEST_F(CauRitaTest, StoreChecksRunInTheirOrderAndEmptyFieldsAreNull)
     EXPECT_UI_CLEAN(script);
 }
 
+// A rate is a share of 0 to 100 and the ceiling is not negative; a value the
+// column cannot hold is refused at the store like a malformed one, never sent
+// to the archive.
+TEST_F(CauRitaTest, RatesOutsideTheirRangeAreRefusedAtTheStore)
+{
+    struct Caso {
+        const char *perc, *rit, *percEna, *maxEna, *avviso;
+    };
+    const Caso casi[] = {
+        {"100,0001", "", "", "", "Specificare un valore valido per % Imp.da Ass.a Rit."},
+        {"100000", "", "", "", "Specificare un valore valido per % Imp.da Ass.a Rit."},
+        {"", "-1", "", "", "Specificare un valore valido per % Ritenuta Acconto"},
+        {"", "250", "", "", "Specificare un valore valido per % Ritenuta Acconto"},
+        {"", "", "-0,5", "", "Specificare un valore valido per % ENASARCO"},
+        {"", "", "9999999999", "", "Specificare un valore valido per % ENASARCO"},
+        {"", "", "", "-4000", "Specificare un valore valido per Max.Imp.ENASARCO"},
+        {"", "", "", "900000000000000", "Specificare un valore valido per Max.Imp.ENASARCO"},
+    };
+    auto w = apri();
+    ASSERT_TRUE(w->Posiziona("1"));
+    w->CauRitaEditFrame1->ButtonEdit->click();
+    ASSERT_EQ(w->Stato(), TTabellaForm::Modifica);
+    auto *f = w->CauRitaEditFrame2;
+    f->EditCausaleGiro->clear();
+    for (const Caso &c : casi) {
+        f->EditPercImpDaAssaRit->setText(c.perc);
+        f->EditPercRitAcc->setText(c.rit);
+        f->EditPercEnasarco->setText(c.percEna);
+        f->EditMaxImpEnasarco->setText(c.maxEna);
+        script.expectMessage(ui::Kind::Warning, QString::fromUtf8(c.avviso));
+        f->ButtonMemorizza->click();
+        EXPECT_EQ(w->Stato(), TTabellaForm::Modifica) << c.perc << c.rit << c.percEna << c.maxEna;
+    }
+    // The limits themselves are stored.
+    f->EditPercImpDaAssaRit->setText("100");
+    f->EditPercRitAcc->setText("0");
+    f->EditPercEnasarco->setText("0,0001");
+    f->EditMaxImpEnasarco->setText("99999999999999,99"); // the field takes 18 characters
+    f->ButtonMemorizza->click();
+    ASSERT_EQ(w->Stato(), TTabellaForm::Consultazione);
+    const QString sel = "SELECT CAST(%1 AS VARCHAR(30)) FROM CAURITA WHERE CODICE=1";
+    EXPECT_EQ(testo(sel.arg("PERCIMPDAASSARIT")), "100.0000");
+    EXPECT_EQ(testo(sel.arg("PERCENTUALERITACC")), "0.0000");
+    EXPECT_EQ(testo(sel.arg("PERCENASARCO")), "0.0001");
+    EXPECT_EQ(testo(sel.arg("MAXIMPENASARCO")), "99999999999999.9900");
+    EXPECT_UI_CLEAN(script);
+}
+
 TEST_F(CauRitaTest, UntickingEnasarcoKeepsRateAndCeilingAndALongDescriptionStays)
 {
     const QString lunga = "Agenti di commercio monomandatari con ENASARCO";

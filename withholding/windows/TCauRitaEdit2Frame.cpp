@@ -66,16 +66,26 @@ void TCauRitaEdit2Frame::SettaPerEditazione(const TRigaCorrente &riga) { TCampiC
 
 bool TCauRitaEdit2Frame::Valida()
 {
+    using platform::Importo;
+    // A rate is a share of 0 to 100 (NUMERIC(9,4) holds it); the ceiling is
+    // an amount of NUMERIC(18,4), never negative.
+    const Importo cento = 100;
+    const Importo massimoImporto = Importo::fromScaled(999'999'999'999'999'999);
     const struct {
         QLineEdit *campo;
         const char *nome;
-    } decimali[] = {{EditPercImpDaAssaRit, "% Imp.da Ass.a Rit."},
-                    {EditPercRitAcc, "% Ritenuta Acconto"},
-                    {EditPercEnasarco, "% ENASARCO"},
-                    {EditMaxImpEnasarco, "Max.Imp.ENASARCO"}};
+        Importo massimo;
+    } decimali[] = {{EditPercImpDaAssaRit, "% Imp.da Ass.a Rit.", cento},
+                    {EditPercRitAcc, "% Ritenuta Acconto", cento},
+                    {EditPercEnasarco, "% ENASARCO", cento},
+                    {EditMaxImpEnasarco, "Max.Imp.ENASARCO", massimoImporto}};
     for (const auto &d : decimali) {
         const QString t = d.campo->text().trimmed();
-        if (!t.isEmpty() && !withholding::decimaleVirgola(t)) {
+        if (t.isEmpty())
+            continue;
+        const QVariant v = withholding::valoreDecimale(t);
+        const bool nelCampo = v.isValid() && v.value<Importo>() >= Importo() && v.value<Importo>() <= d.massimo;
+        if (!withholding::decimaleVirgola(t) || !nelCampo) {
             ui::warning(QStringLiteral("Specificare un valore valido per ") + QString::fromUtf8(d.nome));
             d.campo->setFocus();
             return false;
