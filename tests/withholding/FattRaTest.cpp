@@ -219,6 +219,40 @@ TEST_F(FattRaTest, StoreChecksRunInTheirOrder)
     EXPECT_UI_CLEAN(script);
 }
 
+// A rate is a share of 0 to 100: beyond it the store warns on its field and
+// writes nothing, neither the rate nor amounts worked out from it.
+TEST_F(FattRaTest, RatesOutsideZeroToHundredAreRefusedAtTheStore)
+{
+    const struct {
+        const char *colonna, *valore, *avviso;
+    } casi[] = {
+        {"PERCDAASSARITENUTA", "100,5", "Specificare un valore valido per % da ass.riten."},
+        {"PERCDAASSARITENUTA", "-1", "Specificare un valore valido per % da ass.riten."},
+        {"PERCRITENUTA", "100000", "Specificare un valore valido per % Rit.acconto"},
+        {"PERCRITENUTA", "-20", "Specificare un valore valido per % Rit.acconto"},
+        {"PERCENSARCO", "123456789", "Specificare un valore valido per % ENASARCO"},
+    };
+    const QString riga = "SELECT CAST(PERCDAASSARITENUTA AS VARCHAR(30)) || '/' || CAST(PERCRITENUTA AS "
+                         "VARCHAR(30)) || '/' || CAST(IMPORTORITENUTA AS VARCHAR(30)) FROM FATTRA WHERE ID=1";
+    const QString prima = testo(riga);
+    auto w = apri();
+    ASSERT_TRUE(w->Posiziona("1"));
+    w->FattRaEditFrame1->ButtonEdit->click();
+    ASSERT_EQ(w->Stato(), TTabellaForm::Modifica);
+    auto *f = w->FattRaEditFrame2;
+    for (const auto &c : casi) {
+        const QString era = campo(f, c.colonna)->text();
+        campo(f, c.colonna)->setText(c.valore);
+        script.expectMessage(ui::Kind::Warning, QString::fromUtf8(c.avviso));
+        EXPECT_FALSE(w->Memorizzazione()) << c.colonna << " " << c.valore;
+        EXPECT_EQ(w->Stato(), TTabellaForm::Modifica);
+        campo(f, c.colonna)->setText(era);
+    }
+    w->FattRaEditFrame2->ButtonAnnulla->click();
+    EXPECT_EQ(testo(riga), prima);
+    EXPECT_UI_CLEAN(script);
+}
+
 TEST_F(FattRaTest, SearchCriteriaAndTheDueDateFilterAreBound)
 {
     sql("INSERT INTO FATTRA (ID, DATAFATTURA, NUMEROFATTURA, FORNITORE, RATA, DATASCADENZAVERS) "

@@ -173,15 +173,16 @@ bool TFattRaEdit2Frame::Valida()
         const char *colonna;
         const char *messaggio;
         bool data;
+        bool percentuale = false;
     } controlli[] = {
         {"COMPENSI", "Specificare un valore valido per Compensi", false},
         {"IVA", "Specificare un valore valido per Iva", false},
         {"RIMBORSI", "Specificare un valore valido per Rimborsi", false},
         {"ALTRESOMMENONSOGG", "Specificare un valore valido per Somma non sogg.", false},
-        {"PERCDAASSARITENUTA", "Specificare un valore valido per % da ass.riten.", false},
-        {"PERCRITENUTA", "Specificare un valore valido per % Rit.acconto", false},
+        {"PERCDAASSARITENUTA", "Specificare un valore valido per % da ass.riten.", false, true},
+        {"PERCRITENUTA", "Specificare un valore valido per % Rit.acconto", false, true},
         {"DATAPAGAMENTO", "Specificare una data valida per Data Pagamento", true},
-        {"PERCENSARCO", "Specificare un valore valido per % ENASARCO", false},
+        {"PERCENSARCO", "Specificare un valore valido per % ENASARCO", false, true},
         {"SCADENZAENASARCO", "Specificare una data valida per Scad.ENASARCO", true},
     };
     for (const auto &c : controlli) {
@@ -189,7 +190,11 @@ bool TFattRaEdit2Frame::Valida()
         const QString t = e->text().trimmed();
         if (t.isEmpty())
             continue;
-        const bool ok = c.data ? fmt::strToDate(t).isValid() : withholding::leggiImporto(t).has_value();
+        // A rate is a share of 0 to 100.
+        const auto numero = withholding::leggiImporto(t);
+        const bool ok = c.data          ? fmt::strToDate(t).isValid()
+                        : c.percentuale ? numero && *numero >= 0 && *numero <= 100
+                                        : numero.has_value();
         if (!ok) {
             ui::warning(QString::fromUtf8(c.messaggio));
             e->setFocus();
