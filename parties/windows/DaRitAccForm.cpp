@@ -177,7 +177,11 @@ bool TDaRitAccForm::Memorizza()
         EditDataNascita->setFocus();
         return false;
     }
-    if (!Decimale("PERCIMPONIBILE", EditPercImponibile->text(), perc, &errore)) {
+    // A share of the fee: from 0 to 100.
+    const auto quota = [](const QVariant &v) {
+        return v.isNull() || (v.value<platform::Importo>() >= 0 && v.value<platform::Importo>() <= 100);
+    };
+    if (!Decimale("PERCIMPONIBILE", EditPercImponibile->text(), perc, &errore) || !quota(perc.valore)) {
         ui::warning("Specificare un valore numerico valido per \"% Imponibile\"");
         EditPercImponibile->setFocus();
         return false;

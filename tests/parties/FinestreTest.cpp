@@ -1159,6 +1159,32 @@ TEST_F(Finestre, WithholdingDataWrittenOrReported)
     EXPECT_UI_CLEAN(script);
 }
 
+// "% Imponibile" is a share of the fee from 0 to 100: beyond it the dialog
+// warns and writes nothing; the keypad's point is the decimal point.
+TEST_F(Finestre, WithholdingTaxableShareOutsideZeroToHundredIsRefused)
+{
+    TRigaCorrente f;
+    f.imposta("CODICE", "F002");
+    parties::TDaRitAccForm d(nullptr, f, sessione.get());
+    const QVariant prima = scalar("SELECT PERCIMPONIBILE FROM FORNRA WHERE CODICE='F002'");
+    for (const char *perc : {"150", "100,01", "-20", "100000", "12abc"}) {
+        d.EditPercImponibile->setText(perc);
+        script.expectMessage(ui::Kind::Warning, "Specificare un valore numerico valido per \"% Imponibile\"");
+        EXPECT_FALSE(d.Memorizza()) << perc;
+        EXPECT_EQ(scalar("SELECT PERCIMPONIBILE FROM FORNRA WHERE CODICE='F002'"), prima) << perc;
+    }
+    const struct {
+        const char *digitato, *memorizzato;
+    } buoni[] = {{"80.5", "80.5000"}, {"100", "100.0000"}, {"0", "0.0000"}};
+    for (const auto &b : buoni) {
+        d.EditPercImponibile->setText(b.digitato);
+        ASSERT_TRUE(d.Memorizza()) << b.digitato;
+        EXPECT_EQ(scalar("SELECT CAST(PERCIMPONIBILE AS VARCHAR(20)) FROM FORNRA WHERE CODICE='F002'").toString(),
+                  b.memorizzato);
+    }
+    EXPECT_UI_CLEAN(script);
+}
+
 // From the list, Ok of the withholding data marks the supplier too: the data
 // and the mark are kept together or not at all, and a failure is told.
 TEST_F(Finestre, WithholdingDataAndTheSuppliersMarkAreStoredTogether)
