@@ -507,9 +507,10 @@ bool TFramePagina1Edit2::Memorizza(Frammento &frammento)
     bool ok = true;
     QString msg;
     if (m_clienti && !testo("PERCSCONTO").isEmpty()) {
+        // A whole percentage, from 0 to 100.
         bool intero = false;
-        testo("PERCSCONTO").trimmed().toLongLong(&intero);
-        if (!intero) {
+        const qlonglong sconto = testo("PERCSCONTO").trimmed().toLongLong(&intero);
+        if (!intero || sconto < 0 || sconto > 100) {
             ui::warning(QStringLiteral("Specificare un valore numerico valido per \"% Sconto\""));
             ok = false;
         }

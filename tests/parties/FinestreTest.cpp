@@ -420,6 +420,30 @@ TEST_F(Finestre, SupplierFragmentRegimeAndWithholding)
     EXPECT_UI_CLEAN(script);
 }
 
+// The customer's discount is a whole percentage from 0 to 100: beyond it
+// nothing is stored and the field's own warning is shown.
+TEST_F(Finestre, DiscountOutsideZeroToHundredIsRefused)
+{
+    auto w = apri(true);
+    ASSERT_TRUE(w->Posiziona("C003"));
+    w->Edit();
+    for (const char *sconto : {"101", "-5", "100000", "9999999999"}) {
+        if (w->Stato() != TTabellaForm::Modifica)
+            w->Edit();
+        scrivi(*w, "PERCSCONTO", sconto);
+        script.expectMessage(ui::Kind::Warning, "Specificare un valore numerico valido per \"% Sconto\"");
+        EXPECT_FALSE(w->Memorizzazione()) << sconto;
+        EXPECT_EQ(w->Stato(), TTabellaForm::Modifica) << sconto;
+    }
+    for (const char *sconto : {"100", "0"}) {
+        w->Edit();
+        scrivi(*w, "PERCSCONTO", sconto);
+        ASSERT_TRUE(w->Memorizzazione()) << sconto;
+        EXPECT_EQ(scalar("SELECT PERCSCONTO FROM CLIENTI WHERE CODICE='C003'").toInt(), QString(sconto).toInt());
+    }
+    EXPECT_UI_CLEAN(script);
+}
+
 TEST_F(Finestre, PageOneChecksAtStoreAndOnLeaving)
 {
     auto w = apri(true);
