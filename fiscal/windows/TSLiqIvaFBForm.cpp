@@ -644,6 +644,9 @@ bool TSLiqIvaFBForm::leggiDati(DatiMemorizzati &d)
     for (const auto &[e, testo] : importi)
         if (!ImportoValido(e->text()))
             return avviso(e, QString::fromUtf8(testo));
+    // The interest rate is a percentage: from 0 to 100.
+    if (const Importo perc = ConvertiImporto(EditPercInteressi->text()); perc < Importo() || perc > Importo(100))
+        return avviso(EditPercInteressi, QStringLiteral("% int. non valida"));
     const std::optional<QDate> dataVers = leggiData(EditDataVersamento->text(), valida);
     if (!valida)
         return avviso(EditDataVersamento, QStringLiteral("Data versamento non valida"));

@@ -142,6 +142,28 @@ TEST_F(LiqIvaForm, NewPeriodStoreAndCancel)
     EXPECT_UI_CLEAN(script);
 }
 
+// The interest rate of a quarterly payer is a percentage from 0 to 100:
+// beyond it the store warns on the field and the period keeps its rate.
+TEST_F(LiqIvaForm, AnInterestRateOutsideZeroToHundredIsRefused)
+{
+    fiscal::liq::TSLiqIvaFBForm f(nullptr, dm.get());
+    const qint64 id = *f.IdCorrente();
+    const QVariant prima = scalar("SELECT CAST(PERCINTERESSI AS VARCHAR(30)) FROM IVAMESI WHERE ID = ?", {id});
+    f.ButtonEditClick();
+    ASSERT_EQ(f.stato(), fiscal::liq::TSLiqIvaFBForm::Modifica);
+    for (const char *perc : {"100,01", "-1", "250000", "9999999999"}) {
+        if (f.stato() != fiscal::liq::TSLiqIvaFBForm::Modifica)
+            f.ButtonEditClick();
+        f.EditPercInteressi->setText(perc);
+        script.expectMessage(ui::Kind::Warning, "% int. non valida");
+        f.ButtonMemorizzaClick();
+        EXPECT_EQ(f.stato(), fiscal::liq::TSLiqIvaFBForm::Modifica) << perc;
+    }
+    f.ButtonAnnullaClick();
+    EXPECT_EQ(scalar("SELECT CAST(PERCINTERESSI AS VARCHAR(30)) FROM IVAMESI WHERE ID = ?", {id}), prima);
+    EXPECT_UI_CLEAN(script);
+}
+
 // Another user adds November after this user's dialog found it free and
 // before it is added here: it is not added a second time, the user is told
 // as the dialog tells, and the window stays on the period it showed.
