@@ -7,6 +7,8 @@
 #include "ledger/TQuadratura.h"
 #include "platform/core/Formats.h"
 
+#include <limits>
+
 namespace journal {
 
 using platform::Importo;
@@ -218,7 +220,11 @@ VerificaVoce VerificaMemorizzazione(const VoceGiornale &voce, ArchivioVoce &arch
     if (!voce.cambio.Valido())
         return e.rifiuta(QStringLiteral("Attenzione: non è stato impostato un valore numerico valido per cambio"),
                          CampoVoce::Cambio);
-    if (!voce.pagamento.isEmpty() && !LeggiIntero(voce.pagamento, n))
+    // The entry holds the payment code in 16 bits: a code past them would be
+    // stored as another one.
+    if (!voce.pagamento.isEmpty() &&
+        (!LeggiIntero(voce.pagamento, n) || n < std::numeric_limits<int16_t>::min() ||
+         n > std::numeric_limits<int16_t>::max()))
         return e.rifiuta(QStringLiteral("Attenzione: il codice di pagamento deve essere numerico"), CampoVoce::Pagamento);
     // Subject.
     bool ritenutaFornitore = false;

@@ -156,6 +156,11 @@ TEST_F(RegoleMemorizzazioneTest, TheChecksGiveTheirOutcomesInTheirOrder)
          {rifiuto("Attenzione: non è stato impostato un valore numerico valido per cambio", CampoVoce::Cambio)}},
         {"payment", [&] { auto v = giroconto(); v.pagamento = "R1"; return v; },
          {rifiuto("Attenzione: il codice di pagamento deve essere numerico", CampoVoce::Pagamento)}},
+        // The entry holds the code in 16 bits: 65537 would be stored as code 1.
+        {"payment beyond the entry's code", [&] { auto v = giroconto(); v.pagamento = "65537"; return v; },
+         {rifiuto("Attenzione: il codice di pagamento deve essere numerico", CampoVoce::Pagamento)}},
+        {"negative payment beyond the entry's code", [&] { auto v = giroconto(); v.pagamento = "-40000"; return v; },
+         {rifiuto("Attenzione: il codice di pagamento deve essere numerico", CampoVoce::Pagamento)}},
         {"no customer", [&] { return fattura("1", "", "15"); },
          {rifiuto("Attenzione: è necessario impostare un cliente", CampoVoce::Soggetto)}},
         {"unknown customer", [&] { auto v = fattura("1", "C001", "15"); v.soggetto = "C999"; return v; },
