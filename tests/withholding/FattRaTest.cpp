@@ -115,6 +115,33 @@ TEST_F(FattRaTest, NewRowIsCheckedInOrderTheDuplicateIgnoresTheSupplierAndTheRea
     EXPECT_UI_CLEAN(script);
 }
 
+// Instalments are numbered from 1: a negative or zero one is refused as an
+// invalid instalment, and no row is added.
+TEST_F(FattRaTest, AnInstalmentBelowOneIsRefused)
+{
+    auto w = apri();
+    const int prima = scalar("SELECT COUNT(*) FROM FATTRA").toInt();
+    script.expectModal("FattRaInsForm", [](QDialog *d) {
+              auto *f = static_cast<withholding::TFattRaInsForm *>(d);
+              f->EditDataFattura->setText("01/10/2026");
+              f->EditNumeroFattura->setText("18/2026");
+              f->EditFornitore->setText("F002");
+              for (const char *rata : {"-1", "0"}) {
+                  f->EditRata->setText(rata);
+                  f->ButtonOk->click();
+                  if (d->result() == QDialog::Accepted)
+                      return d->result();
+              }
+              return int(QDialog::Rejected);
+          })
+        .expectMessage(ui::Kind::Warning, "E' necessario impostare una rata valida")
+        .expectMessage(ui::Kind::Warning, "E' necessario impostare una rata valida");
+    w->FattRaEditFrame1->ButtonNuovo->click();
+    EXPECT_EQ(w->Stato(), TTabellaForm::Consultazione);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM FATTRA").toInt(), prima);
+    EXPECT_UI_CLEAN(script);
+}
+
 TEST_F(FattRaTest, AnUnchangedFieldDoesNotRecomputeAndEditAsksBeforeReplacingTheStoredWithholding)
 {
     sql("UPDATE FATTRA SET GIRORITENUTA=17 WHERE ID=1");

@@ -93,7 +93,8 @@ void TFattRaInsForm::Ok()
         return;
     }
     qint32 rata = 0;
-    if (!withholding::intero(EditRata->text(), &rata)) {
+    // Instalments are numbered from 1.
+    if (!withholding::intero(EditRata->text(), &rata) || rata < 1) {
         ui::warning(QStringLiteral("E' necessario impostare una rata valida"));
         return;
     }
