@@ -328,7 +328,8 @@ bool TEditaScadEdit2Frame::Memorizza(qint64 sessione, qint64 codiceInterno)
     }
     if (!EditTotaleRate->text().trimmed().isEmpty()) {
         const auto n = intero(EditTotaleRate->text());
-        if (!n || *n < -32768 || *n > 32767)
+        // A count of instalments: never negative, and a SMALLINT.
+        if (!n || *n < 0 || *n > 32767)
             return avviso(EditTotaleRate, QStringLiteral("Attenzione: impostare un numero intero valido per Tot.rate"));
         totaleRate = *n;
     }

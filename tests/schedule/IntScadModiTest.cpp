@@ -109,6 +109,7 @@ TEST_F(IntScadModiTest, InstalmentEditorRefusals)
         {[&] { e->EditDataScadenza->setText("32/01/2027"); }, "impostare una data valida per Data scadenza"},
         {[&] { e->EditDataScadenza->setText("31/01/2027"); e->EditTotaleRate->setText("due"); },
          "impostare un numero intero valido per Tot.rate"},
+        {[&] { e->EditTotaleRate->setText("-2"); }, "impostare un numero intero valido per Tot.rate"},
         {[&] { e->EditTotaleRate->setText("2"); e->EditCodiceBanca->setText("77"); },
          "Attenzione: la banca impostata non esiste"},
         {[&] { e->EditCodiceBanca->clear(); e->EditIBAN->setText("IT00X"); }, "IBAN"},
