@@ -288,10 +288,11 @@ void TContabilizzazioneDoc::preparaLetture()
                .arg(QString::fromLatin1(t.fatture));
     prepara(q.fattura, q.lettura, sql);
 
-    // 2. The rows' accounts.
+    // 2. The rows' accounts: only a sottoconto takes postings, a mastro or
+    // conto of the chart is no account to post on.
     prepara(q.righe, q.lettura,
             QStringLiteral("SELECT\n  A.CONTO,\n  B.CODICE AS PCONTI_CODICE,\n  SUM(A.IMPORTO) AS IMPORTO\nFROM\n"
-                           "  %1 A\n  LEFT JOIN PCONTI B ON A.CONTO=B.CODICE\nWHERE\n  A.CODICEFATTURA=:CODICEFATTURA\n"
+                           "  %1 A\n  LEFT JOIN PCONTI B ON A.CONTO=B.CODICE AND B.TIPO=3\nWHERE\n  A.CODICEFATTURA=:CODICEFATTURA\n"
                            "  AND A.CONTO IS NOT NULL\nGROUP BY\n  A.CONTO,\n  B.CODICE\nORDER BY\n  A.CONTO")
                 .arg(QString::fromLatin1(t.righe)));
 
@@ -370,8 +371,9 @@ void TContabilizzazioneDoc::preparaLetture()
                            "IMPORTO_RISULTANTE\nFROM\n  %1 A\nWHERE\n  A.CODICEINTRAGGRUPP=:CODICEINTRAGGRUPP")
                 .arg(QString::fromLatin1(t.scadenze)));
 
-    // 8. An account.
-    prepara(q.conto, q.lettura, QStringLiteral("SELECT\n  COUNT(*) AS TOT\nFROM\n  PCONTI\nWHERE\n  CODICE=:CODICE"));
+    // 8. An account that takes postings (a sottoconto).
+    prepara(q.conto, q.lettura,
+            QStringLiteral("SELECT\n  COUNT(*) AS TOT\nFROM\n  PCONTI\nWHERE\n  CODICE=:CODICE\n  AND TIPO=3"));
 
     // 9. The reverse-charge code linked to a VAT code (a link to a code that
     // does not exist gives a row with a null code, so that it is reported),

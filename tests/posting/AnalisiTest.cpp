@@ -191,6 +191,25 @@ TEST_F(AnalisiTest, TabellaDeiCasi)
              f.tipo = static_cast<AnalisiTest &>(t).tipo({{"CAUSALEGIROCASSAEFFETTI", 63}});
          },
          {"La registrazione degli effetti presenta un movimento senza conto"}},
+        // A mastro or conto of the chart takes no postings: named by the
+        // rows, the document type or a reason it is no account.
+        {"conto delle righe che è un mastro",
+         [](Fattura &f, PostingTest &) { f.righe = {{"30", "1000"}}; },
+         {"Nelle righe del documento viene coinvolto il conto \"30\" che non è codificato"}},
+        {"spesa di trasporto su un conto di secondo livello",
+         [](Fattura &f, PostingTest &t) {
+             f.tipo = static_cast<AnalisiTest &>(t).tipo({{"SPESETRASPORTOCONTO", "30001"}});
+             f.campi["SPESETRASPORTO"] = "50";
+             f.iva = {{"1050", "22", "231"}};
+             f.rate = {{QDate(2026, 12, 31), "1281"}};
+         },
+         {"La registrazione composta coinvolge il conto \"30001\" che non è codificato"}},
+        {"conto IVA della causale che è un mastro",
+         [](Fattura &f, PostingTest &t) {
+             static_cast<AnalisiTest &>(t).causale(64, 1, "30001000001", "12");
+             f.tipo = static_cast<AnalisiTest &>(t).tipo({{"CAUSALECONTABILE", 64}});
+         },
+         {"La registrazione composta coinvolge il conto \"12\" che non è codificato"}},
         {"righe oltre l'imponibile: nessuna contropartita, squadratura",
          [](Fattura &f, PostingTest &) { f.righe = {{"30001000001", "1100"}}; },
          {"La registrazione composta presenta una squadratura"}},
