@@ -64,11 +64,13 @@ std::optional<ArchivioIntra::Soggetto> ArchivioIntraDb::Cliente(const QString &c
     return s;
 }
 
+// Only a sottoconto takes postings: a mastro or conto of the chart is no
+// account to write the registrations on.
 bool ArchivioIntraDb::EsisteConto(const QString &codice)
 {
     if (!m_conti)
         m_conti = std::make_unique<db::Query>(m_dm.Archivio(), &lettura(),
-                                              "SELECT\n  COUNT(*) AS TOT\nFROM\n  PCONTI\nWHERE\n  CODICE=:CODICE");
+                                              "SELECT\n  COUNT(*) AS TOT\nFROM\n  PCONTI\nWHERE\n  CODICE=:CODICE\n  AND TIPO=3");
     db::Query &c = *m_conti;
     c.bind("CODICE", codice);
     return c.scalar().toLongLong() != 0;

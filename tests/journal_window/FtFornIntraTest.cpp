@@ -523,6 +523,11 @@ TEST_F(FtFornIntraTest, OkRefusesWhatIsMissingOrWrongInOrderAndWritesNothing)
          "Attenzione: la causale fornitore \"2\" ha un movimento senza conto"},
         {"UPDATE CAUSALI SET CONTO2='99999999996' WHERE CODICE=1", "UPDATE CAUSALI SET CONTO2='12002000001' WHERE CODICE=1",
          "Attenzione: il conto \"99999999996\" della causale cliente non è codificato nel piano dei conti"},
+        // A mastro or conto of the chart takes no postings.
+        {"UPDATE CAUSALI SET CONTO1='20' WHERE CODICE=2", "UPDATE CAUSALI SET CONTO1='20001000001' WHERE CODICE=2",
+         "Attenzione: il conto \"20\" della causale fornitore non è codificato nel piano dei conti"},
+        {"UPDATE CAUSALI SET CONTO2='12002' WHERE CODICE=1", "UPDATE CAUSALI SET CONTO2='12002000001' WHERE CODICE=1",
+         "Attenzione: il conto \"12002\" della causale cliente non è codificato nel piano dei conti"},
     };
     for (const auto &c : causali) {
         sql(c.guasto);
