@@ -13,9 +13,11 @@ using namespace contabilizza;
 
 namespace {
 
+// An account that takes postings: a sottoconto of the chart, never a
+// mastro or conto.
 bool esisteConto(db::Database &a, db::Transaction &tr, const QString &conto)
 {
-    db::Query q(a, &tr, QStringLiteral("SELECT\n  COUNT(*) AS TOT\nFROM\n  PCONTI\nWHERE\n  CODICE=:C"));
+    db::Query q(a, &tr, QStringLiteral("SELECT\n  COUNT(*) AS TOT\nFROM\n  PCONTI\nWHERE\n  CODICE=:C\n  AND TIPO=3"));
     q.bind(QStringLiteral("C"), conto);
     return q.scalar().toInt() > 0;
 }

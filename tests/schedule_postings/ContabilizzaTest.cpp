@@ -119,6 +119,11 @@ TEST_F(ContabilizzaTest, PaymentReasonRefusalsInTheirOrder)
         {"UPDATE CAUPAGC SET CONTOSPESEAGGIUNTIVE=NULL WHERE ID=3", "3", "ha le spese aggiuntive senza conto di appoggio"},
         {"UPDATE CAUPAGC SET CONTOSPESEAGGIUNTIVE='99' WHERE ID=3", "3",
          "ha le spese aggiuntive con il conto \"99\" che non è codificato"},
+        // A mastro or conto of the chart takes no postings.
+        {"UPDATE CAUSALI SET CONTO1='06' WHERE CODICE=20", "4",
+         "con un conto predefinito \"06\" che non è codificato"},
+        {"UPDATE CAUPAGC SET CONTOSPESEAGGIUNTIVE='30001' WHERE ID=3", "3",
+         "ha le spese aggiuntive con il conto \"30001\" che non è codificato"},
         {"", "3", ""},
         {"UPDATE CAUPAGC SET SPESEAGGIUNTIVEDA=NULL, CONTOSPESEAGGIUNTIVE=NULL, IMPORTOSPESEAGGIUNTIVE=0 WHERE ID=3", "3",
          ""},
