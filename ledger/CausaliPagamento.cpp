@@ -39,9 +39,10 @@ bool CausaliPagamento::EsisteCausale(qlonglong codice) const
     return esiste(QStringLiteral("SELECT COUNT(*) AS TOT FROM CAUSALI WHERE CODICE=?"), codice);
 }
 
+// Only a sottoconto takes the expenses row: a mastro or conto is none.
 bool CausaliPagamento::EsisteConto(const QString &codice) const
 {
-    return esiste(QStringLiteral("SELECT COUNT(*) AS TOT FROM PCONTI WHERE CODICE=?"), codice);
+    return esiste(QStringLiteral("SELECT COUNT(*) AS TOT FROM PCONTI WHERE CODICE=? AND TIPO=3"), codice);
 }
 
 bool CausaliPagamento::EsistePagamento(qlonglong codice) const

@@ -133,6 +133,8 @@ TEST_F(CauPagFormTest, ChecksTheCodesInTheirOrder)
         {"999", "", "", "", "99999999999", "Attenzione: la causale \"999\" non è codificata"},
         {"", "", "", "99", "", "Attenzione: il pagamento \"99\" non è codificato"},
         {"", "", "", "", "99999999999", "Attenzione: il conto \"99999999999\" non è codificato"},
+        {"", "", "", "", "06", "Attenzione: il conto \"06\" non è codificato"},
+        {"", "", "", "", "30001", "Attenzione: il conto \"30001\" non è codificato"},
         {"5", "", "", "99", "06001000001", "Attenzione: il pagamento \"99\" non è codificato"},
     };
     auto w = apri();
