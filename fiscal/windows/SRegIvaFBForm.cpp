@@ -254,6 +254,14 @@ void TSRegIvaFBForm::Inizializzazione()
 
     m_metodo = intero(s->ValoreTabX(QStringLiteral("MetodoCalcoloIVADetr"), false), 0);
     m_contoErario = s->ValoreTabX(QStringLiteral("ContoErarioIVAAcq"), false).trimmed();
+    // The setting is stored as typed ("05.2.1", "05 002 000001"): the rows
+    // are compared with the account it names. A text that names no
+    // sottoconto is kept, and matches no row.
+    if (!m_contoErario.isEmpty()) {
+        QString codice = m_contoErario, descrizione;
+        if (m_dm->DecodificaConto(codice, descrizione) && !codice.contains(QLatin1Char('*')))
+            m_contoErario = codice;
+    }
     if (m_metodo == 1 && m_contoErario.isEmpty())
         ui::warning(QStringLiteral("Attenzione: E' stato impostato il calcolo dell'IVA detraibile in base al valore "
                                    "movimentato sul un conto erario IVA acquisti. Tale conto però non è stato "

@@ -9,10 +9,15 @@
 #include "fiscal/ComposizioneRiepilogo.h"
 #include "fiscal/RiepilogoIva.h"
 #include "fiscal/StampaRegistroIva.h"
+#include "fiscal/windows/SRegIvaFBForm.h"
 #include "framework/print/StampaQXVStampa2.h"
 #include "tests/fiscal/Fixture.h"
 #include "tests/print/FakeEngine.h"
 #include "tests/support/Porta.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QListWidget>
 
 #include <gtest/gtest.h>
 
@@ -501,6 +506,36 @@ TEST_F(Riepilogo, MethodOneWarnsOfTheDifferencesBetweenTheMethods)
     TDatiStampa d = componi(A1, 9, PeriodicitaMensile, true, 1);
     EXPECT_EQ(d.Riepilogo.at(0).DetraibileMetodo1, Importo(22));
     EXPECT_UI_CLEAN(script);
+}
+
+// The purchase VAT account setting is stored as typed: the register window
+// compares the rows with the account it names, so method 1 finds the VAT
+// posted on it and gives no difference.
+TEST_F(Riepilogo, ThePurchaseVatAccountTypedWithSeparatorsIsTheAccountItNames)
+{
+    fisc::Reg a;
+    a.codice = 1;
+    a.data = QDate(2026, 9, 5);
+    a.registro = "A";
+    a.protocollo = 1;
+    a.fornitore = "F001";
+    registrazione(a, {{"20001000002", "D", 0, {}, 0, 100}, {kErario, "D", 100, 22, 22, 0}});
+    impostazione("MetodoCalcoloIVADetr", "1");
+    for (const char *digitato : {"05.2.1", "05 002 000001"}) {
+        SCOPED_TRACE(digitato);
+        impostazione("ContoErarioIVAAcq", digitato);
+        fiscal::TSRegIvaFBForm f(nullptr, dm.get());
+        qt::FakeEngine fake;
+        f.Motore = &fake;
+        f.SelezionaRegIva(A1);
+        f.GruppoTipoStampa->button(0)->setChecked(true);
+        f.ListBoxPeriodo->setCurrentRow(8);
+        script.expectMessage("Avviare la stampa?", ui::Yes);
+        script.expectModal("StampaQXVDialogForm", [](QDialog *) { return 0; });
+        f.ButtonStRegIvaClick();
+        f.close();
+        EXPECT_UI_CLEAN(script);
+    }
 }
 
 // --- consolidation ------------------------------------------------------------------
