@@ -72,8 +72,10 @@ QString ControllaConfigInsoluto(db::Database &a, qint64 sessione, qint64 chiave,
                     "FROM\n  EDITASCA A\n  LEFT JOIN PAGAMENT B ON A.CODICEPAGAMENTO=B.CODICE\n"
                     "  LEFT JOIN BANCHE C ON A.CODICENSBANCA=C.CODICE\n"
                     "  LEFT JOIN CAUSALI D ON C.CAUSALECONTABILEINSOLUTO=D.CODICE\n"
-                    "  LEFT JOIN CLIENTI E ON A.CODICEPERSONA=E.CODICE\n  LEFT JOIN PCONTI F ON E.CONTO=F.CODICE\n"
-                    "  LEFT JOIN PCONTI G ON D.CONTO1=G.CODICE\n  LEFT JOIN PCONTI H ON D.CONTO2=H.CODICE\nWHERE\n"
+                    "  LEFT JOIN CLIENTI E ON A.CODICEPERSONA=E.CODICE\n"
+                    "  LEFT JOIN PCONTI F ON E.CONTO=F.CODICE AND F.TIPO=3\n"
+                    "  LEFT JOIN PCONTI G ON D.CONTO1=G.CODICE AND G.TIPO=3\n"
+                    "  LEFT JOIN PCONTI H ON D.CONTO2=H.CODICE AND H.TIPO=3\nWHERE\n"
                     "  A.CODICESESSIONE=:S\n  AND\n  A.CODICEINTERNO=:K"));
     q.bind(QStringLiteral("S"), sessione);
     q.bind(QStringLiteral("K"), chiave);

@@ -133,6 +133,41 @@ TEST_F(InsolutiTest, AnUnpaidBillGoesBackToTheCustomerWithTheBanksExpenses)
 // The session keeps its instalments while the entries are written: another
 // user cannot take one (here one the run does not write, which the write's
 // own row lock would not cover) half way through the run, nor once it is done.
+// A mastro or conto of the chart takes no postings: the customer's account
+// and the accounts of the bank's reason are refused when they name one.
+TEST_F(InsolutiTest, AMastroOrAContoIsNoAccountToPostOn)
+{
+    schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
+    apri(w);
+    const qint64 s = w.CodiceSessione();
+    sql("UPDATE EDITASCA SET PAGATO=2 WHERE CODICEINTERNO=5");
+    const QString cliente = scalar("SELECT CODICEPERSONA FROM EDITASCA WHERE CODICEINTERNO=5").toString();
+    const QVariant conto = scalar("SELECT CONTO FROM CLIENTI WHERE CODICE=?", {cliente});
+    const QVariant conto1 = scalar("SELECT CONTO1 FROM CAUSALI WHERE CODICE=16");
+    const QVariant conto2 = scalar("SELECT CONTO2 FROM CAUSALI WHERE CODICE=16");
+    const struct {
+        QString guasto;
+        QString rifiuto;
+    } casi[] = {
+        {"UPDATE CLIENTI SET CONTO='05' WHERE CODICE=?", "che ha il conto \"05\" che non è codificato"},
+        {"UPDATE CAUSALI SET CONTO1='06' WHERE CODICE=16", "ha il conto 1 \"06\" che non è codificato"},
+        {"UPDATE CAUSALI SET CONTO2='06001' WHERE CODICE=16", "ha il conto 2 \"06001\" che non è codificato"},
+    };
+    for (const auto &c : casi) {
+        if (c.guasto.contains('?'))
+            sql(c.guasto, {cliente});
+        else
+            sql(c.guasto);
+        schedule::ConfigInsoluto config;
+        const QString r = schedule::ControllaConfigInsoluto(sessione->IBDatabase1, s, 5, config);
+        EXPECT_TRUE(r.contains(c.rifiuto)) << r.toStdString();
+        sql("UPDATE CLIENTI SET CONTO=? WHERE CODICE=?", {conto, cliente});
+        sql("UPDATE CAUSALI SET CONTO1=?, CONTO2=? WHERE CODICE=16", {conto1, conto2});
+    }
+    schedule::ConfigInsoluto config;
+    EXPECT_EQ(schedule::ControllaConfigInsoluto(sessione->IBDatabase1, s, 5, config), "");
+}
+
 TEST_F(InsolutiTest, TheSessionHoldsTheUnpaidBillThroughTheWrite)
 {
     schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
