@@ -82,12 +82,18 @@ TEST_F(GiroTest, TheChecksOfARowComeInTheirOrder)
         {{"UPDATE FORNITO SET CONTO=NULL WHERE CODICE='F002'"}, 1, "Il fornitore \"F002\" non ha un conto impostato"},
         {{"UPDATE FORNITO SET CONTO='99999999999' WHERE CODICE='F002'"}, 1,
          "Il fornitore \"F002\" ha il conto \"99999999999\" che non è codificato"},
+        // A mastro or conto of the chart takes no postings.
+        {{"UPDATE FORNITO SET CONTO='12' WHERE CODICE='F002'"}, 1,
+         "Il fornitore \"F002\" ha il conto \"12\" che non è codificato"},
         {{"UPDATE CAUSALI SET MOVIMENTACPARTITA=1 WHERE CODICE=84",
           "UPDATE FORNITO SET CONTROPARTITAABITUALE=NULL WHERE CODICE='F002'"},
          1, "Il fornitore \"F002\" non ha una contropartia impostata"},
         {{"UPDATE CAUSALI SET MOVIMENTACPARTITA=1 WHERE CODICE=84",
           "UPDATE FORNITO SET CONTROPARTITAABITUALE='99999999998' WHERE CODICE='F002'"},
          1, "Il fornitore \"F002\" ha la contropartita \"99999999998\" che non è codificata"},
+        {{"UPDATE CAUSALI SET MOVIMENTACPARTITA=1 WHERE CODICE=84",
+          "UPDATE FORNITO SET CONTROPARTITAABITUALE='20001' WHERE CODICE='F002'"},
+         1, "Il fornitore \"F002\" ha la contropartita \"20001\" che non è codificata"},
         // A reason whose subject is not the supplier needs no account of his.
         {{"UPDATE CAUSALI SET FORNITORE=0, CONTO2='20002000001', DA2='D', TIPOIMPORTO2=6 WHERE CODICE=84",
           "UPDATE FORNITO SET CONTO=NULL WHERE CODICE='F002'"},
