@@ -134,7 +134,7 @@ ContoSoggetto LeggiContoSoggetto(db::Database &archivio, db::Transaction &tr, bo
 {
     db::Query q(archivio, &tr,
                 QStringLiteral("SELECT\n  A.CONTO,\n  B.CODICE AS CONTO_CODICE\nFROM\n  %1 A\n  LEFT JOIN PCONTI B ON\n"
-                               "  A.CONTO=B.CODICE\nWHERE\n  A.CODICE=:CODICE")
+                               "  A.CONTO=B.CODICE\n  AND B.TIPO=3\nWHERE\n  A.CODICE=:CODICE")
                     .arg(fornitore ? QLatin1String("FORNITO") : QLatin1String("CLIENTI")));
     q.bind("CODICE", codice);
     q.open();
@@ -154,7 +154,7 @@ std::optional<FornitoreReverseCharge> LeggiFornitoreReverseCharge(db::Database &
     // The column named by the setting has been checked against the catalogue.
     db::Query q(archivio, &tr,
                 QStringLiteral("SELECT\n  A.%1 AS RIF_CLI,\n  A.CONTO,\n  B.CODICE AS CONTO_CODICE\nFROM\n"
-                               "  FORNITO A\n  LEFT JOIN PCONTI B ON\n  A.CONTO=B.CODICE\nWHERE\n"
+                               "  FORNITO A\n  LEFT JOIN PCONTI B ON\n  A.CONTO=B.CODICE\n  AND B.TIPO=3\nWHERE\n"
                                "  A.CODICE=:FORNITORE")
                     .arg(campoRifCli));
     q.bind("FORNITORE", fornitore);

@@ -61,7 +61,8 @@ QStringList CompletamentoAcquisto(TTabXForm *sessione, ledger::TDataModuleQuadre
                                   const QString &fornitore, const QString &nDocumento, const QDate &dataDocumento,
                                   const QDate &dataRegistrazione);
 
-// The account of a supplier (or customer) and whether the chart has it.
+// The account of a supplier (or customer) and whether the chart has it as a
+// sottoconto (a mastro or conto takes no postings).
 struct ContoSoggetto {
     bool trovato = false;
     QString conto;      // trimmed

@@ -605,6 +605,19 @@ TEST_F(ReverseChargeTest, TheMenuRoadRefusesWithItsMessages)
         EXPECT_UI_CLEAN(script);
         script.reset();
     }
+    // A supplier's account that is a mastro or conto takes no postings.
+    for (const char *conto : {"12", "12001"}) {
+        sql("UPDATE FORNITO SET CONTO=? WHERE CODICE='F002'", {conto});
+        configura();
+        w->AggiornaVisualizzazione();
+        posiziona(*w, 205);
+        script.expectMessage(ui::Kind::Warning, QStringLiteral("Attenzione: la registrazione fa riferimento al fornitore "
+                                                               "\"F002\" che ha il conto \"%1\" non codificato")
+                                                    .arg(QLatin1String(conto)));
+        voce(*w)->trigger();
+        EXPECT_UI_CLEAN(script);
+        script.reset();
+    }
     // The purchase held by another user: refused before anything else.
     configura();
     w->AggiornaVisualizzazione();
