@@ -32,6 +32,8 @@ bool ContabilizzazionePagamenti::ControlloSuEmissione() const
     return m_dm->Sessione()->ValoreTabX(QStringLiteral("TipoControlloContabScad"), false) == QLatin1String("1");
 }
 
+// A party's account counts as coded only as a sottoconto: a mastro or conto
+// of the chart takes no postings.
 std::vector<RigaAnteprima> ContabilizzazionePagamenti::CaricaAnteprima()
 {
     const QString s = m_storico ? QStringLiteral("E") : QStringLiteral("A");
@@ -44,7 +46,7 @@ std::vector<RigaAnteprima> ContabilizzazionePagamenti::CaricaAnteprima()
                       "  LEFT JOIN ")
                   + m_modo.tabellaSoggetti()
                   + QStringLiteral(" B ON A.CODICEPERSONA=B.CODICE\n  LEFT JOIN TIPIPAG C ON A.TIPOPAGAMENTO=C.CODICE\n"
-                                   "  LEFT JOIN PCONTI D ON B.CONTO=D.CODICE\n");
+                                   "  LEFT JOIN PCONTI D ON B.CONTO=D.CODICE AND D.TIPO=3\n");
     if (m_storico)
         sql += QStringLiteral("  LEFT JOIN ") + m_modo.tabellaScadenze()
                + QStringLiteral(" E ON A.CODICEINTERNO=E.CODICEINTERNO\n");

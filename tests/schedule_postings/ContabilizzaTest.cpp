@@ -220,6 +220,29 @@ TEST_F(ContabilizzaTest, ACommissionTheBankKeepsNeverOverCreditsTheCustomer)
     w.ChiudiSessione();
 }
 
+// A customer's account that is a mastro or conto of the chart takes no
+// postings: the payment posting refuses it before composing anything.
+TEST_F(ContabilizzaTest, ACustomerAccountThatIsAMastroOrAContoIsRefused)
+{
+    schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
+    apri(w);
+    const qint64 s = w.CodiceSessione();
+    sql("UPDATE EDITASCA SET PAGATO=1 WHERE CODICEINTERNO=5"); // C001
+    const QString ragSoc = scalar("SELECT RAGSOC FROM CLIENTI WHERE CODICE='C001'").toString();
+    for (const QString conto : {QStringLiteral("05"), QStringLiteral("05001")}) {
+        sql("UPDATE CLIENTI SET CONTO=? WHERE CODICE='C001'", {conto});
+        ContabilizzazionePagamenti c(dmPtr, schedule::ModoScadenze{0, false}, s, false, false);
+        auto anteprima = c.CaricaAnteprima();
+        ASSERT_EQ(anteprima.size(), 1u);
+        CausalePagamento causale;
+        EXPECT_EQ(c.Verifica(anteprima, "2", false, causale),
+                  "Attenzione: il soggetto \"" + ragSoc + "\" ha il conto \"" + conto + "\" che non è codificato");
+    }
+    w.SegnaModificata();
+    script.expectMessage("procedere con l'aggiornamento?", ui::No);
+    w.ChiudiSessione();
+}
+
 TEST_F(ContabilizzaTest, OneEntryForAllOnOneDate)
 {
     schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
