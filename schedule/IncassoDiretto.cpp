@@ -72,7 +72,8 @@ QString IncassoDiretto::ContoSoggetto(db::Transaction &tr, const QString &codice
         return chi + QStringLiteral(" non ha il conto");
     conto = q.asString(QStringLiteral("CONTO"));
     q.close();
-    db::Query p(m_db, &tr, QStringLiteral("SELECT\n  COUNT(*)\nFROM\n  PCONTI\nWHERE\n  CODICE=:C"));
+    // Only a sottoconto takes postings: a mastro or conto is no account.
+    db::Query p(m_db, &tr, QStringLiteral("SELECT\n  COUNT(*)\nFROM\n  PCONTI\nWHERE\n  CODICE=:C\n  AND TIPO=3"));
     p.bind(QStringLiteral("C"), conto);
     if (p.scalar().toInt() == 0)
         return chi + QStringLiteral(" ha il conto \"") + conto + QStringLiteral("\" che non è codificato");

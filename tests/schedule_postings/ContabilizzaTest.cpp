@@ -583,6 +583,21 @@ TEST_F(ContabilizzaTest, TwoUsersPostingOneInstalmentOneWins)
     EXPECT_EQ(scalar("SELECT PAGATO FROM SCADCLI WHERE CODICEINTERNO=?", {k}).toInt(), 1);
 }
 
+// The direct collection posts on the party's account: one that is a mastro
+// or conto of the chart takes no postings and is refused.
+TEST_F(ContabilizzaTest, TheDirectCollectionRefusesAPartyAccountThatIsAMastroOrAConto)
+{
+    for (const QString conto : {QStringLiteral("05"), QStringLiteral("05001"), QStringLiteral("05001000001")}) {
+        sql("UPDATE CLIENTI SET CONTO=? WHERE CODICE='C001'", {conto});
+        db::Transaction tr(dmPtr->Archivio(), db::TransactionParams::readCommitted());
+        tr.start();
+        QString letto;
+        const QString r = schedule::IncassoDiretto(dmPtr->Archivio(), 0).ContoSoggetto(tr, "C001", "Il cliente", letto);
+        tr.rollback();
+        EXPECT_EQ(r, conto.size() == 11 ? QString() : "Il cliente ha il conto \"" + conto + "\" che non è codificato");
+    }
+}
+
 // The collection window lists a customer's instalments; before the user
 // posts one, another user groups it with a second one into a head and
 // saves. The head now collects both: the listed instalment posted alone
