@@ -138,6 +138,27 @@ int DifferenzeGiroStorico(db::Database &a, const ModoScadenze &modo, qint64 sess
     return n;
 }
 
+QString ControllaContiGiro(ledger::TDataModuleQuadrel &dm, const QString &causale)
+{
+    ledger::TCausale c;
+    if (!dm.DecodificaCausale(causale, c))
+        return {};
+    for (int n = 0; n < ledger::TCausale::NumeroRighe; ++n) {
+        const int16_t tipo = c.TipoImporto[size_t(n)];
+        if (tipo <= 0 || tipo > tipoimporto::MovTotMenoImp)
+            continue; // a row the entry does not take
+        const QString conto = c.Conto[size_t(n)].trimmed();
+        if (conto.isEmpty())
+            continue;
+        QString codice = conto, descrizione;
+        if (!dm.DecodificaConto(codice, descrizione) || codice.contains(QLatin1Char('*')))
+            return QStringLiteral("Attenzione: la causale \"") + causale +
+                   QStringLiteral("\" (giro effetti a banca) ha il conto \"") + conto +
+                   QStringLiteral("\" che non è codificato");
+    }
+    return {};
+}
+
 ledger::TRegistrazione ComponiGiro(ledger::TDataModuleQuadrel &dm, const QString &causale, const QDate &data,
                            const platform::Importo &totale)
 {

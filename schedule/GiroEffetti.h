@@ -42,6 +42,12 @@ QString MessaggioGiroNonConsentito();
 // the transfer reads.
 int DifferenzeGiroStorico(db::Database &archivio, const ModoScadenze &modo, qint64 sessione);
 
+// The accounts the entry takes from the reason's rows, as the decoder reads
+// them: each must name a sottoconto (a mastro or
+// conto takes no postings, a code the chart lacks is no account). Empty when
+// they do, else the refusal to show.
+QString ControllaContiGiro(ledger::TDataModuleQuadrel &dm, const QString &causale);
+
 // The entry: the reason's rows of amount type 6 or 3 carry the total,
 // those of type 1 are added with 0.
 ledger::TRegistrazione ComponiGiro(ledger::TDataModuleQuadrel &dm, const QString &causale, const QDate &data,

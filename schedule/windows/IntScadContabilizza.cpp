@@ -179,13 +179,19 @@ void TIntScadForm::GiroEffettiBanca()
         ui::warning(schedule::MessaggioGiroNonConsentito());
         return;
     }
+    ledger::TDataModuleQuadrel dmq(nullptr, m_session);
+    // The reason's accounts, decoded as the entry takes them: a mastro, a
+    // conto or a code the chart lacks would be written as the account.
+    if (const QString rifiuto = schedule::ControllaContiGiro(dmq, c.causale); !rifiuto.isEmpty()) {
+        ui::warning(rifiuto);
+        return;
+    }
     schedule::TInsDataGiroEffettiBancaForm f(this);
     f.Effetti = c.effetti;
     f.Totale = c.totale;
     f.SettaDataRegistrazione(c.data);
     if (f.ShowModal() != QDialog::Accepted)
         return;
-    ledger::TDataModuleQuadrel dmq(nullptr, m_session);
     ledger::TDataModuleQuadrel *dmPtr = &dmq;
     ledger::TRegistrazione reg = schedule::ComponiGiro(dmq, c.causale, f.GetDataRegistrazione(), c.totale);
     try {

@@ -88,6 +88,34 @@ TEST_F(GiroTest, BillsGoToTheBankWithOneEntryAndAreMarkedPaidLive)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE PAGATO=1 AND ID_GIRO_EFFETTO_A_BANCA=?", {id}).toInt(), 3);
 }
 
+// The transfer reason's accounts as the entry would take them: a mastro, a
+// conto or a code the chart lacks is refused before the date is asked, and
+// nothing is written.
+TEST_F(GiroTest, AReasonAccountThatIsNoSottocontoIsRefused)
+{
+    schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
+    ASSERT_TRUE(w.Posiziona(w.IntScad_Grid, "ID", 20));
+    script.expectMessage("Trovate 3 scadenze", ui::Yes);
+    w.EditaScadenze();
+    ASSERT_EQ(w.Pagina(), 1);
+    const QString causale = scalar("SELECT CAUSALE_GIRO_EFFETTI_A_BANCA FROM BANCHE WHERE CODICE=2").toString();
+    const QVariant conto1 = scalar("SELECT CONTO1 FROM CAUSALI WHERE CODICE=?", {causale});
+    for (const QString conto : {QStringLiteral("06"), QStringLiteral("06001"), QStringLiteral("06009000009")}) {
+        sql("UPDATE CAUSALI SET CONTO1=? WHERE CODICE=?", {conto, causale});
+        script.expectMessage(ui::Kind::Warning, "Attenzione: la causale \"" + causale +
+                                                    "\" (giro effetti a banca) ha il conto \"" + conto +
+                                                    "\" che non è codificato");
+        w.GiroEffettiBanca();
+        EXPECT_UI_CLEAN(script);
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA").toInt(), 0);
+    // Typed with separators, it is the account it names.
+    sql("UPDATE CAUSALI SET CONTO1='06 1 1' WHERE CODICE=?", {causale});
+    EXPECT_EQ(schedule::ControllaContiGiro(*dm, causale), "");
+    sql("UPDATE CAUSALI SET CONTO1=? WHERE CODICE=?", {conto1, causale});
+    EXPECT_EQ(schedule::ControllaContiGiro(*dm, causale), "");
+}
+
 // The session keeps its bills while the transfer is written: another user
 // cannot take one half way through, nor once it is done.
 TEST_F(GiroTest, TheSessionHoldsItsBillsThroughTheWrite)
