@@ -33,6 +33,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -305,6 +306,9 @@ void TPartitaForm::Inizializzazione()
     connect(fr, &journal::TFramePartitaRicerche::invioCriterio, this, [this] { ui::guard([this] { AttivaSelezione(); }); });
     azione(ButtonAnnullaSelez, [this] { AnnullaSelezione(); });
 
+    // A click on a page's tab shows that page as its buttons do.
+    connect(NotebookPartita, &QTabWidget::currentChanged, this, [this](int i) { MostraPagina(i); });
+
     creaPopup();
 
     // Function keys, previewed by the window on key release.
@@ -518,7 +522,15 @@ int TPartitaForm::Pagina() const { return NotebookPartita->currentIndex(); }
 
 void TPartitaForm::SettaPagina(int pagina)
 {
-    NotebookPartita->setCurrentIndex(pagina);
+    {
+        const QSignalBlocker blocco(NotebookPartita);
+        NotebookPartita->setCurrentIndex(pagina);
+    }
+    MostraPagina(pagina);
+}
+
+void TPartitaForm::MostraPagina(int pagina)
+{
     FramePartitaEdit1_1->AbilitaControlli(false);
     FramePartitaRicerche1->AbilitaControlli(false);
     if (pagina == 0) {

@@ -139,6 +139,8 @@ protected:
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
+    // Lays out the page just shown: its grid and which commands are live.
+    void MostraPagina(int pagina);
     void Inizializzazione();
     QStringList TestoQuery();
     void mostraRigaCorrente();

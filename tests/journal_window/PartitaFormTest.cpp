@@ -39,6 +39,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -1818,6 +1820,41 @@ TEST_F(PartitaTest, SingleEntrySelectionAndItsCancellation)
     EXPECT_TRUE(w->Memorizzazione());
     EXPECT_FALSE(w->SelezioneAttiva());
     EXPECT_EQ(w->RigheLista(), 3);
+    EXPECT_UI_CLEAN(script);
+}
+
+// The page tabs lead where the buttons do: a click on "Ricerche" shows the
+// criteria with their commands and the entry grid, a click back on "Pagina1"
+// brings the grid and the browse commands back, as "Ritorna" does.
+TEST_F(PartitaTest, ThePageTabsShowEachPageWithItsGridAndCommands)
+{
+    registrazione(900, QDate(2024, 5, 2));
+    auto w = apri();
+    w->show();
+    QApplication::processEvents();
+    auto *barra = w->NotebookPartita->tabBar();
+    auto *r = w->FramePartitaRicerche1;
+    auto *f1 = w->FramePartitaEdit1_1;
+    for (int giro = 0; giro < 2; ++giro) {
+        SCOPED_TRACE(giro);
+        barra->setCurrentIndex(1); // what a click on the tab does
+        EXPECT_EQ(w->Pagina(), 1);
+        EXPECT_TRUE(w->NotebookPartita->currentWidget()->isAncestorOf(w->GridPNota));
+        for (QPushButton *b : {r->ButtonAttivaSel, r->ButtonAnnullaSel, r->ButtonRitorna, r->ButtonChiudi})
+            EXPECT_TRUE(b->isEnabled()) << b->text().toStdString();
+        barra->setCurrentIndex(0);
+        EXPECT_EQ(w->Pagina(), 0);
+        EXPECT_TRUE(w->NotebookPartita->currentWidget()->isAncestorOf(w->GridPNota));
+        EXPECT_TRUE(w->GridPNota->isVisible());
+        for (QPushButton *b : {f1->ButtonNuovo, f1->ButtonEdit, f1->ButtonRicerche, f1->ButtonChiudi})
+            EXPECT_TRUE(b->isEnabled()) << b->text().toStdString();
+        // The buttons and the tabs mix: in by the button, out by the tab.
+        f1->ButtonRicerche->click();
+        EXPECT_EQ(w->Pagina(), 1);
+        barra->setCurrentIndex(0);
+    }
+    EXPECT_EQ(w->RigheLista(), 1);
+    w->close();
     EXPECT_UI_CLEAN(script);
 }
 
