@@ -95,6 +95,25 @@ QString messaggioErrore(const std::exception_ptr &e)
         return QStringLiteral("Errore sconosciuto");
     }
 }
+
+// A run the engine refused. Its text is the engine's own (in English, about
+// the composed statement, which the user never sees): the query's window says
+// only what to check.
+class RifiutoDelMotore : public ErroreComposizione {
+public:
+    using ErroreComposizione::ErroreComposizione;
+};
+
+bool delMotore(const std::exception_ptr &e)
+{
+    try {
+        std::rethrow_exception(e);
+    } catch (const db::Error &) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
 } // namespace
 
 // --- the window ---------------------------------------------------------------
@@ -741,6 +760,8 @@ bool TIBLQueryForm::apri(const Composta &c, const QStringList &ordine)
         m_modelloRisultato->ricarica();
         if (esito.annullato)
             return false;
+        if (delMotore(esito.errore))
+            throw RifiutoDelMotore(messaggioErrore(esito.errore), QString());
         throw ErroreComposizione(messaggioErrore(esito.errore), QString());
     }
     m_modelloRisultato->ricarica();
@@ -797,6 +818,9 @@ bool TIBLQueryForm::EseguiQuery()
         m_ordineAggiunto = false;
         if (!apriConOrdine(c))
             return false;
+    } catch (const RifiutoDelMotore &) {
+        ui::warning(MessaggioVerificaSintassi());
+        return false;
     } catch (const ErroreComposizione &e) {
         QString testo = MessaggioVerificaSintassi() + QStringLiteral("\n\n") + e.testo();
         if (!e.nome().isEmpty() && !e.testo().contains(e.nome()))

@@ -194,10 +194,13 @@ TEST_F(FinestraTest, EsecuzioneVistaRisultatoEVistaRecord)
     w->RitornaAQuery();
     EXPECT_TRUE(w->DBGrid1->isVisible());
 
-    // A failed run says so, stays on the rows and the next run works.
+    // A failed run says so in the program's words (not the engine's English
+    // text about a statement the user never sees), stays on the rows and the
+    // next run works.
     w->TabIntTmp[size_t(riga("CODICE"))].Condizione = "(CODICE=)";
     s.expectMessage("Si prega di verificare la sintassi delle condizioni o dei collegamenti");
     EXPECT_FALSE(w->EseguiQuery());
+    EXPECT_EQ(s.log().last(), "warning: Si prega di verificare la sintassi delle condizioni o dei collegamenti");
     EXPECT_FALSE(w->vistaRisultato());
     w->TabIntTmp[size_t(riga("CODICE"))].Condizione = "(CODICE=4)";
     EXPECT_TRUE(w->EseguiQuery());
