@@ -308,6 +308,11 @@ void TPartitaForm::Inizializzazione()
 
     // A click on a page's tab shows that page as its buttons do.
     connect(NotebookPartita, &QTabWidget::currentChanged, this, [this](int i) { MostraPagina(i); });
+    // Back to the entries by their tab leaves the ledger card as "Torna a reg." does.
+    connect(Pagina1_NotebookGrid, &QTabWidget::currentChanged, this, [this](int i) {
+        if (i == 0 && m_modoPagina1 == 1)
+            ui::guard([this] { SettaModalitaPagina1(0); });
+    });
 
     creaPopup();
 

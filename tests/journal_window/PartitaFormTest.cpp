@@ -1854,6 +1854,18 @@ TEST_F(PartitaTest, ThePageTabsShowEachPageWithItsGridAndCommands)
         barra->setCurrentIndex(0);
     }
     EXPECT_EQ(w->RigheLista(), 1);
+
+    // Back from an account's ledger card by the "Registrazioni" tab: the
+    // entries with their commands, as "Torna a reg." leaves them.
+    w->PaginaPartitario->EditDataInizio->setText("01/01/2024");
+    ASSERT_TRUE(w->CaricaPartitario("06002000001"));
+    ASSERT_EQ(w->ModoPagina1(), 1);
+    ASSERT_FALSE(f1->ButtonRicerche->isVisibleTo(w.get()));
+    w->Pagina1_NotebookGrid->tabBar()->setCurrentIndex(0);
+    EXPECT_EQ(w->ModoPagina1(), 0);
+    EXPECT_TRUE(f1->ButtonRicerche->isVisibleTo(w.get()));
+    EXPECT_TRUE(w->ButtonAnnullaSelez->isEnabled());
+    EXPECT_FALSE(w->PaginaPartitario->QueryPartitario->isOpen());
     w->close();
     EXPECT_UI_CLEAN(script);
 }
