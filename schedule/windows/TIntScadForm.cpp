@@ -30,6 +30,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -295,11 +296,15 @@ bool TIntScadForm::Posiziona(grid::TQXVGrid *griglia, const QString &colonna, co
 // failure there is shown here.
 void TIntScadForm::mostraVista()
 {
+    if (m_vistaSospesa)
+        return;
     ui::guard([this] { FrameIntScadEdit1_1->MostraRiga(RigaCorrente(IntScad_Grid)); });
 }
 
 void TIntScadForm::mostraScadenza()
 {
+    if (m_vistaSospesa)
+        return;
     if (Notebook->currentIndex() == 1 || EditaScad_Query->isOpen())
         ui::guard([this] { FrameEditaScadEdit1_1->MostraRiga(RigaCorrente(EditaScad_Grid)); });
 }
@@ -329,11 +334,16 @@ void TIntScadForm::IntScad_Aggiorna()
 {
     if (const CampoRiga r = RigaCorrente(IntScad_Grid))
         m_idVista = r(QStringLiteral("ID")).toLongLong();
-    IntScad_Query->close();
-    m_lettura->restart();
-    IntScad_Query->open();
-    if (m_idVista != 0)
-        Posiziona(IntScad_Grid, QStringLiteral("ID"), m_idVista);
+    {
+        // The views read again show their current row once, below, not at
+        // each event of the way: a row that cannot be read is told once.
+        const QScopedValueRollback sospesa(m_vistaSospesa, true);
+        IntScad_Query->close();
+        m_lettura->restart();
+        IntScad_Query->open();
+        if (m_idVista != 0)
+            Posiziona(IntScad_Grid, QStringLiteral("ID"), m_idVista);
+    }
     mostraVista();
 }
 
@@ -514,10 +524,14 @@ bool TIntScadForm::IntScad_Memorizzazione()
     if (!memorizzata)
         return false;
     rilasciaVista();
-    IntScad_Query->close();
-    m_lettura->restart();
-    IntScad_Query->open();
-    Posiziona(IntScad_Grid, QStringLiteral("ID"), m_idVista);
+    {
+        const QScopedValueRollback sospesa(m_vistaSospesa, true);
+        IntScad_Query->close();
+        m_lettura->restart();
+        IntScad_Query->open();
+        Posiziona(IntScad_Grid, QStringLiteral("ID"), m_idVista);
+    }
+    mostraVista();
     IntScad_SettaggioInterfaccia(0);
     return true;
 }
@@ -564,12 +578,15 @@ void TIntScadForm::Elimina()
         return;
     }
     const int riga = std::max(0, IntScad_Grid->currentIndex().row());
-    IntScad_Query->close();
-    m_lettura->restart();
-    IntScad_Query->open();
-    if (IntScad_Query->fetchedCount() > 0) {
-        const int i = std::min(riga, IntScad_Query->fetchedCount() - 1);
-        IntScad_Grid->setCurrentIndex(IntScad_Grid->model()->index(i, IntScad_Grid->PrimaColonnaVisibile()));
+    {
+        const QScopedValueRollback sospesa(m_vistaSospesa, true);
+        IntScad_Query->close();
+        m_lettura->restart();
+        IntScad_Query->open();
+        if (IntScad_Query->fetchedCount() > 0) {
+            const int i = std::min(riga, IntScad_Query->fetchedCount() - 1);
+            IntScad_Grid->setCurrentIndex(IntScad_Grid->model()->index(i, IntScad_Grid->PrimaColonnaVisibile()));
+        }
     }
     mostraVista();
 }
@@ -731,13 +748,17 @@ void TIntScadForm::EditScadenza()
 
 void TIntScadForm::RiapriSessione(const QVariant &codiceInterno)
 {
-    EditaScad_Query->close();
-    m_letturaSessione->restart();
-    EditaScad_Query->open();
-    EditaScad_Query->fetchAll();
-    FrameEditaScadEdit1_1->SettaTotScadenze(EditaScad_Query->fetchedCount());
-    if (codiceInterno.isValid() && !codiceInterno.isNull())
-        Posiziona(EditaScad_Grid, QStringLiteral("CODICEINTERNO"), codiceInterno);
+    {
+        // As for the views: the instalment is shown once, below.
+        const QScopedValueRollback sospesa(m_vistaSospesa, true);
+        EditaScad_Query->close();
+        m_letturaSessione->restart();
+        EditaScad_Query->open();
+        EditaScad_Query->fetchAll();
+        FrameEditaScadEdit1_1->SettaTotScadenze(EditaScad_Query->fetchedCount());
+        if (codiceInterno.isValid() && !codiceInterno.isNull())
+            Posiziona(EditaScad_Grid, QStringLiteral("CODICEINTERNO"), codiceInterno);
+    }
     mostraScadenza();
 }
 

@@ -172,6 +172,9 @@ private:
     qint64 m_idInsoluti = 0;
     QDate m_dataLavoro;
     bool m_chiusura = false;
+    // While the views (or a session's instalments) are read again: the row
+    // is shown once at the end.
+    bool m_vistaSospesa = false;
 };
 
 } // namespace schedule

@@ -353,6 +353,44 @@ TEST_F(IntScadFormTest, ARowWhoseCodesCannotBeReadIsShownWithTheFailureTold)
     EXPECT_EQ(w.Pagina(), 0);
 }
 
+// Reading the views again (the refresh button) moves the grid and reopens
+// its dataset, each of which asks for the row to be shown: a row that
+// cannot be read is told once, not once for each of them.
+TEST_F(IntScadFormTest, RefreshingTheViewsTellsARowThatCannotBeReadOnce)
+{
+    schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
+    ASSERT_TRUE(w.Posiziona(w.IntScad_Grid, "ID", 12)); // the view with our bank
+    sql("ALTER TABLE BANCHE ADD GUASTO COMPUTED BY (CAST('x' AS INTEGER))");
+    script.expectMessage(ui::Kind::Error, "conversion");
+    w.FrameIntScadEdit1_1->ButtonAggiorna->click();
+    EXPECT_UI_CLEAN(script);
+    sql("ALTER TABLE BANCHE DROP GUASTO");
+    // Readable again, the refresh shows the row and tells nothing.
+    w.FrameIntScadEdit1_1->ButtonAggiorna->click();
+    EXPECT_UI_CLEAN(script);
+    EXPECT_EQ(w.RigaCorrente(w.IntScad_Grid)(QStringLiteral("ID")).toLongLong(), 12);
+}
+
+// So does reading a session's instalments again (after an instalment is
+// stored) on an instalment whose customer cannot be read.
+TEST_F(IntScadFormTest, ReadingASessionAgainTellsAnInstalmentThatCannotBeReadOnce)
+{
+    schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
+    ASSERT_TRUE(w.Posiziona(w.IntScad_Grid, "ID", 11));
+    script.expectMessage("Trovate 4 scadenze", ui::Yes);
+    w.EditaScadenze();
+    ASSERT_EQ(w.Pagina(), 1);
+    ASSERT_TRUE(w.Posiziona(w.EditaScad_Grid, "CODICEINTERNO", 6)); // a customer's instalment
+    sql("ALTER TABLE CLIENTI ADD GUASTO COMPUTED BY (CAST('x' AS INTEGER))");
+    script.expectMessage(ui::Kind::Error, "conversion");
+    w.RiapriSessione(6);
+    EXPECT_UI_CLEAN(script);
+    sql("ALTER TABLE CLIENTI DROP GUASTO");
+    w.RiapriSessione(6);
+    EXPECT_UI_CLEAN(script);
+    w.ChiudiSessione();
+}
+
 TEST_F(IntScadFormTest, GroupingFromTheSessionPage)
 {
     // Instalments 7 (C003, 31/12) and a second one like it.
