@@ -278,6 +278,25 @@ VerificaVoce VerificaMemorizzazione(const VoceGiornale &voce, ArchivioVoce &arch
                      d->dataRegistrazione.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(")"));
     }
 
+    // Rows: an amount cell holding text that is no number is never stored
+    // as 0 (the row's figure would be lost); the text stays to be corrected.
+    auto nonNumerica = [&](const std::vector<RigaDigitata> &righe, CampoVoce campo, const QString &sezione) -> bool {
+        for (const RigaDigitata &r : righe)
+            if (!r.nonNumeriche.empty()) {
+                v.riga = r.riga;
+                v.colonna = r.nonNumeriche.front().colonna;
+                e.rifiuta(QStringLiteral("Attenzione: non è stato impostato un valore numerico valido per \"") +
+                              r.nonNumeriche.front().titolo + QStringLiteral("\" nella riga ") +
+                              QString::number(r.riga + 1) + sezione,
+                          campo);
+                return true;
+            }
+        return false;
+    };
+    if (nonNumerica(voce.righe, CampoVoce::Movimenti, QStringLiteral(" dei movimenti")) ||
+        nonNumerica(voce.righeIva, CampoVoce::MovimentiIva, QStringLiteral(" dei movimenti (sezione IVA)")))
+        return v;
+
     // Rows, first pass: accounts and signs ("a" and "d" written back upper
     // case).
     v.esitiPrimaDeiSegni = v.esiti.size();

@@ -30,6 +30,8 @@ enum class CampoVoce {
     Pagamento,
     Soggetto,
     DataDocumento,
+    Movimenti,    // a cell of the plain rows (VerificaVoce::riga, colonna)
+    MovimentiIva, // a cell of the VAT rows
 };
 
 struct EsitoRegola {
@@ -97,6 +99,8 @@ struct VerificaVoce {
     bool segniNormalizzati = false;
     // The rows whose sign is written back upper case, by table.
     std::vector<int> segniRighe, segniRigheIva;
+    // The cell a refusal on a row's cell points at (-1: none).
+    int riga = -1, colonna = -1;
     // The entry's values as the checks read them (valid when accepted).
     QDate dataRegistrazione, dataDocumento;
     qint64 nRegistrazione = 0;

@@ -40,6 +40,13 @@ struct RigaDigitata {
     QString codiceIva, descrizioneIva;                 // VAT rows
     platform::Importo aliquota, imponibile, imposta;   // VAT rows
     int riga = 0;                                      // its row in the table
+    // The amount cells whose text reads as no number (their column in the
+    // table and its title), in column order: such a row is never stored.
+    struct CellaNonNumerica {
+        int colonna = 0;
+        QString titolo;
+    };
+    std::vector<CellaNonNumerica> nonNumeriche;
 };
 
 struct VoceGiornale {

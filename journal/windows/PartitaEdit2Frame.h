@@ -151,6 +151,9 @@ private:
     bool rigaVuota2(int riga) const;
     void scrivi(QTableWidget *t, int riga, int colonna, const QString &testo);
     platform::Importo numero(QTableWidget *t, int riga, int colonna) const;
+    // Whether the cell is empty or reads as a number; whether it reads as 0.
+    bool numerico(QTableWidget *t, int riga, int colonna) const;
+    bool zero(QTableWidget *t, int riga, int colonna) const;
     void aggiornaSegnoPrimo();
     bool tastoGriglia1(int key, Qt::KeyboardModifiers m);
     bool tastoGriglia2(int key, Qt::KeyboardModifiers m);

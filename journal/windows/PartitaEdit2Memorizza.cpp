@@ -73,6 +73,8 @@ journal::VoceGiornale TPartitaEdit2Frame::Voce() const
         riga.descrizioneConto = Cella1(r, C1DescrizioneConto);
         riga.importo = numero(GridMovimenti1, r, C1Importo);
         riga.descrizione = Cella1(r, C1Descrizione);
+        if (!numerico(GridMovimenti1, r, C1Importo))
+            riga.nonNumeriche.push_back({C1Importo, GridMovimenti1->horizontalHeaderItem(C1Importo)->text()});
         v.righe.push_back(riga);
     }
     for (int r = 0; r < GridMovimenti2->rowCount(); ++r) {
@@ -88,6 +90,9 @@ journal::VoceGiornale TPartitaEdit2Frame::Voce() const
         riga.imponibile = numero(GridMovimenti2, r, C2Imponibile);
         riga.imposta = numero(GridMovimenti2, r, C2Imposta);
         riga.descrizione = Cella2(r, C2Descrizione);
+        for (int c : {int(C2Aliquota), int(C2Imponibile), int(C2Imposta)})
+            if (!numerico(GridMovimenti2, r, c))
+                riga.nonNumeriche.push_back({c, GridMovimenti2->horizontalHeaderItem(c)->text()});
         v.righeIva.push_back(riga);
     }
     v.fattRaId = m_fattRaId;
@@ -120,6 +125,10 @@ QWidget *TPartitaEdit2Frame::Campo(journal::CampoVoce campo) const
         return EditPersona;
     case CampoVoce::DataDocumento:
         return EditDataDoc;
+    case CampoVoce::Movimenti:
+        return GridMovimenti1;
+    case CampoVoce::MovimentiIva:
+        return GridMovimenti2;
     case CampoVoce::Nessuno:
         break;
     }
@@ -176,6 +185,12 @@ bool TPartitaEdit2Frame::Memorizza(const QString &codiceInterno, int modo, db::T
                 return false;
             break;
         case journal::EsitoRegola::Tipo::Rifiuto:
+            // A refused cell is made current, its text kept as typed.
+            if (verifica.riga >= 0 && (esito.campo == journal::CampoVoce::Movimenti ||
+                                       esito.campo == journal::CampoVoce::MovimentiIva)) {
+                QTableWidget *t = esito.campo == journal::CampoVoce::Movimenti ? GridMovimenti1 : GridMovimenti2;
+                t->setCurrentCell(verifica.riga, verifica.colonna);
+            }
             return rifiuta(esito.messaggio, Campo(esito.campo));
         }
     }

@@ -60,6 +60,18 @@ platform::Importo TPartitaEdit2Frame::numero(QTableWidget *t, int riga, int colo
     return v;
 }
 
+bool TPartitaEdit2Frame::numerico(QTableWidget *t, int riga, int colonna) const
+{
+    platform::Importo v;
+    return journal::LeggiImporto(testo(t, riga, colonna), v);
+}
+
+bool TPartitaEdit2Frame::zero(QTableWidget *t, int riga, int colonna) const
+{
+    // A text that is no number is something typed: the row is not empty.
+    return numerico(t, riga, colonna) && numero(t, riga, colonna) == 0;
+}
+
 QString TPartitaEdit2Frame::Cella1(int r, int c) const { return testo(GridMovimenti1, r, c); }
 QString TPartitaEdit2Frame::Cella2(int r, int c) const { return testo(GridMovimenti2, r, c); }
 
@@ -83,7 +95,7 @@ bool TPartitaEdit2Frame::rigaVuota1(int r) const
 {
     const QTableWidget *t = GridMovimenti1;
     return testo(t, r, C1Conto).isEmpty() && testo(t, r, C1DareAvere).isEmpty() &&
-           testo(t, r, C1DescrizioneConto).isEmpty() && numero(GridMovimenti1, r, C1Importo) == 0 &&
+           testo(t, r, C1DescrizioneConto).isEmpty() && zero(GridMovimenti1, r, C1Importo) &&
            testo(t, r, C1Descrizione).isEmpty();
 }
 
@@ -92,8 +104,8 @@ bool TPartitaEdit2Frame::rigaVuota2(int r) const
     const QTableWidget *t = GridMovimenti2;
     return testo(t, r, C2CodiceIva).isEmpty() && testo(t, r, C2DescrizioneIva).isEmpty() &&
            testo(t, r, C2Conto).isEmpty() && testo(t, r, C2DareAvere).isEmpty() &&
-           numero(GridMovimenti2, r, C2Aliquota) == 0 && numero(GridMovimenti2, r, C2Imponibile) == 0 &&
-           numero(GridMovimenti2, r, C2Imposta) == 0 && testo(t, r, C2Descrizione).isEmpty();
+           zero(GridMovimenti2, r, C2Aliquota) && zero(GridMovimenti2, r, C2Imponibile) &&
+           zero(GridMovimenti2, r, C2Imposta) && testo(t, r, C2Descrizione).isEmpty();
 }
 
 void TPartitaEdit2Frame::rigaVuotaInFondo(QTableWidget *t)

@@ -2385,3 +2385,62 @@ TEST_F(CancellaFatturaTest, AnInstalmentMarkedAfterTheCheckKeepsTheInvoiceAndEve
 }
 
 } // namespace
+
+// An amount cell holding text that is no number is never stored as 0: the
+// store is refused naming the row and the column, the text stays in the cell
+// for the user to correct, and nothing is written. Two such cells balance
+// each other at 0, so nothing but this check stops them.
+TEST_F(PartitaTest, AnAmountCellThatIsNoNumberRefusesTheStoreAndKeepsItsText)
+{
+    using F = journal::TPartitaEdit2Frame;
+    auto w = apri();
+    auto *f = w->FramePartitaEdit2_1;
+    const int prima = scalar("SELECT COUNT(*) FROM PNOTAMOV").toInt();
+    for (const char *testo : {"1OO", "12,3,4", "1e3", "--5"}) {
+        SCOPED_TRACE(testo);
+        nuovoGiroconto(*w);
+        f->EditDataRegistrazione->setText("15/05/2024");
+        f->ImpostaCella1(0, F::C1Importo, testo);
+        f->ImpostaCella1(1, F::C1Importo, testo);
+        script.expectMessage("Attenzione: non è stato impostato un valore numerico valido per \"Importo/Impon.\" "
+                             "nella riga 1 dei movimenti");
+        EXPECT_FALSE(w->Memorizzazione());
+        EXPECT_EQ(w->ModoCorrente(), journal::TPartitaForm::Inserimento);
+        EXPECT_EQ(f->Cella1(0, F::C1Importo), testo);
+        EXPECT_EQ(f->GridMovimenti1->currentRow(), 0);
+        EXPECT_EQ(f->GridMovimenti1->currentColumn(), int(F::C1Importo));
+        EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+        script.reset();
+        w->Annulla();
+    }
+    // A row holding nothing but such an amount is not an empty row.
+    nuovoGiroconto(*w);
+    f->EditDataRegistrazione->setText("15/05/2024");
+    f->ImpostaCella1(2, F::C1Importo, "1OO");
+    script.expectMessage("Attenzione: non è stato impostato un valore numerico valido per \"Importo/Impon.\" "
+                         "nella riga 3 dei movimenti");
+    EXPECT_FALSE(w->Memorizzazione());
+    w->Annulla();
+    // The VAT rows' taxable amount.
+    w->Nuovo();
+    fattura(f, "1", "C001", "15");
+    f->EditDataRegistrazione->setText("15/05/2024");
+    f->ImpostaCella2(0, F::C2Imponibile, "1OO");
+    script.expectMessage("Attenzione: non è stato impostato un valore numerico valido per \"Imponibile\" "
+                         "nella riga 1 dei movimenti (sezione IVA)");
+    EXPECT_FALSE(w->Memorizzazione());
+    EXPECT_EQ(f->Cella2(0, F::C2Imponibile), "1OO");
+    w->Annulla();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTAMOV").toInt(), prima);
+    EXPECT_UI_CLEAN(script);
+
+    // Corrected, the entry is stored with the typed figures.
+    nuovoGiroconto(*w);
+    f->EditDataRegistrazione->setText("15/05/2024");
+    EXPECT_TRUE(w->Memorizzazione()) << script.failures().join("\n").toStdString();
+    EXPECT_DOUBLE_EQ(scalar("SELECT SUM(IMPORTOTOTALE) FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=?",
+                            {w->ChiaveCorrente().toInt()})
+                         .toDouble(),
+                     200);
+    EXPECT_UI_CLEAN(script);
+}
