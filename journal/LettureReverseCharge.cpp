@@ -1,6 +1,7 @@
 #include "journal/LettureReverseCharge.h"
 
 #include "framework/session/TTabXForm.h"
+#include "ledger/CausaliContabili.h"
 #include "ledger/TDataModuleQuadrel.h"
 
 #include <QRegularExpression>
@@ -90,12 +91,7 @@ bool CodiceIvaCodificato(ledger::TDataModuleQuadrel *dm, const QString &codice)
     const qint64 n = codice.trimmed().toLongLong(&numero);
     if (!numero)
         return false;
-    db::Database &a = dm->Archivio();
-    db::Transaction tr(a, db::TransactionParams::readCommitted());
-    tr.start();
-    db::Query q(a, &tr, "SELECT\n  COUNT(*) AS TOT\nFROM\n  CODIVA\nWHERE\n  CODICE=:CODICE");
-    q.bind("CODICE", n);
-    return q.scalar().toLongLong() > 0;
+    return ledger::CausaliContabili(dm->Archivio()).EsisteCodiceIva(n);
 }
 
 QString MsgCausaleVenditaSenzaIva(const QString &causale)
