@@ -463,21 +463,34 @@ bool NomeTabellaValido(const QString &nome)
     return re.match(nome).hasMatch();
 }
 
-QStringList DefinizioniColonne(const std::vector<db::FieldInfo> &campi, int colonne)
+QStringList NomiDistinti(const QStringList &nomi, int lunghezza)
 {
     QStringList out;
     std::set<QString> usati;
-    for (int i = 0; i < colonne && i < int(campi.size()); ++i) {
-        const db::FieldInfo &f = campi[size_t(i)];
-        QString nome = f.name.trimmed().isEmpty() ? QStringLiteral("CAMPO%1").arg(i + 1) : f.name.trimmed();
-        nome = nome.left(31);
+    for (const QString &n : nomi) {
+        QString nome = lunghezza > 0 ? n.left(lunghezza) : n;
         for (int k = 2; usati.count(nome.toUpper()); ++k) {
             const QString suffisso = QStringLiteral("_%1").arg(k);
-            nome = (f.name.trimmed().isEmpty() ? QStringLiteral("CAMPO%1").arg(i + 1) : f.name.trimmed())
-                       .left(31 - int(suffisso.size())) +
-                   suffisso;
+            nome = (lunghezza > 0 ? n.left(lunghezza - int(suffisso.size())) : n) + suffisso;
         }
         usati.insert(nome.toUpper());
+        out << nome;
+    }
+    return out;
+}
+
+QStringList DefinizioniColonne(const std::vector<db::FieldInfo> &campi, int colonne)
+{
+    QStringList out;
+    QStringList basi;
+    for (int i = 0; i < colonne && i < int(campi.size()); ++i) {
+        const QString n = campi[size_t(i)].name.trimmed();
+        basi << (n.isEmpty() ? QStringLiteral("CAMPO%1").arg(i + 1) : n);
+    }
+    const QStringList nomi = NomiDistinti(basi, 31);
+    for (int i = 0; i < int(nomi.size()); ++i) {
+        const db::FieldInfo &f = campi[size_t(i)];
+        const QString &nome = nomi[i];
         QString tipo;
         switch (f.kind) {
         case db::FieldKind::SmallInt:

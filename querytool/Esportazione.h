@@ -94,6 +94,11 @@ void RicodificaInUtf8(const QString &origine, const QString &destinazione);
 // The name `<folder>/<base>utf8.csv` of the UTF-8 copy of a CSV.
 QString NomeCsvUtf8(const QString &csv);
 
+// Names made distinct, in their order: a name (compared without case)
+// already given gets "_2", "_3", ... (a repeated CODICE of a joined table);
+// with `lunghezza` each fits in it, the suffix taking the name's end.
+QStringList NomiDistinti(const QStringList &nomi, int lunghezza = 0);
+
 // --- archive table ---------------------------------------------------------
 
 // Whether a name can be the name of a new table: letters, digits and "_",

@@ -320,14 +320,13 @@ bool TGraficoForm::Visualizza(bool mostra)
         valori.push_back({ListAggiunti->item(i)->text(), colonna(ListAggiunti->item(i)->data(Qt::UserRole))});
     // A series is named after its column; a repeated name gets "_2", "_3",
     // ... (as in the print) so that two columns stay two series.
-    for (size_t i = 1; i < valori.size(); ++i) {
-        const QString nome = valori[i].first;
-        auto usato = [&](const QString &n) {
-            return std::any_of(valori.begin(), valori.begin() + std::ptrdiff_t(i),
-                               [&](const auto &v) { return v.first.compare(n, Qt::CaseInsensitive) == 0; });
-        };
-        for (int k = 2; usato(valori[i].first); ++k)
-            valori[i].first = nome + QStringLiteral("_%1").arg(k);
+    {
+        QStringList nomi;
+        for (const auto &v : valori)
+            nomi << v.first;
+        nomi = NomiDistinti(nomi);
+        for (size_t i = 0; i < valori.size(); ++i)
+            valori[i].first = nomi[qsizetype(i)];
     }
     // The rows read again off the screen's thread; "Annulla" leaves no chart.
     std::vector<std::vector<QVariant>> righe;

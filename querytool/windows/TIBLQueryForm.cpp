@@ -1224,13 +1224,12 @@ SorgenteStampa TIBLQueryForm::sorgenteStampa()
     // The print names its fields after the columns: a name the result
     // repeats (CODICE of a joined table) gets "_2", "_3", ... as in the
     // exported archive table, so each column prints its own values.
-    std::set<QString> usati;
-    for (ColonnaStampa &c : s.colonne) {
-        const QString nome = c.campo.name;
-        for (int k = 2; usati.count(c.campo.name.toUpper()); ++k)
-            c.campo.name = nome + QStringLiteral("_%1").arg(k);
-        usati.insert(c.campo.name.toUpper());
-    }
+    QStringList nomi;
+    for (const ColonnaStampa &c : s.colonne)
+        nomi << c.campo.name;
+    nomi = NomiDistinti(nomi);
+    for (size_t i = 0; i < s.colonne.size(); ++i)
+        s.colonne[i].campo.name = nomi[qsizetype(i)];
     // The rows are read again when the print first asks for them, off the
     // screen's thread with "Annulla"; a stopped read hands nothing over.
     auto righe = std::make_shared<std::vector<std::vector<QVariant>>>();
