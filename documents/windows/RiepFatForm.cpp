@@ -128,14 +128,17 @@ bool TRiepFatForm::CalcolaProgressivi(const QString &mese, const QString &anno)
 {
     documents::RiepilogoFatture r(session()->IBDatabase1);
     r.SettaEsclusioni(LabelEsclusioniCausali->text(), LabelEsclusioniRegistriIVA->text());
+    // The panel appears with the first progress report: a month or year
+    // refused before anything runs leaves it hidden, not showing the last
+    // run's figures beside the refusal.
     r.Avanzamento = [this](const QString &stato, int totale, int elaborati) {
         if (!stato.isEmpty())
             Label6->setText(stato);
         Label10->setText(QString::number(totale));
         Label9->setText(QString::number(elaborati));
+        Panel1->show();
         Panel1->repaint();
     };
-    Panel1->show();
     struct Nascondi {
         QFrame *p;
         ~Nascondi() { p->hide(); }

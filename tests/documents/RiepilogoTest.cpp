@@ -263,6 +263,17 @@ TEST(RiepFatWindow, OpensFromItsEntryPointComputesAndFreesEverythingOnClose)
     EXPECT_UI_CLEAN(script);
     EXPECT_FALSE(w->Panel1->isVisible());
     EXPECT_EQ(w->Label9->text(), w->Label10->text());
+    // A month refused after the confirmation: the progress panel, still
+    // holding the last run's figures, stays hidden while the refusal is shown.
+    w->EditMese->setText("ab");
+    bool pannelloVisibile = true;
+    script.expectMessage(ui::Kind::Confirmation, "Confermare elaborazione Calcolo Progressivi?", ui::Ok);
+    script.expectMessage(ui::Kind::Warning, "Il mese deve essere un numero da 1 a 12", ui::Ok,
+                         [&] { pannelloVisibile = w->Panel1->isVisible(); });
+    w->ButtonElabora->click();
+    EXPECT_UI_CLEAN(script);
+    EXPECT_FALSE(pannelloVisibile);
+    w->EditMese->setText("9");
 
     db::Database a;
     db::ConnectParams p;
