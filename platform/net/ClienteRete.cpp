@@ -67,6 +67,32 @@ void impostaServer(Handle &c, const Server &server)
     }
 }
 
+// The user's reason for the failures a user meets and can act on (the
+// library's own texts are English); empty for the others, whose library
+// text is shown as it is.
+QString reasonOf(CURLcode rc)
+{
+    switch (rc) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return QStringLiteral("Server sconosciuto: verificare il nome del server e la rete");
+    case CURLE_COULDNT_CONNECT:
+        return QStringLiteral("Il server non accetta la connessione: verificare server, porta e rete");
+    case CURLE_OPERATION_TIMEDOUT:
+        return QStringLiteral("Il server non ha risposto entro il tempo massimo");
+    case CURLE_LOGIN_DENIED:
+        return QStringLiteral("Accesso negato dal server: verificare utente e password");
+    case CURLE_REMOTE_ACCESS_DENIED:
+        return QStringLiteral("Accesso negato dal server");
+    case CURLE_URL_MALFORMAT:
+        return QStringLiteral("Indirizzo del server non valido");
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+        return QStringLiteral("Connessione protetta (SSL/TLS) non riuscita");
+    default:
+        return QString();
+    }
+}
+
 // The outcome of curl_easy_perform: a failure before the session opened is
 // a connection failure.
 Esito esitoDi(Handle &c, CURLcode rc)
@@ -76,7 +102,9 @@ Esito esitoDi(Handle &c, CURLcode rc)
         e.ok = true;
         return e;
     }
-    QString testo = QString::fromUtf8(c.errore).trimmed();
+    QString testo = reasonOf(rc);
+    if (testo.isEmpty())
+        testo = QString::fromUtf8(c.errore).trimmed();
     if (testo.isEmpty())
         testo = QString::fromUtf8(curl_easy_strerror(rc));
     e.errore = testo;

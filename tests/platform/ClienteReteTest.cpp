@@ -206,6 +206,7 @@ TEST(ClienteRete, RefusalsServerDownAndSilentServer)
     const Esito giu = ClienteRete::InviaPosta(server(chiusa), messaggio(a));
     EXPECT_FALSE(giu.ok);
     EXPECT_TRUE(giu.connessione) << giu.errore.toStdString();
+    EXPECT_EQ(giu.errore, "Il server non accetta la connessione: verificare server, porta e rete");
 
     ServerSmtpProva muto({}, true);
     Server s = server(muto.porta());
@@ -215,6 +216,7 @@ TEST(ClienteRete, RefusalsServerDownAndSilentServer)
     EXPECT_LT(std::chrono::steady_clock::now() - inizio, std::chrono::seconds(5));
     EXPECT_FALSE(e.ok);
     EXPECT_TRUE(e.connessione) << e.errore.toStdString();
+    EXPECT_EQ(e.errore, "Il server non ha risposto entro il tempo massimo");
 
     Server cattivo = server(25);
     cattivo.host = "smtp.example.com/x?y";

@@ -133,6 +133,8 @@ TEST(ClienteReteFtp, MissingFolderRefusedLoginServerDownBadNames)
     EXPECT_FALSE(e.ok);
     EXPECT_FALSE(e.errore.isEmpty());
     EXPECT_FALSE(e.errore.contains("sbagliata-xyz")) << e.errore.toStdString();
+    // The user reads the reason in Italian, not the library's English text.
+    EXPECT_EQ(e.errore, "Accesso negato dal server: verificare utente e password");
     EXPECT_FALSE(sbagliata.Carica(f, "a.txt").ok); // no upload without a session
 
     int chiusa = 0;
@@ -144,6 +146,7 @@ TEST(ClienteReteFtp, MissingFolderRefusedLoginServerDownBadNames)
     const Esito g = giu.Connetti();
     EXPECT_FALSE(g.ok);
     EXPECT_TRUE(g.connessione) << g.errore.toStdString();
+    EXPECT_EQ(g.errore, "Il server non accetta la connessione: verificare server, porta e rete");
     Server cattivo = serverFtp(ftp.porta());
     cattivo.host = "ftp://127.0.0.1/x";
     EXPECT_TRUE(SessioneFtp(cattivo).Connetti().connessione);
