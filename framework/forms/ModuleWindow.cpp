@@ -85,8 +85,13 @@ void ModuleWindow::restorePosition()
             session::CaricaPosizioneFinestra(this, m_session->NumeroUtente, m_situazione, m_progetto,
                                              m_session->IBDatabase1);
     });
-    if (size() != prima) {
-        // A size stored on a larger screen: keep the window on this one.
+    // A place stored on a screen that is no longer there (a second monitor
+    // since unplugged) would open the window where nobody sees it.
+    const QPoint titolo(x() + std::min(width(), 200) / 2, y() + AltezzaTitolo / 2);
+    const bool fuoriSchermo = QGuiApplication::screenAt(titolo) == nullptr;
+    if (size() != prima || fuoriSchermo) {
+        // A size stored on a larger screen, or a place off every screen: keep
+        // the window on this one.
         if (QScreen *screen = QGuiApplication::primaryScreen()) {
             const QRect libero = screen->availableGeometry();
             const QSize massima(libero.width(), libero.height() - AltezzaTitolo);

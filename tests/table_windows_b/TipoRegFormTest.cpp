@@ -6,9 +6,11 @@
 #include "module/EntryRoad.h"
 #include "ledger/windows/TTipoRegForm.h"
 
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 
 using namespace twb;
 
@@ -109,6 +111,19 @@ TEST_F(TipoRegFormTest, DeleteRefusesATypeUsedByARegisterAndDeletesAnUnusedOne)
     w->FrameTipoRegEdit1_1->ButtonElimina->click();
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM TIPOREG WHERE CODICE = 'Q'").toInt(), 0);
     EXPECT_UI_CLEAN(script);
+}
+
+// A window closed where no screen is any longer (a second monitor since
+// unplugged) reopens in sight, not at its stored place off every screen.
+TEST_F(TipoRegFormTest, AWindowClosedOffTheScreenReopensInSight)
+{
+    auto w = apri();
+    w->move(3000, 0);
+    w->close();
+    w.reset();
+    w = apri();
+    const QRect libero = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(libero.contains(w->pos())) << w->x() << "," << w->y();
 }
 
 TEST_F(TipoRegFormTest, TheEntryPointOpensTheWindow)
