@@ -28,7 +28,7 @@ void bottoniDialogo(QDialog *d, QVBoxLayout *v, QPushButton *&ok, QPushButton *&
     ok = new QPushButton("Ok", d);
     ok->setObjectName("ButtonOk");
     ok->setDefault(true);
-    cancel = new QPushButton("Cancel", d);
+    cancel = new QPushButton("Annulla", d);
     cancel->setObjectName("ButtonCancel");
     h->addWidget(ok);
     h->addWidget(cancel);

@@ -171,6 +171,8 @@ TEST_F(ContiTest, NewSottocontoUnderItsContoAndCancel)
     EXPECT_EQ(righe("06002000009"), 0);
 
     script.expectModal("TNSottocontoForm", [](QDialog *d) {
+        // The new-code dialogs speak Italian down to their buttons.
+        EXPECT_EQ(d->findChild<QPushButton *>("ButtonCancel")->text(), "Annulla");
         d->findChild<QPushButton *>("ButtonCancel")->click();
         return d->result();
     });
