@@ -56,6 +56,15 @@ protected:
         QWidget::showEvent(e);
     }
 };
+// A page whose build failed: what was built of it goes (a half-built page
+// would show the record's fields blank, its lists and captions unread), and
+// the page is built again when next shown.
+void svuotaPagina(QWidget *pagina, std::function<void()> costruisci)
+{
+    delete pagina->layout();
+    qDeleteAll(pagina->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
+    static_cast<PaginaAlPrimoUso *>(pagina)->costruisci = std::move(costruisci);
+}
 } // namespace
 
 TFrameCliForEdit1::TFrameCliForEdit1(QWidget *parent, bool clienti) : tablewindows::TTabellaContabileEdit1Frame(parent, false)
@@ -175,11 +184,17 @@ TFramePagina2Edit1 *TFrameCliForEdit1::VistaPagina2()
 {
     if (!m_pagina2) {
         static_cast<PaginaAlPrimoUso *>(PaginaPagina2)->costruisci = nullptr;
-        m_pagina2 = inArea<TFramePagina2Edit1>(PaginaPagina2, Pagina1->clienti());
-        if (PreparaPagina)
-            PreparaPagina(m_pagina2);
-        m_pagina2->Inizializza();
-        m_pagina2->MostraRiga(m_riga);
+        try {
+            m_pagina2 = inArea<TFramePagina2Edit1>(PaginaPagina2, Pagina1->clienti());
+            if (PreparaPagina)
+                PreparaPagina(m_pagina2);
+            m_pagina2->Inizializza();
+            m_pagina2->MostraRiga(m_riga);
+        } catch (...) {
+            m_pagina2 = nullptr;
+            svuotaPagina(PaginaPagina2, [this] { VistaPagina2(); });
+            throw;
+        }
     }
     return m_pagina2;
 }
@@ -188,11 +203,17 @@ TFrameInfoEdit1 *TFrameCliForEdit1::VistaInfo()
 {
     if (!m_info) {
         static_cast<PaginaAlPrimoUso *>(PaginaInfo)->costruisci = nullptr;
-        m_info = inArea<TFrameInfoEdit1>(PaginaInfo, Pagina1->clienti());
-        if (PreparaPagina)
-            PreparaPagina(m_info);
-        m_info->Inizializza();
-        m_info->MostraRiga(m_riga);
+        try {
+            m_info = inArea<TFrameInfoEdit1>(PaginaInfo, Pagina1->clienti());
+            if (PreparaPagina)
+                PreparaPagina(m_info);
+            m_info->Inizializza();
+            m_info->MostraRiga(m_riga);
+        } catch (...) {
+            m_info = nullptr;
+            svuotaPagina(PaginaInfo, [this] { VistaInfo(); });
+            throw;
+        }
     }
     return m_info;
 }

@@ -1570,3 +1570,34 @@ TEST(FinestreServerCaduto, PagesBuiltWhenFirstShownTellAFailureOfTheArchive)
 }
 
 } // namespace
+
+// A page whose build failed is left empty, never half built with the
+// record's fields blank, and its build is tried again when it is next shown.
+TEST(FinestreServerCaduto, APageWhoseBuildFailedIsTriedAgainWhenShownAgain)
+{
+    qt::TestInstallation inst{"demo"};
+    qt::ArchivioServito servito(inst.archivePath());
+    ASSERT_TRUE(servito.errore().isEmpty()) << servito.errore().toStdString();
+    TTabXForm s;
+    ASSERT_TRUE(s.SetUserPerNum(1));
+    ledger::TDataModuleQuadrel dm(nullptr, &s);
+    ASSERT_TRUE(dm.Connesso());
+    parties::TCliForForm w(nullptr, &s, true);
+    w.show();
+    ASSERT_TRUE(w.Posiziona("C002"));
+    servito.server().stop();
+    QTabWidget *nb = w.Frame1()->NoteBookConsultazione;
+    for (QWidget *pagina : {w.Frame1()->PaginaPagina2, w.Frame1()->PaginaInfo}) {
+        SCOPED_TRACE(pagina->objectName().toStdString());
+        for (int volta = 0; volta < 2; ++volta) {
+            SCOPED_TRACE(volta);
+            nb->setCurrentIndex(0);
+            ui::ScriptedInteraction script;
+            script.expectMessage(ui::Kind::Error, "connection");
+            nb->setCurrentWidget(pagina);
+            EXPECT_UI_CLEAN(script);
+            EXPECT_TRUE(pagina->findChildren<QWidget *>().isEmpty());
+            EXPECT_EQ(pagina->layout(), nullptr);
+        }
+    }
+}
