@@ -108,8 +108,10 @@ bool delMotore(const std::exception_ptr &e)
 {
     try {
         std::rethrow_exception(e);
-    } catch (const db::Error &) {
-        return true;
+    } catch (const db::Error &x) {
+        // A lost connection is no fault of the statement: its notice (what
+        // to do now) is shown with the rest.
+        return !x.isConnectionLost();
     } catch (...) {
         return false;
     }

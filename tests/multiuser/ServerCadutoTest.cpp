@@ -12,6 +12,7 @@
 #include "ledger/TDataModuleQuadrel.h"
 #include "module/SharedWindows.h"
 #include "platform/db/ReadScope.h"
+#include "querytool/windows/TIBLQueryForm.h"
 #include "schedule/TDataModuleScadPagF.h"
 #include "schedule/windows/TEditaScadEdit2Frame.h"
 #include "schedule/windows/TIntScadEdit2Frame.h"
@@ -246,6 +247,21 @@ TEST_F(ServerCaduto, PrintHeadingsShowTheFailure)
         EXPECT_NO_THROW(pulsante->click());
         EXPECT_UI_CLEAN(script);
     }
+}
+
+// A run of the query tool whose connection is gone is no fault of the
+// conditions: the user is told the connection is lost and what to do.
+TEST_F(ServerCaduto, AQueryRunTellsTheLostConnection)
+{
+    querytool::TIBLQueryForm w(nullptr, dm->Archivio(), db::TransactionParams::readCommitted(), "CAUSALI", "", "",
+                               "DEMO", 0, nullptr);
+    servito->server().stop();
+    ui::ScriptedInteraction script;
+    script.expectMessage(ui::Kind::Warning,
+                         QString::fromUtf8("La connessione con il database è stata interrotta: chiudere e riaprire "
+                                           "la finestra."));
+    EXPECT_FALSE(w.EseguiQuery());
+    EXPECT_UI_CLEAN(script);
 }
 
 } // namespace
