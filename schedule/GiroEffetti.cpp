@@ -145,8 +145,8 @@ QString ControllaContiGiro(ledger::TDataModuleQuadrel &dm, const QString &causal
         return {};
     for (int n = 0; n < ledger::TCausale::NumeroRighe; ++n) {
         const int16_t tipo = c.TipoImporto[size_t(n)];
-        if (tipo <= 0 || tipo > tipoimporto::MovTotMenoImp)
-            continue; // a row the entry does not take
+        if (tipo != tipoimporto::ManualeMov && tipo != tipoimporto::Imponibile && tipo != tipoimporto::Totale)
+            continue; // a row the entry does not take (see ComponiGiro)
         const QString conto = c.Conto[size_t(n)].trimmed();
         if (conto.isEmpty())
             continue;

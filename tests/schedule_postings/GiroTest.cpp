@@ -114,6 +114,10 @@ TEST_F(GiroTest, AReasonAccountThatIsNoSottocontoIsRefused)
     EXPECT_EQ(schedule::ControllaContiGiro(*dm, causale), "");
     sql("UPDATE CAUSALI SET CONTO1=? WHERE CODICE=?", {conto1, causale});
     EXPECT_EQ(schedule::ControllaContiGiro(*dm, causale), "");
+    // A row the entry does not take (a VAT row of a reason used elsewhere
+    // too) is none of its accounts.
+    sql("UPDATE CAUSALI SET CONTO3='12002', DA3='A', TIPOIMPORTO3=4 WHERE CODICE=?", {causale});
+    EXPECT_EQ(schedule::ControllaContiGiro(*dm, causale), "");
 }
 
 // The session keeps its bills while the transfer is written: another user
