@@ -123,6 +123,16 @@ ledger::TRegistrazione RegistrazioneDaScrivere(const VoceGiornale &voce)
         p.NRegistroIva = m.NRegistroIva;
         p.NProtocollo = m.NProtocollo;
     }
+    // A protocol number the reason does not show was given once, when the
+    // entry was first stored: it stays the entry's while the entry stays in
+    // that register and year (numbered again, it would leave a gap where it
+    // was). Moved to another register or year, the entry takes the next
+    // number there.
+    if (!c.NumeroProtocollo && voce.nProtocollo.trimmed().isEmpty() && m.NProtocollo > 0 &&
+        !p.TipoRegistroIva.isEmpty() && m.TipoRegistroIva.trimmed() == p.TipoRegistroIva &&
+        m.NRegistroIva == p.NRegistroIva && m.DataRegistrazione.isValid() && p.DataRegistrazione.isValid() &&
+        m.DataRegistrazione.year() == p.DataRegistrazione.year())
+        p.NProtocollo = m.NProtocollo;
     p.Digitata = digitata;
     registrazione.Movimenti = Movimenti(voce);
     return registrazione;

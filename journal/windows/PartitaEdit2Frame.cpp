@@ -412,6 +412,7 @@ void TPartitaEdit2Frame::SettaPerEditazione(const TRigaCorrente &riga)
     m_memorizzata.DataDocumento = riga.valore("DATADOCUMENTO").toDate();
     m_memorizzata.TipoRegistroIva = riga.testo("TIPOREGISTROIVA");
     m_memorizzata.NRegistroIva = int16_t(riga.valore("NREGISTROIVA").toInt());
+    m_memorizzata.DataRegistrazione = riga.valore("DATAREGISTRAZIONE").toDate();
     m_memorizzata.NProtocollo = int32_t(riga.valore("NPROTOCOLLO").toLongLong());
     m_memorizzata.CodiceCliente = riga.testo("CODICECLIENTE");
     m_memorizzata.CodiceFornitore = riga.testo("CODICEFORNITORE");

@@ -218,10 +218,12 @@ bool TPartitaEdit2Frame::Memorizza(const QString &codiceInterno, int modo, db::T
     // The withholding payment date found by the supplier check.
     scriviPagamentoRitenuta(tr);
 
-    // The protocol number: its assignment commits the whole store.
-    if (EditNProtocollo->text().isEmpty() && !tipoReg.isEmpty()) {
+    // The protocol number, when the entry has none yet (shown or kept): its
+    // assignment commits the whole store.
+    if (registrazione.PNota.NProtocollo == 0 && !tipoReg.isEmpty()) {
         const int n = DataModule->AssegnaNProtocolloPNota(codiceInterno, m_causale.NumeroProtocollo, tr);
         EditNProtocollo->setText(QString::number(n));
+        m_memorizzata.NProtocollo = n;
     }
     m_fattRaId.clear();
     m_voceMemorizzata = voce;

@@ -694,6 +694,50 @@ TEST_F(PartitaTest, FieldsTheReasonHidesKeepTheirStoredValuesWhenTheEntryIsStore
     EXPECT_UI_CLEAN(script);
 }
 
+// A reason with a VAT register that does not show the protocol number (the
+// daily takings): the entry's number was given once, and storing the entry
+// again keeps it, as long as it stays in its register and year; an entry
+// moved to another year takes that year's next number.
+TEST_F(PartitaTest, AProtocolTheReasonHidesIsKeptWhenTheEntryIsStoredAgain)
+{
+    sql("UPDATE CAUSALI SET TIPOREGISTROIVA='C', NREGISTROIVA=1, NUMEROPROTOCOLLO=0, IVAAUTOMAZIONI=NULL "
+        "WHERE CODICE=7");
+    registrazione(900, QDate(2025, 3, 2));
+    registrazione(901, QDate(2025, 3, 3));
+    registrazione(902, QDate(2026, 1, 5));
+    sql("UPDATE PNOTA SET TIPOREGISTROIVA='C', NREGISTROIVA=1, NPROTOCOLLO=CODICEINTERNO-899");
+    sql("UPDATE PNOTA SET NPROTOCOLLO=1 WHERE CODICEINTERNO=902");
+    auto w = apri();
+    struct Caso {
+        int chiave;
+        const char *data; // the date typed before the store, none: as stored
+        int protocollo;
+    };
+    for (const Caso &c : {Caso{900, nullptr, 1}, Caso{900, "20/03/2025", 1}, Caso{901, "07/01/2026", 2}}) {
+        SCOPED_TRACE(c.chiave);
+        ASSERT_TRUE(w->Posiziona(QString::number(c.chiave)));
+        w->Edit();
+        ASSERT_EQ(w->ModoCorrente(), journal::TPartitaForm::Modifica);
+        auto *f = w->FramePartitaEdit2_1;
+        EXPECT_TRUE(f->EditNProtocollo->isHidden());
+        if (c.data)
+            f->EditDataRegistrazione->setText(c.data);
+        ASSERT_TRUE(w->Memorizzazione()) << script.failures().join("\n").toStdString();
+        EXPECT_EQ(scalar("SELECT NPROTOCOLLO FROM PNOTA WHERE CODICEINTERNO=?", {c.chiave}).toInt(), c.protocollo);
+    }
+    // Each register and year holds every number once, none missing.
+    EXPECT_EQ(scalar("SELECT LIST(NPROTOCOLLO, ',') FROM (SELECT NPROTOCOLLO FROM PNOTA WHERE "
+                     "EXTRACT(YEAR FROM DATAREGISTRAZIONE)=2025 ORDER BY NPROTOCOLLO)")
+                  .toString(),
+              "1");
+    EXPECT_EQ(scalar("SELECT LIST(NPROTOCOLLO, ',') FROM (SELECT NPROTOCOLLO FROM PNOTA WHERE "
+                     "EXTRACT(YEAR FROM DATAREGISTRAZIONE)=2026 ORDER BY NPROTOCOLLO)")
+                  .toString(),
+              "1,2");
+    EXPECT_EQ(scalar("SELECT NUMEROULTIMOPROTOCOLLO FROM REGIVA WHERE CODICE='C' AND NUMERO=1").toInt(), 0);
+    EXPECT_UI_CLEAN(script);
+}
+
 TEST_F(PartitaTest, CancelRemovesThePlaceholderInInsertAndWritesNothingInEdit)
 {
     registrazione(900, QDate(2024, 5, 2));
