@@ -584,7 +584,13 @@ void TPartitaEdit2Frame::dataRegistrazione()
     const QDate d = fmt::strToDate(f.EditDataRegistrazione->text().trimmed());
     if (!d.isValid())
         return;
+    const QDate prima = fmt::strToDate(EditDataRegistrazione->text().trimmed());
     EditDataRegistrazione->setText(sqlData(d));
+    // A protocol number runs per register and year: one of another year is
+    // none of this year's (as one of another register), and the store gives
+    // the entry the next number of its new year.
+    if (prima.isValid() && prima.year() != d.year())
+        EditNProtocollo->clear();
     // The day's next number with the entry's own header left out: a new
     // entry's placeholder already holds a number of its day, and an entry
     // does not take a number from itself. What others committed counts.

@@ -738,6 +738,41 @@ TEST_F(PartitaTest, AProtocolTheReasonHidesIsKeptWhenTheEntryIsStoredAgain)
     EXPECT_UI_CLEAN(script);
 }
 
+// A protocol number runs per register and year: an entry moved to another
+// year leaves its old year's number there and takes the next number of the
+// new year when it is stored; moved within its year it keeps its number.
+TEST_F(PartitaTest, AnEntryMovedToAnotherYearTakesThatYearsProtocol)
+{
+    sql("UPDATE CAUSALI SET TIPOREGISTROIVA='V', NREGISTROIVA=1, NUMEROPROTOCOLLO=1, IVAAUTOMAZIONI=NULL "
+        "WHERE CODICE=7");
+    registrazione(900, QDate(2025, 12, 30));
+    registrazione(901, QDate(2026, 1, 2));
+    sql("UPDATE PNOTA SET TIPOREGISTROIVA='V', NREGISTROIVA=1, NPROTOCOLLO=IIF(CODICEINTERNO=900, 150, 1)");
+    auto w = apri();
+    ASSERT_TRUE(w->Posiziona("900"));
+    w->Edit();
+    ASSERT_EQ(w->ModoCorrente(), journal::TPartitaForm::Modifica);
+    auto *f = w->FramePartitaEdit2_1;
+    const auto data = [&](const char *testo) {
+        script.expectModal("TDataRegForm", [testo](QDialog *d) {
+            d->findChild<QLineEdit *>("EditDataRegistrazione")->setText(testo);
+            return int(QDialog::Accepted);
+        });
+        f->ButtonDataNRegistrazione->click();
+    };
+    ASSERT_EQ(f->EditNProtocollo->text(), "150");
+    data("31/12/2025");
+    EXPECT_EQ(f->EditNProtocollo->text(), "150");
+    data("05/01/2026");
+    EXPECT_EQ(f->EditNProtocollo->text(), "");
+    ASSERT_TRUE(w->Memorizzazione()) << script.failures().join("\n").toStdString();
+    EXPECT_EQ(scalar("SELECT CAST(DATAREGISTRAZIONE AS VARCHAR(10)) || '/' || NPROTOCOLLO FROM PNOTA "
+                     "WHERE CODICEINTERNO=900")
+                  .toString(),
+              "2026-01-05/2");
+    EXPECT_UI_CLEAN(script);
+}
+
 TEST_F(PartitaTest, CancelRemovesThePlaceholderInInsertAndWritesNothingInEdit)
 {
     registrazione(900, QDate(2024, 5, 2));
