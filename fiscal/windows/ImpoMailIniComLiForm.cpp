@@ -12,6 +12,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include <tuple>
+
 namespace fiscal::comliq {
 
 namespace {
@@ -44,21 +46,24 @@ AccountPosta LeggiAccountPosta(ledger::TDataModuleQuadrel *dm)
     return a;
 }
 
-void ScriviAccountPosta(ledger::TDataModuleQuadrel *dm, const AccountPosta &a)
+QString ScriviAccountPosta(ledger::TDataModuleQuadrel *dm, const AccountPosta &a)
 {
     TTabXForm *s = dm->Sessione();
-    const std::pair<const char *, QString> valori[] = {
-        {"LiqIva_DescrAccount", a.descrizione},
-        {"LiqIva_Indirizzo", a.indirizzo},
-        {"LiqIva_NomeAccount", a.nomeAccount},
-        {"LiqIva_Password", a.password.isEmpty() ? QString() : platform::sigillaSegreto(a.password)},
-        {"LiqIva_Smtp", a.smtp},
-        {"LiqIva_PortaSmtp", a.porta},
-        {"LiqIva_OggettoMail", a.oggetto},
-        {"LiqIva_TestoMail", a.testo},
+    const std::tuple<const char *, QString, const char *> valori[] = {
+        {"LiqIva_DescrAccount", a.descrizione, "Descr. account"},
+        {"LiqIva_Indirizzo", a.indirizzo, "Indirizzo posta"},
+        {"LiqIva_NomeAccount", a.nomeAccount, "Nome account"},
+        {"LiqIva_Password", a.password.isEmpty() ? QString() : platform::sigillaSegreto(a.password), "Password"},
+        {"LiqIva_Smtp", a.smtp, "SMTP"},
+        {"LiqIva_PortaSmtp", a.porta, "Porta"},
+        {"LiqIva_OggettoMail", a.oggetto, "Oggetto di default"},
+        {"LiqIva_TestoMail", a.testo, "Testo di default"},
     };
-    for (const auto &[nome, valore] : valori)
-        s->SettaValoreTabX(QString::fromLatin1(nome), valore, false);
+    for (const auto &[nome, valore, etichetta] : valori) {
+        if (!s->SettaValoreTabX(QString::fromLatin1(nome), valore, false))
+            return QString::fromUtf8(etichetta);
+    }
+    return QString();
 }
 
 } // namespace fiscal::comliq
@@ -148,7 +153,11 @@ void TImpoMailIniComLiForm::ButtonOkClick()
     a.porta = EditPortaSmtp->text();
     a.oggetto = EditOggettoMail->text();
     a.testo = MemoTestoMail->toPlainText();
-    ScriviAccountPosta(m_dm, a);
+    const QString fallito = ScriviAccountPosta(m_dm, a);
+    if (!fallito.isEmpty()) {
+        ui::error(QStringLiteral("Fallito salvataggio parametro \"") + fallito + QLatin1Char('"'));
+        return;
+    }
     accept();
 }
 

@@ -20,15 +20,18 @@ struct AccountPosta {
     bool completo() const;
 };
 AccountPosta LeggiAccountPosta(ledger::TDataModuleQuadrel *dm);
-// Stores the eight settings, the password sealed.
-void ScriviAccountPosta(ledger::TDataModuleQuadrel *dm, const AccountPosta &a);
+// Stores the eight settings, the password sealed, in order; stops at the
+// first the archive refuses and returns its caption in the dialog (empty
+// when all are stored).
+QString ScriviAccountPosta(ledger::TDataModuleQuadrel *dm, const AccountPosta &a);
 
 class TImpoMailIniComLiForm : public QDialog {
     Q_OBJECT
 public:
     TImpoMailIniComLiForm(QWidget *owner, ledger::TDataModuleQuadrel *dataModule);
 
-    // "Ok": stores the eight fields and closes.
+    // "Ok": stores the eight fields and closes; a setting not stored is
+    // reported and the dialog stays open.
     void ButtonOkClick();
 
     QLineEdit *EditDescrAccount, *EditIndirizzo, *EditNomeAccount, *EditPassword, *EditSmtp, *EditPortaSmtp,

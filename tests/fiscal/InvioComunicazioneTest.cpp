@@ -224,3 +224,29 @@ TEST_F(InvioComunicazione, UnusableKeyFileIsReportedAndNothingIsStored)
     EXPECT_EQ(platform::apriSegreto(sigillata), "segreta");
     EXPECT_UI_CLEAN(script);
 }
+
+// A setting the archive refuses (a default text longer than its column):
+// the user is told which one and the dialog stays open, the text typed still
+// in it; the account is not reported as stored.
+TEST_F(InvioComunicazione, ASettingTheArchiveRefusesIsReportedAndTheDialogStaysOpen)
+{
+    account();
+    fiscal::comliq::TIniComLiForm f(nullptr, dm.get(), 1, 3, 2026);
+    const QString lungo = QString(1200, QLatin1Char('x'));
+    script.expectModal("ImpoMailIniComLiForm", [&](QDialog *d) {
+        auto *m = static_cast<fiscal::comliq::TImpoMailIniComLiForm *>(d);
+        m->EditSmtp->setText("smtp.example.com");
+        m->MemoTestoMail->setPlainText(lungo);
+        script.expectMessage(ui::Kind::Error, "Fallito salvataggio parametro \"Testo di default\"");
+        m->ButtonOk->click();
+        EXPECT_NE(d->result(), QDialog::Accepted);
+        EXPECT_EQ(m->MemoTestoMail->toPlainText(), lungo);
+        m->MemoTestoMail->setPlainText("Testo breve");
+        m->ButtonOk->click();
+        return d->result();
+    });
+    f.ButtonImpoMail->click();
+    EXPECT_EQ(scalar("SELECT TESTO FROM TABX WHERE NOME = 'LiqIva_TestoMail'").toString(), "Testo breve");
+    EXPECT_EQ(scalar("SELECT TESTO FROM TABX WHERE NOME = 'LiqIva_Smtp'").toString(), "smtp.example.com");
+    EXPECT_UI_CLEAN(script);
+}
