@@ -194,29 +194,37 @@ TIniComLiForm::TIniComLiForm(QWidget *owner, ledger::TDataModuleQuadrel *dataMod
     PopolaCodIvaEsclNativamente();
 }
 
+std::vector<std::pair<QString, QLineEdit *>> TIniComLiForm::impostazioni() const
+{
+    return {
+        {QStringLiteral("PercorsoFiles"), EditPercorsoFiles},
+        {QStringLiteral("CodIvaEsclusImpVen"), EditCodIvaEsclusImpVen},
+        {QStringLiteral("CodIvaEsclusImpAcq"), EditCodIvaEsclusImpAcq},
+        {QStringLiteral("CFDichiarante"), EditCFDichiarante},
+        {QStringLiteral("CodiceCarica"), EditCodiceCarica},
+        {QStringLiteral("CFSocDichiarante"), EditCFSocDichiarante},
+        {QStringLiteral("CFIncaricato"), EditCFIncaricato},
+        {QStringLiteral("MailDestinatario"), EditMailDestinatario},
+    };
+}
+
 void TIniComLiForm::caricaImpostazioni()
 {
-    EditPercorsoFiles->setText(impostazione(m_dm, "PercorsoFiles"));
-    EditCodIvaEsclusImpVen->setText(impostazione(m_dm, "CodIvaEsclusImpVen"));
-    EditCodIvaEsclusImpAcq->setText(impostazione(m_dm, "CodIvaEsclusImpAcq"));
-    EditCFDichiarante->setText(impostazione(m_dm, "CFDichiarante"));
-    EditCodiceCarica->setText(impostazione(m_dm, "CodiceCarica"));
-    EditCFSocDichiarante->setText(impostazione(m_dm, "CFSocDichiarante"));
-    EditCFIncaricato->setText(impostazione(m_dm, "CFIncaricato"));
-    EditMailDestinatario->setText(impostazione(m_dm, "MailDestinatario"));
+    TTabXForm *s = m_dm->Sessione();
+    for (const auto &[nome, e] : impostazioni()) {
+        const QString valore = s->ValoreTabX(nome, false);
+        m_lette.insert(nome, valore);
+        e->setText(valore);
+    }
 }
 
 void TIniComLiForm::salvaImpostazioni()
 {
     TTabXForm *s = m_dm->Sessione();
-    const std::pair<const char *, QLineEdit *> valori[] = {
-        {"PercorsoFiles", EditPercorsoFiles},       {"CodIvaEsclusImpVen", EditCodIvaEsclusImpVen},
-        {"CodIvaEsclusImpAcq", EditCodIvaEsclusImpAcq}, {"CFDichiarante", EditCFDichiarante},
-        {"CodiceCarica", EditCodiceCarica},         {"CFSocDichiarante", EditCFSocDichiarante},
-        {"CFIncaricato", EditCFIncaricato},         {"MailDestinatario", EditMailDestinatario},
-    };
-    for (const auto &[nome, e] : valori)
-        s->SettaValoreTabX(QString::fromLatin1(nome), e->text(), false);
+    for (const auto &[nome, e] : impostazioni()) {
+        if (e->text() != m_lette.value(nome))
+            s->SettaValoreTabX(nome, e->text(), false);
+    }
 }
 
 void TIniComLiForm::done(int r)

@@ -10,6 +10,11 @@
 #include "fiscal/ComunicazioneLiquidazioni.h"
 
 #include <QDialog>
+#include <QHash>
+#include <QString>
+
+#include <utility>
+#include <vector>
 
 class QCheckBox;
 class QLabel;
@@ -58,7 +63,12 @@ public:
     void done(int r) override;
 
 private:
+    // The stored settings and the fields that show them.
+    std::vector<std::pair<QString, QLineEdit *>> impostazioni() const;
     void caricaImpostazioni();
+    // Writes back the settings whose field differs from what was read at
+    // opening: another user's value stored meanwhile stays where this
+    // window's user changed nothing.
     void salvaImpostazioni();
     void proponiDebiti();
     // The folder and the two names checked (the Part's messages); false
@@ -69,6 +79,7 @@ private:
     ledger::TDataModuleQuadrel *m_dm;
     int m_periodicita, m_trimestre, m_anno;
     bool m_salvato = false;
+    QHash<QString, QString> m_lette; // the settings as read at opening
 };
 
 } // namespace fiscal::comliq

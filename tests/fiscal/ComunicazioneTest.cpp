@@ -364,3 +364,23 @@ TEST_F(Comunicazione, QuarterlyFirstQuarterFile)
               QByteArray("80012345678;;2026;O;T;01;;;;2000.00;300.00;440.00;66.00;7.50;300.00;;;0.00;0.13;;;;\r\n"));
     EXPECT_UI_CLEAN(script);
 }
+
+// Another user stores the declarant's data while this window is open: closing
+// the window writes back what its user changed, not the values it read at
+// opening over the other user's.
+TEST_F(Comunicazione, ClosingKeepsTheSettingsAnotherUserStoredMeanwhile)
+{
+    auto f = std::make_unique<fiscal::comliq::TIniComLiForm>(nullptr, dm.get(), 1, 2, 2026);
+    EXPECT_EQ(f->EditCFIncaricato->text(), "VRDLGU65B02H294K");
+    TTabXForm *altra = altro().Sessione();
+    ASSERT_TRUE(altra->SettaValoreTabX("CFIncaricato", "BNCGNN80A01F205X", false));
+    ASSERT_TRUE(altra->SettaValoreTabX("CodIvaEsclusImpAcq", "4", false));
+    f->EditMailDestinatario->setText("studio@example.com");
+    f->EditCodIvaEsclusImpVen->setText("10;12");
+    f->ButtonChiudi->click();
+    EXPECT_EQ(scalar("SELECT TESTO FROM TABX WHERE NOME = 'CFIncaricato'").toString(), "BNCGNN80A01F205X");
+    EXPECT_EQ(scalar("SELECT TESTO FROM TABX WHERE NOME = 'CodIvaEsclusImpAcq'").toString(), "4");
+    EXPECT_EQ(scalar("SELECT TESTO FROM TABX WHERE NOME = 'MailDestinatario'").toString(), "studio@example.com");
+    EXPECT_EQ(scalar("SELECT TESTO FROM TABX WHERE NOME = 'CodIvaEsclusImpVen'").toString(), "10;12");
+    EXPECT_UI_CLEAN(script);
+}
