@@ -224,6 +224,7 @@ void TSLibGiornFBForm::Inizializzazione()
                                     QLatin1String("1"));
     EditDataStampa->setText(dataTesto(QDate::currentDate()));
     SpinRighePerPagina->setValue(intero(s->ValoreTabX(QStringLiteral("NRighePerPagLibGio"), false), 52));
+    m_lette = impostazioni();
     ProponiValori();
     restorePosition();
 }
@@ -413,14 +414,24 @@ void TSLibGiornFBForm::ButtonStGiornaleClick()
     ProponiValori();
 }
 
+std::vector<std::pair<QString, QString>> TSLibGiornFBForm::impostazioni() const
+{
+    const auto uno = [](const QCheckBox *c) { return c->isChecked() ? QStringLiteral("1") : QStringLiteral("0"); };
+    return {
+        {QStringLiteral("NRighePerPagLibGio"), QString::number(SpinRighePerPagina->value())},
+        {QStringLiteral("DescrSupplTestataLibGio"), uno(CheckDescrTestata)},
+        {QStringLiteral("DescrSupplMovimentiLibGio"), uno(CheckDescrMovimenti)},
+    };
+}
+
 void TSLibGiornFBForm::beforeRelease()
 {
     TTabXForm *s = m_dm->Sessione();
-    s->SettaValoreTabX(QStringLiteral("NRighePerPagLibGio"), QString::number(SpinRighePerPagina->value()), false);
-    s->SettaValoreTabX(QStringLiteral("DescrSupplTestataLibGio"),
-                       CheckDescrTestata->isChecked() ? QStringLiteral("1") : QStringLiteral("0"), false);
-    s->SettaValoreTabX(QStringLiteral("DescrSupplMovimentiLibGio"),
-                       CheckDescrMovimenti->isChecked() ? QStringLiteral("1") : QStringLiteral("0"), false);
+    const auto valori = impostazioni();
+    for (size_t i = 0; i < valori.size(); ++i) {
+        if (i >= m_lette.size() || valori[i].second != m_lette[i].second)
+            s->SettaValoreTabX(valori[i].first, valori[i].second, false);
+    }
 }
 
 ModuleWindow *ShowSLibGiornFBForm(QObject *dataModule, TTabXForm *)

@@ -7,6 +7,11 @@
 
 #include "framework/forms/ModuleWindow.h"
 
+#include <QString>
+
+#include <utility>
+#include <vector>
+
 class QButtonGroup;
 class QCheckBox;
 class QGroupBox;
@@ -78,8 +83,14 @@ protected:
 
 private:
     bool definitiva() const;
+    // The settings stored at closing, as the window's fields give them.
+    std::vector<std::pair<QString, QString>> impostazioni() const;
     ledger::TDataModuleQuadrel *m_dm;
     int m_anno = 0;
+    // The settings as the fields showed them at opening: closing writes
+    // only those the user changed, so that another user's value stored
+    // meanwhile stays.
+    std::vector<std::pair<QString, QString>> m_lette;
 };
 
 ModuleWindow *ShowSLibGiornFBForm(QObject *dataModule, TTabXForm *session);

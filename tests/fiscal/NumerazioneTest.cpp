@@ -19,6 +19,7 @@
 #include "tests/support/Porta.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -419,6 +420,21 @@ TEST_F(NumerazioneLibri, AVatRegisterPrintRecordedByTwoUsersAtOnceIsStoredOnce)
     const std::set<StoricoRegistriIva::Esito> esiti{a.get(), b.get()};
     EXPECT_EQ(esiti, (std::set{StoricoRegistriIva::Esito::Registrata, StoricoRegistriIva::Esito::PeriodoStampato}));
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM STREGIVA").toInt(), 1);
+    EXPECT_UI_CLEAN(script);
+}
+
+// Another user changes the book's rows per page while this window is open:
+// closing it stores what its user changed, and leaves the other user's value
+// where this user changed nothing.
+TEST_F(NumerazioneLibri, ClosingTheJournalWindowKeepsTheSettingsAnotherUserStoredMeanwhile)
+{
+    auto f = std::make_unique<fiscal::TSLibGiornFBForm>(nullptr, dm.get());
+    EXPECT_EQ(f->SpinRighePerPagina->value(), 10);
+    ASSERT_TRUE(altro().Sessione()->SettaValoreTabX("NRighePerPagLibGio", "40", false));
+    f->CheckDescrTestata->setChecked(true);
+    f->close();
+    EXPECT_EQ(scalar("SELECT TESTO FROM TABX WHERE NOME = 'NRighePerPagLibGio'").toString(), "40");
+    EXPECT_EQ(scalar("SELECT TESTO FROM TABX WHERE NOME = 'DescrSupplTestataLibGio'").toString(), "1");
     EXPECT_UI_CLEAN(script);
 }
 
