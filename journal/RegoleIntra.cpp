@@ -251,11 +251,13 @@ VerificaIntra VerificaOk(const Digitato &d, ArchivioIntra &archivio)
         return rifiuta(QStringLiteral("Attenzione: il cliente ") + q(cli.soggetto) + QStringLiteral(" non è codificato"));
     cli.conto = c->conto;
     cli.contropartita = c->contropartita;
-    if (forn.causale.MovimentaCPartita == 1 && forn.contropartita.isEmpty())
+    // A reason that moves the counterpart (with the taxable amount or with
+    // the total) posts on the subject's: without one the row has no account.
+    if (forn.causale.MovimentaCPartita != 0 && forn.contropartita.isEmpty())
         return rifiuta(QStringLiteral("Attenzione: la causale fornitore ") + q(cForn) +
                        QStringLiteral(" prevede la movimentazione della contropartita ma il fornitore ") +
                        q(forn.soggetto) + QStringLiteral(" non ce l'ha"));
-    if (cli.causale.MovimentaCPartita == 1 && cli.contropartita.isEmpty())
+    if (cli.causale.MovimentaCPartita != 0 && cli.contropartita.isEmpty())
         return rifiuta(QStringLiteral("Attenzione: la causale cliente ") + q(cCli) +
                        QStringLiteral(" prevede la movimentazione della contropartita ma il cliente ") +
                        q(cli.soggetto) + QStringLiteral(" non ce l'ha"));

@@ -561,6 +561,46 @@ TEST_F(FtFornIntraTest, OkRefusesWhatIsMissingOrWrongInOrderAndWritesNothing)
     EXPECT_UI_CLEAN(script);
 }
 
+// A reason that moves the counterpart, with the taxable amount or with the
+// total, takes the subject's usual counterpart: a subject without one would
+// have its registration written with a row on no account.
+TEST_F(FtFornIntraTest, AReasonMovingTheCounterpartNeedsTheSubjectsCounterpart)
+{
+    struct Caso {
+        int movimenta;
+        bool fornitore;
+        const char *messaggio;
+    };
+    const Caso casi[] = {
+        {1, true, "Attenzione: la causale fornitore \"2\" prevede la movimentazione della contropartita ma il fornitore "
+                  "\"F001\" non ce l'ha"},
+        {2, true, "Attenzione: la causale fornitore \"2\" prevede la movimentazione della contropartita ma il fornitore "
+                  "\"F001\" non ce l'ha"},
+        {2, false, "Attenzione: la causale cliente \"1\" prevede la movimentazione della contropartita ma il cliente "
+                   "\"C001\" non ce l'ha"},
+    };
+    for (const Caso &c : casi) {
+        SCOPED_TRACE(c.messaggio);
+        sql("UPDATE CAUSALI SET MOVIMENTACPARTITA=0 WHERE CODICE IN (1, 2)");
+        sql("UPDATE FORNITO SET CONTROPARTITAABITUALE='20001000002' WHERE CODICE='F001'");
+        sql("UPDATE CLIENTI SET CONTROPARTITAABITUALE='30001000001' WHERE CODICE='C001'");
+        sql(QStringLiteral("UPDATE CAUSALI SET MOVIMENTACPARTITA=%1 WHERE CODICE=%2")
+                .arg(c.movimenta)
+                .arg(c.fornitore ? 2 : 1));
+        sql(c.fornitore ? "UPDATE FORNITO SET CONTROPARTITAABITUALE=NULL WHERE CODICE='F001'"
+                        : "UPDATE CLIENTI SET CONTROPARTITAABITUALE=NULL WHERE CODICE='C001'");
+        auto w = apri();
+        compila(*w);
+        script.expectMessage(ui::Kind::Warning, c.messaggio);
+        w->ButtonOkClick();
+        EXPECT_EQ(w->result(), 0);
+        EXPECT_EQ(registrazioni(), 0);
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTAMOV WHERE CONTO IS NULL").toInt(), 0);
+        EXPECT_UI_CLEAN(script);
+        script.reset();
+    }
+}
+
 TEST_F(FtFornIntraTest, OkWritesTheThreeRegistrationsTheProtocolsAndTheInstalmentsOnce)
 {
     auto w = apri();
