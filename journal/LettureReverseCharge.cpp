@@ -100,6 +100,11 @@ QString MsgCausaleVenditaSenzaIva(const QString &causale)
            QStringLiteral("\" (vendita compensativa Reverse Charge) non ha un codice IVA codificato");
 }
 
+QString MsgAcquistoSenzaImporti()
+{
+    return QStringLiteral("Attenzione: la registrazione corrente non ha l'importo o l'imponibile impostato");
+}
+
 QStringList CompletamentoAcquisto(TTabXForm *sessione, ledger::TDataModuleQuadrel *dm, const QString &causale,
                                   const QString &fornitore, const QString &nDocumento, const QDate &dataDocumento,
                                   const QDate &dataRegistrazione)
@@ -192,6 +197,7 @@ std::optional<AcquistoLetto> LeggiAcquistoReverseCharge(db::Database &archivio, 
     p.fornitore = q.asString("CODICEFORNITORE").trimmed();
     r.ragSocFornitore = q.asString("RAGSOC").trimmed();
     p.cliente = q.asString("CAMPO_RIF_CLI").trimmed();
+    r.importiImpostati = !q.isNull("IMPORTO") && !q.isNull("IMPONIBILE");
     p.importo = q.isNull("IMPORTO") ? platform::Importo() : q.asImporto("IMPORTO");
     p.imponibile = q.isNull("IMPONIBILE") ? platform::Importo() : q.asImporto("IMPONIBILE");
     return r;

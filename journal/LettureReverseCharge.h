@@ -52,6 +52,9 @@ bool CodiceIvaCodificato(ledger::TDataModuleQuadrel *dm, const QString &codice);
 // The refusal of a compensating sales reason whose VAT code is none or not
 // coded, told by the menu road and by the window alike.
 QString MsgCausaleVenditaSenzaIva(const QString &causale);
+// The refusal of a purchase stored without its total or its taxable amount:
+// the completion's output VAT is the one less the other.
+QString MsgAcquistoSenzaImporti();
 
 // The completion entries (CompletamentoReverseCharge) of the entry with
 // these header values when it is a reverse-charge purchase: the reason the
@@ -86,6 +89,7 @@ std::optional<FornitoreReverseCharge> LeggiFornitoreReverseCharge(db::Database &
 struct AcquistoLetto {
     AcquistoReverseCharge acquisto;
     QString ragSocFornitore;
+    bool importiImpostati = false; // both IMPORTO and IMPONIBILE stored
 };
 std::optional<AcquistoLetto> LeggiAcquistoReverseCharge(db::Database &archivio, db::Transaction &tr,
                                                         const QString &campoRifCli, qint64 codiceInterno);

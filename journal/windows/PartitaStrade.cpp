@@ -525,6 +525,12 @@ void TPartitaForm::ReverseCharge()
         ui::warning(QStringLiteral("Attenzione: la registrazione corrente non ha i riferimenti ad un fornitore"));
         return;
     }
+    // The output VAT of the completion is the purchase's total less its
+    // taxable amount: both must be there.
+    if (riga.valore("IMPORTO").isNull() || riga.valore("IMPONIBILE").isNull()) {
+        ui::warning(journal::MsgAcquistoSenzaImporti());
+        return;
+    }
     db::Database &a = m_sessione->IBDatabase1;
     db::Transaction tr(a, db::TransactionParams::readCommitted());
     tr.start();

@@ -106,6 +106,7 @@ void TRevCharForm::leggiAcquisto(const QString &codiceInterno)
         return;
     m_acquisto = letto->acquisto;
     m_ragSocFornitore = letto->ragSocFornitore;
+    m_importiImpostati = letto->importiImpostati;
 }
 
 void TRevCharForm::mostraDati()
@@ -203,6 +204,12 @@ void TRevCharForm::ButtonGenMovClick()
     journal::AcquistoReverseCharge &p = m_acquisto;
     if (p.cliente.isEmpty()) {
         ui::warning(QStringLiteral("Attenzione: manca il cliente transitorio"));
+        return;
+    }
+    // Without the total or the taxable amount the output VAT (the one less
+    // the other) would be the whole total, or less than nothing.
+    if (!m_importiImpostati) {
+        ui::warning(journal::MsgAcquistoSenzaImporti());
         return;
     }
     if (ui::message(ui::Kind::Confirmation, QStringLiteral("Generare i movimenti integrativi Reverse Charge?"),

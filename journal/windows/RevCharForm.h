@@ -40,6 +40,7 @@ private:
     QString m_causaleVendita, m_causaleGiro, m_campoRifCli, m_contoRicavi;
     journal::AcquistoReverseCharge m_acquisto;
     QString m_ragSocFornitore;
+    bool m_importiImpostati = false;
 };
 
 } // namespace journal

@@ -497,6 +497,37 @@ TEST_F(ReverseChargeTest, AFailureLeavesNoEntryAndNoProtocolNumber)
     }
 }
 
+// A purchase stored without its taxable amount or its total (a reason that
+// asks for neither): the compensating sale would post as output VAT the
+// whole total, or nothing, against the VAT the purchase carries. Refused
+// by the menu road and by the window, nothing written.
+TEST_F(ReverseChargeTest, APurchaseWithoutItsAmountsIsNotCompleted)
+{
+    collega("F001", "RC01", "05001000003");
+    const QString messaggio = "Attenzione: la registrazione corrente non ha l'importo o l'imponibile impostato";
+    auto w = apri();
+    for (const char *colonna : {"IMPONIBILE", "IMPORTO"}) {
+        SCOPED_TRACE(colonna);
+        sql("UPDATE PNOTA SET IMPORTO=1220, IMPONIBILE=1000 WHERE CODICEINTERNO=201");
+        sql(QStringLiteral("UPDATE PNOTA SET %1=NULL WHERE CODICEINTERNO=201").arg(QLatin1String(colonna)));
+        w->AggiornaVisualizzazione();
+        posiziona(*w, 201);
+        script.expectMessage(ui::Kind::Warning, messaggio);
+        voce(*w)->trigger();
+        EXPECT_UI_CLEAN(script);
+        script.reset();
+
+        journal::TRevCharForm f(nullptr, dm.get(), "201");
+        script.expectMessage(ui::Kind::Warning, messaggio);
+        f.ButtonGenMov->click();
+        EXPECT_NE(f.result(), int(QDialog::Accepted));
+        EXPECT_EQ(registrazioni(), 1);
+        EXPECT_EQ(ultimoProtocolloVendite(), 0);
+        EXPECT_UI_CLEAN(script);
+        script.reset();
+    }
+}
+
 // The revenue account stored as typed, with the separators the settings
 // window accepts: both entries post on the account it names.
 TEST_F(ReverseChargeTest, ARevenueAccountTypedWithSeparatorsIsPostedAsTheAccountItNames)
