@@ -937,7 +937,7 @@ bool TFtFornIntraForm::scrivi(const Documento &doc, Lato &forn, Lato &cli, const
             documento.Tipo = schedule::ScadenzeFornitori;
             documento.DataDocumento = doc.dataDocumento;
             documento.NumeroDocumento = conAccento(doc.numeroDocumento);
-            documento.CodicePersona = EditCodiceFornitore->text();
+            documento.CodicePersona = forn.soggetto; // the supplier checked, as the registration names it
             documento.PerPersona = true;
             documento.CodicePagamento = int32_t(forn.pagamento);
             documento.CodiceTipoPagamento = int32_t(tipoPagamentoFor);

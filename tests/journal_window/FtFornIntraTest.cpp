@@ -678,6 +678,24 @@ TEST_F(FtFornIntraTest, ACreditNoteTurnsTheTransferAndMarksItsInstalments)
     EXPECT_UI_CLEAN(script);
 }
 
+// The supplier typed with blanks around its code is the supplier the
+// checks found: its registration and its instalments name it alike, and the
+// instalments are found again by the next run.
+TEST_F(FtFornIntraTest, TheInstalmentsNameTheSupplierOfTheRegistration)
+{
+    auto w = apri();
+    compila(*w);
+    w->EditCodiceFornitore->setText(" F001 ");
+    w->ButtonOkClick();
+    ASSERT_EQ(w->result(), int(QDialog::Accepted));
+    EXPECT_EQ(scalar("SELECT CODICEFORNITORE FROM PNOTA WHERE CODICEINTERNO=?", {w->CodiceInternoRegFornitore}).toString(),
+              "F001");
+    EXPECT_EQ(rate(), 2);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADFOR WHERE CODICEPERSONA='F001'").toInt(), 2);
+    EXPECT_TRUE(w->VerificaEsistenzaScadFor("28/11/2026", "DE-77'A", "F001"));
+    EXPECT_UI_CLEAN(script);
+}
+
 TEST_F(FtFornIntraTest, ADocumentWithInstalmentsAlreadyGetsNoMore)
 {
     sql("INSERT INTO SCADFOR (CODICEINTERNO, DATADOCUMENTO, NUMERODOCUMENTO, CODICEPERSONA, NUMERORATA) "
