@@ -40,7 +40,8 @@ bool ReverseChargePresente(ledger::TDataModuleQuadrel *dm, const QString &fornit
 
 QStringList CompletamentoReverseCharge(db::Database &archivio, db::Transaction &tr, const QString &riferimento,
                                        const QDate &data, const QString &causaleVendita, const QString &cliente,
-                                       const QString &causaleGiro, const QString &contoFornitore)
+                                       const QString &causaleGiro, const QString &contoFornitore,
+                                       const QString &nDocumento, const QDate &dataDocumento)
 {
     if (cliente.isEmpty())
         return {};
@@ -52,13 +53,22 @@ QStringList CompletamentoReverseCharge(db::Database &archivio, db::Transaction &
         const qint64 c = causale.trimmed().toLongLong(&ok);
         return ok ? QVariant(c) : QVariant();
     };
+    // The compensating sale carries the purchase's document: the text alone
+    // is shared by the documents it was cut from.
+    const bool documento = !nDocumento.trimmed().isEmpty() && dataDocumento.isValid();
     db::Query q(archivio, &tr,
-                "SELECT\n  NREGISTRAZIONE,\n  DATAREGISTRAZIONE\nFROM\n  PNOTA\nWHERE\n"
-                "  DESCRIZIONESUPPLEMENTARE=:RIFERIMENTO\n  AND\n"
-                "  ((CAUSALE=:VENDITA\n  AND\n  CODICECLIENTE=:CLIENTE)\n  OR\n"
-                "  (CAUSALE=:GIRO\n  AND\n  DATAREGISTRAZIONE=:DATA\n  AND\n  EXISTS (SELECT 1 FROM PNOTAMOV M WHERE "
-                "M.CODICEREGISTRAZIONE=PNOTA.CODICEINTERNO AND M.CONTO=:CONTO AND M.DAREAVERE='D')))\n"
-                "ORDER BY\n  CODICEINTERNO");
+                QStringLiteral("SELECT\n  NREGISTRAZIONE,\n  DATAREGISTRAZIONE\nFROM\n  PNOTA\nWHERE\n"
+                               "  DESCRIZIONESUPPLEMENTARE=:RIFERIMENTO\n  AND\n"
+                               "  ((CAUSALE=:VENDITA\n  AND\n  CODICECLIENTE=:CLIENTE%1)\n  OR\n"
+                               "  (CAUSALE=:GIRO\n  AND\n  DATAREGISTRAZIONE=:DATA\n  AND\n  EXISTS (SELECT 1 FROM "
+                               "PNOTAMOV M WHERE M.CODICEREGISTRAZIONE=PNOTA.CODICEINTERNO AND M.CONTO=:CONTO AND "
+                               "M.DAREAVERE='D')))\nORDER BY\n  CODICEINTERNO")
+                    .arg(documento ? QStringLiteral("\n  AND\n  NDOCUMENTO=:NDOCUMENTO\n  AND\n  DATADOCUMENTO=:DATADOCUMENTO")
+                                   : QString()));
+    if (documento) {
+        q.bind("NDOCUMENTO", nDocumento.trimmed());
+        q.bind("DATADOCUMENTO", dataDocumento);
+    }
     q.bind("RIFERIMENTO", testo);
     q.bind("VENDITA", codice(causaleVendita));
     q.bind("CLIENTE", cliente.isEmpty() ? QVariant() : QVariant(cliente));
@@ -74,14 +84,18 @@ QStringList CompletamentoReverseCharge(db::Database &archivio, db::Transaction &
 
 bool ReverseChargePresente(ledger::TDataModuleQuadrel *dm, const QString &fornitore, const QString &riferimento,
                            const QString &causaleVendita, const QString &cliente, const QString &causaleGiro,
-                           const QDate &data, const QString &contoFornitore)
+                           const QDate &data, const QString &contoFornitore, const QString &nDocumento,
+                           const QDate &dataDocumento)
 {
-    if (ReverseChargePresente(dm, fornitore, riferimento, causaleVendita, cliente))
+    // The supplier's entry with the text; the compensating sale only with
+    // the purchase's document (CompletamentoReverseCharge).
+    if (ReverseChargePresente(dm, fornitore, riferimento, QString(), QString()))
         return true;
     db::Database &a = dm->Archivio();
     db::Transaction tr(a, db::TransactionParams::readCommitted());
     tr.start();
-    return !CompletamentoReverseCharge(a, tr, riferimento, data, causaleVendita, cliente, causaleGiro, contoFornitore)
+    return !CompletamentoReverseCharge(a, tr, riferimento, data, causaleVendita, cliente, causaleGiro, contoFornitore,
+                                       nDocumento, dataDocumento)
                 .isEmpty();
 }
 
@@ -128,7 +142,8 @@ QStringList CompletamentoAcquisto(TTabXForm *sessione, ledger::TDataModuleQuadre
         }
     return CompletamentoReverseCharge(
         a, tr, RiferimentoReverseCharge(nDocumento.trimmed(), dataDocumento.toString(QStringLiteral("dd/MM/yyyy"))),
-        dataRegistrazione, impostazione("CausaleVenCompRevChar"), cliente, impostazione("CausaleGiroRevChar"), conto);
+        dataRegistrazione, impostazione("CausaleVenCompRevChar"), cliente, impostazione("CausaleGiroRevChar"), conto,
+        nDocumento, dataDocumento);
 }
 
 ContoSoggetto LeggiContoSoggetto(db::Database &archivio, db::Transaction &tr, bool fornitore, const QString &codice)

@@ -28,24 +28,29 @@ QString CampoRifCliVerificato(ledger::TDataModuleQuadrel *dm, const QString &imp
 // the compensating sales entry (sales reason, transitory customer, text).
 bool ReverseChargePresente(ledger::TDataModuleQuadrel *dm, const QString &fornitore, const QString &riferimento,
                            const QString &causaleVendita, const QString &cliente);
-// The same, or the transfer entry of the completion is there (its
-// compensating sale deleted alone): the purchase registered on `data`, the
-// transfer reason `causaleGiro`, the supplier's account `contoFornitore`
-// (CompletamentoReverseCharge).
+// True when the purchase of `fornitore`, document `nDocumento` of
+// `dataDocumento` registered on `data`, has been completed already: an entry
+// with the supplier's code and the reference text, or one of its completion
+// entries (CompletamentoReverseCharge: the transfer counts also when its
+// compensating sale was deleted alone).
 bool ReverseChargePresente(ledger::TDataModuleQuadrel *dm, const QString &fornitore, const QString &riferimento,
                            const QString &causaleVendita, const QString &cliente, const QString &causaleGiro,
-                           const QDate &data, const QString &contoFornitore);
+                           const QDate &data, const QString &contoFornitore, const QString &nDocumento,
+                           const QDate &dataDocumento);
 
 // The completion entries of a reverse-charge purchase, with its reference
 // text: the compensating sale (sales reason, the supplier's transitory
-// customer `cliente`) and the transfer (transfer reason, on the purchase's
-// registration date `data`, with a Dare row on the supplier's account
-// `contoFornitore`: it names no subject), each as "n° " + number + " del " +
-// date, in the order of their keys. Empty when there are none, and for a
-// supplier without a transitory customer (never completed).
+// customer `cliente`, the purchase's document `nDocumento` of
+// `dataDocumento`: the text, cut to 30 characters, may have lost the
+// document's date or the end of its number) and the transfer (transfer
+// reason, on the purchase's registration date `data`, with a Dare row on the
+// supplier's account `contoFornitore`: it names no subject), each as "n° " +
+// number + " del " + date, in the order of their keys. Empty when there are
+// none, and for a supplier without a transitory customer (never completed).
 QStringList CompletamentoReverseCharge(db::Database &archivio, db::Transaction &tr, const QString &riferimento,
                                        const QDate &data, const QString &causaleVendita, const QString &cliente,
-                                       const QString &causaleGiro, const QString &contoFornitore);
+                                       const QString &causaleGiro, const QString &contoFornitore,
+                                       const QString &nDocumento, const QDate &dataDocumento);
 
 // True when `codice` (a reason's VAT code) names a row of the VAT codes.
 bool CodiceIvaCodificato(ledger::TDataModuleQuadrel *dm, const QString &codice);

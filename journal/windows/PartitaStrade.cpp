@@ -545,7 +545,8 @@ void TPartitaForm::ReverseCharge()
     const QString dataTestoDoc = dataDocumento.toString(QStringLiteral("dd/MM/yyyy"));
     if (journal::ReverseChargePresente(m_dm, fornitore, journal::RiferimentoReverseCharge(nDocumento, dataTestoDoc),
                                        causaleVendita, rifCli, causaleGiro,
-                                       riga.valore("DATAREGISTRAZIONE").toDate(), contoFornitore)) {
+                                       riga.valore("DATAREGISTRAZIONE").toDate(), contoFornitore, nDocumento,
+                                       dataDocumento)) {
         ui::warning(QStringLiteral("Attenzione: per la fattura n° ") + nDocumento + QStringLiteral(" del ") +
                     dataTestoDoc + QStringLiteral(" risulta già presente una registrazione Reverse Charge"));
         return;

@@ -287,7 +287,8 @@ void TRevCharForm::ButtonGenMovClick()
     }
     const QString riferimento = journal::RiferimentoReverseCharge(p.nDocumento, p.dataDocumento);
     if (journal::ReverseChargePresente(m_dm, p.fornitore, riferimento, vendita.Codice, p.cliente, giro.Codice,
-                                       p.dataRegistrazione, fornitore.conto)) {
+                                       p.dataRegistrazione, fornitore.conto, p.nDocumento,
+                                       QDate::fromString(p.dataDocumento, QStringLiteral("dd/MM/yyyy")))) {
         ui::warning(QStringLiteral("Attenzione: per la fattura n° ") + p.nDocumento + QStringLiteral(" del ") +
                     p.dataDocumento + QStringLiteral(" risulta già presente una registrazione Reverse Charge"));
         return;

@@ -3,6 +3,7 @@
 // the two generated entries written together, and the duplicate refusal.
 
 #include "journal/FinestreEsterne.h"
+#include "journal/LettureReverseCharge.h"
 #include "journal/windows/PartitaEdit1Frame.h"
 #include "journal/windows/PartitaEdit2Frame.h"
 #include "journal/windows/PartitaForm.h"
@@ -220,6 +221,44 @@ TEST_F(ReverseChargeTest, ACompletedPurchaseIsDeletedOnlyAfterItsCompletionEntri
     w->Elimina();
     EXPECT_UI_CLEAN(script);
     EXPECT_EQ(registrazioni(), 0);
+}
+
+// The reference text is cut to 30 characters, so two invoices of the
+// supplier with a number of 6 characters and the same day a year apart
+// share it ("Rif.Ft.Rev.Ch.000123-28/11/202"). The completion of the one
+// is not the other's: the later purchase is completed too, and each is
+// held only by its own entries.
+TEST_F(ReverseChargeTest, TheCompletionOfAnInvoiceOfLastYearIsNotThisOnes)
+{
+    collega("F001", "RC01", "05001000003");
+    sql("UPDATE PNOTA SET NDOCUMENTO='000123' WHERE CODICEINTERNO=201");
+    acquisto(202, "F001", "000123");
+    sql("UPDATE PNOTA SET DATADOCUMENTO='2025-11-28', DATAREGISTRAZIONE='2025-12-01' WHERE CODICEINTERNO=202");
+    ASSERT_EQ(journal::RiferimentoReverseCharge("000123", "28/11/2025"),
+              journal::RiferimentoReverseCharge("000123", "28/11/2026"));
+    auto w = apri();
+    for (const int chiave : {202, 201}) {
+        SCOPED_TRACE(chiave);
+        w->AggiornaVisualizzazione();
+        posiziona(*w, chiave);
+        finestra([](journal::TRevCharForm *f) { f->ButtonGenMov->click(); });
+        script.expectMessage(ui::Kind::Confirmation, "Generare i movimenti integrativi Reverse Charge?", ui::Yes);
+        script.expectMessage(ui::Kind::Information, "Generazione effettuata");
+        voce(*w)->trigger();
+        EXPECT_UI_CLEAN(script);
+        script.reset();
+    }
+    EXPECT_EQ(registrazioni(), 6);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE=31 AND DATADOCUMENTO='2026-11-28'").toInt(), 1);
+    for (const int chiave : {201, 202}) {
+        const QDate data = chiave == 201 ? QDate(2026, 12, 1) : QDate(2025, 12, 1);
+        const QStringList completamento = journal::CompletamentoAcquisto(
+            sessione.get(), dm.get(), "30", "F001", "000123", chiave == 201 ? QDate(2026, 11, 28) : QDate(2025, 11, 28),
+            data);
+        ASSERT_EQ(completamento.size(), 2) << chiave;
+        for (const QString &r : completamento)
+            EXPECT_TRUE(r.endsWith(data.toString("dd/MM/yyyy"))) << r.toStdString();
+    }
 }
 
 // Another user completes the purchase while this one is asked to confirm
