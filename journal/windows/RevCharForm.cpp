@@ -98,6 +98,7 @@ void TRevCharForm::leggiAcquisto(const QString &codiceInterno)
     const qint64 chiave = codiceInterno.trimmed().toLongLong(&ok);
     if (!ok)
         return;
+    m_chiave = chiave;
     db::Database &a = m_dm->Archivio();
     db::Transaction tr(a, db::TransactionParams::readCommitted());
     tr.start();
@@ -285,6 +286,30 @@ void TRevCharForm::ButtonGenMovClick()
                     QStringLiteral("\" ha il conto \"") + cliente.conto + QStringLiteral("\" che non è codificato"));
         return;
     }
+    // The purchase as it is now, read in the transaction that writes its
+    // entries: another user may have changed it, or deleted it, since the
+    // window read it.
+    ledger::ScritturaRegistrazioni scrittura(m_dm);
+    {
+        const std::optional<journal::AcquistoLetto> ora =
+            m_chiave > 0 ? journal::LeggiAcquistoReverseCharge(m_dm->Archivio(), scrittura.transazione(), m_campoRifCli,
+                                                               m_chiave)
+                         : std::nullopt;
+        if (!ora || ora->acquisto.fornitore != p.fornitore) {
+            ui::warning(QStringLiteral("Attenzione: la registrazione selezionata è in uso da parte di un altro utente "
+                                       "o è già stata eliminata"));
+            return;
+        }
+        const QString cliente = p.cliente; // this window's, also when its link to the supplier failed
+        p = ora->acquisto;
+        p.cliente = cliente;
+        m_importiImpostati = ora->importiImpostati;
+        mostraDati();
+        if (!m_importiImpostati) {
+            ui::warning(journal::MsgAcquistoSenzaImporti());
+            return;
+        }
+    }
     const QString riferimento = journal::RiferimentoReverseCharge(p.nDocumento, p.dataDocumento);
     if (journal::ReverseChargePresente(m_dm, p.fornitore, riferimento, vendita.Codice, p.cliente, giro.Codice,
                                        p.dataRegistrazione, fornitore.conto, p.nDocumento,
@@ -299,7 +324,6 @@ void TRevCharForm::ButtonGenMovClick()
                                   regVendita, regGiro);
 
     // One transaction: a failure at any step leaves none of the entries.
-    ledger::ScritturaRegistrazioni scrittura(m_dm);
     QString passo;
     try {
         passo = QStringLiteral("Errore interno durante il salvataggio della registrazione vendita compensativa:\r");

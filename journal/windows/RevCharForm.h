@@ -37,6 +37,7 @@ private:
     void leggiAcquisto(const QString &codiceInterno);
     void mostraDati();
     ledger::TDataModuleQuadrel *m_dm;
+    qint64 m_chiave = 0; // the purchase's CODICEINTERNO
     QString m_causaleVendita, m_causaleGiro, m_campoRifCli, m_contoRicavi;
     journal::AcquistoReverseCharge m_acquisto;
     QString m_ragSocFornitore;

@@ -567,6 +567,39 @@ TEST_F(ReverseChargeTest, APurchaseWithoutItsAmountsIsNotCompleted)
     }
 }
 
+// The window is open while another user changes the purchase or deletes
+// it: the entries follow the purchase as it is when they are generated, and
+// a purchase that is gone gets none (output VAT owed for nothing).
+TEST_F(ReverseChargeTest, TheEntriesFollowThePurchaseAsItIsWhenGenerated)
+{
+    collega("F001", "RC01", "05001000003");
+    {
+        journal::TRevCharForm f(nullptr, dm.get(), "201");
+        sql("UPDATE PNOTA SET IMPORTO=610, IMPONIBILE=500 WHERE CODICEINTERNO=201");
+        script.expectMessage(ui::Kind::Confirmation, "Generare i movimenti integrativi Reverse Charge?", ui::Yes);
+        script.expectMessage(ui::Kind::Information, "Generazione effettuata");
+        f.ButtonGenMov->click();
+        EXPECT_UI_CLEAN(script);
+        script.reset();
+        EXPECT_EQ(registrazione(chiaveDi(31)).section('\n', 1),
+                  "05001000003 D 610\n30001000001 A 500\n12002000001 A 0 iva 22 500 110");
+        EXPECT_EQ(registrazione(chiaveDi(32)).section('\n', 1),
+                  "05001000003 A 610\n30001000001 D 500\n12001000001 D 110");
+    }
+    acquisto(202, "F001", "78/B");
+    journal::TRevCharForm f(nullptr, dm.get(), "202");
+    sql("DELETE FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=202");
+    sql("DELETE FROM PNOTA WHERE CODICEINTERNO=202");
+    script.expectMessage(ui::Kind::Confirmation, "Generare i movimenti integrativi Reverse Charge?", ui::Yes);
+    script.expectMessage(ui::Kind::Warning, "Attenzione: la registrazione selezionata è in uso da parte di un altro "
+                                            "utente o è già stata eliminata");
+    f.ButtonGenMov->click();
+    EXPECT_NE(f.result(), int(QDialog::Accepted));
+    EXPECT_EQ(registrazioni(), 3);
+    EXPECT_EQ(ultimoProtocolloVendite(), 1);
+    EXPECT_UI_CLEAN(script);
+}
+
 // The revenue account stored as typed, with the separators the settings
 // window accepts: both entries post on the account it names.
 TEST_F(ReverseChargeTest, ARevenueAccountTypedWithSeparatorsIsPostedAsTheAccountItNames)
