@@ -31,6 +31,16 @@ bool ArchivioIntraDb::SezioneIvaIncompleta(const ledger::TCausale &causale, cons
     return intra::SezioneIvaIncompleta(m_dm, causale, imposta);
 }
 
+QString ArchivioIntraDb::TipoIvaRegistro(const QString &tipoRegistro)
+{
+    if (tipoRegistro.trimmed().isEmpty())
+        return {};
+    db::Query t(m_dm.Archivio(), &lettura(), "SELECT\n  TIPOIVA\nFROM\n  TIPOREG\nWHERE\n  CODICE=:CODICE");
+    t.bind("CODICE", tipoRegistro.trimmed());
+    t.open();
+    return t.eof() ? QString() : t.asString("TIPOIVA").trimmed().toUpper();
+}
+
 std::optional<ArchivioIntra::Soggetto> ArchivioIntraDb::Fornitore(const QString &codice)
 {
     db::Query f(m_dm.Archivio(), &lettura(),

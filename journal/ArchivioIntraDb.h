@@ -20,6 +20,7 @@ public:
     ~ArchivioIntraDb() override;
     bool DecodificaCausale(const QString &codice, ledger::TCausale &causale) override;
     bool SezioneIvaIncompleta(const ledger::TCausale &causale, const platform::Importo &imposta) override;
+    QString TipoIvaRegistro(const QString &tipoRegistro) override;
     std::optional<Soggetto> Fornitore(const QString &codice) override;
     std::optional<Soggetto> Cliente(const QString &codice) override;
     bool EsisteConto(const QString &codice) override;

@@ -206,6 +206,17 @@ VerificaIntra VerificaOk(const Digitato &d, ArchivioIntra &archivio)
                     QStringLiteral(" ha la sezione IVA incompleta"));
             return false;
         }
+        // The purchase goes on a register of input VAT, its integration on
+        // one of output VAT: the other way round the VAT would be posted
+        // twice on the one and never on the other.
+        const bool fornitore = &l == &forn;
+        if (archivio.TipoIvaRegistro(l.causale.TipoRegistroIva) ==
+            (fornitore ? QLatin1String("D") : QLatin1String("C"))) {
+            rifiuta(QStringLiteral("Attenzione: la causale ") + lato + QLatin1Char(' ') + q(codice) +
+                    (fornitore ? QStringLiteral(" non registra sul registro IVA acquisti")
+                               : QStringLiteral(" non registra sul registro IVA vendite")));
+            return false;
+        }
         return true;
     };
     QString cForn, cCli;

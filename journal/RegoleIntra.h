@@ -107,6 +107,10 @@ public:
     virtual ~ArchivioIntra() = default;
     virtual bool DecodificaCausale(const QString &codice, ledger::TCausale &causale) = 0;
     virtual bool SezioneIvaIncompleta(const ledger::TCausale &causale, const platform::Importo &imposta) = 0;
+    // The VAT kind of a register type (TIPOREG.TIPOIVA, trimmed): "C" for the
+    // input VAT of purchases, "D" for the output VAT of sales; empty when the
+    // type is not there or says neither.
+    virtual QString TipoIvaRegistro(const QString &tipoRegistro) = 0;
     // A subject's account, usual counterpart and (a supplier's) bank data:
     // CODICEBANCA, DESCRIZIONEBANCA, ABI, CAB, NCONTOCORRENTE, NSBANCA,
     // CODICEIBAN, CIN. None when the archive does not hold it.

@@ -601,6 +601,32 @@ TEST_F(FtFornIntraTest, AReasonMovingTheCounterpartNeedsTheSubjectsCounterpart)
     }
 }
 
+// The purchase goes on a purchase register, its integration on a sales
+// register: a kind of document whose reasons have them the other way round
+// would post the VAT twice on the one and never on the other.
+TEST_F(FtFornIntraTest, EachSideKeepsItsOwnKindOfVatRegister)
+{
+    struct Caso {
+        const char *fornitore, *cliente, *messaggio;
+    } casi[] = {
+        {"1", "1", "Attenzione: la causale fornitore \"1\" non registra sul registro IVA acquisti"},
+        {"2", "2", "Attenzione: la causale cliente \"2\" non registra sul registro IVA vendite"},
+    };
+    for (const Caso &c : casi) {
+        SCOPED_TRACE(std::string(c.fornitore) + "/" + c.cliente);
+        auto w = apri();
+        compila(*w);
+        w->EditCausaleFtForn->setText(c.fornitore);
+        w->EditCausaleFtCli->setText(c.cliente);
+        script.expectMessage(ui::Kind::Warning, c.messaggio);
+        w->ButtonOkClick();
+        EXPECT_EQ(w->result(), 0);
+        EXPECT_EQ(registrazioni(), 0);
+        EXPECT_UI_CLEAN(script);
+        script.reset();
+    }
+}
+
 TEST_F(FtFornIntraTest, OkWritesTheThreeRegistrationsTheProtocolsAndTheInstalmentsOnce)
 {
     auto w = apri();
