@@ -114,6 +114,25 @@ QString MsgCausaleVenditaSenzaIva(const QString &causale)
            QStringLiteral("\" (vendita compensativa Reverse Charge) non ha un codice IVA codificato");
 }
 
+bool RegistroIvaAcquisti(ledger::TDataModuleQuadrel *dm, const QString &tipoRegistro)
+{
+    if (tipoRegistro.trimmed().isEmpty())
+        return false;
+    db::Database &a = dm->Archivio();
+    db::Transaction tr(a, db::TransactionParams::readCommitted());
+    tr.start();
+    db::Query q(a, &tr, "SELECT\n  TIPOIVA\nFROM\n  TIPOREG\nWHERE\n  CODICE=:CODICE");
+    q.bind("CODICE", tipoRegistro.trimmed());
+    q.open();
+    return !q.eof() && q.asString("TIPOIVA").trimmed().toUpper() == QLatin1String("C");
+}
+
+QString MsgCausaleVenditaSuAcquisti(const QString &causale)
+{
+    return QStringLiteral("Attenzione: la causale \"") + causale +
+           QStringLiteral("\" (vendita compensativa Reverse Charge) non registra sul registro IVA vendite");
+}
+
 QString MsgAcquistoSenzaImporti()
 {
     return QStringLiteral("Attenzione: la registrazione corrente non ha l'importo o l'imponibile impostato");

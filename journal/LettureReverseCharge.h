@@ -57,6 +57,12 @@ bool CodiceIvaCodificato(ledger::TDataModuleQuadrel *dm, const QString &codice);
 // The refusal of a compensating sales reason whose VAT code is none or not
 // coded, told by the menu road and by the window alike.
 QString MsgCausaleVenditaSenzaIva(const QString &causale);
+// True when the register type is one of input VAT (TIPOREG.TIPOIVA "C", the
+// purchases'): the compensating sale, output VAT, does not go there.
+bool RegistroIvaAcquisti(ledger::TDataModuleQuadrel *dm, const QString &tipoRegistro);
+// The refusal of a compensating sales reason on such a register, told by the
+// menu road and by the window alike.
+QString MsgCausaleVenditaSuAcquisti(const QString &causale);
 // The refusal of a purchase stored without its total or its taxable amount:
 // the completion's output VAT is the one less the other.
 QString MsgAcquistoSenzaImporti();

@@ -477,6 +477,10 @@ void TPartitaForm::ReverseCharge()
         ui::warning(journal::MsgCausaleVenditaSenzaIva(causaleVendita));
         return;
     }
+    if (journal::RegistroIvaAcquisti(m_dm, vendita.TipoRegistroIva)) {
+        ui::warning(journal::MsgCausaleVenditaSuAcquisti(causaleVendita));
+        return;
+    }
     const QString causaleGiro = impostazione("CausaleGiroRevChar");
     if (causaleGiro.isEmpty()) {
         ui::warning(QStringLiteral(

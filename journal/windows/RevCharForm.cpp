@@ -249,6 +249,11 @@ void TRevCharForm::ButtonGenMovClick()
         ui::warning(journal::MsgCausaleVenditaSenzaIva(m_causaleVendita));
         return;
     }
+    // Output VAT: never on a register of the purchases.
+    if (journal::RegistroIvaAcquisti(m_dm, vendita.TipoRegistroIva)) {
+        ui::warning(journal::MsgCausaleVenditaSuAcquisti(m_causaleVendita));
+        return;
+    }
     if (!m_dm->DecodificaCausale(m_causaleGiro, giro)) {
         ui::warning(QStringLiteral("Attenzione: la causale \"") + m_causaleGiro +
                     QStringLiteral("\" (giro compensativo Reverse Charge) non è codificata"));

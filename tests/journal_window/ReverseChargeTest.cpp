@@ -600,6 +600,29 @@ TEST_F(ReverseChargeTest, TheEntriesFollowThePurchaseAsItIsWhenGenerated)
     EXPECT_UI_CLEAN(script);
 }
 
+// The compensating sale integrates the purchase's VAT as output VAT: a sales
+// reason on a register of input VAT would take it off the purchases instead.
+TEST_F(ReverseChargeTest, ASalesReasonOnAPurchaseRegisterIsRefused)
+{
+    collega("F001", "RC01", "05001000003");
+    sql("UPDATE CAUSALI SET TIPOREGISTROIVA='A' WHERE CODICE=31");
+    const QString messaggio =
+        "Attenzione: la causale \"31\" (vendita compensativa Reverse Charge) non registra sul registro IVA vendite";
+    auto w = apri();
+    posiziona(*w, 201);
+    script.expectMessage(ui::Kind::Warning, messaggio);
+    voce(*w)->trigger();
+    EXPECT_UI_CLEAN(script);
+    script.reset();
+
+    journal::TRevCharForm f(nullptr, dm.get(), "201");
+    script.expectMessage(ui::Kind::Confirmation, "Generare i movimenti integrativi Reverse Charge?", ui::Yes);
+    script.expectMessage(ui::Kind::Warning, messaggio);
+    f.ButtonGenMov->click();
+    EXPECT_EQ(registrazioni(), 1);
+    EXPECT_UI_CLEAN(script);
+}
+
 // The revenue account stored as typed, with the separators the settings
 // window accepts: both entries post on the account it names.
 TEST_F(ReverseChargeTest, ARevenueAccountTypedWithSeparatorsIsPostedAsTheAccountItNames)
