@@ -100,7 +100,7 @@ TEST_F(GiroTest, AReasonAccountThatIsNoSottocontoIsRefused)
     ASSERT_EQ(w.Pagina(), 1);
     const QString causale = scalar("SELECT CAUSALE_GIRO_EFFETTI_A_BANCA FROM BANCHE WHERE CODICE=2").toString();
     const QVariant conto1 = scalar("SELECT CONTO1 FROM CAUSALI WHERE CODICE=?", {causale});
-    for (const QString conto : {QStringLiteral("06"), QStringLiteral("06001"), QStringLiteral("06009000009")}) {
+    for (const QString &conto : {QStringLiteral("06"), QStringLiteral("06001"), QStringLiteral("06009000009")}) {
         sql("UPDATE CAUSALI SET CONTO1=? WHERE CODICE=?", {conto, causale});
         script.expectMessage(ui::Kind::Warning, "Attenzione: la causale \"" + causale +
                                                     "\" (giro effetti a banca) ha il conto \"" + conto +
