@@ -238,6 +238,7 @@ void TImpoForm::CaricaImpostazioni()
         if (presenti.contains(chiave))
             m_letti[chiave] = testo;
         CaricaValore(chiave, testo);
+        m_mostrati[chiave] = Valore(chiave);
     }
 }
 
@@ -984,10 +985,19 @@ bool TImpoForm::Memorizza()
     // another user may have stored a new value for it since, which writing
     // the old one back would undo.
     std::vector<std::pair<QString, QString>> valori;
+    // Settings that had no row at the opening and still show what the
+    // window showed then: their first row, unless another user stored one
+    // meanwhile.
+    QStringList nuoveNonToccate;
     for (auto &[chiave, valore] : ValoriDaMemorizzare()) {
         const auto letto = m_letti.find(chiave);
-        if (letto == m_letti.end() || letto->second != session::ApiceAcuto(valore))
+        if (letto == m_letti.end()) {
             valori.emplace_back(chiave, valore);
+            if (const auto mostrato = m_mostrati.find(chiave); mostrato != m_mostrati.end() && mostrato->second == valore)
+                nuoveNonToccate << chiave;
+        } else if (letto->second != session::ApiceAcuto(valore)) {
+            valori.emplace_back(chiave, valore);
+        }
     }
     db::Database &archivio = m_dm->Archivio();
     // All the settings or none: one transaction of the window's own, so that
@@ -995,6 +1005,9 @@ bool TImpoForm::Memorizza()
     // is stored as the session stores it.
     try {
         db::WriteScope scrittura(archivio, db::TransactionParams::concurrencyNoWait());
+        const QSet<QString> altrui =
+            session::ImpostazioniTabX::conRiga(archivio, scrittura.transaction(), nuoveNonToccate);
+        std::erase_if(valori, [&](const auto &v) { return altrui.contains(v.first); });
         session::ImpostazioniTabX impostazioni(archivio, scrittura.transaction());
         for (const auto &[chiave, valore] : valori)
             impostazioni.scrivi(chiave, valore, false);

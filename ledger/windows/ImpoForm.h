@@ -78,8 +78,9 @@ public:
     // checks of the values, a value longer than the archive's column holds.
     QString Controlla();
     // Writes, in one transaction, the settings whose value is not the text
-    // read at the opening or that had no row then; false (after an error
-    // message) when the write failed, with nothing stored.
+    // read at the opening or that had no row then (one left as it showed
+    // then is not written when another user stored it meanwhile); false
+    // (after an error message) when the write failed, with nothing stored.
     bool Memorizza();
 
     // Handlers.
@@ -143,6 +144,8 @@ private:
     // The stored texts read at the opening, by key, of the settings that had
     // a row then: a value still equal to its text is not written back.
     std::map<QString, QString> m_letti;
+    // What each control gave right after the opening.
+    std::map<QString, QString> m_mostrati;
 };
 
 // The window of the entry point ShowImpoFormX over a data module; null (after

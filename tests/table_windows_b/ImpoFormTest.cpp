@@ -410,6 +410,41 @@ TEST_F(ImpoFormTest, OkKeepsTheSettingsAnotherUserStoredMeanwhile)
     EXPECT_UI_CLEAN(script);
 }
 
+// A setting with no row when the window opened shows its default; "Ok"
+// stores that default only while the setting still has no row: the value
+// another user stored meanwhile stays, one this user changed is stored.
+TEST_F(ImpoFormTest, OkKeepsASettingAnotherUserStoredFirstMeanwhile)
+{
+    const struct {
+        const char *chiave, *altro;
+    } altrui[] = {{"FTE_PICedente", "01234567890"},
+                  {"AbilitaBloccoData", "1"},
+                  {"DataLimiteBlocco", "31/12/2026"},
+                  {"TipoLiqIva", "T"},
+                  {"ModoContabScad", "1"}};
+    sql("DELETE FROM TABX WHERE NOME IN ('FTE_PICedente', 'AbilitaBloccoData', 'DataLimiteBlocco', 'TipoLiqIva', "
+        "'ModoContabScad', 'FTE_CFCedente', 'AnnoCorrente')");
+    auto w = apri();
+
+    auto altro = apri();
+    for (const auto &c : altrui)
+        altro->CaricaValore(c.chiave, c.altro);
+    altro->ButtonOk->click();
+    ASSERT_FALSE(altro->isVisible());
+
+    scrivi(*w, "FTE_CFCedente", "MIO");
+    w->ButtonOk->click();
+    EXPECT_FALSE(w->isVisible());
+    for (const auto &c : altrui) {
+        EXPECT_EQ(tabx(c.chiave), QString::fromUtf8(c.altro)) << c.chiave;
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM TABX WHERE NOME = ?", {c.chiave}).toInt(), 1) << c.chiave;
+    }
+    EXPECT_EQ(tabx("FTE_CFCedente"), "MIO");
+    // Neither window stored a value for it, yet both left its row.
+    EXPECT_TRUE(tabxPresente("AnnoCorrente"));
+    EXPECT_UI_CLEAN(script);
+}
+
 TEST_F(ImpoFormTest, TheEntryPointOpensTheWindowAndItsCloseFreesTheSession)
 {
     dm.reset();
