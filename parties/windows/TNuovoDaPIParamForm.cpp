@@ -45,6 +45,7 @@ TNuovoDaPIParamForm::TNuovoDaPIParamForm(QWidget *owner, TDataModuleCliForF *dm)
     EditChiaveOpenAPI->setEchoMode(QLineEdit::Password);
     EditChiaveOpenAPI->setMinimumWidth(320);
     EditChiaveOpenAPI->setText(LeggiChiave(dm));
+    m_mostrata = EditChiaveOpenAPI->text();
     ButtonOk = new QPushButton(QStringLiteral("&Ok"), this);
     ButtonOk->setDefault(true);
     ButtonCancel = new QPushButton(QStringLiteral("&Cancel"), this);
@@ -64,6 +65,13 @@ TNuovoDaPIParamForm::TNuovoDaPIParamForm(QWidget *owner, TDataModuleCliForF *dm)
 
 void TNuovoDaPIParamForm::ButtonOkClick()
 {
+    // A key left as it showed stays as stored: sealed again it would change
+    // for nothing, and one this computer cannot open (sealed with another
+    // computer's key, shown empty) would be lost.
+    if (EditChiaveOpenAPI->text() == m_mostrata) {
+        accept();
+        return;
+    }
     if (!ScriviChiave(m_dm, EditChiaveOpenAPI->text())) {
         ui::error(QStringLiteral("Salvataggio fallito:\nFallito salvataggio parametro \"%1\"")
                       .arg(QStringLiteral("ChiaveOpenAPI")));

@@ -28,6 +28,7 @@ public:
 
 private:
     TDataModuleCliForF *m_dm;
+    QString m_mostrata; // the key as the dialog showed it at the opening
 };
 
 } // namespace parties

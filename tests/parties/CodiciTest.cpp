@@ -2,11 +2,14 @@
 // table of cases, and the new-code dialog's Ok.
 
 #include "parties/windows/TNuovoCliForForm.h"
+#include "parties/windows/TNuovoDaPIParamForm.h"
+#include "platform/core/Segreto.h"
 #include "tests/parties/Fixture.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -157,6 +160,48 @@ TEST_F(Codici, DialogOkStoresTheRangeAndRefusesAnUnconfiguredOne)
     sessione->IBTransaction1.commitRetaining();
     parties::TNuovoCliForForm g(nullptr, cf.get(), 'F');
     EXPECT_EQ(g.Criterio(), 1); // the last choice of this user comes back
+    EXPECT_UI_CLEAN(script);
+}
+
+// The web service's key is kept sealed. Ok of its dialog with the key left
+// as it showed leaves the stored text as it is, also where this computer
+// cannot open it (sealed with another computer's key: shown empty); a key
+// typed replaces it.
+TEST_F(Codici, TheServiceKeyLeftAsShownStaysAsStored)
+{
+    const auto memorizzata = [&] { return scalar("SELECT TESTO FROM TABX WHERE NOME = 'ChiaveOpenAPI'").toString(); };
+    struct Ripristina {
+        ~Ripristina() { platform::setSegretoKeyFileOverride(QString()); }
+    } ripristina;
+    QTemporaryDir computer1, computer2;
+    platform::setSegretoKeyFileOverride(computer1.path() + "/segreti.key");
+    const QString sigillata = platform::sigillaSegreto("chiave-di-prova");
+    for (const QString &stored : {sigillata, QStringLiteral("chiave-in-chiaro")}) {
+        imposta("ChiaveOpenAPI", stored);
+        parties::TNuovoDaPIParamForm p(nullptr, cf.get());
+        EXPECT_EQ(p.EditChiaveOpenAPI->text(), platform::apriSegreto(stored));
+        p.ButtonOk->click();
+        EXPECT_EQ(p.result(), QDialog::Accepted);
+        EXPECT_EQ(memorizzata(), stored);
+    }
+
+    imposta("ChiaveOpenAPI", sigillata);
+    platform::setSegretoKeyFileOverride(computer2.path() + "/segreti.key");
+    {
+        parties::TNuovoDaPIParamForm p(nullptr, cf.get());
+        EXPECT_EQ(p.EditChiaveOpenAPI->text(), "");
+        p.ButtonOk->click();
+        EXPECT_EQ(p.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(memorizzata(), sigillata);
+    {
+        parties::TNuovoDaPIParamForm p(nullptr, cf.get());
+        p.EditChiaveOpenAPI->setText("nuova-chiave");
+        p.ButtonOk->click();
+        EXPECT_EQ(p.result(), QDialog::Accepted);
+    }
+    EXPECT_TRUE(platform::segretoSigillato(memorizzata()));
+    EXPECT_EQ(parties::TNuovoDaPIParamForm::LeggiChiave(cf.get()), "nuova-chiave");
     EXPECT_UI_CLEAN(script);
 }
 
