@@ -46,21 +46,30 @@ AccountPosta LeggiAccountPosta(ledger::TDataModuleQuadrel *dm)
     return a;
 }
 
-QString ScriviAccountPosta(ledger::TDataModuleQuadrel *dm, const AccountPosta &a)
+QString ScriviAccountPosta(ledger::TDataModuleQuadrel *dm, const AccountPosta &a, const AccountPosta *letto)
 {
     TTabXForm *s = dm->Sessione();
-    const std::tuple<const char *, QString, const char *> valori[] = {
-        {"LiqIva_DescrAccount", a.descrizione, "Descr. account"},
-        {"LiqIva_Indirizzo", a.indirizzo, "Indirizzo posta"},
-        {"LiqIva_NomeAccount", a.nomeAccount, "Nome account"},
-        {"LiqIva_Password", a.password.isEmpty() ? QString() : platform::sigillaSegreto(a.password), "Password"},
-        {"LiqIva_Smtp", a.smtp, "SMTP"},
-        {"LiqIva_PortaSmtp", a.porta, "Porta"},
-        {"LiqIva_OggettoMail", a.oggetto, "Oggetto di default"},
-        {"LiqIva_TestoMail", a.testo, "Testo di default"},
+    const auto cambiato = [letto](const QString AccountPosta::*campo, const AccountPosta &v) {
+        return !letto || v.*campo != letto->*campo;
     };
-    for (const auto &[nome, valore, etichetta] : valori) {
-        if (!s->SettaValoreTabX(QString::fromLatin1(nome), valore, false))
+    const QString passwordMemorizzata = leggi(s, "LiqIva_Password");
+    const bool passwordDaScrivere = cambiato(&AccountPosta::password, a) ||
+                                    (!passwordMemorizzata.isEmpty() && !platform::segretoSigillato(passwordMemorizzata));
+    // Sealed before anything is written: a key that cannot seal stores nothing.
+    const QString password =
+        passwordDaScrivere && !a.password.isEmpty() ? platform::sigillaSegreto(a.password) : QString();
+    const std::tuple<const char *, QString, const char *, bool> valori[] = {
+        {"LiqIva_DescrAccount", a.descrizione, "Descr. account", cambiato(&AccountPosta::descrizione, a)},
+        {"LiqIva_Indirizzo", a.indirizzo, "Indirizzo posta", cambiato(&AccountPosta::indirizzo, a)},
+        {"LiqIva_NomeAccount", a.nomeAccount, "Nome account", cambiato(&AccountPosta::nomeAccount, a)},
+        {"LiqIva_Password", password, "Password", passwordDaScrivere},
+        {"LiqIva_Smtp", a.smtp, "SMTP", cambiato(&AccountPosta::smtp, a)},
+        {"LiqIva_PortaSmtp", a.porta, "Porta", cambiato(&AccountPosta::porta, a)},
+        {"LiqIva_OggettoMail", a.oggetto, "Oggetto di default", cambiato(&AccountPosta::oggetto, a)},
+        {"LiqIva_TestoMail", a.testo, "Testo di default", cambiato(&AccountPosta::testo, a)},
+    };
+    for (const auto &[nome, valore, etichetta, scrivere] : valori) {
+        if (scrivere && !s->SettaValoreTabX(QString::fromLatin1(nome), valore, false))
             return QString::fromUtf8(etichetta);
     }
     return QString();
@@ -131,7 +140,8 @@ TImpoMailIniComLiForm::TImpoMailIniComLiForm(QWidget *owner, ledger::TDataModule
     connect(ButtonOk, &QPushButton::clicked, this, [this] { ui::guard([this] { ButtonOkClick(); }); });
     connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
 
-    const AccountPosta a = LeggiAccountPosta(m_dm);
+    m_letto = LeggiAccountPosta(m_dm);
+    const AccountPosta &a = m_letto;
     EditDescrAccount->setText(a.descrizione);
     EditIndirizzo->setText(a.indirizzo);
     EditNomeAccount->setText(a.nomeAccount);
@@ -153,7 +163,7 @@ void TImpoMailIniComLiForm::ButtonOkClick()
     a.porta = EditPortaSmtp->text();
     a.oggetto = EditOggettoMail->text();
     a.testo = MemoTestoMail->toPlainText();
-    const QString fallito = ScriviAccountPosta(m_dm, a);
+    const QString fallito = ScriviAccountPosta(m_dm, a, &m_letto);
     if (!fallito.isEmpty()) {
         ui::error(QStringLiteral("Fallito salvataggio parametro \"") + fallito + QLatin1Char('"'));
         return;

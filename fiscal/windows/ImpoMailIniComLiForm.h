@@ -22,8 +22,12 @@ struct AccountPosta {
 AccountPosta LeggiAccountPosta(ledger::TDataModuleQuadrel *dm);
 // Stores the eight settings, the password sealed, in order; stops at the
 // first the archive refuses and returns its caption in the dialog (empty
-// when all are stored).
-QString ScriviAccountPosta(ledger::TDataModuleQuadrel *dm, const AccountPosta &a);
+// when all are stored). With `letto` (the account as read when it was
+// shown) only the settings that differ from it are written, so that another
+// user's value stored meanwhile stays; a password still stored in clear is
+// sealed all the same.
+QString ScriviAccountPosta(ledger::TDataModuleQuadrel *dm, const AccountPosta &a,
+                           const AccountPosta *letto = nullptr);
 
 class TImpoMailIniComLiForm : public QDialog {
     Q_OBJECT
@@ -41,6 +45,7 @@ public:
 
 private:
     ledger::TDataModuleQuadrel *m_dm;
+    AccountPosta m_letto; // as read when the dialog was shown
 };
 
 } // namespace fiscal::comliq

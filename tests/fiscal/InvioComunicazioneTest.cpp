@@ -250,3 +250,28 @@ TEST_F(InvioComunicazione, ASettingTheArchiveRefusesIsReportedAndTheDialogStaysO
     EXPECT_EQ(scalar("SELECT TESTO FROM TABX WHERE NOME = 'LiqIva_Smtp'").toString(), "smtp.example.com");
     EXPECT_UI_CLEAN(script);
 }
+
+// Another user stores the SMTP server while this user edits the subject: Ok
+// stores the subject and leaves the other user's server; a password stored
+// in clear by an older version is sealed even when not retyped.
+TEST_F(InvioComunicazione, OkKeepsTheSettingsAnotherUserStoredMeanwhile)
+{
+    account();
+    imposta("LiqIva_Password", "segreta");
+    fiscal::comliq::TIniComLiForm f(nullptr, dm.get(), 1, 3, 2026);
+    script.expectModal("ImpoMailIniComLiForm", [&](QDialog *d) {
+        auto *m = static_cast<fiscal::comliq::TImpoMailIniComLiForm *>(d);
+        EXPECT_TRUE(altro().Sessione()->SettaValoreTabX("LiqIva_Smtp", "posta.example.com", false));
+        m->EditOggettoMail->setText("Comunicazione del trimestre");
+        m->ButtonOk->click();
+        return d->result();
+    });
+    f.ButtonImpoMail->click();
+    EXPECT_EQ(scalar("SELECT TESTO FROM TABX WHERE NOME = 'LiqIva_Smtp'").toString(), "posta.example.com");
+    EXPECT_EQ(scalar("SELECT TESTO FROM TABX WHERE NOME = 'LiqIva_OggettoMail'").toString(),
+              "Comunicazione del trimestre");
+    const QString password = scalar("SELECT TESTO FROM TABX WHERE NOME = 'LiqIva_Password'").toString();
+    EXPECT_TRUE(password.startsWith("SEG1:")) << password.toStdString();
+    EXPECT_EQ(platform::apriSegreto(password), "segreta");
+    EXPECT_UI_CLEAN(script);
+}
