@@ -52,6 +52,9 @@ QString ScriviAccountPosta(ledger::TDataModuleQuadrel *dm, const AccountPosta &a
     const auto cambiato = [letto](const QString AccountPosta::*campo, const AccountPosta &v) {
         return !letto || v.*campo != letto->*campo;
     };
+    // A password left as it showed stays as stored (one this computer cannot
+    // open, sealed with another computer's key, shows empty and would be
+    // lost), but one still stored in the clear is sealed.
     const QString passwordMemorizzata = leggi(s, "LiqIva_Password");
     const bool passwordDaScrivere = cambiato(&AccountPosta::password, a) ||
                                     (!passwordMemorizzata.isEmpty() && !platform::segretoSigillato(passwordMemorizzata));
@@ -140,19 +143,25 @@ TImpoMailIniComLiForm::TImpoMailIniComLiForm(QWidget *owner, ledger::TDataModule
     connect(ButtonOk, &QPushButton::clicked, this, [this] { ui::guard([this] { ButtonOkClick(); }); });
     connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
 
-    m_letto = LeggiAccountPosta(m_dm);
-    const AccountPosta &a = m_letto;
-    EditDescrAccount->setText(a.descrizione);
-    EditIndirizzo->setText(a.indirizzo);
-    EditNomeAccount->setText(a.nomeAccount);
-    EditPassword->setText(a.password);
-    EditSmtp->setText(a.smtp);
-    EditPortaSmtp->setText(a.porta);
-    EditOggettoMail->setText(a.oggetto);
+    const AccountPosta a = LeggiAccountPosta(m_dm);
+    const auto mostra = [](QLineEdit *e, const QString &testo) {
+        // A stored value is shown whole, even where typing has a limit.
+        if (e->maxLength() < testo.size())
+            e->setMaxLength(int(testo.size()));
+        e->setText(testo);
+    };
+    mostra(EditDescrAccount, a.descrizione);
+    mostra(EditIndirizzo, a.indirizzo);
+    mostra(EditNomeAccount, a.nomeAccount);
+    mostra(EditPassword, a.password);
+    mostra(EditSmtp, a.smtp);
+    mostra(EditPortaSmtp, a.porta);
+    mostra(EditOggettoMail, a.oggetto);
     MemoTestoMail->setPlainText(a.testo);
+    m_letto = mostrato();
 }
 
-void TImpoMailIniComLiForm::ButtonOkClick()
+AccountPosta TImpoMailIniComLiForm::mostrato() const
 {
     AccountPosta a;
     a.descrizione = EditDescrAccount->text();
@@ -163,7 +172,12 @@ void TImpoMailIniComLiForm::ButtonOkClick()
     a.porta = EditPortaSmtp->text();
     a.oggetto = EditOggettoMail->text();
     a.testo = MemoTestoMail->toPlainText();
-    const QString fallito = ScriviAccountPosta(m_dm, a, &m_letto);
+    return a;
+}
+
+void TImpoMailIniComLiForm::ButtonOkClick()
+{
+    const QString fallito = ScriviAccountPosta(m_dm, mostrato(), &m_letto);
     if (!fallito.isEmpty()) {
         ui::error(QStringLiteral("Fallito salvataggio parametro \"") + fallito + QLatin1Char('"'));
         return;

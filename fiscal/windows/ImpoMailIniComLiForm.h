@@ -45,7 +45,8 @@ public:
 
 private:
     ledger::TDataModuleQuadrel *m_dm;
-    AccountPosta m_letto; // as read when the dialog was shown
+    AccountPosta m_letto; // as shown when the dialog opened
+    AccountPosta mostrato() const;
 };
 
 } // namespace fiscal::comliq

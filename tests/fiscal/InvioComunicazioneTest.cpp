@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -222,6 +223,61 @@ TEST_F(InvioComunicazione, UnusableKeyFileIsReportedAndNothingIsStored)
     k.write(chiave);
     k.close();
     EXPECT_EQ(platform::apriSegreto(sigillata), "segreta");
+    EXPECT_UI_CLEAN(script);
+}
+
+// A password sealed on another computer (this one cannot open it: shown
+// empty) and left as the dialog showed it stays as stored when the other
+// fields are stored; one stored in the clear is sealed.
+TEST_F(InvioComunicazione, APasswordLeftAsShownIsNotLost)
+{
+    struct Ripristina {
+        ~Ripristina() { platform::setSegretoKeyFileOverride(QString()); }
+    } ripristina;
+    QTemporaryDir computer1, computer2;
+    platform::setSegretoKeyFileOverride(computer1.path() + "/segreti.key");
+    const QString sigillata = platform::sigillaSegreto("segreta");
+    platform::setSegretoKeyFileOverride(computer2.path() + "/segreti.key");
+    account();
+    fiscal::comliq::TIniComLiForm f(nullptr, dm.get(), 1, 3, 2026);
+    const struct {
+        QString memorizzata, mostrata;
+    } casi[] = {{"in-chiaro", "in-chiaro"}, {sigillata, ""}};
+    for (const auto &c : casi) {
+        imposta("LiqIva_Password", c.memorizzata);
+        script.expectModal("ImpoMailIniComLiForm", [&](QDialog *d) {
+            auto *m = static_cast<fiscal::comliq::TImpoMailIniComLiForm *>(d);
+            EXPECT_EQ(m->EditPassword->text(), c.mostrata);
+            m->EditSmtp->setText("smtp.example.com");
+            m->ButtonOk->click();
+            return d->result();
+        });
+        f.ButtonImpoMail->click();
+        const QString memorizzata = scalar("SELECT TESTO FROM TABX WHERE NOME = 'LiqIva_Password'").toString();
+        if (c.mostrata.isEmpty())
+            EXPECT_EQ(memorizzata, c.memorizzata);
+        else
+            EXPECT_EQ(platform::apriSegreto(memorizzata), c.memorizzata);
+        EXPECT_EQ(scalar("SELECT TESTO FROM TABX WHERE NOME = 'LiqIva_Smtp'").toString(), "smtp.example.com");
+    }
+    EXPECT_UI_CLEAN(script);
+}
+
+// A stored value longer than its field's typing limit is shown whole and,
+// untouched, stays as stored.
+TEST_F(InvioComunicazione, ALongStoredSubjectLeftAsShownStaysWhole)
+{
+    account();
+    const QString lungo = QStringLiteral("Comunicazione ").repeated(16);
+    imposta("LiqIva_OggettoMail", lungo);
+    fiscal::comliq::TImpoMailIniComLiForm f(nullptr, dm.get());
+    EXPECT_EQ(f.EditOggettoMail->text(), lungo);
+    f.EditNomeAccount->setText("nuovo@bottegaadriatica.example");
+    f.ButtonOk->click();
+    EXPECT_EQ(f.result(), QDialog::Accepted);
+    EXPECT_EQ(scalar("SELECT TESTO FROM TABX WHERE NOME = 'LiqIva_NomeAccount'").toString(),
+              "nuovo@bottegaadriatica.example");
+    EXPECT_EQ(scalar("SELECT TESTO FROM TABX WHERE NOME = 'LiqIva_OggettoMail'").toString(), lungo);
     EXPECT_UI_CLEAN(script);
 }
 
