@@ -30,7 +30,7 @@ ImpostazioniConsegna LeggiImpostazioniConsegna(TTabXForm *s)
     return i;
 }
 
-QString ScriviImpostazioniConsegna(TTabXForm *s, const ImpostazioniConsegna &i)
+QString ScriviImpostazioniConsegna(TTabXForm *s, const ImpostazioniConsegna &i, bool password)
 {
     const auto uno = [](bool b) { return b ? QStringLiteral("1") : QStringLiteral("0"); };
     struct Voce {
@@ -43,8 +43,8 @@ QString ScriviImpostazioniConsegna(TTabXForm *s, const ImpostazioniConsegna &i)
         {"ExpPNotaFTP_Abilita", uno(i.ftpAbilita), false, "Abilita caricamento su FTP"},
         {"ExpPNotaFTP_Server", i.ftpServer, false, "Server"},
         {"ExpPNotaFTP_Utente", i.ftpUtente, false, "Utente"},
-        {"ExpPNotaFTP_Password", i.ftpPassword.isEmpty() ? QString() : platform::sigillaSegreto(i.ftpPassword), false,
-         "Password"},
+        {"ExpPNotaFTP_Password",
+         !password || i.ftpPassword.isEmpty() ? QString() : platform::sigillaSegreto(i.ftpPassword), false, "Password"},
         {"ExpPNotaFTP_Percorso", i.ftpPercorso, false, "Percorso"},
         {"ExpPNotaMail_Abilita", uno(i.mailAbilita), false, "Abilita invio mail"},
         {"ExpPNotaMail_Oggetto", i.mailOggetto, false, "Oggetto"},
@@ -52,6 +52,8 @@ QString ScriviImpostazioniConsegna(TTabXForm *s, const ImpostazioniConsegna &i)
         {"ExpPNotaMail_Destinatario", i.mailDestinatario, false, "Destinatario"},
     };
     for (const Voce &v : voci) {
+        if (!password && qstrcmp(v.nome, "ExpPNotaFTP_Password") == 0)
+            continue;
         const QString nome = QString::fromLatin1(v.nome);
         const bool ok = v.memo ? s->SettaValoreMTabX(nome, v.valore, false) : s->SettaValoreTabX(nome, v.valore, false);
         if (!ok)

@@ -38,8 +38,9 @@ struct ImpostazioniConsegna {
 ImpostazioniConsegna LeggiImpostazioniConsegna(TTabXForm *s);
 // Writes them in the dialog's order; stops at the first write that fails
 // and returns its label ("Server", "Password", ...); empty when all are
-// written. The password is stored sealed; an empty one stays empty.
-QString ScriviImpostazioniConsegna(TTabXForm *s, const ImpostazioniConsegna &i);
+// written. The password is stored sealed; an empty one stays empty;
+// without `password` the stored one stays as it is.
+QString ScriviImpostazioniConsegna(TTabXForm *s, const ImpostazioniConsegna &i, bool password = true);
 
 // The suite's SMTP account (rows the document e-mail settings keep; read
 // only, the passwords as the suite stores them). The login is the

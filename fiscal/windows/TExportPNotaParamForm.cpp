@@ -138,6 +138,7 @@ TExportPNotaParamForm::TExportPNotaParamForm(QWidget *owner, TTabXForm *sessione
     EditServerFTP->setText(i.ftpServer);
     EditUtenteFTP->setText(i.ftpUtente);
     EditPasswordFTP->setText(i.ftpPassword);
+    m_passwordMostrata = EditPasswordFTP->text();
     EditPercorsoFTP->setText(i.ftpPercorso);
     CheckAbilitaMail->setChecked(i.mailAbilita);
     EditDestinatarioMail->setText(i.mailDestinatario);
@@ -169,7 +170,11 @@ void TExportPNotaParamForm::ButtonOkClick()
     i.mailOggetto = EditOggettoMail->text();
     i.mailTesto = MemoTestoMail->toPlainText();
     i.mailDestinatario = EditDestinatarioMail->text();
-    const QString fallito = ScriviImpostazioniConsegna(m_sessione, i);
+    // A password left as it showed stays as stored: sealed again it would
+    // change for nothing (one another program stored in the clear would no
+    // longer read as it stored it), and one this computer cannot open
+    // (sealed with another computer's key, shown empty) would be lost.
+    const QString fallito = ScriviImpostazioniConsegna(m_sessione, i, i.ftpPassword != m_passwordMostrata);
     if (!fallito.isEmpty()) {
         ui::error(QStringLiteral("Fallito salvataggio parametro \"") + fallito + QLatin1Char('"'));
         return;

@@ -54,6 +54,7 @@ private:
     void inAttesa(const QString &testo, const std::function<void()> &f);
     TTabXForm *m_sessione;
     QWidget *m_pannello;
+    QString m_passwordMostrata; // the FTP password as the dialog showed it at the opening
 };
 
 } // namespace fiscal::exportpnota

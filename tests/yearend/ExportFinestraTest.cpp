@@ -12,6 +12,7 @@
 #include "fiscal/windows/TExportPnotaForm.h"
 #include "framework/widgets/EditData.h"
 #include "ledger/TDataModuleQuadrel.h"
+#include "platform/core/Segreto.h"
 #include "tests/support/DataModuleTest.h"
 #include "tests/support/Schiacciati.h"
 #include "tests/support/ServerFtpProva.h"
@@ -451,6 +452,39 @@ TEST_F(ExportFinestra, ParametersDialog)
     senzaPassword(*f);
     for (const QString &r : script.log())
         EXPECT_FALSE(r.contains("nuova-ftp") || r.contains("digitata")) << r.toStdString();
+    EXPECT_UI_CLEAN(script);
+}
+
+// The FTP password left as the dialog showed it stays as stored: one stored
+// in the clear by another program is not sealed in its place, and one sealed
+// on another computer (this one cannot open it: shown empty) is not lost
+// when the other settings are stored.
+TEST_F(ExportFinestra, AnFtpPasswordLeftAsShownStaysAsStored)
+{
+    struct Ripristina {
+        ~Ripristina() { platform::setSegretoKeyFileOverride(QString()); }
+    } ripristina;
+    QTemporaryDir computer1, computer2;
+    platform::setSegretoKeyFileOverride(computer1.path() + "/segreti.key");
+    const QString sigillata = platform::sigillaSegreto("segreta-ftp");
+    platform::setSegretoKeyFileOverride(computer2.path() + "/segreti.key");
+    auto f = finestra();
+    const struct {
+        QString memorizzata, mostrata;
+    } casi[] = {{"in-chiaro", "in-chiaro"}, {sigillata, ""}};
+    for (const auto &c : casi) {
+        imposta("ExpPNotaFTP_Password", c.memorizzata);
+        script.expectModal("ExportPNotaParamForm", [&](QDialog *d) {
+            auto *p = static_cast<fiscal::exportpnota::TExportPNotaParamForm *>(d);
+            EXPECT_EQ(p->EditPasswordFTP->text(), c.mostrata);
+            p->EditServerFTP->setText("ftp.altro.example");
+            p->ButtonOk->click();
+            return d->result();
+        });
+        f->ButtonParametri->click();
+        EXPECT_EQ(scalar("SELECT TESTO FROM TABX WHERE NOME = 'ExpPNotaFTP_Password'").toString(), c.memorizzata);
+        EXPECT_EQ(scalar("SELECT TESTO FROM TABX WHERE NOME = 'ExpPNotaFTP_Server'").toString(), "ftp.altro.example");
+    }
     EXPECT_UI_CLEAN(script);
 }
 
