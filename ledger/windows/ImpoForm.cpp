@@ -981,21 +981,26 @@ QString TImpoForm::Controlla()
 
 bool TImpoForm::Memorizza()
 {
-    // A setting still holding the text read at the opening is left alone:
-    // another user may have stored a new value for it since, which writing
-    // the old one back would undo.
+    // A setting still holding the text read at the opening, or still showing
+    // what its control showed then, is left alone: another user may have
+    // stored a new value for it since, which writing the old one back would
+    // undo, and a control shows some stored texts in its own form (a code
+    // its list lacks, a date completed, a flag or a choice stored otherwise),
+    // which the user did not ask to store.
     std::vector<std::pair<QString, QString>> valori;
     // Settings that had no row at the opening and still show what the
     // window showed then: their first row, unless another user stored one
     // meanwhile.
     QStringList nuoveNonToccate;
     for (auto &[chiave, valore] : ValoriDaMemorizzare()) {
+        const auto mostrato = m_mostrati.find(chiave);
+        const bool toccata = mostrato == m_mostrati.end() || mostrato->second != valore;
         const auto letto = m_letti.find(chiave);
         if (letto == m_letti.end()) {
             valori.emplace_back(chiave, valore);
-            if (const auto mostrato = m_mostrati.find(chiave); mostrato != m_mostrati.end() && mostrato->second == valore)
+            if (!toccata)
                 nuoveNonToccate << chiave;
-        } else if (letto->second != session::ApiceAcuto(valore)) {
+        } else if (toccata && letto->second != session::ApiceAcuto(valore)) {
             valori.emplace_back(chiave, valore);
         }
     }
@@ -1016,8 +1021,10 @@ bool TImpoForm::Memorizza()
         ui::error(QStringLiteral("Errore interno durante il salvataggio dei dati:") + QLatin1Char('\n') + e.message());
         return false;
     }
-    for (const auto &[chiave, valore] : valori)
+    for (const auto &[chiave, valore] : valori) {
         m_letti[chiave] = session::ApiceAcuto(valore);
+        m_mostrati[chiave] = valore;
+    }
     return true;
 }
 

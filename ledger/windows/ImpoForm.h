@@ -1,10 +1,10 @@
 #pragma once
 // The module settings window: the company-wide parameters of the accounting
 // module (TABX rows without user), on seven pages. "Ok" checks what was
-// typed, stores in one transaction every setting whose value differs from
-// the one read at the opening (and every setting that had no row then), so
-// that a setting another user stored meanwhile keeps that user's value, and
-// closes; "Cancel" closes without storing.
+// typed, stores in one transaction every setting the user changed (and
+// every setting that had no row then), so that a setting another user
+// stored meanwhile keeps that user's value and one the user did not touch
+// stays as stored, and closes; "Cancel" closes without storing.
 
 #include "framework/widgets/Campi.h"
 #include "framework/forms/ModuleWindow.h"
@@ -77,10 +77,11 @@ public:
     // The first warning of the checks of "Ok", empty when all pass; after the
     // checks of the values, a value longer than the archive's column holds.
     QString Controlla();
-    // Writes, in one transaction, the settings whose value is not the text
-    // read at the opening or that had no row then (one left as it showed
-    // then is not written when another user stored it meanwhile); false
-    // (after an error message) when the write failed, with nothing stored.
+    // Writes, in one transaction, the settings the user changed (whose value
+    // is neither the text read at the opening nor what the control showed
+    // then) and those that had no row then (one left as it showed then is
+    // not written when another user stored it meanwhile); false (after an
+    // error message) when the write failed, with nothing stored.
     bool Memorizza();
 
     // Handlers.

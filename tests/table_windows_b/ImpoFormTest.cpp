@@ -136,7 +136,7 @@ TEST_F(ImpoFormTest, OpeningReadsTheStoredSettings)
     EXPECT_EQ(w->Valore("TipoLiqIva"), "T");
 
     w->ButtonOk->click();
-    EXPECT_EQ(tabx("FTE_RegimeFiscaleCedente"), ""); // a code not in the list is stored empty
+    EXPECT_EQ(tabx("FTE_RegimeFiscaleCedente"), "RF03"); // a code not in the list, left alone, stays as stored
     EXPECT_EQ(tabx("CampoRifCliRevChar"), "PI");
     EXPECT_UI_CLEAN(script);
 }
@@ -407,6 +407,46 @@ TEST_F(ImpoFormTest, OkKeepsTheSettingsAnotherUserStoredMeanwhile)
     EXPECT_EQ(tabx("FTE_CFCedente"), "DOPO");
     for (const auto &c : altrui)
         EXPECT_EQ(tabx(c.chiave), QString::fromUtf8(c.altro)) << c.chiave;
+    EXPECT_UI_CLEAN(script);
+}
+
+// "Ok" leaves every setting the user did not touch as it is stored, byte
+// for byte, also where its control shows it in another form (a code the
+// list lacks, a date to be completed, a flag or a choice stored otherwise,
+// an apostrophe another program stored as such).
+TEST_F(ImpoFormTest, OkLeavesTheSettingsNotTouchedAsStored)
+{
+    const std::pair<const char *, const char *> memorizzati[] = {
+        {"FTE_RegimeFiscaleCedente", "RF20"},
+        {"CampoRifCliRevChar", "NONPIU"},
+        {"MetodoCalcoloIVADetr", "2"},
+        {"DataLimiteBlocco", "1/3/2020"},
+        {"TipoLiqIva", "t"},
+        {"ModoContabScad", ""},
+        {"EffettiCliMultipli", "si"},
+        {"DataRegistrazione", "Ieri"},
+        {"OrdineDescSupp", " 2"},
+        {"DicituraIVAInCompUtil", "IVA dell'anno"},
+    };
+    for (const auto &[k, v] : memorizzati)
+        sql("UPDATE OR INSERT INTO TABX (CODICE, NOME, TESTO) VALUES (GEN_ID(CODICETABXCOUNTER, 1), ?, ?) MATCHING (NOME)",
+            {QString::fromLatin1(k), QString::fromUtf8(v)});
+    auto w = apri();
+    scrivi(*w, "FTE_CFCedente", "MODIFICATO");
+    w->ButtonOk->click();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(tabx("FTE_CFCedente"), "MODIFICATO");
+    for (const auto &[k, v] : memorizzati)
+        EXPECT_EQ(tabx(k), QString::fromUtf8(v)) << k;
+
+    // What the user does change is stored in the control's form.
+    w = apri();
+    w->ComboRegimeFiscale->setCurrentIndex(1);
+    w->CaricaValore("TipoLiqIva", "T");
+    w->ButtonOk->click();
+    EXPECT_EQ(tabx("FTE_RegimeFiscaleCedente"), "RF01");
+    EXPECT_EQ(tabx("TipoLiqIva"), "T");
+    EXPECT_EQ(tabx("DataLimiteBlocco"), "1/3/2020");
     EXPECT_UI_CLEAN(script);
 }
 
