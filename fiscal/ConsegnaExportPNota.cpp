@@ -21,7 +21,9 @@ ImpostazioniConsegna LeggiImpostazioniConsegna(TTabXForm *s)
     i.ftpAbilita = leggi(s, "ExpPNotaFTP_Abilita") == QLatin1String("1");
     i.ftpServer = leggi(s, "ExpPNotaFTP_Server");
     i.ftpUtente = leggi(s, "ExpPNotaFTP_Utente");
-    i.ftpPassword = platform::apriSegreto(leggi(s, "ExpPNotaFTP_Password"));
+    const QString password = leggi(s, "ExpPNotaFTP_Password");
+    i.ftpPassword = platform::apriSegreto(password);
+    i.ftpPasswordInChiaro = !password.isEmpty() && !platform::segretoSigillato(password);
     i.ftpPercorso = leggi(s, "ExpPNotaFTP_Percorso");
     i.mailAbilita = leggi(s, "ExpPNotaMail_Abilita") == QLatin1String("1");
     i.mailDestinatario = leggi(s, "ExpPNotaMail_Destinatario");

@@ -32,6 +32,7 @@ constexpr int SecondiLimite = 5;
 struct ImpostazioniConsegna {
     bool ftpAbilita = false;
     QString ftpServer, ftpUtente, ftpPassword, ftpPercorso;
+    bool ftpPasswordInChiaro = false; // stored, but not sealed (an older version's or another program's)
     bool mailAbilita = false;
     QString mailDestinatario, mailOggetto, mailTesto;
 };

@@ -139,6 +139,7 @@ TExportPNotaParamForm::TExportPNotaParamForm(QWidget *owner, TTabXForm *sessione
     EditUtenteFTP->setText(i.ftpUtente);
     EditPasswordFTP->setText(i.ftpPassword);
     m_passwordMostrata = EditPasswordFTP->text();
+    m_passwordInChiaro = i.ftpPasswordInChiaro;
     EditPercorsoFTP->setText(i.ftpPercorso);
     CheckAbilitaMail->setChecked(i.mailAbilita);
     EditDestinatarioMail->setText(i.mailDestinatario);
@@ -170,11 +171,11 @@ void TExportPNotaParamForm::ButtonOkClick()
     i.mailOggetto = EditOggettoMail->text();
     i.mailTesto = MemoTestoMail->toPlainText();
     i.mailDestinatario = EditDestinatarioMail->text();
-    // A password left as it showed stays as stored: sealed again it would
-    // change for nothing (one another program stored in the clear would no
-    // longer read as it stored it), and one this computer cannot open
-    // (sealed with another computer's key, shown empty) would be lost.
-    const QString fallito = ScriviImpostazioniConsegna(m_sessione, i, i.ftpPassword != m_passwordMostrata);
+    // A password left as it showed stays as stored (one this computer cannot
+    // open, sealed with another computer's key, shows empty and would be
+    // lost), but one still stored in the clear is sealed.
+    const QString fallito =
+        ScriviImpostazioniConsegna(m_sessione, i, i.ftpPassword != m_passwordMostrata || m_passwordInChiaro);
     if (!fallito.isEmpty()) {
         ui::error(QStringLiteral("Fallito salvataggio parametro \"") + fallito + QLatin1Char('"'));
         return;

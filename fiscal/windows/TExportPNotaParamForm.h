@@ -55,6 +55,7 @@ private:
     TTabXForm *m_sessione;
     QWidget *m_pannello;
     QString m_passwordMostrata; // the FTP password as the dialog showed it at the opening
+    bool m_passwordInChiaro = false; // stored, but not sealed
 };
 
 } // namespace fiscal::exportpnota

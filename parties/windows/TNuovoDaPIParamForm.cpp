@@ -46,6 +46,8 @@ TNuovoDaPIParamForm::TNuovoDaPIParamForm(QWidget *owner, TDataModuleCliForF *dm)
     EditChiaveOpenAPI->setMinimumWidth(320);
     EditChiaveOpenAPI->setText(LeggiChiave(dm));
     m_mostrata = EditChiaveOpenAPI->text();
+    const QString memorizzata = dm->ValoreTabX(QStringLiteral("ChiaveOpenAPI"), false);
+    m_inChiaro = !memorizzata.isEmpty() && !platform::segretoSigillato(memorizzata);
     ButtonOk = new QPushButton(QStringLiteral("&Ok"), this);
     ButtonOk->setDefault(true);
     ButtonCancel = new QPushButton(QStringLiteral("&Cancel"), this);
@@ -65,10 +67,10 @@ TNuovoDaPIParamForm::TNuovoDaPIParamForm(QWidget *owner, TDataModuleCliForF *dm)
 
 void TNuovoDaPIParamForm::ButtonOkClick()
 {
-    // A key left as it showed stays as stored: sealed again it would change
-    // for nothing, and one this computer cannot open (sealed with another
-    // computer's key, shown empty) would be lost.
-    if (EditChiaveOpenAPI->text() == m_mostrata) {
+    // A key left as it showed stays as stored (one this computer cannot open,
+    // sealed with another computer's key, shows empty and would be lost), but
+    // one still stored in the clear is sealed.
+    if (EditChiaveOpenAPI->text() == m_mostrata && !m_inChiaro) {
         accept();
         return;
     }

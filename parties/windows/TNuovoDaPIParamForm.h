@@ -29,6 +29,7 @@ public:
 private:
     TDataModuleCliForF *m_dm;
     QString m_mostrata; // the key as the dialog showed it at the opening
+    bool m_inChiaro = false; // stored, but not sealed
 };
 
 } // namespace parties

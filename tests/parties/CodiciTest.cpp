@@ -165,8 +165,8 @@ TEST_F(Codici, DialogOkStoresTheRangeAndRefusesAnUnconfiguredOne)
 
 // The web service's key is kept sealed. Ok of its dialog with the key left
 // as it showed leaves the stored text as it is, also where this computer
-// cannot open it (sealed with another computer's key: shown empty); a key
-// typed replaces it.
+// cannot open it (sealed with another computer's key: shown empty), and
+// seals one still in the clear; a key typed replaces it.
 TEST_F(Codici, TheServiceKeyLeftAsShownStaysAsStored)
 {
     const auto memorizzata = [&] { return scalar("SELECT TESTO FROM TABX WHERE NOME = 'ChiaveOpenAPI'").toString(); };
@@ -182,7 +182,12 @@ TEST_F(Codici, TheServiceKeyLeftAsShownStaysAsStored)
         EXPECT_EQ(p.EditChiaveOpenAPI->text(), platform::apriSegreto(stored));
         p.ButtonOk->click();
         EXPECT_EQ(p.result(), QDialog::Accepted);
-        EXPECT_EQ(memorizzata(), stored);
+        if (platform::segretoSigillato(stored)) {
+            EXPECT_EQ(memorizzata(), stored);
+        } else { // a key still in the clear is sealed
+            EXPECT_TRUE(platform::segretoSigillato(memorizzata()));
+            EXPECT_EQ(platform::apriSegreto(memorizzata()), stored);
+        }
     }
 
     imposta("ChiaveOpenAPI", sigillata);

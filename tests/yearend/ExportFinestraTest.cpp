@@ -455,10 +455,9 @@ TEST_F(ExportFinestra, ParametersDialog)
     EXPECT_UI_CLEAN(script);
 }
 
-// The FTP password left as the dialog showed it stays as stored: one stored
-// in the clear by another program is not sealed in its place, and one sealed
+// The FTP password left as the dialog showed it stays as stored: one sealed
 // on another computer (this one cannot open it: shown empty) is not lost
-// when the other settings are stored.
+// when the other settings are stored; one stored in the clear is sealed.
 TEST_F(ExportFinestra, AnFtpPasswordLeftAsShownStaysAsStored)
 {
     struct Ripristina {
@@ -482,7 +481,13 @@ TEST_F(ExportFinestra, AnFtpPasswordLeftAsShownStaysAsStored)
             return d->result();
         });
         f->ButtonParametri->click();
-        EXPECT_EQ(scalar("SELECT TESTO FROM TABX WHERE NOME = 'ExpPNotaFTP_Password'").toString(), c.memorizzata);
+        const QString memorizzata = scalar("SELECT TESTO FROM TABX WHERE NOME = 'ExpPNotaFTP_Password'").toString();
+        if (c.mostrata.isEmpty()) {
+            EXPECT_EQ(memorizzata, c.memorizzata);
+        } else {
+            EXPECT_TRUE(platform::segretoSigillato(memorizzata));
+            EXPECT_EQ(platform::apriSegreto(memorizzata), c.memorizzata);
+        }
         EXPECT_EQ(scalar("SELECT TESTO FROM TABX WHERE NOME = 'ExpPNotaFTP_Server'").toString(), "ftp.altro.example");
     }
     EXPECT_UI_CLEAN(script);
