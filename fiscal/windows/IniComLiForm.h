@@ -79,7 +79,7 @@ private:
     ledger::TDataModuleQuadrel *m_dm;
     int m_periodicita, m_trimestre, m_anno;
     bool m_salvato = false;
-    QHash<QString, QString> m_lette; // the settings as read at opening
+    QHash<QString, QString> m_lette; // the settings as shown at opening
 };
 
 } // namespace fiscal::comliq

@@ -320,6 +320,30 @@ TEST_F(Comunicazione, MonthlySecondQuarterFiles)
     EXPECT_UI_CLEAN(script);
 }
 
+// Closing stores the settings its user changed; the others stay as stored:
+// what another user stored while the window was open, a list longer than
+// its field shows.
+TEST_F(Comunicazione, ClosingKeepsTheSettingsNotTouched)
+{
+    const QString lunga = QStringLiteral("1;").repeated(110);
+    imposta("CodIvaEsclusImpAcq", lunga);
+    auto primo = std::make_unique<TIniComLiForm>(nullptr, dm.get(), 1, 3, 2026);
+    {
+        TIniComLiForm altro(nullptr, dm.get(), 1, 3, 2026);
+        altro.EditCFDichiarante->setText("BNCLRA80A41H501X");
+        altro.EditMailDestinatario->setText("altro@example.com");
+        altro.ButtonChiudi->click();
+    }
+    EXPECT_EQ(scalar("SELECT TESTO FROM TABX WHERE NOME = 'CFDichiarante'").toString(), "BNCLRA80A41H501X");
+    primo->EditCodiceCarica->setText("2");
+    primo->ButtonChiudi->click();
+    EXPECT_EQ(scalar("SELECT TESTO FROM TABX WHERE NOME = 'CodiceCarica'").toString(), "2");
+    EXPECT_EQ(scalar("SELECT TESTO FROM TABX WHERE NOME = 'CFDichiarante'").toString(), "BNCLRA80A41H501X");
+    EXPECT_EQ(scalar("SELECT TESTO FROM TABX WHERE NOME = 'MailDestinatario'").toString(), "altro@example.com");
+    EXPECT_EQ(scalar("SELECT TESTO FROM TABX WHERE NOME = 'CodIvaEsclusImpAcq'").toString(), lunga);
+    EXPECT_UI_CLEAN(script);
+}
+
 // A quarterly payer's first quarter: the previous quarter's debt, January's
 // credit moved from field 15 to 16, the interest unrounded until the file.
 TEST_F(Comunicazione, QuarterlyFirstQuarterFile)
