@@ -32,29 +32,37 @@ ImpostazioniConsegna LeggiImpostazioniConsegna(TTabXForm *s)
     return i;
 }
 
-QString ScriviImpostazioniConsegna(TTabXForm *s, const ImpostazioniConsegna &i, bool password)
+QString ScriviImpostazioniConsegna(TTabXForm *s, const ImpostazioniConsegna &i, const ImpostazioniConsegna *mostrate)
 {
     const auto uno = [](bool b) { return b ? QStringLiteral("1") : QStringLiteral("0"); };
+    const ImpostazioniConsegna &m = mostrate ? *mostrate : i;
+    // A password left as it showed stays as stored (one this computer cannot
+    // open, sealed with another computer's key, shows empty and would be
+    // lost), but one still stored in the clear is sealed.
+    const bool password = !mostrate || i.ftpPassword != m.ftpPassword || m.ftpPasswordInChiaro;
     struct Voce {
         const char *nome;
         QString valore;
         bool memo;
         const char *etichetta;
+        bool cambiata;
     };
     const Voce voci[] = {
-        {"ExpPNotaFTP_Abilita", uno(i.ftpAbilita), false, "Abilita caricamento su FTP"},
-        {"ExpPNotaFTP_Server", i.ftpServer, false, "Server"},
-        {"ExpPNotaFTP_Utente", i.ftpUtente, false, "Utente"},
+        {"ExpPNotaFTP_Abilita", uno(i.ftpAbilita), false, "Abilita caricamento su FTP", i.ftpAbilita != m.ftpAbilita},
+        {"ExpPNotaFTP_Server", i.ftpServer, false, "Server", i.ftpServer != m.ftpServer},
+        {"ExpPNotaFTP_Utente", i.ftpUtente, false, "Utente", i.ftpUtente != m.ftpUtente},
         {"ExpPNotaFTP_Password",
-         !password || i.ftpPassword.isEmpty() ? QString() : platform::sigillaSegreto(i.ftpPassword), false, "Password"},
-        {"ExpPNotaFTP_Percorso", i.ftpPercorso, false, "Percorso"},
-        {"ExpPNotaMail_Abilita", uno(i.mailAbilita), false, "Abilita invio mail"},
-        {"ExpPNotaMail_Oggetto", i.mailOggetto, false, "Oggetto"},
-        {"ExpPNotaMail_Testo", i.mailTesto, true, "Testo"},
-        {"ExpPNotaMail_Destinatario", i.mailDestinatario, false, "Destinatario"},
+         !password || i.ftpPassword.isEmpty() ? QString() : platform::sigillaSegreto(i.ftpPassword), false, "Password",
+         password},
+        {"ExpPNotaFTP_Percorso", i.ftpPercorso, false, "Percorso", i.ftpPercorso != m.ftpPercorso},
+        {"ExpPNotaMail_Abilita", uno(i.mailAbilita), false, "Abilita invio mail", i.mailAbilita != m.mailAbilita},
+        {"ExpPNotaMail_Oggetto", i.mailOggetto, false, "Oggetto", i.mailOggetto != m.mailOggetto},
+        {"ExpPNotaMail_Testo", i.mailTesto, true, "Testo", i.mailTesto != m.mailTesto},
+        {"ExpPNotaMail_Destinatario", i.mailDestinatario, false, "Destinatario",
+         i.mailDestinatario != m.mailDestinatario},
     };
     for (const Voce &v : voci) {
-        if (!password && qstrcmp(v.nome, "ExpPNotaFTP_Password") == 0)
+        if (mostrate && !v.cambiata)
             continue;
         const QString nome = QString::fromLatin1(v.nome);
         const bool ok = v.memo ? s->SettaValoreMTabX(nome, v.valore, false) : s->SettaValoreTabX(nome, v.valore, false);

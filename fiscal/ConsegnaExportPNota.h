@@ -39,9 +39,12 @@ struct ImpostazioniConsegna {
 ImpostazioniConsegna LeggiImpostazioniConsegna(TTabXForm *s);
 // Writes them in the dialog's order; stops at the first write that fails
 // and returns its label ("Server", "Password", ...); empty when all are
-// written. The password is stored sealed; an empty one stays empty;
-// without `password` the stored one stays as it is.
-QString ScriviImpostazioniConsegna(TTabXForm *s, const ImpostazioniConsegna &i, bool password = true);
+// written. The password is stored sealed; an empty one stays empty. With
+// `mostrate` (the settings as a dialog showed them) only those whose value
+// differs from it are written, the others staying as stored (a password
+// still in the clear, `ftpPasswordInChiaro`, is sealed all the same).
+QString ScriviImpostazioniConsegna(TTabXForm *s, const ImpostazioniConsegna &i,
+                                   const ImpostazioniConsegna *mostrate = nullptr);
 
 // The suite's SMTP account (rows the document e-mail settings keep; read
 // only, the passwords as the suite stores them). The login is the

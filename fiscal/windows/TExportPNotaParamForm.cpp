@@ -138,13 +138,13 @@ TExportPNotaParamForm::TExportPNotaParamForm(QWidget *owner, TTabXForm *sessione
     EditServerFTP->setText(i.ftpServer);
     EditUtenteFTP->setText(i.ftpUtente);
     EditPasswordFTP->setText(i.ftpPassword);
-    m_passwordMostrata = EditPasswordFTP->text();
-    m_passwordInChiaro = i.ftpPasswordInChiaro;
     EditPercorsoFTP->setText(i.ftpPercorso);
     CheckAbilitaMail->setChecked(i.mailAbilita);
     EditDestinatarioMail->setText(i.mailDestinatario);
     EditOggettoMail->setText(i.mailOggetto);
     MemoTestoMail->setPlainText(i.mailTesto);
+    m_mostrate = lette();
+    m_mostrate.ftpPasswordInChiaro = i.ftpPasswordInChiaro;
 
     if (QScreen *s = QGuiApplication::primaryScreen()) {
         adjustSize();
@@ -159,7 +159,7 @@ void TExportPNotaParamForm::inAttesa(const QString &testo, const std::function<v
     attesa(this, m_pannello, testo, f);
 }
 
-void TExportPNotaParamForm::ButtonOkClick()
+ImpostazioniConsegna TExportPNotaParamForm::lette() const
 {
     ImpostazioniConsegna i;
     i.ftpAbilita = CheckAbilitaFTP->isChecked();
@@ -171,11 +171,14 @@ void TExportPNotaParamForm::ButtonOkClick()
     i.mailOggetto = EditOggettoMail->text();
     i.mailTesto = MemoTestoMail->toPlainText();
     i.mailDestinatario = EditDestinatarioMail->text();
-    // A password left as it showed stays as stored (one this computer cannot
-    // open, sealed with another computer's key, shows empty and would be
-    // lost), but one still stored in the clear is sealed.
-    const QString fallito =
-        ScriviImpostazioniConsegna(m_sessione, i, i.ftpPassword != m_passwordMostrata || m_passwordInChiaro);
+    return i;
+}
+
+void TExportPNotaParamForm::ButtonOkClick()
+{
+    // Only what the user changed: a setting left as it showed may hold
+    // another user's value stored since the opening.
+    const QString fallito = ScriviImpostazioniConsegna(m_sessione, lette(), &m_mostrate);
     if (!fallito.isEmpty()) {
         ui::error(QStringLiteral("Fallito salvataggio parametro \"") + fallito + QLatin1Char('"'));
         return;

@@ -2,6 +2,8 @@
 // The dialog of the journal-entry export's delivery settings (FTP and mail,
 // fiscal/ConsegnaExportPNota.h) with the tests of the two connections.
 
+#include "fiscal/ConsegnaExportPNota.h"
+
 #include <QDialog>
 
 #include <functional>
@@ -54,8 +56,9 @@ private:
     void inAttesa(const QString &testo, const std::function<void()> &f);
     TTabXForm *m_sessione;
     QWidget *m_pannello;
-    QString m_passwordMostrata; // the FTP password as the dialog showed it at the opening
-    bool m_passwordInChiaro = false; // stored, but not sealed
+    // The settings as the fields hold them.
+    ImpostazioniConsegna lette() const;
+    ImpostazioniConsegna m_mostrate; // the settings as the dialog showed them at the opening
 };
 
 } // namespace fiscal::exportpnota

@@ -493,6 +493,28 @@ TEST_F(ExportFinestra, AnFtpPasswordLeftAsShownStaysAsStored)
     EXPECT_UI_CLEAN(script);
 }
 
+// Ok stores the settings its user changed; those another user stored while
+// the dialog was open stay.
+TEST_F(ExportFinestra, OkKeepsTheSettingsAnotherUserStoredMeanwhile)
+{
+    consegna(true, false);
+    fiscal::exportpnota::TExportPNotaParamForm primo(nullptr, sessione.get());
+    {
+        fiscal::exportpnota::TExportPNotaParamForm altro(nullptr, sessione.get());
+        altro.EditServerFTP->setText("ftp.altro.example");
+        altro.CheckAbilitaMail->setChecked(true);
+        altro.ButtonOk->click();
+        ASSERT_EQ(altro.result(), QDialog::Accepted);
+    }
+    primo.EditOggettoMail->setText("Prima nota di aprile");
+    primo.ButtonOk->click();
+    EXPECT_EQ(primo.result(), QDialog::Accepted);
+    EXPECT_EQ(scalar("SELECT TESTO FROM TABX WHERE NOME = 'ExpPNotaMail_Oggetto'").toString(), "Prima nota di aprile");
+    EXPECT_EQ(scalar("SELECT TESTO FROM TABX WHERE NOME = 'ExpPNotaFTP_Server'").toString(), "ftp.altro.example");
+    EXPECT_EQ(scalar("SELECT TESTO FROM TABX WHERE NOME = 'ExpPNotaMail_Abilita'").toString(), "1");
+    EXPECT_UI_CLEAN(script);
+}
+
 // The real client against the loopback servers.
 TEST_F(ExportFinestra, DeliveryAgainstLoopbackServers)
 {
