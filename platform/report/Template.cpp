@@ -1,4 +1,5 @@
 #include "platform/report/Template.h"
+#include "platform/core/Importo.h"
 #include "platform/core/Testo.h"
 
 #include <QDate>
@@ -945,7 +946,15 @@ QString formatSection(const NumberSection &n, double value, bool neg)
     if (n.literal)
         return n.text;
     const double a = std::fabs(value);
-    const double rounded = std::floor(a * n.scale + 0.5 + 1e-9) / n.scale;
+    // An amount reaches a print as the nearest real: rounded from the
+    // decimal that real stands for, as the books round it (a half cent over
+    // a million lies below the half as a real, 1234567.005 is
+    // 1234567.00499..., and a nudge of the real itself no longer reaches it).
+    double rounded;
+    if (n.decimals <= platform::Importo::Decimals && a < 1e15)
+        rounded = platform::Importo::fromDouble(a, n.decimals).toDouble();
+    else
+        rounded = std::floor(a * n.scale + 0.5 + 1e-9) / n.scale;
     const QString digits = QString::number(rounded, 'f', n.decimals);
     QString ip = digits, dp;
     if (n.decimals > 0) {

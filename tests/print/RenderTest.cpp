@@ -37,6 +37,21 @@ TEST(Render, NumberPatterns)
     };
     for (const Case &c : cases)
         EXPECT_EQ(report::formatNumber(c.v, c.pattern), QString::fromUtf8(c.out)) << c.pattern;
+
+    // A print receives an amount as the nearest real: a half cent over a
+    // million lies just below the half as a real (1234567.005 is
+    // 1234567.00499...), and is still rounded away from zero, as the books
+    // round it (Arrotonda, Importo); a real with more decimals than the
+    // pattern shows keeps its value.
+    const Case halves[] = {
+        {1234567.005, "#,##0.00", "1.234.567,01"},   {-1234567.005, "#,##0.00", "-1.234.567,01"},
+        {98765432.115, "#,##0.00", "98.765.432,12"}, {2000000.5, "#,##0", "2.000.001"},
+        {1234567.0049, "#,##0.00", "1.234.567,00"},  {123456789012.345, "#,##0.00", "123.456.789.012,35"},
+        {-98765432.115, "#,##0.00;(#,##0.00)", "(98.765.432,12)"},
+        {0.1 + 0.2, "0.0000000000", "0,3000000000"},
+    };
+    for (const Case &c : halves)
+        EXPECT_EQ(report::formatNumber(c.v, c.pattern), QString::fromUtf8(c.out)) << c.out;
     report::EvalContext ctx;
     ctx.page = 2;
     ctx.totalPages = 5;

@@ -14,6 +14,7 @@
 #include "platform/core/IniFile.h"
 #include "platform/report/QtEngine.h"
 #include "tests/print/FakeEngine.h"
+#include "tests/support/LeggiPdf.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -275,6 +276,58 @@ TEST(StampaMotore, StampeAvanzataEDiPagineComeLeVedeIlMotore)
     EXPECT_EQ(e.calls.count("PrintFields"), 20);
     EXPECT_TRUE(e.calls.contains("Field Descrizione=|x| 10000000"));
     EXPECT_UI_CLEAN(s);
+}
+
+// The real engine, its preview written as a PDF file and its options
+// dialog confirmed at once.
+class MotorePdf : public report::QtEngine {
+public:
+    explicit MotorePdf(QString pdf) : m_pdf(std::move(pdf)) {}
+    int PrintStart(int tipo, const QString &progetto, int) override
+    {
+        const int r = QtEngine::PrintStart(tipo, progetto, report::ll::DestExport);
+        const QFileInfo f(m_pdf);
+        XSetParameter(report::ll::ExtensionTypeExport, QStringLiteral("PDF"), QStringLiteral("Export.Path"),
+                      f.absolutePath() + QLatin1Char('/'));
+        XSetParameter(report::ll::ExtensionTypeExport, QStringLiteral("PDF"), QStringLiteral("Export.File"), f.fileName());
+        return r;
+    }
+    int PrintOptionsDialog(QWidget *, const QString &) override { return 0; }
+    int PreviewDisplay(const QString &, const QString &, QWidget *) override { return 0; }
+    int PreviewDeleteFiles(const QString &, const QString &) override { return 0; }
+
+private:
+    QString m_pdf;
+};
+
+// The advanced print of amounts that add up to half a cent over a million
+// prints the total rounded away from zero, as the sum dialog and the text
+// pages give it, through the query's own project and the report engine.
+TEST(StampaMotore, TotaleDegliImportiStampatoAlCentesimo)
+{
+    if (!qt::strumentiPdf())
+        GTEST_SKIP() << "pdfinfo and pdftotext are needed to read the PDF back";
+    fmt::setEntryFormats(true);
+    ui::ScriptedInteraction s;
+    QTemporaryDir d;
+    const auto src = sorgente({{campo("COD", db::FieldKind::Integer), 0, 3, 0, false},
+                               {campo("IMPORTO", db::FieldKind::Decimal, 8, -4), 1, 14, 1, true}},
+                              {{1, QVariant::fromValue(platform::Importo::fromInt(1234567))},
+                               {2, QVariant::fromValue(*platform::Importo::fromCanonical("0.005"))}});
+    const QString progetto = d.path() + "/QXVTemp.lst";
+    {
+        QFile f(progetto);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(ProgettoAvanzato(src, false, false, false, QFont("Arial", 9)).toUtf8());
+    }
+    const QString pdf = d.path() + "/query.pdf";
+    MotorePdf e(pdf);
+    StampaQuery st(nullptr, &e);
+    ASSERT_TRUE(st.StampaAvanzata(src, progetto, "Titolo", "", false));
+    const QString testo = qt::testoPdf(pdf);
+    // The first row as it is, the total a cent above it.
+    EXPECT_EQ(testo.count(QStringLiteral("1.234.567,00")), 1) << testo.toStdString();
+    EXPECT_EQ(testo.count(QStringLiteral("1.234.567,01")), 1) << testo.toStdString();
 }
 
 TEST(StampaDialogo, OpzioniNelFileDelleImpostazioni)
