@@ -191,7 +191,7 @@ TInsDataForm::TInsDataForm(QWidget *owner, const QString &caption, const QString
         EditValoreData->setText(data.toString(QStringLiteral("dd/MM/yyyy")));
     ButtonOk = PulsanteComando(this, QStringLiteral("ButtonOk"), QStringLiteral("Ok"));
     ButtonOk->setDefault(true);
-    ButtonCancel = PulsanteComando(this, QStringLiteral("ButtonCancel"), QStringLiteral("Cancel"));
+    ButtonCancel = PulsanteComando(this, QStringLiteral("ButtonCancel"), QStringLiteral("Annulla"));
     auto *v = new QVBoxLayout(this);
     v->addWidget(LabelInfo);
     v->addWidget(EditValoreData);
@@ -228,7 +228,7 @@ TDataRegForm::TDataRegForm(QWidget *owner, TTabXForm *sessione) : QDialog(owner)
                             QStringLiteral("(N° registrazione calcolato in automatico)"));
     ButtonOk = PulsanteComando(this, QStringLiteral("ButtonOk"), QStringLiteral("Ok"));
     ButtonOk->setDefault(true);
-    ButtonCancel = PulsanteComando(this, QStringLiteral("ButtonCancel"), QStringLiteral("Cancel"));
+    ButtonCancel = PulsanteComando(this, QStringLiteral("ButtonCancel"), QStringLiteral("Annulla"));
     auto *h = new QHBoxLayout;
     h->addWidget(SpeedButtonDataRegistrazione);
     h->addWidget(EditDataRegistrazione);
@@ -280,7 +280,7 @@ TYzoInBase::TYzoInBase(QWidget *owner) : QDialog(owner)
     Label1 = etichetta(this, QStringLiteral("Label1"), QString());
     OKBtn = PulsanteComando(this, QStringLiteral("OKBtn"), QStringLiteral("OK"));
     OKBtn->setDefault(true);
-    CancelBtn = PulsanteComando(this, QStringLiteral("CancelBtn"), QStringLiteral("Cancel"));
+    CancelBtn = PulsanteComando(this, QStringLiteral("CancelBtn"), QStringLiteral("Annulla"));
     connect(OKBtn, &QPushButton::clicked, this, [this] {
         Risultato = 1;
         accept();
@@ -352,7 +352,7 @@ TNoteQuadrelForm::TNoteQuadrelForm(QWidget *owner, const QString &caption, const
     MemoNote = memo(this, QStringLiteral("MemoNote"), soloLettura);
     MemoNote->setPlainText(note);
     ButtonOk = PulsanteComando(this, QStringLiteral("ButtonOk"), QStringLiteral("Ok"));
-    ButtonCancel = PulsanteComando(this, QStringLiteral("ButtonCancel"), QStringLiteral("Cancel"));
+    ButtonCancel = PulsanteComando(this, QStringLiteral("ButtonCancel"), QStringLiteral("Annulla"));
     ButtonOk2 = PulsanteComando(this, QStringLiteral("ButtonOk2"), QStringLiteral("Ok"));
     auto *v = new QVBoxLayout(this);
     v->addWidget(LabelTitolo);
@@ -425,7 +425,7 @@ TSelDirForm::TSelDirForm(QWidget *owner, const QString &cartellaIniziale) : QDia
     DirectoryListBoxSelDir = new QListWidget(this);
     DirectoryListBoxSelDir->setObjectName(QStringLiteral("DirectoryListBoxSelDir"));
     ButtonOk = PulsanteComando(this, QStringLiteral("ButtonOk"), QStringLiteral("Ok"));
-    ButtonCancel = PulsanteComando(this, QStringLiteral("ButtonCancel"), QStringLiteral("Cancel"));
+    ButtonCancel = PulsanteComando(this, QStringLiteral("ButtonCancel"), QStringLiteral("Annulla"));
     auto *v = new QVBoxLayout(this);
     v->addWidget(lab);
     v->addWidget(DirveComboBoxSelDir);

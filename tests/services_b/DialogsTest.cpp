@@ -2,6 +2,7 @@
 #include "framework/session/TTabXForm.h"
 #include "platform/core/Paths.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TestiInglesi.h"
 
 #include <QDir>
 #include <QListWidget>
@@ -125,6 +126,29 @@ TEST(Dialoghi, DateDialogProgressAndCancellation)
     TFrameDialog *f = CreaFrameDialog(&pannello, "x", false);
     EXPECT_EQ(f->pos(), QPoint(501 / 2 - f->width() / 2, 301 / 2 - f->height() / 2));
     EXPECT_UI_CLEAN(script);
+}
+
+TEST(Dialoghi, SmallDialogsSpeakItalianDownToTheirButtons)
+{
+    TInsDataForm data(nullptr, "Data", "", QDate());
+    TDataRegForm dataReg(nullptr, nullptr);
+    TYzoIn1Form in1(nullptr);
+    TYzoIn2Form in2(nullptr);
+    TYzoDataForm inData(nullptr);
+    TNoteQuadrelForm note(nullptr, "Note", "Titolo", "testo", false);
+    TSelDirForm cartella(nullptr, "");
+    const std::pair<QDialog *, QPushButton *> casi[] = {
+        {&data, data.ButtonCancel},   {&dataReg, dataReg.ButtonCancel}, {&in1, in1.CancelBtn},
+        {&in2, in2.CancelBtn},        {&inData, inData.CancelBtn},      {&note, note.ButtonCancel},
+        {&cartella, cartella.ButtonCancel},
+    };
+    for (const auto &[d, annulla] : casi) {
+        d->show();
+        EXPECT_EQ(annulla->text(), "Annulla") << d->objectName().toStdString();
+        EXPECT_EQ(qt::testiInglesi(d), QStringList()) << d->objectName().toStdString();
+        EXPECT_EQ(qt::pulsantiStretti(d), QStringList()) << d->objectName().toStdString();
+        d->hide();
+    }
 }
 
 TEST(Dialoghi, FolderPickerFallsBackToTheProgramFolder)
