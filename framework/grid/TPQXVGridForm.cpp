@@ -185,7 +185,7 @@ TAvQXVGrForm::TAvQXVGrForm(QWidget *parent) : QDialog(parent)
     icon->setAlignment(Qt::AlignCenter);
     lay->addWidget(icon);
     auto *label = new QLabel(QStringLiteral("ATTENZIONE CON QUESTA OPERAZIONE SI PERDONO TUTTE LE PERSONALIZZAZIONI "
-                                            "DELL'ASPETTO DELLA GRIGLIA.\nPREMERE CANCEL SE NON SI STA CAPENDO COSA "
+                                            "DELL'ASPETTO DELLA GRIGLIA.\nPREMERE ANNULLA SE NON SI STA CAPENDO COSA "
                                             "SI STA FACENDO"),
                              this);
     label->setWordWrap(true);
@@ -195,7 +195,7 @@ TAvQXVGrForm::TAvQXVGrForm(QWidget *parent) : QDialog(parent)
     BitBtn1 = new QPushButton(QStringLiteral("OK"), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn1->setDefault(true);
-    BitBtn2 = new QPushButton(QStringLiteral("Cancel"), this);
+    BitBtn2 = new QPushButton(QStringLiteral("Annulla"), this);
     BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
     row->addStretch();
     row->addWidget(BitBtn1);

@@ -1,12 +1,14 @@
 #include "GridFixture.h"
 
 #include "framework/grid/TPQXVGridForm.h"
+#include "tests/support/TestiInglesi.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -144,7 +146,17 @@ TEST_F(GridFixture, ResetToTheBaseLayout)
     ds->open();
 
     ui::ScriptedInteraction script;
-    script.expectModal("TAvQXVGrForm", [](QDialog *) { return 2; }); // Cancel
+    script.expectModal("TAvQXVGrForm", [](QDialog *d) {
+        // The warning speaks Italian down to its buttons, and its text names
+        // the button that leaves the layout alone.
+        EXPECT_EQ(qt::testiInglesi(d), QStringList());
+        EXPECT_EQ(qt::pulsantiStretti(d), QStringList());
+        QStringList testi;
+        for (const QLabel *l : d->findChildren<QLabel *>())
+            testi << l->text();
+        EXPECT_TRUE(testi.join(' ').contains("PREMERE ANNULLA SE NON SI STA CAPENDO")) << testi.join(' ').toStdString();
+        return 2; // Annulla
+    });
     g->AspettoBase();
     EXPECT_EQ(scalar("SELECT LARGHEZZA FROM STOASP1 WHERE NOMECAMPO='CODICE'").toInt(), 33);
 
