@@ -84,7 +84,7 @@ TDaRitAccForm::TDaRitAccForm(QWidget *owner, const TRigaCorrente &fornitore, TTa
     ButtonOk = new QPushButton("Ok", this);
     ButtonOk->setObjectName("ButtonOk");
     ButtonOk->setDefault(true);
-    ButtonCancel = new QPushButton("Cancel", this);
+    ButtonCancel = new QPushButton("Annulla", this);
     ButtonCancel->setObjectName("ButtonCancel");
     for (QPushButton *b : {ButtonRiporta, ButtonCausale, ButtonCancel})
         b->setAutoDefault(false);

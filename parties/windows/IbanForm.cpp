@@ -170,7 +170,7 @@ TIbanForm::TIbanForm(QWidget *owner) : QDialog(owner)
         b->setFocusPolicy(Qt::NoFocus);
     ButtonOk = bottone("ButtonOk", QStringLiteral("Ok"));
     ButtonOk->setDefault(true);
-    ButtonCancel = bottone("ButtonCancel", QStringLiteral("Cancel"));
+    ButtonCancel = bottone("ButtonCancel", QStringLiteral("Annulla"));
 
     auto *g = new QGridLayout;
     g->addWidget(ButtonIBAN, 0, 0);

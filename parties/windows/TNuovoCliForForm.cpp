@@ -93,7 +93,7 @@ TNuovoCliForForm::TNuovoCliForForm(QWidget *owner, TDataModuleCliForF *dm, char 
     ButtonOk = new QPushButton(QStringLiteral("&Ok"), this);
     ButtonOk->setObjectName(QStringLiteral("ButtonOk"));
     ButtonOk->setDefault(true);
-    ButtonCancel = new QPushButton(QStringLiteral("&Cancel"), this);
+    ButtonCancel = new QPushButton(QStringLiteral("&Annulla"), this);
     ButtonCancel->setObjectName(QStringLiteral("ButtonCancel"));
     ButtonCancel->setAutoDefault(false);
     for (QPushButton *b : {ButtonVerificaPI, ButtonParametri, ButtonHelp})

@@ -50,7 +50,7 @@ TNuovoDaPIParamForm::TNuovoDaPIParamForm(QWidget *owner, TDataModuleCliForF *dm)
     m_inChiaro = !memorizzata.isEmpty() && !platform::segretoSigillato(memorizzata);
     ButtonOk = new QPushButton(QStringLiteral("&Ok"), this);
     ButtonOk->setDefault(true);
-    ButtonCancel = new QPushButton(QStringLiteral("&Cancel"), this);
+    ButtonCancel = new QPushButton(QStringLiteral("&Annulla"), this);
     ButtonCancel->setAutoDefault(false);
     auto *f = new QFormLayout;
     f->addRow(QStringLiteral("Chiave OpenAPI:"), EditChiaveOpenAPI);

@@ -5,6 +5,7 @@
 #include "parties/windows/TNuovoDaPIParamForm.h"
 #include "platform/core/Segreto.h"
 #include "tests/parties/Fixture.h"
+#include "tests/support/TestiInglesi.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -147,6 +148,9 @@ TEST_F(Codici, DialogOkStoresTheRangeAndRefusesAnUnconfiguredOne)
     {
         parties::TNuovoCliForForm f(nullptr, cf.get(), 'F');
         EXPECT_FALSE(f.CheckNuovoDaPI->isVisibleTo(&f));
+        EXPECT_EQ(f.ButtonCancel->text(), "&Annulla");
+        EXPECT_EQ(qt::testiInglesi(&f), QStringList());
+        EXPECT_EQ(qt::pulsantiStretti(&f), QStringList());
         EXPECT_EQ(f.Criteri[2]->text(), "Esteri");
         script.expectMessage(ui::Kind::Warning, "Il Range 2 non è configurato correttamente");
         f.Criteri[2]->setChecked(true);
@@ -207,6 +211,21 @@ TEST_F(Codici, TheServiceKeyLeftAsShownStaysAsStored)
     }
     EXPECT_TRUE(platform::segretoSigillato(memorizzata()));
     EXPECT_EQ(parties::TNuovoDaPIParamForm::LeggiChiave(cf.get()), "nuova-chiave");
+    EXPECT_UI_CLEAN(script);
+}
+
+// The key of the VAT-number service: shown hidden, stored sealed, and the
+// dialog speaks Italian down to its buttons.
+TEST_F(Codici, VatNumberServiceKeyDialog)
+{
+    ASSERT_TRUE(parties::TNuovoDaPIParamForm::ScriviChiave(cf.get(), "chiave-di-prova"));
+    parties::TNuovoDaPIParamForm f(nullptr, cf.get());
+    EXPECT_EQ(f.EditChiaveOpenAPI->text(), "chiave-di-prova");
+    EXPECT_EQ(f.ButtonCancel->text(), "&Annulla");
+    EXPECT_EQ(qt::testiInglesi(&f), QStringList());
+    EXPECT_EQ(qt::pulsantiStretti(&f), QStringList());
+    f.ButtonCancel->click();
+    EXPECT_EQ(f.result(), QDialog::Rejected);
     EXPECT_UI_CLEAN(script);
 }
 

@@ -21,6 +21,7 @@
 #include "platform/core/Formats.h"
 #include "platform/core/Library.h"
 #include "tests/parties/Fixture.h"
+#include "tests/support/TestiInglesi.h"
 #include "tests/support/FirebirdServer.h"
 #include "tests/support/SostituisciGancio.h"
 
@@ -1151,6 +1152,8 @@ TEST_F(Finestre, WithholdingDataWrittenOrReported)
     f.imposta("INDIRIZZO", "Viale della Repubblica");
     f.imposta("CITTA", "Treviso");
     parties::TDaRitAccForm d(nullptr, f, sessione.get());
+    EXPECT_EQ(qt::testiInglesi(&d), QStringList());
+    EXPECT_EQ(qt::pulsantiStretti(&d), QStringList());
     d.EditCittaNascita->setText("Sant'Elpidio");
     d.RiportaIntestazioneBase();
     d.EditDataNascita->setText("31/02/1970");
