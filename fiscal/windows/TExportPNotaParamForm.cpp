@@ -118,7 +118,7 @@ TExportPNotaParamForm::TExportPNotaParamForm(QWidget *owner, TTabXForm *sessione
     ButtonOk = new QPushButton(QStringLiteral("Ok"), this);
     ButtonOk->setObjectName(QStringLiteral("ButtonOk"));
     ButtonOk->setDefault(true);
-    ButtonCancel = PulsanteComando(this, QStringLiteral("ButtonCancel"), QStringLiteral("Cancel"));
+    ButtonCancel = PulsanteComando(this, QStringLiteral("ButtonCancel"), QStringLiteral("Annulla"));
     bottoni->addStretch(1);
     bottoni->addWidget(ButtonOk);
     bottoni->addWidget(ButtonCancel);

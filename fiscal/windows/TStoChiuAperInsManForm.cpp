@@ -54,7 +54,7 @@ TStoChiuAperInsManForm::TStoChiuAperInsManForm(QWidget *owner) : QDialog(owner)
     ButtonOk = new QPushButton(QStringLiteral("Ok"), this);
     ButtonOk->setObjectName(QStringLiteral("ButtonOk"));
     ButtonOk->setDefault(true);
-    ButtonCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    ButtonCancel = new QPushButton(QStringLiteral("Annulla"), this);
     ButtonCancel->setObjectName(QStringLiteral("ButtonCancel"));
     auto *h = new QHBoxLayout;
     h->addStretch(1);

@@ -15,6 +15,7 @@
 #include "platform/core/Segreto.h"
 #include "tests/support/DataModuleTest.h"
 #include "tests/support/Schiacciati.h"
+#include "tests/support/TestiInglesi.h"
 #include "tests/support/ServerFtpProva.h"
 #include "tests/support/ServerSmtpProva.h"
 
@@ -350,7 +351,7 @@ TEST_F(ExportFinestra, ExportThenDeliveries)
 
 // The dialog: each control takes its setting, the password masked; "Ok"
 // writes them (the password sealed); a write that fails names its setting
-// and keeps the dialog open; "Cancel" writes nothing; the tests: FTP with
+// and keeps the dialog open; "Annulla" writes nothing; the tests: FTP with
 // the dialog's fields, SMTP always with the stored account.
 TEST_F(ExportFinestra, ParametersDialog)
 {
@@ -362,6 +363,8 @@ TEST_F(ExportFinestra, ParametersDialog)
         EXPECT_EQ(p->windowTitle(), "Parametri export prima nota - Utente: " + sessione->GetNomeUser() + " - Ditta: " +
                                         sessione->DittaCorrente);
         EXPECT_EQ(p->ReteConsegna, &rete);
+        EXPECT_EQ(qt::testiInglesi(d), QStringList());
+        EXPECT_EQ(qt::pulsantiStretti(d), QStringList());
         EXPECT_TRUE(p->CheckAbilitaFTP->isChecked());
         EXPECT_FALSE(p->CheckAbilitaMail->isChecked());
         EXPECT_EQ(p->EditServerFTP->text(), "ftp.studio.example:2121");

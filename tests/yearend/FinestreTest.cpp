@@ -7,6 +7,7 @@
 #include "framework/widgets/EditData.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "tests/support/DataModuleTest.h"
+#include "tests/support/TestiInglesi.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -39,6 +40,8 @@ TEST_F(FinestreChiusura, CloseThenUndoFromTheHistory)
     auto h = std::make_unique<fiscal::chiusura::TStoChiuAperForm>(nullptr, dm.get());
     script.expectModal("StoChiuAperInsManForm", [](QDialog *d) {
         auto *m = static_cast<fiscal::chiusura::TStoChiuAperInsManForm *>(d);
+        EXPECT_EQ(qt::testiInglesi(d), QStringList());
+        EXPECT_EQ(qt::pulsantiStretti(d), QStringList());
         m->EditDataChiusura->setText("31/12/2026");
         m->ButtonOkClick();
         return d->result();
