@@ -49,7 +49,7 @@ TPartitarioGenForm::TPartitarioGenForm(QWidget *owner, ledger::TDataModuleQuadre
     EditDataFine = new TEditData(this);
     CheckRiportaTotali = new QCheckBox(QStringLiteral("Riporta tot. da inizio anno"), this);
     ButtonOk = PulsanteComando(this, QString(), QStringLiteral("Ok"), false);
-    ButtonCancel = PulsanteComando(this, QString(), QStringLiteral("Cancel"), false);
+    ButtonCancel = PulsanteComando(this, QString(), QStringLiteral("Annulla"), false);
     Timer = new QTimer(this);
     Timer->setSingleShot(true);
     Timer->setInterval(200);

@@ -4,6 +4,7 @@
 #include "framework/widgets/EditData.h"
 #include "journal/windows/PartitarioGenForm.h"
 #include "tests/journal_partitario/Fixture.h"
+#include "tests/support/TestiInglesi.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -62,6 +63,9 @@ TEST_F(Picker, OpensOnTheWholeChartWithTheDefaultStartDate)
     // Captions as a user reads them: the grid's columns named, not the
     // table's column names.
     EXPECT_EQ(f.ButtonDataFine->text(), "Data fine");
+    EXPECT_EQ(f.ButtonCancel->text(), "Annulla");
+    EXPECT_EQ(qt::testiInglesi(&f), QStringList());
+    EXPECT_EQ(qt::pulsantiStretti(&f), QStringList());
     // (in the order shown: the layout moves the columns on screen)
     auto *m = f.GridPConti->model();
     auto *h = f.GridPConti->horizontalHeader();
