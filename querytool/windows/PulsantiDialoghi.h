@@ -10,7 +10,7 @@ namespace querytool::dialoghi {
 
 inline QHBoxLayout *pulsanti(QWidget *w, QPushButton *&ok, QPushButton *&cancel,
                              const QString &testoOk = QStringLiteral("OK"),
-                             const QString &testoCancel = QStringLiteral("Cancel"))
+                             const QString &testoCancel = QStringLiteral("Annulla"))
 {
     auto *b = new QHBoxLayout;
     ok = new QPushButton(testoOk, w);

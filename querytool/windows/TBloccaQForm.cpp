@@ -49,7 +49,7 @@ TBloccaQForm::TBloccaQForm(QWidget *owner, bool &bloccata, const QString &ditta,
     l->addWidget(PannelloChiave);
     auto *b = new QHBoxLayout;
     ButtonOk = new QPushButton(QStringLiteral("OK"), this);
-    ButtonCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    ButtonCancel = new QPushButton(QStringLiteral("Annulla"), this);
     b->addStretch();
     b->addWidget(ButtonOk);
     b->addWidget(ButtonCancel);

@@ -21,7 +21,7 @@ TEliminaForm::TEliminaForm(QWidget *owner, const Righe &righe) : TDialogoQuery(o
     l->addWidget(ComboTabella);
     auto *b = new QHBoxLayout;
     ButtonOk = new QPushButton(QStringLiteral("OK"), this);
-    ButtonCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    ButtonCancel = new QPushButton(QStringLiteral("Annulla"), this);
     b->addStretch();
     b->addWidget(ButtonOk);
     b->addWidget(ButtonCancel);

@@ -186,7 +186,7 @@ TGraficoForm::TGraficoForm(QWidget *owner, const QString &ditta, RisultatoQuery 
     ListScelta = new QListWidget(this);
     ListScelta->setSelectionMode(QAbstractItemView::MultiSelection);
     ButtonSceltaOk = new QPushButton(QStringLiteral("OK"), this);
-    ButtonSceltaCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    ButtonSceltaCancel = new QPushButton(QStringLiteral("Annulla"), this);
     g->addWidget(ListScelta, riga++, 0, 1, 2);
     auto *bs = new QHBoxLayout;
     bs->addStretch();

@@ -29,7 +29,7 @@ TQRaggruppamentiForm::TQRaggruppamentiForm(QWidget *owner) : QDialog(owner)
     l->addWidget(CheckDeseleziona);
     auto *b = new QHBoxLayout;
     ButtonOk = new QPushButton(QStringLiteral("Ok"), this);
-    ButtonCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    ButtonCancel = new QPushButton(QStringLiteral("Annulla"), this);
     b->addStretch();
     b->addWidget(ButtonOk);
     b->addWidget(ButtonCancel);

@@ -2,6 +2,7 @@
 // editor, sum with the grouping, sort and totals, sum of a column.
 
 #include "tests/querytool/QueryFixture.h"
+#include "tests/support/TestiInglesi.h"
 
 #include "querytool/windows/TAttesaQueryForm.h"
 #include "querytool/windows/TCalcSommaForm.h"
@@ -62,6 +63,8 @@ struct DialoghiTest : ::testing::Test {
     {
         s.expectModal("TRangeForm", [da, a](QDialog *d) {
             auto *f = static_cast<TRangeForm *>(d);
+            EXPECT_EQ(qt::testiInglesi(d), QStringList());
+            EXPECT_EQ(qt::pulsantiStretti(d), QStringList());
             (f->Data ? static_cast<QLineEdit *>(f->EditDataDa) : f->EditDa)->setText(da);
             (f->Data ? static_cast<QLineEdit *>(f->EditDataA) : f->EditA)->setText(a);
             f->ButtonOk->click();
@@ -107,6 +110,8 @@ TEST_F(DialoghiTest, FormuleAnniMesiEditorESommaConRaggruppamento)
 {
     s.expectModal("TFormuleForm", [](QDialog *d) {
         auto *f = static_cast<TFormuleForm *>(d);
+        EXPECT_EQ(qt::testiInglesi(d), QStringList());
+        EXPECT_EQ(qt::pulsantiStretti(d), QStringList());
         EXPECT_EQ(f->ComboCampi->currentText(), "IMPORTO");
         f->EditFormula->setText("2*");
         f->ButtonAggiungi->click();
@@ -126,6 +131,8 @@ TEST_F(DialoghiTest, FormuleAnniMesiEditorESommaConRaggruppamento)
 
     s.expectModal("TRaggMesiForm", [this](QDialog *d) {
         auto *f = static_cast<TRaggMesiForm *>(d);
+        EXPECT_EQ(qt::testiInglesi(d), QStringList());
+        EXPECT_EQ(qt::pulsantiStretti(d), QStringList());
         EXPECT_EQ(f->ComboCampi->count(), 2); // DATA, DATAREG
         f->ButtonOk->click();
         f->ComboCampi->setCurrentIndex(0);
@@ -146,6 +153,8 @@ TEST_F(DialoghiTest, FormuleAnniMesiEditorESommaConRaggruppamento)
 
     s.expectModal("TEditCondForm", [](QDialog *d) {
         auto *f = static_cast<TEditCondForm *>(d);
+        EXPECT_EQ(qt::testiInglesi(d), QStringList());
+        EXPECT_EQ(qt::pulsantiStretti(d), QStringList());
         f->MemoCondizione->setPlainText("(NOME='A'\r\nOR NOME='B')");
         f->ButtonOk->click();
         return d->result();
@@ -155,6 +164,8 @@ TEST_F(DialoghiTest, FormuleAnniMesiEditorESommaConRaggruppamento)
 
     s.expectModal("TCalcSommaForm", [](QDialog *d) {
         auto *f = static_cast<TCalcSommaForm *>(d);
+        EXPECT_EQ(qt::testiInglesi(d), QStringList());
+        EXPECT_EQ(qt::pulsantiStretti(d), QStringList());
         EXPECT_EQ(f->EditTitolo->text(), "Tot");
         EXPECT_GE(f->ComboCampo->findText("PREZZO"), 0);
         EXPECT_LT(f->ComboCampo->findText("NOME"), 0);
@@ -307,6 +318,8 @@ TEST_F(DialoghiTest, TabelleAggiunteERimosse)
     auto elimina = [this](const QString &nome) {
         s.expectModal("TEliminaForm", [nome](QDialog *d) {
             auto *f = static_cast<TEliminaForm *>(d);
+            EXPECT_EQ(qt::testiInglesi(d), QStringList());
+            EXPECT_EQ(qt::pulsantiStretti(d), QStringList());
             EXPECT_EQ(f->ComboTabella->count(), 2);
             f->ComboTabella->setCurrentText(nome);
             f->ButtonOk->click();
@@ -349,6 +362,8 @@ TEST_F(DialoghiTest, MenuAvanzatoEBloccoConChiave)
     s.expectMessage("la Query deve essere bloccata!");
     s.expectModal("TBloccaQForm", [](QDialog *d) {
         auto *b = static_cast<TBloccaQForm *>(d);
+        EXPECT_EQ(qt::testiInglesi(d), QStringList());
+        EXPECT_EQ(qt::pulsantiStretti(d), QStringList());
         EXPECT_FALSE(b->CheckConChiave->isVisibleTo(b));
         b->CheckBloccata->setChecked(true);
         b->CheckConChiave->setChecked(true);

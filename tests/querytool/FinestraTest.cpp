@@ -3,6 +3,7 @@
 // from a grid of the demo firm, and the settings file.
 
 #include "tests/querytool/QueryFixture.h"
+#include "tests/support/TestiInglesi.h"
 
 #include "querytool/windows/TAttesaQueryForm.h"
 #include "querytool/Impostazioni.h"
@@ -108,6 +109,8 @@ TEST_F(FinestraTest, TastiDellaDefinizione)
     // COUNT on a field row; on a table row nothing happens.
     s.expectModal("TQRaggruppamentiForm", [](QDialog *d) {
         auto *f = static_cast<TQRaggruppamentiForm *>(d);
+        EXPECT_EQ(qt::testiInglesi(d), QStringList());
+        EXPECT_EQ(qt::pulsantiStretti(d), QStringList());
         EXPECT_EQ(f->EditCampo->text(), "CLIENTE");
         EXPECT_EQ(f->EditNomeColonna->text(), "TOT");
         return int(QDialog::Accepted);

@@ -3,6 +3,7 @@
 // drawing of every kind and its PDF.
 
 #include "tests/querytool/QueryFixture.h"
+#include "tests/support/TestiInglesi.h"
 
 #include "querytool/windows/TAttesaQueryForm.h"
 #include "querytool/windows/TAnteprimaGraficoForm.h"
@@ -262,6 +263,8 @@ TEST(Grafico, DialogoControlliEValoriAggiunti)
     f.campiAggiunti();
     ASSERT_TRUE(f.ListScelta->isVisible());
     f.ListScelta->findItems("PREZZO", Qt::MatchExactly).front()->setSelected(true);
+    EXPECT_EQ(qt::testiInglesi(&f), QStringList());
+    EXPECT_EQ(qt::pulsantiStretti(&f), QStringList());
     f.confermaAggiunti(true);
     EXPECT_EQ(f.aggiunti(), QStringList({"PREZZO"}));
     EXPECT_FALSE(f.GruppoXY->isEnabled());
