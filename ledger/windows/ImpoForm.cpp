@@ -166,7 +166,7 @@ TImpoForm::TImpoForm(QWidget *owner, TDataModuleQuadrel *dataModule)
     connect(TabSetImpo, &QTabBar::currentChanged, this, [this](int i) { TabSetImpoClick(i); });
 
     ButtonOk = new QPushButton(QStringLiteral("Ok"), this);
-    ButtonCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    ButtonCancel = new QPushButton(QStringLiteral("Annulla"), this);
     ButtonOk->setDefault(true);
     connect(ButtonOk, &QPushButton::clicked, this, [this] { ui::guard([this] { ButtonOkClick(); }); });
     connect(ButtonCancel, &QPushButton::clicked, this, [this] { ButtonCancelClick(); });

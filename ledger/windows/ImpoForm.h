@@ -4,7 +4,7 @@
 // typed, stores in one transaction every setting the user changed (and
 // every setting that had no row then), so that a setting another user
 // stored meanwhile keeps that user's value and one the user did not touch
-// stays as stored, and closes; "Cancel" closes without storing.
+// stays as stored, and closes; "Annulla" closes without storing.
 
 #include "framework/widgets/Campi.h"
 #include "framework/forms/ModuleWindow.h"

@@ -34,7 +34,7 @@ TIntStmpForm::TIntStmpForm(QWidget *owner, TDataModuleQuadrel *dataModule, uint8
     LabelRiga2->setBuddy(EditRiga2);
 
     ButtonOk = new QPushButton(QStringLiteral("Ok"), this);
-    ButtonCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    ButtonCancel = new QPushButton(QStringLiteral("Annulla"), this);
     ButtonOk->setDefault(true);
     ButtonOk->setAutoDefault(true);
     ButtonCancel->setAutoDefault(false);

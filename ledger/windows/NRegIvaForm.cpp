@@ -33,7 +33,7 @@ TNRegIvaForm::TNRegIvaForm(QWidget *owner, TDataModuleQuadrel *dataModule) : QDi
     lTipo->setBuddy(ComboTipo);
     lNumero->setBuddy(EditNumero);
     ButtonOk = new QPushButton(QStringLiteral("Ok"), this);
-    ButtonCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    ButtonCancel = new QPushButton(QStringLiteral("Annulla"), this);
     ButtonOk->setDefault(true);
     ButtonCancel->setAutoDefault(false);
 

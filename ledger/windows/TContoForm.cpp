@@ -104,7 +104,7 @@ void TContoForm::costruisci()
     ButtonOk = new QPushButton("Ok", this);
     ButtonOk->setObjectName("ButtonOk");
     ButtonOk->setDefault(true);
-    ButtonCancel = new QPushButton("Cancel", this);
+    ButtonCancel = new QPushButton("Annulla", this);
     ButtonCancel->setObjectName("ButtonCancel");
     h->addWidget(ButtonOk);
     h->addWidget(ButtonCancel);

@@ -6,6 +6,7 @@
 #include "module/EntryRoad.h"
 #include "ledger/windows/TRSottoContoForm.h"
 #include "ledger/windows/ImpoForm.h"
+#include "tests/support/TestiInglesi.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -43,6 +44,8 @@ TEST_F(ImpoFormTest, AFirmWithoutSettingsOpensOnDefaultsAndOkStoresEveryKey)
     sql("DELETE FROM TABX WHERE UTENTE IS NULL");
     auto w = apri();
     EXPECT_EQ(w->windowTitle(), "Impostazioni - Utente: mario - Ditta: DEMO");
+    EXPECT_EQ(qt::testiInglesi(w.get()), QStringList());
+    EXPECT_EQ(qt::pulsantiStretti(w.get()), QStringList());
     EXPECT_EQ(w->NotebookImpo->currentIndex(), 0);
     EXPECT_EQ(w->TabSetImpo->count(), 7);
     EXPECT_EQ(w->TabSetImpo->tabText(6), "Chiu. Aper.");

@@ -5,6 +5,7 @@
 
 #include "ledger/windows/NRegIvaForm.h"
 #include "ledger/windows/TRegIvaForm.h"
+#include "tests/support/TestiInglesi.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -43,6 +44,8 @@ TEST_F(RegIvaFormTest, TheDialogProposesTheNextNumberAndRefusesAUsedPair)
     auto w = apri();
     script.expectModal("NRegIvaForm", [](QDialog *d) {
         auto *f = static_cast<ledger::TNRegIvaForm *>(d);
+        EXPECT_EQ(qt::testiInglesi(d), QStringList());
+        EXPECT_EQ(qt::pulsantiStretti(d), QStringList());
         EXPECT_EQ(f->windowTitle(), "Nuovo registro IVA");
         EXPECT_EQ(f->ComboTipo->currentIndex(), -1);
         EXPECT_TRUE(f->EditNumero->text().isEmpty());
