@@ -266,7 +266,7 @@ void TScadPagForm::costruisci()
     ButtonElimina = new QPushButton(QStringLiteral("&Elimina"), this);
     ButtonAzzeraTutto = new QPushButton(QStringLiteral("A&zzera tutto"), this);
     ButtonOk = new QPushButton(QStringLiteral("Ok"), this);
-    ButtonCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    ButtonCancel = new QPushButton(QStringLiteral("Annulla"), this);
     for (QPushButton *b : {ButtonGeneraScadenze, ButtonNuovo, ButtonMemorizza, ButtonAnnulla, ButtonElimina,
                            ButtonAzzeraTutto})
         pulsanti->addWidget(b);

@@ -70,7 +70,7 @@ TSegnalazioniScadForm::TSegnalazioniScadForm(QWidget *owner, TDataModuleScadPagF
     ButtonChiudi = bottone(PanelBottom1, QStringLiteral("Chiudi"), "ButtonChiudi");
     PanelBottom2 = pannello("PanelBottom2");
     ButtonOk = bottone(PanelBottom2, QStringLiteral("Ok"), "ButtonOk");
-    ButtonCancel = bottone(PanelBottom2, QStringLiteral("Cancel"), "ButtonCancel");
+    ButtonCancel = bottone(PanelBottom2, QStringLiteral("Annulla"), "ButtonCancel");
     PanelBottom2->hide();
     connect(ButtonOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -25,7 +25,7 @@ public:
     void SettaTitoloGriglia(const QString &testo);
     // 0 a warning (yellow), 1 a blocking error (red).
     void SettaMessaggio(int tipo, const QString &testo);
-    // 0 "Ok" and "Cancel", 1 "Chiudi"; any other value changes nothing.
+    // 0 "Ok" and "Annulla", 1 "Chiudi"; any other value changes nothing.
     void MostraPulsanti(int tipo);
     void CaricaSegnalazioni(const ArrayOfSegnalazioniScad &segnalazioni);
 

@@ -57,7 +57,7 @@ TAnteprimaRaggruppamento::TAnteprimaRaggruppamento(QWidget *owner, schedule::TDa
     ButtonSeleziona = PulsanteComando(this, "ButtonSeleziona", QStringLiteral("Selez. tutto"));
     ButtonDeseleziona = PulsanteComando(this, "ButtonDeseleziona", QStringLiteral("Deselez. tutto"));
     ButtonOk = PulsanteComando(this, "ButtonOk", QStringLiteral("Ok"));
-    ButtonCancel = PulsanteComando(this, "ButtonCancel", QStringLiteral("Cancel"));
+    ButtonCancel = PulsanteComando(this, "ButtonCancel", QStringLiteral("Annulla"));
     b->addWidget(ButtonSeleziona);
     b->addWidget(ButtonDeseleziona);
     b->addStretch();

@@ -103,7 +103,7 @@ TEdBancForm::TEdBancForm(QWidget *owner, schedule::TDataModuleScadPagF *dm, qint
     auto *b = new QHBoxLayout;
     b->addStretch();
     ButtonOk = PulsanteComando(this, "ButtonOk", QStringLiteral("Ok"));
-    ButtonCancel = PulsanteComando(this, "ButtonCancel", QStringLiteral("Cancel"));
+    ButtonCancel = PulsanteComando(this, "ButtonCancel", QStringLiteral("Annulla"));
     b->addWidget(ButtonOk);
     b->addWidget(ButtonCancel);
     v->addLayout(b);

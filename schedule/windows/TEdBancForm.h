@@ -4,7 +4,7 @@
 // F4 search, F5 typed code), with the totals per bank.
 //
 // The assignments are kept in a transaction of its own until "Ok" commits
-// them; "Cancel" rolls back that transaction only, so nothing else pending
+// them; "Annulla" rolls back that transaction only, so nothing else pending
 // in the session is touched.
 
 #include <QDialog>

@@ -35,7 +35,7 @@ TInsDataGiroEffettiBancaForm::TInsDataGiroEffettiBancaForm(QWidget *owner) : QDi
     auto *b = new QHBoxLayout;
     ButtonOk = new QPushButton(QStringLiteral("Ok"), this);
     ButtonOk->setDefault(true);
-    ButtonCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    ButtonCancel = new QPushButton(QStringLiteral("Annulla"), this);
     b->addStretch();
     b->addWidget(ButtonOk);
     b->addWidget(ButtonCancel);

@@ -51,7 +51,7 @@ TInsolutForm::TInsolutForm(QWidget *owner, TTabXForm *sessione) : QDialog(owner)
     EditDataScadInizio->setFixedWidth(90);
     ButtonOk = PulsanteComando(this, "ButtonOk", QStringLiteral("Ok"));
     ButtonOk->setDefault(true);
-    ButtonCancel = PulsanteComando(this, "ButtonCancel", QStringLiteral("Cancel"));
+    ButtonCancel = PulsanteComando(this, "ButtonCancel", QStringLiteral("Annulla"));
     g->addWidget(ButtonCliente, 0, 0);
     g->addWidget(EditCliente, 0, 1);
     g->addWidget(EditRagSoc, 1, 1, 1, 2);

@@ -47,7 +47,7 @@ TProponiNsBancForm::TProponiNsBancForm(QWidget *owner, schedule::TDataModuleScad
     auto *b = new QHBoxLayout;
     b->addStretch();
     ButtonOk = PulsanteComando(this, "ButtonOk", QStringLiteral("Ok"));
-    ButtonCancel = PulsanteComando(this, "ButtonCancel", QStringLiteral("Cancel"));
+    ButtonCancel = PulsanteComando(this, "ButtonCancel", QStringLiteral("Annulla"));
     ButtonChiudi = PulsanteComando(this, "ButtonChiudi", QStringLiteral("&Chiudi"));
     b->addWidget(ButtonOk);
     b->addWidget(ButtonCancel);

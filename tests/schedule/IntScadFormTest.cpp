@@ -19,6 +19,7 @@
 #include "schedule/windows/TIntScadForm.h"
 #include "schedule/windows/IncCliPagForForm.h"
 #include "schedule/windows/TInsolutForm.h"
+#include "tests/support/TestiInglesi.h"
 
 #include <QElapsedTimer>
 #include <QGroupBox>
@@ -58,6 +59,8 @@ TEST_F(IntScadFormTest, UnpaidBillsRoadOpensTheBrowserOnTheUsersViewAndASession)
     // The prompt: an unknown customer is refused, a known one accepted.
     script.expectModal("TInsolutForm", [&](QDialog *d) {
         auto *f = static_cast<schedule::TInsolutForm *>(d);
+        EXPECT_EQ(qt::testiInglesi(d), QStringList());
+        EXPECT_EQ(qt::pulsantiStretti(d), QStringList());
         f->EditCliente->setText("ZZZ");
         script.expectMessage("Codice cliente non trovato");
         f->OkClick();
@@ -404,6 +407,8 @@ TEST_F(IntScadFormTest, GroupingFromTheSessionPage)
     ASSERT_TRUE(w.Posiziona(w.EditaScad_Grid, "CODICEINTERNO", 7));
     script.expectModal("TRaggruppForm", [&](QDialog *d) {
         auto *f = static_cast<schedule::TRaggruppForm *>(d);
+        EXPECT_EQ(qt::testiInglesi(d), QStringList());
+        EXPECT_EQ(qt::pulsantiStretti(d), QStringList());
         EXPECT_EQ(f->GridAnteprima->rowCount(), 2);
         script.expectMessage("Nessuna scadenza selezionata");
         f->OkClick();
@@ -463,6 +468,8 @@ TEST_F(IntScadFormTest, BankAssignmentCancelUndoesOnlyItsOwnWork)
     const qint64 s = w.CodiceSessione();
     {
         schedule::TEdBancForm f(&w, w.DataModule(), s, 0);
+        EXPECT_EQ(qt::testiInglesi(&f), QStringList());
+        EXPECT_EQ(qt::pulsantiStretti(&f), QStringList());
         EXPECT_EQ(f.BancaTasto(Qt::Key_F1), 1);
         EXPECT_EQ(f.BancaTasto(Qt::Key_F2), 2);
         EXPECT_EQ(f.BancaTasto(Qt::Key_F3), 0); // only two issuing banks
@@ -496,6 +503,8 @@ TEST_F(IntScadFormTest, BankAssignmentCancelUndoesOnlyItsOwnWork)
     sql("UPDATE EDITASCA SET CODICENSBANCA=1 WHERE CODICESESSIONE=? AND CODICEINTERNO=8", {s});
     {
         schedule::TProponiNsBancForm p(&w, w.DataModule(), s, 0);
+        EXPECT_EQ(qt::testiInglesi(&p), QStringList());
+        EXPECT_EQ(qt::pulsantiStretti(&p), QStringList());
         ASSERT_TRUE(p.Proposta());
         EXPECT_TRUE(p.Memo->toPlainText().contains("Clienti con Codice Ns. Banca: 1"));
         p.OkClick();

@@ -7,6 +7,7 @@
 #include "platform/core/Formats.h"
 #include "framework/widgets/EditData.h"
 #include "schedule/windows/ScadPagForm.h"
+#include "tests/support/TestiInglesi.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -65,6 +66,8 @@ TEST_F(ScadPagFormTest, GenerateAndStoreANewDocument)
     schedule::TDocumentoScadenze info = fattura();
     info.CodiceNsBanca = 4;
     schedule::TScadPagForm f(nullptr, sessione.get(), info);
+    EXPECT_EQ(qt::testiInglesi(&f), QStringList());
+    EXPECT_EQ(qt::pulsantiStretti(&f), QStringList());
     EXPECT_FALSE(f.ModoScadenze());
     EXPECT_EQ(f.EditNsBanca1->text(), "4");
     EXPECT_EQ(f.EditDecorrenza->text(), "31/01/2025");

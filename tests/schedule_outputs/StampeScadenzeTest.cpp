@@ -13,6 +13,7 @@
 #include "schedule/windows/SegnalazioniScadForm.h"
 #include "schedule/StampeScadenze.h"
 #include "tests/print/FakeEngine.h"
+#include "tests/support/TestiInglesi.h"
 
 #include <QFile>
 #include <QPushButton>
@@ -264,6 +265,8 @@ TEST_F(StampeScadenzeTest, BankCheckGroupedInstalmentsAndRefusals)
     vista(1);
     script.expectModal("TSegnalazioniScadForm", [](QDialog *d) {
         auto *f = static_cast<schedule::TSegnalazioniScadForm *>(d);
+        EXPECT_EQ(qt::testiInglesi(d), QStringList());
+        EXPECT_EQ(qt::pulsantiStretti(d), QStringList());
         EXPECT_TRUE(f->windowTitle().startsWith("Errori banche"));
         EXPECT_EQ(f->ListViewSegnalazioni->topLevelItemCount(), 1);
         f->ButtonChiudi->click();
