@@ -15,6 +15,7 @@
 #include "withholding/windows/TStRappresForm.h"
 #include "withholding/windows/TStRitAccForm.h"
 #include "withholding/LettereRitenute.h"
+#include "tests/support/TestiInglesi.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -593,6 +594,8 @@ TEST_F(LettereTest, WithholdingLettersWindowFromSuppliersToPrint)
     int volte = 0;
     const auto compila = [&](QDialog *d) {
         auto *f = static_cast<withholding::TStRitAccInsForm *>(d);
+        EXPECT_EQ(qt::testiInglesi(d), QStringList());
+        EXPECT_EQ(qt::pulsantiStretti(d), QStringList());
         ++volte;
         if (volte == 1) {
             f->EditFornitore->setText("F002");

@@ -86,8 +86,8 @@ template <class E> E *campo(QGridLayout *g, QWidget *parent, int riga, const QSt
     return e;
 }
 
-// The withholding letter's dialog keeps the "Cancel" it was given; the others
-// say "Annulla", as every dialog of the module.
+// The letters' dialogs' Ok and cancel buttons; the cancel button says
+// "Annulla", as every dialog of the module.
 inline void bottoniOkCancel(QDialog *d, QGridLayout *g, int riga, QPushButton *&ok, QPushButton *&cancel,
                      const QString &annulla = QStringLiteral("Annulla"))
 {

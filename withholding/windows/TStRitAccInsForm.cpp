@@ -58,7 +58,7 @@ TStRitAccInsForm::TStRitAccInsForm(QWidget *owner) : QDialog(owner)
     EditTotalePagato = campo<TEditVirgola>(g, this, r++, QStringLiteral("Totale Pagato:"), "EditTotalePagato", 0, 15);
     EditTributo = campo<QLineEdit>(g, this, r++, QStringLiteral("Tributo:"), "EditTributo", 4, 5);
     EditEstremiVers = campo<QLineEdit>(g, this, r++, QStringLiteral("Estremi Vers.:"), "EditEstremiVers", 20, 21);
-    bottoniOkCancel(this, g, r, ButtonOk, ButtonCancel, QStringLiteral("Cancel"));
+    bottoniOkCancel(this, g, r, ButtonOk, ButtonCancel);
     connect(ButtonOk, &QPushButton::clicked, this, [this] { ButtonOkClick(); });
 }
 
