@@ -1,5 +1,6 @@
 #include "journal/ArchivioIntraDb.h"
 
+#include "ledger/PianoDeiConti.h"
 #include "ledger/TDataModuleQuadrel.h"
 
 namespace journal::intra {
@@ -79,11 +80,8 @@ std::optional<ArchivioIntra::Soggetto> ArchivioIntraDb::Cliente(const QString &c
 bool ArchivioIntraDb::EsisteConto(const QString &codice)
 {
     if (!m_conti)
-        m_conti = std::make_unique<db::Query>(m_dm.Archivio(), &lettura(),
-                                              "SELECT\n  COUNT(*) AS TOT\nFROM\n  PCONTI\nWHERE\n  CODICE=:CODICE\n  AND TIPO=3");
-    db::Query &c = *m_conti;
-    c.bind("CODICE", codice);
-    return c.scalar().toLongLong() != 0;
+        m_conti = std::make_unique<ledger::Sottoconti>(m_dm.Archivio(), lettura());
+    return m_conti->Esiste(codice);
 }
 
 bool ArchivioIntraDb::EsisteCodiceIva(qint64 codice)

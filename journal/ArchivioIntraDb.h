@@ -8,7 +8,10 @@
 #include <memory>
 #include <optional>
 
-namespace ledger { class TDataModuleQuadrel; }
+namespace ledger {
+class Sottoconti;
+class TDataModuleQuadrel;
+} // namespace ledger
 
 namespace journal::intra {
 
@@ -33,7 +36,9 @@ private:
     db::Transaction &lettura();
     ledger::TDataModuleQuadrel &m_dm;
     std::unique_ptr<db::Transaction> m_lettura;
-    std::unique_ptr<db::Query> m_conti, m_iva; // prepared once, reused
+    // Prepared once, reused.
+    std::unique_ptr<ledger::Sottoconti> m_conti;
+    std::unique_ptr<db::Query> m_iva;
 };
 
 } // namespace journal::intra

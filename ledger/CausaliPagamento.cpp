@@ -2,6 +2,7 @@
 
 #include "framework/forms/TableSql.h"
 #include "framework/session/TTabXForm.h"
+#include "ledger/PianoDeiConti.h"
 
 namespace ledger {
 
@@ -42,7 +43,7 @@ bool CausaliPagamento::EsisteCausale(qlonglong codice) const
 // Only a sottoconto takes the expenses row: a mastro or conto is none.
 bool CausaliPagamento::EsisteConto(const QString &codice) const
 {
-    return esiste(QStringLiteral("SELECT COUNT(*) AS TOT FROM PCONTI WHERE CODICE=? AND TIPO=3"), codice);
+    return Sottoconti::Esiste(m_sessione.IBDatabase1, m_sessione.IBTransaction1, codice);
 }
 
 bool CausaliPagamento::EsistePagamento(qlonglong codice) const

@@ -166,4 +166,23 @@ void PianoDeiConti::FiltroDescrizione(QStringList &sql, QVariantMap &parametri, 
     sql << QStringLiteral("  )");
 }
 
+Sottoconti::Sottoconti(db::Database &archivio, db::Transaction &tr)
+    : m_q(archivio, &tr,
+          QStringLiteral("SELECT\n  COUNT(*) AS TOT\nFROM\n  PCONTI\nWHERE\n  CODICE=:CODICE\n  AND TIPO=3"))
+{
+}
+
+void Sottoconti::Prepara() { m_q.prepare(); }
+
+bool Sottoconti::Esiste(const QString &codice)
+{
+    m_q.bind(QStringLiteral("CODICE"), codice);
+    return m_q.scalar().toLongLong() > 0;
+}
+
+bool Sottoconti::Esiste(db::Database &archivio, db::Transaction &tr, const QString &codice)
+{
+    return Sottoconti(archivio, tr).Esiste(codice);
+}
+
 } // namespace ledger

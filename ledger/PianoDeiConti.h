@@ -80,4 +80,20 @@ private:
     db::Database &m_archivio;
 };
 
+// The test of an account that takes postings: a sottoconto of the chart
+// (TIPO 3), never a mastro or conto nor a code the chart does not hold. It
+// reads in the caller's transaction; one object may be asked again and
+// again, its statement prepared on the first question (or by Prepara).
+class Sottoconti {
+public:
+    Sottoconti(db::Database &archivio, db::Transaction &tr);
+    void Prepara();
+    bool Esiste(const QString &codice);
+    // The same question asked once.
+    static bool Esiste(db::Database &archivio, db::Transaction &tr, const QString &codice);
+
+private:
+    db::Query m_q;
+};
+
 } // namespace ledger

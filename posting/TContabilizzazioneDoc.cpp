@@ -2,6 +2,7 @@
 
 #include "framework/util/Utils.h"
 #include "ledger/NoLinea.h"
+#include "ledger/PianoDeiConti.h"
 #include "ledger/ScritturaRegistrazioni.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "ledger/TQuadratura.h"
@@ -162,8 +163,8 @@ struct TContabilizzazioneDoc::Dichiarazioni {
     }
     db::Transaction lettura;
     db::Transaction configurazione;
-    std::unique_ptr<db::Query> fattura, righe, protocollo, eccezioni, config, scadenza, gruppo, conto, reverse,
-        soggetto;
+    std::unique_ptr<db::Query> fattura, righe, protocollo, eccezioni, config, scadenza, gruppo, reverse, soggetto;
+    std::unique_ptr<ledger::Sottoconti> conto;
     // Written at the first unit, then moved from one unit's transaction to
     // the next.
     std::unique_ptr<db::Query> segnaFattura, segnaScadenza, segnaPagata, protocolloInScrittura, fatturaInScrittura,
@@ -191,10 +192,11 @@ TContabilizzazioneDoc::~TContabilizzazioneDoc()
     if (m_q) {
         Dichiarazioni &q = *m_q;
         for (auto *p : {&q.fattura, &q.righe, &q.protocollo, &q.eccezioni, &q.config, &q.scadenza, &q.gruppo,
-                        &q.conto, &q.reverse, &q.soggetto, &q.segnaFattura, &q.segnaScadenza, &q.segnaPagata,
+                        &q.reverse, &q.soggetto, &q.segnaFattura, &q.segnaScadenza, &q.segnaPagata,
                         &q.protocolloInScrittura, &q.fatturaInScrittura, &q.scadenzaInScrittura,
                         &q.gruppoInScrittura, &q.turno})
             p->reset();
+        q.conto.reset();
         try {
             if (q.lettura.active())
                 q.lettura.commit();
@@ -372,8 +374,8 @@ void TContabilizzazioneDoc::preparaLetture()
                 .arg(QString::fromLatin1(t.scadenze)));
 
     // 8. An account that takes postings (a sottoconto).
-    prepara(q.conto, q.lettura,
-            QStringLiteral("SELECT\n  COUNT(*) AS TOT\nFROM\n  PCONTI\nWHERE\n  CODICE=:CODICE\n  AND TIPO=3"));
+    q.conto = std::make_unique<ledger::Sottoconti>(a, q.lettura);
+    q.conto->Prepara();
 
     // 9. The reverse-charge code linked to a VAT code (a link to a code that
     // does not exist gives a row with a null code, so that it is reported),
@@ -422,11 +424,7 @@ bool TContabilizzazioneDoc::contoEsiste(const QString &conto)
     const auto c = m_conti.find(conto);
     if (c != m_conti.end())
         return c->second;
-    db::Query &q = *m_q->conto;
-    q.bind("CODICE", conto);
-    q.open();
-    const bool esiste = !q.eof() && q.asInt("TOT") > 0;
-    q.close();
+    const bool esiste = m_q->conto->Esiste(conto);
     m_conti[conto] = esiste;
     return esiste;
 }

@@ -1,5 +1,6 @@
 #include "schedule/ContabilizzaPagamenti.h"
 
+#include "ledger/PianoDeiConti.h"
 #include "ledger/ScritturaRegistrazioni.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "platform/core/Formats.h"
@@ -10,19 +11,6 @@
 namespace schedule {
 
 using namespace contabilizza;
-
-namespace {
-
-// An account that takes postings: a sottoconto of the chart, never a
-// mastro or conto.
-bool esisteConto(db::Database &a, db::Transaction &tr, const QString &conto)
-{
-    db::Query q(a, &tr, QStringLiteral("SELECT\n  COUNT(*) AS TOT\nFROM\n  PCONTI\nWHERE\n  CODICE=:C\n  AND TIPO=3"));
-    q.bind(QStringLiteral("C"), conto);
-    return q.scalar().toInt() > 0;
-}
-
-} // namespace
 
 QString LeggiCausalePagamento(ledger::TDataModuleQuadrel &dm, db::Transaction &tr, uint8_t tipo, const QString &testo,
                               CausalePagamento &c, const std::function<QString(CausalePagamento &)> &secondoConto)
@@ -74,7 +62,7 @@ QString LeggiCausalePagamento(ledger::TDataModuleQuadrel &dm, db::Transaction &t
     if (!c.segno1.isEmpty() && !c.segno2.isEmpty() && c.segno1 == c.segno2)
         return R + QStringLiteral(" con i conti predefiniti aventi lo stesso segno");
     for (const QString &conto : {c.conto1, c.conto2})
-        if (!conto.isEmpty() && !esisteConto(a, tr, conto))
+        if (!conto.isEmpty() && !ledger::Sottoconti::Esiste(a, tr, conto))
             return R + QStringLiteral(" con un conto predefinito ") + virgolette(conto)
                    + QStringLiteral(" che non è codificato");
     if (c.conto2.isEmpty() && secondoConto) {
@@ -92,7 +80,7 @@ QString LeggiCausalePagamento(ledger::TDataModuleQuadrel &dm, db::Transaction &t
                + virgolette(c.importoSpese.format(QStringLiteral("###,###,##0"))) + QStringLiteral(" non valido");
     if (c.contoSpese.isEmpty())
         return P + QStringLiteral(" ha le spese aggiuntive senza conto di appoggio");
-    if (!esisteConto(a, tr, c.contoSpese))
+    if (!ledger::Sottoconti::Esiste(a, tr, c.contoSpese))
         return P + QStringLiteral(" ha le spese aggiuntive con il conto ") + virgolette(c.contoSpese)
                + QStringLiteral(" che non è codificato");
     c.spese = true;

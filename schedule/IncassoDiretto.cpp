@@ -1,5 +1,6 @@
 #include "schedule/IncassoDiretto.h"
 
+#include "ledger/PianoDeiConti.h"
 #include "platform/db/Database.h"
 
 namespace schedule {
@@ -73,9 +74,7 @@ QString IncassoDiretto::ContoSoggetto(db::Transaction &tr, const QString &codice
     conto = q.asString(QStringLiteral("CONTO"));
     q.close();
     // Only a sottoconto takes postings: a mastro or conto is no account.
-    db::Query p(m_db, &tr, QStringLiteral("SELECT\n  COUNT(*)\nFROM\n  PCONTI\nWHERE\n  CODICE=:C\n  AND TIPO=3"));
-    p.bind(QStringLiteral("C"), conto);
-    if (p.scalar().toInt() == 0)
+    if (!ledger::Sottoconti::Esiste(m_db, tr, conto))
         return chi + QStringLiteral(" ha il conto \"") + conto + QStringLiteral("\" che non è codificato");
     return QString();
 }
