@@ -65,6 +65,26 @@ void svuotaPagina(QWidget *pagina, std::function<void()> costruisci)
     qDeleteAll(pagina->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
     static_cast<PaginaAlPrimoUso *>(pagina)->costruisci = std::move(costruisci);
 }
+// Builds the page's frame into `frame`, handed to `prepara`, initialised and
+// showing `riga`; a failure empties the page, to be built by `ricostruisci`
+// when next shown, and passes on.
+template <typename Frame>
+void costruisciPagina(QWidget *pagina, Frame *&frame, bool clienti, const std::function<void(PaginaCampi *)> &prepara,
+                      const TRigaCorrente &riga, std::function<void()> ricostruisci)
+{
+    static_cast<PaginaAlPrimoUso *>(pagina)->costruisci = nullptr;
+    try {
+        frame = inArea<Frame>(pagina, clienti);
+        if (prepara)
+            prepara(frame);
+        frame->Inizializza();
+        frame->MostraRiga(riga);
+    } catch (...) {
+        frame = nullptr;
+        svuotaPagina(pagina, std::move(ricostruisci));
+        throw;
+    }
+}
 } // namespace
 
 TFrameCliForEdit1::TFrameCliForEdit1(QWidget *parent, bool clienti) : tablewindows::TTabellaContabileEdit1Frame(parent, false)
@@ -182,39 +202,16 @@ void TFrameCliForEdit1::AbilitaControlli(bool abilitati)
 }
 TFramePagina2Edit1 *TFrameCliForEdit1::VistaPagina2()
 {
-    if (!m_pagina2) {
-        static_cast<PaginaAlPrimoUso *>(PaginaPagina2)->costruisci = nullptr;
-        try {
-            m_pagina2 = inArea<TFramePagina2Edit1>(PaginaPagina2, Pagina1->clienti());
-            if (PreparaPagina)
-                PreparaPagina(m_pagina2);
-            m_pagina2->Inizializza();
-            m_pagina2->MostraRiga(m_riga);
-        } catch (...) {
-            m_pagina2 = nullptr;
-            svuotaPagina(PaginaPagina2, [this] { VistaPagina2(); });
-            throw;
-        }
-    }
+    if (!m_pagina2)
+        costruisciPagina(PaginaPagina2, m_pagina2, Pagina1->clienti(), PreparaPagina, m_riga,
+                         [this] { VistaPagina2(); });
     return m_pagina2;
 }
 
 TFrameInfoEdit1 *TFrameCliForEdit1::VistaInfo()
 {
-    if (!m_info) {
-        static_cast<PaginaAlPrimoUso *>(PaginaInfo)->costruisci = nullptr;
-        try {
-            m_info = inArea<TFrameInfoEdit1>(PaginaInfo, Pagina1->clienti());
-            if (PreparaPagina)
-                PreparaPagina(m_info);
-            m_info->Inizializza();
-            m_info->MostraRiga(m_riga);
-        } catch (...) {
-            m_info = nullptr;
-            svuotaPagina(PaginaInfo, [this] { VistaInfo(); });
-            throw;
-        }
-    }
+    if (!m_info)
+        costruisciPagina(PaginaInfo, m_info, Pagina1->clienti(), PreparaPagina, m_riga, [this] { VistaInfo(); });
     return m_info;
 }
 
