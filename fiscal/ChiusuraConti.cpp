@@ -292,7 +292,7 @@ QString ChiusuraConti::Controlla(const QString &testoChiusura, const QString &te
             // the registrations take the account it decodes to, and a
             // mastro or conto, which take no postings, is none.
             QString c = codice, descrizione;
-            noto = m_dm->DecodificaConto(c, descrizione) && !c.contains(QLatin1Char('*'));
+            noto = m_dm->DecodificaSottoconto(c, descrizione);
             if (noto)
                 richiesta.imp.*v.campo = c;
         } else {

@@ -75,7 +75,7 @@ std::optional<ArchivioVoce::Doppione> ArchivioVoceDb::FatturaDoppia(qint64 codic
 bool ArchivioVoceDb::ContoAccettato(const QString &conto)
 {
     QString codice = conto, descrizione;
-    return m_dm->DecodificaConto(codice, descrizione) && !codice.contains(QLatin1Char('*'));
+    return m_dm->DecodificaSottoconto(codice, descrizione);
 }
 
 bool ArchivioVoceDb::EsisteFattRa(const QString &nDocumento, const QString &fornitore, const QDate &dataDocumento)

@@ -112,6 +112,11 @@ bool ledger::TDataModuleQuadrel::DecodificaConto(QString &codice, QString &descr
     return false;
 }
 
+bool ledger::TDataModuleQuadrel::DecodificaSottoconto(QString &codice, QString &descrizione)
+{
+    return DecodificaConto(codice, descrizione) && !codice.contains(QLatin1Char('*'));
+}
+
 bool ledger::TDataModuleQuadrel::DecodificaCausale(const QString &codice, TCausale &c)
 {
     ResetCausale(c);

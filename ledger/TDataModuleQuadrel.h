@@ -62,6 +62,9 @@ public:
     // Normalises the typed code; a mastro comes back as "MM***", a conto as
     // "MMCCC******", a sottoconto as its 11 digits with its description.
     bool DecodificaConto(QString &codice, QString &descrizione);
+    // The same for an account that takes postings: true only when the code
+    // names a sottoconto (never a mastro or conto, which come back with "*").
+    bool DecodificaSottoconto(QString &codice, QString &descrizione);
     // Reads an accounting reason; false (record cleared) when the code is
     // empty, not a number or not in CAUSALI.
     bool DecodificaCausale(const QString &codice, TCausale &causale);

@@ -151,7 +151,7 @@ QString ControllaContiGiro(ledger::TDataModuleQuadrel &dm, const QString &causal
         if (conto.isEmpty())
             continue;
         QString codice = conto, descrizione;
-        if (!dm.DecodificaConto(codice, descrizione) || codice.contains(QLatin1Char('*')))
+        if (!dm.DecodificaSottoconto(codice, descrizione))
             return QStringLiteral("Attenzione: la causale \"") + causale +
                    QStringLiteral("\" (giro effetti a banca) ha il conto \"") + conto +
                    QStringLiteral("\" che non è codificato");

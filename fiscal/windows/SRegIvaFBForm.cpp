@@ -259,7 +259,7 @@ void TSRegIvaFBForm::Inizializzazione()
     // sottoconto is kept, and matches no row.
     if (!m_contoErario.isEmpty()) {
         QString codice = m_contoErario, descrizione;
-        if (m_dm->DecodificaConto(codice, descrizione) && !codice.contains(QLatin1Char('*')))
+        if (m_dm->DecodificaSottoconto(codice, descrizione))
             m_contoErario = codice;
     }
     if (m_metodo == 1 && m_contoErario.isEmpty())

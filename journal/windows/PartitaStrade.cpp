@@ -468,7 +468,7 @@ void TPartitaForm::ReverseCharge()
     }
     {
         QString c = contoIva, d;
-        if (!m_dm->DecodificaConto(c, d) || c.contains(QLatin1Char('*'))) {
+        if (!m_dm->DecodificaSottoconto(c, d)) {
             contoNonCodificato(contoIva);
             return;
         }
@@ -512,7 +512,7 @@ void TPartitaForm::ReverseCharge()
     }
     {
         QString c = contoRicavi, d;
-        if (!m_dm->DecodificaConto(c, d) || c.contains(QLatin1Char('*'))) {
+        if (!m_dm->DecodificaSottoconto(c, d)) {
             contoNonCodificato(contoRicavi);
             return;
         }

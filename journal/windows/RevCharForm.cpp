@@ -236,7 +236,7 @@ void TRevCharForm::ButtonGenMovClick()
     // postings.
     {
         QString c = contoIva, d;
-        if (!m_dm->DecodificaConto(c, d) || c.contains(QLatin1Char('*'))) {
+        if (!m_dm->DecodificaSottoconto(c, d)) {
             ui::warning(QStringLiteral("Attenzione: il conto \"") + contoIva +
                         QStringLiteral("\" (ricavi Reverse Charge) non è codificato"));
             return;
@@ -262,7 +262,7 @@ void TRevCharForm::ButtonGenMovClick()
     QString contoRicavi = m_contoRicavi;
     {
         QString c = m_contoRicavi, d;
-        if (m_contoRicavi.isEmpty() || !m_dm->DecodificaConto(c, d) || c.contains(QLatin1Char('*'))) {
+        if (m_contoRicavi.isEmpty() || !m_dm->DecodificaSottoconto(c, d)) {
             ui::warning(QStringLiteral("Attenzione: il conto \"") + m_contoRicavi +
                         QStringLiteral("\" (ricavi Reverse Charge) non è codificato"));
             return;
