@@ -318,7 +318,6 @@ EsitoAnteprimaFtEl CaricaAnteprimaFtEl(db::Database &archivio, int causale, cons
         doppi.bind("NDOCUMENTO", r.NumeroDoc);
         const bool nelGiornale = doppi.scalar().toLongLong() >= 1;
         const bool giaVisto = visti.count({r.DataDoc, r.NumeroDoc}) > 0;
-        const TFTE_DatiGeneraliDocumento &dg = fattura.Body.DatiGenerali.DatiGeneraliDocumento;
         const int protocollo = ledger::TDataModuleQuadrel::EstraiNProtocolloDaNDocumento(r.NumeroDoc);
         const bool conProtocollo = protocollo > 0 && !tipoRegistro.isEmpty() && r.DataDoc.isValid();
         const QString nonContabilizzabile = NonContabilizzabile(fattura);

@@ -229,7 +229,7 @@ TEST_F(ContabilizzaTest, ACustomerAccountThatIsAMastroOrAContoIsRefused)
     const qint64 s = w.CodiceSessione();
     sql("UPDATE EDITASCA SET PAGATO=1 WHERE CODICEINTERNO=5"); // C001
     const QString ragSoc = scalar("SELECT RAGSOC FROM CLIENTI WHERE CODICE='C001'").toString();
-    for (const QString conto : {QStringLiteral("05"), QStringLiteral("05001")}) {
+    for (const QString &conto : {QStringLiteral("05"), QStringLiteral("05001")}) {
         sql("UPDATE CLIENTI SET CONTO=? WHERE CODICE='C001'", {conto});
         ContabilizzazionePagamenti c(dmPtr, schedule::ModoScadenze{0, false}, s, false, false);
         auto anteprima = c.CaricaAnteprima();
@@ -587,7 +587,7 @@ TEST_F(ContabilizzaTest, TwoUsersPostingOneInstalmentOneWins)
 // or conto of the chart takes no postings and is refused.
 TEST_F(ContabilizzaTest, TheDirectCollectionRefusesAPartyAccountThatIsAMastroOrAConto)
 {
-    for (const QString conto : {QStringLiteral("05"), QStringLiteral("05001"), QStringLiteral("05001000001")}) {
+    for (const QString &conto : {QStringLiteral("05"), QStringLiteral("05001"), QStringLiteral("05001000001")}) {
         sql("UPDATE CLIENTI SET CONTO=? WHERE CODICE='C001'", {conto});
         db::Transaction tr(dmPtr->Archivio(), db::TransactionParams::readCommitted());
         tr.start();
