@@ -23,7 +23,7 @@ TTitStForm::TTitStForm(QWidget *owner, const QString &note, const QString &ditta
       m_cartellaReport(cartellaReport)
 {
     setObjectName(QStringLiteral("TTitStForm"));
-    setWindowTitle(QStringLiteral("Dialog"));
+    setWindowTitle(QStringLiteral("Stampa - Ditta: ") + ditta);
     FontStampa = QFont(QStringLiteral("Arial"), 8);
     FontDialogo = QFont(QStringLiteral("Arial"), 10);
     auto *g = new QGridLayout(this);

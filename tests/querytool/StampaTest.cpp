@@ -340,6 +340,8 @@ TEST(StampaDialogo, OpzioniNelFileDelleImpostazioni)
     {
         TTitStForm f(nullptr, "", "DEMO", true, "Titolo", ini, report);
         f.show();
+        // Captioned in Italian with the firm, as the result's other dialogs.
+        EXPECT_EQ(f.windowTitle(), "Stampa - Ditta: DEMO");
         EXPECT_EQ(f.EditRighe->text(), "50");
         EXPECT_TRUE(f.RadioTipo[0]->isChecked());
         EXPECT_FALSE(f.EditRighe->isVisible());
