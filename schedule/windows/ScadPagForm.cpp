@@ -266,7 +266,8 @@ void TScadPagForm::costruisci()
     ButtonElimina = new QPushButton(QStringLiteral("&Elimina"), this);
     ButtonAzzeraTutto = new QPushButton(QStringLiteral("A&zzera tutto"), this);
     ButtonOk = new QPushButton(QStringLiteral("Ok"), this);
-    ButtonCancel = new QPushButton(QStringLiteral("Annulla"), this);
+    // "Chiudi": "&Annulla" already undoes the row being edited.
+    ButtonCancel = new QPushButton(QStringLiteral("Chiudi"), this);
     for (QPushButton *b : {ButtonGeneraScadenze, ButtonNuovo, ButtonMemorizza, ButtonAnnulla, ButtonElimina,
                            ButtonAzzeraTutto})
         pulsanti->addWidget(b);

@@ -68,6 +68,13 @@ TEST_F(ScadPagFormTest, GenerateAndStoreANewDocument)
     schedule::TScadPagForm f(nullptr, sessione.get(), info);
     EXPECT_EQ(qt::testiInglesi(&f), QStringList());
     EXPECT_EQ(qt::pulsantiStretti(&f), QStringList());
+    {
+        // One "Annulla": the dialog's close is not the row's undo.
+        QStringList testi;
+        for (const QPushButton *b : f.findChildren<QPushButton *>())
+            testi << b->text().remove(QLatin1Char('&'));
+        EXPECT_EQ(testi.count(QStringLiteral("Annulla")), 1) << testi.join(", ").toStdString();
+    }
     EXPECT_FALSE(f.ModoScadenze());
     EXPECT_EQ(f.EditNsBanca1->text(), "4");
     EXPECT_EQ(f.EditDecorrenza->text(), "31/01/2025");
