@@ -316,13 +316,17 @@ void TRevCharForm::ButtonGenMovClick()
         }
     }
     const QString riferimento = journal::RiferimentoReverseCharge(p.nDocumento, p.dataDocumento);
-    if (journal::ReverseChargePresente(m_dm, p.fornitore, riferimento, vendita.Codice, p.cliente, giro.Codice,
-                                       p.dataRegistrazione, fornitore.conto, p.nDocumento,
-                                       QDate::fromString(p.dataDocumento, QStringLiteral("dd/MM/yyyy")))) {
+    auto giaCompletato = [&] {
+        if (!journal::ReverseChargePresente(m_dm, p.fornitore, riferimento, vendita.Codice, p.cliente, giro.Codice,
+                                            p.dataRegistrazione, fornitore.conto, p.nDocumento,
+                                            QDate::fromString(p.dataDocumento, QStringLiteral("dd/MM/yyyy"))))
+            return false;
         ui::warning(QStringLiteral("Attenzione: per la fattura n° ") + p.nDocumento + QStringLiteral(" del ") +
                     p.dataDocumento + QStringLiteral(" risulta già presente una registrazione Reverse Charge"));
+        return true;
+    };
+    if (giaCompletato())
         return;
-    }
 
     ledger::TRegistrazione regVendita, regGiro;
     journal::ComponiReverseCharge(p, vendita, contoIva, giro, contoRicavi, cliente.conto, fornitore.conto,
@@ -336,6 +340,13 @@ void TRevCharForm::ButtonGenMovClick()
         passo = QStringLiteral(
             "Anomalia durante la gestione del n° protocollo della registrazione vendita compensativa:\r");
         scrittura.AssegnaNProtocolloPNota(QString::number(regVendita.PNota.CodiceInterno), true);
+        // Checked again now that this write holds the sales register's turn
+        // (and the date's), which another user completing the purchase holds
+        // until their entries are committed: of two users at once the second
+        // finds the first's entries here, read committed, where the check
+        // above could not. Leaving undoes what this write holds.
+        if (giaCompletato())
+            return;
         passo = QStringLiteral("Errore interno durante il salvataggio della registrazione giro compensativo:\r");
         scrittura.Scrivi(regGiro);
         if (!giro.TipoRegistroIva.trimmed().isEmpty() && giro.NRegistroIva != 0) {

@@ -15,11 +15,14 @@
 #include "platform/core/Formats.h"
 #include "tests/journal_window/Fixture.h"
 #include "tests/support/DataModuleTest.h"
+#include "tests/support/Porta.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+
+#include <future>
 
 namespace {
 
@@ -170,6 +173,52 @@ TEST_F(ReverseChargeTest, ALinkedSupplierGetsBothEntriesAtOnceAndASecondRunIsRef
     voce(*w)->trigger();
     EXPECT_EQ(registrazioni(), 3);
     EXPECT_UI_CLEAN(script);
+}
+
+// Two users complete the purchase at once: the other user's compensating
+// sale is committed after this user's check found none, while this user's
+// first entry stands at a gate. This user's entries are not kept: the
+// purchase is completed once, and its output VAT posted once.
+TEST_F(ReverseChargeTest, APurchaseCompletedByTwoUsersAtOnceIsCompletedOnce)
+{
+    collega("F001", "RC01", "05001000003");
+    const qint64 connessione = scalar("SELECT CURRENT_CONNECTION FROM RDB$DATABASE").toLongLong();
+    qt::Porta porta(inst.archivePath(), "PNOTA", QStringLiteral("CURRENT_CONNECTION=%1").arg(connessione));
+    auto altroUtente = std::async(std::launch::async, [&] {
+        const bool arrivato = porta.attendi(1);
+        if (arrivato) {
+            db::Database d;
+            db::ConnectParams cp;
+            cp.database = inst.archivePath();
+            d.connect(cp);
+            db::Transaction t(d, db::TransactionParams::readCommitted());
+            t.start();
+            db::Query q(d, &t,
+                        "INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO, CAUSALE, "
+                        "DESCRIZIONESUPPLEMENTARE, NDOCUMENTO, DATADOCUMENTO, TIPOREGISTROIVA, NREGISTROIVA, "
+                        "NPROTOCOLLO, CODICECLIENTE, IMPORTO, IMPONIBILE, FLAGCLIFOR) VALUES "
+                        "(GEN_ID(PNOTACODICEINTERNO, 1), '2026-12-01', 90, 'C', 31, ?, '77/B', '2026-11-28', 'V', 1, "
+                        "90, 'RC01', 1220, 1000, 0)");
+            q.bind(0, QString(Riferimento));
+            q.exec();
+            t.commit();
+            d.disconnect();
+        }
+        porta.apri();
+        return arrivato;
+    });
+    auto w = apri();
+    posiziona(*w, 201);
+    finestra([&](journal::TRevCharForm *f) { f->ButtonGenMov->click(); });
+    script.expectMessage(ui::Kind::Confirmation, "Generare i movimenti integrativi Reverse Charge?", ui::Yes);
+    script.expectMessage(ui::Kind::Warning, "Attenzione: per la fattura n° 77/B del 28/11/2026 risulta già presente "
+                                            "una registrazione Reverse Charge");
+    voce(*w)->trigger();
+    EXPECT_TRUE(altroUtente.get());
+    EXPECT_UI_CLEAN(script);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE IN (31, 32)").toInt(), 1)
+        << "only the other user's compensating sale";
+    EXPECT_EQ(ultimoProtocolloVendite(), 0);
 }
 
 // A completed purchase is not deleted while its compensating sale and its

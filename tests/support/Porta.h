@@ -20,7 +20,9 @@ namespace qt {
 
 class Porta {
 public:
-    Porta(const QString &archivio, const QString &tabella)
+    // With `condizione` (a condition of the trigger, on NEW or
+    // CURRENT_CONNECTION) only the inserts that meet it stop at the gate.
+    Porta(const QString &archivio, const QString &tabella, const QString &condizione = QString())
     {
         db::ConnectParams cp;
         cp.database = archivio;
@@ -29,14 +31,17 @@ public:
         m_db.execute(QStringLiteral("CREATE TABLE PORTA_ARRIVI (CONNESSIONE BIGINT)"));
         m_db.execute(QStringLiteral("CREATE TRIGGER PORTA_%1 FOR %1 BEFORE INSERT AS\n"
                                     "BEGIN\n"
-                                    "  IN AUTONOMOUS TRANSACTION DO\n"
-                                    "    INSERT INTO PORTA_ARRIVI VALUES (CURRENT_CONNECTION);\n"
+                                    "  IF (%2) THEN\n"
                                     "  BEGIN\n"
-                                    "    INSERT INTO PORTA_CHIAVE VALUES (1);\n"
-                                    "    WHEN ANY DO BEGIN END\n"
+                                    "    IN AUTONOMOUS TRANSACTION DO\n"
+                                    "      INSERT INTO PORTA_ARRIVI VALUES (CURRENT_CONNECTION);\n"
+                                    "    BEGIN\n"
+                                    "      INSERT INTO PORTA_CHIAVE VALUES (1);\n"
+                                    "      WHEN ANY DO BEGIN END\n"
+                                    "    END\n"
                                     "  END\n"
                                     "END")
-                         .arg(tabella));
+                         .arg(tabella, condizione.isEmpty() ? QStringLiteral("1=1") : condizione));
         m_chiusa = std::make_unique<db::Transaction>(m_db, db::TransactionParams::readCommitted());
         m_chiusa->start();
         db::Query q(m_db, m_chiusa.get(), QStringLiteral("INSERT INTO PORTA_CHIAVE VALUES (1)"));
