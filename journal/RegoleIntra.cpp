@@ -370,10 +370,15 @@ VerificaIntra VerificaOk(const Digitato &d, ArchivioIntra &archivio)
     // already: a second click (or a second run) would post it twice.
     if (const auto r = archivio.DocumentoRegistrato(forn.soggetto, d.numeroDocumento, doc.dataDocumento,
                                                     intero(cForn).value_or(0)))
-        return rifiuta(QStringLiteral("Attenzione: il documento del fornitore ") + q(forn.soggetto) +
-                       QStringLiteral(" è già registrato (NRegistrazione: ") + r->nRegistrazione +
-                       QStringLiteral(" del ") + fmt::dateToStr(r->dataRegistrazione) + QStringLiteral(")"));
+        return rifiuta(MsgDocumentoRegistrato(forn.soggetto, *r));
     return v;
+}
+
+QString MsgDocumentoRegistrato(const QString &fornitore, const ArchivioIntra::Registrata &r)
+{
+    return QStringLiteral("Attenzione: il documento del fornitore ") + q(fornitore) +
+           QStringLiteral(" è già registrato (NRegistrazione: ") + r.nRegistrazione + QStringLiteral(" del ") +
+           fmt::dateToStr(r.dataRegistrazione) + QStringLiteral(")");
 }
 
 } // namespace journal::intra

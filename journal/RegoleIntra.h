@@ -149,4 +149,7 @@ struct VerificaIntra {
 // OK's checks in their order; the first refusal ends them.
 VerificaIntra VerificaOk(const Digitato &d, ArchivioIntra &archivio);
 
+// The refusal of a supplier's document stored already on the reason.
+QString MsgDocumentoRegistrato(const QString &fornitore, const ArchivioIntra::Registrata &r);
+
 } // namespace journal::intra

@@ -923,6 +923,19 @@ bool TFtFornIntraForm::scrivi(const Documento &doc, Lato &forn, Lato &cli, const
         scrittura.Scrivi(acquisto);
         passo = QStringLiteral("Anomalia durante la gestione del n° protocollo della registrazione fornitore:\r");
         scrittura.AssegnaNProtocolloPNota(QString::number(acquisto.PNota.CodiceInterno), forn.causale.NumeroProtocollo);
+        // Checked again now that this write holds the purchase register's
+        // turn, which another user registering the document on the same
+        // reason holds until their registrations are committed: of two users
+        // at once the second finds the first's here, read committed, where
+        // OK's check could not. Leaving undoes what this write holds.
+        {
+            journal::intra::ArchivioIntraDb archivio(*m_dm);
+            if (const auto r = archivio.DocumentoRegistrato(forn.soggetto, doc.numeroDocumento, doc.dataDocumento,
+                                                            forn.causale.Codice.trimmed().toLongLong())) {
+                ui::warning(journal::intra::MsgDocumentoRegistrato(forn.soggetto, *r));
+                return false;
+            }
+        }
 
         if (!rate.empty()) {
             passo = QStringLiteral("Errore interno durante il salvataggio delle scadenze fornitore:\r");

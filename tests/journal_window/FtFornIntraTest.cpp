@@ -14,6 +14,7 @@
 #include "platform/core/Formats.h"
 #include "tests/journal_window/Fixture.h"
 #include "tests/support/DataModuleTest.h"
+#include "tests/support/Porta.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -24,6 +25,7 @@
 #include <QMenu>
 
 #include <functional>
+#include <future>
 
 namespace {
 
@@ -732,6 +734,49 @@ TEST_F(FtFornIntraTest, ADocumentWithInstalmentsAlreadyGetsNoMore)
     ASSERT_EQ(w->result(), int(QDialog::Accepted));
     EXPECT_EQ(registrazioni(), 3);
     EXPECT_EQ(rate(), 1);
+    EXPECT_UI_CLEAN(script);
+}
+
+// Two users register the document at once: the other user's purchase is
+// committed after this user's OK found none, while this user's first
+// registration stands at a gate. This user's registrations and instalments
+// are not kept: the VAT is integrated once.
+TEST_F(FtFornIntraTest, ADocumentRegisteredByTwoUsersAtOnceIsRegisteredOnce)
+{
+    const qint64 connessione = scalar("SELECT CURRENT_CONNECTION FROM RDB$DATABASE").toLongLong();
+    qt::Porta porta(inst.archivePath(), "PNOTA", QStringLiteral("CURRENT_CONNECTION=%1").arg(connessione));
+    auto altroUtente = std::async(std::launch::async, [&] {
+        const bool arrivato = porta.attendi(1);
+        if (arrivato) {
+            db::Database d;
+            db::ConnectParams cp;
+            cp.database = inst.archivePath();
+            d.connect(cp);
+            db::Transaction t(d, db::TransactionParams::readCommitted());
+            t.start();
+            db::Query q(d, &t,
+                        "INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO, CAUSALE, "
+                        "NDOCUMENTO, DATADOCUMENTO, TIPOREGISTROIVA, NREGISTROIVA, NPROTOCOLLO, CODICEFORNITORE, "
+                        "IMPORTO, IMPONIBILE, FLAGCLIFOR) VALUES (GEN_ID(PNOTACODICEINTERNO, 1), '2026-12-10', 90, "
+                        "'C', 2, 'DE-77''A', '2026-11-28', 'A', 1, 90, 'F001', 1220, 1000, 1)");
+            q.exec();
+            t.commit();
+            d.disconnect();
+        }
+        porta.apri();
+        return arrivato;
+    });
+    auto w = apri();
+    compila(*w);
+    script.expectMessage(ui::Kind::Warning,
+                         "Attenzione: il documento del fornitore \"F001\" è già registrato (NRegistrazione: 90 del "
+                         "10/12/2026)");
+    w->ButtonOkClick();
+    EXPECT_TRUE(altroUtente.get());
+    EXPECT_EQ(w->result(), 0);
+    EXPECT_EQ(registrazioni(), 1) << "only the other user's purchase";
+    EXPECT_EQ(rate(), 0);
+    EXPECT_EQ(scalar("SELECT NUMEROULTIMOPROTOCOLLO FROM REGIVA WHERE CODICE='V' AND NUMERO=1").toInt(), 0);
     EXPECT_UI_CLEAN(script);
 }
 
