@@ -49,7 +49,13 @@ std::vector<platform::Importo> QuoteSpese(const platform::Importo &spese, int n)
 {
     if (n <= 1)
         return {spese};
-    return spese.split(n, n - 1);
+    // Each share rounded to the cent (halves up), not cut: 0,05 over three
+    // is 0,02 + 0,02 + 0,01. The last takes what is left, so that the
+    // shares add up to the expenses exactly.
+    const platform::Importo quota = spese.dividedBy(std::int64_t(n), 2);
+    std::vector<platform::Importo> r(size_t(n), quota);
+    r.back() = spese - quota * std::int64_t(n - 1);
+    return r;
 }
 
 QString ControllaConfigInsoluto(db::Database &a, qint64 sessione, qint64 chiave, ConfigInsoluto &c, bool soloCliente)

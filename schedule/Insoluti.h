@@ -40,8 +40,8 @@ struct ScadDaContab {
 std::vector<ScadDaContab> ScadenzeDaContabilizzare(db::Database &archivio, qint64 sessione, qint64 chiave,
                                                    bool capogruppo);
 
-// The bank's expenses over n instalments, to the cent: each share cut to
-// the cent, what is left on the last, so that they add up. n >= 1.
+// The bank's expenses over n instalments, to the cent: each share rounded
+// to the cent, what is left on the last, so that they add up. n >= 1.
 std::vector<platform::Importo> QuoteSpese(const platform::Importo &spese, int n);
 
 struct ConfigInsoluto {

@@ -20,6 +20,8 @@ namespace {
 
 using platform::Importo;
 
+// Each share is the expenses over n rounded to the cent (halves up), the
+// last takes what is left: the shares add up to the expenses.
 TEST(QuoteSpese, SharesAddUpWithTheRemainderOnTheLast)
 {
     struct Caso {
@@ -29,7 +31,9 @@ TEST(QuoteSpese, SharesAddUpWithTheRemainderOnTheLast)
     };
     const Caso casi[] = {
         {10.00, 3, {3.33, 3.33, 3.34}},
-        {0.05, 3, {0.01, 0.01, 0.03}},
+        {0.05, 3, {0.02, 0.02, 0.01}},
+        {2.00, 3, {0.67, 0.67, 0.66}},
+        {0.05, 2, {0.03, 0.02}},
         {5.00, 1, {5.00}},
         {0.00, 2, {0.00, 0.00}},
         {4.50, 2, {2.25, 2.25}},
