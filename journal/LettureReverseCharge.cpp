@@ -213,7 +213,8 @@ std::optional<AcquistoLetto> LeggiAcquistoReverseCharge(db::Database &archivio, 
     db::Query q(archivio, &tr,
                 QStringLiteral("SELECT\n  A.DATAREGISTRAZIONE,\n  A.NDOCUMENTO,\n  A.DATADOCUMENTO,\n"
                                "  A.LINEADOCUMENTO,\n  A.IDDOCUMENTO,\n  A.CODICEFORNITORE,\n  %1 AS CAMPO_RIF_CLI,\n"
-                               "  A.IMPORTO,\n  A.IMPONIBILE,\n  B.RAGSOC\nFROM\n  PNOTA A\n  INNER JOIN FORNITO B ON\n"
+                               "  A.IMPORTO,\n  A.IMPONIBILE,\n  A.ANNOCOMPLIQIVA,\n  A.MESECOMPLIQIVA,\n  B.RAGSOC\nFROM\n"
+                               "  PNOTA A\n  INNER JOIN FORNITO B ON\n"
                                "  A.CODICEFORNITORE=B.CODICE\nWHERE\n  A.CODICEINTERNO=:CODICE")
                     .arg(campo));
     q.bind("CODICE", codiceInterno);
@@ -234,6 +235,8 @@ std::optional<AcquistoLetto> LeggiAcquistoReverseCharge(db::Database &archivio, 
     r.importiImpostati = !q.isNull("IMPORTO") && !q.isNull("IMPONIBILE");
     p.importo = q.isNull("IMPORTO") ? platform::Importo() : q.asImporto("IMPORTO");
     p.imponibile = q.isNull("IMPONIBILE") ? platform::Importo() : q.asImporto("IMPONIBILE");
+    p.annoCompLiqIva = q.asString("ANNOCOMPLIQIVA").trimmed().toInt();
+    p.meseCompLiqIva = q.asString("MESECOMPLIQIVA").trimmed().toInt();
     return r;
 }
 

@@ -327,6 +327,10 @@ void ComponiReverseCharge(const AcquistoReverseCharge &a, const ledger::TCausale
     pv.FlagCliFor = 0;
     pv.Importo = a.importo;
     pv.Imponibile = a.imponibile;
+    // Settled in the purchase's VAT period: the output VAT offsets the input
+    // VAT of the same settlement.
+    pv.AnnoCompLiqIva = a.annoCompLiqIva;
+    pv.MeseCompLiqIva = a.meseCompLiqIva;
     riga(v, contoCliente, "D", a.importo);
     riga(v, contoRicavi, "A", a.imponibile);
     ledger::TPNotaMov *iva = riga(v, contoIvaVendita, "A", platform::Importo());

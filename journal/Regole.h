@@ -134,6 +134,9 @@ struct AcquistoReverseCharge {
     QString fornitore;
     QString cliente;       // the transitory customer, empty when none
     platform::Importo importo, imponibile;
+    // The VAT period the purchase is settled in (ANNOCOMPLIQIVA,
+    // MESECOMPLIQIVA), 0 when it has none of its own.
+    int32_t annoCompLiqIva = 0, meseCompLiqIva = 0;
 };
 
 // The reference text both generated entries carry: "Rif.Ft.Rev.Ch." +

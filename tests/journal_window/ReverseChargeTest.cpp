@@ -2,6 +2,7 @@
 // window's popup menu: the checks of the menu road, the transitory customer,
 // the two generated entries written together, and the duplicate refusal.
 
+#include "fiscal/ComponiDatiStampa.h"
 #include "journal/FinestreEsterne.h"
 #include "journal/LettureReverseCharge.h"
 #include "journal/windows/PartitaEdit1Frame.h"
@@ -173,6 +174,38 @@ TEST_F(ReverseChargeTest, ALinkedSupplierGetsBothEntriesAtOnceAndASecondRunIsRef
     voce(*w)->trigger();
     EXPECT_EQ(registrazioni(), 3);
     EXPECT_UI_CLEAN(script);
+}
+
+// A purchase registered in January with its VAT in December's settlement:
+// the compensating sale's output VAT falls in December too, beside the
+// purchase's input VAT it offsets, and neither month's summary is left
+// with half of the pair.
+TEST_F(ReverseChargeTest, TheCompensatingSaleFallsInThePurchasesVatPeriod)
+{
+    sql("UPDATE PNOTA SET DATAREGISTRAZIONE='2027-01-12', ANNOCOMPLIQIVA='2026', MESECOMPLIQIVA='12' "
+        "WHERE CODICEINTERNO=201");
+    collega("F001", "RC01", "05001000003");
+    auto w = apri();
+    posiziona(*w, 201);
+    finestra([&](journal::TRevCharForm *f) { f->ButtonGenMov->click(); });
+    script.expectMessage(ui::Kind::Confirmation, "Generare i movimenti integrativi Reverse Charge?", ui::Yes);
+    script.expectMessage(ui::Kind::Information, "Generazione effettuata");
+    voce(*w)->trigger();
+    EXPECT_UI_CLEAN(script);
+
+    auto imposta = [&](QChar registro, int anno, int mese) {
+        fiscal::ComponiDatiStampa c(dm->Archivio(), 0, QString(), true);
+        fiscal::TDatiStampa d;
+        c.Esegui(fiscal::CodiceNumeroToRegIva(registro, 1), anno, d, {}, fiscal::PeriodicitaMensile, mese);
+        platform::Importo t;
+        for (const fiscal::TDatiRiepilogoIVA &r : d.Riepilogo)
+            t += r.Imposta;
+        return t.toString();
+    };
+    EXPECT_EQ(imposta('A', 2026, 12), "220");
+    EXPECT_EQ(imposta('V', 2026, 12), "220");
+    EXPECT_EQ(imposta('A', 2027, 1), "0");
+    EXPECT_EQ(imposta('V', 2027, 1), "0");
 }
 
 // Two users complete the purchase at once: the other user's compensating
