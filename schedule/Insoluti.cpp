@@ -55,6 +55,11 @@ std::vector<platform::Importo> QuoteSpese(const platform::Importo &spese, int n)
     const platform::Importo quota = spese.dividedBy(std::int64_t(n), 2);
     std::vector<platform::Importo> r(size_t(n), quota);
     r.back() = spese - quota * std::int64_t(n - 1);
+    // A few cents over many instalments (0,07 over nine): the shares rounded
+    // up would leave the last one below zero; they are cut then, the last
+    // taking the rest.
+    if (r.back().isNegative() != spese.isNegative() && !r.back().isZero())
+        return spese.split(n, n - 1);
     return r;
 }
 

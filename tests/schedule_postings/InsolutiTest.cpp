@@ -37,6 +37,9 @@ TEST(QuoteSpese, SharesAddUpWithTheRemainderOnTheLast)
         {5.00, 1, {5.00}},
         {0.00, 2, {0.00, 0.00}},
         {4.50, 2, {2.25, 2.25}},
+        // Rounded up, the last share would be -0,01: cut then.
+        {0.07, 9, {0, 0, 0, 0, 0, 0, 0, 0, 0.07}},
+        {-0.05, 3, {-0.02, -0.02, -0.01}},
     };
     for (const Caso &c : casi) {
         const auto q = schedule::QuoteSpese(Importo::fromDouble(c.spese), c.n);
