@@ -156,6 +156,20 @@ struct Esiti {
 
 } // namespace
 
+QString RifiutoPeriodoChiuso(const QDate &data, ArchivioVoce &archivio)
+{
+    const QDate blocco = archivio.DataBlocco();
+    if (blocco.isValid() && data <= blocco)
+        return QStringLiteral("Attenzione: la registrazione presenta una data precedente alla data blocco ") +
+               blocco.toString(QStringLiteral("dd/MM/yyyy"));
+    const QDate chiusura = archivio.DataUltimaChiusura();
+    if (chiusura.isValid() && data <= chiusura)
+        return QStringLiteral("Attenzione: la registrazione presenta una data precedente alla data "
+                              "dell'ultima chiusura ") +
+               chiusura.toString(QStringLiteral("dd/MM/yyyy"));
+    return QString();
+}
+
 VerificaVoce VerificaMemorizzazione(const VoceGiornale &voce, ArchivioVoce &archivio)
 {
     VerificaVoce v;
@@ -178,17 +192,9 @@ VerificaVoce VerificaMemorizzazione(const VoceGiornale &voce, ArchivioVoce &arch
     v.dataRegistrazione = dataReg;
     v.nRegistrazione = nRegistrazione;
 
-    // Block date.
-    const QDate blocco = archivio.DataBlocco();
-    if (blocco.isValid() && dataReg <= blocco)
-        return e.rifiuta(QStringLiteral("Attenzione: la registrazione presenta una data precedente alla data blocco ") +
-                         blocco.toString(QStringLiteral("dd/MM/yyyy")));
-    // Last closing.
-    const QDate chiusura = archivio.DataUltimaChiusura();
-    if (chiusura.isValid() && dataReg <= chiusura)
-        return e.rifiuta(QStringLiteral("Attenzione: la registrazione presenta una data precedente alla data "
-                                        "dell'ultima chiusura ") +
-                         chiusura.toString(QStringLiteral("dd/MM/yyyy")));
+    // Block date, last closing.
+    if (const QString chiuso = RifiutoPeriodoChiuso(dataReg, archivio); !chiuso.isEmpty())
+        return e.rifiuta(chiuso);
     // Reason.
     if (voce.causale.isEmpty())
         return e.rifiuta(QStringLiteral("Attenzione: causale non definita"), CampoVoce::Causale);

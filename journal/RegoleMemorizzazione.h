@@ -111,4 +111,11 @@ struct VerificaVoce {
 // questions and notices before it are given as they come.
 VerificaVoce VerificaMemorizzazione(const VoceGiornale &voce, ArchivioVoce &archivio);
 
+// The closed-period rules of the store (block date, then last closing) for
+// registration date `data`: the refusal's message, empty when it passes.
+// The checks run them first; the store runs them again once its questions
+// and notices are answered, just before it writes, since another user may
+// have closed the period meanwhile.
+QString RifiutoPeriodoChiuso(const QDate &data, ArchivioVoce &archivio);
+
 } // namespace journal

@@ -195,6 +195,11 @@ bool TPartitaEdit2Frame::Memorizza(const QString &codiceInterno, int modo, db::T
         }
     }
     scriviSegni();
+    // The closed-period rules once more: while the user answered, another
+    // user may have closed the year (its balances taken without this entry)
+    // or moved the block date over the entry's date.
+    if (const QString chiuso = journal::RifiutoPeriodoChiuso(verifica.dataRegistrazione, archivio); !chiuso.isEmpty())
+        return rifiuta(chiuso, Campo(journal::CampoVoce::Nessuno));
 
     // Rows and header, rewritten by the registration writer in the caller's
     // transaction. The registration number stays on the date the entry is

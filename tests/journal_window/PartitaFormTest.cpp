@@ -2,6 +2,7 @@
 // life of an entry driven headless, the store checks, the lock between two
 // users, deletion and the VAT protocol, the search, the withholding check.
 
+#include "fiscal/ChiusuraConti.h"
 #include "fiscal/StoricoChiusure.h"
 #include "ledger/ArchivioContabile.h"
 #include "ledger/TurniRegistrazione.h"
@@ -1826,6 +1827,45 @@ TEST_F(PartitaTest, GuardsStopEditAndDeleteInTheirOrder)
 // What another user did after the list was read: a year closed, an entry
 // printed definitively. The guards ask the archive as it is now, not the
 // list as it was read, before an entry is deleted or edited.
+// A new entry of 2024 is being stored: while its user is asked to confirm
+// an improper account (or reads a notice), another user closes 2024. The
+// closing took the year's balances without the entry; the answer does not
+// store it into the closed year afterwards, the closed-period rule refusing
+// it as it would have before the closing.
+TEST_F(PartitaTest, ANewEntryIsNotStoredIntoAYearClosedWhileItsStoreAsked)
+{
+    auto w = apri();
+    nuovoGiroconto(*w);
+    const int chiave = w->ChiaveCorrente().toInt();
+    auto *f = w->FramePartitaEdit2_1;
+    f->EditDataRegistrazione->setText("15/05/2024");
+    f->ImpostaCella1(1, journal::TPartitaEdit2Frame::C1Conto, "99999999999");
+    ledger::TDataModuleQuadrel *altroDm = &altro();
+    QString chiusura;
+    script.expectMessage(ui::Kind::Confirmation, "Attenzione: rilevati conti impropri nella registrazione", ui::Yes,
+                         [altroDm, &chiusura]() mutable {
+                             fiscal::chiusura::ChiusuraConti c(altroDm);
+                             fiscal::chiusura::Richiesta rq;
+                             chiusura = c.Controlla("31/12/2024", "01/01/2025", rq);
+                             if (chiusura.isEmpty())
+                                 c.Esegui(rq);
+                         });
+    script.expectMessage(ui::Kind::Warning, "Attenzione: la registrazione presenta una data precedente alla data "
+                                            "dell'ultima chiusura 31/12/2024");
+    EXPECT_FALSE(w->Memorizzazione());
+    EXPECT_EQ(chiusura, "");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM LOGCHIUAPECONT WHERE DATACHIUSURA='2024-12-31'").toInt(), 1);
+    EXPECT_EQ(w->ModoCorrente(), journal::TPartitaForm::Inserimento);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=?", {chiave}).toInt(), 0);
+    // Dated after the closing, the same entry goes through.
+    f->EditDataRegistrazione->setText("15/01/2025");
+    script.expectMessage(ui::Kind::Confirmation, "Attenzione: rilevati conti impropri nella registrazione", ui::Yes);
+    EXPECT_TRUE(w->Memorizzazione());
+    EXPECT_EQ(scalar("SELECT DATAREGISTRAZIONE FROM PNOTA WHERE CODICEINTERNO=?", {chiave}).toDate(), QDate(2025, 1, 15));
+    EXPECT_UI_CLEAN(script);
+    w->close();
+}
+
 TEST_F(PartitaTest, GuardsSeeAClosingOrAPrintMadeAfterTheListWasRead)
 {
     registrazione(900, QDate(2024, 6, 1));
