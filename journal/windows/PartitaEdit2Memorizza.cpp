@@ -7,10 +7,12 @@
 #include "journal/windows/PartitaEdit2Frame.h"
 
 #include "journal/ArchivioVoceDb.h"
+#include "journal/LetturePartita.h"
 #include "journal/Regole.h"
 #include "journal/RegoleMemorizzazione.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "ledger/TScriviDBRegistrazione.h"
+#include "platform/db/ReadScope.h"
 #include "platform/ui/Interaction.h"
 
 #include <QApplication>
@@ -200,6 +202,18 @@ bool TPartitaEdit2Frame::Memorizza(const QString &codiceInterno, int modo, db::T
     // or moved the block date over the entry's date.
     if (const QString chiuso = journal::RifiutoPeriodoChiuso(verifica.dataRegistrazione, archivio); !chiuso.isEmpty())
         return rifiuta(chiuso, Campo(journal::CampoVoce::Nessuno));
+    // An entry edited while another user closed its year is in the
+    // closing's balances: moved out of the closed period it would leave the
+    // period unbalanced. Its stored date (held by the entry's lock) is asked
+    // as the edit's guard asks it.
+    if (voce.modifica) {
+        db::ReadScope lettura(Sessione->IBDatabase1);
+        if (const auto stato =
+                journal::partita::LeggiStatoGuardie(Sessione->IBDatabase1, lettura.transaction(), voce.codiceInterno))
+            if (const QString chiusa = journal::GuardiaChiusura(archivio.DataUltimaChiusura(), stato->dataRegistrazione);
+                !chiusa.isEmpty())
+                return rifiuta(chiusa, nullptr);
+    }
 
     // Rows and header, rewritten by the registration writer in the caller's
     // transaction. The registration number stays on the date the entry is

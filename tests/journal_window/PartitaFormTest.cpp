@@ -1866,6 +1866,41 @@ TEST_F(PartitaTest, ANewEntryIsNotStoredIntoAYearClosedWhileItsStoreAsked)
     w->close();
 }
 
+// An entry of 2024 is being edited when another user closes 2024, its
+// amounts in the closing's balances. Moved to 2025 and stored, it would
+// leave the closed year unbalanced: the store refuses it as the edit would
+// have been refused after the closing, and the entry keeps its date.
+TEST_F(PartitaTest, AnEntryEditedWhileItsYearIsClosedIsNotMovedOutOfIt)
+{
+    registrazione(900, QDate(2024, 6, 1));
+    auto w = apri();
+    ASSERT_TRUE(w->Posiziona("900"));
+    w->Edit();
+    ASSERT_EQ(w->ModoCorrente(), journal::TPartitaForm::Modifica);
+    {
+        ledger::TDataModuleQuadrel *altroDm = &altro();
+        fiscal::chiusura::ChiusuraConti c(altroDm);
+        fiscal::chiusura::Richiesta rq;
+        ASSERT_EQ(c.Controlla("31/12/2024", "01/01/2025", rq), "");
+        c.Esegui(rq);
+    }
+    w->FramePartitaEdit2_1->EditDataRegistrazione->setText("15/01/2025");
+    script.expectMessage(ui::Kind::Warning, "Attenzione: la registrazione rientra nella chiusura effettuata il "
+                                            "31/12/2024");
+    EXPECT_FALSE(w->Memorizzazione());
+    EXPECT_EQ(w->ModoCorrente(), journal::TPartitaForm::Modifica);
+    w->Annulla();
+    EXPECT_EQ(scalar("SELECT DATAREGISTRAZIONE FROM PNOTA WHERE CODICEINTERNO=900").toDate(), QDate(2024, 6, 1));
+    // The closed year's accounts stay at nought after the closing.
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM (SELECT M.CONTO FROM PNOTAMOV M JOIN PNOTA P ON "
+                     "P.CODICEINTERNO=M.CODICEREGISTRAZIONE WHERE P.DATAREGISTRAZIONE<='2024-12-31' GROUP BY M.CONTO "
+                     "HAVING SUM(IIF(M.DAREAVERE='D', M.IMPORTOTOTALE, -M.IMPORTOTOTALE))<>0)")
+                  .toInt(),
+              0);
+    EXPECT_UI_CLEAN(script);
+    w->close();
+}
+
 TEST_F(PartitaTest, GuardsSeeAClosingOrAPrintMadeAfterTheListWasRead)
 {
     registrazione(900, QDate(2024, 6, 1));
