@@ -103,6 +103,17 @@ QStringList TPartitaForm::completamentoReverseCharge(const TRigaCorrente &riga)
 
 QString TPartitaForm::rifiutoEliminazione(const TRigaCorrente &riga)
 {
+    // A closing logged since the guards ran (while the user answered) took
+    // the entry's amounts into its balances: the entry, held by its lock,
+    // stays in the closed period.
+    {
+        const QDate chiusura = m_dm->DataUltimaChiusura();
+        db::ReadScope lettura(m_sessione->IBDatabase1);
+        if (const auto stato = journal::partita::LeggiStatoGuardie(m_sessione->IBDatabase1, lettura.transaction(),
+                                                                   rigaTesto(riga, "CODICEINTERNO").toLongLong()))
+            if (const QString m = journal::GuardiaChiusura(chiusura, stato->dataRegistrazione); !m.isEmpty())
+                return m;
+    }
     // The reopening entry of a logged closing goes with the closing's undo,
     // which looks for it: alone, the closing could no longer be undone.
     {

@@ -1901,6 +1901,38 @@ TEST_F(PartitaTest, AnEntryEditedWhileItsYearIsClosedIsNotMovedOutOfIt)
     w->close();
 }
 
+// Another user closes 2024 while this one is asked to confirm the delete
+// of an entry of 2024: the closing took its amounts, so the answer does not
+// delete it.
+TEST_F(PartitaTest, AnEntryWhoseYearIsClosedWhileItsDeleteIsAskedIsKept)
+{
+    registrazione(900, QDate(2024, 6, 1));
+    auto w = apri();
+    ASSERT_TRUE(w->Posiziona("900"));
+    ledger::TDataModuleQuadrel *altroDm = &altro();
+    QString chiusura = "not run";
+    script.expectMessage(ui::Kind::Warning, "Confermare l'eliminazione della registrazione?", ui::Yes,
+                         [altroDm, &chiusura]() mutable {
+                             fiscal::chiusura::ChiusuraConti c(altroDm);
+                             fiscal::chiusura::Richiesta rq;
+                             chiusura = c.Controlla("31/12/2024", "01/01/2025", rq);
+                             if (chiusura.isEmpty())
+                                 c.Esegui(rq);
+                         });
+    script.expectMessage(ui::Kind::Warning, "Attenzione: la registrazione rientra nella chiusura effettuata il "
+                                            "31/12/2024");
+    w->Elimina();
+    EXPECT_EQ(chiusura, "");
+    EXPECT_UI_CLEAN(script);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=900").toInt(), 2);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM (SELECT M.CONTO FROM PNOTAMOV M JOIN PNOTA P ON "
+                     "P.CODICEINTERNO=M.CODICEREGISTRAZIONE WHERE P.DATAREGISTRAZIONE<='2024-12-31' GROUP BY M.CONTO "
+                     "HAVING SUM(IIF(M.DAREAVERE='D', M.IMPORTOTOTALE, -M.IMPORTOTOTALE))<>0)")
+                  .toInt(),
+              0);
+    w->close();
+}
+
 TEST_F(PartitaTest, GuardsSeeAClosingOrAPrintMadeAfterTheListWasRead)
 {
     registrazione(900, QDate(2024, 6, 1));
