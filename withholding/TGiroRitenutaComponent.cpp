@@ -33,6 +33,7 @@ TGiroRitenutaComponent::~TGiroRitenutaComponent()
 {
     // The statements before their transactions.
     m_datiGiro.reset();
+    m_leggiSottoconti.reset();
     m_ritenute.reset();
     m_scrittura.reset();
     if (m_tr) {
@@ -59,8 +60,19 @@ void TGiroRitenutaComponent::prepara()
         p.readOnly = true;
         m_tr = std::make_unique<db::Transaction>(m_dm->Archivio(), p);
         m_datiGiro = std::make_unique<db::Query>(m_dm->Archivio(), m_tr.get(), QString::fromLatin1(kDatiGiro));
+        m_leggiSottoconti = std::make_unique<ledger::Sottoconti>(m_dm->Archivio(), *m_tr);
     }
     m_tr->start();
+}
+
+bool TGiroRitenutaComponent::sottoconto(const QString &codice)
+{
+    const auto s = m_sottoconti.find(codice);
+    if (s != m_sottoconti.end())
+        return s->second;
+    const bool esiste = m_leggiSottoconti->Esiste(codice);
+    m_sottoconti.emplace(codice, esiste);
+    return esiste;
 }
 
 void TGiroRitenutaComponent::PreparaRegistrazione()
@@ -157,11 +169,9 @@ void TGiroRitenutaComponent::PreparaRegistrazione()
             throw ErroreGiro(QStringLiteral("Il fornitore %1 ha la causale ritenuta %2 con la causale contabile per "
                                             "il giro %3 che ha un movimento senza conto")
                                  .arg(q(fornitore), q(causaleRit), q(causaleGiro)));
-        QString codice = contoRiga, descrizione;
-        // Posted as it is written: it must be the whole code of an account
+        // Posted as it is written: it must be the whole code of a sottoconto
         // of the chart, not a text the decoder reads as one.
-        if (!contoRiga.isEmpty() && contoRiga != conto && contoRiga != contropartita &&
-            (!m_dm->DecodificaConto(codice, descrizione) || codice != contoRiga))
+        if (!contoRiga.isEmpty() && contoRiga != conto && contoRiga != contropartita && !sottoconto(contoRiga))
             throw ErroreGiro(QStringLiteral("Il fornitore %1 ha la causale ritenuta %2 con la causale contabile per "
                                             "il giro %3 che ha il conto %4 non codificato")
                                  .arg(q(fornitore), q(causaleRit), q(causaleGiro), q(contoRiga)));

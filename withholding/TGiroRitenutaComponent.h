@@ -14,6 +14,7 @@
 // component serves a single transfer or a whole bulk run: its statements are
 // prepared on first use and reused for every row.
 
+#include "ledger/PianoDeiConti.h"
 #include "ledger/TCausale.h"
 #include "ledger/TRegistrazione.h"
 
@@ -85,11 +86,16 @@ private:
     QDate m_dataFattura;
     // The transfer reasons read so far: a component lives for one run.
     std::map<QString, ledger::TCausale> m_causali;
+    // The transfer reasons' accounts asked so far: whether each is a
+    // sottoconto (asked in the reading transaction).
+    std::map<QString, bool> m_sottoconti;
+    bool sottoconto(const QString &codice);
     // Built on first use, reused for every row: the reading transaction and
     // its select; the rows' writer, whose mark moves into each unit's
     // transaction.
     std::unique_ptr<db::Transaction> m_tr;
     std::unique_ptr<db::Query> m_datiGiro;
+    std::unique_ptr<ledger::Sottoconti> m_leggiSottoconti;
     std::unique_ptr<ledger::TRitenuteAcconto> m_ritenute;
     std::unique_ptr<ledger::ScritturaRegistrazioni> m_scrittura;
 };
