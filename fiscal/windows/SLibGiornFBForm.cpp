@@ -111,7 +111,7 @@ TSLibGiornFBForm::TSLibGiornFBForm(QWidget *owner, ledger::TDataModuleQuadrel *d
     ButtonProssimaPagina = PulsanteComando(this, "ButtonProssimaPagina", QStringLiteral("N° prossima pagina def."));
     SpinProssimaPagina = new QSpinBox(this);
     SpinProssimaPagina->setObjectName(QStringLiteral("SpinProssimaPagina"));
-    SpinProssimaPagina->setRange(0, 9999);
+    SpinProssimaPagina->setRange(1, 9999);
     ButtonProssimaReg = PulsanteComando(this, "ButtonProssimaReg", QStringLiteral("N° prossima reg. def."));
     EditProssimaReg = CampoTesto(this, "EditProssimaReg", false, 0, 9);
     EditProssimaReg->setValidator(new QIntValidator(1, 99999999, EditProssimaReg));

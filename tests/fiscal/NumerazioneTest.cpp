@@ -346,6 +346,24 @@ TEST_F(NumerazioneLibri, JournalBookRunsOnAndStartsAfreshInANewYear)
     EXPECT_UI_CLEAN(script);
 }
 
+// The book's pages are numbered from 1: a next page of 0 is no value the
+// window takes, so a definitive print never records a page 0.
+TEST_F(NumerazioneLibri, JournalBookNextPageIsNeverZero)
+{
+    fiscal::TSLibGiornFBForm f(nullptr, dm.get());
+    f.Motore = &fake;
+    f.GruppoTipoStampa->button(1)->click();
+    f.EditDataFinale->setText("30/09/2026");
+    f.SpinProssimaPagina->setValue(0);
+    EXPECT_EQ(f.SpinProssimaPagina->value(), 1);
+    script.expectMessage("Avviare la stampa?", ui::Yes);
+    dialogo(Azione::Stampa);
+    f.ButtonStGiornaleClick();
+    EXPECT_EQ(pagine(), QList<int>({1, 2, 3, 4}));
+    EXPECT_EQ(scalar("SELECT NPRIMAPAGINA||'-'||NULTIMAPAGINA FROM STGIORN").toString(), "1-4");
+    EXPECT_UI_CLEAN(script);
+}
+
 // Two users print the same range of the journal book definitively: the
 // second, whose window still proposes what the first has just printed, is
 // told and records nothing (the book would hold the same registrations and
