@@ -109,8 +109,8 @@ std::optional<ArchivioVoce::Completamento> ArchivioVoceDb::CompletamentoDi(qint6
         db::Transaction t(m_sessione->IBDatabase1, db::TransactionParams::readCommitted());
         t.start();
         db::Query q(m_sessione->IBDatabase1, &t,
-                    QStringLiteral("SELECT CAUSALE, CODICEFORNITORE, NDOCUMENTO, DATADOCUMENTO, DATAREGISTRAZIONE "
-                                   "FROM PNOTA WHERE CODICEINTERNO=:CODICE"));
+                    QStringLiteral("SELECT CAUSALE, CODICEFORNITORE, NDOCUMENTO, DATADOCUMENTO, DATAREGISTRAZIONE, "
+                                   "ANNOCOMPLIQIVA, MESECOMPLIQIVA FROM PNOTA WHERE CODICEINTERNO=:CODICE"));
         q.bind("CODICE", codiceInterno);
         q.open();
         if (q.eof())
@@ -120,6 +120,8 @@ std::optional<ArchivioVoce::Completamento> ArchivioVoceDb::CompletamentoDi(qint6
         c.nDocumento = q.asString("NDOCUMENTO").trimmed();
         c.dataDocumento = q.asDate("DATADOCUMENTO");
         c.dataRegistrazione = q.asDate("DATAREGISTRAZIONE");
+        c.annoCompLiqIva = q.asString("ANNOCOMPLIQIVA").trimmed().toInt();
+        c.meseCompLiqIva = q.asString("MESECOMPLIQIVA").trimmed().toInt();
     }
     c.registrazioni = CompletamentoAcquisto(m_sessione, m_dm, c.causale, c.fornitore, c.nDocumento, c.dataDocumento,
                                             c.dataRegistrazione);

@@ -269,7 +269,10 @@ VerificaVoce VerificaMemorizzazione(const VoceGiornale &voce, ArchivioVoce &arch
     v.dataDocumento = dataDoc;
     // A completed reverse-charge purchase keeps what its completion entries
     // are found by: changed, it could be deleted without them and completed
-    // a second time (its output VAT posted twice).
+    // a second time (its output VAT posted twice). It keeps its VAT period
+    // too: the compensating sale is settled in it, and the purchase moved
+    // alone would take its input VAT to another settlement than that output
+    // VAT.
     if (voce.modifica)
         if (const auto c = archivio.CompletamentoDi(voce.codiceInterno)) {
             const ledger::TPNota p = RegistrazioneDaScrivere(voce).PNota;
@@ -281,6 +284,13 @@ VerificaVoce VerificaMemorizzazione(const VoceGiornale &voce, ArchivioVoce &arch
                                  c->registrazioni.join(QStringLiteral(", ")) +
                                  QStringLiteral(": eliminarle prima di cambiarne causale, fornitore, documento o "
                                                 "data"));
+            if (p.AnnoCompLiqIva != c->annoCompLiqIva || p.MeseCompLiqIva != c->meseCompLiqIva)
+                return e.rifiuta(QStringLiteral("Attenzione: la registrazione ha le registrazioni integrative Reverse "
+                                                "Charge ") +
+                                     c->registrazioni.join(QStringLiteral(", ")) +
+                                     QStringLiteral(": eliminarle prima di cambiarne la competenza liq. IVA"),
+                                 p.AnnoCompLiqIva != c->annoCompLiqIva ? CampoVoce::AnnoCompLiqIva
+                                                                       : CampoVoce::MeseCompLiqIva);
         }
     const QString tipoReg = voce.tipoRegIva.trimmed();
     const QString numReg = voce.nRegIva.trimmed();

@@ -80,11 +80,13 @@ public:
     };
     virtual std::optional<Riapertura> RiaperturaDi(qint64 codiceInterno) = 0;
     // The stored entry as a completed reverse-charge purchase: the header
-    // values its completion entries are found by, and those entries ("n° "
-    // + number + " del " + date); none when it is not one.
+    // values its completion entries are found by, its VAT period (the
+    // compensating sale's), and those entries ("n° " + number + " del " +
+    // date); none when it is not one.
     struct Completamento {
         QString causale, fornitore, nDocumento;
         QDate dataDocumento, dataRegistrazione;
+        int32_t annoCompLiqIva = 0, meseCompLiqIva = 0;
         QStringList registrazioni;
     };
     virtual std::optional<Completamento> CompletamentoDi(qint64 codiceInterno) = 0;

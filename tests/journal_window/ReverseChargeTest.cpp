@@ -375,7 +375,9 @@ TEST_F(ReverseChargeTest, APurchaseCompletedByAnotherUserWhileItsDeleteIsAskedIs
 // The completion is found from the purchase by its supplier, document
 // and registration date: a completed purchase opened for editing keeps
 // them: changed, its delete would no longer be held by the completion and a
-// second completion would post the output VAT again.
+// second completion would post the output VAT again. Its VAT period stays
+// too: the compensating sale is settled in that period, and the purchase
+// moved alone would leave a settlement with the output VAT and not the input.
 TEST_F(ReverseChargeTest, ACompletedPurchaseKeepsWhatItsCompletionIsFoundBy)
 {
     sql("UPDATE CAUSALI SET DATADOCUMENTO=1, NUMERODOCUMENTO=1, NUMEROPROTOCOLLO=1 WHERE CODICE=30");
@@ -394,6 +396,9 @@ TEST_F(ReverseChargeTest, ACompletedPurchaseKeepsWhatItsCompletionIsFoundBy)
         {"27/11/2026", f->EditDataDoc},
         {"F002", f->EditPersona},
         {"02/12/2026", f->EditDataRegistrazione},
+        // The compensating sale is settled in the purchase's VAT period.
+        {"2027", f->EditAnnoCompLiqIva},
+        {"01", f->EditMeseCompLiqIva},
     };
     for (const auto &[valore, campo] : casi) {
         SCOPED_TRACE(valore);
