@@ -8,12 +8,14 @@
 #include "framework/session/TTabXForm.h"
 #include "framework/widgets/Campi.h"
 #include "ledger/TDataModuleQuadrel.h"
+#include "platform/core/FileCompleto.h"
 #include "platform/core/Formats.h"
 #include "platform/net/ClienteRete.h"
 #include "platform/ui/Interaction.h"
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -23,6 +25,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <optional>
 #include <stdexcept>
 
 using namespace fiscal::comliq;
@@ -381,9 +384,34 @@ bool TIniComLiForm::ButtonEsportaClick()
         for (int k = 0; k < 3; ++k)
             per << ComposizioneFileCIPER(primo + k, m_anno, fiscal::liq::ConvertiImporto(caselle[size_t(k)]->text()));
     }
+    // The two files go together: the mailing attaches the pair it finds in
+    // the folder. A CI-PER that cannot be written puts back the CI-CON that
+    // was there (or takes away the one just written), so that no CI-CON of
+    // this export stays beside the CI-PER of an earlier one.
+    const QString fileCon = dir.filePath(EditNomeFileCICON->text().trimmed());
+    std::optional<QByteArray> conPrima;
+    if (TFile::Exists(fileCon)) {
+        QFile f(fileCon);
+        if (f.open(QIODevice::ReadOnly))
+            conPrima = f.readAll();
+    }
     try {
-        ComposizioneFileCICON(dir.filePath(EditNomeFileCICON->text().trimmed()));
-        ScriviFile(dir.filePath(EditNomeFileCIPER->text().trimmed()), per);
+        ComposizioneFileCICON(fileCon);
+        try {
+            ScriviFile(dir.filePath(EditNomeFileCIPER->text().trimmed()), per);
+        } catch (const std::exception &) {
+            bool rimesso = false;
+            if (conPrima) {
+                try {
+                    platform::scriviFileCompleto(fileCon, *conPrima);
+                    rimesso = true;
+                } catch (const std::exception &) {
+                }
+            }
+            if (!rimesso)
+                QFile::remove(fileCon);
+            throw;
+        }
     } catch (const std::exception &e) {
         ui::error(QString::fromStdString(e.what()));
         return false;

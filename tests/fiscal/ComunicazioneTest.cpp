@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -317,6 +318,55 @@ TEST_F(Comunicazione, MonthlySecondQuarterFiles)
     f.ButtonChiudi->click();
     EXPECT_EQ(scalar("SELECT TESTO FROM TABX WHERE NOME = 'MailDestinatario'").toString(), "intermediario@example.com");
     EXPECT_EQ(scalar("SELECT TESTO FROM TABX WHERE NOME = 'CodIvaEsclusImpVen'").toString(), "10;4");
+    EXPECT_UI_CLEAN(script);
+}
+
+// An export whose CI-PER cannot be written leaves the folder as it was: the
+// mailing attaches the two files found there, and a new CI-CON beside the
+// CI-PER of an earlier export would send halves of two different exports.
+TEST_F(Comunicazione, AFailedExportLeavesTheEarlierPairWhole)
+{
+    secondoTrimestre();
+    fiscal::comliq::TIniComLiForm f(nullptr, dm.get(), 1, 2, 2026);
+    const QDir dir(f.EditPercorsoFiles->text());
+    // A CI-PER that cannot be replaced, as on a full or read-only disk: a
+    // link to a file in a folder nobody can create files in.
+    const QString bloccato = QStringLiteral("/proc/version");
+    ASSERT_TRUE(QFileInfo(bloccato).isFile());
+
+    // No earlier export: no CI-CON is left behind either.
+    ASSERT_TRUE(QFile::link(bloccato, dir.filePath("per0.csv")));
+    f.EditNomeFileCICON->setText("con0.csv");
+    f.EditNomeFileCIPER->setText("per0.csv");
+    script.expectMessage(ui::Kind::Confirmation, "Effettuare l'esportazione?", ui::Yes);
+    script.expectMessage(ui::Kind::Error, "per0.csv");
+    EXPECT_FALSE(f.ButtonEsportaClick());
+    EXPECT_FALSE(QFile::exists(dir.filePath("con0.csv")));
+
+    // An earlier export, then another declarant whose CI-PER fails: the
+    // earlier CI-CON is back.
+    f.EditNomeFileCICON->setText("con.csv");
+    f.EditNomeFileCIPER->setText("per.csv");
+    script.expectMessage(ui::Kind::Confirmation, "Effettuare l'esportazione?", ui::Yes);
+    script.expectMessage(ui::Kind::Information, "Esportazione effettuata");
+    ASSERT_TRUE(f.ButtonEsportaClick());
+    const QByteArray con = leggi(dir.filePath("con.csv")), per = leggi(dir.filePath("per.csv"));
+    ASSERT_TRUE(QFile::remove(dir.filePath("per.csv")));
+    ASSERT_TRUE(QFile::link(bloccato, dir.filePath("per.csv")));
+    f.EditCFDichiarante->setText("BNCLRA80A41H501X");
+    script.expectMessage(ui::Kind::Confirmation, "Effettuare l'esportazione?", ui::Yes);
+    script.expectMessage(ui::Kind::Error, "per.csv");
+    EXPECT_FALSE(f.ButtonEsportaClick());
+    EXPECT_EQ(leggi(dir.filePath("con.csv")), con);
+    EXPECT_EQ(dir.entryList(QDir::Files, QDir::Name), QStringList({"con.csv", "per.csv", "per0.csv"}));
+
+    // With a CI-PER that can be written the export goes through whole.
+    ASSERT_TRUE(QFile::remove(dir.filePath("per.csv")));
+    script.expectMessage(ui::Kind::Confirmation, "Effettuare l'esportazione?", ui::Yes);
+    script.expectMessage(ui::Kind::Information, "Esportazione effettuata");
+    ASSERT_TRUE(f.ButtonEsportaClick());
+    EXPECT_TRUE(leggi(dir.filePath("con.csv")).contains("BNCLRA80A41H501X"));
+    EXPECT_EQ(leggi(dir.filePath("per.csv")), per);
     EXPECT_UI_CLEAN(script);
 }
 
