@@ -446,7 +446,14 @@ TSelDirForm::TSelDirForm(QWidget *owner, const QString &cartellaIniziale) : QDia
         ApriCartella(it->data(Qt::UserRole).toString());
     });
     connect(ButtonOk, &QPushButton::clicked, this, [this] {
+        // The folder the list shows chosen: the one clicked, or the one
+        // opened when the user clicked none.
         Percorso = m_corrente;
+        if (const QListWidgetItem *it = DirectoryListBoxSelDir->currentItem()) {
+            const QString scelta = it->data(Qt::UserRole).toString();
+            if (QFileInfo(scelta).isDir())
+                Percorso = scelta;
+        }
         accept();
     });
     connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QListWidget>
+#include <QMouseEvent>
+#include <QCoreApplication>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QLabel>
@@ -180,6 +182,29 @@ TEST(Dialoghi, FolderPickerFallsBackToTheProgramFolder)
     EXPECT_EQ(sotto.Percorso, QDir::cleanPath(host.path()));
     EXPECT_EQ(sotto.result(), QDialog::Accepted);
     platform::setHostFolderOverride(QString());
+}
+
+// The folder clicked in the list is the one the list shows chosen, and the
+// one Ok gives back (not the folder the list was opened on).
+TEST(Dialoghi, FolderPickerGivesBackTheFolderClicked)
+{
+    QTemporaryDir radice;
+    QDir(radice.path()).mkdir("export");
+    TSelDirForm f(nullptr, radice.path());
+    f.show();
+    QListWidget *lista = f.DirectoryListBoxSelDir;
+    QListWidgetItem *sotto = lista->item(lista->count() - 1);
+    ASSERT_EQ(sotto->text().trimmed(), "export");
+    const QPoint punto = lista->visualItemRect(sotto).center();
+    for (const QEvent::Type tipo : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent e(tipo, punto, lista->viewport()->mapToGlobal(punto), Qt::LeftButton,
+                      tipo == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(lista->viewport(), &e);
+    }
+    EXPECT_EQ(lista->currentItem(), sotto);
+    f.ButtonOk->click();
+    EXPECT_EQ(f.result(), QDialog::Accepted);
+    EXPECT_EQ(f.Percorso, QDir::cleanPath(radice.filePath("export")));
 }
 
 // A window's icon comes from the host program's folder whatever the case of
