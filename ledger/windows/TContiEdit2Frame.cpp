@@ -69,6 +69,10 @@ void TContiEdit2Frame::Inizializza()
     ButtonConto = didascalia(Contenuto, "ButtonConto", "Conto");
     ButtonSottoconto = didascalia(Contenuto, "ButtonSottoconto", "Sottoconto");
     ButtonDescrizione = didascalia(Contenuto, "ButtonDescrizione", "Descrizione");
+    // Each caption puts the focus on its field; the sottoconto's on the conto.
+    connect(ButtonMastro, &QPushButton::clicked, EditMastro, [this] { EditMastro->setFocus(); });
+    connect(ButtonConto, &QPushButton::clicked, EditConto, [this] { EditConto->setFocus(); });
+    connect(ButtonSottoconto, &QPushButton::clicked, EditConto, [this] { EditConto->setFocus(); });
     connect(ButtonDescrizione, &QPushButton::clicked, EditDescrizione, [this] { EditDescrizione->setFocus(); });
 
     int r = 0;

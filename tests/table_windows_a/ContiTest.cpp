@@ -299,6 +299,34 @@ TEST_F(ContiTest, EditLockedByAnotherUserAndStoreUnderTheLock)
     EXPECT_UI_CLEAN(script);
 }
 
+// In the edit frame each caption button puts the focus on the field it
+// captions; "Sottoconto" on the conto, as "Conto" does.
+TEST_F(ContiTest, EditFrameCaptionButtonsFocusTheirFields)
+{
+    auto w = apri(2);
+    w->show();
+    ASSERT_TRUE(w->Posiziona("20002000002"));
+    w->Edit();
+    ASSERT_EQ(w->Stato(), TTabellaForm::Modifica);
+    ledger::TContiEdit2Frame *f = w->ContiEditFrame2;
+    const struct {
+        QPushButton *bottone;
+        QWidget *campo;
+    } casi[] = {{f->ButtonMastro, f->EditMastro},
+                {f->ButtonConto, f->EditConto},
+                {f->ButtonSottoconto, f->EditConto},
+                {f->ButtonDescrizione, f->EditDescrizione}};
+    for (const auto &c : casi) {
+        SCOPED_TRACE(c.bottone->text().toStdString());
+        if (QWidget *prima = w->focusWidget())
+            prima->clearFocus();
+        c.bottone->click();
+        EXPECT_EQ(w->focusWidget(), c.campo);
+    }
+    w->Annulla();
+    EXPECT_UI_CLEAN(script);
+}
+
 // A nature the list does not hold shows as none; storing the description
 // keeps it as stored at every level (the list cannot even be changed under
 // a mastro).
