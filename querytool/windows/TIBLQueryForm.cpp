@@ -267,6 +267,18 @@ void TIBLQueryForm::costruisci()
     Panel1->hide();
 
     PopupMenu1 = new QMenu(this);
+    // "Precedente" leaves the query as F11 does, "Successiva" runs it as F12
+    // does; the keys themselves reach the rows grid, so the shortcuts are only
+    // shown beside the items.
+    for (const auto &[testo, tasto] : {std::pair{QStringLiteral("Precedente"), Qt::Key_F11},
+                                       std::pair{QStringLiteral("Successiva"), Qt::Key_F12}}) {
+        QAction *a = PopupMenu1->addAction(testo);
+        a->setShortcut(QKeySequence(tasto));
+        a->setShortcutContext(Qt::WidgetShortcut);
+        a->setShortcutVisibleInContextMenu(true);
+        const int k = tasto;
+        connect(a, &QAction::triggered, this, [this, k] { ui::guard([this, k] { TastoRighe(k); }); });
+    }
     connect(PopupMenu1->addAction(QStringLiteral("Copia Sql nel clipboard")), &QAction::triggered, this,
             [this] { ui::guard([this] { CopiaSqlNelClipboard(); }); });
     connect(PopupMenu1->addAction(QStringLiteral("Inserisci somma con raggruppamento corrente")), &QAction::triggered,

@@ -17,12 +17,14 @@
 #include "framework/widgets/EditData.h"
 #include "platform/core/Paths.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -226,6 +228,26 @@ TEST_F(FinestraTest, SommaPerGruppoArrotondataDalValoreEsatto)
     EXPECT_EQ(m->testo(0, 1), "1.234.567,01");
     w->TastoRisultato(Qt::Key_F5);
     EXPECT_EQ(m->testo(0, 1), "1.234.567");
+    EXPECT_UI_CLEAN(s);
+}
+
+// The rows grid's popup: "Precedente" (F11) leaves the query and
+// "Successiva" (F12) runs it, before the clipboard and sum commands.
+TEST_F(FinestraTest, PopupDelleRighe)
+{
+    QStringList voci;
+    for (QAction *a : w->PopupMenu1->actions())
+        voci << a->text() + "|" + a->shortcut().toString();
+    EXPECT_EQ(voci, QStringList({"Precedente|F11", "Successiva|F12", "Copia Sql nel clipboard|",
+                                 "Inserisci somma con raggruppamento corrente|"}));
+    w->show();
+    w->setRigaCorrente(riga("NOME"));
+    w->PopupMenu1->actions().at(1)->trigger();
+    EXPECT_TRUE(w->vistaRisultato());
+    w->RitornaAQuery();
+    w->PopupMenu1->actions().at(0)->trigger();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(w->result(), int(QDialog::Accepted));
     EXPECT_UI_CLEAN(s);
 }
 
