@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -130,6 +131,7 @@ TIBAggForm::TIBAggForm(QWidget *owner, const QString &ditta, CatalogoQuery &cata
     connect(ButtonAggiungiCollegamento, &QPushButton::clicked, this, [this] { aggiungiCollegamento(); });
     connect(ButtonAzzera, &QPushButton::clicked, this, [this] { azzeraCollegamenti(); });
     connect(TabellaCampi, &QTableWidget::cellDoubleClicked, this, [this](int r, int) { commutaCampo(r); });
+    TabellaCampi->installEventFilter(this);
     connect(ButtonSelTutto, &QPushButton::clicked, this, [this] { selezionaTutto(true); });
     connect(ButtonDeselTutto, &QPushButton::clicked, this, [this] { selezionaTutto(false); });
     connect(ButtonAnnullaTabella, &QPushButton::clicked, this, [this] {
@@ -187,6 +189,16 @@ void TIBAggForm::azzeraCollegamenti()
     if (ui::message(ui::Kind::Confirmation, QStringLiteral("Azzero i collegamenti presenti?"), ui::Ok | ui::Cancel,
                     ui::Ok) == ui::Ok)
         TabellaCollegamenti->setRowCount(0);
+}
+
+// F3 on the column list toggles the current column as a double-click does.
+bool TIBAggForm::eventFilter(QObject *o, QEvent *e)
+{
+    if (o == TabellaCampi && e->type() == QEvent::KeyRelease && static_cast<QKeyEvent *>(e)->key() == Qt::Key_F3) {
+        commutaCampo(TabellaCampi->currentRow());
+        return true;
+    }
+    return TDialogoQuery::eventFilter(o, e);
 }
 
 void TIBAggForm::commutaCampo(int r)

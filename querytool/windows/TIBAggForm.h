@@ -35,6 +35,9 @@ public:
     void selezionaTutto(bool si);
     void riporta();
 
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override;
+
 private:
     CatalogoQuery *m_cat;
     Righe *m_righe;

@@ -23,6 +23,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -255,6 +257,29 @@ TEST_F(DialoghiTest, SommaDiUnaColonnaEsatta)
     s.expectMessage(ui::Kind::Information, "");
     w->Somma();
     EXPECT_EQ(s.log().back(), "information: ");
+    EXPECT_UI_CLEAN(s);
+}
+
+// F3 on the joined table's column list toggles the current column, as a
+// double-click does.
+TEST_F(DialoghiTest, AggiuntaTabellaF3SuiCampi)
+{
+    s.expectModal("TIBAggForm", [](QDialog *d) {
+        auto *f = static_cast<TIBAggForm *>(d);
+        f->impostaTabella("QCLI");
+        f->TabellaCampi->setCurrentCell(1, 0);
+        auto f3 = [f] {
+            QKeyEvent k(QEvent::KeyRelease, Qt::Key_F3, Qt::NoModifier);
+            QCoreApplication::sendEvent(f->TabellaCampi, &k);
+            return f->TabellaCampi->item(1, 1)->text();
+        };
+        EXPECT_EQ(f3(), "1");
+        EXPECT_EQ(f3(), "0");
+        EXPECT_EQ(f->TabellaCampi->item(0, 1)->text(), "0");
+        return int(QDialog::Rejected);
+    });
+    w->AggiungiTabella();
+    EXPECT_EQ(w->TabIntTmp.size(), 9u);
     EXPECT_UI_CLEAN(s);
 }
 
