@@ -316,6 +316,16 @@ bool TContFtForm::DateValide()
     return true;
 }
 
+QString TContFtForm::TestoTotaleDocumenti(int modalita, qint64 pronti, qint64 conEffetti)
+{
+    if (modalita == 0)
+        return QStringLiteral("Totale documenti per i quali è possibile la contabilizzazione: ") + conteggio(pronti) +
+               QStringLiteral(" (di cui ") + conteggio(conEffetti) + QStringLiteral(" con effetti)");
+    if (modalita == 1)
+        return QStringLiteral("Totale documenti per i quali è possibile la contabilizzazione: ") + conteggio(pronti);
+    return QStringLiteral("Totale effetti per i quali è possibile la contabilizzazione: ") + conteggio(conEffetti);
+}
+
 QString TContFtForm::TestoVirgole(const QStringList &l)
 {
     QStringList parti;
@@ -475,16 +485,7 @@ void TContFtForm::CaricaAnteprima()
     }
     fatture.Chiudi();
 
-    if (modalita == 0)
-        LabelTotaleDocumenti->setText(QStringLiteral("Totale documenti per i quali è possibile la contabilizzazione: ") +
-                                      QString::number(pronti) + QStringLiteral(" (di cui ") +
-                                      QString::number(conEffetti) + QStringLiteral(" con effetti)"));
-    else if (modalita == 1)
-        LabelTotaleDocumenti->setText(QStringLiteral("Totale documenti per i quali è possibile la contabilizzazione: ") +
-                                      QString::number(pronti));
-    else
-        LabelTotaleDocumenti->setText(QStringLiteral("Totale effetti per i quali è possibile la contabilizzazione: ") +
-                                      QString::number(conEffetti));
+    LabelTotaleDocumenti->setText(TestoTotaleDocumenti(modalita, pronti, conEffetti));
     MemoEsito->appendPlainText(QString());
     MemoEsito->appendPlainText(QStringLiteral("Analisi documenti terminata"));
     MemoEsito->appendPlainText(QStringLiteral("> Totale documenti con avvisi: ") + conteggio(conAvvisi));

@@ -90,6 +90,8 @@ public:
 
     // The comma text of a list, cut to 64 characters.
     static QString TestoVirgole(const QStringList &l);
+    // What LabelTotaleDocumenti shows after an analysis in a posting mode.
+    static QString TestoTotaleDocumenti(int modalita, qint64 pronti, qint64 conEffetti);
 
 protected:
     void closeEvent(QCloseEvent *e) override;

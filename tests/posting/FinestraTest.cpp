@@ -2,6 +2,7 @@
 // of its purchases by reception time, and the check of stored instalments.
 
 #include "framework/widgets/EditData.h"
+#include "platform/core/Formats.h"
 #include "posting/ControlloScadenze.h"
 #include "posting/windows/TContFtForm.h"
 #include "tests/posting/Fixture.h"
@@ -150,6 +151,27 @@ TEST_F(FinestraTest, SoloEffettiMostraLeFattureRegistrateConRateDaContabilizzare
     EXPECT_EQ(colonna(posting::TContFtForm::ColNDocumento), (QStringList{"107", "108", "109"}));
     EXPECT_EQ(colonna(posting::TContFtForm::ColEffetti), (QStringList{"NO", "NO", "NO"}));
     EXPECT_EQ(f->LabelTotaleDocumenti->text(), "Totale documenti per i quali è possibile la contabilizzazione: 3");
+    EXPECT_UI_CLEAN(script);
+}
+
+// The label's counts are grouped by thousands, as the memo's are (the
+// entry points' formats: "." between thousands).
+TEST_F(FinestraTest, TotaleDocumentiConSeparatoreDelleMigliaia)
+{
+    fmt::setEntryFormats(true);
+    for (int i = 0; i < 1000; ++i) {
+        Fattura a;
+        a.data = QDate(2027, 2, 10);
+        fattura(a);
+    }
+    posting::TContFtForm *f = apri(0);
+    f->EditDataIniziale->setText("10/02/2027");
+    f->EditDataFinale->setText("10/02/2027");
+    f->RadioModalita[1]->click();
+    f->ButtonAnalizza->click();
+    ASSERT_EQ(f->GridAnteprima->rowCount(), 1000);
+    EXPECT_EQ(f->LabelTotaleDocumenti->text(), "Totale documenti per i quali è possibile la contabilizzazione: 1.000");
+    EXPECT_TRUE(f->MemoEsito->toPlainText().endsWith("> Totale documenti pronti per la contabilizzazione: 1.000"));
     EXPECT_UI_CLEAN(script);
 }
 
