@@ -21,9 +21,7 @@ ImpostazioniConsegna LeggiImpostazioniConsegna(TTabXForm *s)
     i.ftpAbilita = leggi(s, "ExpPNotaFTP_Abilita") == QLatin1String("1");
     i.ftpServer = leggi(s, "ExpPNotaFTP_Server");
     i.ftpUtente = leggi(s, "ExpPNotaFTP_Utente");
-    const QString password = leggi(s, "ExpPNotaFTP_Password");
-    i.ftpPassword = platform::apriSegreto(password);
-    i.ftpPasswordInChiaro = !password.isEmpty() && !platform::segretoSigillato(password);
+    i.ftpPassword = platform::apriSegreto(leggi(s, "ExpPNotaFTP_Password"));
     i.ftpPercorso = leggi(s, "ExpPNotaFTP_Percorso");
     i.mailAbilita = leggi(s, "ExpPNotaMail_Abilita") == QLatin1String("1");
     i.mailDestinatario = leggi(s, "ExpPNotaMail_Destinatario");
@@ -38,8 +36,18 @@ QString ScriviImpostazioniConsegna(TTabXForm *s, const ImpostazioniConsegna &i, 
     const ImpostazioniConsegna &m = mostrate ? *mostrate : i;
     // A password left as it showed stays as stored (one this computer cannot
     // open, sealed with another computer's key, shows empty and would be
-    // lost), but one still stored in the clear is sealed.
-    const bool password = !mostrate || i.ftpPassword != m.ftpPassword || m.ftpPasswordInChiaro;
+    // lost; one another user stored meanwhile is theirs), but one still in
+    // the clear is sealed as it is stored now, not as the dialog showed it.
+    bool password = true;
+    QString passwordSigillata;
+    if (mostrate && i.ftpPassword == m.ftpPassword) {
+        const QString memorizzata = leggi(s, "ExpPNotaFTP_Password");
+        password = !memorizzata.isEmpty() && !platform::segretoSigillato(memorizzata);
+        if (password)
+            passwordSigillata = platform::sigillaSegreto(memorizzata);
+    } else if (!i.ftpPassword.isEmpty()) {
+        passwordSigillata = platform::sigillaSegreto(i.ftpPassword);
+    }
     struct Voce {
         const char *nome;
         QString valore;
@@ -51,9 +59,7 @@ QString ScriviImpostazioniConsegna(TTabXForm *s, const ImpostazioniConsegna &i, 
         {"ExpPNotaFTP_Abilita", uno(i.ftpAbilita), false, "Abilita caricamento su FTP", i.ftpAbilita != m.ftpAbilita},
         {"ExpPNotaFTP_Server", i.ftpServer, false, "Server", i.ftpServer != m.ftpServer},
         {"ExpPNotaFTP_Utente", i.ftpUtente, false, "Utente", i.ftpUtente != m.ftpUtente},
-        {"ExpPNotaFTP_Password",
-         !password || i.ftpPassword.isEmpty() ? QString() : platform::sigillaSegreto(i.ftpPassword), false, "Password",
-         password},
+        {"ExpPNotaFTP_Password", passwordSigillata, false, "Password", password},
         {"ExpPNotaFTP_Percorso", i.ftpPercorso, false, "Percorso", i.ftpPercorso != m.ftpPercorso},
         {"ExpPNotaMail_Abilita", uno(i.mailAbilita), false, "Abilita invio mail", i.mailAbilita != m.mailAbilita},
         {"ExpPNotaMail_Oggetto", i.mailOggetto, false, "Oggetto", i.mailOggetto != m.mailOggetto},

@@ -32,7 +32,6 @@ constexpr int SecondiLimite = 5;
 struct ImpostazioniConsegna {
     bool ftpAbilita = false;
     QString ftpServer, ftpUtente, ftpPassword, ftpPercorso;
-    bool ftpPasswordInChiaro = false; // stored, but not sealed (an older version's or another program's)
     bool mailAbilita = false;
     QString mailDestinatario, mailOggetto, mailTesto;
 };
@@ -42,7 +41,7 @@ ImpostazioniConsegna LeggiImpostazioniConsegna(TTabXForm *s);
 // written. The password is stored sealed; an empty one stays empty. With
 // `mostrate` (the settings as a dialog showed them) only those whose value
 // differs from it are written, the others staying as stored (a password
-// still in the clear, `ftpPasswordInChiaro`, is sealed all the same).
+// still stored in the clear is sealed all the same, as it is stored then).
 QString ScriviImpostazioniConsegna(TTabXForm *s, const ImpostazioniConsegna &i,
                                    const ImpostazioniConsegna *mostrate = nullptr);
 

@@ -144,7 +144,6 @@ TExportPNotaParamForm::TExportPNotaParamForm(QWidget *owner, TTabXForm *sessione
     EditOggettoMail->setText(i.mailOggetto);
     MemoTestoMail->setPlainText(i.mailTesto);
     m_mostrate = lette();
-    m_mostrate.ftpPasswordInChiaro = i.ftpPasswordInChiaro;
 
     if (QScreen *s = QGuiApplication::primaryScreen()) {
         adjustSize();

@@ -496,6 +496,28 @@ TEST_F(ExportFinestra, AnFtpPasswordLeftAsShownStaysAsStored)
     EXPECT_UI_CLEAN(script);
 }
 
+// A password still in the clear when the dialog opened, left as it showed,
+// is sealed as it is stored at Ok: one another user stored meanwhile (sealed,
+// or in the clear by an older version) is not put back to the old one.
+TEST_F(ExportFinestra, AnFtpPasswordAnotherUserStoredMeanwhileIsNotPutBack)
+{
+    for (const bool sigillata : {true, false}) {
+        SCOPED_TRACE(sigillata);
+        imposta("ExpPNotaFTP_Password", "vecchia-ftp");
+        fiscal::exportpnota::TExportPNotaParamForm primo(nullptr, sessione.get());
+        ASSERT_EQ(primo.EditPasswordFTP->text(), "vecchia-ftp");
+        imposta("ExpPNotaFTP_Password", sigillata ? platform::sigillaSegreto("nuova-ftp") : QStringLiteral("nuova-ftp"));
+        primo.EditServerFTP->setText("ftp.mio.example");
+        primo.ButtonOk->click();
+        EXPECT_EQ(primo.result(), QDialog::Accepted);
+        const QString memorizzata = scalar("SELECT TESTO FROM TABX WHERE NOME = 'ExpPNotaFTP_Password'").toString();
+        EXPECT_TRUE(platform::segretoSigillato(memorizzata));
+        EXPECT_EQ(platform::apriSegreto(memorizzata), "nuova-ftp");
+        EXPECT_EQ(scalar("SELECT TESTO FROM TABX WHERE NOME = 'ExpPNotaFTP_Server'").toString(), "ftp.mio.example");
+    }
+    EXPECT_UI_CLEAN(script);
+}
+
 // Ok stores the settings its user changed; those another user stored while
 // the dialog was open stay.
 TEST_F(ExportFinestra, OkKeepsTheSettingsAnotherUserStoredMeanwhile)
