@@ -46,8 +46,6 @@ TNuovoDaPIParamForm::TNuovoDaPIParamForm(QWidget *owner, TDataModuleCliForF *dm)
     EditChiaveOpenAPI->setMinimumWidth(320);
     EditChiaveOpenAPI->setText(LeggiChiave(dm));
     m_mostrata = EditChiaveOpenAPI->text();
-    const QString memorizzata = dm->ValoreTabX(QStringLiteral("ChiaveOpenAPI"), false);
-    m_inChiaro = !memorizzata.isEmpty() && !platform::segretoSigillato(memorizzata);
     ButtonOk = new QPushButton(QStringLiteral("&Ok"), this);
     ButtonOk->setDefault(true);
     ButtonCancel = new QPushButton(QStringLiteral("&Annulla"), this);
@@ -68,13 +66,18 @@ TNuovoDaPIParamForm::TNuovoDaPIParamForm(QWidget *owner, TDataModuleCliForF *dm)
 void TNuovoDaPIParamForm::ButtonOkClick()
 {
     // A key left as it showed stays as stored (one this computer cannot open,
-    // sealed with another computer's key, shows empty and would be lost), but
-    // one still stored in the clear is sealed.
-    if (EditChiaveOpenAPI->text() == m_mostrata && !m_inChiaro) {
-        accept();
-        return;
+    // sealed with another computer's key, shows empty and would be lost; one
+    // another user stored meanwhile is theirs), but one still in the clear is
+    // sealed as it is stored now, not as the dialog showed it.
+    QString chiave = EditChiaveOpenAPI->text();
+    if (chiave == m_mostrata) {
+        chiave = m_dm->ValoreTabX(QStringLiteral("ChiaveOpenAPI"), false);
+        if (chiave.isEmpty() || platform::segretoSigillato(chiave)) {
+            accept();
+            return;
+        }
     }
-    if (!ScriviChiave(m_dm, EditChiaveOpenAPI->text())) {
+    if (!ScriviChiave(m_dm, chiave)) {
         ui::error(QStringLiteral("Salvataggio fallito:\nFallito salvataggio parametro \"%1\"")
                       .arg(QStringLiteral("ChiaveOpenAPI")));
         return;

@@ -29,7 +29,6 @@ public:
 private:
     TDataModuleCliForF *m_dm;
     QString m_mostrata; // the key as the dialog showed it at the opening
-    bool m_inChiaro = false; // stored, but not sealed
 };
 
 } // namespace parties

@@ -214,6 +214,26 @@ TEST_F(Codici, TheServiceKeyLeftAsShownStaysAsStored)
     EXPECT_UI_CLEAN(script);
 }
 
+// A key still in the clear when the dialog opened, left as it showed, is
+// sealed as it is stored at Ok: one another user stored meanwhile (sealed,
+// or in the clear by an older version) is not put back to the old one.
+TEST_F(Codici, TheServiceKeyAnotherUserStoredMeanwhileIsNotPutBack)
+{
+    for (const bool sigillata : {true, false}) {
+        SCOPED_TRACE(sigillata);
+        imposta("ChiaveOpenAPI", "chiave-vecchia");
+        parties::TNuovoDaPIParamForm p(nullptr, cf.get());
+        ASSERT_EQ(p.EditChiaveOpenAPI->text(), "chiave-vecchia");
+        imposta("ChiaveOpenAPI", sigillata ? platform::sigillaSegreto("chiave-nuova") : QStringLiteral("chiave-nuova"));
+        p.ButtonOk->click();
+        EXPECT_EQ(p.result(), QDialog::Accepted);
+        const QString memorizzata = scalar("SELECT TESTO FROM TABX WHERE NOME = 'ChiaveOpenAPI'").toString();
+        EXPECT_TRUE(platform::segretoSigillato(memorizzata));
+        EXPECT_EQ(platform::apriSegreto(memorizzata), "chiave-nuova");
+    }
+    EXPECT_UI_CLEAN(script);
+}
+
 // The key of the VAT-number service: shown hidden, stored sealed, and the
 // dialog speaks Italian down to its buttons.
 TEST_F(Codici, VatNumberServiceKeyDialog)
