@@ -54,13 +54,17 @@ QString ScriviAccountPosta(ledger::TDataModuleQuadrel *dm, const AccountPosta &a
     };
     // A password left as it showed stays as stored (one this computer cannot
     // open, sealed with another computer's key, shows empty and would be
-    // lost), but one still stored in the clear is sealed.
+    // lost; one another user stored meanwhile is theirs), but one still in
+    // the clear is sealed as it is stored now, not as the dialog showed it.
+    const bool passwordCambiata = cambiato(&AccountPosta::password, a);
     const QString passwordMemorizzata = leggi(s, "LiqIva_Password");
-    const bool passwordDaScrivere = cambiato(&AccountPosta::password, a) ||
-                                    (!passwordMemorizzata.isEmpty() && !platform::segretoSigillato(passwordMemorizzata));
+    const bool passwordDaScrivere =
+        passwordCambiata || (!passwordMemorizzata.isEmpty() && !platform::segretoSigillato(passwordMemorizzata));
+    const QString passwordInChiaro = passwordCambiata ? a.password : passwordMemorizzata;
     // Sealed before anything is written: a key that cannot seal stores nothing.
-    const QString password =
-        passwordDaScrivere && !a.password.isEmpty() ? platform::sigillaSegreto(a.password) : QString();
+    const QString password = passwordDaScrivere && !passwordInChiaro.isEmpty()
+                                 ? platform::sigillaSegreto(passwordInChiaro)
+                                 : QString();
     const std::tuple<const char *, QString, const char *, bool> valori[] = {
         {"LiqIva_DescrAccount", a.descrizione, "Descr. account", cambiato(&AccountPosta::descrizione, a)},
         {"LiqIva_Indirizzo", a.indirizzo, "Indirizzo posta", cambiato(&AccountPosta::indirizzo, a)},

@@ -263,6 +263,29 @@ TEST_F(InvioComunicazione, APasswordLeftAsShownIsNotLost)
     EXPECT_UI_CLEAN(script);
 }
 
+// A password still in the clear when the dialog opened, left as it showed,
+// is sealed as it is stored at Ok: one another user stored meanwhile (sealed,
+// or in the clear by an older version) is not put back to the old one.
+TEST_F(InvioComunicazione, APasswordAnotherUserStoredMeanwhileIsNotPutBack)
+{
+    account();
+    for (const bool sigillata : {true, false}) {
+        SCOPED_TRACE(sigillata);
+        imposta("LiqIva_Password", "vecchia");
+        fiscal::comliq::TImpoMailIniComLiForm f(nullptr, dm.get());
+        ASSERT_EQ(f.EditPassword->text(), "vecchia");
+        imposta("LiqIva_Password", sigillata ? platform::sigillaSegreto("nuova") : QStringLiteral("nuova"));
+        f.EditSmtp->setText("smtp.mio.example");
+        f.ButtonOk->click();
+        EXPECT_EQ(f.result(), QDialog::Accepted);
+        const QString memorizzata = scalar("SELECT TESTO FROM TABX WHERE NOME = 'LiqIva_Password'").toString();
+        EXPECT_TRUE(platform::segretoSigillato(memorizzata));
+        EXPECT_EQ(platform::apriSegreto(memorizzata), "nuova");
+        EXPECT_EQ(scalar("SELECT TESTO FROM TABX WHERE NOME = 'LiqIva_Smtp'").toString(), "smtp.mio.example");
+    }
+    EXPECT_UI_CLEAN(script);
+}
+
 // A stored value longer than its field's typing limit is shown whole and,
 // untouched, stays as stored.
 TEST_F(InvioComunicazione, ALongStoredSubjectLeftAsShownStaysWhole)
