@@ -321,6 +321,9 @@ void TRevCharForm::ButtonGenMovClick()
                                             p.dataRegistrazione, fornitore.conto, p.nDocumento,
                                             QDate::fromString(p.dataDocumento, QStringLiteral("dd/MM/yyyy"))))
             return false;
+        // Undone before the user is told: what this write holds (the sales
+        // register's turn, the date's) is not held while the warning waits.
+        scrittura.Annulla();
         ui::warning(QStringLiteral("Attenzione: per la fattura n° ") + p.nDocumento + QStringLiteral(" del ") +
                     p.dataDocumento + QStringLiteral(" risulta già presente una registrazione Reverse Charge"));
         return true;

@@ -9,6 +9,7 @@
 #include "journal/windows/PartitaEdit2Frame.h"
 #include "journal/windows/PartitaForm.h"
 #include "journal/windows/RevCharForm.h"
+#include "ledger/AssegnazioneProtocollo.h"
 #include "ledger/PianoDeiConti.h"
 #include "ledger/windows/TContoForm.h"
 #include "module/JournalHooks.h"
@@ -211,10 +212,29 @@ TEST_F(ReverseChargeTest, TheCompensatingSaleFallsInThePurchasesVatPeriod)
 // Two users complete the purchase at once: the other user's compensating
 // sale is committed after this user's check found none, while this user's
 // first entry stands at a gate. This user's entries are not kept: the
-// purchase is completed once, and its output VAT posted once.
+// purchase is completed once, and its output VAT posted once. While this
+// user reads why, the sales register is free: a third user numbering an
+// entry on it does not wait for the answer.
 TEST_F(ReverseChargeTest, APurchaseCompletedByTwoUsersAtOnceIsCompletedOnce)
 {
     collega("F001", "RC01", "05001000003");
+    sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO, TIPOREGISTROIVA, "
+        "NREGISTROIVA) VALUES (950, '2026-12-02', 1, 'C', 'V', 1)");
+    QString terzoUtente = QStringLiteral("non provato");
+    const auto numeraVendita = [&] {
+        ledger::TDataModuleQuadrel &terzo = altro();
+        db::Transaction t(terzo.Archivio(), db::TransactionParams::readCommitted());
+        t.start();
+        ledger::AssegnazioneProtocollo a(terzo.Archivio(), terzo.TransazionePrincipale(), t);
+        a.AttesaSecondi = 2;
+        try {
+            terzoUtente = QString::number(a.Assegna(QStringLiteral("950"), false));
+            t.commit();
+        } catch (const db::Error &e) {
+            terzoUtente = e.message();
+            t.rollback();
+        }
+    };
     const qint64 connessione = scalar("SELECT CURRENT_CONNECTION FROM RDB$DATABASE").toLongLong();
     qt::Porta porta(inst.archivePath(), "PNOTA", QStringLiteral("CURRENT_CONNECTION=%1").arg(connessione));
     auto altroUtente = std::async(std::launch::async, [&] {
@@ -244,14 +264,17 @@ TEST_F(ReverseChargeTest, APurchaseCompletedByTwoUsersAtOnceIsCompletedOnce)
     posiziona(*w, 201);
     finestra([&](journal::TRevCharForm *f) { f->ButtonGenMov->click(); });
     script.expectMessage(ui::Kind::Confirmation, "Generare i movimenti integrativi Reverse Charge?", ui::Yes);
-    script.expectMessage(ui::Kind::Warning, "Attenzione: per la fattura n° 77/B del 28/11/2026 risulta già presente "
-                                            "una registrazione Reverse Charge");
+    script.expectMessage(ui::Kind::Warning,
+                         "Attenzione: per la fattura n° 77/B del 28/11/2026 risulta già presente una registrazione "
+                         "Reverse Charge",
+                         ui::Ok, numeraVendita);
     voce(*w)->trigger();
     EXPECT_TRUE(altroUtente.get());
     EXPECT_UI_CLEAN(script);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE IN (31, 32)").toInt(), 1)
         << "only the other user's compensating sale";
     EXPECT_EQ(ultimoProtocolloVendite(), 0);
+    EXPECT_EQ(terzoUtente, "91") << "the third user numbered its sale while the warning was shown";
 }
 
 // A completed purchase is not deleted while its compensating sale and its
