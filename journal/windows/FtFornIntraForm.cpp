@@ -932,6 +932,10 @@ bool TFtFornIntraForm::scrivi(const Documento &doc, Lato &forn, Lato &cli, const
             journal::intra::ArchivioIntraDb archivio(*m_dm);
             if (const auto r = archivio.DocumentoRegistrato(forn.soggetto, doc.numeroDocumento, doc.dataDocumento,
                                                             forn.causale.Codice.trimmed().toLongLong())) {
+                // Undone before the user is told: what this write holds (the
+                // purchase register's turn, the date's) is not held while the
+                // warning waits.
+                scrittura.Annulla();
                 ui::warning(journal::intra::MsgDocumentoRegistrato(forn.soggetto, *r));
                 return false;
             }

@@ -8,6 +8,7 @@
 #include "journal/windows/PartitaForm.h"
 #include "journal/ArchivioIntraDb.h"
 #include "journal/RegoleIntra.h"
+#include "ledger/AssegnazioneProtocollo.h"
 #include "framework/dialogs/Dialogs.h"
 #include "framework/widgets/EditData.h"
 #include "module/JournalHooks.h"
@@ -740,9 +741,28 @@ TEST_F(FtFornIntraTest, ADocumentWithInstalmentsAlreadyGetsNoMore)
 // Two users register the document at once: the other user's purchase is
 // committed after this user's OK found none, while this user's first
 // registration stands at a gate. This user's registrations and instalments
-// are not kept: the VAT is integrated once.
+// are not kept: the VAT is integrated once. While this user reads why, the
+// purchase register is free: a third user numbering an entry on it does not
+// wait for the answer.
 TEST_F(FtFornIntraTest, ADocumentRegisteredByTwoUsersAtOnceIsRegisteredOnce)
 {
+    sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO, TIPOREGISTROIVA, "
+        "NREGISTROIVA) VALUES (950, '2026-12-11', 1, 'C', 'A', 1)");
+    QString terzoUtente = QStringLiteral("non provato");
+    const auto numeraAcquisto = [&] {
+        ledger::TDataModuleQuadrel &terzo = altro();
+        db::Transaction t(terzo.Archivio(), db::TransactionParams::readCommitted());
+        t.start();
+        ledger::AssegnazioneProtocollo a(terzo.Archivio(), terzo.TransazionePrincipale(), t);
+        a.AttesaSecondi = 2;
+        try {
+            terzoUtente = QString::number(a.Assegna(QStringLiteral("950"), false));
+            t.commit();
+        } catch (const db::Error &e) {
+            terzoUtente = e.message();
+            t.rollback();
+        }
+    };
     const qint64 connessione = scalar("SELECT CURRENT_CONNECTION FROM RDB$DATABASE").toLongLong();
     qt::Porta porta(inst.archivePath(), "PNOTA", QStringLiteral("CURRENT_CONNECTION=%1").arg(connessione));
     auto altroUtente = std::async(std::launch::async, [&] {
@@ -770,11 +790,14 @@ TEST_F(FtFornIntraTest, ADocumentRegisteredByTwoUsersAtOnceIsRegisteredOnce)
     compila(*w);
     script.expectMessage(ui::Kind::Warning,
                          "Attenzione: il documento del fornitore \"F001\" è già registrato (NRegistrazione: 90 del "
-                         "10/12/2026)");
+                         "10/12/2026)",
+                         ui::Ok, numeraAcquisto);
     w->ButtonOkClick();
     EXPECT_TRUE(altroUtente.get());
     EXPECT_EQ(w->result(), 0);
-    EXPECT_EQ(registrazioni(), 1) << "only the other user's purchase";
+    EXPECT_EQ(terzoUtente, "91") << "the third user numbered its purchase while the warning was shown";
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CODICEINTERNO<>950").toInt(), 1)
+        << "only the other user's purchase";
     EXPECT_EQ(rate(), 0);
     EXPECT_EQ(scalar("SELECT NUMEROULTIMOPROTOCOLLO FROM REGIVA WHERE CODICE='V' AND NUMERO=1").toInt(), 0);
     EXPECT_UI_CLEAN(script);
