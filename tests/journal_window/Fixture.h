@@ -8,6 +8,7 @@
 #include "journal/FinestreEsterne.h"
 #include "journal/windows/PartitaEdit1Frame.h"
 #include "journal/windows/PartitaForm.h"
+#include "ledger/AssegnazioneProtocollo.h"
 #include "module/JournalHooks.h"
 #include "module/SharedWindows.h"
 #include "platform/core/Formats.h"
@@ -61,6 +62,24 @@ protected:
         FinestraPartitaTest::SetUp();
         entry::registerJournalHooks();
         entry::registerSharedWindows();
+    }
+    // The other user gives the entry its protocol number, waiting at most
+    // two seconds for the register's turn: the number, or the error's text.
+    QString numeraAltroUtente(const QString &codiceInterno)
+    {
+        ledger::TDataModuleQuadrel &altroDm = altro();
+        db::Transaction t(altroDm.Archivio(), db::TransactionParams::readCommitted());
+        t.start();
+        ledger::AssegnazioneProtocollo a(altroDm.Archivio(), altroDm.TransazionePrincipale(), t);
+        a.AttesaSecondi = 2;
+        try {
+            const int n = a.Assegna(codiceInterno, false);
+            t.commit();
+            return QString::number(n);
+        } catch (const db::Error &e) {
+            t.rollback();
+            return e.message();
+        }
     }
 };
 

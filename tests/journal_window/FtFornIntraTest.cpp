@@ -8,7 +8,6 @@
 #include "journal/windows/PartitaForm.h"
 #include "journal/ArchivioIntraDb.h"
 #include "journal/RegoleIntra.h"
-#include "ledger/AssegnazioneProtocollo.h"
 #include "framework/dialogs/Dialogs.h"
 #include "framework/widgets/EditData.h"
 #include "module/JournalHooks.h"
@@ -749,20 +748,7 @@ TEST_F(FtFornIntraTest, ADocumentRegisteredByTwoUsersAtOnceIsRegisteredOnce)
     sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO, TIPOREGISTROIVA, "
         "NREGISTROIVA) VALUES (950, '2026-12-11', 1, 'C', 'A', 1)");
     QString terzoUtente = QStringLiteral("non provato");
-    const auto numeraAcquisto = [&] {
-        ledger::TDataModuleQuadrel &terzo = altro();
-        db::Transaction t(terzo.Archivio(), db::TransactionParams::readCommitted());
-        t.start();
-        ledger::AssegnazioneProtocollo a(terzo.Archivio(), terzo.TransazionePrincipale(), t);
-        a.AttesaSecondi = 2;
-        try {
-            terzoUtente = QString::number(a.Assegna(QStringLiteral("950"), false));
-            t.commit();
-        } catch (const db::Error &e) {
-            terzoUtente = e.message();
-            t.rollback();
-        }
-    };
+    const auto numeraAcquisto = [&] { terzoUtente = numeraAltroUtente(QStringLiteral("950")); };
     const qint64 connessione = scalar("SELECT CURRENT_CONNECTION FROM RDB$DATABASE").toLongLong();
     qt::Porta porta(inst.archivePath(), "PNOTA", QStringLiteral("CURRENT_CONNECTION=%1").arg(connessione));
     auto altroUtente = std::async(std::launch::async, [&] {

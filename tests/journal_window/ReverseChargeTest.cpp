@@ -9,7 +9,6 @@
 #include "journal/windows/PartitaEdit2Frame.h"
 #include "journal/windows/PartitaForm.h"
 #include "journal/windows/RevCharForm.h"
-#include "ledger/AssegnazioneProtocollo.h"
 #include "ledger/PianoDeiConti.h"
 #include "ledger/windows/TContoForm.h"
 #include "module/JournalHooks.h"
@@ -221,20 +220,7 @@ TEST_F(ReverseChargeTest, APurchaseCompletedByTwoUsersAtOnceIsCompletedOnce)
     sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO, TIPOREGISTROIVA, "
         "NREGISTROIVA) VALUES (950, '2026-12-02', 1, 'C', 'V', 1)");
     QString terzoUtente = QStringLiteral("non provato");
-    const auto numeraVendita = [&] {
-        ledger::TDataModuleQuadrel &terzo = altro();
-        db::Transaction t(terzo.Archivio(), db::TransactionParams::readCommitted());
-        t.start();
-        ledger::AssegnazioneProtocollo a(terzo.Archivio(), terzo.TransazionePrincipale(), t);
-        a.AttesaSecondi = 2;
-        try {
-            terzoUtente = QString::number(a.Assegna(QStringLiteral("950"), false));
-            t.commit();
-        } catch (const db::Error &e) {
-            terzoUtente = e.message();
-            t.rollback();
-        }
-    };
+    const auto numeraVendita = [&] { terzoUtente = numeraAltroUtente(QStringLiteral("950")); };
     const qint64 connessione = scalar("SELECT CURRENT_CONNECTION FROM RDB$DATABASE").toLongLong();
     qt::Porta porta(inst.archivePath(), "PNOTA", QStringLiteral("CURRENT_CONNECTION=%1").arg(connessione));
     auto altroUtente = std::async(std::launch::async, [&] {
