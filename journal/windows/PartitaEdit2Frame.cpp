@@ -588,9 +588,19 @@ void TPartitaEdit2Frame::dataRegistrazione()
     EditDataRegistrazione->setText(sqlData(d));
     // A protocol number runs per register and year: one of another year is
     // none of this year's (as one of another register), and the store gives
-    // the entry the next number of its new year.
-    if (prima.isValid() && prima.year() != d.year())
-        EditNProtocollo->clear();
+    // the entry the next number of its new year. Put back in the year and
+    // register it is stored with, the entry shows its own number again.
+    if (prima.isValid() && prima.year() != d.year()) {
+        const ledger::TPNota &m = m_memorizzata;
+        const bool suo = m.NProtocollo > 0 && m.DataRegistrazione.isValid() && m.DataRegistrazione.year() == d.year() &&
+                         !m.TipoRegistroIva.trimmed().isEmpty() &&
+                         EditTipoRegIva->text().trimmed() == m.TipoRegistroIva.trimmed() &&
+                         EditNRegIva->text().trimmed().toLongLong() == m.NRegistroIva && m_causale.NumeroProtocollo;
+        if (suo)
+            EditNProtocollo->setText(QString::number(m.NProtocollo));
+        else
+            EditNProtocollo->clear();
+    }
     // The day's next number with the entry's own header left out: a new
     // entry's placeholder already holds a number of its day, and an entry
     // does not take a number from itself. What others committed counts.

@@ -774,6 +774,37 @@ TEST_F(PartitaTest, AnEntryMovedToAnotherYearTakesThatYearsProtocol)
     EXPECT_UI_CLEAN(script);
 }
 
+// A date typed in another year and then put back in the entry's own year
+// (a slip corrected before the store): the entry shows and keeps its own
+// protocol number, no gap left where it was.
+TEST_F(PartitaTest, AnEntryMovedToAnotherYearAndBackKeepsItsProtocol)
+{
+    sql("UPDATE CAUSALI SET TIPOREGISTROIVA='V', NREGISTROIVA=1, NUMEROPROTOCOLLO=1, IVAAUTOMAZIONI=NULL "
+        "WHERE CODICE=7");
+    registrazione(900, QDate(2025, 12, 30));
+    registrazione(901, QDate(2025, 12, 31));
+    sql("UPDATE PNOTA SET TIPOREGISTROIVA='V', NREGISTROIVA=1, NPROTOCOLLO=CODICEINTERNO-750");
+    auto w = apri();
+    ASSERT_TRUE(w->Posiziona("900"));
+    w->Edit();
+    ASSERT_EQ(w->ModoCorrente(), journal::TPartitaForm::Modifica);
+    auto *f = w->FramePartitaEdit2_1;
+    for (const char *testo : {"05/01/2026", "29/12/2025"}) {
+        script.expectModal("TDataRegForm", [testo](QDialog *d) {
+            d->findChild<QLineEdit *>("EditDataRegistrazione")->setText(testo);
+            return int(QDialog::Accepted);
+        });
+        f->ButtonDataNRegistrazione->click();
+    }
+    EXPECT_EQ(f->EditNProtocollo->text(), "150");
+    ASSERT_TRUE(w->Memorizzazione()) << script.failures().join("\n").toStdString();
+    EXPECT_EQ(scalar("SELECT CAST(DATAREGISTRAZIONE AS VARCHAR(10)) || '/' || NPROTOCOLLO FROM PNOTA "
+                     "WHERE CODICEINTERNO=900")
+                  .toString(),
+              "2025-12-29/150");
+    EXPECT_UI_CLEAN(script);
+}
+
 TEST_F(PartitaTest, CancelRemovesThePlaceholderInInsertAndWritesNothingInEdit)
 {
     registrazione(900, QDate(2024, 5, 2));
