@@ -86,6 +86,33 @@ void fattoPerIntero(const QString &finale, const std::function<void(const QStrin
     }
 }
 
+// The user database the module leaves when a function is opened before the
+// installation was made: created empty, with no table but the session's
+// empty TABSCRIPT. It holds nothing to keep; any other file (one that
+// cannot be opened included) is taken for an installation.
+bool userDbVuoto(const QString &file)
+{
+    try {
+        db::Database d;
+        db::ConnectParams p;
+        p.database = file;
+        d.connect(p);
+        db::Transaction t(d);
+        db::Query altre(d, &t,
+                        "SELECT COUNT(*) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
+                        "AND RDB$RELATION_NAME <> 'TABSCRIPT'");
+        bool vuoto = altre.scalar().toLongLong() == 0;
+        if (vuoto && d.tableExists(QStringLiteral("TABSCRIPT"))) {
+            db::Query righe(d, &t, "SELECT COUNT(*) FROM TABSCRIPT");
+            vuoto = righe.scalar().toLongLong() == 0;
+        }
+        t.commit();
+        return vuoto;
+    } catch (const db::Error &) {
+        return false;
+    }
+}
+
 } // namespace
 
 bool createDemoInstallation(const QString &home, const QString &schemaDir, QString *message)
@@ -94,8 +121,14 @@ bool createDemoInstallation(const QString &home, const QString &schemaDir, QStri
     const QString archive = home + "/dati/demo/archivio.fdb";
     const QString listini = home + "/dati/demo/listini.fdb";
     if (QFile::exists(userDb)) {
-        *message = QStringLiteral("Installazione già presente in %1").arg(home);
-        return true;
+        if (!userDbVuoto(userDb)) {
+            *message = QStringLiteral("Installazione già presente in %1").arg(home);
+            return true;
+        }
+        if (!QFile::remove(userDb)) {
+            *message = QStringLiteral("Creazione dell'installazione non riuscita: impossibile sostituire %1").arg(userDb);
+            return false;
+        }
     }
     try {
         QDir().mkpath(home + "/user");

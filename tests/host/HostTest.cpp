@@ -135,6 +135,51 @@ TEST(DemoInstallation, HasTheSettingsThatMakeExportsWork)
     EXPECT_TRUE(QDir(QFileInfo(file).absolutePath()).exists()) << file.toStdString();
 }
 
+// A function opened before the demo installation was made leaves an empty
+// user database behind (the session creates a missing one, with its empty
+// TABSCRIPT): the demo is still made over it, and a user database that holds
+// an installation is kept.
+TEST(DemoInstallation, IsMadeOverTheEmptyUserDatabaseOfAnEarlierStart)
+{
+    QTemporaryDir home;
+    {
+        QProcess prima;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        prima.setProcessEnvironment(env);
+        prima.start(QStringLiteral(QUADREL_BIN_DIR "/quadrel-documenti"),
+                    {"--home", home.path(), "StoricoPrezzi", "TAV-NOCE", "90"});
+        ASSERT_TRUE(prima.waitForFinished(120000));
+        ASSERT_TRUE(QFile::exists(home.filePath("user/user.fdb")));
+    }
+    auto init = [&] {
+        QProcess p;
+        p.start(QStringLiteral(QUADREL_BIN_DIR "/quadrel"), {"--home", home.path(), "--init-demo"});
+        EXPECT_TRUE(p.waitForFinished(120000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        return QString::fromUtf8(p.readAllStandardOutput());
+    };
+    auto utenti = [&] {
+        db::Database d;
+        db::ConnectParams c;
+        c.database = home.filePath("user/user.fdb");
+        d.connect(c);
+        if (!d.tableExists("UTENTI"))
+            return QString();
+        db::Transaction t(d);
+        db::Query q(d, &t, "SELECT LIST(CODICE || ':' || NOMEUTENTE || ':' || DITTA) FROM UTENTI");
+        const QString r = q.scalar().toString();
+        t.commit();
+        return r;
+    };
+    EXPECT_TRUE(init().startsWith("Creata l'installazione dimostrativa"));
+    EXPECT_EQ(utenti(), "1:admin:DEMO");
+    EXPECT_TRUE(QFile::exists(home.filePath("dati/demo/archivio.fdb")));
+
+    EXPECT_TRUE(init().startsWith(QString::fromUtf8("Installazione già presente")));
+    EXPECT_EQ(utenti(), "1:admin:DEMO");
+}
+
 // A demo installation whose making broke off is made whole by the next try:
 // nothing half made is kept in place of the archive or the user database.
 TEST(DemoInstallation, AFailedMakingLeavesNothingHalfMade)
