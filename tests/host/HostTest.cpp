@@ -186,7 +186,7 @@ TEST(DemoInstallation, AFailedMakingLeavesNothingHalfMade)
 {
     QTemporaryDir home, schema;
     const QString source = QStringLiteral(QUADREL_SOURCE_DIR "/schema");
-    for (const QString &folder : {"archive", "demo", "listini", "user"}) {
+    for (const QString &folder : {QStringLiteral("archive"), QStringLiteral("demo"), QStringLiteral("listini"), QStringLiteral("user")}) {
         QDir().mkpath(schema.filePath(folder));
         const QDir from(source + "/" + folder);
         for (const QString &f : from.entryList({"*.sql"}, QDir::Files))
