@@ -1,6 +1,7 @@
 // The ledger's and the journal's windows that later areas' windows open: the
 // sottoconto search, a customer's or supplier's account, the headings of a
-// print, the journal-entry window on a ledger card or on one registration.
+// print, the journal-entry window on a ledger card or on one registration,
+// and the customers' and suppliers' IBAN dialog.
 // Each is the window itself behind its area's hook, so that no area's window
 // includes another area's window.
 #include "module/SharedWindows.h"
@@ -13,6 +14,8 @@
 #include "ledger/windows/IntStmpForm.h"
 #include "ledger/windows/TContoForm.h"
 #include "ledger/windows/TRSottoContoForm.h"
+#include "parties/FinestraIban.h"
+#include "parties/windows/IbanForm.h"
 #include "platform/ui/Interaction.h"
 
 #include <QEventLoop>
@@ -74,6 +77,23 @@ void mostraRegistrazione(QWidget *owner, ledger::TDataModuleQuadrel *dm, const Q
     attendiChiusura(partita.get());
 }
 
+// The IBAN dialog on the caller's bank data: all four read back after Ok.
+bool modificaIban(QWidget *owner, QString &abi, QString &cab, QString &cin, QString &iban)
+{
+    parties::TIbanForm f(owner);
+    f.EditCodiceBancaABI->setText(abi);
+    f.EditCodiceSportelloCAB->setText(cab);
+    f.EditCIN->setText(cin);
+    f.EditCodIBAN->setText(iban);
+    if (ui::execModal(&f) != QDialog::Accepted)
+        return false;
+    abi = f.EditCodiceBancaABI->text();
+    cab = f.EditCodiceSportelloCAB->text();
+    cin = f.EditCIN->text();
+    iban = f.EditCodIBAN->text();
+    return true;
+}
+
 } // namespace
 
 namespace entry {
@@ -87,6 +107,7 @@ void registerSharedWindows()
     auto &partita = journal::finestraPartita();
     partita.MostraPartitario = mostraPartitario;
     partita.MostraRegistrazione = mostraRegistrazione;
+    parties::finestraIban().Modifica = modificaIban;
 }
 
 } // namespace entry

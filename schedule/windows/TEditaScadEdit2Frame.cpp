@@ -8,6 +8,8 @@
 #include "platform/core/Formats.h"
 #include "platform/db/Database.h"
 #include "platform/db/WriteScope.h"
+#include "ledger/FinestreContabili.h"
+#include "parties/FinestraIban.h"
 #include "platform/ui/Interaction.h"
 #include "schedule/ScritturaSessione.h"
 #include "schedule/TDataModuleScadPagF.h"
@@ -106,6 +108,7 @@ TEditaScadEdit2Frame::TEditaScadEdit2Frame(QWidget *parent) : QWidget(parent)
     ButtonBanca = PulsanteComando(this, "ButtonBanca", QStringLiteral("Banca"));
     ButtonPagamento = PulsanteComando(this, "ButtonPagamento", QStringLiteral("Pagamento"));
     ButtonNsBanca = PulsanteComando(this, "ButtonNsBanca", QStringLiteral("Cod. Ns. Banca"));
+    ButtonIBAN = PulsanteComando(this, "ButtonIBAN", QStringLiteral("IBAN"));
     LabelGiro = etichetta(this, "Giro");
     LabelCodicePersonaAlternativo = etichetta(this, "CLI. SCAD. ALT.:");
 
@@ -127,7 +130,7 @@ TEditaScadEdit2Frame::TEditaScadEdit2Frame(QWidget *parent) : QWidget(parent)
     riga(3, ButtonBanca, {EditCodiceBanca, EditDescrizioneBanca});
     riga(4, etichetta(this, "ABI"),
          {EditABI, etichetta(this, "CAB"), EditCAB, etichetta(this, "CIN"), EditCIN, etichetta(this, "c/c"),
-          EditNContoCorrente, etichetta(this, "IBAN"), EditIBAN});
+          EditNContoCorrente, ButtonIBAN, EditIBAN});
     riga(5, ButtonPagamento, {EditCodicePagamento, EditDescrizionePagamento, etichetta(this, "Tipo pag."),
                               ComboTipoPagamento});
     riga(6, ButtonNsBanca, {EditCodiceNsBanca, EditDescrizioneNsBanca});
@@ -198,6 +201,24 @@ TEditaScadEdit2Frame::TEditaScadEdit2Frame(QWidget *parent) : QWidget(parent)
     ricerca(ButtonBanca, EditCodiceBanca);
     ricerca(ButtonPagamento, EditCodicePagamento);
     ricerca(ButtonNsBanca, EditCodiceNsBanca);
+    connect(ButtonIBAN, &QPushButton::clicked, this, [this] { ui::guard([this] { ButtonIBANClick(); }); });
+}
+
+void TEditaScadEdit2Frame::ButtonIBANClick()
+{
+    const auto &modifica = parties::finestraIban().Modifica;
+    if (!modifica) {
+        ui::warning(ledger::MsgNonDisponibile());
+        return;
+    }
+    QString abi = EditABI->text(), cab = EditCAB->text(), cin = EditCIN->text(), iban = EditIBAN->text();
+    if (modifica(this, abi, cab, cin, iban)) {
+        EditABI->setText(abi);
+        EditCAB->setText(cab);
+        EditCIN->setText(cin);
+        EditIBAN->setText(iban);
+    }
+    EditIBAN->setFocus();
 }
 
 bool TEditaScadEdit2Frame::uscitaBanca()

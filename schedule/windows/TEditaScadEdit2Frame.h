@@ -45,8 +45,12 @@ public:
     QCheckBox *CheckEmessa, *CheckRaggruppato, *CheckContabilizzato, *CheckContabIns, *CheckContabPagIns;
     QComboBox *ComboTipoPagamento;
     QLabel *LabelGiro, *LabelCodicePersonaAlternativo;
-    QPushButton *ButtonBanca, *ButtonPagamento, *ButtonNsBanca;
+    QPushButton *ButtonBanca, *ButtonPagamento, *ButtonNsBanca, *ButtonIBAN;
     QPushButton *ButtonMemorizza, *ButtonAnnulla;
+
+    // The IBAN dialog on ABI, CAB, CIN and IBAN; Ok copies the four back.
+    // The focus then goes to the IBAN field.
+    void ButtonIBANClick();
 
 private:
     bool uscitaBanca();

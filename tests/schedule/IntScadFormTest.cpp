@@ -12,6 +12,8 @@
 #include "framework/widgets/EditData.h"
 #include "journal/FinestreEsterne.h"
 #include "module/JournalHooks.h"
+#include "module/SharedWindows.h"
+#include "parties/FinestraIban.h"
 #include "platform/core/Formats.h"
 #include "schedule/windows/TEdBancForm.h"
 #include "schedule/windows/TProponiNsBancForm.h"
@@ -41,6 +43,7 @@ protected:
     void TearDown() override
     {
         journal::registrazioneInsoluti() = {};
+        parties::finestraIban() = {};
         ScheduleFinestreTest::TearDown();
     }
     int righe(grid::QXVDataset *ds)
@@ -318,6 +321,71 @@ TEST_F(IntScadFormTest, ASessionInstalmentsNoteTakesWhatTheNotesColumnHolds)
     const QString nota = scalar("SELECT NOTE FROM EDITASCA WHERE CODICEINTERNO=6").toString();
     EXPECT_EQ(nota.size(), 2000);
     EXPECT_TRUE(nota == lunga.left(2000));
+    w.ChiudiSessione();
+    EXPECT_UI_CLEAN(script);
+}
+
+// The instalment editor's "IBAN" opens the IBAN dialog on the editor's ABI,
+// CAB, CIN and IBAN: Annulla leaves the editor as it was, Ok brings back the
+// IBAN without blanks and the ABI, CAB and CIN taken from it, which the
+// store writes into the session.
+TEST_F(IntScadFormTest, SessionInstalmentEditorOpensTheIbanDialog)
+{
+    entry::registerSharedWindows();
+    schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
+    ASSERT_TRUE(w.Posiziona(w.IntScad_Grid, "ID", 11));
+    script.expectMessage("Trovate 4 scadenze", ui::Yes);
+    w.EditaScadenze();
+    ASSERT_TRUE(w.Posiziona(w.EditaScad_Grid, "CODICEINTERNO", 6));
+    w.EditScadenza();
+    ASSERT_EQ(w.StatoSessione(), 2);
+    auto *e = w.FrameEditaScadEdit2_1;
+    ASSERT_EQ(e->findChild<QPushButton *>("ButtonIBAN"), e->ButtonIBAN);
+    EXPECT_EQ(e->ButtonIBAN->text(), "IBAN");
+    e->EditABI->clear();
+    e->EditCAB->clear();
+    e->EditCIN->clear();
+    e->EditIBAN->clear();
+    auto campo = [](QDialog *d, const char *nome) { return d->findChild<QLineEdit *>(nome); };
+
+    script.expectModal("TIbanForm", [&](QDialog *d) {
+        campo(d, "EditCodIBAN")->setText("IT60X0542811101000000123456");
+        d->findChild<QPushButton *>("ButtonCancel")->click();
+        return d->result();
+    });
+    e->ButtonIBAN->click();
+    EXPECT_TRUE(e->EditIBAN->text().isEmpty());
+    EXPECT_TRUE(e->EditABI->text().isEmpty());
+
+    e->EditNContoCorrente->setText("123456");
+    script.expectModal("TIbanForm", [&](QDialog *d) {
+        EXPECT_TRUE(campo(d, "EditCodiceBancaABI")->text().isEmpty());
+        campo(d, "EditCodIBAN")->setText("IT60 X054 2811 1010 0000 0123 456");
+        d->findChild<QPushButton *>("ButtonOk")->click();
+        return d->result();
+    });
+    e->ButtonIBAN->click();
+    EXPECT_EQ(e->EditIBAN->text(), "IT60X0542811101000000123456");
+    EXPECT_EQ(e->EditABI->text(), "05428");
+    EXPECT_EQ(e->EditCAB->text(), "11101");
+    EXPECT_EQ(e->EditCIN->text(), "X");
+
+    // Open again on what the editor now holds, and kept by Ok as it is.
+    script.expectModal("TIbanForm", [&](QDialog *d) {
+        EXPECT_EQ(campo(d, "EditCodIBAN")->text(), "IT60X0542811101000000123456");
+        EXPECT_EQ(campo(d, "EditCodiceBancaABI")->text(), "05428");
+        EXPECT_EQ(campo(d, "EditCodiceSportelloCAB")->text(), "11101");
+        EXPECT_EQ(campo(d, "EditCIN")->text(), "X");
+        d->findChild<QPushButton *>("ButtonOk")->click();
+        return d->result();
+    });
+    e->ButtonIBAN->click();
+    ASSERT_TRUE(w.EditaScad_Memorizzazione()) << script.failures().join("\n").toStdString();
+    EXPECT_EQ(scalar("SELECT CODICEIBAN FROM EDITASCA WHERE CODICEINTERNO=6").toString(),
+              "IT60X0542811101000000123456");
+    EXPECT_EQ(scalar("SELECT CODICEBANCAABI FROM EDITASCA WHERE CODICEINTERNO=6").toString(), "05428");
+    EXPECT_EQ(scalar("SELECT CODICESPORTELLOCAB FROM EDITASCA WHERE CODICEINTERNO=6").toString(), "11101");
+    EXPECT_EQ(scalar("SELECT CIN FROM EDITASCA WHERE CODICEINTERNO=6").toString(), "X");
     w.ChiudiSessione();
     EXPECT_UI_CLEAN(script);
 }

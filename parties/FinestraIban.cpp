@@ -1,0 +1,11 @@
+#include "parties/FinestraIban.h"
+
+namespace parties {
+
+FinestraIban &finestraIban()
+{
+    static FinestraIban f;
+    return f;
+}
+
+} // namespace parties
