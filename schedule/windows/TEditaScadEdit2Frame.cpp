@@ -124,17 +124,25 @@ TEditaScadEdit2Frame::TEditaScadEdit2Frame(QWidget *parent) : QWidget(parent)
           EditNumeroRata});
     riga(1, etichetta(this, "Soggetto"),
          {EditCodicePersona, EditRagSoc, LabelCodicePersonaAlternativo, EditCodicePersonaAlternativo});
-    riga(2, etichetta(this, "Data scadenza"),
-         {EditDataScadenza, etichetta(this, "Tot.rate"), EditTotaleRate, etichetta(this, "Importo rata"),
-          EditImportoRata, etichetta(this, "Importo doc."), EditImportoDocumento});
+    // The captions beside the fields move the focus to their field.
+    auto vaiA = [&](const char *nome, const char *t, QWidget *campo) {
+        QPushButton *b = PulsanteComando(this, QString::fromLatin1(nome), QString::fromUtf8(t));
+        b->setFocusPolicy(Qt::NoFocus);
+        connect(b, &QPushButton::clicked, campo, [campo] { campo->setFocus(); });
+        return b;
+    };
+    riga(2, vaiA("ButtonDataScadenza", "Data scadenza", EditDataScadenza),
+         {EditDataScadenza, vaiA("ButtonTotaleRate", "Tot.rate", EditTotaleRate), EditTotaleRate,
+          vaiA("ButtonImportoRata", "Importo rata", EditImportoRata), EditImportoRata,
+          vaiA("ButtonImportoDocumento", "Importo doc.", EditImportoDocumento), EditImportoDocumento});
     riga(3, ButtonBanca, {EditCodiceBanca, EditDescrizioneBanca});
-    riga(4, etichetta(this, "ABI"),
-         {EditABI, etichetta(this, "CAB"), EditCAB, etichetta(this, "CIN"), EditCIN, etichetta(this, "c/c"),
-          EditNContoCorrente, ButtonIBAN, EditIBAN});
-    riga(5, ButtonPagamento, {EditCodicePagamento, EditDescrizionePagamento, etichetta(this, "Tipo pag."),
-                              ComboTipoPagamento});
+    riga(4, vaiA("ButtonABI", "ABI", EditABI),
+         {EditABI, vaiA("ButtonCAB", "CAB", EditCAB), EditCAB, vaiA("ButtonCIN", "CIN", EditCIN), EditCIN,
+          vaiA("ButtonNContoCorrente", "c/c", EditNContoCorrente), EditNContoCorrente, ButtonIBAN, EditIBAN});
+    riga(5, ButtonPagamento, {EditCodicePagamento, EditDescrizionePagamento,
+                              vaiA("ButtonTipoPagamento", "Tipo pag.", ComboTipoPagamento), ComboTipoPagamento});
     riga(6, ButtonNsBanca, {EditCodiceNsBanca, EditDescrizioneNsBanca});
-    riga(7, etichetta(this, "Note"), {MemoNote});
+    riga(7, vaiA("ButtonNote", "Note", MemoNote), {MemoNote});
     riga(8, etichetta(this, "Raggrupp."),
          {EditCodiceIntRaggrupp, etichetta(this, "Contab."), EditIDContabilizzato, etichetta(this, "Ins."),
           EditIDContabIns, etichetta(this, "Pag. ins."), EditIDContabPagIns, LabelGiro, EditIDGiro});
@@ -181,6 +189,10 @@ TEditaScadEdit2Frame::TEditaScadEdit2Frame(QWidget *parent) : QWidget(parent)
             ui::guard([this] { decodificaBanca(m_dm, EditCodiceNsBanca->text(), EditDescrizioneNsBanca); });
     });
     connect(EditCodiceBanca, &QLineEdit::editingFinished, this, [this] { ui::guard([this] { uscitaBanca(); }); });
+    connect(EditCodicePagamento, &QLineEdit::editingFinished, this,
+            [this] { ui::guard([this] { uscitaPagamento(); }); });
+    connect(EditCodiceNsBanca, &QLineEdit::editingFinished, this, [this] { ui::guard([this] { uscitaNsBanca(); }); });
+    connect(EditIBAN, &QLineEdit::editingFinished, this, [this] { ui::guard([this] { uscitaIBAN(); }); });
     auto ricerca = [this](QPushButton *p, QLineEdit *e) {
         connect(p, &QPushButton::clicked, this, [this, p, e] {
             ui::guard([&] {
@@ -194,6 +206,8 @@ TEditaScadEdit2Frame::TEditaScadEdit2Frame(QWidget *parent) : QWidget(parent)
                     e->setFocus();
                     if (e == EditCodiceBanca)
                         uscitaBanca();
+                    else if (e == EditCodicePagamento)
+                        uscitaPagamento();
                 }
             });
         });
@@ -251,6 +265,60 @@ bool TEditaScadEdit2Frame::uscitaBanca()
     return true;
 }
 
+// Leaving the payment terms changed: decoded and taken over (the
+// description, and the terms' payment type when none is chosen), or told
+// that they do not exist.
+bool TEditaScadEdit2Frame::uscitaPagamento()
+{
+    const QString t = EditCodicePagamento->text().trimmed();
+    if (t == m_pagamentoEntrata)
+        return true;
+    m_pagamentoEntrata = t;
+    const auto n = intero(t);
+    if (!n || !m_dm)
+        return true;
+    schedule::TPagamento p;
+    if (*n <= 0 || *n > INT32_MAX || !m_dm->DecodificaPagamento(int32_t(*n), p)) {
+        ui::warning(QStringLiteral("Attenzione: il pagamento impostato non esiste"));
+        return false;
+    }
+    EditDescrizionePagamento->setText(p.Descrizione);
+    if (ComboTipoPagamento->currentIndex() < 0)
+        ComboTipoPagamento->setCurrentIndex(m_codiciTipi.indexOf(QString::number(p.TipoPagamento)));
+    return true;
+}
+
+// Leaving our bank: a code is decoded, or told that it does not exist.
+void TEditaScadEdit2Frame::uscitaNsBanca()
+{
+    const auto n = intero(EditCodiceNsBanca->text());
+    if (!n || !m_dm)
+        return;
+    schedule::TBanca b;
+    if (*n <= 0 || *n > INT32_MAX || !m_dm->DecodificaBanca(int32_t(*n), b)) {
+        ui::warning(QStringLiteral("Attenzione: la ns. banca impostata non esiste"));
+        return;
+    }
+    EditDescrizioneNsBanca->setText(b.Descrizione);
+}
+
+// Leaving a typed IBAN: checked, and the focus back in the field when the
+// check fails.
+void TEditaScadEdit2Frame::uscitaIBAN()
+{
+    const QString iban = EditIBAN->text().trimmed();
+    if (iban.isEmpty() || m_rientro)
+        return;
+    QString messaggio;
+    ControllaIBAN(iban, messaggio);
+    if (messaggio.isEmpty())
+        return;
+    m_rientro = true;
+    ui::warning(messaggio);
+    m_rientro = false;
+    EditIBAN->setFocus();
+}
+
 void TEditaScadEdit2Frame::Inizializza(schedule::TDataModuleScadPagF *dm, const schedule::ModoScadenze &modo)
 {
     m_dm = dm;
@@ -303,6 +371,7 @@ void TEditaScadEdit2Frame::SettaPerEditazione(const CampoRiga &c)
     EditNContoCorrente->setText(testo(v("NCONTOCORRENTE")));
     EditIBAN->setText(testo(v("CODICEIBAN")));
     EditCodicePagamento->setText(testo(v("CODICEPAGAMENTO")));
+    m_pagamentoEntrata = EditCodicePagamento->text();
     EditCodiceNsBanca->setText(testo(v("CODICENSBANCA")));
     MemoNote->setPlainText(testo(v("NOTE")));
     RadioTipoDoc->setValore(v("TIPODOC").toInt());

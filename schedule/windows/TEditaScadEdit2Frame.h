@@ -54,11 +54,15 @@ public:
 
 private:
     bool uscitaBanca();
+    bool uscitaPagamento();
+    void uscitaNsBanca();
+    void uscitaIBAN();
     schedule::TDataModuleScadPagF *m_dm = nullptr;
     schedule::ModoScadenze m_modo;
     QStringList m_codiciTipi;
     bool m_codPersAlternativo = false;
-    QString m_bancaEntrata;
+    QString m_bancaEntrata, m_pagamentoEntrata;
+    bool m_rientro = false; // a leaving check's warning is on the screen
 };
 
 } // namespace schedule

@@ -23,6 +23,7 @@
 #include "schedule/windows/TInsolutForm.h"
 #include "tests/support/TestiInglesi.h"
 
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
@@ -386,6 +387,73 @@ TEST_F(IntScadFormTest, SessionInstalmentEditorOpensTheIbanDialog)
     EXPECT_EQ(scalar("SELECT CODICEBANCAABI FROM EDITASCA WHERE CODICEINTERNO=6").toString(), "05428");
     EXPECT_EQ(scalar("SELECT CODICESPORTELLOCAB FROM EDITASCA WHERE CODICEINTERNO=6").toString(), "11101");
     EXPECT_EQ(scalar("SELECT CIN FROM EDITASCA WHERE CODICEINTERNO=6").toString(), "X");
+    w.ChiudiSessione();
+    EXPECT_UI_CLEAN(script);
+}
+
+// Leaving a field of the instalment editor checks it at once: payment terms
+// changed are decoded (their payment type chosen when none is) or told
+// missing, our bank likewise, an IBAN that fails its check is told and keeps
+// the focus; the captions beside the fields move the focus to their field.
+TEST_F(IntScadFormTest, SessionInstalmentEditorChecksAFieldOnLeavingIt)
+{
+    sql("INSERT INTO PAGAMENT (CODICE, DESCRIZIONE, TIPOPAGAMENTO) VALUES (93, 'Ri.Ba. 30 gg', 3)");
+    schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
+    ASSERT_TRUE(w.Posiziona(w.IntScad_Grid, "ID", 11));
+    script.expectMessage("Trovate 4 scadenze", ui::Yes);
+    w.EditaScadenze();
+    ASSERT_TRUE(w.Posiziona(w.EditaScad_Grid, "CODICEINTERNO", 6));
+    w.EditScadenza();
+    ASSERT_EQ(w.StatoSessione(), 2);
+    auto *e = w.FrameEditaScadEdit2_1;
+
+    e->ComboTipoPagamento->setCurrentIndex(-1);
+    e->EditCodicePagamento->setText("999");
+    script.expectMessage("Attenzione: il pagamento impostato non esiste");
+    emit e->EditCodicePagamento->editingFinished();
+    EXPECT_EQ(e->EditCodicePagamento->text(), "999");
+    e->EditCodicePagamento->setText("93");
+    emit e->EditCodicePagamento->editingFinished();
+    EXPECT_EQ(e->EditDescrizionePagamento->text(), "Ri.Ba. 30 gg");
+    EXPECT_EQ(e->ComboTipoPagamento->currentText(), "Ricevuta bancaria");
+    // A payment type already chosen stays.
+    e->ComboTipoPagamento->setCurrentIndex(e->ComboTipoPagamento->findText("Bonifico bancario"));
+    e->EditCodicePagamento->setText("2");
+    emit e->EditCodicePagamento->editingFinished();
+    EXPECT_EQ(e->ComboTipoPagamento->currentText(), "Bonifico bancario");
+    emit e->EditCodicePagamento->editingFinished(); // unchanged: nothing again
+
+    e->EditCodiceNsBanca->setText("999");
+    script.expectMessage("Attenzione: la ns. banca impostata non esiste");
+    emit e->EditCodiceNsBanca->editingFinished();
+    e->EditCodiceNsBanca->setText("2");
+    emit e->EditCodiceNsBanca->editingFinished();
+    EXPECT_FALSE(e->EditDescrizioneNsBanca->text().isEmpty());
+
+    e->EditIBAN->setText("60IT0542811101000000123456");
+    script.expectMessage("Codice IBAN errato: i primi 2 caratteri devono essere lettere");
+    emit e->EditIBAN->editingFinished();
+    e->EditIBAN->setText("IT60X0542811101000000123456");
+    emit e->EditIBAN->editingFinished();
+    EXPECT_UI_CLEAN(script);
+
+    const std::pair<const char *, QWidget *> didascalie[] = {
+        {"ButtonDataScadenza", e->EditDataScadenza}, {"ButtonTotaleRate", e->EditTotaleRate},
+        {"ButtonImportoRata", e->EditImportoRata},   {"ButtonImportoDocumento", e->EditImportoDocumento},
+        {"ButtonABI", e->EditABI},                   {"ButtonCAB", e->EditCAB},
+        {"ButtonCIN", e->EditCIN},                   {"ButtonNContoCorrente", e->EditNContoCorrente},
+        {"ButtonTipoPagamento", e->ComboTipoPagamento}, {"ButtonNote", e->MemoNote}};
+    w.show();
+    w.activateWindow();
+    QApplication::setActiveWindow(&w);
+    for (const auto &[nome, campo] : didascalie) {
+        auto *b = e->findChild<QPushButton *>(nome);
+        ASSERT_NE(b, nullptr) << nome;
+        b->click();
+        EXPECT_EQ(QApplication::focusWidget(), campo) << nome;
+    }
+    e->EditIBAN->setFocus(); // leaves the notes: no check there
+    w.hide();
     w.ChiudiSessione();
     EXPECT_UI_CLEAN(script);
 }
