@@ -68,20 +68,40 @@ TEditaScadEdit1Frame::TEditaScadEdit1Frame(QWidget *parent) : QWidget(parent)
     EditBanca = CampoTesto(this, QStringLiteral("EditBanca"), true);
     EditCodiceIntRaggrupp = CampoTesto(this, QStringLiteral("EditCodiceIntRaggrupp"), true, 0, 8);
     EditNote = CampoTesto(this, QStringLiteral("EditNote"), true);
+    EditIDDocumento = CampoTesto(this, QStringLiteral("EditIDDocumento"), true, 0, 8);
+    EditIndirizzo = CampoTesto(this, QStringLiteral("EditIndirizzo"), true);
+    EditCitta = CampoTesto(this, QStringLiteral("EditCitta"), true);
+    EditCodiceBanca = CampoTesto(this, QStringLiteral("EditCodiceBanca"), true, 0, 7);
+    EditABI = CampoTesto(this, QStringLiteral("EditABI"), true, 0, 5);
+    EditCAB = CampoTesto(this, QStringLiteral("EditCAB"), true, 0, 5);
+    EditCIN = CampoTesto(this, QStringLiteral("EditCIN"), true, 0, 2);
+    EditNContoCorrente = CampoTesto(this, QStringLiteral("EditNContoCorrente"), true, 0, 12);
+    EditIBAN = CampoTesto(this, QStringLiteral("EditIBAN"), true, 0, 27);
+    EditIDContabilizzato = CampoTesto(this, QStringLiteral("EditIDContabilizzato"), true, 0, 8);
+    EditIDContabIns = CampoTesto(this, QStringLiteral("EditIDContabIns"), true, 0, 8);
+    EditIDContabPagIns = CampoTesto(this, QStringLiteral("EditIDContabPagIns"), true, 0, 8);
+    EditIDGiro = CampoTesto(this, QStringLiteral("EditIDGiro"), true, 0, 8);
+    LabelCodiceCliFor = etichetta(this, "Cod. Cliente");
+    LabelGiro = etichetta(this, "Giro effetto a banca");
     auto riga = [&](int r, const char *t, std::initializer_list<QWidget *> w) {
-        g->addWidget(etichetta(this, t), r, 0);
+        g->addWidget(r == 1 ? LabelCodiceCliFor : etichetta(this, t), r, 0);
         auto *l = new QHBoxLayout;
         for (QWidget *x : w)
             l->addWidget(x, x->maximumWidth() < 1000 ? 0 : 1);
         g->addLayout(l, r, 1);
     };
     riga(0, "Documento", {EditCodiceInterno, EditDataDocumento, EditNumeroDocumento, EditLineaDocumento,
-                          EditNumeroRata, EditTotaleRate});
-    riga(1, "Soggetto", {EditCodicePersona, EditRagSoc});
+                          EditIDDocumento, EditNumeroRata, EditTotaleRate});
+    riga(1, nullptr, {EditCodicePersona, EditRagSoc, EditIndirizzo, EditCitta});
     riga(2, "Scadenza", {EditDataScadenza, EditImportoRata, EditImportoDocumento, EditCodiceIntRaggrupp});
     riga(3, "Pagamento", {EditCodicePagamento, EditDescrizionePagamento, EditTipoPagamento});
-    riga(4, "Ns. Banca", {EditCodiceNsBanca, EditDescrizioneNsBanca, EditBanca});
-    riga(5, "Note", {EditNote});
+    riga(4, "Banca", {EditCodiceBanca, EditBanca, etichetta(this, "ABI"), EditABI, etichetta(this, "CAB"), EditCAB,
+                      etichetta(this, "CIN"), EditCIN, etichetta(this, "c/c"), EditNContoCorrente,
+                      etichetta(this, "IBAN"), EditIBAN});
+    riga(5, "Ns. Banca", {EditCodiceNsBanca, EditDescrizioneNsBanca});
+    riga(6, "Contab.", {EditIDContabilizzato, etichetta(this, "Ins."), EditIDContabIns, etichetta(this, "Pag. ins."),
+                        EditIDContabPagIns, LabelGiro, EditIDGiro});
+    riga(7, "Note", {EditNote});
 
     auto *stati = new QVBoxLayout;
     h->addLayout(stati);
@@ -173,6 +193,9 @@ void TEditaScadEdit1Frame::Inizializza(schedule::TDataModuleScadPagF *dm, const 
     m_dm = dm;
     m_modo = modo;
     caricaTipiPagamento(dm, m_codiciTipi, m_descrizioniTipi);
+    LabelCodiceCliFor->setText(modo.fornitori() ? QStringLiteral("Cod. Fornitore") : QStringLiteral("Cod. Cliente"));
+    LabelGiro->setVisible(!modo.fornitori());
+    EditIDGiro->setVisible(!modo.fornitori());
     // Unpaid bills are the customers' own.
     for (QPushButton *p : {ButtonSegnaInsoluto, ButtonContabilizzaInsoluto, ButtonSegnaPagInsoluto,
                            ButtonContabPagInsoluto, ButtonGiroEffettiBanca})
@@ -224,6 +247,17 @@ void TEditaScadEdit1Frame::MostraRiga(const CampoRiga &c)
     EditBanca->setText(testo(v("DESCRIZIONEBANCA")));
     EditCodiceIntRaggrupp->setText(testo(v("CODICEINTRAGGRUPP")));
     EditNote->setText(testo(v("NOTE")));
+    EditIDDocumento->setText(testo(v("IDDOCUMENTO")));
+    EditCodiceBanca->setText(testo(v("CODICEBANCAAPPOGGIO")));
+    EditABI->setText(testo(v("CODICEBANCAABI")));
+    EditCAB->setText(testo(v("CODICESPORTELLOCAB")));
+    EditCIN->setText(testo(v("CIN")));
+    EditNContoCorrente->setText(testo(v("NCONTOCORRENTE")));
+    EditIBAN->setText(testo(v("CODICEIBAN")));
+    EditIDContabilizzato->setText(testo(v("ID_CONTABILIZZATO")));
+    EditIDContabIns->setText(testo(v("ID_CONTABILIZZATO_INS")));
+    EditIDContabPagIns->setText(testo(v("ID_CONTABILIZZATO_PAGINS")));
+    EditIDGiro->setText(m_modo.fornitori() ? QString() : testo(v("ID_GIRO_EFFETTO_A_BANCA")));
     RadioTipoDoc->setValore(v("TIPODOC").toInt());
     RadioPagato->setValore(v("PAGATO").toInt());
     CheckEmessa->setChecked(v("EMESSARICHIESTAPAGAMENTO").toInt() == 1);
@@ -234,15 +268,22 @@ void TEditaScadEdit1Frame::MostraRiga(const CampoRiga &c)
     const int i = m_codiciTipi.indexOf(testo(v("TIPOPAGAMENTO")));
     EditTipoPagamento->setText(i >= 0 ? m_descrizioniTipi[i] : QString());
     EditRagSoc->clear();
+    EditIndirizzo->clear();
+    EditCitta->clear();
     if (m_dm && !EditCodicePersona->text().isEmpty()) {
+        auto mostra = [this](const auto &r) {
+            EditRagSoc->setText(r.RagSoc);
+            EditIndirizzo->setText(r.Indirizzo);
+            EditCitta->setText(r.Citta);
+        };
         if (m_modo.fornitori()) {
             schedule::TFornitore f;
             if (m_dm->DecodificaFornitore(EditCodicePersona->text(), f))
-                EditRagSoc->setText(f.RagSoc);
+                mostra(f);
         } else {
             schedule::TCliente cl;
             if (m_dm->DecodificaCliente(EditCodicePersona->text(), cl))
-                EditRagSoc->setText(cl.RagSoc);
+                mostra(cl);
         }
     }
     if (m_dm) {

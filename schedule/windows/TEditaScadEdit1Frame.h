@@ -36,6 +36,12 @@ public:
         *EditNumeroRata, *EditTotaleRate, *EditCodicePersona, *EditRagSoc, *EditDataScadenza, *EditImportoRata,
         *EditImportoDocumento, *EditCodicePagamento, *EditDescrizionePagamento, *EditTipoPagamento,
         *EditCodiceNsBanca, *EditDescrizioneNsBanca, *EditBanca, *EditCodiceIntRaggrupp, *EditNote;
+    // The rest of the row: the document's key, the party's address, the
+    // party's bank, the journal entries' keys and the transfer's key
+    // (customers only).
+    QLineEdit *EditIDDocumento, *EditIndirizzo, *EditCitta, *EditCodiceBanca, *EditABI, *EditCAB, *EditCIN,
+        *EditNContoCorrente, *EditIBAN, *EditIDContabilizzato, *EditIDContabIns, *EditIDContabPagIns, *EditIDGiro;
+    QLabel *LabelCodiceCliFor, *LabelGiro;
     RadioValori *RadioTipoDoc, *RadioPagato;
     QCheckBox *CheckEmessa, *CheckRaggruppato, *CheckContabilizzato, *CheckContabIns, *CheckContabPagIns;
     QLabel *LabelTotScad;

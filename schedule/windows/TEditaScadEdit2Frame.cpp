@@ -122,7 +122,8 @@ TEditaScadEdit2Frame::TEditaScadEdit2Frame(QWidget *parent) : QWidget(parent)
     riga(0, etichetta(this, "Documento"),
          {EditCodiceInterno, EditDataDocumento, EditNumeroDocumento, EditLineaDocumento, EditIDDocumento,
           EditNumeroRata});
-    riga(1, etichetta(this, "Soggetto"),
+    LabelCodiceCliFor = etichetta(this, "Cod. Cliente");
+    riga(1, LabelCodiceCliFor,
          {EditCodicePersona, EditRagSoc, LabelCodicePersonaAlternativo, EditCodicePersonaAlternativo});
     // The captions beside the fields move the focus to their field.
     auto vaiA = [&](const char *nome, const char *t, QWidget *campo) {
@@ -327,6 +328,7 @@ void TEditaScadEdit2Frame::Inizializza(schedule::TDataModuleScadPagF *dm, const 
     caricaTipiPagamento(dm, m_codiciTipi, descrizioni);
     ComboTipoPagamento->clear();
     ComboTipoPagamento->addItems(descrizioni);
+    LabelCodiceCliFor->setText(modo.fornitori() ? QStringLiteral("Cod. Fornitore") : QStringLiteral("Cod. Cliente"));
     LabelGiro->setVisible(!modo.fornitori());
     EditIDGiro->setVisible(!modo.fornitori());
     m_codPersAlternativo = !modo.fornitori()

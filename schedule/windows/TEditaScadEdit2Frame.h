@@ -44,7 +44,7 @@ public:
     RadioValori *RadioTipoDoc, *RadioPagato;
     QCheckBox *CheckEmessa, *CheckRaggruppato, *CheckContabilizzato, *CheckContabIns, *CheckContabPagIns;
     QComboBox *ComboTipoPagamento;
-    QLabel *LabelGiro, *LabelCodicePersonaAlternativo;
+    QLabel *LabelGiro, *LabelCodicePersonaAlternativo, *LabelCodiceCliFor;
     QPushButton *ButtonBanca, *ButtonPagamento, *ButtonNsBanca, *ButtonIBAN;
     QPushButton *ButtonMemorizza, *ButtonAnnulla;
 

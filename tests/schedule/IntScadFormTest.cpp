@@ -458,6 +458,47 @@ TEST_F(IntScadFormTest, SessionInstalmentEditorChecksAFieldOnLeavingIt)
     EXPECT_UI_CLEAN(script);
 }
 
+// The session browser shows the whole row it stands on: the document's key,
+// the party's address, the party's bank, the journal entries' keys and, for
+// customers, the transfer's key; its party caption names the kind, and a
+// supplier session has no transfer field.
+TEST_F(IntScadFormTest, SessionBrowserShowsTheWholeInstalment)
+{
+    schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
+    ASSERT_TRUE(w.Posiziona(w.IntScad_Grid, "ID", 11));
+    script.expectMessage("Trovate 4 scadenze", ui::Yes);
+    w.EditaScadenze();
+    sql("UPDATE EDITASCA SET IDDOCUMENTO=4711, CODICEBANCAAPPOGGIO=2, CODICEBANCAABI='05428', "
+        "CODICESPORTELLOCAB='11101', CIN='X', NCONTOCORRENTE='123456', CODICEIBAN='IT60X0542811101000000123456', "
+        "ID_CONTABILIZZATO=71, ID_CONTABILIZZATO_INS=72, ID_CONTABILIZZATO_PAGINS=73, ID_GIRO_EFFETTO_A_BANCA=74 "
+        "WHERE CODICEINTERNO=6");
+    w.RiapriSessione(6);
+    auto *b = w.FrameEditaScadEdit1_1;
+    EXPECT_EQ(b->LabelCodiceCliFor->text(), "Cod. Cliente");
+    EXPECT_FALSE(b->EditIDGiro->isHidden());
+    const std::pair<QLineEdit *, const char *> attesi[] = {
+        {b->EditIDDocumento, "4711"}, {b->EditCodiceBanca, "2"},          {b->EditABI, "05428"},
+        {b->EditCAB, "11101"},        {b->EditCIN, "X"},                  {b->EditNContoCorrente, "123456"},
+        {b->EditIBAN, "IT60X0542811101000000123456"}, {b->EditIDContabilizzato, "71"},
+        {b->EditIDContabIns, "72"},   {b->EditIDContabPagIns, "73"},      {b->EditIDGiro, "74"}};
+    for (const auto &[campo, valore] : attesi)
+        EXPECT_EQ(campo->text(), valore) << campo->objectName().toStdString();
+    const QString persona = scalar("SELECT CODICEPERSONA FROM EDITASCA WHERE CODICEINTERNO=6").toString();
+    EXPECT_EQ(b->EditIndirizzo->text(),
+              scalar("SELECT INDIRIZZO FROM CLIENTI WHERE CODICE='" + persona + "'").toString());
+    EXPECT_EQ(b->EditCitta->text(), scalar("SELECT CITTA FROM CLIENTI WHERE CODICE='" + persona + "'").toString());
+    EXPECT_FALSE(b->EditCitta->text().isEmpty());
+    w.ChiudiSessione();
+
+    schedule::TIntScadForm f(nullptr, sessione.get(), 1, false);
+    EXPECT_EQ(f.FrameEditaScadEdit1_1->LabelCodiceCliFor->text(), "Cod. Fornitore");
+    EXPECT_TRUE(f.FrameEditaScadEdit1_1->EditIDGiro->isHidden());
+    EXPECT_TRUE(f.FrameEditaScadEdit1_1->LabelGiro->isHidden());
+    EXPECT_EQ(f.FrameEditaScadEdit2_1->LabelCodiceCliFor->text(), "Cod. Fornitore");
+    EXPECT_EQ(w.FrameEditaScadEdit2_1->LabelCodiceCliFor->text(), "Cod. Cliente");
+    EXPECT_UI_CLEAN(script);
+}
+
 // Moving along the views or along a session's instalments shows the row with
 // its customer and banks read from the archive: a read that fails is told,
 // not thrown out of the grid's event, and the window goes on.
