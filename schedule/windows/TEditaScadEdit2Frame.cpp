@@ -280,7 +280,8 @@ bool TEditaScadEdit2Frame::uscitaPagamento()
         return true;
     schedule::TPagamento p;
     if (*n <= 0 || *n > INT32_MAX || !m_dm->DecodificaPagamento(int32_t(*n), p)) {
-        ui::warning(QStringLiteral("Attenzione: il pagamento impostato non esiste"));
+        if (!m_memorizzando)
+            ui::warning(QStringLiteral("Attenzione: il pagamento impostato non esiste"));
         return false;
     }
     EditDescrizionePagamento->setText(p.Descrizione);
@@ -297,18 +298,20 @@ void TEditaScadEdit2Frame::uscitaNsBanca()
         return;
     schedule::TBanca b;
     if (*n <= 0 || *n > INT32_MAX || !m_dm->DecodificaBanca(int32_t(*n), b)) {
-        ui::warning(QStringLiteral("Attenzione: la ns. banca impostata non esiste"));
+        if (!m_memorizzando)
+            ui::warning(QStringLiteral("Attenzione: la ns. banca impostata non esiste"));
         return;
     }
     EditDescrizioneNsBanca->setText(b.Descrizione);
 }
 
 // Leaving a typed IBAN: checked, and the focus back in the field when the
-// check fails.
+// check fails. Not when the user is going to Annulla, which would otherwise
+// never be reached with a wrong IBAN.
 void TEditaScadEdit2Frame::uscitaIBAN()
 {
     const QString iban = EditIBAN->text().trimmed();
-    if (iban.isEmpty() || m_rientro)
+    if (iban.isEmpty() || m_rientro || m_memorizzando || ButtonAnnulla->hasFocus())
         return;
     QString messaggio;
     ControllaIBAN(iban, messaggio);
@@ -404,8 +407,11 @@ void TEditaScadEdit2Frame::SettaPerEditazione(const CampoRiga &c)
 
 bool TEditaScadEdit2Frame::Memorizza(qint64 sessione, qint64 codiceInterno)
 {
-    if (QWidget *f = focusWidget())
+    if (QWidget *f = focusWidget()) {
+        m_memorizzando = true;
         f->clearFocus();
+        m_memorizzando = false;
+    }
     auto avviso = [](QWidget *w, const QString &t) {
         ui::warning(t);
         w->setFocus();

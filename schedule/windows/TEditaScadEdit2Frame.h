@@ -62,7 +62,8 @@ private:
     QStringList m_codiciTipi;
     bool m_codPersAlternativo = false;
     QString m_bancaEntrata, m_pagamentoEntrata;
-    bool m_rientro = false; // a leaving check's warning is on the screen
+    bool m_rientro = false;      // a leaving check's warning is on the screen
+    bool m_memorizzando = false; // the store moves the focus on: its own checks speak
 };
 
 } // namespace schedule

@@ -452,7 +452,16 @@ TEST_F(IntScadFormTest, SessionInstalmentEditorChecksAFieldOnLeavingIt)
         b->click();
         EXPECT_EQ(QApplication::focusWidget(), campo) << nome;
     }
-    e->EditIBAN->setFocus(); // leaves the notes: no check there
+    // Going to Annulla does not stop on a wrong IBAN, and the store tells it
+    // once, by its own check.
+    e->EditIBAN->setFocus();
+    e->EditIBAN->setText("60IT0542811101000000123456");
+    e->ButtonAnnulla->setFocus();
+    EXPECT_UI_CLEAN(script);
+    e->EditIBAN->setFocus();
+    script.expectMessage("Codice IBAN errato: i primi 2 caratteri devono essere lettere");
+    EXPECT_FALSE(w.EditaScad_Memorizzazione());
+    EXPECT_UI_CLEAN(script);
     w.hide();
     w.ChiudiSessione();
     EXPECT_UI_CLEAN(script);
