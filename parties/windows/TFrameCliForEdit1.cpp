@@ -230,6 +230,7 @@ void TFrameCliForEdit1::mostraTotali()
 void TFrameCliForEdit1::MostraRiga(const TRigaCorrente &riga)
 {
     Pagina1->MostraRiga(riga);
+    PaginaRicerche->MostraRiga(riga);
     m_riga = riga;
     mostraTotali();
     if (m_pagina2)

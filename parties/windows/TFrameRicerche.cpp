@@ -48,22 +48,28 @@ void TFrameRicerche::Costruisci()
     const bool clienti = m_clienti;
     auto *h = new QHBoxLayout(this);
     auto *f = new QGridLayout;
-    auto riga = [&](int r, const char *nomeB, const QString &testo, const char *nomeE) {
+    auto riga = [&](int r, const char *nomeB, const QString &testo, const char *nomeE, QLineEdit *&eco) {
         auto *b = new QPushButton(testo, this);
         b->setObjectName(QLatin1String(nomeB));
         b->setAutoDefault(false);
         auto *e = new QLineEdit(this);
         e->setObjectName(QLatin1String(nomeE));
         connect(b, &QPushButton::clicked, e, [e] { e->setFocus(); });
+        eco = new QLineEdit(this);
+        eco->setObjectName(QLatin1String(nomeE) + QLatin1Char('2'));
+        eco->setReadOnly(true);
+        eco->setFocusPolicy(Qt::NoFocus);
         f->addWidget(b, r, 0);
         f->addWidget(e, r, 1);
+        f->addWidget(eco, r, 2);
         return e;
     };
-    EditCodice = riga(0, "ButtonCodice", "&1. Codice", "EditCodice");
-    EditConto = riga(1, "ButtonConto", "&2. Conto", "EditConto");
-    MemoRagSoc = riga(2, "ButtonRagSoc", "&3. RagSoc", "MemoRagSoc");
+    EditCodice = riga(0, "ButtonCodice", "&1. Codice", "EditCodice", EditCodice2);
+    EditConto = riga(1, "ButtonConto", "&2. Conto", "EditConto", EditConto2);
+    MemoRagSoc = riga(2, "ButtonRagSoc", "&3. RagSoc", "MemoRagSoc", MemoRagSoc2);
     if (clienti)
-        EditPI = riga(3, "ButtonPI", "&4. PI", "EditPI");
+        EditPI = riga(3, "ButtonPI", "&4. PI", "EditPI", EditPI2);
+    mostraEco();
     f->setRowStretch(4, 1);
     h->addLayout(f, 1);
     auto *p = new QVBoxLayout;
@@ -85,6 +91,21 @@ void TFrameRicerche::Costruisci()
             connect(e, &QLineEdit::returnPressed, ButtonAttivaSel, &QPushButton::click);
     if (AllaCostruzione)
         AllaCostruzione(this);
+}
+
+void TFrameRicerche::MostraRiga(const TRigaCorrente &riga)
+{
+    m_riga = riga;
+    mostraEco();
+}
+
+void TFrameRicerche::mostraEco()
+{
+    const std::pair<QLineEdit *, const char *> eco[] = {
+        {EditCodice2, "CODICE"}, {EditConto2, "CONTO"}, {MemoRagSoc2, "RAGSOC"}, {EditPI2, "PI"}};
+    for (const auto &[e, colonna] : eco)
+        if (e)
+            e->setText(m_riga.testo(QLatin1String(colonna)));
 }
 
 void TFrameRicerche::AnnullaCriteriDiRicerca()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/forms/NavigazioneRighe.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -27,12 +29,18 @@ public:
     // text of the selection bar.
     QString AggiungiSQLCriteriDiRicerca(QStringList &righe, QVariantMap &parametri) const;
     void AnnullaCriteriDiRicerca();
+    // The window's current row, echoed beside each criterion.
+    void MostraRiga(const TRigaCorrente &riga);
     QLineEdit *EditCodice = nullptr, *EditConto = nullptr, *MemoRagSoc = nullptr, *EditPI = nullptr;
+    // Read-only: the current row's code, account, name and VAT number.
+    QLineEdit *EditCodice2 = nullptr, *EditConto2 = nullptr, *MemoRagSoc2 = nullptr, *EditPI2 = nullptr;
     QPushButton *ButtonAttivaSel = nullptr, *ButtonAnnullaSel = nullptr, *ButtonRitorna = nullptr,
                 *ButtonChiudi = nullptr;
 
 private:
+    void mostraEco();
     bool m_clienti;
+    TRigaCorrente m_riga;
 };
 
 } // namespace parties

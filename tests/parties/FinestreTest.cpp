@@ -331,6 +331,48 @@ TEST_F(Finestre, TheYearlyTotalsShowTheCurrentRow)
     w->close();
 }
 
+// The search page echoes, beside each criterion, the current record's code,
+// account, name and (customers only) VAT number, following the row.
+TEST_F(Finestre, TheSearchPageEchoesTheCurrentRecord)
+{
+    for (const bool clienti : {true, false}) {
+        SCOPED_TRACE(clienti ? "clienti" : "fornitori");
+        const QString tabella = clienti ? "CLIENTI" : "FORNITO";
+        const QStringList codici = scalar("SELECT LIST(CODICE, '|') FROM (SELECT FIRST 2 CODICE FROM " + tabella
+                                          + " ORDER BY CODICE)")
+                                       .toString()
+                                       .split('|');
+        ASSERT_EQ(codici.size(), 2);
+        auto w = apri(clienti);
+        w->show();
+        QApplication::processEvents();
+        auto *f1 = w->Frame1();
+        ASSERT_TRUE(w->Posiziona(codici[0]));
+        f1->NoteBookConsultazione->setCurrentWidget(f1->PaginaRicerche);
+        QApplication::processEvents();
+        auto *r = f1->PaginaRicerche;
+        ASSERT_TRUE(r->EditCodice2 && r->EditConto2 && r->MemoRagSoc2);
+        EXPECT_EQ(r->EditPI2 != nullptr, clienti);
+        for (const QString &codice : codici) {
+            ASSERT_TRUE(w->Posiziona(codice));
+            auto colonna = [&](const char *c) {
+                return scalar("SELECT " + QString(c) + " FROM " + tabella + " WHERE CODICE='" + codice + "'")
+                    .toString();
+            };
+            EXPECT_EQ(r->EditCodice2->text(), codice);
+            EXPECT_EQ(r->EditConto2->text(), colonna("CONTO"));
+            EXPECT_EQ(r->MemoRagSoc2->text(), colonna("RAGSOC"));
+            EXPECT_FALSE(r->MemoRagSoc2->text().isEmpty());
+            if (clienti) {
+                EXPECT_EQ(r->EditPI2->text(), colonna("PI"));
+            }
+            EXPECT_TRUE(r->EditCodice2->isReadOnly());
+        }
+        f1->NoteBookConsultazione->setCurrentIndex(0);
+        w->close();
+    }
+}
+
 // The view frame shows the current row whenever it changes or is read
 // again, and the zones' list shows its entries in its own font.
 TEST_F(Finestre, TheViewShowsTheRowAsReadAndTheZonesInTheirFont)
