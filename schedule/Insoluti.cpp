@@ -191,9 +191,6 @@ std::vector<ledger::TRegistrazione> ComponiPagamentiInsoluti(ledger::TDataModule
         const QString segno2 = c.conto2.isEmpty() ? (c.segno1 == QLatin1String("D") ? QStringLiteral("A")
                                                                                    : QStringLiteral("D"))
                                                   : c.segno2;
-        auto importo = [&](const QString &segno) {
-            return c.spese && segno != c.segnoSpese ? s.importoRata + c.importoSpese : s.importoRata;
-        };
         auto riga = [&](const QString &conto, const QString &segno, const platform::Importo &i) {
             ledger::TPNotaMov m;
             m.Conto = conto;
@@ -201,8 +198,10 @@ std::vector<ledger::TRegistrazione> ComponiPagamentiInsoluti(ledger::TDataModule
             m.ImportoTotale = i;
             reg.Movimenti.push_back(m);
         };
-        riga(c.conto1, c.segno1, importo(c.segno1));
-        riga(conto2, segno2, importo(segno2));
+        // As a paid instalment's collection: the customer's row (row 2)
+        // takes the bill, the bank's row what reached it.
+        riga(c.conto1, c.segno1, ImportoConto1(c, s.importoRata));
+        riga(conto2, segno2, s.importoRata);
         if (c.spese)
             riga(c.contoSpese, c.segnoSpese, c.importoSpese);
         r.push_back(std::move(reg));

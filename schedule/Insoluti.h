@@ -61,8 +61,10 @@ QString ControllaConfigInsoluto(db::Database &archivio, qint64 sessione, qint64 
 
 // The entries of the payment of unpaid bills: one per instalment on the
 // payment reason (its two accounts, or its one and the customer's account
-// on the other side, and its expenses); `descrizione` gives the grouped
-// description of an instalment when `stdContabScad` is 1.
+// on the other side, and its expenses), the customer's row for the bill and
+// the bank's row for what reached it, as `ImportoConto1` gives it;
+// `descrizione` gives the grouped description of an instalment when
+// `stdContabScad` is 1.
 struct CausalePagamento;
 std::vector<ledger::TRegistrazione> ComponiPagamentiInsoluti(ledger::TDataModuleQuadrel &dm, const CausalePagamento &causale,
                                                      const ConfigInsoluto &cliente,

@@ -381,6 +381,12 @@ void TIntScadForm::ContabPagInsoluto()
     f.MemoRiepilogo->setPlainText(righe.join(QLatin1Char('\n')));
     if (ui::execModal(&f) != QDialog::Accepted)
         return;
+    // A commission as large as a bill would leave the bank's row nothing.
+    for (const auto &s : scadenze)
+        if (const QString spese = schedule::RifiutoSpese(f.Causale, s.importoRata); !spese.isEmpty()) {
+            ui::warning(spese);
+            return;
+        }
     ledger::TDataModuleQuadrel dmq(nullptr, m_session);
     ledger::TDataModuleQuadrel *dmPtr = &dmq;
     bool ok = false;

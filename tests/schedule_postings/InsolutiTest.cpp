@@ -257,4 +257,44 @@ TEST_F(InsolutiTest, ThePaymentOfAnUnpaidBillIsPostedOnAPaymentReason)
     w.ChiudiSessione();
 }
 
+// The payment of an unpaid bill on a payment reason whose commission the
+// bank keeps (the demo's "INC RIBA": 3,50 in Dare): the bank gets what
+// reached it and the customer is credited with the bill, as a paid
+// instalment's collection is; a commission as large as the bill is refused
+// and nothing is written.
+TEST_F(InsolutiTest, ACommissionOnThePaymentOfAnUnpaidBillNeverOverCreditsTheCustomer)
+{
+    schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
+    apri(w);
+    sql("UPDATE EDITASCA SET PAGATO=3 WHERE CODICEINTERNO=5");
+    w.RiapriSessione(5);
+    auto scegli = [&](QDialog *d) {
+        auto *f = static_cast<schedule::TContPagInsForm *>(d);
+        f->EditCausalePag->setText("2");
+        f->ButtonSiClick();
+        return f->result();
+    };
+    sql("UPDATE CAUPAGC SET IMPORTOSPESEAGGIUNTIVE=3806.40 WHERE ID=2");
+    const int prima = scalar("SELECT COUNT(*) FROM PNOTA").toInt();
+    script.expectModal("TContPagInsForm", scegli);
+    script.expectMessage(QString::fromUtf8("Attenzione: la causale pagamento \"2\" ha le spese aggiuntive di "
+                                           "\"3.806,40\" non inferiori all'importo della scadenza \"3.806,40\""));
+    w.ContabPagInsoluto();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA").toInt(), prima);
+    EXPECT_EQ(scalar("SELECT COALESCE(CONTABILIZZATO_PAGINS,0) FROM EDITASCA WHERE CODICEINTERNO=5").toInt(), 0);
+    sql("UPDATE CAUPAGC SET IMPORTOSPESEAGGIUNTIVE=3.5 WHERE ID=2");
+    script.expectModal("TContPagInsForm", scegli);
+    w.ContabPagInsoluto();
+    const qint64 id = scalar("SELECT MAX(CODICEINTERNO) FROM PNOTA").toLongLong();
+    const QString cliente = scalar("SELECT CONTO FROM CLIENTI WHERE CODICE='C001'").toString();
+    EXPECT_EQ(scalar("SELECT LIST(CONTO || ' ' || DAREAVERE || ' ' || CAST(IMPORTOTOTALE AS NUMERIC(18,2)), '|') FROM "
+                     "(SELECT CONTO, DAREAVERE, IMPORTOTOTALE FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=? ORDER BY NRIGA)",
+                     {id})
+                  .toString(),
+              "06001000001 D 3802.90|" + cliente + " A 3806.40|20002000003 D 3.50");
+    script.expectMessage("procedere con l'aggiornamento?", ui::No);
+    w.ChiudiSessione();
+}
+
+
 } // namespace
