@@ -6,6 +6,7 @@
 #include "framework/util/Utils.h"
 #include "platform/db/WriteScope.h"
 #include "platform/ui/Interaction.h"
+#include "stock/ErroreSql.h"
 #include "stock/TRicalcoloSer.h"
 
 #include <QGuiApplication>
@@ -378,22 +379,29 @@ Giacenza leggiGiacenza(db::Database &db, db::Transaction &tr, qint64 magazzino, 
     return g;
 }
 
-void scriviGiacenza(db::Database &db, db::Transaction &tr, qint64 magazzino, const QString &ubicazione,
-                    const QString &codice, const QString &estensione, const Giacenza &g)
+const QString kScriviGiacenza = QStringLiteral(
+    "UPDATE OR INSERT INTO UBICAZIONIGIACENZE (MAGAZZINO, CODICEUBICAZIONE, CODICEARTICOLO, ESTENSIONECODICE, "
+    "QUANTITAPRESENTE, QUANTITAIMPEGNATA, DATAULTIMOCARICO, DATAULTIMOSCARICO) VALUES (?, ?, ?, ?, ?, ?, ?, ?) "
+    "MATCHING (MAGAZZINO, CODICEUBICAZIONE, CODICEARTICOLO, ESTENSIONECODICE)");
+
+QVariantList valoriGiacenza(qint64 magazzino, const QString &ubicazione, const QString &codice,
+                            const QString &estensione, const Giacenza &g)
 {
-    db::Query w(db, &tr,
-                QStringLiteral("UPDATE OR INSERT INTO UBICAZIONIGIACENZE (MAGAZZINO, CODICEUBICAZIONE, CODICEARTICOLO, "
-                               "ESTENSIONECODICE, QUANTITAPRESENTE, QUANTITAIMPEGNATA, DATAULTIMOCARICO, "
-                               "DATAULTIMOSCARICO) VALUES (?, ?, ?, ?, ?, ?, ?, ?) MATCHING (MAGAZZINO, "
-                               "CODICEUBICAZIONE, CODICEARTICOLO, ESTENSIONECODICE)"));
-    w.bind(0, magazzino);
-    w.bind(1, ubicazione);
-    w.bind(2, codice);
-    w.bind(3, estensione);
-    w.bind(4, Arrotonda(2, g.presente));
-    w.bind(5, Arrotonda(2, g.impegnata));
-    w.bind(6, g.ultimoCarico.isValid() ? QVariant(g.ultimoCarico) : QVariant());
-    w.bind(7, g.ultimoScarico.isValid() ? QVariant(g.ultimoScarico) : QVariant());
+    return {magazzino,
+            ubicazione,
+            codice,
+            estensione,
+            QVariant::fromValue(Arrotonda(2, g.presente)),
+            QVariant::fromValue(Arrotonda(2, g.impegnata)),
+            g.ultimoCarico.isValid() ? QVariant(g.ultimoCarico) : QVariant(),
+            g.ultimoScarico.isValid() ? QVariant(g.ultimoScarico) : QVariant()};
+}
+
+void scriviGiacenza(db::Database &db, db::Transaction &tr, const QVariantList &valori)
+{
+    db::Query w(db, &tr, kScriviGiacenza);
+    for (int i = 0; i < valori.size(); ++i)
+        w.bind(i, valori[i]);
     w.exec();
 }
 } // namespace
@@ -407,7 +415,7 @@ bool TDataModuleMagF::CalcoloUbicazioneGiacenzeV2(const QString &magazzino, cons
     const qint64 mag = magazzino.trimmed().toLongLong();
     const Giacenza g = leggiGiacenza(archivio(), tr, mag, ubicazione, codice, estensione, true);
     try {
-        scriviGiacenza(archivio(), tr, mag, ubicazione, codice, estensione, g);
+        scriviGiacenza(archivio(), tr, valoriGiacenza(mag, ubicazione, codice, estensione, g));
     } catch (const db::Error &e) {
         ui::error(QStringLiteral("Ricalcolo giacenza ubicazione fallito\r") + e.message());
         return false;
@@ -424,9 +432,11 @@ bool TDataModuleMagF::CalcoloUbicazioneGiacenze(const QString &magazzino, const 
     const QString tag = Sessione->ValoreTabX(QStringLiteral("TagNonUbicato"), false);
     if (ubicazione.isEmpty() || (!tag.isEmpty() && ubicazione.startsWith(tag)))
         return true;
+    const QVariantList valori = valoriGiacenza(mag, ubicazione, codice, estensione, g);
     try {
-        scriviGiacenza(archivio(), tr, mag, ubicazione, codice, estensione, g);
+        scriviGiacenza(archivio(), tr, valori);
     } catch (const db::Error &e) {
+        stock::salvaErrore(kScriviGiacenza, valori, e.message());
         ui::error(QStringLiteral("Errore interno SQL. Ricalcolo Ubicazioni Giacenze fallito.\r") + e.message());
         return false;
     }

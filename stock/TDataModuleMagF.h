@@ -168,7 +168,8 @@ public:
                                      const QString &estensione, db::Transaction &tr);
     // The same in the operation's transaction (UnitaScrittura) or, called
     // on its own, in the session's main transaction, not committed; an
-    // empty location writes nothing.
+    // empty location writes nothing. A failed write: "Errore.sql" in the
+    // current folder, the error, false.
     bool CalcoloUbicazioneGiacenze(const QString &magazzino, const QString &ubicazione, const QString &codice,
                                    const QString &estensione);
     // Every location of one article in a transaction of its own, committed
