@@ -1,4 +1,9 @@
 #include "framework/dbutil/DBUtil.h"
+#include "platform/core/Paths.h"
+
+#include <QDir>
+
+#include <stdexcept>
 
 namespace dbutil {
 
@@ -170,6 +175,18 @@ QString NomeTabellaSuccessivo(const QString &nomeTabella)
         nome = nome.left(5) + QStringLiteral("01");
     }
     return nome + QStringLiteral(".DB");
+}
+
+void ImpostaDirectoryCorrente(const QString &cartella)
+{
+    const QString percorso = platform::normalizePath(cartella);
+    if (percorso.isEmpty() || !QDir().mkpath(percorso))
+        throw std::runtime_error(
+            QStringLiteral("Impossibile creare la cartella %1").arg(QDir::toNativeSeparators(percorso)).toStdString());
+    if (!QDir::setCurrent(percorso))
+        throw std::runtime_error(QStringLiteral("Impossibile rendere corrente la cartella %1")
+                                     .arg(QDir::toNativeSeparators(percorso))
+                                     .toStdString());
 }
 
 } // namespace dbutil

@@ -2,7 +2,8 @@
 // Small database services shared by the grid, the query tool and the data
 // modules: existence tests, row counts, generator values, transactions built
 // from a bit mask of transaction parameters, the column-type codes of the
-// query tool's exports and the numbering of its local work tables.
+// query tool's exports, the numbering of its local work tables and the
+// making of their folders.
 
 #include "platform/db/Database.h"
 
@@ -59,5 +60,11 @@ inline int TipoCampoDB(const db::FieldInfo &campo) { return TipoCampoDB(int(Tipo
 // The next numbered name of a local work table: RISQ -> RISQ01.DB,
 // RISQ01.DB -> RISQ02.DB, RISULTATI -> RISUL01.DB, RISQ99.DB -> RISQ100.DB.
 QString NomeTabellaSuccessivo(const QString &nomeTabella);
+
+// Makes the folder (a path may be written the Windows way), with every
+// missing parent, and then the process's current folder. Throws
+// std::runtime_error naming the folder when either step fails; the current
+// folder is then left as it was.
+void ImpostaDirectoryCorrente(const QString &cartella);
 
 } // namespace dbutil

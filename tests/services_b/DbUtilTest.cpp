@@ -3,6 +3,13 @@
 #include "framework/dbutil/SemaforiSituazioni.h"
 #include "tests/support/TestSupport.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <stdexcept>
+
 using namespace dbutil;
 
 namespace {
@@ -43,6 +50,37 @@ TEST(DbUtil, NextTableNameKeepsTwoDigitsUpTo99)
     };
     for (const auto &[in, out] : casi)
         EXPECT_EQ(NomeTabellaSuccessivo(in), out) << in.toStdString();
+}
+
+TEST(DbUtil, CurrentFolderIsCreatedWithItsParents)
+{
+    QTemporaryDir tmp;
+    const QString prima = QDir::currentPath();
+    struct Ripristina {
+        QString cartella;
+        ~Ripristina() { QDir::setCurrent(cartella); }
+    } ripristina{prima};
+
+    // Every missing level is made; a path written the Windows way is taken.
+    const QString cartella = tmp.path() + "/QUERY\\RISPTMP\\SUMPROG";
+    ImpostaDirectoryCorrente(cartella);
+    const QString attesa = QFileInfo(tmp.path() + "/QUERY/RISPTMP/SUMPROG").canonicalFilePath();
+    EXPECT_FALSE(attesa.isEmpty());
+    EXPECT_EQ(QDir::current().canonicalPath(), attesa);
+
+    // An existing folder is made current again.
+    QDir::setCurrent(prima);
+    ImpostaDirectoryCorrente(cartella);
+    EXPECT_EQ(QDir::current().canonicalPath(), attesa);
+
+    // A folder that cannot be made (a file stands in its way) raises and
+    // leaves the current folder as it was.
+    QDir::setCurrent(prima);
+    QFile ostacolo(tmp.path() + "/file");
+    ASSERT_TRUE(ostacolo.open(QIODevice::WriteOnly));
+    ostacolo.close();
+    EXPECT_THROW(ImpostaDirectoryCorrente(tmp.path() + "/file/sotto"), std::runtime_error);
+    EXPECT_EQ(QDir::currentPath(), prima);
 }
 
 TEST(DbUtil, FieldTypeCodes)
