@@ -280,7 +280,7 @@ bool TEditaScadEdit2Frame::uscitaPagamento()
         return true;
     schedule::TPagamento p;
     if (*n <= 0 || *n > INT32_MAX || !m_dm->DecodificaPagamento(int32_t(*n), p)) {
-        if (!m_memorizzando)
+        if (!m_memorizzando && !versoPulsante())
             ui::warning(QStringLiteral("Attenzione: il pagamento impostato non esiste"));
         return false;
     }
@@ -298,20 +298,28 @@ void TEditaScadEdit2Frame::uscitaNsBanca()
         return;
     schedule::TBanca b;
     if (*n <= 0 || *n > INT32_MAX || !m_dm->DecodificaBanca(int32_t(*n), b)) {
-        if (!m_memorizzando)
+        if (!m_memorizzando && !versoPulsante())
             ui::warning(QStringLiteral("Attenzione: la ns. banca impostata non esiste"));
         return;
     }
     EditDescrizioneNsBanca->setText(b.Descrizione);
 }
 
+// The focus gone from a field to Annulla (which must be reached whatever
+// the field holds) or to Memorizza (whose store tells a wrong value once, by
+// its own check): a check on leaving the field says nothing then.
+bool TEditaScadEdit2Frame::versoPulsante() const
+{
+    return ButtonAnnulla->hasFocus() || ButtonMemorizza->hasFocus();
+}
+
 // Leaving a typed IBAN: checked, and the focus back in the field when the
-// check fails. Not when the user is going to Annulla, which would otherwise
-// never be reached with a wrong IBAN.
+// check fails. Not when the user is going to Annulla, Memorizza or the IBAN
+// dialog, which is there to put it right.
 void TEditaScadEdit2Frame::uscitaIBAN()
 {
     const QString iban = EditIBAN->text().trimmed();
-    if (iban.isEmpty() || m_rientro || m_memorizzando || ButtonAnnulla->hasFocus())
+    if (iban.isEmpty() || m_rientro || m_memorizzando || versoPulsante() || ButtonIBAN->hasFocus())
         return;
     QString messaggio;
     ControllaIBAN(iban, messaggio);

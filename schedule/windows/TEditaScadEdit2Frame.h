@@ -50,6 +50,7 @@ public:
 
     // The IBAN dialog on ABI, CAB, CIN and IBAN; Ok copies the four back.
     // The focus then goes to the IBAN field.
+    bool versoPulsante() const;
     void ButtonIBANClick();
 
 private:

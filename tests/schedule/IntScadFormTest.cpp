@@ -458,6 +458,21 @@ TEST_F(IntScadFormTest, SessionInstalmentEditorChecksAFieldOnLeavingIt)
     e->EditIBAN->setText("60IT0542811101000000123456");
     e->ButtonAnnulla->setFocus();
     EXPECT_UI_CLEAN(script);
+    // Nor on the way to the IBAN dialog, which puts it right, nor to
+    // Memorizza; a wrong payment or bank neither, on the way to a button.
+    e->EditIBAN->setFocus();
+    e->ButtonIBAN->setFocus();
+    e->EditIBAN->setFocus();
+    e->ButtonMemorizza->setFocus();
+    e->EditCodicePagamento->setFocus();
+    e->EditCodicePagamento->setText("998");
+    e->ButtonAnnulla->setFocus();
+    e->EditCodiceNsBanca->setFocus();
+    e->EditCodiceNsBanca->setText("998");
+    e->ButtonMemorizza->setFocus();
+    EXPECT_UI_CLEAN(script);
+    e->EditCodicePagamento->setText("2");
+    e->EditCodiceNsBanca->setText("2");
     e->EditIBAN->setFocus();
     script.expectMessage("Codice IBAN errato: i primi 2 caratteri devono essere lettere");
     EXPECT_FALSE(w.EditaScad_Memorizzazione());
