@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QTimer>
 
 #include <cstdio>
 #include <memory>
@@ -68,7 +69,10 @@ int main(int argc, char **argv)
     ui::caricaTraduzioniQt();
     host::HostWindow w(libPath, parser.value(user).toInt(), homeDir);
     w.show();
+    // The function is called from the event loop, as a click calls it: a
+    // signal that arrives while its window or message is up ends that loop
+    // too, and the program with it.
     if (parser.isSet(call))
-        w.callByName(parser.value(call));
+        QTimer::singleShot(0, &w, [&w, name = parser.value(call)] { w.callByName(name); });
     return app.exec();
 }

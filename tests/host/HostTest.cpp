@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QProcess>
+#include <QThread>
 
 #include <csignal>
 #include <memory>
@@ -90,6 +91,30 @@ TEST(HostEnd, SigtermAndSigintCloseTheWindowAndEndTheProgram)
         EXPECT_EQ(host.process().exitCode(), 0) << host.output().toStdString();
         // Closed as on a normal close: the window stored its position.
         EXPECT_EQ(storedPositions(inst.archivePath()), before + 1);
+    }
+}
+
+// A signal while the function called at start shows its message (here a
+// folder with no installation: the module reports that it cannot read the
+// user): the message closes and the program ends, rather than staying on
+// with its window closed.
+TEST(HostEnd, ASignalWhileTheFirstFunctionShowsItsMessageEndsTheProgram)
+{
+    for (int sig : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(sig == SIGTERM ? "SIGTERM" : "SIGINT");
+        QTemporaryDir home;
+        ASSERT_TRUE(home.isValid());
+        Host host(home.path(), "ShowCausaliFormX");
+        ASSERT_TRUE(host.process().waitForStarted(10000));
+        QDeadlineTimer attesa(60000);
+        while (!host.output().contains("Installazione:") && !attesa.hasExpired())
+            host.process().waitForReadyRead(200);
+        // Past the database's first connection: the message is on screen.
+        QThread::sleep(3);
+        host.signal(sig);
+        ASSERT_TRUE(host.waitEnd(20000)) << "the host did not end: " << host.output().toStdString();
+        EXPECT_EQ(host.process().exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(host.process().exitCode(), 0) << host.output().toStdString();
     }
 }
 
