@@ -24,18 +24,24 @@ int main(int argc, char **argv)
                                                          : new QApplication(argc, argv));
     QCoreApplication &app = *appHolder;
     QCoreApplication::setApplicationName(QStringLiteral("Quadrel"));
+    // Qt's standard buttons and dialogs in Italian, and the command line's
+    // own texts (help, an unknown option, a missing value) with them.
+    ui::caricaTraduzioniQt();
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Host del modulo di contabilità generale"));
-    parser.addHelpOption();
-    QCommandLineOption home({"H", "home"}, "Cartella dell'installazione (user/, dati/).", "folder");
-    QCommandLineOption user({"u", "user"}, "Numero dell'utente.", "number", "1");
-    QCommandLineOption lib({"l", "lib"}, "Percorso di libQuadrel.so.", "path");
+    // The help option of our own: Qt's describes itself in English.
+    QCommandLineOption help({"h", "help"}, "Mostra questa guida.");
+    QCommandLineOption home({"H", "home"}, "Cartella dell'installazione (user/, dati/).", "cartella");
+    QCommandLineOption user({"u", "user"}, "Numero dell'utente.", "numero", "1");
+    QCommandLineOption lib({"l", "lib"}, "Percorso di libQuadrel.so.", "percorso");
     QCommandLineOption init("init-demo", "Crea l'installazione dimostrativa se manca, poi esce.");
-    QCommandLineOption schema("schema", "Cartella dello schema (DDL e dati dimostrativi).", "folder");
-    QCommandLineOption call("call", "Chiama subito una funzione (nome dell'entry point).", "name");
-    parser.addOptions({home, user, lib, init, schema, call});
+    QCommandLineOption schema("schema", "Cartella dello schema (DDL e dati dimostrativi).", "cartella");
+    QCommandLineOption call("call", "Chiama subito una funzione (nome dell'entry point).", "nome");
+    parser.addOptions({help, home, user, lib, init, schema, call});
     parser.process(app);
+    if (parser.isSet(help))
+        parser.showHelp(0);
 
     QString homeDir = parser.value(home);
     if (homeDir.isEmpty())
@@ -64,9 +70,8 @@ int main(int argc, char **argv)
     // SIGTERM and SIGINT close the windows and end the program (the module
     // puts its own handler back after the database client takes them).
     ui::installaFineOrdinata();
-    // Qt's standard buttons and dialogs in Italian. No display name: Qt
-    // would append it to the title of every window and dialog.
-    ui::caricaTraduzioniQt();
+    // No display name: Qt would append it to the title of every window and
+    // dialog.
     host::HostWindow w(libPath, parser.value(user).toInt(), homeDir);
     w.show();
     // The function is called from the event loop, as a click calls it: a

@@ -118,6 +118,36 @@ TEST(HostEnd, ASignalWhileTheFirstFunctionShowsItsMessageEndsTheProgram)
     }
 }
 
+// A command line the host cannot take, and its help, in Italian: a wrong
+// line fails with its reason, the help lists the options and ends well.
+TEST(HostCommandLine, ErrorsAndHelpInItalian)
+{
+    const struct {
+        QStringList argomenti;
+        int codice;
+        const char *testo;
+    } casi[] = {
+        {{"--opzione-sbagliata"}, 1, "Opzione sconosciuta 'opzione-sbagliata'"},
+        {{"--home"}, 1, "Valore mancante dopo '--home'"},
+        {{"--init-demo", "--user"}, 1, "Valore mancante dopo '--user'"},
+        {{"--help"}, 0, "Mostra questa guida."},
+    };
+    for (const auto &c : casi) {
+        SCOPED_TRACE(c.argomenti.join(' ').toStdString());
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(QUADREL_BIN_DIR "/quadrel"), c.argomenti);
+        ASSERT_TRUE(p.waitForFinished(30000));
+        const QString testo = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+        EXPECT_EQ(p.exitCode(), c.codice) << testo.toStdString();
+        EXPECT_TRUE(testo.contains(QString::fromUtf8(c.testo))) << testo.toStdString();
+        for (const char *inglese : {"Unknown option", "Missing value", "Usage:", "Options:", "Displays help"})
+            EXPECT_FALSE(testo.contains(QLatin1String(inglese))) << testo.toStdString();
+    }
+}
+
 // Two processes of one installation on the same embedded user database and
 // archive: the second opens its window like the first (no "already opened"
 // failure, no server question), and both end in order.
