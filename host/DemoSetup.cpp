@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <functional>
@@ -131,10 +132,15 @@ bool createDemoInstallation(const QString &home, const QString &schemaDir, QStri
         }
     }
     try {
-        QDir().mkpath(home + "/user");
-        QDir().mkpath(home + "/dati/demo");
-        QDir().mkpath(home + "/bin/Report");
-        QDir().mkpath(home + "/tmp");
+        // The folders first: one that cannot be made or written into is
+        // named, rather than left to the database engine's report on the
+        // first file it cannot create.
+        for (const QString &cartella : {home + "/user", home + "/dati/demo", home + "/bin/Report", home + "/tmp"}) {
+            if (!QDir().mkpath(cartella))
+                throw db::Error(QStringLiteral("impossibile creare la cartella %1").arg(cartella));
+            if (!QFileInfo(cartella).isWritable())
+                throw db::Error(QStringLiteral("impossibile scrivere nella cartella %1").arg(cartella));
+        }
         if (!QFile::exists(archive))
             fattoPerIntero(archive, [&](const QString &file) {
                 db::createFromSchema(file, {schemaDir + "/archive", schemaDir + "/demo"});

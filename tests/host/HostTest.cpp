@@ -235,6 +235,28 @@ TEST(DemoInstallation, IsMadeOverTheEmptyUserDatabaseOfAnEarlierStart)
     EXPECT_EQ(utenti(), "1:admin:DEMO");
 }
 
+// A home folder that cannot be made (its parent is a file): the making
+// fails naming the folder, in Italian, and leaves nothing.
+TEST(DemoInstallation, AHomeThatCannotBeMadeIsNamed)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    {
+        QFile f(tmp.filePath("file"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const QString home = tmp.filePath("file/casa");
+    QProcess p;
+    p.start(QStringLiteral(QUADREL_BIN_DIR "/quadrel"), {"--home", home, "--init-demo"});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString errori = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_EQ(p.exitCode(), 1) << errori.toStdString();
+    EXPECT_TRUE(errori.contains("Creazione dell'installazione non riuscita: impossibile creare la cartella " + home +
+                                "/user"))
+        << errori.toStdString();
+    EXPECT_FALSE(errori.contains("I/O error")) << errori.toStdString();
+}
+
 // A demo installation whose making broke off is made whole by the next try:
 // nothing half made is kept in place of the archive or the user database.
 TEST(DemoInstallation, AFailedMakingLeavesNothingHalfMade)
