@@ -1169,25 +1169,38 @@ int main(int argc, char **argv)
     QString home = QString::fromLocal8Bit(qgetenv("QUADREL_HOME"));
     int utente = 1;
     bool distinte = true;
+    const auto ops = conSeriali(operazioni());
+    auto uso = [&ops] {
+        scrivi(QStringLiteral("uso: quadrel-documenti [--home CARTELLA] [--user N] [--distinte 0|1] OPERAZIONE ARGOMENTI..."));
+        for (const auto &[nome, op] : ops)
+            scrivi(QStringLiteral("  %1 %2\n      %3").arg(nome, op.argomenti, op.descrizione));
+        return 2;
+    };
     while (!args.isEmpty() && args.first().startsWith(QLatin1String("--"))) {
         const QString o = args.takeFirst();
-        if (o == QLatin1String("--home") && !args.isEmpty())
+        // A mistyped option is refused rather than passed over: the
+        // operation would run as another user or on another installation.
+        const bool nota = o == QLatin1String("--home") || o == QLatin1String("--user") || o == QLatin1String("--distinte");
+        if (!nota || args.isEmpty()) {
+            std::fprintf(stderr, "%s\n",
+                         (nota ? QStringLiteral("Valore mancante dopo '%1'.") : QStringLiteral("Opzione sconosciuta '%1'."))
+                             .arg(o)
+                             .toLocal8Bit()
+                             .constData());
+            return uso();
+        }
+        if (o == QLatin1String("--home"))
             home = args.takeFirst();
-        else if (o == QLatin1String("--user") && !args.isEmpty())
+        else if (o == QLatin1String("--user"))
             utente = args.takeFirst().toInt();
-        else if (o == QLatin1String("--distinte") && !args.isEmpty())
+        else
             distinte = args.takeFirst() != QLatin1String("0");
     }
     if (home.isEmpty())
         home = QDir::currentPath() + "/install";
     platform::setHostFolderOverride(QDir(home).absolutePath());
-    const auto ops = conSeriali(operazioni());
-    if (args.isEmpty() || !ops.count(args.first())) {
-        scrivi(QStringLiteral("uso: quadrel-documenti [--home CARTELLA] [--user N] [--distinte 0|1] OPERAZIONE ARGOMENTI..."));
-        for (const auto &[nome, op] : ops)
-            scrivi(QStringLiteral("  %1 %2\n      %3").arg(nome, op.argomenti, op.descrizione));
-        return 2;
-    }
+    if (args.isEmpty() || !ops.count(args.first()))
+        return uso();
     fmt::setEntryFormats(false);
     ui::caricaTraduzioniQt();
     static InterazioneSenzaSchermo senzaSchermo;

@@ -65,6 +65,29 @@ TEST(DocumentiTool, WithoutAKnownOperationPrintsTheUsageAndFails)
     }
 }
 
+// A mistyped option or one without its value is refused with the usage: the
+// operation is not run as the default user or on the default installation.
+TEST(DocumentiTool, AWrongOptionIsRefused)
+{
+    qt::TestInstallation inst;
+    const struct {
+        QStringList argomenti;
+        const char *messaggio;
+    } casi[] = {
+        {{"--utente", "2", "AperturaMagazzino", "1"}, "Opzione sconosciuta '--utente'."},
+        {{"--hom", inst.folder(), "AperturaMagazzino", "1"}, "Opzione sconosciuta '--hom'."},
+        {{"--user"}, "Valore mancante dopo '--user'."},
+    };
+    for (const auto &c : casi) {
+        SCOPED_TRACE(c.argomenti.join(' ').toStdString());
+        const Esito e = esegui(inst.folder(), c.argomenti);
+        EXPECT_EQ(e.codice, 2) << racconta(e);
+        EXPECT_TRUE(e.errori.contains(QString::fromUtf8(c.messaggio))) << racconta(e);
+        EXPECT_TRUE(e.uscita.startsWith("uso: quadrel-documenti")) << racconta(e);
+        EXPECT_FALSE(e.uscita.contains("AperturaMagazzino: riuscita")) << racconta(e);
+    }
+}
+
 // The demo's delivery note 4301 billed as the README shows: one invoice, its
 // rows carrying the note, the note marked invoiced.
 TEST(DocumentiTool, InvoicesTheDemoDeliveryNote)
