@@ -71,6 +71,19 @@ QDate data(const QString &t)
     return d;
 }
 
+// A price as typed ("12,50" or "12.50"). The module's writers read a text
+// that is not a number as 0: a mistyped price would wipe the stored one.
+QString prezzo(const QString &t)
+{
+    QString n = t.trimmed();
+    n.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    n.toDouble(&ok);
+    if (!ok)
+        throw std::runtime_error(QStringLiteral("Prezzo non valido: %1").arg(t).toStdString());
+    return t;
+}
+
 // "CODE" or "CODE:EXT".
 std::pair<QString, QString> articolo(const QString &t)
 {
@@ -549,7 +562,7 @@ void aggiungiServiziMagazzino(std::map<QString, Operazione> &o)
                                       if (a.size() < 3)
                                           return false;
                                       const auto [c, e] = articolo(a[0]);
-                                      const bool ok = scrittore(m, c, e, a[1], a[2], a.value(3) == QLatin1String("1"));
+                                      const bool ok = scrittore(m, c, e, a[1], prezzo(a[2]), a.value(3) == QLatin1String("1"));
                                       stampaStorico(s, c, e, a[1]);
                                       return ok;
                                   }};
@@ -566,7 +579,7 @@ void aggiungiServiziMagazzino(std::map<QString, Operazione> &o)
                                       if (a.size() != 3)
                                           return false;
                                       const auto [c, e] = articolo(a[0]);
-                                      const bool ok = (m.*f)(c, e, a[1], a[2], true);
+                                      const bool ok = (m.*f)(c, e, prezzo(a[1]), a[2], true);
                                       stampaStorico(s, c, e, a[2]);
                                       return ok;
                                   }};
@@ -881,7 +894,7 @@ std::map<QString, Operazione> operazioni()
                                     if (a.size() < 4)
                                         return false;
                                     const auto [c, e] = articolo(a[0]);
-                                    const bool ok = m.SettaPrezzoInListSc(c, e, a[1], a[2], a[3], a.value(4));
+                                    const bool ok = m.SettaPrezzoInListSc(c, e, a[1], prezzo(a[2]), a[3], a.value(4));
                                     if (ok)
                                         s.IBTransaction1.commitRetaining();
                                     return ok;
@@ -892,7 +905,7 @@ std::map<QString, Operazione> operazioni()
                                        if (a.size() != 2)
                                            return false;
                                        const auto [c, e] = articolo(a[0]);
-                                       const bool ok = m.RiassegnaPrezzoVendita(c, e, a[1]);
+                                       const bool ok = m.RiassegnaPrezzoVendita(c, e, prezzo(a[1]));
                                        if (ok)
                                            s.IBTransaction1.commitRetaining();
                                        return ok;
@@ -904,7 +917,7 @@ std::map<QString, Operazione> operazioni()
                                            if (a.size() != 2)
                                                return false;
                                            const auto [c, e] = articolo(a[0]);
-                                           const bool ok = m.RiassegnaPrezzoListinoForn(c, e, a[1]);
+                                           const bool ok = m.RiassegnaPrezzoListinoForn(c, e, prezzo(a[1]));
                                            if (ok)
                                                s.IBTransaction1.commitRetaining();
                                            return ok;

@@ -88,6 +88,29 @@ TEST(DocumentiTool, AWrongOptionIsRefused)
     }
 }
 
+// A price that is not a number is refused and the article's prices stay as
+// they were (the writers would store 0 for it); one typed with a comma is
+// taken.
+TEST(DocumentiTool, APriceThatIsNotANumberIsRefused)
+{
+    qt::TestInstallation inst;
+    const QString sql = "SELECT PREZZOVENDITA || '|' || COALESCE(PREZZOLISTINOFORNITORE, '') || '|' || "
+                        "COALESCE(PERCRICARICOVENDITA, '') FROM ANAMAG WHERE CODICE='TAV-NOCE'";
+    const QString prima = campo(inst.archivePath(), sql);
+    for (const QStringList &a : {QStringList{"RiassegnaPrezzoVendita", "TAV-NOCE", "abc"},
+                                 QStringList{"RiassegnaPrezzoVendita", "TAV-NOCE", "1.234,5"},
+                                 QStringList{"RiassegnaPrezzoListinoForn", "TAV-NOCE", "12,5x"}}) {
+        SCOPED_TRACE(a.join(' ').toStdString());
+        const Esito e = esegui(inst.folder(), a);
+        EXPECT_EQ(e.codice, 1) << racconta(e);
+        EXPECT_TRUE(e.errori.contains("Prezzo non valido: " + a.last())) << racconta(e);
+        EXPECT_EQ(campo(inst.archivePath(), sql), prima);
+    }
+    const Esito e = esegui(inst.folder(), {"RiassegnaPrezzoVendita", "TAV-NOCE", "700,5"});
+    EXPECT_EQ(e.codice, 0) << racconta(e);
+    EXPECT_EQ(campo(inst.archivePath(), "SELECT PREZZOVENDITA FROM ANAMAG WHERE CODICE='TAV-NOCE'").toDouble(), 700.5);
+}
+
 // The demo's delivery note 4301 billed as the README shows: one invoice, its
 // rows carrying the note, the note marked invoiced.
 TEST(DocumentiTool, InvoicesTheDemoDeliveryNote)
