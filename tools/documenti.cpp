@@ -32,6 +32,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -449,6 +450,34 @@ void operazioniFatturazione(std::map<QString, Operazione> &o)
             if (a.size() < 4)
                 return false;
             const int primo = 3, sel = a[2].toInt();
+            // One invoice, one party: every note is billed to the first one's
+            // party (its invoice holder, or else its customer), or nothing is
+            // written. The first note's own checks are the module's.
+            auto parte = [&s](const QString &ddt) {
+                db::Transaction tr(s.IBDatabase1, db::TransactionParams::readCommitted());
+                tr.start();
+                db::Query q(s.IBDatabase1, &tr,
+                            QStringLiteral("SELECT IIF(COALESCE(CHAR_LENGTH(CODICEINTESTATARIOFATT),0)>0, "
+                                           "CODICEINTESTATARIOFATT, CODICECLIENTE) FROM DDT WHERE ID=?"));
+                q.bind(0, ddt.trimmed().toLongLong());
+                q.open();
+                return q.eof() ? std::optional<QString>() : std::optional<QString>(q.value(0).toString());
+            };
+            if (const std::optional<QString> prima = parte(a[primo])) {
+                for (const QString &ddt : a.mid(primo + 1)) {
+                    const std::optional<QString> questa = parte(ddt);
+                    if (!questa) {
+                        ui::error(QStringLiteral("Documento DDT ID %1 non trovato").arg(ddt));
+                        return false;
+                    }
+                    if (*questa != *prima) {
+                        ui::error(QStringLiteral("Il DDT ID %1 è intestato a %2, il DDT ID %3 a %4: una fattura ha un "
+                                                 "solo intestatario.")
+                                      .arg(ddt, *questa, a[primo], *prima));
+                        return false;
+                    }
+                }
+            }
             // The first note's header and transfer are one operation: a failure
             // leaves no invoice and no number taken.
             const int f = d.FatturaDaDDTI(a[primo], a[0], a[1], sel);

@@ -161,6 +161,33 @@ TEST(DocumentiTool, ANoteIsBilledAndPostedOnce)
     EXPECT_EQ(magazzino(), scaricato);
 }
 
+// Notes billed together belong to one party: a note of another customer, or
+// one that does not exist, after the first is refused with its message and
+// nothing is written (no invoice, no note marked invoiced).
+TEST(DocumentiTool, NotesOfDifferentPartiesAreNotBilledTogether)
+{
+    qt::TestInstallation inst;
+    const auto stato = [&] {
+        return campo(inst.archivePath(), "SELECT COUNT(*) || '|' || (SELECT COUNT(*) FROM RIGHE) || '|' || (SELECT "
+                                         "SUM(COALESCE(FATTURATO, 0)) FROM DDT) FROM FATTURE");
+    };
+    const QString prima = stato();
+    const struct {
+        const char *secondo, *messaggio;
+    } casi[] = {
+        {"4302", "Il DDT ID 4302 "},
+        {"999999", "Documento DDT ID 999999 non trovato"},
+    };
+    for (const auto &c : casi) {
+        SCOPED_TRACE(c.secondo);
+        const Esito e = esegui(inst.folder(), {"FatturaDDT", "31/12/2026", "FT", "0", "4301", c.secondo});
+        EXPECT_EQ(e.codice, 1) << racconta(e);
+        EXPECT_TRUE(e.errori.contains(QString::fromUtf8(c.messaggio))) << racconta(e);
+        EXPECT_TRUE(e.uscita.contains("FatturaDDT: non riuscita")) << racconta(e);
+        EXPECT_EQ(stato(), prima);
+    }
+}
+
 // A note that does not exist: the module's message, a failure, and no
 // invoice header left behind.
 TEST(DocumentiTool, AMissingNoteFailsAndWritesNothing)
