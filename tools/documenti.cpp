@@ -92,6 +92,28 @@ std::pair<QString, QString> articolo(const QString &t)
     return i < 0 ? std::pair{t, QString()} : std::pair{t.left(i), t.mid(i + 1)};
 }
 
+// An article the stock knows: in the master or in a movement. The
+// recalculations write a progressive row for whatever code they are given,
+// so a mistyped code or extension would leave a row of no article.
+std::pair<QString, QString> articoloNoto(TTabXForm &s, const QString &t)
+{
+    const auto [codice, est] = articolo(t);
+    db::Transaction tr(s.IBDatabase1, db::TransactionParams::readCommitted());
+    tr.start();
+    db::Query q(s.IBDatabase1, &tr,
+                QStringLiteral("SELECT COUNT(*) FROM RDB$DATABASE WHERE EXISTS (SELECT 1 FROM ANAMAG WHERE CODICE=? AND "
+                               "COALESCE(ESTENSIONE,'')=?) OR EXISTS (SELECT 1 FROM MOVMAG WHERE CODICEARTICOLO=? AND "
+                               "COALESCE(ESTENSIONECODICEART,'')=?)"));
+    q.bind(0, codice);
+    q.bind(1, est);
+    q.bind(2, codice);
+    q.bind(3, est);
+    if (q.scalar().toInt() == 0)
+        throw std::runtime_error(
+            QStringLiteral("Articolo %1 non trovato in anagrafica né nei movimenti di magazzino").arg(t).toStdString());
+    return {codice, est};
+}
+
 void stampaProgressivi(TTabXForm &s, const QList<std::pair<QString, QString>> &articoli)
 {
     db::Transaction tr(s.IBDatabase1, db::TransactionParams::readCommitted());
@@ -738,11 +760,14 @@ std::map<QString, Operazione> operazioni()
         [](TTabXForm &s, documents::TDataModuleBruvoElab &, stock::TDataModuleMagF &, const QStringList &a, auto &toccati) {
             if (a.size() < 3)
                 return false;
+            QList<std::pair<QString, QString>> articoli;
+            for (const QString &x : a.mid(2))
+                articoli << articoloNoto(s, x);
             db::WriteScope scope(s.IBDatabase1, db::TransactionParams::concurrencyNoWait());
             stock::TRicalcolatoreProgressivi r(nullptr, &s, scope.transaction());
             r.SettaMagazzinoData(a[0].toInt(), data(a[1]));
-            for (const QString &x : a.mid(2)) {
-                toccati << articolo(x);
+            for (const auto &x : articoli) {
+                toccati << x;
                 r.AggiungiArticolo(toccati.last().first, toccati.last().second);
             }
             r.Ricalcola(false);
@@ -755,9 +780,10 @@ std::map<QString, Operazione> operazioni()
         [](TTabXForm &s, documents::TDataModuleBruvoElab &, stock::TDataModuleMagF &, const QStringList &a, auto &toccati) {
             if (a.size() != 5)
                 return false;
+            const auto articolo = articoloNoto(s, a[4]);
             stock::TRicalcoloProgMag r(nullptr, &s);
             r.SettaParametri(a[0].toInt(), a[1].toInt(), data(a[2]), data(a[3]));
-            toccati << articolo(a[4]);
+            toccati << articolo;
             r.CaricaArticolo(toccati.last().first, toccati.last().second);
             r.Ricalcola(true);
             return true;

@@ -111,6 +111,25 @@ TEST(DocumentiTool, APriceThatIsNotANumberIsRefused)
     EXPECT_EQ(campo(inst.archivePath(), "SELECT PREZZOVENDITA FROM ANAMAG WHERE CODICE='TAV-NOCE'").toDouble(), 700.5);
 }
 
+// The recalculations of progressives refuse an article the stock does not
+// know (a mistyped code or extension) rather than write a progressive row
+// of no article.
+TEST(DocumentiTool, ARecalculationOfAnUnknownArticleWritesNoRow)
+{
+    qt::TestInstallation inst;
+    const QString progressivi = "SELECT COUNT(*) FROM PROGMAG";
+    const QString prima = campo(inst.archivePath(), progressivi);
+    for (const QStringList &a : {QStringList{"RicalcolaProgressivi", "1", "31/12/2026", "TAV-NOCE", "NONESISTE"},
+                                 QStringList{"RicalcolaProgressivi", "1", "31/12/2026", "TAV-NOCE:XX"},
+                                 QStringList{"RicalcoloProgMag", "1", "2", "0", "0", "NONESISTE"}}) {
+        SCOPED_TRACE(a.join(' ').toStdString());
+        const Esito e = esegui(inst.folder(), a);
+        EXPECT_EQ(e.codice, 1) << racconta(e);
+        EXPECT_TRUE(e.errori.contains("Articolo " + a.last() + " non trovato in anagrafica")) << racconta(e);
+        EXPECT_EQ(campo(inst.archivePath(), progressivi), prima);
+    }
+}
+
 // The demo's delivery note 4301 billed as the README shows: one invoice, its
 // rows carrying the note, the note marked invoiced.
 TEST(DocumentiTool, InvoicesTheDemoDeliveryNote)
