@@ -320,7 +320,11 @@ void aggiungiGuardieProduzione(std::map<QString, Operazione> &o)
                                         if (a.size() != 2)
                                             return false;
                                         const bool ok = d.SistemaNumerazioneRighe(a[0], a[1]);
-                                        const QString t = a[1].toUpper();
+                                        // A table the module refused is not read here either:
+                                        // the name goes into the statement.
+                                        if (!ok)
+                                            return false;
+                                        const QString t = a[1].trimmed().toUpper();
                                         stampaRighe(s, t,
                                                     t == "RIGHE" || t == "RIGHEFATTURECAR" ? "CODICEFATTURA"
                                                                                            : "CODICEDOCUMENTO",

@@ -130,6 +130,22 @@ TEST(DocumentiTool, ARecalculationOfAnUnknownArticleWritesNoRow)
     }
 }
 
+// A rows table the renumbering refuses is not read by the program either:
+// no statement built from the refused name, no engine text, no rows of
+// another table.
+TEST(DocumentiTool, ARefusedRowsTableIsNotRead)
+{
+    qt::TestInstallation inst;
+    for (const char *tabella : {"UTENTI", "RIGHEDDT x", "RIGHEDDT WHERE 1=1 OR NRIGA"}) {
+        SCOPED_TRACE(tabella);
+        const Esito e = esegui(inst.folder(), {"SistemaNumerazioneRighe", "4301", QString::fromUtf8(tabella)});
+        EXPECT_EQ(e.codice, 1) << racconta(e);
+        EXPECT_TRUE(e.errori.contains("Tabella righe non valida")) << racconta(e);
+        EXPECT_FALSE(e.errori.contains("SQL")) << racconta(e);
+        EXPECT_FALSE(e.uscita.contains(" riga ")) << racconta(e);
+    }
+}
+
 // The demo's delivery note 4301 billed as the README shows: one invoice, its
 // rows carrying the note, the note marked invoiced.
 TEST(DocumentiTool, InvoicesTheDemoDeliveryNote)
