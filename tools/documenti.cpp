@@ -259,11 +259,14 @@ void aggiungiGuardieProduzione(std::map<QString, Operazione> &o)
     o["RigeneraRifOrd"] = {"TABELLA_RIGHE COLONNA_DOCUMENTO",
                            "rigenera le righe di riferimento all'ordine mancanti nella numerazione (es. RIGHEDDT "
                            "CODICEDOCUMENTO)",
-                           [](TTabXForm &, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
+                           [](TTabXForm &s, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
                                if (a.size() != 2)
                                    return false;
                                d.RigeneraRifOrd(a[0], a[1]);
-                               return true;
+                               // The operation gives no result: a table or column it
+                               // refused (with its message) is a failure here.
+                               const QString t = a[0].trimmed().toUpper(), k = a[1].trimmed().toUpper();
+                               return s.IBDatabase1.tableExists(t) && s.IBDatabase1.columnExists(t, k);
                            }};
     // The articles of a document's order-linked rows, for the progressives printed after.
     auto articoliCollegati = [](TTabXForm &s, const QString &righe, const QString &chiave, const QString &id,

@@ -132,8 +132,8 @@ TEST(DocumentiTool, ARecalculationOfAnUnknownArticleWritesNoRow)
 
 // A rows table the renumbering refuses is not read by the program either:
 // no statement built from the refused name, no engine text, no rows of
-// another table.
-TEST(DocumentiTool, ARefusedRowsTableIsNotRead)
+// another table; a refused one fails the run.
+TEST(DocumentiTool, ARefusedRowsTableIsNotReadAndFails)
 {
     qt::TestInstallation inst;
     for (const char *tabella : {"UTENTI", "RIGHEDDT x", "RIGHEDDT WHERE 1=1 OR NRIGA"}) {
@@ -143,6 +143,14 @@ TEST(DocumentiTool, ARefusedRowsTableIsNotRead)
         EXPECT_TRUE(e.errori.contains("Tabella righe non valida")) << racconta(e);
         EXPECT_FALSE(e.errori.contains("SQL")) << racconta(e);
         EXPECT_FALSE(e.uscita.contains(" riga ")) << racconta(e);
+    }
+    // The regeneration of order references refuses them too, and fails.
+    for (const QStringList &a : {QStringList{"PIPPO", "CODICEDOCUMENTO"}, QStringList{"RIGHEDDT", "CODICEDOCUMENTO=0 OR 1"}}) {
+        SCOPED_TRACE(a.join(' ').toStdString());
+        const Esito e = esegui(inst.folder(), QStringList{"RigeneraRifOrd"} + a);
+        EXPECT_EQ(e.codice, 1) << racconta(e);
+        EXPECT_TRUE(e.errori.contains("non valida")) << racconta(e);
+        EXPECT_TRUE(e.uscita.contains("RigeneraRifOrd: non riuscita")) << racconta(e);
     }
 }
 
