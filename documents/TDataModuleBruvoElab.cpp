@@ -1,6 +1,7 @@
 #include "documents/TDataModuleBruvoElab.h"
 
 #include "framework/session/TTabXForm.h"
+#include "platform/core/Paths.h"
 #include "platform/ui/Interaction.h"
 #include "stock/TDataModuleMagF.h"
 
@@ -90,7 +91,10 @@ void TDataModuleBruvoElab::AperturaMagazzino(const QString &magazzino, QString &
 
 QString TDataModuleBruvoElab::FileErroreSql() const
 {
-    return m_session->CaricaParametro(QStringLiteral("Directory bin")) + QStringLiteral("DMBruvoElab.sql");
+    // In the folder the parameter names, whether or not it ends in a
+    // separator; with none, in the current folder.
+    return platform::withSlash(platform::normalizePath(m_session->CaricaParametro(QStringLiteral("Directory bin")))) +
+           QStringLiteral("DMBruvoElab.sql");
 }
 
 bool TDataModuleBruvoElab::AssegnaCodiceFornitore(const QString &idDocumento)

@@ -154,6 +154,20 @@ TEST(DocumentiTool, ARefusedRowsTableIsNotReadAndFails)
     }
 }
 
+// A failed write of the document-processing module keeps its statement in
+// DMBruvoElab.sql inside the folder of the parameter "Directory bin" (stored
+// without a last separator, as a new installation stores it), and its
+// message names that file.
+TEST(DocumentiTool, TheFailedStatementGoesIntoTheBinFolder)
+{
+    qt::TestInstallation inst;
+    const QString file = inst.folder() + "bin/DMBruvoElab.sql";
+    const Esito e = esegui(inst.folder(), {"MettiBackOrd", "999999", "1"});
+    EXPECT_TRUE(e.errori.contains("Controllare il file " + file)) << racconta(e);
+    EXPECT_TRUE(QFile::exists(file)) << racconta(e);
+    EXPECT_FALSE(QFile::exists(inst.folder() + "binDMBruvoElab.sql"));
+}
+
 // The demo's delivery note 4301 billed as the README shows: one invoice, its
 // rows carrying the note, the note marked invoiced.
 TEST(DocumentiTool, InvoicesTheDemoDeliveryNote)
