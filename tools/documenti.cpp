@@ -1062,11 +1062,23 @@ std::map<QString, Operazione> operazioni()
                             return true;
                         }};
     o["MettiBackOrd"] = {"ID_MOVORD BACKORD", "il segno di back order di un movimento d'ordine",
-                         [](TTabXForm &, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
+                         [](TTabXForm &s, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
                              if (a.size() != 2)
                                  return false;
                              d.MettiBackOrd(documents::RigaDati{{"ID", a[0]}, {"BACKORD", a[1]}});
-                             return true;
+                             // The operation gives no result: done when the movement
+                             // now holds the mark (a failure has shown its message).
+                             db::Transaction tr(s.IBDatabase1, db::TransactionParams::readCommitted());
+                             tr.start();
+                             db::Query q(s.IBDatabase1, &tr, QStringLiteral("SELECT BACKORD FROM MOVORD WHERE ID=?"));
+                             bool numerico = false;
+                             q.bind(0, a[0].trimmed().toLongLong(&numerico));
+                             q.open();
+                             if (!numerico || q.eof())
+                                 return false;
+                             const QString b = a[1].trimmed();
+                             return b.isEmpty() ? q.value(0).isNull()
+                                                : !q.value(0).isNull() && q.asImporto(0).toDouble() == QString(b).replace(',', '.').toDouble();
                          }};
     o["EvadiCompleto"] = {"ID_ORDINE ORDC|ORDF", "segna evaso l'ordine senza movimenti aperti",
                           [](TTabXForm &s, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {

@@ -166,6 +166,9 @@ TEST(DocumentiTool, TheFailedStatementGoesIntoTheBinFolder)
     EXPECT_TRUE(e.errori.contains("Controllare il file " + file)) << racconta(e);
     EXPECT_TRUE(QFile::exists(file)) << racconta(e);
     EXPECT_FALSE(QFile::exists(inst.folder() + "binDMBruvoElab.sql"));
+    // and the run, whose operation gives no result, fails
+    EXPECT_EQ(e.codice, 1) << racconta(e);
+    EXPECT_TRUE(e.uscita.contains("MettiBackOrd: non riuscita")) << racconta(e);
 }
 
 // The demo's delivery note 4301 billed as the README shows: one invoice, its
