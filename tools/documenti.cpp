@@ -985,16 +985,32 @@ std::map<QString, Operazione> operazioni()
                                            return ok;
                                        }};
     struct Tipo {
-        const char *nome, *righe, *chiave;
+        const char *nome, *righe, *chiave, *testata;
         bool cliente;
     };
-    const Tipo tipi[] = {{"DDTC", "RIGHEDDT", "CODICEDOCUMENTO", true},
-                         {"FTC", "RIGHE", "CODICEFATTURA", true},
-                         {"DDTF", "RIGHEDDTCAR", "CODICEDOCUMENTO", false},
-                         {"FTF", "RIGHEFATTURECAR", "CODICEFATTURA", false}};
+    const Tipo tipi[] = {{"DDTC", "RIGHEDDT", "CODICEDOCUMENTO", "DDT", true},
+                         {"FTC", "RIGHE", "CODICEFATTURA", "FATTURE", true},
+                         {"DDTF", "RIGHEDDTCAR", "CODICEDOCUMENTO", "DDTCAR", false},
+                         {"FTF", "RIGHEFATTURECAR", "CODICEFATTURA", "FATTURECAR", false}};
+    // The document and the order of a whole-order transfer: the transfer
+    // writes its reference rows whatever it is given (an empty "Rif.to a
+    // Ordine Numero  del" into a note, rows of no document).
+    auto esiste = [](TTabXForm &s, const QString &tabella, const QString &id) {
+        bool numero = false;
+        const qint64 chiave = id.trimmed().toLongLong(&numero);
+        db::Transaction tr(s.IBDatabase1, db::TransactionParams::readCommitted());
+        tr.start();
+        db::Query q(s.IBDatabase1, &tr, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ID=?").arg(tabella));
+        q.bind(0, chiave);
+        if (!numero || q.scalar().toInt() == 0) {
+            ui::error(QStringLiteral("Documento %1 ID %2 non trovato").arg(tabella, id));
+            return false;
+        }
+        return true;
+    };
     for (const Tipo &t : tipi) {
         const QString righe = QLatin1String(t.righe), chiave = QLatin1String(t.chiave);
-        const QString nome = QLatin1String(t.nome);
+        const QString nome = QLatin1String(t.nome), testata = QLatin1String(t.testata);
         const bool cliente = t.cliente;
         o["RiportaRiga" + nome] = {
             "ID_DOCUMENTO ID_MOVORD Q_EVADERE Q_ANNULLARE [BACKORD]",
@@ -1018,7 +1034,8 @@ std::map<QString, Operazione> operazioni()
             "riporta nel documento l'intero ordine (righe di riferimento, righe, evasione, progressivi) in un'unica "
             "transazione",
             [=](TTabXForm &s, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
-                if (a.size() < 2)
+                if (a.size() < 2 || !esiste(s, testata, a[0]) ||
+                    !esiste(s, cliente ? QStringLiteral("ORDC") : QStringLiteral("ORDF"), a[1]))
                     return false;
                 const bool tutte = a.value(2) == "1", note = a.value(3) == "1";
                 const bool ok = nome == "DDTC" ? d.RiportaTuttoDDTC(a[0], a[1], tutte, note)

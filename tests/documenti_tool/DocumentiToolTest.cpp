@@ -171,6 +171,33 @@ TEST(DocumentiTool, TheFailedStatementGoesIntoTheBinFolder)
     EXPECT_TRUE(e.uscita.contains("MettiBackOrd: non riuscita")) << racconta(e);
 }
 
+// A whole-order transfer with a document or an order that does not exist
+// is refused and writes nothing: no empty order reference in a note, no rows
+// of no document.
+TEST(DocumentiTool, AWholeOrderTransferNeedsItsDocumentAndOrder)
+{
+    qt::TestInstallation inst;
+    const QString righe = "SELECT (SELECT COUNT(*) FROM RIGHEDDT) || '|' || (SELECT COUNT(*) FROM RIGHE) || '|' || "
+                          "(SELECT COUNT(*) FROM RIGHEDDTCAR) FROM RDB$DATABASE";
+    const QString prima = campo(inst.archivePath(), righe);
+    const struct {
+        QStringList argomenti;
+        const char *messaggio;
+    } casi[] = {
+        {{"RiportaTuttoDDTC", "4101", "888888"}, "Documento ORDC ID 888888 non trovato"},
+        {{"RiportaTuttoDDTC", "999999", "9001"}, "Documento DDT ID 999999 non trovato"},
+        {{"RiportaTuttoFTC", "abc", "9001"}, "Documento FATTURE ID abc non trovato"},
+        {{"RiportaTuttoDDTF", "9103", "888888"}, "Documento ORDF ID 888888 non trovato"},
+    };
+    for (const auto &c : casi) {
+        SCOPED_TRACE(c.argomenti.join(' ').toStdString());
+        const Esito e = esegui(inst.folder(), c.argomenti);
+        EXPECT_EQ(e.codice, 1) << racconta(e);
+        EXPECT_TRUE(e.errori.contains(QString::fromUtf8(c.messaggio))) << racconta(e);
+        EXPECT_EQ(campo(inst.archivePath(), righe), prima);
+    }
+}
+
 // The demo's delivery note 4301 billed as the README shows: one invoice, its
 // rows carrying the note, the note marked invoiced.
 TEST(DocumentiTool, InvoicesTheDemoDeliveryNote)
