@@ -203,6 +203,9 @@ bool HostWindow::callByName(const QString &exportName)
         }
         return true;
     }
+    // A name given on the command line (--call) that no function has.
+    m_esito = Esito::Errore;
+    stato(QStringLiteral("Nessuna funzione ha il punto di ingresso \"%1\".").arg(exportName));
     return false;
 }
 

@@ -25,7 +25,7 @@ public:
         Errore           // the library or the entry point could not be reached
     };
     // Calls the entry point of that name and tells the user what happened;
-    // false when no function has that name.
+    // false when no function has that name (said in the status line too).
     bool callByName(const QString &exportName);
     Esito ultimoEsito() const { return m_esito; }
     // The text of the host's last feedback (status line or message).

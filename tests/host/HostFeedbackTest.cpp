@@ -71,6 +71,16 @@ TEST_F(HostFeedbackTest, AFunctionWhoseWindowCannotOpenIsNotReportedOpen)
     EXPECT_UI_CLEAN(script);
 }
 
+// A name no function has (a mistyped --call) is said, not passed over.
+TEST_F(HostFeedbackTest, ANameNoFunctionHasIsSaid)
+{
+    ui::ScriptedInteraction script;
+    EXPECT_FALSE(host->callByName("ShowCausaliFormY"));
+    EXPECT_EQ(host->ultimoEsito(), host::HostWindow::Esito::Errore);
+    EXPECT_EQ(host->ultimoMessaggio(), "Nessuna funzione ha il punto di ingresso \"ShowCausaliFormY\".");
+    EXPECT_UI_CLEAN(script);
+}
+
 TEST_F(HostFeedbackTest, AFunctionWithoutAWindowSaysSoInAMessageAndIsMarkedInTheList)
 {
     // A function of this installation without a window: take the reasons
