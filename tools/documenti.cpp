@@ -72,17 +72,35 @@ QDate data(const QString &t)
     return d;
 }
 
-// A price as typed ("12,50" or "12.50"). The module's writers read a text
-// that is not a number as 0: a mistyped price would wipe the stored one.
-QString prezzo(const QString &t)
+// A number as the module's price writers read it ("12,50" or "12.50").
+bool numerico(const QString &t)
 {
     QString n = t.trimmed();
     n.replace(QLatin1Char(','), QLatin1Char('.'));
     bool ok = false;
     n.toDouble(&ok);
-    if (!ok)
+    return ok;
+}
+
+// A price. The module's writers read a text that is not a number as 0: a
+// mistyped price would wipe the stored one.
+QString prezzo(const QString &t)
+{
+    if (!numerico(t))
         throw std::runtime_error(QStringLiteral("Prezzo non valido: %1").arg(t).toStdString());
     return t;
+}
+
+// A quantity of production, as the program's entry fields read it
+// ("1,5", "1.234,5"). Read as 0 when it is not a number, a mistyped one
+// would write movements of nothing.
+double quantita(const QString &t)
+{
+    bool ok = false;
+    const double v = fmt::strToFloat(t, &ok);
+    if (!ok)
+        throw std::runtime_error(QStringLiteral("Quantità non valida: %1").arg(t).toStdString());
+    return v;
 }
 
 // "CODE" or "CODE:EXT".
@@ -358,7 +376,7 @@ void aggiungiGuardieProduzione(std::map<QString, Operazione> &o)
             const auto [kit, est] = articolo(a[2]);
             const QDate quando = a.size() > 10 ? data(a[10]) : QDate::currentDate();
             return d.ProduciArticolo(a[0], a[1].toInt(), kit, est, a[3], a[4], a[5], a[6], a[7], a[8],
-                                     fmt::strToFloat(a[9]), QDateTime(quando, QTime(0, 0)));
+                                     quantita(a[9]), QDateTime(quando, QTime(0, 0)));
         }};
     o["AnnullaProduzioneOrdine"] = {
         "ID_ORDINE CAUSALE_ORDINE NUMERO DATA OPERAZIONE",
@@ -374,7 +392,7 @@ void aggiungiGuardieProduzione(std::map<QString, Operazione> &o)
                 return false;
             distinta(s, a[2], toccati);
             const auto [kit, est] = articolo(a[2]);
-            return d.RidimensionaLancio(a[0], a[1].toInt(), kit, est, a[3], QString(), QString(), fmt::strToFloat(a[4]));
+            return d.RidimensionaLancio(a[0], a[1].toInt(), kit, est, a[3], QString(), QString(), quantita(a[4]));
         }};
     o["AnnullaLancio"] = {"ID_ORDINE KIT[:EST]", "elimina il lancio di un kit e le sue lavorazioni",
                           [](TTabXForm &, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {

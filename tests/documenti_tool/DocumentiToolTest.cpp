@@ -198,6 +198,37 @@ TEST(DocumentiTool, AWholeOrderTransferNeedsItsDocumentAndOrder)
     }
 }
 
+// A production quantity that is not a number is refused: no movements of
+// nothing, no launch advanced.
+// (On a demo installation as `quadrel --init-demo` makes it, whose user has
+// a current warehouse.)
+TEST(DocumentiTool, AProductionQuantityThatIsNotANumberIsRefused)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.remove("FIREBIRD");
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(QUADREL_BIN_DIR "/quadrel"), {"--home", home.path(), "--init-demo"});
+        ASSERT_TRUE(p.waitForFinished(240000));
+        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    }
+    const QString archivio = home.path() + "/dati/demo/archivio.fdb";
+    const QString movimenti = "SELECT COUNT(*) FROM MOVMAG";
+    const QString prima = campo(archivio, movimenti);
+    for (const char *q : {"abc", "2x"}) {
+        SCOPED_TRACE(q);
+        const Esito e = esegui(home.path(), {"ProduciArticolo", "9004", "1", "SALOTTO", "OC", "23", "05/12/2026", "V",
+                                             "Produzione 23", "C002", QString::fromUtf8(q)});
+        EXPECT_EQ(e.codice, 1) << racconta(e);
+        EXPECT_TRUE(e.errori.contains(QStringLiteral(" non valida: ") + q)) << racconta(e);
+        EXPECT_EQ(campo(archivio, movimenti), prima);
+    }
+}
+
 // The demo's delivery note 4301 billed as the README shows: one invoice, its
 // rows carrying the note, the note marked invoiced.
 TEST(DocumentiTool, InvoicesTheDemoDeliveryNote)
