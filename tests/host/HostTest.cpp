@@ -106,10 +106,12 @@ TEST(HostEnd, ASignalWhileTheFirstFunctionShowsItsMessageEndsTheProgram)
         ASSERT_TRUE(home.isValid());
         Host host(home.path(), "ShowCausaliFormX");
         ASSERT_TRUE(host.process().waitForStarted(10000));
+        // Past the database's first connection (the user database is made,
+        // then the module says it cannot read the user): the message is on
+        // screen.
         QDeadlineTimer attesa(60000);
-        while (!host.output().contains("Installazione:") && !attesa.hasExpired())
+        while (!QFile::exists(home.filePath("user/user.fdb")) && !attesa.hasExpired())
             host.process().waitForReadyRead(200);
-        // Past the database's first connection: the message is on screen.
         QThread::sleep(3);
         host.signal(sig);
         ASSERT_TRUE(host.waitEnd(20000)) << "the host did not end: " << host.output().toStdString();
