@@ -35,7 +35,16 @@ void ComponiDatiStampaGiornale(db::Database &archivio, const SelezioneGiornale &
     ResetDatiStampa(dati);
     if (progresso)
         progresso(0);
-    QString sql = QStringLiteral(
+    // The range and the options, shared by the count and the reading.
+    QString condizioni = s.NumeroIniziale ? QStringLiteral("(A.DATAREGISTRAZIONE>:DATA1 OR (A.DATAREGISTRAZIONE=:DATA1B AND "
+                                                           "A.NREGISTRAZIONE>=:NUMERO1))")
+                                          : QStringLiteral("A.DATAREGISTRAZIONE>=:DATA1");
+    condizioni += s.NumeroFinale ? QStringLiteral(" AND (A.DATAREGISTRAZIONE<:DATA2 OR (A.DATAREGISTRAZIONE=:DATA2B AND "
+                                                  "A.NREGISTRAZIONE<=:NUMERO2))")
+                                 : QStringLiteral(" AND A.DATAREGISTRAZIONE<=:DATA2");
+    if (s.EscludiFatture)
+        condizioni += QStringLiteral(" AND A.NPROTOCOLLO IS NULL");
+    const QString sql = QStringLiteral(
         "SELECT A.CODICEINTERNO, A.NREGISTRAZIONE, A.DATAREGISTRAZIONE, A.CAUSALE, B.DESCRIZIONE AS DESCRIZIONE_CAUSALE,\n"
         "  A.DATADOCUMENTO, A.NDOCUMENTO, A.DESCRIZIONESUPPLEMENTARE,\n"
         "  M.NRIGA, M.CONTO, C.DESCRIZIONE AS DESCRIZIONE_CONTO, M.DAREAVERE, M.CODICEIVA, M.IMPOSTA, M.IMPORTOTOTALE,\n"
@@ -44,30 +53,33 @@ void ComponiDatiStampaGiornale(db::Database &archivio, const SelezioneGiornale &
         "  LEFT JOIN CAUSALI B ON A.CAUSALE=B.CODICE\n"
         "  LEFT JOIN PNOTAMOV M ON M.CODICEREGISTRAZIONE=A.CODICEINTERNO\n"
         "  LEFT JOIN PCONTI C ON C.CODICE=M.CONTO\n"
-        "WHERE ");
-    sql += s.NumeroIniziale ? QStringLiteral("(A.DATAREGISTRAZIONE>:DATA1 OR (A.DATAREGISTRAZIONE=:DATA1B AND "
-                                             "A.NREGISTRAZIONE>=:NUMERO1))")
-                            : QStringLiteral("A.DATAREGISTRAZIONE>=:DATA1");
-    sql += s.NumeroFinale ? QStringLiteral(" AND (A.DATAREGISTRAZIONE<:DATA2 OR (A.DATAREGISTRAZIONE=:DATA2B AND "
-                                           "A.NREGISTRAZIONE<=:NUMERO2))")
-                          : QStringLiteral(" AND A.DATAREGISTRAZIONE<=:DATA2");
-    if (s.EscludiFatture)
-        sql += QStringLiteral(" AND A.NPROTOCOLLO IS NULL");
-    sql += QStringLiteral("\nORDER BY A.DATAREGISTRAZIONE, A.NREGISTRAZIONE, A.CODICEINTERNO, M.NRIGA");
+        "WHERE ") + condizioni +
+        QStringLiteral("\nORDER BY A.DATAREGISTRAZIONE, A.NREGISTRAZIONE, A.CODICEINTERNO, M.NRIGA");
+    const auto lega = [&s](db::Query &q) {
+        q.bind(QStringLiteral("DATA1"), s.DataIniziale);
+        q.bind(QStringLiteral("DATA2"), s.DataFinale);
+        if (s.NumeroIniziale) {
+            q.bind(QStringLiteral("DATA1B"), s.DataIniziale);
+            q.bind(QStringLiteral("NUMERO1"), *s.NumeroIniziale);
+        }
+        if (s.NumeroFinale) {
+            q.bind(QStringLiteral("DATA2B"), s.DataFinale);
+            q.bind(QStringLiteral("NUMERO2"), *s.NumeroFinale);
+        }
+    };
 
     db::Transaction t(archivio, soloLettura());
     t.start();
+    // The registrations counted first: the progress moves as each starts.
+    qint64 totale = 0;
+    if (progresso) {
+        db::Query c(archivio, &t, QStringLiteral("SELECT COUNT(*) FROM PNOTA A WHERE ") + condizioni);
+        lega(c);
+        totale = c.scalar().toLongLong();
+    }
+    int ultimo = 0;
     db::Query q(archivio, &t, sql);
-    q.bind(QStringLiteral("DATA1"), s.DataIniziale);
-    q.bind(QStringLiteral("DATA2"), s.DataFinale);
-    if (s.NumeroIniziale) {
-        q.bind(QStringLiteral("DATA1B"), s.DataIniziale);
-        q.bind(QStringLiteral("NUMERO1"), *s.NumeroIniziale);
-    }
-    if (s.NumeroFinale) {
-        q.bind(QStringLiteral("DATA2B"), s.DataFinale);
-        q.bind(QStringLiteral("NUMERO2"), *s.NumeroFinale);
-    }
+    lega(q);
     qint64 corrente = -1;
     const int iCodice = 0;
     for (q.open(); !q.eof(); q.next()) {
@@ -84,6 +96,13 @@ void ComponiDatiStampaGiornale(db::Database &archivio, const SelezioneGiornale &
             r.NDocumento = testo(q.value(QStringLiteral("NDOCUMENTO")));
             r.DescrizioneSupplementare = testo(q.value(QStringLiteral("DESCRIZIONESUPPLEMENTARE")));
             dati.Registrazioni.push_back(std::move(r));
+            if (progresso && totale > 0) {
+                const int p = int(std::lround(double(dati.Registrazioni.size()) / double(totale) * 100.0));
+                if (p != ultimo) {
+                    ultimo = p;
+                    progresso(p);
+                }
+            }
         }
         if (q.isNull(QStringLiteral("NRIGA")))
             continue; // a registration without rows
@@ -103,8 +122,6 @@ void ComponiDatiStampaGiornale(db::Database &archivio, const SelezioneGiornale &
     }
     q.close();
     t.commit();
-    if (progresso)
-        progresso(100);
 }
 
 namespace {

@@ -64,7 +64,9 @@ struct SelezioneGiornale {
 };
 
 // Reads the range in one statement (registrations with their rows) in a
-// read-only transaction of its own; `progresso` (may be empty) 0 to 100.
+// read-only transaction of its own; `progresso` (may be empty) gets 0, then
+// the registrations started over those counted in the range x 100, rounded,
+// each time that figure changes.
 void ComponiDatiStampaGiornale(db::Database &archivio, const SelezioneGiornale &selezione, TDatiStampaGiornale &dati,
                                const std::function<void(int)> &progresso = {});
 

@@ -348,6 +348,28 @@ TEST_F(NumerazioneLibri, JournalBookRunsOnAndStartsAfreshInANewYear)
 
 // The book's pages are numbered from 1: a next page of 0 is no value the
 // window takes, so a definitive print never records a page 0.
+TEST_F(NumerazioneLibri, JournalBookReadingMovesItsProgressAsEachRegistrationStarts)
+{
+    struct Caso {
+        QDate inizio, fine;
+        std::vector<int> atteso;
+    };
+    const Caso casi[] = {
+        {QDate(2026, 1, 1), QDate(2026, 12, 31), {0, 9, 18, 27, 36, 45, 55, 64, 73, 82, 91, 100}},
+        {QDate(2026, 10, 1), QDate(2026, 10, 31), {0, 33, 67, 100}},
+        {QDate(2026, 11, 1), QDate(2026, 11, 30), {0}},
+    };
+    for (const Caso &c : casi) {
+        SelezioneGiornale s;
+        s.DataIniziale = c.inizio;
+        s.DataFinale = c.fine;
+        TDatiStampaGiornale d;
+        std::vector<int> visti;
+        ComponiDatiStampaGiornale(dm->Archivio(), s, d, [&visti](int p) { visti.push_back(p); });
+        EXPECT_EQ(visti, c.atteso) << c.inizio.toString(Qt::ISODate).toStdString();
+    }
+}
+
 TEST_F(NumerazioneLibri, JournalBookNextPageIsNeverZero)
 {
     fiscal::TSLibGiornFBForm f(nullptr, dm.get());
