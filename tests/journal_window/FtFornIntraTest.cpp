@@ -100,6 +100,14 @@ protected:
     }
     int registrazioni() { return scalar("SELECT COUNT(*) FROM PNOTA").toInt(); }
     int rate() { return scalar("SELECT COUNT(*) FROM SCADFOR").toInt(); }
+    void registrataDaDueUtenti();
+};
+
+// The same fixture over an archive served by a Firebird server: the locks, the
+// gates and the read-committed reads of several users are the server's.
+class FtFornIntraTestServer : public FtFornIntraTest {
+protected:
+    FtFornIntraTestServer() { suServer = true; }
 };
 
 // --- rules --------------------------------------------------------------------------------
@@ -743,20 +751,23 @@ TEST_F(FtFornIntraTest, ADocumentWithInstalmentsAlreadyGetsNoMore)
 // are not kept: the VAT is integrated once. While this user reads why, the
 // purchase register is free: a third user numbering an entry on it does not
 // wait for the answer.
-TEST_F(FtFornIntraTest, ADocumentRegisteredByTwoUsersAtOnceIsRegisteredOnce)
+TEST_F(FtFornIntraTest, ADocumentRegisteredByTwoUsersAtOnceIsRegisteredOnce) { registrataDaDueUtenti(); }
+TEST_F(FtFornIntraTestServer, ADocumentRegisteredByTwoUsersAtOnceIsRegisteredOnce) { registrataDaDueUtenti(); }
+
+void FtFornIntraTest::registrataDaDueUtenti()
 {
     sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO, TIPOREGISTROIVA, "
         "NREGISTROIVA) VALUES (950, '2026-12-11', 1, 'C', 'A', 1)");
     QString terzoUtente = QStringLiteral("non provato");
     const auto numeraAcquisto = [&] { terzoUtente = numeraAltroUtente(QStringLiteral("950")); };
     const qint64 connessione = scalar("SELECT CURRENT_CONNECTION FROM RDB$DATABASE").toLongLong();
-    qt::Porta porta(inst.archivePath(), "PNOTA", QStringLiteral("CURRENT_CONNECTION=%1").arg(connessione));
+    qt::Porta porta(archivio(), "PNOTA", QStringLiteral("CURRENT_CONNECTION=%1").arg(connessione));
     auto altroUtente = std::async(std::launch::async, [&] {
         const bool arrivato = porta.attendi(1);
         if (arrivato) {
             db::Database d;
             db::ConnectParams cp;
-            cp.database = inst.archivePath();
+            cp.database = archivio();
             d.connect(cp);
             db::Transaction t(d, db::TransactionParams::readCommitted());
             t.start();

@@ -101,6 +101,14 @@ protected:
         f->ImpostaCella1(1, journal::TPartitaEdit2Frame::C1Conto, "06001000001");
         f->ImpostaCella1(1, journal::TPartitaEdit2Frame::C1Importo, importo);
     }
+    void nuovaInAnnoChiusoNelFrattempo();
+};
+
+// The same fixture over an archive served by a Firebird server: the locks, the
+// gates and the read-committed reads of several users are the server's.
+class PartitaTestServer : public PartitaTest {
+protected:
+    PartitaTestServer() { suServer = true; }
 };
 
 TEST_F(PartitaTest, OpensOverTheCallersDataModuleAndLeavesItAliveWhenClosed)
@@ -1863,7 +1871,10 @@ TEST_F(PartitaTest, GuardsStopEditAndDeleteInTheirOrder)
 // closing took the year's balances without the entry; the answer does not
 // store it into the closed year afterwards, the closed-period rule refusing
 // it as it would have before the closing.
-TEST_F(PartitaTest, ANewEntryIsNotStoredIntoAYearClosedWhileItsStoreAsked)
+TEST_F(PartitaTest, ANewEntryIsNotStoredIntoAYearClosedWhileItsStoreAsked) { nuovaInAnnoChiusoNelFrattempo(); }
+TEST_F(PartitaTestServer, ANewEntryIsNotStoredIntoAYearClosedWhileItsStoreAsked) { nuovaInAnnoChiusoNelFrattempo(); }
+
+void PartitaTest::nuovaInAnnoChiusoNelFrattempo()
 {
     auto w = apri();
     nuovoGiroconto(*w);

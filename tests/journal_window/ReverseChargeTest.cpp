@@ -132,6 +132,14 @@ protected:
     {
         return scalar("SELECT NUMEROULTIMOPROTOCOLLO FROM REGIVA WHERE CODICE='V' AND NUMERO=1").toInt();
     }
+    void completataDaDueUtenti();
+};
+
+// The same fixture over an archive served by a Firebird server: the locks, the
+// gates and the read-committed reads of several users are the server's.
+class ReverseChargeTestServer : public ReverseChargeTest {
+protected:
+    ReverseChargeTestServer() { suServer = true; }
 };
 
 const char *const Riferimento = "Rif.Ft.Rev.Ch.77/B-28/11/2026";
@@ -214,7 +222,10 @@ TEST_F(ReverseChargeTest, TheCompensatingSaleFallsInThePurchasesVatPeriod)
 // purchase is completed once, and its output VAT posted once. While this
 // user reads why, the sales register is free: a third user numbering an
 // entry on it does not wait for the answer.
-TEST_F(ReverseChargeTest, APurchaseCompletedByTwoUsersAtOnceIsCompletedOnce)
+TEST_F(ReverseChargeTest, APurchaseCompletedByTwoUsersAtOnceIsCompletedOnce) { completataDaDueUtenti(); }
+TEST_F(ReverseChargeTestServer, APurchaseCompletedByTwoUsersAtOnceIsCompletedOnce) { completataDaDueUtenti(); }
+
+void ReverseChargeTest::completataDaDueUtenti()
 {
     collega("F001", "RC01", "05001000003");
     sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO, TIPOREGISTROIVA, "
@@ -222,13 +233,13 @@ TEST_F(ReverseChargeTest, APurchaseCompletedByTwoUsersAtOnceIsCompletedOnce)
     QString terzoUtente = QStringLiteral("non provato");
     const auto numeraVendita = [&] { terzoUtente = numeraAltroUtente(QStringLiteral("950")); };
     const qint64 connessione = scalar("SELECT CURRENT_CONNECTION FROM RDB$DATABASE").toLongLong();
-    qt::Porta porta(inst.archivePath(), "PNOTA", QStringLiteral("CURRENT_CONNECTION=%1").arg(connessione));
+    qt::Porta porta(archivio(), "PNOTA", QStringLiteral("CURRENT_CONNECTION=%1").arg(connessione));
     auto altroUtente = std::async(std::launch::async, [&] {
         const bool arrivato = porta.attendi(1);
         if (arrivato) {
             db::Database d;
             db::ConnectParams cp;
-            cp.database = inst.archivePath();
+            cp.database = archivio();
             d.connect(cp);
             db::Transaction t(d, db::TransactionParams::readCommitted());
             t.start();

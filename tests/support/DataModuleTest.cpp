@@ -22,10 +22,16 @@ void esegui(db::Database &d, db::TransactionParams params, const QString &s, con
 
 void DataModuleTest::SetUp()
 {
+    if (suServer) {
+        servito = std::make_unique<ArchivioServito>(inst.archivePath());
+        ASSERT_TRUE(servito->errore().isEmpty()) << servito->errore().toStdString();
+    }
     sessione = std::make_unique<TTabXForm>();
     sessione->SetUserPerNum(1);
     dm = std::make_unique<ledger::TDataModuleQuadrel>(nullptr, sessione.get());
     ASSERT_TRUE(dm->Connesso());
+    if (servito)
+        ASSERT_TRUE(dm->Archivio().name().startsWith(servito->server().host())) << dm->Archivio().name().toStdString();
 }
 
 void DataModuleTest::TearDown()
@@ -36,7 +42,13 @@ void DataModuleTest::TearDown()
     sessione.reset();
     // Whatever the test did through the program, the books still hold.
     if (controllaInvarianti && !HasFatalFailure())
-        EXPECT_BOOKS_HOLD(inst.archivePath());
+        EXPECT_BOOKS_HOLD(archivio());
+    servito.reset();
+}
+
+QString DataModuleTest::archivio() const
+{
+    return servito ? servito->server().remote(QStringLiteral("ditta")) : inst.archivePath();
 }
 
 ledger::TDataModuleQuadrel &DataModuleTest::altro()

@@ -6,6 +6,7 @@
 
 #include "framework/session/TTabXForm.h"
 #include "ledger/TDataModuleQuadrel.h"
+#include "tests/support/FirebirdServer.h"
 #include "tests/support/TestSupport.h"
 
 #include <memory>
@@ -41,8 +42,17 @@ protected:
     // set it; a test that builds a broken archive on purpose clears it.
     bool controllaInvarianti = false;
 
+    // Set by a fixture's constructor: the archive is served by a Firebird
+    // server of its own (tests/support/FirebirdServer.h) and every
+    // attachment, the data modules' and the statements', goes through it.
+    bool suServer = false;
+    // The archive as an attachment names it: its path, or the server's
+    // alias of it when it is served.
+    QString archivio() const;
+
     TestInstallation inst{"demo"};
     ui::ScriptedInteraction script;
+    std::unique_ptr<ArchivioServito> servito;
     std::unique_ptr<TTabXForm> sessione, sessione2;
     std::unique_ptr<ledger::TDataModuleQuadrel> dm, dm2;
 };
