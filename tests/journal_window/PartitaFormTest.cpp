@@ -102,6 +102,8 @@ protected:
         f->ImpostaCella1(1, journal::TPartitaEdit2Frame::C1Importo, importo);
     }
     void nuovaInAnnoChiusoNelFrattempo();
+    void eliminataInAnnoChiuso();
+    void modificataInAnnoChiuso();
 };
 
 // The same fixture over an archive served by a Firebird server: the locks, the
@@ -1912,7 +1914,10 @@ void PartitaTest::nuovaInAnnoChiusoNelFrattempo()
 // amounts in the closing's balances. Moved to 2025 and stored, it would
 // leave the closed year unbalanced: the store refuses it as the edit would
 // have been refused after the closing, and the entry keeps its date.
-TEST_F(PartitaTest, AnEntryEditedWhileItsYearIsClosedIsNotMovedOutOfIt)
+TEST_F(PartitaTest, AnEntryEditedWhileItsYearIsClosedIsNotMovedOutOfIt) { modificataInAnnoChiuso(); }
+TEST_F(PartitaTestServer, AnEntryEditedWhileItsYearIsClosedIsNotMovedOutOfIt) { modificataInAnnoChiuso(); }
+
+void PartitaTest::modificataInAnnoChiuso()
 {
     registrazione(900, QDate(2024, 6, 1));
     auto w = apri();
@@ -1946,7 +1951,10 @@ TEST_F(PartitaTest, AnEntryEditedWhileItsYearIsClosedIsNotMovedOutOfIt)
 // Another user closes 2024 while this one is asked to confirm the delete
 // of an entry of 2024: the closing took its amounts, so the answer does not
 // delete it.
-TEST_F(PartitaTest, AnEntryWhoseYearIsClosedWhileItsDeleteIsAskedIsKept)
+TEST_F(PartitaTest, AnEntryWhoseYearIsClosedWhileItsDeleteIsAskedIsKept) { eliminataInAnnoChiuso(); }
+TEST_F(PartitaTestServer, AnEntryWhoseYearIsClosedWhileItsDeleteIsAskedIsKept) { eliminataInAnnoChiuso(); }
+
+void PartitaTest::eliminataInAnnoChiuso()
 {
     registrazione(900, QDate(2024, 6, 1));
     auto w = apri();
