@@ -2,6 +2,7 @@
 
 #include "framework/dialogs/Dialogs.h"
 #include "framework/session/TTabXForm.h"
+#include "framework/widgets/Campi.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "platform/core/Segreto.h"
 #include "platform/ui/Interaction.h"
@@ -148,19 +149,13 @@ TImpoMailIniComLiForm::TImpoMailIniComLiForm(QWidget *owner, ledger::TDataModule
     connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
 
     const AccountPosta a = LeggiAccountPosta(m_dm);
-    const auto mostra = [](QLineEdit *e, const QString &testo) {
-        // A stored value is shown whole, even where typing has a limit.
-        if (e->maxLength() < testo.size())
-            e->setMaxLength(int(testo.size()));
-        e->setText(testo);
-    };
-    mostra(EditDescrAccount, a.descrizione);
-    mostra(EditIndirizzo, a.indirizzo);
-    mostra(EditNomeAccount, a.nomeAccount);
-    mostra(EditPassword, a.password);
-    mostra(EditSmtp, a.smtp);
-    mostra(EditPortaSmtp, a.porta);
-    mostra(EditOggettoMail, a.oggetto);
+    MostraIntero(EditDescrAccount, a.descrizione);
+    MostraIntero(EditIndirizzo, a.indirizzo);
+    MostraIntero(EditNomeAccount, a.nomeAccount);
+    MostraIntero(EditPassword, a.password);
+    MostraIntero(EditSmtp, a.smtp);
+    MostraIntero(EditPortaSmtp, a.porta);
+    MostraIntero(EditOggettoMail, a.oggetto);
     MemoTestoMail->setPlainText(a.testo);
     m_letto = mostrato();
 }

@@ -215,11 +215,7 @@ void TIniComLiForm::caricaImpostazioni()
 {
     TTabXForm *s = m_dm->Sessione();
     for (const auto &[nome, e] : impostazioni()) {
-        const QString valore = s->ValoreTabX(nome, false);
-        // A stored value is shown whole, even where typing has a limit.
-        if (e->maxLength() < valore.size())
-            e->setMaxLength(int(valore.size()));
-        e->setText(valore);
+        MostraIntero(e, s->ValoreTabX(nome, false));
         m_lette.insert(nome, e->text());
     }
 }

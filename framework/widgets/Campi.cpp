@@ -78,6 +78,13 @@ void MostraInMemo(QPlainTextEdit *memo, const QString &testo, bool intero)
     memo->setPlainText(testo);
 }
 
+void MostraIntero(QLineEdit *e, const QString &testo)
+{
+    if (e->maxLength() < testo.size())
+        e->setMaxLength(int(testo.size()));
+    e->setText(testo);
+}
+
 void ImpostaCampoTesto(QLineEdit *e, const QString &nome, bool soloLettura, int lunghezza, int caratteri)
 {
     e->setObjectName(nome);

@@ -48,6 +48,10 @@ void LimitaMemo(QPlainTextEdit *memo, int lunghezza);
 // must write back as it was; the limit is then its length until the next
 // text put in), otherwise cut to the limit as if typed.
 void MostraInMemo(QPlainTextEdit *memo, const QString &testo, bool intero);
+// A stored value shown whole in a one-line edit, even where typing has a
+// limit (the limit then grows to the value's length), so that a store that
+// compares the edit with what it showed finds it untouched.
+void MostraIntero(QLineEdit *e, const QString &testo);
 
 // A framed label that shows a decoded description.
 QLabel *CampoDecodifica(QWidget *parent, const QString &nome, int larghezzaMinima);
