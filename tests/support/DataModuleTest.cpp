@@ -30,8 +30,9 @@ void DataModuleTest::SetUp()
     sessione->SetUserPerNum(1);
     dm = std::make_unique<ledger::TDataModuleQuadrel>(nullptr, sessione.get());
     ASSERT_TRUE(dm->Connesso());
-    if (servito)
+    if (servito) {
         ASSERT_TRUE(dm->Archivio().name().startsWith(servito->server().host())) << dm->Archivio().name().toStdString();
+    }
 }
 
 void DataModuleTest::TearDown()
