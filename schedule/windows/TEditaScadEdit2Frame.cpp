@@ -247,7 +247,8 @@ bool TEditaScadEdit2Frame::uscitaBanca()
         return true;
     schedule::TBanca b;
     if (*n <= 0 || *n > INT32_MAX || !m_dm->DecodificaBanca(int32_t(*n), b)) {
-        ui::warning(QStringLiteral("Attenzione: la banca impostata non esiste"));
+        if (!m_memorizzando && !versoPulsante())
+            ui::warning(QStringLiteral("Attenzione: la banca impostata non esiste"));
         return false;
     }
     if (EditDescrizioneBanca->text().trimmed().isEmpty()) {

@@ -470,7 +470,21 @@ TEST_F(IntScadFormTest, SessionInstalmentEditorChecksAFieldOnLeavingIt)
     e->EditCodiceNsBanca->setFocus();
     e->EditCodiceNsBanca->setText("998");
     e->ButtonMemorizza->setFocus();
+    e->EditCodiceBanca->setFocus();
+    e->EditCodiceBanca->setText("998");
+    e->ButtonAnnulla->setFocus();
+    e->EditCodiceBanca->setFocus();
+    e->EditCodiceBanca->setText("997");
+    e->ButtonMemorizza->setFocus();
     EXPECT_UI_CLEAN(script);
+    // A wrong bank stored from its own field (Alt+M leaves the focus there)
+    // is told once, by the store's check.
+    e->EditCodiceBanca->setFocus();
+    e->EditCodiceBanca->setText("996");
+    script.expectMessage("Attenzione: la banca impostata non esiste");
+    EXPECT_FALSE(w.EditaScad_Memorizzazione());
+    EXPECT_UI_CLEAN(script);
+    e->EditCodiceBanca->setText("2");
     e->EditCodicePagamento->setText("2");
     e->EditCodiceNsBanca->setText("2");
     e->EditIBAN->setFocus();
