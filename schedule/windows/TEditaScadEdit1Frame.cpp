@@ -95,13 +95,16 @@ TEditaScadEdit1Frame::TEditaScadEdit1Frame(QWidget *parent) : QWidget(parent)
     riga(1, nullptr, {EditCodicePersona, EditRagSoc, EditIndirizzo, EditCitta});
     riga(2, "Scadenza", {EditDataScadenza, EditImportoRata, EditImportoDocumento, EditCodiceIntRaggrupp});
     riga(3, "Pagamento", {EditCodicePagamento, EditDescrizionePagamento, EditTipoPagamento});
-    riga(4, "Banca", {EditCodiceBanca, EditBanca, etichetta(this, "ABI"), EditABI, etichetta(this, "CAB"), EditCAB,
-                      etichetta(this, "CIN"), EditCIN, etichetta(this, "c/c"), EditNContoCorrente,
-                      etichetta(this, "IBAN"), EditIBAN});
-    riga(5, "Ns. Banca", {EditCodiceNsBanca, EditDescrizioneNsBanca});
-    riga(6, "Contab.", {EditIDContabilizzato, etichetta(this, "Ins."), EditIDContabIns, etichetta(this, "Pag. ins."),
+    // The party's bank on a row of its own, its coordinates on the next (as
+    // in the instalment editor): on one row they left the bank's description
+    // a few characters wide.
+    riga(4, "Banca", {EditCodiceBanca, EditBanca});
+    riga(5, "ABI", {EditABI, etichetta(this, "CAB"), EditCAB, etichetta(this, "CIN"), EditCIN,
+                    etichetta(this, "c/c"), EditNContoCorrente, etichetta(this, "IBAN"), EditIBAN});
+    riga(6, "Ns. Banca", {EditCodiceNsBanca, EditDescrizioneNsBanca});
+    riga(7, "Contab.", {EditIDContabilizzato, etichetta(this, "Ins."), EditIDContabIns, etichetta(this, "Pag. ins."),
                         EditIDContabPagIns, LabelGiro, EditIDGiro});
-    riga(7, "Note", {EditNote});
+    riga(8, "Note", {EditNote});
 
     auto *stati = new QVBoxLayout;
     h->addLayout(stati);

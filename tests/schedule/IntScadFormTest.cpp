@@ -537,6 +537,32 @@ TEST_F(IntScadFormTest, SessionBrowserShowsTheWholeInstalment)
     EXPECT_UI_CLEAN(script);
 }
 
+// The browser's frame, at the window's own size, shows the party's bank
+// description whole beside its code, as it shows our bank's: the bank's
+// coordinates beside it left it a few characters wide.
+TEST_F(IntScadFormTest, SessionBrowserShowsThePartysBankWhole)
+{
+    schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
+    ASSERT_TRUE(w.Posiziona(w.IntScad_Grid, "ID", 11));
+    script.expectMessage("Trovate 4 scadenze", ui::Yes);
+    w.EditaScadenze();
+    sql("UPDATE EDITASCA SET CODICEBANCAAPPOGGIO=2, DESCRIZIONEBANCA='Banca Lombarda - Ag. 3 Milano', "
+        "CODICEBANCAABI='03069', CODICESPORTELLOCAB='01603', CIN='X', NCONTOCORRENTE='000012345678', "
+        "CODICEIBAN='IT60X0542811101000000123456' WHERE CODICEINTERNO=6");
+    w.RiapriSessione(6);
+    w.show();
+    QApplication::processEvents();
+    ASSERT_LE(w.width(), 1366);
+    auto *b = w.FrameEditaScadEdit1_1;
+    ASSERT_EQ(b->EditBanca->text(), "Banca Lombarda - Ag. 3 Milano");
+    for (QLineEdit *campo : {b->EditBanca, b->EditIBAN, b->EditNContoCorrente})
+        EXPECT_GT(campo->contentsRect().width() - 8, campo->fontMetrics().horizontalAdvance(campo->text()))
+            << campo->objectName().toStdString();
+    w.hide();
+    w.ChiudiSessione();
+    EXPECT_UI_CLEAN(script);
+}
+
 // Moving along the views or along a session's instalments shows the row with
 // its customer and banks read from the archive: a read that fails is told,
 // not thrown out of the grid's event, and the window goes on.
