@@ -144,6 +144,10 @@ TEditaScadEdit2Frame::TEditaScadEdit2Frame(QWidget *parent) : QWidget(parent)
                               vaiA("ButtonTipoPagamento", "Tipo pag.", ComboTipoPagamento), ComboTipoPagamento});
     riga(6, ButtonNsBanca, {EditCodiceNsBanca, EditDescrizioneNsBanca});
     riga(7, vaiA("ButtonNote", "Note", MemoNote), {MemoNote});
+    // Tab walks the fields as they are shown, and leaves the notes (a tab
+    // character is no part of a note).
+    MemoNote->setTabChangesFocus(true);
+    QWidget::setTabOrder(EditCodicePagamento, ComboTipoPagamento);
     riga(8, etichetta(this, "Raggrupp."),
          {EditCodiceIntRaggrupp, etichetta(this, "Contab."), EditIDContabilizzato, etichetta(this, "Ins."),
           EditIDContabIns, etichetta(this, "Pag. ins."), EditIDContabPagIns, LabelGiro, EditIDGiro});

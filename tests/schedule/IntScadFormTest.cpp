@@ -496,6 +496,43 @@ TEST_F(IntScadFormTest, SessionInstalmentEditorChecksAFieldOnLeavingIt)
     EXPECT_UI_CLEAN(script);
 }
 
+// Tab walks the instalment editor's fields in the order they are shown, the
+// payment type after the payment terms, and leaves the notes rather than
+// putting a tab character in them.
+TEST_F(IntScadFormTest, TabInTheInstalmentEditorWalksItsFieldsAndLeavesTheNotes)
+{
+    schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
+    w.show();
+    ASSERT_TRUE(w.Posiziona(w.IntScad_Grid, "ID", 11));
+    script.expectMessage("Trovate 4 scadenze", ui::Yes);
+    w.EditaScadenze();
+    ASSERT_TRUE(w.Posiziona(w.EditaScad_Grid, "CODICEINTERNO", 6));
+    w.EditScadenza();
+    ASSERT_EQ(w.StatoSessione(), 2);
+    auto *e = w.FrameEditaScadEdit2_1;
+    w.activateWindow();
+    QApplication::setActiveWindow(&w);
+    QApplication::processEvents();
+    e->EditCodicePagamento->setFocus();
+    const QString note = e->MemoNote->toPlainText();
+    QStringList visti;
+    for (int i = 0; i < 5; ++i) {
+        QWidget *f = QApplication::focusWidget();
+        ASSERT_TRUE(f) << visti.join(' ').toStdString();
+        visti << f->objectName();
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+        QApplication::sendEvent(f, &tab);
+    }
+    const QStringList attesi{"EditCodicePagamento", "ComboTipoPagamento", "EditCodiceNsBanca", "MemoNote"};
+    EXPECT_EQ(visti.mid(0, attesi.size()), attesi);
+    EXPECT_NE(QApplication::focusWidget(), e->MemoNote);
+    EXPECT_EQ(e->MemoNote->toPlainText(), note);
+    w.AnnullaScadenza();
+    w.hide();
+    w.ChiudiSessione();
+    EXPECT_UI_CLEAN(script);
+}
+
 // The session browser shows the whole row it stands on: the document's key,
 // the party's address, the party's bank, the journal entries' keys and, for
 // customers, the transfer's key; its party caption names the kind, and a
