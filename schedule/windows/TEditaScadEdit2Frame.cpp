@@ -129,9 +129,12 @@ TEditaScadEdit2Frame::TEditaScadEdit2Frame(QWidget *parent) : QWidget(parent)
     auto vaiA = [&](const char *nome, const char *t, QWidget *campo) {
         QPushButton *b = PulsanteComando(this, QString::fromLatin1(nome), QString::fromUtf8(t));
         b->setFocusPolicy(Qt::NoFocus);
+        // As wide as its text: the room of the row goes to the fields.
+        b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         connect(b, &QPushButton::clicked, campo, [campo] { campo->setFocus(); });
         return b;
     };
+    ButtonIBAN->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     riga(2, vaiA("ButtonDataScadenza", "Data scadenza", EditDataScadenza),
          {EditDataScadenza, vaiA("ButtonTotaleRate", "Tot.rate", EditTotaleRate), EditTotaleRate,
           vaiA("ButtonImportoRata", "Importo rata", EditImportoRata), EditImportoRata,

@@ -496,6 +496,31 @@ TEST_F(IntScadFormTest, SessionInstalmentEditorChecksAFieldOnLeavingIt)
     EXPECT_UI_CLEAN(script);
 }
 
+// The instalment editor, at the window's own size, shows an IBAN whole: the
+// captions beside the fields take the room of their text, not the IBAN's.
+TEST_F(IntScadFormTest, InstalmentEditorShowsTheIbanWhole)
+{
+    schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
+    w.show();
+    ASSERT_TRUE(w.Posiziona(w.IntScad_Grid, "ID", 11));
+    script.expectMessage("Trovate 4 scadenze", ui::Yes);
+    w.EditaScadenze();
+    sql("UPDATE EDITASCA SET CODICEIBAN='IT60X0542811101000000123456' WHERE CODICEINTERNO=6");
+    w.RiapriSessione(6);
+    ASSERT_TRUE(w.Posiziona(w.EditaScad_Grid, "CODICEINTERNO", 6));
+    w.EditScadenza();
+    ASSERT_EQ(w.StatoSessione(), 2);
+    QApplication::processEvents();
+    ASSERT_LE(w.width(), 1366);
+    QLineEdit *iban = w.FrameEditaScadEdit2_1->EditIBAN;
+    ASSERT_EQ(iban->text(), "IT60X0542811101000000123456");
+    EXPECT_GT(iban->contentsRect().width() - 8, iban->fontMetrics().horizontalAdvance(iban->text()));
+    w.AnnullaScadenza();
+    w.hide();
+    w.ChiudiSessione();
+    EXPECT_UI_CLEAN(script);
+}
+
 // Tab walks the instalment editor's fields in the order they are shown, the
 // payment type after the payment terms, and leaves the notes rather than
 // putting a tab character in them.
