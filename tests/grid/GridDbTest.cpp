@@ -1,6 +1,7 @@
 #include "GridFixture.h"
 
 #include "framework/grid/TPQXVGridForm.h"
+#include "tests/support/Acceleratori.h"
 #include "tests/support/TestiInglesi.h"
 
 #include <QAction>
@@ -150,6 +151,7 @@ TEST_F(GridFixture, ResetToTheBaseLayout)
         // The warning speaks Italian down to its buttons, and its text names
         // the button that leaves the layout alone.
         EXPECT_EQ(qt::testiInglesi(d), QStringList());
+        EXPECT_EQ(qt::acceleratoriDoppi(d), QStringList());
         EXPECT_EQ(qt::pulsantiStretti(d), QStringList());
         QStringList testi;
         for (const QLabel *l : d->findChildren<QLabel *>())

@@ -4,6 +4,7 @@
 #include "framework/widgets/EditData.h"
 #include "journal/windows/PartitarioGenForm.h"
 #include "tests/journal_partitario/Fixture.h"
+#include "tests/support/Acceleratori.h"
 #include "tests/support/TestiInglesi.h"
 
 #include <QApplication>
@@ -65,6 +66,7 @@ TEST_F(Picker, OpensOnTheWholeChartWithTheDefaultStartDate)
     EXPECT_EQ(f.ButtonDataFine->text(), "Data fine");
     EXPECT_EQ(f.ButtonCancel->text(), "Annulla");
     EXPECT_EQ(qt::testiInglesi(&f), QStringList());
+    EXPECT_EQ(qt::acceleratoriDoppi(&f), QStringList());
     EXPECT_EQ(qt::pulsantiStretti(&f), QStringList());
     // (in the order shown: the layout moves the columns on screen)
     auto *m = f.GridPConti->model();

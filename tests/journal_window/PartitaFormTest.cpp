@@ -23,6 +23,7 @@
 #include "schedule/ScadenzeDocumento.h"
 #include "tests/journal_window/Fixture.h"
 #include "tests/support/DataModuleTest.h"
+#include "tests/support/Acceleratori.h"
 
 #include "framework/widgets/EditData.h"
 #include "ledger/TPartitario.h"
@@ -2078,12 +2079,16 @@ TEST_F(PartitaTest, ThePageTabsShowEachPageWithItsGridAndCommands)
         EXPECT_TRUE(w->NotebookPartita->currentWidget()->isAncestorOf(w->GridPNota));
         for (QPushButton *b : {r->ButtonAttivaSel, r->ButtonAnnullaSel, r->ButtonRitorna, r->ButtonChiudi})
             EXPECT_TRUE(b->isEnabled()) << b->text().toStdString();
+        // "&Reg. Iva" and "&Ritorna" of the search share Alt+R by their given captions.
+        EXPECT_EQ(qt::acceleratoriDoppi(w.get()),
+                  QStringList{QStringLiteral("Alt+R: ButtonRegIva \"&Reg. Iva\", ButtonRitorna \"&Ritorna\"")});
         barra->setCurrentIndex(0);
         EXPECT_EQ(w->Pagina(), 0);
         EXPECT_TRUE(w->NotebookPartita->currentWidget()->isAncestorOf(w->GridPNota));
         EXPECT_TRUE(w->GridPNota->isVisible());
         for (QPushButton *b : {f1->ButtonNuovo, f1->ButtonEdit, f1->ButtonRicerche, f1->ButtonChiudi})
             EXPECT_TRUE(b->isEnabled()) << b->text().toStdString();
+        EXPECT_EQ(qt::acceleratoriDoppi(w.get()), QStringList());
         // The buttons and the tabs mix: in by the button, out by the tab.
         f1->ButtonRicerche->click();
         EXPECT_EQ(w->Pagina(), 1);

@@ -5,6 +5,7 @@
 #include "parties/windows/TNuovoDaPIParamForm.h"
 #include "platform/core/Segreto.h"
 #include "tests/parties/Fixture.h"
+#include "tests/support/Acceleratori.h"
 #include "tests/support/TestiInglesi.h"
 
 #include <QCheckBox>
@@ -150,6 +151,7 @@ TEST_F(Codici, DialogOkStoresTheRangeAndRefusesAnUnconfiguredOne)
         EXPECT_FALSE(f.CheckNuovoDaPI->isVisibleTo(&f));
         EXPECT_EQ(f.ButtonCancel->text(), "&Annulla");
         EXPECT_EQ(qt::testiInglesi(&f), QStringList());
+        EXPECT_EQ(qt::acceleratoriDoppi(&f), QStringList());
         EXPECT_EQ(qt::pulsantiStretti(&f), QStringList());
         EXPECT_EQ(f.Criteri[2]->text(), "Esteri");
         script.expectMessage(ui::Kind::Warning, "Il Range 2 non è configurato correttamente");
@@ -243,6 +245,7 @@ TEST_F(Codici, VatNumberServiceKeyDialog)
     EXPECT_EQ(f.EditChiaveOpenAPI->text(), "chiave-di-prova");
     EXPECT_EQ(f.ButtonCancel->text(), "&Annulla");
     EXPECT_EQ(qt::testiInglesi(&f), QStringList());
+    EXPECT_EQ(qt::acceleratoriDoppi(&f), QStringList());
     EXPECT_EQ(qt::pulsantiStretti(&f), QStringList());
     f.ButtonCancel->click();
     EXPECT_EQ(f.result(), QDialog::Rejected);

@@ -4,6 +4,7 @@
 #include "parties/windows/IbanForm.h"
 #include "parties/windows/InsSDIForm.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/Acceleratori.h"
 #include "tests/support/TestiInglesi.h"
 
 #include <QLineEdit>
@@ -57,6 +58,7 @@ TEST(Iban, DialogOkRemovesBlanksAndFillsBankData)
     ui::ScriptedInteraction script;
     parties::TIbanForm f;
     EXPECT_EQ(qt::testiInglesi(&f), QStringList());
+    EXPECT_EQ(qt::acceleratoriDoppi(&f), QStringList());
     EXPECT_EQ(qt::pulsantiStretti(&f), QStringList());
     f.EditCodIBAN->setText("IT60 X054 2811 1010 0000 0123 456");
     f.ButtonOk->click();
@@ -121,6 +123,7 @@ TEST(Sdi, OnlySevenCharactersConfirm)
         script.expectMessage(ui::Kind::Warning, "I caratteri non sono 7");
     parties::TInsSDIForm f;
     EXPECT_EQ(qt::testiInglesi(&f), QStringList());
+    EXPECT_EQ(qt::acceleratoriDoppi(&f), QStringList());
     EXPECT_EQ(qt::pulsantiStretti(&f), QStringList());
     for (const char *c : {"", "ABC1234X", "ABC123"}) {
         f.SetSDI(QString::fromLatin1(c));

@@ -21,6 +21,7 @@
 #include "platform/core/Formats.h"
 #include "platform/core/Library.h"
 #include "tests/parties/Fixture.h"
+#include "tests/support/Acceleratori.h"
 #include "tests/support/TestiInglesi.h"
 #include "tests/support/FirebirdServer.h"
 #include "tests/support/SostituisciGancio.h"
@@ -348,8 +349,10 @@ TEST_F(Finestre, TheSearchPageEchoesTheCurrentRecord)
         QApplication::processEvents();
         auto *f1 = w->Frame1();
         ASSERT_TRUE(w->Posiziona(codici[0]));
+        EXPECT_EQ(qt::acceleratoriDoppi(w.get()), QStringList());
         f1->NoteBookConsultazione->setCurrentWidget(f1->PaginaRicerche);
         QApplication::processEvents();
+        EXPECT_EQ(qt::acceleratoriDoppi(w.get()), QStringList());
         auto *r = f1->PaginaRicerche;
         ASSERT_TRUE(r->EditCodice2 && r->EditConto2 && r->MemoRagSoc2);
         EXPECT_EQ(r->EditPI2 != nullptr, clienti);
@@ -1195,6 +1198,7 @@ TEST_F(Finestre, WithholdingDataWrittenOrReported)
     f.imposta("CITTA", "Treviso");
     parties::TDaRitAccForm d(nullptr, f, sessione.get());
     EXPECT_EQ(qt::testiInglesi(&d), QStringList());
+    EXPECT_EQ(qt::acceleratoriDoppi(&d), QStringList());
     EXPECT_EQ(qt::pulsantiStretti(&d), QStringList());
     d.EditCittaNascita->setText("Sant'Elpidio");
     d.RiportaIntestazioneBase();

@@ -6,6 +6,7 @@
 #include "posting/ControlloScadenze.h"
 #include "posting/windows/TContFtForm.h"
 #include "tests/posting/Fixture.h"
+#include "tests/support/Acceleratori.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -50,6 +51,9 @@ TEST_F(FinestraTest, AnalisiEContabilizzazioneDelleFattureDellaDitta)
     f->EditDataFinale->setText("31/10/2026");
     f->ButtonAnalizza->click();
     EXPECT_UI_CLEAN(script);
+    // "&Contabilizza" and "&Chiudi" share Alt+C by their given captions.
+    EXPECT_EQ(qt::acceleratoriDoppi(f),
+              QStringList{QStringLiteral("Alt+C: QPushButton \"&Contabilizza\", QPushButton \"&Chiudi\"")});
     EXPECT_EQ(f->GridAnteprima->rowCount(), 15);
     const QStringList status = colonna(posting::TContFtForm::ColStatus);
     EXPECT_EQ(status.count("2"), 1);

@@ -2,6 +2,7 @@
 // editor, sum with the grouping, sort and totals, sum of a column.
 
 #include "tests/querytool/QueryFixture.h"
+#include "tests/support/Acceleratori.h"
 #include "tests/support/TestiInglesi.h"
 
 #include "querytool/windows/TAttesaQueryForm.h"
@@ -66,6 +67,7 @@ struct DialoghiTest : ::testing::Test {
         s.expectModal("TRangeForm", [da, a](QDialog *d) {
             auto *f = static_cast<TRangeForm *>(d);
             EXPECT_EQ(qt::testiInglesi(d), QStringList());
+            EXPECT_EQ(qt::acceleratoriDoppi(d), QStringList());
             EXPECT_EQ(qt::pulsantiStretti(d), QStringList());
             (f->Data ? static_cast<QLineEdit *>(f->EditDataDa) : f->EditDa)->setText(da);
             (f->Data ? static_cast<QLineEdit *>(f->EditDataA) : f->EditA)->setText(a);
@@ -113,6 +115,7 @@ TEST_F(DialoghiTest, FormuleAnniMesiEditorESommaConRaggruppamento)
     s.expectModal("TFormuleForm", [](QDialog *d) {
         auto *f = static_cast<TFormuleForm *>(d);
         EXPECT_EQ(qt::testiInglesi(d), QStringList());
+        EXPECT_EQ(qt::acceleratoriDoppi(d), QStringList());
         EXPECT_EQ(qt::pulsantiStretti(d), QStringList());
         EXPECT_EQ(f->ComboCampi->currentText(), "IMPORTO");
         f->EditFormula->setText("2*");
@@ -134,6 +137,7 @@ TEST_F(DialoghiTest, FormuleAnniMesiEditorESommaConRaggruppamento)
     s.expectModal("TRaggMesiForm", [this](QDialog *d) {
         auto *f = static_cast<TRaggMesiForm *>(d);
         EXPECT_EQ(qt::testiInglesi(d), QStringList());
+        EXPECT_EQ(qt::acceleratoriDoppi(d), QStringList());
         EXPECT_EQ(qt::pulsantiStretti(d), QStringList());
         EXPECT_EQ(f->ComboCampi->count(), 2); // DATA, DATAREG
         f->ButtonOk->click();
@@ -156,6 +160,7 @@ TEST_F(DialoghiTest, FormuleAnniMesiEditorESommaConRaggruppamento)
     s.expectModal("TEditCondForm", [](QDialog *d) {
         auto *f = static_cast<TEditCondForm *>(d);
         EXPECT_EQ(qt::testiInglesi(d), QStringList());
+        EXPECT_EQ(qt::acceleratoriDoppi(d), QStringList());
         EXPECT_EQ(qt::pulsantiStretti(d), QStringList());
         f->MemoCondizione->setPlainText("(NOME='A'\r\nOR NOME='B')");
         f->ButtonOk->click();
@@ -167,6 +172,7 @@ TEST_F(DialoghiTest, FormuleAnniMesiEditorESommaConRaggruppamento)
     s.expectModal("TCalcSommaForm", [](QDialog *d) {
         auto *f = static_cast<TCalcSommaForm *>(d);
         EXPECT_EQ(qt::testiInglesi(d), QStringList());
+        EXPECT_EQ(qt::acceleratoriDoppi(d), QStringList());
         EXPECT_EQ(qt::pulsantiStretti(d), QStringList());
         EXPECT_EQ(f->EditTitolo->text(), "Tot");
         EXPECT_GE(f->ComboCampo->findText("PREZZO"), 0);
@@ -344,6 +350,7 @@ TEST_F(DialoghiTest, TabelleAggiunteERimosse)
         s.expectModal("TEliminaForm", [nome](QDialog *d) {
             auto *f = static_cast<TEliminaForm *>(d);
             EXPECT_EQ(qt::testiInglesi(d), QStringList());
+            EXPECT_EQ(qt::acceleratoriDoppi(d), QStringList());
             EXPECT_EQ(qt::pulsantiStretti(d), QStringList());
             EXPECT_EQ(f->ComboTabella->count(), 2);
             f->ComboTabella->setCurrentText(nome);
@@ -388,6 +395,7 @@ TEST_F(DialoghiTest, MenuAvanzatoEBloccoConChiave)
     s.expectModal("TBloccaQForm", [](QDialog *d) {
         auto *b = static_cast<TBloccaQForm *>(d);
         EXPECT_EQ(qt::testiInglesi(d), QStringList());
+        EXPECT_EQ(qt::acceleratoriDoppi(d), QStringList());
         EXPECT_EQ(qt::pulsantiStretti(d), QStringList());
         EXPECT_FALSE(b->CheckConChiave->isVisibleTo(b));
         b->CheckBloccata->setChecked(true);

@@ -3,6 +3,7 @@
 // from a grid of the demo firm, and the settings file.
 
 #include "tests/querytool/QueryFixture.h"
+#include "tests/support/Acceleratori.h"
 #include "tests/support/TestiInglesi.h"
 
 #include "querytool/windows/TAttesaQueryForm.h"
@@ -112,6 +113,7 @@ TEST_F(FinestraTest, TastiDellaDefinizione)
     s.expectModal("TQRaggruppamentiForm", [](QDialog *d) {
         auto *f = static_cast<TQRaggruppamentiForm *>(d);
         EXPECT_EQ(qt::testiInglesi(d), QStringList());
+        EXPECT_EQ(qt::acceleratoriDoppi(d), QStringList());
         EXPECT_EQ(qt::pulsantiStretti(d), QStringList());
         EXPECT_EQ(f->EditCampo->text(), "CLIENTE");
         EXPECT_EQ(f->EditNomeColonna->text(), "TOT");
@@ -145,10 +147,12 @@ TEST_F(FinestraTest, TastiDellaDefinizione)
 TEST_F(FinestraTest, EsecuzioneVistaRisultatoEVistaRecord)
 {
     w->show();
+    EXPECT_EQ(qt::acceleratoriDoppi(w.get()), QStringList());
     w->TabIntTmp[size_t(riga("NOTE"))].Mostra = 0;
     w->TabIntTmp[size_t(riga("NOME"))].Condizione = "ross";
     ASSERT_TRUE(w->EseguiQuery());
     EXPECT_TRUE(w->vistaRisultato());
+    EXPECT_EQ(qt::acceleratoriDoppi(w.get()), QStringList());
     EXPECT_FALSE(w->DBGrid1->isVisible());
     ASSERT_EQ(w->risultato().righeLette(), 2);
     auto *m = static_cast<ModelloRisultato *>(w->DBGrid2->model());

@@ -3,6 +3,7 @@
 // drawing of every kind and its PDF.
 
 #include "tests/querytool/QueryFixture.h"
+#include "tests/support/Acceleratori.h"
 #include "tests/support/TestiInglesi.h"
 
 #include "querytool/windows/TAttesaQueryForm.h"
@@ -264,6 +265,7 @@ TEST(Grafico, DialogoControlliEValoriAggiunti)
     ASSERT_TRUE(f.ListScelta->isVisible());
     f.ListScelta->findItems("PREZZO", Qt::MatchExactly).front()->setSelected(true);
     EXPECT_EQ(qt::testiInglesi(&f), QStringList());
+    EXPECT_EQ(qt::acceleratoriDoppi(&f), QStringList());
     EXPECT_EQ(qt::pulsantiStretti(&f), QStringList());
     f.confermaAggiunti(true);
     EXPECT_EQ(f.aggiunti(), QStringList({"PREZZO"}));

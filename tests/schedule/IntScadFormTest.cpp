@@ -21,6 +21,7 @@
 #include "schedule/windows/TIntScadForm.h"
 #include "schedule/windows/IncCliPagForForm.h"
 #include "schedule/windows/TInsolutForm.h"
+#include "tests/support/Acceleratori.h"
 #include "tests/support/TestiInglesi.h"
 
 #include <QComboBox>
@@ -64,6 +65,7 @@ TEST_F(IntScadFormTest, UnpaidBillsRoadOpensTheBrowserOnTheUsersViewAndASession)
     script.expectModal("TInsolutForm", [&](QDialog *d) {
         auto *f = static_cast<schedule::TInsolutForm *>(d);
         EXPECT_EQ(qt::testiInglesi(d), QStringList());
+        EXPECT_EQ(qt::acceleratoriDoppi(d), QStringList());
         EXPECT_EQ(qt::pulsantiStretti(d), QStringList());
         f->EditCliente->setText("ZZZ");
         script.expectMessage("Codice cliente non trovato");
@@ -262,9 +264,14 @@ TEST_F(IntScadFormTest, SessionStoresAnInstalmentKeepsTheLocksAndSavesOnClose)
 {
     schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
     ASSERT_TRUE(w.Posiziona(w.IntScad_Grid, "ID", 11)); // to collect: 5, 6, 7, 8
+    EXPECT_EQ(qt::acceleratoriDoppi(&w), QStringList());
     script.expectMessage("Trovate 4 scadenze", ui::Yes);
     w.EditaScadenze();
     ASSERT_EQ(w.Pagina(), 1);
+    // The session's "&Chiudi" and "&Contab.tutto il pag." share Alt+C by their given captions.
+    EXPECT_EQ(qt::acceleratoriDoppi(&w),
+              QStringList{QStringLiteral(
+                  "Alt+C: ButtonChiudi \"&Chiudi\", ButtonContabilizzaPagato \"&Contab.tutto il pag.\"")});
     EXPECT_EQ(righe(w.EditaScad_Query), 4);
     // Another user cannot open the same view nor its instalments.
     EXPECT_FALSE(scadAltro().CheckLockIntScaC("11", true));
@@ -711,6 +718,7 @@ TEST_F(IntScadFormTest, GroupingFromTheSessionPage)
     script.expectModal("TRaggruppForm", [&](QDialog *d) {
         auto *f = static_cast<schedule::TRaggruppForm *>(d);
         EXPECT_EQ(qt::testiInglesi(d), QStringList());
+        EXPECT_EQ(qt::acceleratoriDoppi(d), QStringList());
         EXPECT_EQ(qt::pulsantiStretti(d), QStringList());
         EXPECT_EQ(f->GridAnteprima->rowCount(), 2);
         script.expectMessage("Nessuna scadenza selezionata");
@@ -772,6 +780,7 @@ TEST_F(IntScadFormTest, BankAssignmentCancelUndoesOnlyItsOwnWork)
     {
         schedule::TEdBancForm f(&w, w.DataModule(), s, 0);
         EXPECT_EQ(qt::testiInglesi(&f), QStringList());
+        EXPECT_EQ(qt::acceleratoriDoppi(&f), QStringList());
         EXPECT_EQ(qt::pulsantiStretti(&f), QStringList());
         EXPECT_EQ(f.BancaTasto(Qt::Key_F1), 1);
         EXPECT_EQ(f.BancaTasto(Qt::Key_F2), 2);
@@ -807,6 +816,7 @@ TEST_F(IntScadFormTest, BankAssignmentCancelUndoesOnlyItsOwnWork)
     {
         schedule::TProponiNsBancForm p(&w, w.DataModule(), s, 0);
         EXPECT_EQ(qt::testiInglesi(&p), QStringList());
+        EXPECT_EQ(qt::acceleratoriDoppi(&p), QStringList());
         EXPECT_EQ(qt::pulsantiStretti(&p), QStringList());
         ASSERT_TRUE(p.Proposta());
         EXPECT_TRUE(p.Memo->toPlainText().contains("Clienti con Codice Ns. Banca: 1"));

@@ -7,6 +7,7 @@
 #include "platform/core/Formats.h"
 #include "framework/widgets/EditData.h"
 #include "schedule/windows/ScadPagForm.h"
+#include "tests/support/Acceleratori.h"
 #include "tests/support/TestiInglesi.h"
 
 #include <QApplication>
@@ -67,6 +68,7 @@ TEST_F(ScadPagFormTest, GenerateAndStoreANewDocument)
     info.CodiceNsBanca = 4;
     schedule::TScadPagForm f(nullptr, sessione.get(), info);
     EXPECT_EQ(qt::testiInglesi(&f), QStringList());
+    EXPECT_EQ(qt::acceleratoriDoppi(&f), QStringList());
     EXPECT_EQ(qt::pulsantiStretti(&f), QStringList());
     {
         // One "Annulla": the dialog's close is not the row's undo.

@@ -13,6 +13,7 @@
 #include "schedule/windows/SegnalazioniScadForm.h"
 #include "schedule/StampeScadenze.h"
 #include "tests/print/FakeEngine.h"
+#include "tests/support/Acceleratori.h"
 #include "tests/support/TestiInglesi.h"
 
 #include <QFile>
@@ -266,6 +267,7 @@ TEST_F(StampeScadenzeTest, BankCheckGroupedInstalmentsAndRefusals)
     script.expectModal("TSegnalazioniScadForm", [](QDialog *d) {
         auto *f = static_cast<schedule::TSegnalazioniScadForm *>(d);
         EXPECT_EQ(qt::testiInglesi(d), QStringList());
+        EXPECT_EQ(qt::acceleratoriDoppi(d), QStringList());
         EXPECT_EQ(qt::pulsantiStretti(d), QStringList());
         EXPECT_TRUE(f->windowTitle().startsWith("Errori banche"));
         EXPECT_EQ(f->ListViewSegnalazioni->topLevelItemCount(), 1);

@@ -10,6 +10,7 @@
 #include "schedule/GiroEffetti.h"
 #include "schedule/windows/TInsDataGiroEffettiBancaForm.h"
 #include "schedule/windows/TIntScadForm.h"
+#include "tests/support/Acceleratori.h"
 #include "tests/support/TestiInglesi.h"
 
 #include <QLabel>
@@ -55,6 +56,7 @@ TEST_F(GiroTest, BillsGoToTheBankWithOneEntryAndAreMarkedPaidLive)
     script.expectModal("TInsDataGiroEffettiBancaForm", [&](QDialog *d) {
         auto *f = static_cast<schedule::TInsDataGiroEffettiBancaForm *>(d);
         EXPECT_EQ(qt::testiInglesi(d), QStringList());
+        EXPECT_EQ(qt::acceleratoriDoppi(d), QStringList());
         EXPECT_EQ(qt::pulsantiStretti(d), QStringList());
         EXPECT_EQ(f->LabelMessaggio->text(), "Procedo a girare 3 effetti  per un valore di 1.234,50 a banca?");
         EXPECT_EQ(f->EditDataRegistrazione->text(), "30/11/2026"); // their common due date

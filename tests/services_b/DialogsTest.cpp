@@ -2,6 +2,7 @@
 #include "framework/session/TTabXForm.h"
 #include "platform/core/Paths.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/Acceleratori.h"
 #include "tests/support/TestiInglesi.h"
 
 #include <QDir>
@@ -148,6 +149,7 @@ TEST(Dialoghi, SmallDialogsSpeakItalianDownToTheirButtons)
         d->show();
         EXPECT_EQ(annulla->text(), "Annulla") << d->objectName().toStdString();
         EXPECT_EQ(qt::testiInglesi(d), QStringList()) << d->objectName().toStdString();
+        EXPECT_EQ(qt::acceleratoriDoppi(d), QStringList()) << d->objectName().toStdString();
         EXPECT_EQ(qt::pulsantiStretti(d), QStringList()) << d->objectName().toStdString();
         d->hide();
     }

@@ -1,6 +1,7 @@
 #include "Fixture.h"
 
 #include "ledger/windows/TContoForm.h"
+#include "tests/support/Acceleratori.h"
 #include "tests/support/TestiInglesi.h"
 
 #include <QComboBox>
@@ -49,6 +50,7 @@ TEST_F(ContoFormTest, ProposesTheSubjectsSottocontoAndCreatesIt)
     auto f = apri("C001", "");
     EXPECT_EQ(f->MemoRagSoc->toPlainText(), "Rossi Arredamenti S.r.l.");
     EXPECT_EQ(qt::testiInglesi(f.get()), QStringList());
+    EXPECT_EQ(qt::acceleratoriDoppi(f.get()), QStringList());
     EXPECT_EQ(qt::pulsantiStretti(f.get()), QStringList());
     EXPECT_EQ(f->EditDescrizione->text(), "Rossi Arredamenti S.r.l.");
     EXPECT_EQ(f->EditNatura->text(), "PA");

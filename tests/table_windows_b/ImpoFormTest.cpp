@@ -6,6 +6,7 @@
 #include "module/EntryRoad.h"
 #include "ledger/windows/TRSottoContoForm.h"
 #include "ledger/windows/ImpoForm.h"
+#include "tests/support/Acceleratori.h"
 #include "tests/support/TestiInglesi.h"
 
 #include <QCheckBox>
@@ -45,6 +46,7 @@ TEST_F(ImpoFormTest, AFirmWithoutSettingsOpensOnDefaultsAndOkStoresEveryKey)
     auto w = apri();
     EXPECT_EQ(w->windowTitle(), "Impostazioni - Utente: mario - Ditta: DEMO");
     EXPECT_EQ(qt::testiInglesi(w.get()), QStringList());
+    EXPECT_EQ(qt::acceleratoriDoppi(w.get()), QStringList());
     EXPECT_EQ(qt::pulsantiStretti(w.get()), QStringList());
     EXPECT_EQ(w->NotebookImpo->currentIndex(), 0);
     EXPECT_EQ(w->TabSetImpo->count(), 7);

@@ -4,6 +4,7 @@
 #include "Fixture.h"
 
 #include "ledger/windows/IntStmpForm.h"
+#include "tests/support/Acceleratori.h"
 #include "tests/support/TestiInglesi.h"
 
 #include <QLineEdit>
@@ -20,6 +21,7 @@ TEST_F(IntStmpFormTest, AKindWithoutRowOpensEmptyAndOkCreatesIt)
     ASSERT_EQ(scalar("SELECT COUNT(*) FROM INTSTMP WHERE TIPOSTAMPA = 'PARTITARI'").toInt(), 0);
     ledger::TIntStmpForm f(nullptr, dm.get(), ledger::tipostampa::Partitari);
     EXPECT_EQ(qt::testiInglesi(&f), QStringList());
+    EXPECT_EQ(qt::acceleratoriDoppi(&f), QStringList());
     EXPECT_EQ(qt::pulsantiStretti(&f), QStringList());
     EXPECT_EQ(f.windowTitle(), "Intestazioni stampa (PARTITARI) - Utente: mario - Ditta: DEMO");
     EXPECT_TRUE(f.EditRiga1->text().isEmpty());

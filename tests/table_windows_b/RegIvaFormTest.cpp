@@ -5,6 +5,7 @@
 
 #include "ledger/windows/NRegIvaForm.h"
 #include "ledger/windows/TRegIvaForm.h"
+#include "tests/support/Acceleratori.h"
 #include "tests/support/TestiInglesi.h"
 
 #include <QCheckBox>
@@ -45,6 +46,7 @@ TEST_F(RegIvaFormTest, TheDialogProposesTheNextNumberAndRefusesAUsedPair)
     script.expectModal("NRegIvaForm", [](QDialog *d) {
         auto *f = static_cast<ledger::TNRegIvaForm *>(d);
         EXPECT_EQ(qt::testiInglesi(d), QStringList());
+        EXPECT_EQ(qt::acceleratoriDoppi(d), QStringList());
         EXPECT_EQ(qt::pulsantiStretti(d), QStringList());
         EXPECT_EQ(f->windowTitle(), "Nuovo registro IVA");
         EXPECT_EQ(f->ComboTipo->currentIndex(), -1);

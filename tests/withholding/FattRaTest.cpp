@@ -3,6 +3,7 @@
 // store's checks and what it writes, the lock held to the store, the
 // search's bound criteria and the due-date filter.
 
+#include "tests/support/Acceleratori.h"
 #include "Fixture.h"
 
 #include "framework/widgets/EditData.h"
@@ -297,7 +298,9 @@ TEST_F(FattRaTest, SearchCriteriaAndTheDueDateFilterAreBound)
     auto *r = w->FattRaRicercheFrame;
     w->AnnullaSelezione();
     EXPECT_EQ(w->RigheQuery(), 2);
+    EXPECT_EQ(qt::acceleratoriDoppi(w.get()), QStringList());
     w->MostraRicerche();
+    EXPECT_EQ(qt::acceleratoriDoppi(w.get()), QStringList());
     r->EditId->setText("x");                 // skipped
     r->EditDataFattura->setText("31/02/2026"); // skipped
     r->EditNumeroFattura->setText("A'1");    // stored with the acute accent

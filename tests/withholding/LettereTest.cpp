@@ -15,6 +15,7 @@
 #include "withholding/windows/TStRappresForm.h"
 #include "withholding/windows/TStRitAccForm.h"
 #include "withholding/LettereRitenute.h"
+#include "tests/support/Acceleratori.h"
 #include "tests/support/TestiInglesi.h"
 
 #include <QButtonGroup>
@@ -595,6 +596,7 @@ TEST_F(LettereTest, WithholdingLettersWindowFromSuppliersToPrint)
     const auto compila = [&](QDialog *d) {
         auto *f = static_cast<withholding::TStRitAccInsForm *>(d);
         EXPECT_EQ(qt::testiInglesi(d), QStringList());
+        EXPECT_EQ(qt::acceleratoriDoppi(d), QStringList());
         EXPECT_EQ(qt::pulsantiStretti(d), QStringList());
         ++volte;
         if (volte == 1) {

@@ -15,6 +15,7 @@
 #include "platform/core/Segreto.h"
 #include "tests/support/DataModuleTest.h"
 #include "tests/support/Schiacciati.h"
+#include "tests/support/Acceleratori.h"
 #include "tests/support/TestiInglesi.h"
 #include "tests/support/ServerFtpProva.h"
 #include "tests/support/ServerSmtpProva.h"
@@ -364,6 +365,7 @@ TEST_F(ExportFinestra, ParametersDialog)
                                         sessione->DittaCorrente);
         EXPECT_EQ(p->ReteConsegna, &rete);
         EXPECT_EQ(qt::testiInglesi(d), QStringList());
+        EXPECT_EQ(qt::acceleratoriDoppi(d), QStringList());
         EXPECT_EQ(qt::pulsantiStretti(d), QStringList());
         EXPECT_TRUE(p->CheckAbilitaFTP->isChecked());
         EXPECT_FALSE(p->CheckAbilitaMail->isChecked());

@@ -7,6 +7,7 @@
 #include "framework/widgets/EditData.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "tests/support/DataModuleTest.h"
+#include "tests/support/Acceleratori.h"
 #include "tests/support/TestiInglesi.h"
 
 #include <QLabel>
@@ -41,6 +42,7 @@ TEST_F(FinestreChiusura, CloseThenUndoFromTheHistory)
     script.expectModal("StoChiuAperInsManForm", [](QDialog *d) {
         auto *m = static_cast<fiscal::chiusura::TStoChiuAperInsManForm *>(d);
         EXPECT_EQ(qt::testiInglesi(d), QStringList());
+        EXPECT_EQ(qt::acceleratoriDoppi(d), QStringList());
         EXPECT_EQ(qt::pulsantiStretti(d), QStringList());
         m->EditDataChiusura->setText("31/12/2026");
         m->ButtonOkClick();
