@@ -80,7 +80,7 @@ TCauPagEdit2Frame::TCauPagEdit2Frame(QWidget *parent, int tipo) : tablewindows::
     riga(ButtonCausale, EditCausale, EditDescCausale);
     {
         auto *h = new QHBoxLayout;
-        auto *l = new QLabel(QStringLiteral("D/&A"), c);
+        auto *l = new QLabel(QStringLiteral("&D/A"), c);
         l->setBuddy(EditDA);
         h->addWidget(l);
         h->addWidget(EditDA);

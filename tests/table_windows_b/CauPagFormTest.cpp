@@ -6,6 +6,7 @@
 #include "framework/grid/QXVDataset.h"
 #include "framework/grid/TQXVGrid.h"
 #include "ledger/windows/TCauPagForm.h"
+#include "tests/support/Acceleratori.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -63,6 +64,7 @@ TEST_F(CauPagFormTest, NewTitleIsCheckedAndStoredWithTheAcuteAccent)
 {
     auto w = apri();
     EXPECT_EQ(w->windowTitle(), "Causali pagamento clienti - Utente: mario - Ditta: DEMO");
+    EXPECT_EQ(qt::acceleratoriDoppi(w.get()), QStringList());
     script.expectInput({""})
         .expectMessage(ui::Kind::Warning, "E' necessario inserire un titolo")
         .expectInput({"UNDICI CARA"})
@@ -78,6 +80,7 @@ TEST_F(CauPagFormTest, NewTitleIsCheckedAndStoredWithTheAcuteAccent)
     EXPECT_EQ(w->CauPagEditFrame2->ComboTipoPagamento->currentIndex(), -1);
 
     auto *f = w->CauPagEditFrame2;
+    EXPECT_EQ(qt::acceleratoriDoppi(w.get()), QStringList());
     f->EditDA->setText("X");
     script.expectMessage(ui::Kind::Warning, "Specificare segno valido per le spese aggiuntive");
     f->ButtonMemorizza->click();
