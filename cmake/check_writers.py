@@ -1,0 +1,371 @@
+#!/usr/bin/env python3
+"""The tables' writers check, run at every build.
+
+Every table the module writes has one owner: the source files the owners'
+list (schema/owners.txt) names for it. A write statement (INSERT INTO,
+UPDATE, DELETE FROM, MERGE INTO, UPDATE OR INSERT INTO) of a listed table in
+any other file fails the build, and so does a write of a table the list
+does not name, and a write whose table is composed at run time in a file the
+list does not name for such writes ("runtime" lines, with the tables that
+file may write that way).
+
+The statements are read as the engine will read them:
+- every file of the checkout is read, whatever its extension (the
+  documentation, the build's own scripts and the folders below excepted);
+- C and C++ comments are skipped; adjacent literals, literals joined by "+"
+  (also through QStringLiteral, QLatin1String, QString, ...), raw strings
+  across lines and ".arg(...)" with literal arguments are joined into one
+  text; anything else joined in is a value known only at run time;
+- in that text SQL comments ("--" up to a CR or LF, "/* */") and quoted
+  values are skipped, keywords and table names are read in any case, a
+  table name may be double-quoted.
+
+Not looked at: the schema's scripts, the tests and the benchmarks, the
+stand-ins of other programs of the suite (siblings/), the demo firm's set-up
+and the archive upgrade (EXCLUDE below).
+
+Usage: check_writers.py <checkout> <owners list>
+"""
+import os
+import re
+import sys
+
+# The areas' archive additions (<area>/Archivio*.cpp) are steps of the
+# archive upgrade: a conversion there rewrites a table's rows once.
+EXCLUDE = re.compile(
+    r"^(schema|tests|bench|siblings|cmake|scripts|build[^/]*)/"
+    r"|^host/DemoSetup\.cpp$|^framework/session/ArchiveUpgrade[^/]*$"
+    r"|^[a-z]+/Archivio[A-Za-z]*\.cpp$")
+# What is documentation or data, never a statement the program runs.
+NOT_SOURCE = re.compile(r"(^|/)(README[^/]*|[^/]*\.(md|png|jpg|jpeg|gif|ico|pdf|svg|ttf|otf|xlsx|fdb|qm|ts))$",
+                        re.IGNORECASE)
+SQL_FILE = re.compile(r"\.sql$", re.IGNORECASE)
+
+RUNTIME = "\x00"
+
+WRAPPERS = {"QStringLiteral", "QLatin1String", "QLatin1StringView", "QString", "QStringView",
+            "QByteArray", "QByteArrayLiteral", "QLatin1Literal", "QUtf8StringView", "std::string",
+            "string", "QAnyStringView", "fromLatin1", "fromUtf8", "u8", "tr"}
+
+_RAW = re.compile(r'(?:u8|u|U|L)?R"([^()\\ \t\n]{0,16})\(')
+_STR = re.compile(r'(?:u8|u|U|L)?"((?:\\.|[^"\\\n])*)"', re.DOTALL)
+_CHR = re.compile(r"(?:u8|u|U|L)?'(?:\\.|[^'\\\n]){1,8}'")
+_IDENT = re.compile(r"[A-Za-z_][A-Za-z0-9_]*(?:::[A-Za-z_][A-Za-z0-9_]*)*")
+_NUM = re.compile(r"[0-9][0-9A-Za-z_.']*")
+_ESC = re.compile(r"\\(x[0-9A-Fa-f]+|[0-7]{1,3}|u[0-9A-Fa-f]{4}|U[0-9A-Fa-f]{8}|.)", re.DOTALL)
+_SIMPLE = {"n": "\n", "r": "\r", "t": "\t", "v": "\v", "f": "\f", "a": "\a", "b": "\b", "0": "\0"}
+
+
+def _unescape(body):
+    def one(m):
+        e = m.group(1)
+        if e in _SIMPLE:
+            return _SIMPLE[e]
+        if e[0] == "x":
+            return chr(int(e[1:], 16) % 0x110000)
+        if e[0] in "uU":
+            return chr(int(e[1:], 16) % 0x110000)
+        if e[0].isdigit():
+            return chr(int(e, 8))
+        if e == "\n":  # a line continuation inside a literal
+            return ""
+        return e
+    return _ESC.sub(one, body)
+
+
+def tokens(text):
+    """C++ tokens: ('s', text, line) for literals, ('i', name, line), ('p', char, line)."""
+    out = []
+    i, n, line = 0, len(text), 1
+    while i < n:
+        c = text[i]
+        if c == "\n":
+            line += 1
+            i += 1
+            continue
+        if c in " \t\r\f\v\\":
+            i += 1
+            continue
+        if text.startswith("//", i):
+            j = i
+            # A comment line ended by a backslash goes on with the next line.
+            while True:
+                k = text.find("\n", j)
+                if k < 0:
+                    j = n
+                    break
+                if text[k - 1] == "\\" or (text[k - 1] == "\r" and text[k - 2] == "\\"):
+                    j = k + 1
+                    line += 1
+                    continue
+                j = k
+                break
+            i = j
+            continue
+        if text.startswith("/*", i):
+            j = text.find("*/", i + 2)
+            j = n if j < 0 else j + 2
+            line += text.count("\n", i, j)
+            i = j
+            continue
+        m = _RAW.match(text, i)
+        if m:
+            end = text.find(")" + m.group(1) + '"', m.end())
+            if end < 0:
+                end = n
+            out.append(("s", text[m.end():end], line))
+            line += text.count("\n", i, end)
+            i = end + len(m.group(1)) + 2
+            continue
+        m = _STR.match(text, i)
+        if m:
+            out.append(("s", _unescape(m.group(1)), line))
+            line += text.count("\n", i, m.end())
+            i = m.end()
+            # A user-defined literal's suffix ("..."_s, "..."_L1) is the literal.
+            s = re.match(r"_[A-Za-z0-9_]+", text[i:])
+            if s:
+                i += s.end()
+            continue
+        m = _CHR.match(text, i)
+        if m:
+            out.append(("c", m.group(0), line))
+            i = m.end()
+            continue
+        if c.isdigit():
+            m = _NUM.match(text, i)
+            out.append(("n", m.group(0), line))
+            i = m.end()
+            continue
+        m = _IDENT.match(text, i)
+        if m:
+            out.append(("i", m.group(0), line))
+            i = m.end()
+            continue
+        out.append(("p", c, line))
+        i += 1
+    return out
+
+
+class _Joiner:
+    """Joins the literals of one expression into the text the program builds."""
+
+    def __init__(self, toks):
+        self.t = toks
+        self.n = len(toks)
+
+    def at(self, i, kind, value=None):
+        return i < self.n and self.t[i][0] == kind and (value is None or self.t[i][1] == value)
+
+    def literal(self, i):
+        """A literal, adjacent literals, or a wrapper of literals: (text, next) or None."""
+        if self.at(i, "s"):
+            text = ""
+            while self.at(i, "s"):
+                text += self.t[i][1]
+                i += 1
+            return text, i
+        if self.at(i, "i") and self.t[i][1].split("::")[-1] in WRAPPERS and self.at(i + 1, "p", "("):
+            inner = self.literal(i + 2)
+            if inner and self.at(inner[1], "p", ")"):
+                return inner[0], inner[1] + 1
+        return None
+
+    def skip_term(self, i, stops="+,;?:"):
+        """Past one operand of "+" (up to the next "+", ",", ";" or closing bracket)."""
+        depth = 0
+        while i < self.n:
+            k, v, _ = self.t[i]
+            if k == "p":
+                if v in "([{":
+                    depth += 1
+                elif v in ")]}":
+                    if depth == 0:
+                        return i
+                    depth -= 1
+                elif depth == 0 and v in stops:
+                    return i
+            i += 1
+        return i
+
+    def args(self, i):
+        """The arguments of a call whose "(" is at i: [(text or None)], next."""
+        out = []
+        i += 1
+        while i < self.n and not self.at(i, "p", ")"):
+            lit = self.literal(i)
+            if lit and (self.at(lit[1], "p", ",") or self.at(lit[1], "p", ")")):
+                out.append(lit[0])
+                i = lit[1]
+            else:
+                out.append(None)
+                i = self.skip_term(i, ",;")
+            if self.at(i, "p", ";"):
+                break
+            if self.at(i, "p", ","):
+                i += 1
+        return out, i + 1
+
+    def chains(self):
+        """Every joined text, with the line where it starts."""
+        out = []
+        i = 0
+        while i < self.n:
+            lit = self.literal(i)
+            if not lit:
+                i += 1
+                continue
+            line = self.t[i][2]
+            # Joined after a value known at run time ("... " + name + " SET").
+            prefix = RUNTIME if i > 0 and self.at(i - 1, "p", "+") else ""
+            text, i = lit
+            text = prefix + text
+            while True:
+                if self.at(i, "p", "+"):
+                    nxt = self.literal(i + 1)
+                    if nxt:
+                        text += nxt[0]
+                        i = nxt[1]
+                    else:
+                        text += RUNTIME
+                        i = self.skip_term(i + 1)
+                    continue
+                if self.at(i, "p", ".") and self.at(i + 1, "i", "arg") and self.at(i + 2, "p", "("):
+                    values, i = self.args(i + 2)
+                    text = _arg(text, values)
+                    continue
+                break
+            out.append((text, line))
+        return out
+
+
+_PLACE = re.compile(r"%(\d{1,2})")
+
+
+def _arg(text, values):
+    """QString::arg: each value replaces the lowest-numbered placeholder left."""
+    for v in values:
+        found = [int(x) for x in _PLACE.findall(text)]
+        if not found:
+            break
+        low = min(found)
+        text = re.sub(r"%" + str(low) + r"(?!\d)", (RUNTIME if v is None else v).replace("\\", "\\\\"), text)
+    return text
+
+
+_SQL_COMMENT = re.compile(r"--[^\r\n]*|/\*.*?(\*/|$)", re.DOTALL)
+_SQL_QUOTED = re.compile(r"'(?:[^']|'')*'")
+_WRITE = re.compile(
+    r"\b(update\s+or\s+insert\s+into|insert\s+into|merge\s+into|delete\s+from|update)"
+    r"(?:\s+|(?=[\"\x00%]))"
+    r"(\"[^\"]+\"|[A-Za-z_][A-Za-z0-9_$]*|\x00|%\d+)",
+    re.IGNORECASE)
+# Words that may follow UPDATE without being a table (MERGE's "THEN UPDATE
+# SET", "FOR UPDATE OF", triggers' "BEFORE UPDATE AS", ...).
+_NOT_TABLES = {"SET", "OR", "OF", "WITH", "NOWAIT", "AS", "POSITION", "CASCADE", "ACTIVE", "INACTIVE"}
+
+
+def writes_in(sql):
+    """(what, table) of every write in a statement's text; table RUNTIME when composed."""
+    sql = _SQL_QUOTED.sub("''", sql)
+    sql = _SQL_COMMENT.sub(" ", sql)
+    out = []
+    for m in _WRITE.finditer(sql):
+        kw = " ".join(m.group(1).upper().split())
+        name = m.group(2)
+        if name == RUNTIME or name.startswith("%"):
+            out.append((kw, RUNTIME))
+            continue
+        if name.startswith('"'):
+            name = name[1:-1]
+        name = name.upper()
+        if kw == "UPDATE" and name in _NOT_TABLES:
+            continue
+        out.append((kw, name))
+    return out
+
+
+def read_owners(path):
+    owners, runtime = {}, {}
+    with open(path, encoding="utf-8") as f:
+        for raw in f:
+            line = raw.split("#", 1)[0].strip()
+            if not line:
+                continue
+            fields = line.split()
+            if fields[0] == "runtime":
+                # runtime <file> <TABLE> [<TABLE> ...]
+                runtime.setdefault(fields[1], set()).update(t.upper() for t in fields[2:])
+                continue
+            owners.setdefault(fields[0].upper(), []).extend(fields[1:])
+    return owners, runtime
+
+
+def source_files(root):
+    for d, dirs, files in os.walk(root):
+        rel_d = os.path.relpath(d, root)
+        rel_d = "" if rel_d == "." else rel_d.replace(os.sep, "/") + "/"
+        dirs[:] = [x for x in dirs if not x.startswith(".") and not EXCLUDE.match(rel_d + x + "/")]
+        for f in files:
+            rel = rel_d + f
+            if f.startswith(".") or EXCLUDE.match(rel) or NOT_SOURCE.search(rel):
+                continue
+            yield rel
+
+
+def statements(root, rel):
+    try:
+        with open(os.path.join(root, rel), "rb") as f:
+            data = f.read()
+    except OSError:
+        return []
+    if b"\0" in data[:8192]:
+        return []
+    text = data.decode("utf-8", errors="replace")
+    if not re.search(r"(?i)insert|update|delete|merge", text):
+        return []
+    if SQL_FILE.search(rel):
+        return [(text, 1)]
+    return _Joiner(tokens(text)).chains()
+
+
+def check(root, owners_path):
+    owners, runtime = read_owners(owners_path)
+    bad = []
+    for rel in sorted(source_files(root)):
+        for text, line in statements(root, rel):
+            for kw, table in writes_in(text):
+                where = f"{rel}:{line}"
+                if table == RUNTIME:
+                    if rel not in runtime:
+                        bad.append(f"{where}: {kw} <table named at run time>: the file is not named "
+                                   f"for such writes (a \"runtime\" line of the list)")
+                    continue
+                if table not in owners:
+                    bad.append(f"{where}: {kw} {table}: the table has no owner in the list")
+                elif rel not in owners[table]:
+                    bad.append(f"{where}: {kw} {table}: not its owner ({', '.join(owners[table])})")
+    # A runtime line names what its file writes: those tables are its own.
+    for rel, tables in sorted(runtime.items()):
+        for t in sorted(tables - {"*"}):
+            if t not in owners:
+                bad.append(f"{owners_path}: runtime {rel} {t}: the table has no owner in the list")
+            elif rel not in owners[t]:
+                bad.append(f"{owners_path}: runtime {rel} {t}: not its owner ({', '.join(owners[t])})")
+    return sorted(set(bad))
+
+
+def main(argv):
+    if len(argv) != 3:
+        print(__doc__, file=sys.stderr)
+        return 2
+    bad = check(argv[1], argv[2])
+    if bad:
+        print("Writes of a table outside its owner (call the owner's writer, or name the table's owner in "
+              + argv[2] + "):\n  " + "\n  ".join(bad), file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
