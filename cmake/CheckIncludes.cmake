@@ -5,7 +5,10 @@
 # (anything of <area>/ outside <area>/windows/) includes no window header at
 # all (nor the base all windows share, tablewindows/), and an area's windows
 # include no other area's windows (they open them through the window table).
-# Each offender is named with its file and line.
+# A path is read as the compiler resolves it: "./" segments go ("./windows/X.h"
+# in a domain source is its own area's window, found beside the source), and
+# an include through a macro, whose header no reader sees, is refused in the
+# areas' folders. Each offender is named with its file and line.
 # Usage: cmake -DSOURCE_ROOT=<checkout> -DBINARY_ROOT=<build> -DAREAS=<a,b,...> -P CheckIncludes.cmake
 string(REPLACE "," ";" AREAS "${AREAS}")
 set(_include "^[ \t]*#[ \t]*include[ \t]*[\"<][^\">]*\\.\\.[/\\\\]")
@@ -13,6 +16,8 @@ set(_window "^[ \t]*#[ \t]*include[ \t]*[\"<]([A-Za-z0-9_]+/)?windows/")
 # The base every area's windows share (tablewindows/) stands below them all:
 # any window may include it, no domain may.
 set(_window_base "^[ \t]*#[ \t]*include[ \t]*[\"<]tablewindows/")
+set(_macro "^[ \t]*#[ \t]*include[ \t]*[A-Za-z_]")
+set(_dot "^[ \t]*#[ \t]*include[ \t]*[\"<][^\">]*\\./")
 file(GLOB _top LIST_DIRECTORIES true RELATIVE ${SOURCE_ROOT} ${SOURCE_ROOT}/*)
 set(_files)
 foreach(d ${_top})
@@ -26,6 +31,7 @@ endforeach()
 set(_bad)
 set(_bad_domain)
 set(_bad_window)
+set(_bad_macro)
 foreach(f ${_files})
   # A quick look first; only a file with an offender is read line by line.
   file(RELATIVE_PATH _rel ${SOURCE_ROOT} ${f})
@@ -37,7 +43,7 @@ foreach(f ${_files})
   endif()
   set(_quick "${_include}")
   if(_area_file)
-    set(_quick "(${_include})|(${_window})|(${_window_base})")
+    set(_quick "(${_include})|(${_window})|(${_window_base})|(${_macro})|(${_dot})")
   endif()
   file(STRINGS ${f} _hits REGEX "${_quick}")
   if(NOT _hits)
@@ -50,15 +56,23 @@ foreach(f ${_files})
   set(_n 0)
   foreach(_line IN LISTS _lines)
     math(EXPR _n "${_n} + 1")
+    # The path as the compiler resolves it: "a/./b" is "a/b", "./a" is "a".
+    set(_seen "${_line}")
+    foreach(_pass RANGE 3)
+      string(REGEX REPLACE "([\"</])\\./" "\\1" _seen "${_seen}")
+    endforeach()
     if(_line MATCHES "${_include}")
       string(STRIP "${_line}" _line)
       list(APPEND _bad "${_rel}:${_n}: ${_line}")
-    elseif(_area_file AND _line MATCHES "${_window_base}")
+    elseif(_area_file AND _line MATCHES "${_macro}")
+      string(STRIP "${_line}" _line)
+      list(APPEND _bad_macro "${_rel}:${_n}: ${_line}")
+    elseif(_area_file AND _seen MATCHES "${_window_base}")
       if(NOT _rel MATCHES "^${_area}/windows/")
         string(STRIP "${_line}" _line)
         list(APPEND _bad_domain "${_rel}:${_n}: ${_line}")
       endif()
-    elseif(_area_file AND _line MATCHES "${_window}")
+    elseif(_area_file AND _seen MATCHES "${_window}")
       # Which area's windows: the folder before "windows/", or the file's
       # own area for a path relative to it.
       set(_owner "${CMAKE_MATCH_1}")
@@ -79,6 +93,10 @@ set(_text)
 if(_bad)
   list(JOIN _bad "\n  " _lines)
   string(APPEND _text "Includes that climb out of their root (include \"area/...\" through the layer's root instead):\n  ${_lines}\n")
+endif()
+if(_bad_macro)
+  list(JOIN _bad_macro "\n  " _lines)
+  string(APPEND _text "Includes through a macro in an area (name the header, so that the layers' check sees it):\n  ${_lines}\n")
 endif()
 if(_bad_domain)
   list(JOIN _bad_domain "\n  " _lines)

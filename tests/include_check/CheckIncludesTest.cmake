@@ -10,7 +10,9 @@ file(WRITE ${WORK}/bad/area/Finestra.cpp
   "#include \"area/Finestra.h\"\n\n// a; comment\n#include \"../ledger/Conti.h\"\n  #  include <framework/../journal/Partita.h>\n#include \"area/Conti..h\"\n")
 file(WRITE ${WORK}/bad/area/Finestra.h "#pragma once\n")
 file(WRITE ${WORK}/bad/area/Servizio.cpp
-  "#include \"area/Servizio.h\"\n#include \"area/windows/Finestra.h\"\n#include \"windows/Altra.h\"\n#include \"tablewindows/Base.h\"\n")
+  "#include \"area/Servizio.h\"\n#include \"area/windows/Finestra.h\"\n#include \"windows/Altra.h\"\n#include \"tablewindows/Base.h\"\n"
+  "#include \"./windows/Finestra.h\"\n#define FINESTRA \"area/windows/Finestra.h\"\n#include FINESTRA\n"
+  "#include \"./Servizio.h\"\n#include \"area/./windows/Finestra.h\"\n")
 file(WRITE ${WORK}/bad/area/windows/Finestra.cpp
   "#include \"area/windows/Finestra.h\"\n#include \"altra/windows/Scheda.h\"\n#include \"altra/Servizio.h\"\n")
 file(WRITE ${WORK}/bad/module/Tabella.cpp "#include \"altra/windows/Scheda.h\"\n")
@@ -30,13 +32,16 @@ foreach(expected "area/Finestra.cpp:4: #include \"../ledger/Conti.h\""
                  "area/Servizio.cpp:2: #include \"area/windows/Finestra.h\""
                  "area/Servizio.cpp:3: #include \"windows/Altra.h\""
                  "area/Servizio.cpp:4: #include \"tablewindows/Base.h\""
+                 "area/Servizio.cpp:5: #include \"./windows/Finestra.h\""
+                 "area/Servizio.cpp:7: #include FINESTRA"
+                 "area/Servizio.cpp:9: #include \"area/./windows/Finestra.h\""
                  "area/windows/Finestra.cpp:2: #include \"altra/windows/Scheda.h\"")
   string(FIND "${err}" "${expected}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "not named: ${expected}\n${err}")
   endif()
 endforeach()
-foreach(innocent "area/Finestra.cpp:1:" "area/Finestra.cpp:6:" "Servizio.cpp:1:" "windows/Finestra.cpp:1:"
+foreach(innocent "area/Finestra.cpp:1:" "area/Finestra.cpp:6:" "Servizio.cpp:1:" "Servizio.cpp:8:" "windows/Finestra.cpp:1:"
                  "windows/Finestra.cpp:3:" "module/Tabella.cpp")
   string(FIND "${err}" "${innocent}" at)
   if(NOT at EQUAL -1)
