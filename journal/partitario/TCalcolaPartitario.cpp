@@ -469,7 +469,23 @@ uint8_t TCalcolaPartitario::TipoSoggettoDi(qint64 clienti, qint64 fornitori, uin
 }
 
 // ---------------------------------------------------------------------------
+// The card of an account: its rows read, in the card's order, each with its
+// counterpart, after the opening row of the totals before the period.
 void TCalcolaPartitario::Calcola(ledger::TPartitario &card)
+{
+    Azzera();
+    const int limiti = LimitiDi(DataInizio, DataFine, RiportaTotaliIniziali);
+    const bool apertura = limiti & ConApertura;
+    Lettura letta;
+    LeggiRighe(card.Conto, limiti, letta);
+    if (letta.righe.empty())
+        return;
+    ComponiScheda(card, letta, apertura);
+}
+
+// The statements closed and the reading transaction started again, so that
+// the card reads what is committed now.
+void TCalcolaPartitario::Azzera()
 {
     for (auto &[k, q] : m_principali)
         q->close();
@@ -478,11 +494,13 @@ void TCalcolaPartitario::Calcola(ledger::TPartitario &card)
     if (m_descrizioniConti)
         m_descrizioniConti->close();
     m_tr->restart();
+}
 
-    const int limiti = LimitiDi(DataInizio, DataFine, RiportaTotaliIniziali);
+// The account's rows in the period, each once with its counterpart
+// candidates; the rows before the period of an opening go to the totals.
+void TCalcolaPartitario::LeggiRighe(const QString &conto, int limiti, Lettura &letta)
+{
     const bool apertura = limiti & ConApertura;
-    const int ordine = ordineDescSupp();
-
     // The number of rows is known only at the end of the read: the bar
     // shows that the card is under way, and is full when it is done.
     struct Progresso {
@@ -504,11 +522,10 @@ void TCalcolaPartitario::Calcola(ledger::TPartitario &card)
         }
     } progresso{BarraProgresso};
 
-    std::vector<Precedente> precedenti;
-    // Rows stay where they are put: a read of many rows moves none.
-    std::deque<RigaLetta> lette;
+    std::vector<Precedente> &precedenti = letta.precedenti;
+    std::deque<RigaLetta> &lette = letta.righe;
     db::Query &q = principale(limiti);
-    bindLimiti(q, limiti, card.Conto);
+    bindLimiti(q, limiti, conto);
     q.open();
     {
         const auto campo = [&q](const char *nome) { return q.fieldIndex(QLatin1String(nome)); };
@@ -591,9 +608,16 @@ void TCalcolaPartitario::Calcola(ledger::TPartitario &card)
         }
     }
     q.close();
-    if (lette.empty())
-        return;
+}
 
+// The card's rows: the opening of the totals before the period, then the
+// rows read in the card's order with their counterparts' descriptions and
+// the running totals.
+void TCalcolaPartitario::ComponiScheda(ledger::TPartitario &card, Lettura &letta, bool apertura)
+{
+    std::deque<RigaLetta> &lette = letta.righe;
+    const std::vector<Precedente> &precedenti = letta.precedenti;
+    const int ordine = ordineDescSupp();
     std::vector<uint32_t> sequenza(lette.size());
     for (uint32_t i = 0; i < sequenza.size(); ++i)
         sequenza[i] = i;

@@ -31,6 +31,7 @@
 #include <QVariantList>
 
 #include <functional>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -178,6 +179,17 @@ private:
     // "OrdineDescSupp", read once per calculator (one display or one print
     // run), not once per card.
     std::optional<int> m_ordineDescSupp;
+
+    // What the reading of a card gives: its rows (they stay where they are
+    // put: a read of many rows moves none) and, for an opening, the rows
+    // before the period.
+    struct Lettura {
+        std::deque<RigaLetta> righe;
+        std::vector<Precedente> precedenti;
+    };
+    void Azzera();
+    void LeggiRighe(const QString &conto, int limiti, Lettura &letta);
+    void ComponiScheda(ledger::TPartitario &card, Lettura &letta, bool apertura);
 
     db::Query &principale(int limiti);
     void bindLimiti(db::Query &q, int limiti, const QString &conto);

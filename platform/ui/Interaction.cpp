@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QFormLayout>
 #include <QInputDialog>
 #include <QLabel>
@@ -207,6 +208,14 @@ int QtInteraction::message(Kind kind, const QString &text, int buttons, int defa
         }
     if (defaultButton)
         box.setDefaultButton(toQt(defaultButton));
+    // For support and for tests that drive the program from outside: with
+    // QUADREL_ECO_MESSAGGI set, each message is also written to the standard
+    // output once it is on screen.
+    if (qEnvironmentVariableIsSet("QUADREL_ECO_MESSAGGI"))
+        QTimer::singleShot(0, &box, [text] {
+            std::fprintf(stdout, "Messaggio mostrato: %s\n", text.toLocal8Bit().constData());
+            std::fflush(stdout);
+        });
     int r = 0;
     {
         FocusRitrovato focus;

@@ -95,13 +95,13 @@ public:
     void RaggruppaTutto();
     void EditaBanche();
     void ProponiNsBanca();
-    // Status marks (schedule/IntScadMarche.cpp).
+    // Status marks (schedule/windows/IntScadMarche.cpp).
     void SegnaTuttoRichiesta();
     void SegnaTuttoPagato();
     void SegnaInsoluto();
     void SegnaScadPagata();
     void SegnaPagInsoluto();
-    // Postings (schedule/IntScadContabilizza.cpp).
+    // Postings (schedule/windows/IntScadContabilizza.cpp).
     void ContabilizzaPagato();
     void ContabilizzaDistinta();
     void GiroEffettiBanca();

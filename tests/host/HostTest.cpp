@@ -25,6 +25,7 @@ public:
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("QUADREL_ECO_MESSAGGI", "1");
         env.remove("FIREBIRD");
         if (ownLockFolder)
             env.remove("FIREBIRD_LOCK"); // the installation's own, as on a user's machine
@@ -41,11 +42,16 @@ public:
     // Waits until the host reports the function's window open.
     bool waitOpen(int ms = 120000)
     {
+        return waitLine([](const QString &l) { return l.endsWith(": finestra aperta."); }, ms);
+    }
+    template <typename F>
+    bool waitLine(F found, int ms)
+    {
         QDeadlineTimer deadline(ms);
         while (!deadline.hasExpired()) {
             m_out += QString::fromUtf8(m_p.readAllStandardOutput());
             for (const QString &line : m_out.split('\n'))
-                if (line.endsWith(": finestra aperta."))
+                if (found(line))
                     return true;
             if (m_p.state() == QProcess::NotRunning)
                 return false;
@@ -53,6 +59,8 @@ public:
         }
         return false;
     }
+    // Waits until a message of the module is on screen.
+    bool waitMessage(int ms = 120000) { return waitLine([](const QString &l) { return l.startsWith("Messaggio mostrato: "); }, ms); }
     void signal(int sig) { ::kill(pid_t(m_p.processId()), sig); }
     bool waitEnd(int ms = 60000) { return m_p.waitForFinished(ms); }
     QProcess &process() { return m_p; }
@@ -106,13 +114,8 @@ TEST(HostEnd, ASignalWhileTheFirstFunctionShowsItsMessageEndsTheProgram)
         ASSERT_TRUE(home.isValid());
         Host host(home.path(), "ShowCausaliFormX");
         ASSERT_TRUE(host.process().waitForStarted(10000));
-        // Past the database's first connection (the user database is made,
-        // then the module says it cannot read the user): the message is on
-        // screen.
-        QDeadlineTimer attesa(60000);
-        while (!QFile::exists(home.filePath("user/user.fdb")) && !attesa.hasExpired())
-            host.process().waitForReadyRead(200);
-        QThread::sleep(3);
+        // The module says it cannot read the user: the message is on screen.
+        ASSERT_TRUE(host.waitMessage()) << host.output().toStdString();
         host.signal(sig);
         ASSERT_TRUE(host.waitEnd(20000)) << "the host did not end: " << host.output().toStdString();
         EXPECT_EQ(host.process().exitStatus(), QProcess::NormalExit);

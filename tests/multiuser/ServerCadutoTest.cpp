@@ -16,6 +16,7 @@
 #include "schedule/TDataModuleScadPagF.h"
 #include "schedule/windows/TEditaScadEdit2Frame.h"
 #include "schedule/windows/TIntScadEdit2Frame.h"
+#include "tests/support/Attesa.h"
 #include "tests/support/FirebirdServer.h"
 #include "tests/support/TestSupport.h"
 
@@ -62,14 +63,6 @@ protected:
             r.Movimenti.back().ImportoTotale = platform::Importo::fromInt(10);
         }
         return r;
-    }
-    // Events processed for a while (a window's timers fire meanwhile).
-    static void eventi(int ms)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < ms)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
 
     qt::TestInstallation inst{"demo"};
@@ -188,7 +181,8 @@ TEST_F(ServerCaduto, DecodingsOfTheInstalmentFramesShowTheFailure)
         script.expectMessage(ui::Kind::Error, "connection");
         EXPECT_NO_THROW({
             digita();
-            eventi(400);
+            // The field's check runs a moment after the change: its message.
+            qt::attendiFinche([&] { return !script.log().isEmpty(); });
         });
         EXPECT_UI_CLEAN(script);
     }

@@ -21,6 +21,7 @@
 #include "schedule/windows/TIntScadForm.h"
 #include "schedule/windows/IncCliPagForForm.h"
 #include "schedule/windows/TInsolutForm.h"
+#include "tests/support/Attesa.h"
 #include "tests/support/Acceleratori.h"
 #include "tests/support/TestiInglesi.h"
 
@@ -195,11 +196,8 @@ TEST_F(IntScadFormTest, TheViewsPartyCodeTakesWhatACodeHolds)
     e->EditCodiceCliFor->insert(QString(25, QLatin1Char('9'))); // typed or pasted
     EXPECT_EQ(e->EditCodiceCliFor->text(), QString(20, QLatin1Char('9')));
     e->EditRagSoc->setText("-");
-    QElapsedTimer t; // the decoding runs 200 ms after the last change
-    t.start();
-    while (t.elapsed() < 400)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    EXPECT_TRUE(e->EditRagSoc->text().isEmpty()); // decoded: nobody
+    // The decoding runs a moment after the last change: decoded, nobody.
+    EXPECT_TRUE(qt::attendiFinche([&] { return e->EditRagSoc->text().isEmpty(); }));
     script.expectMessage("Attenzione: il cliente impostato non esiste");
     EXPECT_FALSE(w.IntScad_Memorizzazione());
     EXPECT_EQ(w.StatoViste(), 1);
