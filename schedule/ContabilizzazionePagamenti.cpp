@@ -120,12 +120,11 @@ QString ContabilizzazionePagamenti::Verifica(const std::vector<RigaAnteprima> &r
     tr.rollback();
     if (!rifiuto.isEmpty())
         return rifiuto;
-    if (!unica)
-        for (const RigaAnteprima &r : righe) {
-            const QString spese = RifiutoSpese(causale, r.importoRata);
-            if (!spese.isEmpty())
-                return spese;
-        }
+    for (const RigaAnteprima &r : righe) {
+        const QString spese = RifiutoSpese(causale, r.importoRata);
+        if (!spese.isEmpty())
+            return spese;
+    }
     const ledger::TCausale &k = causale.causale;
     if (unica && (k.DataDocumento || k.NumeroDocumento || (k.Soggetto == 0 && !m_modo.fornitori())
                   || (k.Soggetto == 1 && m_modo.fornitori())))
@@ -149,19 +148,29 @@ std::vector<ledger::TRegistrazione> ContabilizzazionePagamenti::Componi(const st
         return &reg.Movimenti.back();
     };
     if (unica) {
+        // Each instalment's expenses as on an entry of its own: the parties
+        // are credited (or debited) with the instalments, the bank with what
+        // reached it, and the expenses' account with their cost, all the
+        // instalments' together.
         ledger::TRegistrazione reg;
         m_dm->ResetPNota(reg.PNota);
-        platform::Importo totale;
-        for (const RigaAnteprima &x : righe)
+        platform::Importo totale, banca, spese;
+        for (const RigaAnteprima &x : righe) {
             totale += x.importoRata;
+            banca += ImportoConto1(c, x.importoRata);
+            if (c.spese)
+                spese += c.importoSpese;
+        }
         reg.PNota.DataRegistrazione = righe.front().dataContabilizzazione;
         reg.PNota.Esercizio = QStringLiteral("C");
         reg.PNota.Causale = c.causale.Codice;
         reg.PNota.Importo = totale;
-        riga(reg, c.conto1, c.segno1, totale);
+        riga(reg, c.conto1, c.segno1, banca);
         for (const RigaAnteprima &x : righe)
             riga(reg, x.conto, opposto(c.segno1), x.importoRata)->DescrizioneSupplementare =
                 DescrizioneFattura(x.numeroDoc, x.dataDoc, x.note).left(30);
+        if (c.spese)
+            riga(reg, c.contoSpese, c.segnoSpese, spese);
         r.push_back(std::move(reg));
         return r;
     }

@@ -62,7 +62,9 @@ public:
                      CausalePagamento &causale);
 
     // The entries of the run, in the preview's order: one for all, or one
-    // per instalment. `stdContabScad` 1: the grouped description.
+    // per instalment; either way each instalment carries the reason's
+    // expenses (ImportoConto1), so the bank's row is what reached it.
+    // `stdContabScad` 1: the grouped description.
     std::vector<ledger::TRegistrazione> Componi(const std::vector<RigaAnteprima> &righe, const CausalePagamento &causale,
                                         bool unica, int stdContabScad);
 

@@ -366,7 +366,7 @@ QString FormattaImportoRiba(int larghezza, const Importo &importo, int separator
     return s;
 }
 
-bool NelFlussoRiba(const RataRiba &r) { return !r.notaCredito && !r.pagata && !r.contabilizzata; }
+bool NelFlussoRiba(const RataRiba &r) { return !r.notaCredito && !r.pagata && !r.insoluta; }
 
 namespace {
 
@@ -405,7 +405,7 @@ FlussoRiba componi(const ImpostazioniRiba &imp, const TBanca &nsBanca, const QDa
         if (!NelFlussoRiba(r)) {
             rifiuta(r.notaCredito ? QStringLiteral("Nota di credito: esclusa dal flusso RiBa")
                     : r.pagata    ? QStringLiteral("Rata già pagata: esclusa dal flusso RiBa")
-                                  : QStringLiteral("Rata già contabilizzata: esclusa dal flusso RiBa"),
+                                  : QStringLiteral("Rata insoluta: esclusa dal flusso RiBa"),
                     false);
             continue;
         }
@@ -657,6 +657,7 @@ SessioneRiba LeggiSessioneRiba(TDataModuleScadPagF &dm, int32_t sessione, bool c
         r.notaCredito = numeroIntero(cTipo) == 1;
         const qint64 pagato = numeroIntero(cPagato);
         r.pagata = pagato == 1 || pagato == 3;
+        r.insoluta = pagato == 2;
         r.contabilizzata = numeroIntero(cContabilizzato) == 1;
         r.codicePersona = testo(cSoggetto);
         r.abi = testo(cAbi);

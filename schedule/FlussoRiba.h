@@ -8,9 +8,11 @@
 // does not fit its positions (negative, or too large) would shift the
 // record's later fields: it is refused with a blocking notice naming the
 // instalment, and no line is produced. Credit-note instalments are not
-// bills, and an instalment already collected or posted must not be asked
-// for again: they are left out of the file (and of its marks), each with a
-// warning.
+// bills, and a bill already collected (paid) or returned unpaid must not be
+// asked for again: they are left out of the file (and of its marks), each
+// with a warning. A bill whose only posting is its registration among the
+// bills (the invoice's posting) or its transfer to the bank has still to be
+// presented: its posted mark keeps it out of nothing.
 
 #include "schedule/ControlliRiba.h"
 #include "schedule/RecordScadenze.h"
@@ -63,7 +65,8 @@ struct RataRiba {
     QString codicePersona;
     bool notaCredito = false;
     bool pagata = false;         // PAGATO 1 (paid) or 3 (unpaid, then paid)
-    bool contabilizzata = false; // CONTABILIZZATO
+    bool insoluta = false;       // PAGATO 2 (returned unpaid)
+    bool contabilizzata = false; // CONTABILIZZATO: no bar to the file
     Importo importo;
     QDate dataScadenza;
     QString abi, cab, contoCorrente, descrizioneBanca, note;
@@ -81,7 +84,7 @@ struct FlussoRiba {
 };
 
 // Whether the file takes the instalment: a bill the bank may still collect
-// (not a credit note, not collected, not posted).
+// (not a credit note, neither collected nor returned unpaid), posted or not.
 bool NelFlussoRiba(const RataRiba &rata);
 
 FlussoRiba ComponiFlussoRiba(const ImpostazioniRiba &imp, const TBanca &nsBanca, const QDate &oggi,

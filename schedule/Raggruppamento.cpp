@@ -93,8 +93,10 @@ int32_t schedule::TDataModuleScadPagF::RaggruppaScadenze(uint8_t tipo, int32_t s
             lette.insert(chiave);
             // Read in the grouping's own transaction: a row issued, paid or
             // posted meanwhile is refused too.
+            const qint64 pagato = r.asInt(QStringLiteral("PAGATO"));
             const QString stato = r.asInt(QStringLiteral("EMESSA")) != 0           ? QStringLiteral("emessa")
-                                  : r.asInt(QStringLiteral("PAGATO")) != 0         ? QStringLiteral("pagata")
+                                  : pagato == 2                                    ? QStringLiteral("insoluta")
+                                  : pagato != 0                                    ? QStringLiteral("pagata")
                                   : r.asInt(QStringLiteral("CONTABILIZZATO")) != 0 ? QStringLiteral("contabilizzata")
                                   : r.asInt(QStringLiteral("RAGGRUPPATO")) != 0 ||
                                           r.asInt(QStringLiteral("CODICEINTRAGGRUPP")) < 0

@@ -27,8 +27,9 @@ QString valoreInTesto(const QVariant &v)
         return QString();
     if (v.userType() == qMetaTypeId<db::Decimal>())
         return numeroInTesto(v.value<db::Decimal>().toString());
+    // An amount reads as the program shows money: "3.806,40".
     if (v.userType() == qMetaTypeId<platform::Importo>())
-        return v.value<platform::Importo>().toString();
+        return v.value<platform::Importo>().format(QStringLiteral("#,##0.00"));
     switch (v.typeId()) {
     case QMetaType::QDate:
         return v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
@@ -53,10 +54,22 @@ QString CompilaSegnalazione(const QString &testo, const QStringList &colonne, co
     return r;
 }
 
+QStringList SegnalazioniScadenze::SqlDaSegnalare(const SqlVista &sql)
+{
+    // The state is the live instalment's: a snapshot's row may be older
+    // than a collection or a grouping made since.
+    QStringList r{QStringLiteral("SELECT"), QStringLiteral("  V.*"), QStringLiteral("FROM"), QStringLiteral("  (")};
+    r << sql.righe << QStringLiteral("  ) V") << QStringLiteral("WHERE")
+      << QStringLiteral("  EXISTS (SELECT 1 FROM SCADCLI S WHERE S.CODICEINTERNO=V.CODICEINTERNO")
+      << QStringLiteral("    AND COALESCE(S.RAGGRUPPATO,0)=0 AND COALESCE(S.CODICEINTRAGGRUPP,0)<=0")
+      << QStringLiteral("    AND COALESCE(S.PAGATO,0) NOT IN (1,3))");
+    return r;
+}
+
 QStringList SegnalazioniScadenze::SqlAnteprima(const SqlVista &sql)
 {
     QStringList r{QStringLiteral("SELECT"), QStringLiteral("  *"), QStringLiteral("FROM"), QStringLiteral("  (")};
-    r << sql.righe << QStringLiteral("  ) SCADCLI");
+    r << SqlDaSegnalare(sql) << QStringLiteral("  ) SCADCLI");
     return r;
 }
 
@@ -81,7 +94,7 @@ int SegnalazioniScadenze::Conteggio()
     db::Transaction tr(m_db, db::TransactionParams::readCommitted());
     tr.start();
     db::Query c(m_db, &tr,
-                QStringLiteral("SELECT COUNT(*) AS TOT FROM (\n") + m_sql.righe.join(QLatin1Char('\n')) +
+                QStringLiteral("SELECT COUNT(*) AS TOT FROM (\n") + SqlDaSegnalare(m_sql).join(QLatin1Char('\n')) +
                     QStringLiteral("\n)"));
     legaParametri(c, m_sql.parametri);
     const int n = c.scalar().toInt();
@@ -126,7 +139,7 @@ int32_t SegnalazioniScadenze::Genera(int utente, const QString &titolo, const Pr
     db::Query membro(a, &t,
                      QStringLiteral("INSERT INTO CONTATT_LISTE_DETT(ID, IDLISTA, CODICECONTATTO) VALUES "
                                     "(GEN_ID(IDCONTATT_LISTE_DETTCOUNTER,1), ?, ?)"));
-    db::Query righe(a, &t, m_sql.righe.join(QLatin1Char('\n')));
+    db::Query righe(a, &t, SqlDaSegnalare(m_sql).join(QLatin1Char('\n')));
     legaParametri(righe, m_sql.parametri);
     righe.open();
     QStringList colonne;

@@ -23,8 +23,9 @@ class Database;
 namespace schedule {
 
 // The profile's text with every "<NAME>" of a column replaced by that
-// column's value in the row (dates dd/MM/yyyy, numbers without grouping and
-// with the decimal comma, null empty); names match exactly, in column
+// column's value in the row (dates dd/MM/yyyy, amounts as money is shown,
+// "3.806,40", other numbers without grouping and with the decimal comma,
+// null empty); names match exactly, in column
 // order; a placeholder that names no column stays.
 QString CompilaSegnalazione(const QString &testo, const QStringList &colonne, const std::vector<QVariant> &valori);
 
@@ -47,16 +48,24 @@ class SegnalazioniScadenze {
 public:
     SegnalazioniScadenze(db::Database &archivio, const SqlVista &sql) : m_db(archivio), m_sql(sql) {}
 
-    // The preview grid's statement: the view's (with its order) read as a
-    // derived table named as the grid's table, so the grid may add a sort.
+    // The instalments of the view a reminder may claim, in the view's
+    // order: the open group heads and the open instalments of no group.
+    // A member's debt is its head's, claimed once there; what was collected
+    // (paid, or returned unpaid and then paid) is owed no more. A bill
+    // returned unpaid is still owed.
+    static QStringList SqlDaSegnalare(const SqlVista &sql);
+
+    // The preview grid's statement: those instalments (in the view's order)
+    // read as a derived table named as the grid's table, so the grid may add
+    // a sort.
     static QStringList SqlAnteprima(const SqlVista &sql);
 
     // The profile `id`; none when it is not coded.
     std::optional<ProfiloSegnalazione> Profilo(int id);
-    // The instalments of the view.
+    // The instalments of the preview.
     int Conteggio();
 
-    // One contact per instalment of the view, made by `utente`, with its
+    // One contact per instalment of the preview, made by `utente`, with its
     // notes from the profile's text, and the list titled `titolo` (its
     // apostrophes stored as "´") gathering them; `progresso` hears the
     // percentage done. Returns the list's ID. Throws ErroreSegnalazioni;

@@ -607,7 +607,7 @@ TEST_F(SessioniTest, AGroupOfManyDocumentsFormsWithNotesCutToTheirColumn)
     s.BloccaScadenze(aperta.sessione, false);
 }
 
-TEST_F(SessioniTest, AGroupIsRefusedWhenAnyOfItsRowsIsIssuedPaidOrPosted)
+TEST_F(SessioniTest, AGroupIsRefusedWhenAnyOfItsRowsIsIssuedPaidUnpaidOrPosted)
 {
     const QDate scad1 = D(2026, 5, 31);
     const int partenza = scadenza("C001", scad1, 100, 0, 0, "21", D(2026, 1, 1));
@@ -621,18 +621,22 @@ TEST_F(SessioniTest, AGroupIsRefusedWhenAnyOfItsRowsIsIssuedPaidOrPosted)
     // found compatible.
     const struct {
         const char *colonna;
+        int valore;
         int chiave;
         const char *stato;
-    } casi[] = {{"PAGATO", partenza, "pagata"},
-                {"EMESSARICHIESTAPAGAMENTO", partenza, "emessa"},
-                {"CONTABILIZZATO", partenza, "contabilizzata"},
-                {"PAGATO", membro, "pagata"}};
+    } casi[] = {{"PAGATO", 1, partenza, "pagata"},
+                {"PAGATO", 2, partenza, "insoluta"},
+                {"PAGATO", 3, partenza, "pagata"},
+                {"EMESSARICHIESTAPAGAMENTO", 1, partenza, "emessa"},
+                {"CONTABILIZZATO", 1, partenza, "contabilizzata"},
+                {"PAGATO", 1, membro, "pagata"},
+                {"PAGATO", 2, membro, "insoluta"}};
     for (const auto &c : casi) {
-        sql(QStringLiteral("UPDATE EDITASCA SET %1=1 WHERE CODICESESSIONE=? AND CODICEINTERNO=?").arg(c.colonna),
-            {sess, c.chiave});
+        sql(QStringLiteral("UPDATE EDITASCA SET %1=? WHERE CODICESESSIONE=? AND CODICEINTERNO=?").arg(c.colonna),
+            {c.valore, sess, c.chiave});
         try {
             scad->RaggruppaScadenze(0, sess, partenza, {membro});
-            ADD_FAILURE() << c.colonna << " " << c.chiave;
+            ADD_FAILURE() << c.colonna << "=" << c.valore << " " << c.chiave;
         } catch (const std::runtime_error &e) {
             EXPECT_EQ(QString::fromStdString(e.what()),
                       QStringLiteral("La scadenza con CodiceInterno %1 è %2: non può far parte di un raggruppamento")

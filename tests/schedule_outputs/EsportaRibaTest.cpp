@@ -216,25 +216,34 @@ TEST_F(EsportaRibaTest, AnInstalmentTheFileCannotHoldStopsTheExport)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM EDITASCA").toInt(), 0);
 }
 
-TEST_F(EsportaRibaTest, ACollectedBillIsLeftOutOfTheFileAndOfTheMarks)
+TEST_F(EsportaRibaTest, ACollectedOrReturnedBillIsLeftOutOfTheFileAndOfTheMarks)
 {
     // "Solo non emessa rich.pag.": a was collected and posted without ever
-    // being issued (and its bank data are gone); b came back unpaid and may
-    // be presented again.
+    // being issued (and its bank data are gone); c came back unpaid; b is
+    // open, and its bills' registration (a posting) does not keep it out.
     sql("UPDATE INTSCAC SET SELEZIONE=1 WHERE ID=50");
+    const int c = rata("SCADCLI", QDate(2026, 11, 2), "72", "NO LINEA", 1, "R01", 99.0);
+    sql("UPDATE SCADCLI SET DESCRIZIONEBANCA='Banca Lombarda', CODICEBANCAABI='03069', CODICESPORTELLOCAB='01603', "
+        "NCONTOCORRENTE='CC1', CODICENSBANCA=1 WHERE CODICEINTERNO=?",
+        {c});
     sql("UPDATE SCADCLI SET PAGATO=1, CONTABILIZZATO=1, ID_CONTABILIZZATO=9, CODICEBANCAABI=NULL WHERE CODICEINTERNO=?",
         {a});
-    sql("UPDATE SCADCLI SET PAGATO=2 WHERE CODICEINTERNO=?", {b});
+    sql("UPDATE SCADCLI SET PAGATO=2, CONTABILIZZATO=1, ID_CONTABILIZZATO=9 WHERE CODICEINTERNO=?", {c});
+    sql("UPDATE SCADCLI SET CONTABILIZZATO=1, ID_CONTABILIZZATO=9 WHERE CODICEINTERNO=?", {b});
     schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
     ASSERT_TRUE(w.Posiziona(w.IntScad_Grid, "ID", 50));
     script.expectMessage("Confermare generazione", ui::Yes);
     script.expectModal("TSegnalazioniScadForm", [](QDialog *d) {
         auto *f = static_cast<schedule::TSegnalazioniScadForm *>(d);
         EXPECT_TRUE(f->windowTitle().startsWith("Avvisi flusso RiBa"));
-        EXPECT_EQ(f->ListViewSegnalazioni->topLevelItemCount(), 1);
-        EXPECT_EQ(f->ListViewSegnalazioni->topLevelItem(0)->text(4), QString::fromUtf8("Rata già pagata: esclusa dal "
-                                                                                        "flusso RiBa"));
-        EXPECT_EQ(f->ListViewSegnalazioni->topLevelItem(0)->text(3), "1");
+        EXPECT_EQ(f->ListViewSegnalazioni->topLevelItemCount(), 2);
+        QStringList avvisi;
+        for (int i = 0; i < f->ListViewSegnalazioni->topLevelItemCount(); ++i)
+            avvisi << f->ListViewSegnalazioni->topLevelItem(i)->text(1) + " " +
+                          f->ListViewSegnalazioni->topLevelItem(i)->text(3) + " " +
+                          f->ListViewSegnalazioni->topLevelItem(i)->text(4);
+        EXPECT_EQ(avvisi, (QStringList{QString::fromUtf8("71 1 Rata già pagata: esclusa dal flusso RiBa"),
+                                       QString::fromUtf8("72 1 Rata insoluta: esclusa dal flusso RiBa")}));
         f->ButtonChiudi->click();
         return f->result();
     });
@@ -244,6 +253,7 @@ TEST_F(EsportaRibaTest, ACollectedBillIsLeftOutOfTheFileAndOfTheMarks)
     EXPECT_EQ(memo.split('\n').at(1).mid(33, 13), "0000000025050");
     EXPECT_EQ(scalar("SELECT EMESSARICHIESTAPAGAMENTO FROM SCADCLI WHERE CODICEINTERNO=?", {a}).toInt(), 0);
     EXPECT_EQ(scalar("SELECT EMESSARICHIESTAPAGAMENTO FROM SCADCLI WHERE CODICEINTERNO=?", {b}).toInt(), 1);
+    EXPECT_EQ(scalar("SELECT EMESSARICHIESTAPAGAMENTO FROM SCADCLI WHERE CODICEINTERNO=?", {c}).toInt(), 0);
 }
 
 TEST_F(EsportaRibaTest, TheExportWindowRefusesAMissingFolderAndAsksBeforeOverwriting)

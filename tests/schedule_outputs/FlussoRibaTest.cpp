@@ -375,21 +375,30 @@ TEST(FlussoRiba, CreditNotesAreLeftOutWithAWarning)
     EXPECT_EQ(f.righe, uno.righe);
 }
 
-TEST(FlussoRiba, CollectedOrPostedInstalmentsAreLeftOutWithAWarning)
+TEST(FlussoRiba, CollectedOrReturnedBillsAreLeftOutWithAWarningPostedOnesGoIn)
 {
-    RataRiba pagata = rata2(), insolutoPagato = rata2(), contabilizzata = rata2();
+    // Collected (paid, or returned unpaid then paid) and returned unpaid:
+    // out, each named. Posted only (the bills' registration of the
+    // invoice's posting, or their transfer to the bank): still to present.
+    RataRiba pagata = rata2(), insolutoPagato = rata2(), insoluta = rata2(), contabilizzata = rata2();
     pagata.pagata = true;
     insolutoPagato.pagata = true;
     insolutoPagato.numeroDocumento = QStringLiteral("132");
+    insoluta.insoluta = true;
+    insoluta.numeroDocumento = QStringLiteral("133");
     contabilizzata.contabilizzata = true;
-    contabilizzata.numeroDocumento = QStringLiteral("133");
-    const FlussoRiba f = ComponiFlussoRiba(impostazioni(), banca(), oggi, {pagata, rata1(), insolutoPagato, contabilizzata});
+    contabilizzata.codiceInterno = 105;
+    const FlussoRiba f =
+        ComponiFlussoRiba(impostazioni(), banca(), oggi, {pagata, rata1(), insolutoPagato, insoluta, contabilizzata});
     ASSERT_EQ(f.segnalazioni.size(), 3u);
     for (const schedule::TSegnalazioniScad &s : f.segnalazioni)
         EXPECT_FALSE(s.Bloccante);
     EXPECT_EQ(f.segnalazioni.at(0).Messaggio, QString::fromUtf8("Rata già pagata: esclusa dal flusso RiBa"));
     EXPECT_EQ(f.segnalazioni.at(1).NumeroDocumento, QStringLiteral("132"));
-    EXPECT_EQ(f.segnalazioni.at(2).Messaggio, QString::fromUtf8("Rata già contabilizzata: esclusa dal flusso RiBa"));
-    EXPECT_EQ(f.chiavi, schedule::ArrayOfInteger{101});
-    EXPECT_EQ(f.righe, ComponiFlussoRiba(impostazioni(), banca(), oggi, {rata1()}).righe);
+    EXPECT_EQ(f.segnalazioni.at(1).Messaggio, QString::fromUtf8("Rata già pagata: esclusa dal flusso RiBa"));
+    EXPECT_EQ(f.segnalazioni.at(2).NumeroDocumento, QStringLiteral("133"));
+    EXPECT_EQ(f.segnalazioni.at(2).Messaggio, QString::fromUtf8("Rata insoluta: esclusa dal flusso RiBa"));
+    EXPECT_EQ(f.chiavi, (schedule::ArrayOfInteger{101, 105}));
+    EXPECT_TRUE(NelFlussoRiba(contabilizzata));
+    EXPECT_EQ(f.righe, ComponiFlussoRiba(impostazioni(), banca(), oggi, {rata1(), contabilizzata}).righe);
 }

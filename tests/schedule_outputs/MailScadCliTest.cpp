@@ -5,6 +5,7 @@
 #include "tests/schedule_outputs/Fixture.h"
 
 #include "platform/core/Formats.h"
+#include "framework/grid/QXVDataset.h"
 #include "platform/core/Library.h"
 #include "schedule/windows/TIntScadForm.h"
 #include "schedule/windows/MailScadCliForm.h"
@@ -57,14 +58,15 @@ protected:
 
 TEST(CompilaSegnalazione, PlaceholdersTakeTheRowsValues)
 {
+    fmt::setEntryFormats(true);
     const QStringList colonne{"DATASCADENZA", "IMPORTORATA", "NOTE", "NUMERORATA", "IMPORTO2"};
-    const std::vector<QVariant> valori{QDate(2027, 1, 31), QVariant::fromValue(db::Decimal{2505000, 4}), QVariant(),
-                                       3, 1234.5};
+    const std::vector<QVariant> valori{QDate(2027, 1, 31), QVariant::fromValue(platform::Importo::fromCents(380640)),
+                                       QVariant(), 3, 1234.5};
     struct Caso {
         const char *testo, *atteso;
     } casi[] = {
         {"il <DATASCADENZA> e ancora il <DATASCADENZA>", "il 31/01/2027 e ancora il 31/01/2027"},
-        {"euro <IMPORTORATA> / <IMPORTO2>", "euro 250,5 / 1234,5"},
+        {"euro <IMPORTORATA> / <IMPORTO2>", "euro 3.806,40 / 1234,5"},
         {"note: <NOTE>.", "note: ."},
         {"rata <NUMERORATA>, <numerorata>, <ALTRO>", "rata 3, <numerorata>, <ALTRO>"},
         {"", ""},
@@ -72,6 +74,7 @@ TEST(CompilaSegnalazione, PlaceholdersTakeTheRowsValues)
     for (const Caso &c : casi)
         EXPECT_EQ(CompilaSegnalazione(QString::fromLatin1(c.testo), colonne, valori), QString::fromLatin1(c.atteso))
             << c.testo;
+    fmt::resetToSystem();
 }
 
 TEST_F(MailScadCliTest, GenerationWritesTheContactsAndTheirListAndShowsTheList)
@@ -92,7 +95,7 @@ TEST_F(MailScadCliTest, GenerationWritesTheContactsAndTheirListAndShowsTheList)
         return scalar(QStringLiteral("SELECT %1 FROM CONTATT WHERE CODICE=?").arg(QLatin1String(c)), {primo});
     };
     EXPECT_EQ(campo("NOTE").toString(),
-              "Rata 1 scaduta il 02/12/2026 (02/12/2026), euro 150, <NIENTE>, <numerorata>");
+              "Rata 1 scaduta il 02/12/2026 (02/12/2026), euro 150,00, <NIENTE>, <numerorata>");
     EXPECT_EQ(campo("TITOLO").toString(), "Sollecito");
     EXPECT_EQ(campo("CODICECLIFOR").toString(), "R01");
     EXPECT_EQ(campo("RAGSOC").toString(), "Rossi Mario");
@@ -130,6 +133,53 @@ TEST_F(MailScadCliTest, GenerationWritesTheContactsAndTheirListAndShowsTheList)
     qunsetenv("QUADREL_HOME");
     EXPECT_GT(seconda, lista);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM CONTATT").toInt(), 4);
+}
+
+// A debt is claimed once, and only while it is owed: the open head of a
+// group (not its members), an open instalment of no group and a bill
+// returned unpaid; nothing of a group whose head was collected, nor a paid
+// instalment.
+TEST_F(MailScadCliTest, RemindersGoToOpenHeadsAndUngroupedOpenInstalmentsOnly)
+{
+    sql("UPDATE SCADCLI SET IMPORTORATA=3806.40 WHERE CODICEINTERNO=?", {a});
+    sql("UPDATE SCADCLI SET PAGATO=1, CONTABILIZZATO=1 WHERE CODICEINTERNO=?", {b});
+    auto gruppo = [&](const char *numero, int membri, int pagato) {
+        const int testa = rata("SCADCLI", QDate(2026, 10, 1), QString::fromLatin1(numero), "NO LINEA", 1, "R01", 300.0);
+        for (int i = 0; i < membri; ++i) {
+            const int m = rata("SCADCLI", QDate(2026, 9, 1 + i), QStringLiteral("M%1").arg(i), "NO LINEA", 1, "R01", 100.0);
+            sql("UPDATE SCADCLI SET RAGGRUPPATO=1, CODICEINTRAGGRUPP=? WHERE CODICEINTERNO=?", {testa, m});
+        }
+        sql("UPDATE SCADCLI SET CODICEINTRAGGRUPP=?, PAGATO=?, CONTABILIZZATO=? WHERE CODICEINTERNO=?",
+            {-testa, pagato, pagato ? 1 : 0, testa});
+        return testa;
+    };
+    gruppo("80+", 9, 1);
+    gruppo("81+", 3, 0);
+    const int insoluta = rata("SCADCLI", QDate(2026, 8, 1), "82", "NO LINEA", 1, "R01", 58.0);
+    sql("UPDATE SCADCLI SET PAGATO=2 WHERE CODICEINTERNO=?", {insoluta});
+    const int pagataDopo = rata("SCADCLI", QDate(2026, 8, 2), "83", "NO LINEA", 1, "R01", 59.0);
+    sql("UPDATE SCADCLI SET PAGATO=3 WHERE CODICEINTERNO=?", {pagataDopo});
+
+    const SqlVista vista = ComponiSQLInterrogazione({0, false}, v);
+    schedule::TMailScadCliForm f(nullptr, scad.get(), vista);
+    EXPECT_EQ(f.QueryAnteprima->fetchedCount(), 3);
+    script.expectMessage(ui::Kind::Confirmation, "Generare i contatti di segnalazione per le 3 scadenze visualizzate "
+                                                 "in anteprima?", ui::Yes);
+    script.expectMessage(ui::Kind::Warning, "Attenzione: file \"Vimbrost.dll\" mancante");
+    const int32_t lista = genera(f, "Solleciti", "7");
+    ASSERT_GT(lista, 0);
+    QStringList note;
+    for (int i = 1; i <= 4; ++i)
+        note << scalar("SELECT C.NOTE FROM CONTATT_LISTE_DETT D JOIN CONTATT C ON C.CODICE=D.CODICECONTATTO "
+                       "WHERE D.IDLISTA=? ORDER BY D.ID ROWS ? TO ?",
+                       {lista, i, i})
+                    .toString();
+    note.removeAll(QString());
+    // The view's order: by due date.
+    EXPECT_EQ(note, (QStringList{"Rata 1 scaduta il 01/09/2026 (01/09/2026), euro 58,00, <NIENTE>, <numerorata>",
+                                 "Rata 1 scaduta il 01/11/2026 (01/11/2026), euro 300,00, <NIENTE>, <numerorata>",
+                                 "Rata 1 scaduta il 02/12/2026 (02/12/2026), euro 3.806,40, <NIENTE>, <numerorata>"}));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM CONTATT").toInt(), 3);
 }
 
 TEST_F(MailScadCliTest, AFailedInsertLeavesNothing)

@@ -277,6 +277,67 @@ TEST_F(ContabilizzaTest, OneEntryForAllOnOneDate)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE ID_CONTABILIZZATO=?", {id}).toInt(), 2);
 }
 
+// One entry for all posts the bank's commissions as an entry per
+// instalment does: the customers credited with their instalments, the bank
+// with what reached it, the commissions with their cost. The bank's account
+// then stands where its statement does.
+TEST_F(ContabilizzaTest, OneEntryForAllPostsTheCommissionsTheBankKept)
+{
+    schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
+    apri(w);
+    const qint64 s = w.CodiceSessione();
+    sql("UPDATE EDITASCA SET PAGATO=1, NOTE=NULL, DATASCADENZA='2026-12-10' WHERE CODICEINTERNO IN (5, 6)");
+    // Reason 4 (neither customers nor suppliers) with the demo's commission
+    // of 3,50 kept by the bank.
+    sql("UPDATE CAUPAGC SET SPESEAGGIUNTIVEDA='D', CONTOSPESEAGGIUNTIVE='20002000003', IMPORTOSPESEAGGIUNTIVE=3.5 "
+        "WHERE ID=4");
+    ContabilizzazionePagamenti c(dmPtr, schedule::ModoScadenze{0, false}, s, false, false);
+    auto anteprima = c.CaricaAnteprima();
+    ASSERT_EQ(anteprima.size(), 2u);
+    CausalePagamento causale;
+    ASSERT_EQ(c.Verifica(anteprima, "4", true, causale), "");
+    auto reg = c.Componi(anteprima, causale, true, 0);
+    ASSERT_EQ(reg.size(), 1u);
+    c.Scrivi(reg, anteprima, true);
+    const qint64 id = reg[0].PNota.CodiceInterno;
+    EXPECT_EQ(righe(id), QStringList({"06001000001 D 4458.20", conto("C002") + " A 658.80 FT N° 5 del 04/11/2026",
+                                      conto("C001") + " A 3806.40 FT N° 4 del 20/10/2026", "20002000003 D 7.00"}));
+    EXPECT_EQ(scalar("SELECT IMPORTO FROM PNOTA WHERE CODICEINTERNO=?", {id}).toDouble(), 4465.20);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE ID_CONTABILIZZATO=?", {id}).toInt(), 2);
+
+    // Expenses charged to the customers (on the other side of the bank):
+    // the bank receives them with the instalments.
+    sql("UPDATE EDITASCA SET PAGATO=1, NOTE=NULL, DATASCADENZA='2026-12-11' WHERE CODICEINTERNO IN (7, 8)");
+    sql("UPDATE CAUPAGC SET SPESEAGGIUNTIVEDA='A', CONTOSPESEAGGIUNTIVE='30001000002', IMPORTOSPESEAGGIUNTIVE=2 "
+        "WHERE ID=4");
+    anteprima = c.CaricaAnteprima();
+    ASSERT_EQ(anteprima.size(), 2u);
+    ASSERT_EQ(c.Verifica(anteprima, "4", true, causale), "");
+    platform::Importo totale;
+    for (const auto &x : anteprima)
+        totale += x.importoRata;
+    reg = c.Componi(anteprima, causale, true, 0);
+    ASSERT_EQ(reg.size(), 1u);
+    const ledger::TMovimenti &m = reg[0].Movimenti;
+    ASSERT_EQ(m.size(), 4u);
+    EXPECT_EQ(m.front().ImportoTotale, totale + platform::Importo::fromCents(400));
+    EXPECT_EQ(m.back().Conto, "30001000002");
+    EXPECT_EQ(m.back().DareAvere, "A");
+    EXPECT_EQ(m.back().ImportoTotale, platform::Importo::fromCents(400));
+    c.Scrivi(reg, anteprima, true);
+
+    // A commission as large as an instalment is refused in this mode too.
+    sql("UPDATE CAUPAGC SET SPESEAGGIUNTIVEDA='D', CONTOSPESEAGGIUNTIVE='20002000003', IMPORTOSPESEAGGIUNTIVE=5000 "
+        "WHERE ID=4");
+    sql("UPDATE EDITASCA SET PAGATO=1, DATASCADENZA='2026-12-12' WHERE CODICEINTERNO IN (1, 2)");
+    anteprima = c.CaricaAnteprima();
+    ASSERT_FALSE(anteprima.empty());
+    EXPECT_TRUE(c.Verifica(anteprima, "4", true, causale).contains("ha le spese aggiuntive di \"5.000,00\" non inferiori"));
+    w.SegnaModificata();
+    script.expectMessage("procedere con l'aggiornamento?", ui::No);
+    w.ChiudiSessione();
+}
+
 TEST_F(ContabilizzaTest, AFailureAfterAnEntryKeepsNoEntryAndNoMark)
 {
     // An instalment carries the mark of an entry it never writes, on purpose.
