@@ -22,7 +22,9 @@
 #include "stock/TDataModuleVusk.h"
 
 #include <QFile>
+#include <QSet>
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -353,6 +355,7 @@ Impostazioni impostazioni(TDataModuleBruvoElab &dm, const Genere &g)
 struct FatturaLetta {
     QDate data;
     QString numero;
+    QString parte; // its customer (supplier)
     bool bolloAmmesso = false;
     int riga = 1;
     std::vector<QVariant> testata; // TDataModuleVusk::ColonneTestataTotali
@@ -362,12 +365,25 @@ struct FatturaLetta {
 // so (the transfer's own, or the header's).
 struct NotaLetta {
     QString data, numero, modelloRiferimento, intestatario, ragioneSociale, marca, modello, targa, km;
+    QString parte; // the party it is billed to (parteDi)
     Importo trasporto, imballo;
 };
+
+// The party a note is billed to, as its invoice's header takes it: the
+// billing party when the note names one, else its customer (a purchase
+// invoice: its supplier).
+QString parteDi(const db::Query &q, bool acquisti)
+{
+    const QString intestatario = q.asString(QStringLiteral("CODICEINTESTATARIOFATT"));
+    return !intestatario.isEmpty() ? intestatario
+           : acquisti              ? q.asString(QStringLiteral("CODICEFORNITORE"))
+                                   : q.asString(QStringLiteral("CODICECLIENTE"));
+}
 
 NotaLetta notaDa(const db::Query &q, const Genere &g, bool veicoli)
 {
     NotaLetta n;
+    n.parte = parteDi(q, g.acquisti);
     n.data = q.isNull(QStringLiteral("DATADOCUMENTO"))
                  ? QString()
                  : q.asDate(QStringLiteral("DATADOCUMENTO")).toString(QStringLiteral("dd/MM/yyyy"));
@@ -402,7 +418,22 @@ QString giunteRiferimento(bool veicoli)
            (veicoli ? QStringLiteral("\nLEFT JOIN VEICOLI RV ON A.CODICEVEICOLO=RV.CODICEVEICOLO") : QString());
 }
 
-enum class Esito { Riversata, GiaFatturata, TotaliNonComposti };
+enum class Esito { Riversata, GiaFatturata, TotaliNonComposti, AltraParte };
+
+// An invoice has one buyer (a purchase invoice one seller): a note billed to
+// another party is refused before anything is written.
+QString altraParte(const Genere &g, const QString &chiaveTesto, const QString &parteNota, const QString &destTesto,
+                   const QString &parteFattura)
+{
+    return QStringLiteral("Il %1 ID %2 è intestato a %3, la %4 ID %5 a %6: una fattura ha un solo intestatario. "
+                          "Il documento non è stato riversato.")
+        .arg(g.ddt ? QStringLiteral("DDT") : QStringLiteral("DDT di carico"), chiaveTesto,
+             parteNota.isEmpty() ? QStringLiteral("nessuno") : parteNota,
+             g.acquisti ? QStringLiteral("fattura di carico")
+             : g.ddt    ? QStringLiteral("fattura")
+                        : QStringLiteral("nota credito"),
+             destTesto, parteFattura.isEmpty() ? QStringLiteral("nessuno") : parteFattura);
+}
 
 // One note into the invoice in `tr`, nothing committed: the note's
 // invoiced mark claimed first, the spacer and reference rows, the rows,
@@ -412,7 +443,8 @@ enum class Esito { Riversata, GiaFatturata, TotaliNonComposti };
 // rolls back whatever the outcome but Riversata.
 Esito riversa(TDataModuleBruvoElab &dm, db::Database &d, const Genere &g, const Impostazioni &imp,
               db::Transaction &tr, qint64 chiave, const QString &chiaveTesto, qint64 dest, const QString &destTesto,
-              int selezione, const FatturaLetta *fatturaNota, const NotaLetta *notaLetta)
+              int selezione, const FatturaLetta *fatturaNota, const NotaLetta *notaLetta, QString &motivo,
+              QString *parteLetta = nullptr)
 {
     stock::TDataModuleVusk &vusk = *dm.DataModuleVusk();
     auto statement = [&](const QString &sql) -> db::Query & { return d.keptStatement(sql, tr); };
@@ -424,10 +456,12 @@ Esito riversa(TDataModuleBruvoElab &dm, db::Database &d, const Genere &g, const 
     if (fatturaNota) {
         fattura = *fatturaNota;
     } else {
-        db::Query &q = statement(QStringLiteral("SELECT DATADOCUMENTO,NDOCUMENTO,BOLLO,\n"
+        db::Query &q = statement(QStringLiteral("SELECT DATADOCUMENTO,NDOCUMENTO,BOLLO,%4 AS PARTEFATTURA,\n"
                                                 "(SELECT MAX(NRIGA) FROM %1 WHERE CODICEFATTURA=?) AS ULTIMA,\n%3\n"
                                                 "FROM %2 WHERE ID=?")
-                                     .arg(g.righe, g.fatture, colonneTotali.join(QLatin1Char(','))));
+                                     .arg(g.righe, g.fatture, colonneTotali.join(QLatin1Char(',')),
+                                          g.acquisti ? QStringLiteral("CODICEFORNITORE")
+                                                     : QStringLiteral("CODICECLIENTE")));
         q.bind(0, dest);
         q.bind(1, dest);
         q.open();
@@ -437,6 +471,7 @@ Esito riversa(TDataModuleBruvoElab &dm, db::Database &d, const Genere &g, const 
         }
         fattura.data = q.isNull(QStringLiteral("DATADOCUMENTO")) ? QDate() : q.asDate(QStringLiteral("DATADOCUMENTO"));
         fattura.numero = q.asString(QStringLiteral("NDOCUMENTO"));
+        fattura.parte = q.asString(QStringLiteral("PARTEFATTURA"));
         fattura.bolloAmmesso = q.asString(QStringLiteral("BOLLO")) != QLatin1String("No Bollo");
         fattura.riga = q.isNull(QStringLiteral("ULTIMA")) ? 1 : int(q.asInt(QStringLiteral("ULTIMA"))) + 1;
         for (const QString &c : colonneTotali)
@@ -452,12 +487,13 @@ Esito riversa(TDataModuleBruvoElab &dm, db::Database &d, const Genere &g, const 
     } else {
         const QString sql =
             g.ddt ? QStringLiteral("SELECT A.LINEA,A.DATADOCUMENTO,A.NDOCUMENTO,A.SPESETRASPORTO,A.SPESEIMBALLO,\n"
-                                   "A.CODICEINTESTATARIOFATT,%1L.RIFINFATT%2\nFROM DDT A%3\n"
+                                   "A.CODICEINTESTATARIOFATT,A.CODICECLIENTE,A.CODICEFORNITORE,%1L.RIFINFATT%2\nFROM DDT A%3\n"
                                    "LEFT JOIN LINEE L ON L.NOME=A.LINEA\nWHERE A.ID=?")
                         .arg(colonneRiferimento(imp.veicoli), imp.veicoli ? QStringLiteral(",A.KM") : QString(),
                              giunteRiferimento(imp.veicoli))
                   : QStringLiteral("SELECT A.LINEA,A.DATADOCUMENTO,A.NDOCUMENTO,A.SPESETRASPORTO,\n"
-                                   "A.SPESEIMBALLO,L.RIFINFATT FROM DDTCAR A\nLEFT JOIN LINEE L ON L.NOME=A.LINEA\n"
+                                   "A.SPESEIMBALLO,A.CODICEINTESTATARIOFATT,A.CODICECLIENTE,A.CODICEFORNITORE,\n"
+                                   "L.RIFINFATT FROM DDTCAR A\nLEFT JOIN LINEE L ON L.NOME=A.LINEA\n"
                                    "WHERE A.ID=?");
         db::Query &q = statement(sql);
         q.bind(0, chiave);
@@ -469,6 +505,12 @@ Esito riversa(TDataModuleBruvoElab &dm, db::Database &d, const Genere &g, const 
         nota = notaDa(q, g, imp.veicoli);
         q.close();
     }
+    if (nota.parte.trimmed() != fattura.parte.trimmed()) {
+        motivo = altraParte(g, chiaveTesto, nota.parte, destTesto, fattura.parte);
+        return Esito::AltraParte;
+    }
+    if (parteLetta)
+        *parteLetta = nota.parte;
     // The series' reference template came with the note.
     QString riferimento = riferimentoDa(nota.modelloRiferimento, nota.data, nota.numero);
     if (imp.veicoli && !riferimento.isEmpty())
@@ -676,23 +718,25 @@ Esito riversa(TDataModuleBruvoElab &dm, db::Database &d, const Genere &g, const 
 
 // A transfer's failure shown: a statement (with its text saved for a
 // purchase invoice), or a read.
-void erroreRiversamento(const Genere &g, const QString &chiaveTesto, const QString &destTesto, const Fallimento &f)
+void erroreRiversamento(const Genere &g, const QString &chiaveTesto, const QString &destTesto, const Fallimento &f,
+                        const QString &dopo = QString())
 {
     if (g.acquisti) {
         salvaTesto(QStringLiteral("Errore.sql"), f.testo);
         ui::error(QStringLiteral("Errore interno di riversamento del DDT di carico ") + chiaveTesto +
                   (f.bollo ? QStringLiteral(" nella fattura di carico") : QStringLiteral(" nella fattura di carico ")) +
-                  destTesto + QStringLiteral(". Controllare il file Errore.sql"));
+                  destTesto + QStringLiteral(". Controllare il file Errore.sql") + dopo);
     } else if (!g.ddt) {
         ui::error(QStringLiteral("Errore interno di riversamento del DDT di carico ") + chiaveTesto +
-                  QStringLiteral(" nella nota credito ") + destTesto + QStringLiteral(":\n") + f.message());
+                  QStringLiteral(" nella nota credito ") + destTesto + QStringLiteral(":\n") + f.message() + dopo);
     } else {
         ui::error(QStringLiteral("Errore interno di riversamento del DDT ") + chiaveTesto + QStringLiteral(" nella ") +
-                  QStringLiteral("fattura ") + destTesto + QStringLiteral(":\n") + f.message());
+                  QStringLiteral("fattura ") + destTesto + QStringLiteral(":\n") + f.message() + dopo);
     }
 }
 
-void erroreLettura(const Genere &g, const QString &chiaveTesto, const QString &destTesto, const db::Error &e)
+void erroreLettura(const Genere &g, const QString &chiaveTesto, const QString &destTesto, const db::Error &e,
+                   const QString &dopo = QString())
 {
     ui::error(QStringLiteral("Errore interno di riversamento del %1 %2 nella %3 %4:\n")
                   .arg(g.ddt ? QStringLiteral("DDT") : QStringLiteral("DDT di carico"), chiaveTesto,
@@ -700,12 +744,14 @@ void erroreLettura(const Genere &g, const QString &chiaveTesto, const QString &d
                        : g.ddt    ? QStringLiteral("fattura")
                                   : QStringLiteral("nota credito"),
                        destTesto) +
-              e.message());
+              e.message() + dopo);
 }
 
 // The transfer's outcome in `scope`: committed when done (a failed commit
-// is the transfer's failure), else undone and shown. The invoice key, or 0.
-int concludi(db::WriteScope &scope, Esito esito, const Genere &g, const QString &chiaveTesto, qint64 dest)
+// is the transfer's failure), else undone and shown (with `dopo` appended,
+// run once the transfer is undone). The invoice key, or 0.
+int concludi(db::WriteScope &scope, Esito esito, const Genere &g, const QString &chiaveTesto, qint64 dest,
+             const QString &motivo, const std::function<QString()> &dopo = {})
 {
     switch (esito) {
     case Esito::Riversata:
@@ -717,10 +763,19 @@ int concludi(db::WriteScope &scope, Esito esito, const Genere &g, const QString 
         return int(dest);
     case Esito::GiaFatturata:
         scope.rollback();
-        ui::error(giaFatturato(g.note == QLatin1String("DDT"), chiaveTesto));
+        ui::error(giaFatturato(g.note == QLatin1String("DDT"), chiaveTesto) + (dopo ? dopo() : QString()));
         return 0;
     case Esito::TotaliNonComposti:
         scope.rollback();
+        if (dopo) {
+            const QString detto = dopo();
+            if (!detto.isEmpty())
+                ui::error(detto.trimmed());
+        }
+        return 0;
+    case Esito::AltraParte:
+        scope.rollback();
+        ui::error(motivo);
         return 0;
     }
     return 0;
@@ -735,17 +790,36 @@ static int gira(TDataModuleBruvoElab &dm, db::Database &d, const Genere &g, cons
     const qint64 dest = chiaveDa(destTesto);
     const Impostazioni imp = impostazioni(dm, g);
     db::WriteScope scope(d, db::TransactionParams::concurrencyNoWait());
-    try {
-        const Esito esito = riversa(dm, d, g, imp, scope.transaction(), chiave, chiaveTesto, dest, destTesto,
-                                    selezione, nullptr, nullptr);
-        return concludi(scope, esito, g, chiaveTesto, dest);
-    } catch (const Fallimento &f) {
+    // A header made for this note that the note did not go into (another
+    // user invoiced it, or is invoicing it at this moment; a write failed)
+    // would stay numbered and empty, a gap in its series: once the transfer
+    // is undone, the header goes if it still has no rows and is the note's
+    // party's, and gives its number back. Said after the transfer's message.
+    QString parte;
+    auto liberaTestata = [&]() -> QString {
         scope.rollback();
-        erroreRiversamento(g, chiaveTesto, destTesto, f);
+        if (parte.isNull())
+            return QString();
+        const QString numero = dm.DataModuleVusk()->EliminaTestataVuota(g.acquisti, dest, parte);
+        return numero.isNull() ? QString()
+                               : QStringLiteral("\nLa %1 ID %2 (numero %3), rimasta senza righe, è stata eliminata.")
+                                     .arg(g.acquisti ? QStringLiteral("fattura di carico")
+                                          : g.ddt    ? QStringLiteral("fattura")
+                                                     : QStringLiteral("nota credito"),
+                                          destTesto, numero.isEmpty() ? QStringLiteral("-") : numero);
+    };
+    try {
+        QString motivo;
+        const Esito esito = riversa(dm, d, g, imp, scope.transaction(), chiave, chiaveTesto, dest, destTesto,
+                                    selezione, nullptr, nullptr, motivo, &parte);
+        return concludi(scope, esito, g, chiaveTesto, dest, motivo, liberaTestata);
+    } catch (const Fallimento &f) {
+        const QString detto = liberaTestata();
+        erroreRiversamento(g, chiaveTesto, destTesto, f, detto);
         return 0;
     } catch (const db::Error &e) {
-        scope.rollback();
-        erroreLettura(g, chiaveTesto, destTesto, e);
+        const QString detto = liberaTestata();
+        erroreLettura(g, chiaveTesto, destTesto, e, detto);
         return 0;
     }
 }
@@ -763,7 +837,7 @@ enum class Testata { FatturaDaDdt, FatturaCar, FatturaCarNum, NotaCredito };
 // transaction, committed once (the series' turn held to the end).
 static int generaTestata(TDataModuleBruvoElab &dm, db::Database &archivio, Testata genere, const QString &chiaveTesto,
                          const QString &dataTesto, const QString &tipo, const QString *numero,
-                         std::optional<int> selezioneGiro = std::nullopt)
+                         std::optional<int> selezioneGiro = std::nullopt, const QStringList &altreNote = {})
 {
     const bool ddt = genere == Testata::FatturaDaDdt;
     const bool acquisti = genere == Testata::FatturaCar || genere == Testata::FatturaCarNum;
@@ -930,20 +1004,30 @@ static int generaTestata(TDataModuleBruvoElab &dm, db::Database &archivio, Testa
     FatturaLetta fattura;
     fattura.data = ritornati.value(0).toDate();
     fattura.numero = ritornati.value(1).toString();
+    fattura.parte = parte;
     fattura.bolloAmmesso = ritornati.value(2).toString() != QLatin1String("No Bollo");
     fattura.testata.assign(ritornati.begin() + 3, ritornati.end());
+    // The notes after the first, each into the invoice as it stands in this
+    // transaction: any failure undoes the whole invoice.
     const qint64 dest = nuova.toLongLong();
+    QString notaGirata = chiaveTesto;
     try {
-        const Esito esito = riversa(dm, archivio, genereGiro, imp, tr, chiave, chiaveTesto, dest, nuova,
-                                    *selezioneGiro, &fattura, &*notaLetta);
-        return concludi(scope, esito, genereGiro, chiaveTesto, dest);
+        QString motivo;
+        Esito esito = riversa(dm, archivio, genereGiro, imp, tr, chiave, chiaveTesto, dest, nuova, *selezioneGiro,
+                              &fattura, &*notaLetta, motivo);
+        for (qsizetype i = 0; esito == Esito::Riversata && i < altreNote.size(); ++i) {
+            notaGirata = altreNote[i];
+            esito = riversa(dm, archivio, genereGiro, imp, tr, chiaveDa(notaGirata), notaGirata, dest, nuova, *selezioneGiro,
+                            nullptr, nullptr, motivo);
+        }
+        return concludi(scope, esito, genereGiro, notaGirata, dest, motivo);
     } catch (const Fallimento &f) {
         scope.rollback();
-        erroreRiversamento(genereGiro, chiaveTesto, nuova, f);
+        erroreRiversamento(genereGiro, notaGirata, nuova, f);
         return 0;
     } catch (const db::Error &e) {
         scope.rollback();
-        erroreLettura(genereGiro, chiaveTesto, nuova, e);
+        erroreLettura(genereGiro, notaGirata, nuova, e);
         return 0;
     }
 }
@@ -960,6 +1044,27 @@ int TDataModuleBruvoElab::FatturaDaDDTI(const QString &idDdt, const QString &dat
     if (!moduliAssegnati(true))
         return 0;
     return generaTestata(*this, archivio(), Testata::FatturaDaDdt, idDdt, data, tipo, nullptr, selezione);
+}
+
+int TDataModuleBruvoElab::FatturaDaDDTI(const QStringList &idDdt, const QString &data, const QString &tipo,
+                                        int selezione)
+{
+    if (idDdt.isEmpty() || !moduliAssegnati(true))
+        return 0;
+    // A note named twice would be refused as invoiced at its second
+    // transfer, the first undone with it: said before anything is written.
+    QSet<qint64> viste;
+    for (const QString &n : idDdt)
+        if (const qint64 k = chiaveDa(n); viste.contains(k)) {
+            ui::error(QStringLiteral("Il DDT ID %1 è indicato più volte: ogni DDT va in fattura una volta sola. "
+                                     "Nessuna fattura creata.")
+                          .arg(n.trimmed()));
+            return 0;
+        } else {
+            viste.insert(k);
+        }
+    return generaTestata(*this, archivio(), Testata::FatturaDaDdt, idDdt.first(), data, tipo, nullptr, selezione,
+                         idDdt.mid(1));
 }
 
 int TDataModuleBruvoElab::GeneraTestataFTCarDaDDTCarI(const QString &idDdtCar, const QString &data,

@@ -50,12 +50,14 @@ bool TDataModuleBruvoElab::riportaRiga(TipoRiporto tipo, const QString &idDocume
     archivio().execute(QStringLiteral("SAVEPOINT RIPORTORIGA"), &tr);
     try {
         RiportoDocumento rd(*this, tipo, idDocumento);
-        if (!rd.riporta(riga, modo) || !rd.ricalcola()) {
+        if (!rd.riporta(riga, modo)) {
             annullaDa(tr, "RIPORTORIGA");
             return false;
         }
         tr.commitRetaining();
-        return true;
+        // The carried articles' progressives from what is committed now,
+        // this carry included.
+        return rd.ricalcola();
     } catch (...) {
         annullaDa(tr, "RIPORTORIGA");
         throw;
@@ -223,9 +225,7 @@ bool TDataModuleBruvoElab::riportaTutto(TipoRiporto tipo, const QString &idDocum
                     break;
             }
         }
-        if (ok)
-            ok = rd.ricalcola();
-        return fine(ok);
+        return fine(ok) && rd.ricalcola();
     } catch (...) {
         fine(false);
         throw;

@@ -8,6 +8,7 @@
 #include "framework/session/TTabXForm.h"
 #include "framework/util/Utils.h"
 #include "platform/db/ReadScope.h"
+#include "platform/db/WriteScope.h"
 #include "platform/ui/Interaction.h"
 #include "stock/ImportoRiga.h"
 #include "stock/TRicalcoloProgMag.h"
@@ -968,20 +969,26 @@ bool RiportoDocumento::ricalcola()
     if (m_ordineArticoli.empty())
         return true;
     TTabXForm *s = m_dm.Sessione();
+    // After the carry is committed, in a transaction of its own that reads
+    // what is committed: the session's snapshot does not see a progressive
+    // row another user added after it began (adding one again collides with
+    // it on every retry) nor the movements committed since.
     try {
-        s->IBTransaction1.start();
+        db::WriteScope scope(s->IBDatabase1, db::TransactionParams::readCommitted(false));
+        db::Transaction &tr = scope.transaction();
         if (m_ordineArticoli.size() == 1) {
-            stock::TRicalcoloProgMag r(nullptr, s, s->IBTransaction1);
+            stock::TRicalcoloProgMag r(nullptr, s, tr);
             r.SettaMagazzinoApertura(d->magazzino.toInt(), d->apertura.toInt(), stock::TDataModuleMagF::oggi());
             r.CaricaArticolo(m_ordineArticoli.front().first, m_ordineArticoli.front().second);
             r.Ricalcola(false);
         } else {
-            stock::TRicalcolatoreProgressivi r(nullptr, s, s->IBTransaction1);
+            stock::TRicalcolatoreProgressivi r(nullptr, s, tr);
             r.SettaMagazzinoApertura(d->magazzino.toInt(), d->apertura.toInt(), stock::TDataModuleMagF::oggi());
             for (const auto &[c, e] : m_ordineArticoli)
                 r.AggiungiArticolo(c, e);
             r.Ricalcola(false);
         }
+        scope.commit();
         return true;
     } catch (const std::exception &err) {
         const auto *dbe = dynamic_cast<const db::Error *>(&err);

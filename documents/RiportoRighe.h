@@ -5,8 +5,8 @@
 // orders, the reference and note rows of the whole-order transfers).
 //
 // A carrier works in the session's main transaction and commits nothing:
-// its caller commits once, after the last row and the recalculation of the
-// articles carried (a single row), or after the whole order.
+// its caller commits once, after the last row (a single row) or after the
+// whole order, and then has the articles carried recalculated.
 
 #include "documents/RigaDati.h"
 #include "platform/core/Importo.h"
@@ -114,8 +114,9 @@ public:
     int prossimaRiga();
     void saltaRiga() { prossimaRiga(); ++m_riga; }
 
-    // Recalculates the progressives of the articles carried, in the session's
-    // main transaction. False after a message.
+    // Recalculates the progressives of the articles carried, once the carry
+    // is committed, in a read-committed transaction of its own, committed
+    // there. False after a message (the carry stays committed).
     bool ricalcola();
 
     const QString &ultimoCodice() const { return m_ultimoCodice; }

@@ -385,7 +385,11 @@ public:
     // expenses, the stamp duty over the invoice's rows (this transfer's
     // included), the totals and the note's invoiced mark, all in a
     // transaction of their own committed once; a failure leaves invoice and
-    // note as they were. The invoice key, 0 on failure (shown). Selection:
+    // note as they were, but for a header still without rows, which goes
+    // (its number given back) rather than stay numbered and empty. A note
+    // billed to another party than the invoice's is refused with nothing
+    // written: an invoice has one buyer. The invoice key, 0 on failure
+    // (shown). Selection:
     // 0 every row (a delivery note's without "<ESCL. FATT.>"), 1 rows with
     // an article, 2 those or "<DESC. AGG.>" rows, 3 rows with a quantity or
     // "<DESC. AGG.>" rows, any other value every row.
@@ -397,6 +401,13 @@ public:
     // writing at that moment is waited for (AttesaTurnoSecondi) before it
     // is refused. The new key, 0 on failure (shown).
     int FatturaDaDDTI(const QString &idDdt, const QString &data, const QString &tipo, int selezione);
+    // One invoice from several delivery notes of one party: the header from
+    // the first, then every note transferred into it in the order given, in
+    // that one transaction: any failure (a note of another party, one
+    // already invoiced, one named twice, refused before anything is
+    // written) leaves no invoice, no number taken and no note invoiced. The
+    // new key, 0 on failure (shown).
+    int FatturaDaDDTI(const QStringList &idDdt, const QString &data, const QString &tipo, int selezione);
     int GiraDDTCarSuFTCarI(const QString &idDdtCar, const QString &idFattura, int selezione);
     int GiraDDTCarSuNotaCredI(const QString &idDdtCar, const QString &idNota, int selezione);
     // The series' reference to a note ("RIFINFATT" with DATADOC and

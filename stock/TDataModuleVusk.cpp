@@ -434,6 +434,47 @@ QString TDataModuleVusk::ScriviTestataFattura(db::Transaction &tr, bool acquisti
     return chiave;
 }
 
+QString TDataModuleVusk::EliminaTestataVuota(bool acquisti, qint64 chiave, const QString &parte)
+{
+    const QString tabella = acquisti ? QStringLiteral("FATTURECAR") : QStringLiteral("FATTURE");
+    db::TransactionParams tp = db::TransactionParams::readCommitted(true);
+    tp.lockTimeout = AttesaTurnoSecondi;
+    try {
+        db::WriteScope scope(archivio(), tp);
+        db::Transaction &tr = scope.transaction();
+        QString serie;
+        {
+            db::Query q(archivio(), &tr, QStringLiteral("SELECT LINEA FROM %1 WHERE ID=?").arg(tabella));
+            q.bind(0, chiave);
+            q.open();
+            if (q.eof())
+                return QString();
+            serie = q.asString(QStringLiteral("LINEA"));
+        }
+        // Under the turn, no other header of the series is being numbered
+        // against this one's number.
+        prendiTurno(archivio(), tr, tabella, serie, qint64(AttesaTurnoSecondi) * 1000);
+        db::Query d(archivio(), &tr,
+                    QStringLiteral("DELETE FROM %1 F WHERE F.ID=? AND COALESCE(F.%2,'')=? AND NOT EXISTS "
+                                   "(SELECT 1 FROM %3 R WHERE R.CODICEFATTURA=F.ID) RETURNING F.NDOCUMENTO")
+                        .arg(tabella, acquisti ? QStringLiteral("CODICEFORNITORE") : QStringLiteral("CODICECLIENTE"),
+                             acquisti ? QStringLiteral("RIGHEFATTURECAR") : QStringLiteral("RIGHE")));
+        d.bind(0, chiave);
+        d.bind(1, parte.trimmed());
+        d.exec();
+        const bool eliminata = d.rowsAffected() == 1;
+        const QString numero = d.value(0).isNull() ? QStringLiteral("") : d.value(0).toString();
+        d.close();
+        if (!eliminata)
+            return QString();
+        scope.commit();
+        return numero;
+    } catch (const db::Error &) {
+        // Held by someone, or the turn not to be had: it stays as it is.
+        return QString();
+    }
+}
+
 bool TDataModuleVusk::InserisciTestataFattura(QString &chiave, const QString &serie, const QDate &data,
                                               const QString &tipo)
 {

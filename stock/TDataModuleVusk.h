@@ -118,6 +118,13 @@ public:
     // `ritorno` names columns of the header as written (the archive's
     // defaults and triggers included), read back by the INSERT itself into
     // `ritornati`.
+    // A header that a failed transfer left without rows, deleted under its
+    // series' turn in a transaction of its own, committed, when it still
+    // has no rows and is still `parte`'s (its customer, a purchase
+    // invoice's supplier): its number is not left on an empty invoice, and
+    // is given back when it is its series' highest. Its number ("" when it
+    // had none) when it went; a null text when it stays (nothing shown).
+    QString EliminaTestataVuota(bool acquisti, qint64 chiave, const QString &parte);
     QString ScriviTestataFattura(db::Transaction &tr, bool acquisti, const QString &serie, const QDate &data,
                                  const QString &tipo, const QString *numero = nullptr,
                                  const QStringList &colonne = {}, const QVariantList &valori = {},

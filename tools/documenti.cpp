@@ -492,7 +492,8 @@ void operazioniFatturazione(std::map<QString, Operazione> &o)
     }
     o["FatturaDDT"] = {
         "DATA TIPO SELEZIONE ID_DDT...",
-        "fattura i DDT in una sola fattura: la testata dal primo, poi ciascun DDT riversato (i DDT di un cliente)",
+        "fattura i DDT in una sola fattura: la testata dal primo, poi ciascun DDT riversato (i DDT di un cliente), "
+        "tutto o niente",
         [](TTabXForm &s, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
             if (a.size() < 4)
                 return false;
@@ -525,17 +526,15 @@ void operazioniFatturazione(std::map<QString, Operazione> &o)
                     }
                 }
             }
-            // The first note's header and transfer are one operation: a failure
-            // leaves no invoice and no number taken.
-            const int f = d.FatturaDaDDTI(a[primo], a[0], a[1], sel);
+            // The header and the transfer of every note are one operation: a
+            // failure (a note named twice among them) leaves no invoice, no
+            // number taken and no note invoiced.
+            const int f = d.FatturaDaDDTI(a.mid(primo), a[0], a[1], sel);
             if (f <= 0)
                 return false;
-            bool ok = true;
-            for (const QString &ddt : a.mid(primo + 1))
-                ok = d.GiraDDTSuFTI(ddt, QString::number(f), sel) > 0 && ok;
             stampaTestata(s, "FATTURE", f);
             stampaRighe(s, "RIGHE", "CODICEFATTURA", QString::number(f));
-            return ok;
+            return true;
         }};
     o["ComponiDicituraRifInFatt"] = {"SERIE DATA NUMERO", "il riferimento alla nota nelle righe della fattura",
                                      [](TTabXForm &, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a,

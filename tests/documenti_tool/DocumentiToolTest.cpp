@@ -306,6 +306,37 @@ TEST(DocumentiTool, NotesOfDifferentPartiesAreNotBilledTogether)
     }
 }
 
+// A note named twice is refused before anything is written; a note of
+// another customer carried into an invoice that exists is refused, and the
+// invoice and the note stay as they were.
+TEST(DocumentiTool, ANoteNamedTwiceOrOfAnotherCustomerWritesNothing)
+{
+    qt::TestInstallation inst;
+    const auto stato = [&] {
+        return campo(inst.archivePath(), "SELECT COUNT(*) || '|' || (SELECT COUNT(*) FROM RIGHE) || '|' || (SELECT "
+                                         "SUM(COALESCE(FATTURATO, 0)) FROM DDT) || '|' || (SELECT "
+                                         "LIST(TOTALEDOCUMENTO) FROM FATTURE) FROM FATTURE");
+    };
+    const QString prima = stato();
+    const Esito due = esegui(inst.folder(), {"FatturaDDT", "31/12/2026", "FT", "0", "4301", "4301"});
+    EXPECT_EQ(due.codice, 1) << racconta(due);
+    EXPECT_TRUE(due.errori.contains("Il DDT ID 4301 ")) << racconta(due);
+    EXPECT_TRUE(due.errori.contains(" indicato pi")) << racconta(due);
+    EXPECT_TRUE(due.uscita.contains("FatturaDDT: non riuscita")) << racconta(due);
+    EXPECT_EQ(stato(), prima);
+
+    const Esito una = esegui(inst.folder(), {"FatturaDDT", "31/12/2026", "FT", "0", "4301"});
+    ASSERT_EQ(una.codice, 0) << racconta(una);
+    const QString f = campo(inst.archivePath(), "SELECT IDFATTURA FROM DDT WHERE ID=4301");
+    const QString fatturata = stato();
+    const Esito altro = esegui(inst.folder(), {"GiraDDTSuFTI", "4302", f, "0"});
+    EXPECT_EQ(altro.codice, 1) << racconta(altro);
+    EXPECT_TRUE(altro.errori.contains("Il DDT ID 4302 ")) << racconta(altro);
+    EXPECT_TRUE(altro.errori.contains(" intestato a C003, la fattura ID " + f + " a C002")) << racconta(altro);
+    EXPECT_EQ(stato(), fatturata);
+    EXPECT_EQ(campo(inst.archivePath(), "SELECT COALESCE(FATTURATO, 0) FROM DDT WHERE ID=4302"), "0");
+}
+
 // A note that does not exist: the module's message, a failure, and no
 // invoice header left behind.
 TEST(DocumentiTool, AMissingNoteFailsAndWritesNothing)

@@ -132,7 +132,169 @@ protected:
         const QVariant x = scalar(sql, p);
         return x.isNull() ? QStringLiteral("-") : x.toString();
     }
+    // The data modules of a second user, on the second session.
+    documents::TDataModuleBruvoElab &secondoUtente()
+    {
+        if (!bruvo2) {
+            altro();
+            mag2 = std::make_unique<stock::TDataModuleMagF>(nullptr, sessione2.get());
+            mag2->MagazzinoCorrente = "1";
+            mag2->CheckUltimaApertura();
+            vusk2 = std::make_unique<stock::TDataModuleVusk>(nullptr, sessione2.get());
+            vusk2->SettaDataModuleMagF(mag2.get());
+            bruvo2 = std::make_unique<documents::TDataModuleBruvoElab>(nullptr, sessione2.get());
+            bruvo2->SettaDataModuleMagF(mag2.get());
+            bruvo2->SettaDataModuleVusk(vusk2.get());
+        }
+        return *bruvo2;
+    }
+    void TearDown() override
+    {
+        bruvo2.reset();
+        vusk2.reset();
+        mag2.reset();
+        OrdiniTest::TearDown();
+    }
+    void dueUtentiUnaNota();
+    std::unique_ptr<stock::TDataModuleMagF> mag2;
+    std::unique_ptr<stock::TDataModuleVusk> vusk2;
+    std::unique_ptr<documents::TDataModuleBruvoElab> bruvo2;
 };
+
+// Two users each make an invoice header from one note, then carry the note
+// into it. The second transfer is refused, and its header, left without
+// rows, goes with the refusal and gives its number back; the same when the
+// note is held by the first user's transfer at that very moment. The series
+// keeps no empty invoice and no gap.
+void Fatturazione::dueUtentiUnaNota()
+{
+    controllaInvarianti = true;
+    documents::TDataModuleBruvoElab &altroUtente = secondoUtente();
+    nota(false, 9720, "95", {{"TAV-NOCE", "Tavolo", "1", "690", "690", "22"}});
+    nota(false, 9721, "96", {{"SED-NOCE", "Sedia", "2", "129", "258", "22"}});
+    auto numero = [&](int id) { return campo("SELECT NDOCUMENTO FROM FATTURE WHERE ID=?", {id}); };
+    const int f = bruvo->GeneraTestataFTDaDDTI("9720", "31/01/2027", "FT");
+    const int g = altroUtente.GeneraTestataFTDaDDTI("9720", "31/01/2027", "FT");
+    ASSERT_GT(f, 0);
+    ASSERT_GT(g, 0);
+    EXPECT_EQ(numero(g), "0002");
+    ASSERT_EQ(bruvo->GiraDDTSuFTI("9720", QString::number(f), 0), f);
+    script.expectMessage(ui::Kind::Error, "Attenzione: il DDT ID 9720 è già stato fatturato");
+    EXPECT_EQ(altroUtente.GiraDDTSuFTI("9720", QString::number(g), 0), 0);
+    EXPECT_TRUE(script.log().last().contains(QStringLiteral("La fattura ID %1 (numero 0002), rimasta senza righe, è "
+                                                            "stata eliminata.")
+                                                 .arg(g)))
+        << script.log().last().toStdString();
+    EXPECT_EQ(campo("SELECT COUNT(*) FROM FATTURE WHERE ID=?", {g}), "0");
+    EXPECT_EQ(campo("SELECT FATTURATO || '|' || IDFATTURA FROM DDT WHERE ID=9720"), QStringLiteral("1|%1").arg(f));
+
+    // The number is free again.
+    const int h = altroUtente.GeneraTestataFTDaDDTI("9721", "31/01/2027", "FT");
+    EXPECT_EQ(numero(h), "0002");
+    // The first user's header for the same note, while the second user's
+    // transfer holds the note: refused, and gone.
+    const int k = bruvo->GeneraTestataFTDaDDTI("9721", "31/01/2027", "FT");
+    EXPECT_EQ(numero(k), "0003");
+    {
+        db::Transaction inCorso(altro().Archivio(), db::TransactionParams::concurrencyNoWait());
+        inCorso.start();
+        altro().Archivio().execute("UPDATE DDT SET FATTURATO=FATTURATO WHERE ID=9721", &inCorso);
+        script.expectMessage(ui::Kind::Error,
+                             QStringLiteral("Errore interno di riversamento del DDT 9721 nella fattura %1:").arg(k));
+        EXPECT_EQ(bruvo->GiraDDTSuFTI("9721", QString::number(k), 0), 0);
+        EXPECT_TRUE(script.log().last().contains("rimasta senza righe")) << script.log().last().toStdString();
+        inCorso.rollback();
+    }
+    EXPECT_EQ(campo("SELECT COUNT(*) FROM FATTURE WHERE ID=?", {k}), "0");
+    ASSERT_EQ(altroUtente.GiraDDTSuFTI("9721", QString::number(h), 0), h);
+    EXPECT_EQ(campo("SELECT LIST(NDOCUMENTO, ',') FROM (SELECT NDOCUMENTO FROM FATTURE WHERE LINEA='FX' "
+                    "ORDER BY NDOCUMENTO)"),
+              "0001,0002");
+    EXPECT_EQ(campo("SELECT COUNT(*) FROM FATTURE F WHERE LINEA='FX' AND NOT EXISTS "
+                    "(SELECT 1 FROM RIGHE R WHERE R.CODICEFATTURA=F.ID)"),
+              "0");
+    EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+}
+
+TEST_F(Fatturazione, TwoUsersInvoicingOneNoteLeaveNoEmptyNumberedInvoice)
+{
+    dueUtentiUnaNota();
+}
+
+class FatturazioneServer : public Fatturazione {
+protected:
+    FatturazioneServer() { suServer = true; }
+};
+
+TEST_F(FatturazioneServer, TwoUsersInvoicingOneNoteLeaveNoEmptyNumberedInvoice)
+{
+    dueUtentiUnaNota();
+}
+
+// An invoice has one buyer: the transfer refuses a note billed to another
+// party than the invoice's, with nothing written (a purchase invoice the
+// same for another supplier); the note's billing party, when it names
+// one, is what counts. One invoice from several notes is refused whole.
+TEST_F(Fatturazione, ANoteOfAnotherPartyIsNotTransferred)
+{
+    controllaInvarianti = true;
+    nota(false, 9700, "90", {{"TAV-NOCE", "Tavolo", "1", "690", "690", "22"}});
+    nota(false, 9701, "91", {{"SED-NOCE", "Sedia", "6", "129", "774", "22"}}, "10");
+    sql("UPDATE DDT SET CODICECLIENTE='C002' WHERE ID=9701");
+    const int f = bruvo->FatturaDaDDTI("9700", "31/01/2027", "FT", 0);
+    ASSERT_GT(f, 0);
+    const QStringList righe = righeDi("RIGHE", f);
+    const QString testata = "SELECT SPESETRASPORTO || '|' || TOTALEDOCUMENTO FROM FATTURE WHERE ID=?";
+    const QString prima = campo(testata, {f});
+    const QString nota9701 = "SELECT COALESCE(FATTURATO, 0) || '|' || COALESCE(IDFATTURA, 0) FROM DDT WHERE ID=9701";
+    script.expectMessage(ui::Kind::Error,
+                         QStringLiteral("Il DDT ID 9701 è intestato a C002, la fattura ID %1 a C001: una fattura ha un "
+                                        "solo intestatario.")
+                             .arg(f));
+    EXPECT_EQ(bruvo->GiraDDTSuFTI("9701", QString::number(f), 0), 0);
+    EXPECT_EQ(righeDi("RIGHE", f), righe);
+    EXPECT_EQ(campo(testata, {f}), prima);
+    EXPECT_EQ(campo(nota9701), "0|0");
+    // Billed to C001, it goes in.
+    sql("UPDATE DDT SET CODICEINTESTATARIOFATT='C001' WHERE ID=9701");
+    EXPECT_EQ(bruvo->GiraDDTSuFTI("9701", QString::number(f), 0), f);
+    EXPECT_EQ(campo(nota9701), QStringLiteral("1|%1").arg(f));
+
+    // A goods-in note of another supplier.
+    nota(true, 9702, "B-90", {{"SED-NOCE", "Sedia", "1", "80", "80", "22"}});
+    nota(true, 9703, "B-91", {{"SED-NOCE", "Sedia", "2", "80", "160", "22"}});
+    sql("UPDATE DDTCAR SET CODICEFORNITORE='F002' WHERE ID=9703");
+    const int h = bruvo->GeneraTestataFTCarDaDDTCarI("9702", "31/01/2027", "FF");
+    ASSERT_EQ(bruvo->GiraDDTCarSuFTCarI("9702", QString::number(h), 0), h);
+    script.expectMessage(ui::Kind::Error,
+                         QStringLiteral("Il DDT di carico ID 9703 è intestato a F002, la fattura di carico ID %1 a F001")
+                             .arg(h));
+    EXPECT_EQ(bruvo->GiraDDTCarSuFTCarI("9703", QString::number(h), 0), 0);
+    EXPECT_EQ(righeDi("RIGHEFATTURECAR", h).size(), 2);
+    EXPECT_EQ(campo("SELECT COALESCE(FATTURATO, 0) FROM DDTCAR WHERE ID=9703"), "0");
+
+    // Several notes into one invoice by one call: one of another party, or
+    // one named twice, and nothing is written.
+    nota(false, 9704, "92", {{"TAV-NOCE", "Tavolo", "1", "690", "690", "22"}});
+    nota(false, 9705, "93", {{"SED-NOCE", "Sedia", "1", "129", "129", "22"}});
+    sql("UPDATE DDT SET CODICECLIENTE='C002' WHERE ID=9705");
+    const QString fatture = "SELECT COUNT(*) || '|' || (SELECT COUNT(*) FROM RIGHE) || '|' || "
+                            "(SELECT SUM(COALESCE(FATTURATO, 0)) FROM DDT) FROM FATTURE";
+    const QString stato = campo(fatture);
+    script.expectMessage(ui::Kind::Error, "Il DDT ID 9705 è intestato a C002, la fattura ID ");
+    EXPECT_EQ(bruvo->FatturaDaDDTI(QStringList{"9704", "9705"}, "31/01/2027", "FT", 0), 0);
+    EXPECT_EQ(campo(fatture), stato);
+    script.expectMessage(ui::Kind::Error, "Il DDT ID 9704 è indicato più volte");
+    EXPECT_EQ(bruvo->FatturaDaDDTI(QStringList{"9704", " 9704"}, "31/01/2027", "FT", 0), 0);
+    EXPECT_EQ(campo(fatture), stato);
+    // Two notes of one party: one invoice, numbered on.
+    sql("UPDATE DDT SET CODICECLIENTE='C001' WHERE ID=9705");
+    const int g = bruvo->FatturaDaDDTI(QStringList{"9704", "9705"}, "31/01/2027", "FT", 0);
+    ASSERT_GT(g, 0);
+    EXPECT_EQ(campo("SELECT LIST(DISTINCT IDFATTURA) FROM DDT WHERE ID IN (9704, 9705)"), QString::number(g));
+    EXPECT_EQ(campo("SELECT TOTALEDOCUMENTO FROM FATTURE WHERE ID=?", {g}), "999.18");
+    EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+}
 
 TEST_F(Fatturazione, TwoNotesIntoOneInvoice)
 {
@@ -145,6 +307,8 @@ TEST_F(Fatturazione, TwoNotesIntoOneInvoice)
     nota(false, 9602, "32", {{"SED-NOCE", "Sedia in noce", "4", "129", "516", "22"}}, "10");
     sql("UPDATE DDT SET CODICEINTESTATARIOFATT='C002', AGENTE='AG01', BANCA='Banca dell''Adriatico', "
         "CODICEPAGAMENTO=1, DECORRENZAPAGAMENTO='2027-01-31' WHERE ID=9601");
+    // Both billed to C002: an invoice has one buyer.
+    sql("UPDATE DDT SET CODICEINTESTATARIOFATT='C002' WHERE ID=9602");
 
     const int f = bruvo->GeneraTestataFTDaDDTI("9601", "31/01/2027", "FT");
     ASSERT_GT(f, 0);
@@ -591,6 +755,7 @@ TEST_F(Fatturazione, OneCallInvoicesANoteAsHeaderAndTransferDo)
               QStringLiteral("1|0002|2027-01-31|%1").arg(g));
     // A second note goes into it by the transfer.
     nota(false, 9692, "98", {{"SED-NOCE", "Sedia in noce", "4", "129", "516", "22"}}, "10");
+    sql("UPDATE DDT SET CODICECLIENTE='C002' WHERE ID=9692");
     ASSERT_EQ(bruvo->GiraDDTSuFTI("9692", QString::number(g), 0), g);
     EXPECT_EQ(campo("SELECT SPESETRASPORTO || '|' || MAX(R.NRIGA) FROM FATTURE F JOIN RIGHE R ON R.CODICEFATTURA=F.ID "
                     "WHERE F.ID=? GROUP BY SPESETRASPORTO",

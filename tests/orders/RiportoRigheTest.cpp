@@ -3,6 +3,7 @@
 // back-order mark, row numbers, VAT code, widths and decimals, production
 // rows, and the row, movement and progressive kept together or not at all.
 
+#include "stock/TRicalcoloProgMag.h"
 #include "tests/orders/Fixture.h"
 
 #include <functional>
@@ -136,7 +137,11 @@ TEST_F(RiportoRiga, DeliveredQuantityReachesTheProductionRowsOfADeliveryNote)
     EXPECT_EQ(consegnato(3), "0");
 }
 
-TEST_F(RiportoRiga, AFailedRecalculationKeepsNeitherTheRowNorTheMovement)
+// The recalculation comes after the carry is committed, in a transaction of
+// its own: one that fails (another user holds the article's progressive row)
+// leaves the row and the movement committed, says so and answers false; the
+// next carry's recalculation counts both.
+TEST_F(RiportoRiga, AFailedRecalculationLeavesTheCarryAndTheNextCountsIt)
 {
     ordine(900, true, "C001", {{"SED-NOCE", "10", "10", "100"}});
     const qint64 m = movimento(900, 1);
@@ -150,13 +155,44 @@ TEST_F(RiportoRiga, AFailedRecalculationKeepsNeitherTheRowNorTheMovement)
     script.expectMessage(ui::Kind::Error, "Fallito il ricalcolo progressivi");
     EXPECT_FALSE(bruvo->RiportaRigaDDTC("500", selezione(m, "SED-NOCE", "3", "0", "10", "2", "0"), "S"));
     altra.rollback();
-    EXPECT_EQ(righe("RIGHEDDT").size(), 1);
-    EXPECT_EQ(mov(m), "10 2 0 1");
-    EXPECT_EQ(ordiniCli("SED-NOCE"), "8");
-    // The next row goes through and commits as usual.
-    ASSERT_TRUE(bruvo->RiportaRigaDDTC("500", selezione(m, "SED-NOCE", "3", "0", "10", "2", "0"), "S"));
     EXPECT_EQ(righe("RIGHEDDT").size(), 2);
-    EXPECT_EQ(ordiniCli("SED-NOCE"), "5");
+    EXPECT_EQ(mov(m), "10 5 0 1");
+    EXPECT_EQ(ordiniCli("SED-NOCE"), "8");
+    // The next row goes through and its recalculation counts both.
+    ASSERT_TRUE(bruvo->RiportaRigaDDTC("500", selezione(m, "SED-NOCE", "3", "0", "10", "5", "0"), "S"));
+    EXPECT_EQ(righe("RIGHEDDT").size(), 3);
+    EXPECT_EQ(ordiniCli("SED-NOCE"), "2");
+    EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+}
+
+// The window has been open a while (the session's snapshot began before)
+// when another user's recalculation adds the article's progressive row: a
+// carried row, and a whole order of two articles, recalculate that row, at
+// the first attempt, as committed.
+TEST_F(RiportoRiga, TheRecalculationSeesTheProgressiveRowAnotherUserAdded)
+{
+    ordine(900, true, "C001", {{"SED-NOCE", "10", "10", "100"}});
+    ordine(901, true, "C001", {{"TAV-NOCE", "2", "500", "1000"}, {"SED-NOCE", "4", "10", "40"}}, QString(), "13");
+    const qint64 m = movimento(900, 1);
+    ASSERT_TRUE(sessione->IBTransaction1.active());
+    auto ricalcolaAltro = [&](const char *articolo) {
+        altro();
+        stock::TRicalcoloProgMag r(nullptr, sessione2.get());
+        r.SettaMagazzinoApertura(1, mag->AperturaCorrente.toInt(), QDate(2026, 12, 14));
+        r.CaricaArticolo(QString::fromLatin1(articolo), QString());
+        r.Ricalcola(true);
+    };
+    ricalcolaAltro("SED-NOCE");
+    EXPECT_EQ(ordiniCli("SED-NOCE"), "14");
+    ASSERT_TRUE(bruvo->RiportaRigaDDTC("500", selezione(m, "SED-NOCE", "4", "0", "10", "0", "0"), "S"));
+    EXPECT_EQ(ordiniCli("SED-NOCE"), "10");
+    EXPECT_EQ(mov(m), "10 4 0 1");
+
+    ricalcolaAltro("TAV-NOCE");
+    ASSERT_TRUE(bruvo->RiportaTuttoDDTC("500", "901", true, false));
+    EXPECT_EQ(ordiniCli("SED-NOCE"), "6");
+    EXPECT_EQ(ordiniCli("TAV-NOCE"), "0");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PROGMAG").toInt(), 2);
     EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
 }
 
