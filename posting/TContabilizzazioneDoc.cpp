@@ -1406,6 +1406,16 @@ void TContabilizzazioneDoc::SganciaRegistrazione(db::Database &archivio, db::Tra
     }
 }
 
+bool TContabilizzazioneDoc::RegistraUnaFattura(db::Database &archivio, db::Transaction &tr, qint64 codiceInterno)
+{
+    db::Query q(archivio, &tr,
+                QStringLiteral("SELECT\n  COUNT(*)\nFROM\n  RDB$DATABASE\nWHERE\n"
+                               "  EXISTS(SELECT 1 FROM FATTURE WHERE IDPNOTA=:IDPNOTA)\n"
+                               "  OR EXISTS(SELECT 1 FROM FATTURECAR WHERE IDPNOTA=:IDPNOTA)"));
+    q.bind("IDPNOTA", codiceInterno);
+    return q.scalar().toLongLong() > 0;
+}
+
 bool TContabilizzazioneDoc::ScriviRegistrazioneEffetti(ledger::TRegistrazione &registrazione, const schedule::ArrayOfScadenze &scadenze,
                                                        bool segnaPagate, const TLetturaDocumento &lettura)
 {

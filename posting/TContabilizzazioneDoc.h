@@ -174,6 +174,11 @@ public:
     // still in the journal keeps REGISTRATO and only stops naming the entry.
     static void SganciaRegistrazione(db::Database &archivio, db::Transaction &tr, qint64 codiceInterno,
                                      bool effettiDallaFattura);
+    // Whether the entry `codiceInterno` is the registration of an invoice of
+    // the documents archive (sales or purchase), read in `tr`: that
+    // invoice's instalments were made with the document and belong to it, so
+    // they stay when the entry goes (the invoice is only unposted).
+    static bool RegistraUnaFattura(db::Database &archivio, db::Transaction &tr, qint64 codiceInterno);
 
 protected:
     // An account and its side, as a document type configures a charge.
