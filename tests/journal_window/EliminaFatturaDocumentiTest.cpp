@@ -15,12 +15,12 @@ protected:
     struct Registrazioni {
         qint64 documento = 0, effetti = 0;
     };
-    // Posts the demo's sales invoice `id` in `modalita` as the posting
-    // window does; the keys of the entries written (0: none).
-    Registrazioni contabilizza(int id, int modalita)
+    // Posts the demo's invoice `id` (sales, or purchases) in `modalita` as
+    // the posting window does; the keys of the entries written (0: none).
+    Registrazioni contabilizza(int id, int modalita, int tipo = TContabilizzazioneDoc::Vendite)
     {
         TContabilizzazioneDoc m(nullptr, dm.get());
-        m.SettaTipoDocumenti(TContabilizzazioneDoc::Vendite);
+        m.SettaTipoDocumenti(tipo);
         m.SettaModalita(modalita);
         QStringList errori, avvisi;
         posting::TInfoAnteprima info;
@@ -99,6 +99,19 @@ TEST_F(EliminaFatturaDocumentiTest, TheInstalmentsOfAnInvoiceOfTheDocumentsStayW
     const Registrazioni tutto = contabilizza(1, TContabilizzazioneDoc::DocumentiEdEffetti);
     EXPECT_NE(tutto.documento, 0);
     EXPECT_NE(tutto.effetti, 0);
+}
+
+// The demo's purchase invoice A/2291 (FATTURECAR 1) with its two
+// instalments 101 and 102: they stay when its entry goes.
+TEST_F(EliminaFatturaDocumentiTest, ThePurchaseInvoiceOfTheDocumentsKeepsItsInstalmentsToo)
+{
+    const Registrazioni r = contabilizza(1, TContabilizzazioneDoc::SoloDocumenti, TContabilizzazioneDoc::Acquisti);
+    ASSERT_NE(r.documento, 0);
+    elimina(r.documento);
+    EXPECT_EQ(scalar("SELECT COALESCE(REGISTRATO,0) FROM FATTURECAR WHERE ID=1").toInt(), 0);
+    EXPECT_TRUE(scalar("SELECT NREGISTRAZIONE FROM FATTURECAR WHERE ID=1").isNull());
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADFOR WHERE CODICEINTERNO IN (101, 102)").toInt(), 2);
+    EXPECT_NE(contabilizza(1, TContabilizzazioneDoc::SoloDocumenti, TContabilizzazioneDoc::Acquisti).documento, 0);
 }
 
 // An invoice typed in the journal (the demo's entry 16, invoice 6 of C003)
