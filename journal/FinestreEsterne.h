@@ -91,6 +91,10 @@ struct FinestraScadenze {
     // (and the caller undoes its transaction).
     std::function<QStringList(TTabXForm *sessione, db::Transaction *tr, const schedule::TDocumentoScadenze &documento)>
         EliminaConDocumento;
+    // The instalments that would go with the document's entry, one line
+    // each (the question of the delete names them).
+    std::function<QStringList(TTabXForm *sessione, const schedule::TDocumentoScadenze &documento)>
+        VannoConDocumento;
 };
 
 // One instalment computed from payment terms (schedule::CalcolaRate).

@@ -148,6 +148,7 @@ void registerJournalHooks()
     auto &scadenze = journal::finestraScadenze();
     scadenze.Apri = apriScadenze;
     scadenze.EliminaConDocumento = schedule::EliminaScadenzeDocumento;
+    scadenze.VannoConDocumento = schedule::ScadenzeCheVannoConDocumento;
     auto &codici = journal::codiciClienti();
     codici.Proponi = [](QWidget *, TTabXForm *sessione, QString &codice) {
         parties::TDataModuleCliForF servizio(nullptr, sessione);

@@ -1,12 +1,14 @@
 #include "posting/ControlloScadenze.h"
 
 #include "framework/session/TTabXForm.h"
+#include "ledger/TDataModuleQuadrel.h"
 #include "platform/core/Formats.h"
 #include "posting/TContabilizzazioneDoc.h"
 #include "schedule/CalcoloScadenze.h"
 #include "schedule/TDataModuleScadPagF.h"
 
 #include <cmath>
+#include <memory>
 #include <set>
 
 namespace posting {
@@ -44,7 +46,7 @@ EsitoControlloScadenze ControllaScadenze(TTabXForm *sessione, const FiltroFattur
     QString sql = QStringLiteral("SELECT\n  AA.ID,\n  AA.LINEA,\n  AA.DATADOCUMENTO,\n  AA.NDOCUMENTO,\n"
                                  "  BB.TOTALEDOCUMENTO,\n  BB.TOTALEIVA,\n  BB.DECORRENZAPAGAMENTO,\n"
                                  "  COALESCE(BB.PAGAMENTO,CC.CODICEPAGAMENTO) AS PAGAMENTO,\n  CC.NSBANCA,\n"
-                                 "  BB.TOTNETTODAPAGARE,\n  BB.RITACC,\n"
+                                 "  BB.TOTNETTODAPAGARE,\n  BB.RITACC,\n  AA.REGISTRATO,\n"
                                  "  (SELECT FIRST 1 DD.FATTURANOTACREDITO FROM TIPIDOC DD\n"
                                  "     WHERE COALESCE(DD.LINEA,'')=COALESCE(BB.LINEA,'')\n"
                                  "     AND COALESCE(DD.TIPODOCUMENTO,'')=COALESCE(BB.TIPODOCUMENTO,''))\n"
@@ -73,6 +75,10 @@ EsitoControlloScadenze ControllaScadenze(TTabXForm *sessione, const FiltroFattur
         q.bind(i, parametri[i]);
     bool segnalato = false;
     int k = 0;
+    // The posting engine, for the posted invoices whose bills were left
+    // unposted (made at the first one).
+    std::unique_ptr<ledger::TDataModuleQuadrel> contabile;
+    std::unique_ptr<TContabilizzazioneDoc> motore;
     for (q.open(); !q.eof(); q.next()) {
         ++k;
         if (progresso && totale > 0)
@@ -86,6 +92,19 @@ EsitoControlloScadenze ControllaScadenze(TTabXForm *sessione, const FiltroFattur
             esito.Righe << prefisso + QStringLiteral("): ") + testo;
             segnalato = true;
         };
+        // A posting cut short between the invoice's entry and its bills'
+        // entry: the posting modes that post documents pass the invoice by.
+        if (!q.isNull("REGISTRATO") && q.asInt("REGISTRATO") == 1) {
+            if (!motore) {
+                contabile = std::make_unique<ledger::TDataModuleQuadrel>(nullptr, sessione);
+                motore = std::make_unique<TContabilizzazioneDoc>(nullptr, contabile.get());
+                motore->SettaTipoDocumenti(acquisti ? TContabilizzazioneDoc::Acquisti : TContabilizzazioneDoc::Vendite);
+                motore->SettaModalita(TContabilizzazioneDoc::SoloEffetti);
+            }
+            if (motore->EffettiDaRegistrare(q.asString("ID").trimmed()))
+                riga(QStringLiteral("documento contabilizzato con effetti non contabilizzati: contabilizzarli con "
+                                    "\"Solo Effetti\""));
+        }
         const int32_t pagamento = q.isNull("PAGAMENTO") ? 0 : int32_t(q.asInt("PAGAMENTO"));
         // a)
         if (pagamento == 0) {

@@ -1,7 +1,9 @@
 #pragma once
 // The check of the stored instalments: for every invoice of the filter, the
 // instalments its payment terms give against those stored for it, by
-// instalment number, due date and amount. It only reads and reports.
+// instalment number, due date and amount; and, for an invoice already
+// posted, whether it still has bills that "Solo Effetti" would register (a
+// posting cut short). It only reads and reports.
 
 #include "posting/FiltroFatture.h"
 

@@ -163,7 +163,8 @@ struct TContabilizzazioneDoc::Dichiarazioni {
     }
     db::Transaction lettura;
     db::Transaction configurazione;
-    std::unique_ptr<db::Query> fattura, righe, protocollo, eccezioni, config, scadenza, gruppo, reverse, soggetto;
+    std::unique_ptr<db::Query> fattura, righe, protocollo, eccezioni, config, scadenza, gruppo, reverse, soggetto,
+        rateAperte, registrazioneEffetti;
     std::unique_ptr<ledger::Sottoconti> conto;
     // Written at the first unit, then moved from one unit's transaction to
     // the next.
@@ -192,7 +193,7 @@ TContabilizzazioneDoc::~TContabilizzazioneDoc()
     if (m_q) {
         Dichiarazioni &q = *m_q;
         for (auto *p : {&q.fattura, &q.righe, &q.protocollo, &q.eccezioni, &q.config, &q.scadenza, &q.gruppo,
-                        &q.reverse, &q.soggetto, &q.segnaFattura, &q.segnaScadenza, &q.segnaPagata,
+                        &q.reverse, &q.soggetto, &q.rateAperte, &q.registrazioneEffetti, &q.segnaFattura, &q.segnaScadenza, &q.segnaPagata,
                         &q.protocolloInScrittura, &q.fatturaInScrittura, &q.scadenzaInScrittura,
                         &q.gruppoInScrittura, &q.turno})
             p->reset();
@@ -372,6 +373,24 @@ void TContabilizzazioneDoc::preparaLetture()
                            "  SUM(CASE WHEN COALESCE(A.TIPODOC,0)=1 THEN -A.IMPORTORATA ELSE A.IMPORTORATA END) AS "
                            "IMPORTO_RISULTANTE\nFROM\n  %1 A\nWHERE\n  A.CODICEINTRAGGRUPP=:CODICEINTRAGGRUPP")
                 .arg(QString::fromLatin1(t.scadenze)));
+
+    // 7b. The instalments of a posted invoice still unposted, whatever their
+    // kind (a first look: the analysis decides which bills are to post).
+    sql = QStringLiteral("SELECT\n  COUNT(*) AS TOT\nFROM\n  %1 F\n"
+                         "  INNER JOIN %2 S ON S.DATADOCUMENTO=F.DATADOCUMENTO AND S.NUMERODOCUMENTO=F.NDOCUMENTO\n"
+                         "    AND (S.LINEADOCUMENTO=F.LINEA OR S.LINEADOCUMENTO=:NOLINEA)\n")
+              .arg(QString::fromLatin1(t.fatture), QString::fromLatin1(t.scadenze));
+    if (acquisti)
+        sql += QStringLiteral("    AND S.CODICEPERSONA=F.CODICEFORNITORE\n");
+    sql += QStringLiteral("WHERE\n  F.ID=:ID\n  AND COALESCE(F.REGISTRATO,0)=1\n  AND COALESCE(S.CONTABILIZZATO,0)=0");
+    prepara(q.rateAperte, q.lettura, sql);
+
+    // 7c. The bills' entry of an invoice: the entry of the document with no
+    // VAT register.
+    prepara(q.registrazioneEffetti, q.lettura,
+            QStringLiteral("SELECT\n  COUNT(*) AS TOT\nFROM\n  PNOTA\nWHERE\n  DATADOCUMENTO=:DATADOCUMENTO\n"
+                           "  AND NDOCUMENTO=:NDOCUMENTO\n  AND IDDOCUMENTO=:IDDOCUMENTO\n"
+                           "  AND COALESCE(TIPOREGISTROIVA,'')=''"));
 
     // 8. An account that takes postings (a sottoconto).
     q.conto = std::make_unique<ledger::Sottoconti>(a, q.lettura);
@@ -1165,7 +1184,11 @@ std::vector<TContabilizzazioneDoc::Effetto> TContabilizzazioneDoc::effettiDaCont
             continue;
         if (!incasso && !letta.Riba)
             continue;
-        const bool giaContabilizzata = EffettiNoCheckCont ? a.registrato : m.Contabilizzato;
+        // Where the instalments carry no mark, the invoice's posting tells
+        // them posted only once its bills' entry is in the journal: a
+        // posting cut short after the invoice's entry leaves them to post.
+        const bool giaContabilizzata =
+            EffettiNoCheckCont ? a.registrato && effettiInGiornale(a) : m.Contabilizzato;
         schedule::TScadenza copia = m;
         copia.Contabilizzato = giaContabilizzata;
         Scadenze.push_back(copia);
@@ -1185,6 +1208,44 @@ std::vector<TContabilizzazioneDoc::Effetto> TContabilizzazioneDoc::effettiDaCont
         }
     }
     return effetti;
+}
+
+bool TContabilizzazioneDoc::effettiInGiornale(Analisi &a)
+{
+    if (a.effettiInGiornale < 0) {
+        db::Query &p = *m_q->registrazioneEffetti;
+        p.bind("DATADOCUMENTO", a.dataDocumento);
+        p.bind("NDOCUMENTO", a.nDocumento);
+        p.bind("IDDOCUMENTO", qint64(codiceIntero(a.id)));
+        p.open();
+        a.effettiInGiornale = !p.eof() && p.asInt("TOT") > 0 ? 1 : 0;
+        p.close();
+    }
+    return a.effettiInGiornale == 1;
+}
+
+bool TContabilizzazioneDoc::EffettiDaRegistrare(const QString &id)
+{
+    db::Query &r = *m_q->rateAperte;
+    r.bind("ID", qint64(codiceIntero(id)));
+    r.bind("NOLINEA", ledger::NoLinea());
+    r.open();
+    const bool aperte = !r.eof() && r.asInt("TOT") > 0;
+    r.close();
+    if (!aperte)
+        return false;
+    const int modalita = m_modalita;
+    m_modalita = SoloEffetti;
+    QStringList errori, avvisi;
+    TInfoAnteprima info;
+    try {
+        AnalizzaDocumento(id, errori, avvisi, info);
+    } catch (...) {
+        m_modalita = modalita;
+        throw;
+    }
+    m_modalita = modalita;
+    return errori.isEmpty() && RegistrazioneEffetti.PNota.DataRegistrazione.isValid();
 }
 
 // The invoice's id is the document's whatever the mode: in "Solo Effetti"
@@ -1404,6 +1465,16 @@ void TContabilizzazioneDoc::SganciaRegistrazione(db::Database &archivio, db::Tra
         u.bind("IDPNOTA", codiceInterno);
         u.exec();
     }
+}
+
+bool TContabilizzazioneDoc::RegistraUnaFattura(db::Database &archivio, db::Transaction &tr, qint64 codiceInterno)
+{
+    db::Query q(archivio, &tr,
+                QStringLiteral("SELECT\n  COUNT(*)\nFROM\n  RDB$DATABASE\nWHERE\n"
+                               "  EXISTS(SELECT 1 FROM FATTURE WHERE IDPNOTA=:IDPNOTA)\n"
+                               "  OR EXISTS(SELECT 1 FROM FATTURECAR WHERE IDPNOTA=:IDPNOTA)"));
+    q.bind("IDPNOTA", codiceInterno);
+    return q.scalar().toLongLong() > 0;
 }
 
 bool TContabilizzazioneDoc::ScriviRegistrazioneEffetti(ledger::TRegistrazione &registrazione, const schedule::ArrayOfScadenze &scadenze,

@@ -142,6 +142,14 @@ public:
     bool ScriviRegistrazioneEffetti(ledger::TRegistrazione &registrazione, const schedule::ArrayOfScadenze &scadenze,
                                     bool segnaPagate, const TLetturaDocumento &lettura);
 
+    // Whether the invoice `id`, already posted, still has bills that "Solo
+    // Effetti" would register: a posting cut short between the invoice's
+    // entry and its bills' entry leaves it so, and the modes that post
+    // documents no longer offer it. Analyses the invoice as "Solo Effetti"
+    // does (the results of the last analysis are replaced); an invoice
+    // with no instalment left unposted is not analysed.
+    bool EffettiDaRegistrare(const QString &id);
+
     // Seconds a write waits for a lock (a register's turn included).
     int AttesaSecondi = 30;
 
@@ -174,6 +182,11 @@ public:
     // still in the journal keeps REGISTRATO and only stops naming the entry.
     static void SganciaRegistrazione(db::Database &archivio, db::Transaction &tr, qint64 codiceInterno,
                                      bool effettiDallaFattura);
+    // Whether the entry `codiceInterno` is the registration of an invoice of
+    // the documents archive (sales or purchase), read in `tr`: that
+    // invoice's instalments were made with the document and belong to it, so
+    // they stay when the entry goes (the invoice is only unposted).
+    static bool RegistraUnaFattura(db::Database &archivio, db::Transaction &tr, qint64 codiceInterno);
 
 protected:
     // An account and its side, as a document type configures a charge.
@@ -236,6 +249,8 @@ protected:
         TControPartite contropartite;
         // The stamp duty's VAT code, once its row is posted.
         QString codiceBollo;
+        // Whether the journal holds the bills' entry (-1: not read yet).
+        int effettiInGiornale = -1;
     };
 
     // The steps of AnalizzaDocumento, in its order; each records its
@@ -277,6 +292,9 @@ protected:
     void testataEffetti(Analisi &a, const std::vector<Effetto> &effetti);
     void righeEffetti(Analisi &a, const std::vector<Effetto> &effetti);
     void differenzaTotaleDaPagare(Analisi &a);
+    // With EffettiNoCheckCont: whether the journal holds the invoice's
+    // bills' entry (the entry of the document without a VAT register).
+    bool effettiInGiornale(Analisi &a);
     // The rows of the reason's one or two accounts for an amount.
     void righeCausaleEffetti(Analisi &a, const platform::Importo &importo, const QString &descrizione);
 

@@ -120,7 +120,11 @@ bool InfoScadenzeDocumento(TTabXForm *sessione, const TDocumentoScadenze &d, boo
     return true;
 }
 
-QStringList EliminaScadenzeDocumento(TTabXForm *sessione, db::Transaction *tr, const TDocumentoScadenze &d)
+namespace {
+
+// Only the subject's own instalments go with its entry, and only its kind's
+// when known.
+TDocumentoScadenze documentoDellaRegistrazione(const TDocumentoScadenze &d)
 {
     TDocumentoScadenze documento;
     documento.Tipo = d.Tipo;
@@ -128,11 +132,24 @@ QStringList EliminaScadenzeDocumento(TTabXForm *sessione, db::Transaction *tr, c
     documento.NumeroDocumento = d.NumeroDocumento;
     documento.LineaDocumento = d.LineaDocumento;
     documento.CodicePersona = d.CodicePersona;
-    // Only the subject's own instalments go with its entry, and only its
-    // kind's when known.
     documento.PerPersona = true;
     documento.TipoDoc = d.TipoDoc;
     documento.PerTipoDoc = d.PerTipoDoc;
+    return documento;
+}
+
+} // namespace
+
+QStringList ScadenzeCheVannoConDocumento(TTabXForm *sessione, const TDocumentoScadenze &d)
+{
+    db::ReadScope lettura(sessione->IBDatabase1);
+    return TScritturaScadenze(sessione->IBDatabase1, lettura.transaction())
+        .ScadenzeNonAvviate(documentoDellaRegistrazione(d));
+}
+
+QStringList EliminaScadenzeDocumento(TTabXForm *sessione, db::Transaction *tr, const TDocumentoScadenze &d)
+{
+    const TDocumentoScadenze documento = documentoDellaRegistrazione(d);
     db::Database &archivio = sessione->IBDatabase1;
     if (!tr) {
         db::ReadScope lettura(archivio);

@@ -63,6 +63,10 @@ bool InfoScadenzeDocumento(TTabXForm *sessione, const TDocumentoScadenze &docume
 // each. Only the subject's own instalments go with its entry.
 QStringList EliminaScadenzeDocumento(TTabXForm *sessione, db::Transaction *tr,
                                      const TDocumentoScadenze &documento);
+// The instalments that would go with the document's entry (those with no
+// life of their own), one line each ("Rata 1 del 31/12/2026 di 491,29"),
+// read as committed.
+QStringList ScadenzeCheVannoConDocumento(TTabXForm *sessione, const TDocumentoScadenze &documento);
 
 // Whether the collection or payment entry `registrazione` paid and posted
 // instalments, of customers or of suppliers, or is the posting of unpaid

@@ -146,6 +146,26 @@ QStringList TScritturaScadenze::ScadenzeAvviate(const TDocumentoScadenze &d)
     return r;
 }
 
+QStringList TScritturaScadenze::ScadenzeNonAvviate(const TDocumentoScadenze &d)
+{
+    QVariantList valori;
+    const QString condizione = CondizioneDocumento(d, valori);
+    db::Query q(m_db, &m_tr,
+                QStringLiteral("SELECT NUMERORATA, DATASCADENZA, IMPORTORATA FROM %1\nWHERE\n").arg(TabellaScadenze(d.Tipo))
+                    + condizione + QStringLiteral("  AND\n  NOT ") + condizioneAvviata(d.Tipo == ScadenzeClienti)
+                    + QStringLiteral("\nORDER BY NUMERORATA, CODICEINTERNO"));
+    for (int i = 0; i < valori.size(); ++i)
+        q.bind(i, valori[i]);
+    QStringList r;
+    for (q.open(); !q.eof(); q.next())
+        r << QStringLiteral("Rata %1 del %2 di %3")
+                 .arg(q.asInt(QStringLiteral("NUMERORATA")))
+                 .arg(q.value(QStringLiteral("DATASCADENZA")).toDate().toString(QStringLiteral("dd/MM/yyyy")))
+                 .arg(q.asImporto(QStringLiteral("IMPORTORATA")).format(QStringLiteral("#,##0.00")));
+    q.close();
+    return r;
+}
+
 ArrayOfScadenze TScritturaScadenze::Memorizzate(const TDocumentoScadenze &d)
 {
     const bool giro = d.Tipo == ScadenzeClienti;

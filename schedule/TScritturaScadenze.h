@@ -40,6 +40,9 @@ public:
     // of a group), one line each: "Rata 1 del 31/12/2026 di 491,29: pagata".
     // Read in the writer's transaction.
     QStringList ScadenzeAvviate(const TDocumentoScadenze &documento);
+    // The document's instalments with no life of their own (those that go
+    // with it), one line each: "Rata 1 del 31/12/2026 di 491,29".
+    QStringList ScadenzeNonAvviate(const TDocumentoScadenze &documento);
     // The instalments of a document that is going away (its entry deleted):
     // those with no life of their own are deleted; the answer is the others,
     // as ScadenzeAvviate. When it is not empty the document cannot go and the

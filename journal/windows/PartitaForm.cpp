@@ -65,7 +65,10 @@ QString rifiutoScadenze(const QStringList &avviate)
 // register and the document's references) of a customer or a supplier,
 // when no other entry in a VAT register carries the same document. Its
 // kind (invoice or credit note) is the entry's rows', as its instalments
-// were stored: a credit note of the same number keeps its own.
+// were stored: a credit note of the same number keeps its own. An invoice
+// of the documents archive that the entry posted keeps its instalments:
+// they were made with the document, not with the entry, and the invoice
+// stays to be posted again.
 bool documentoConScadenze(ledger::TDataModuleQuadrel &dm, const TRigaCorrente &riga, schedule::TDocumentoScadenze &d)
 {
     db::Database &archivio = dm.Archivio();
@@ -83,6 +86,10 @@ bool documentoConScadenze(ledger::TDataModuleQuadrel &dm, const TRigaCorrente &r
                                     rigaTesto(riga, "LINEADOCUMENTO"), diFornitore ? fornitore : cliente, 0, tipo);
     db::Transaction tr(archivio, db::TransactionParams::readCommitted());
     tr.start();
+    if (posting::TContabilizzazioneDoc::RegistraUnaFattura(archivio, tr, riga.valore("CODICEINTERNO").toLongLong())) {
+        tr.commit();
+        return false;
+    }
     const bool altre = journal::partita::AltreRegistrazioniDelDocumento(
         archivio, tr, riga.valore("CODICEINTERNO").toLongLong(), diFornitore, d.CodicePersona, d.DataDocumento,
         d.NumeroDocumento, d.LineaDocumento, tipo);
@@ -904,6 +911,15 @@ void TPartitaForm::Elimina()
         if (!avviate.isEmpty()) {
             ui::warning(rifiutoScadenze(avviate));
             return;
+        }
+        // A customer's open instalments go with the entry: the question
+        // names them.
+        if (documento.Tipo == schedule::ScadenzeClienti && scadenzario.VannoConDocumento) {
+            const QStringList vanno = scadenzario.VannoConDocumento(m_sessione, documento);
+            if (!vanno.isEmpty())
+                domanda = QStringLiteral("Attenzione: con la registrazione verranno eliminate le seguenti scadenze "
+                                         "non pagate del documento:\r\r") +
+                          vanno.join(QLatin1Char('\r')) + QStringLiteral("\r\r") + domanda;
         }
     }
 

@@ -37,6 +37,9 @@ constexpr int kProgetto = 519;
 
 QString conteggio(qint64 n) { return fmt::formatFloat(QStringLiteral("###,##0"), double(n)); }
 
+const QString MsgEffettiDaRegistrare = QStringLiteral(
+    "- Documento contabilizzato con effetti non contabilizzati: contabilizzarli con \"Solo Effetti\"");
+
 // The notice window of a long operation, painted once shown; hidden and
 // freed whichever way the operation ends.
 class Comunicazione {
@@ -420,24 +423,35 @@ void TContFtForm::CaricaAnteprima()
 
     posting::FattureDelFiltro fatture(m_dm->Archivio(), Filtro());
     const int totale = fatture.Totale();
-    int pronti = 0, conEffetti = 0, conAvvisi = 0, conAnomalie = 0, k = 0;
+    int pronti = 0, conEffetti = 0, conAvvisi = 0, conAnomalie = 0, effettiSospesi = 0, k = 0;
     posting::FatturaDelFiltro f;
     while (fatture.Prossima(f)) {
         ++k;
         avviso.progresso(totale > 0 ? int(std::lround(double(k) / totale * 100)) : 0);
-        if (f.Registrato && modalita != TContabilizzazioneDoc::SoloEffetti)
-            continue;
         const int id = f.ID;
+        QString intestazione = QStringLiteral("Doc. n° ") + f.NDocumento.trimmed() + QStringLiteral(" del ") +
+                               fmt::dateToStr(f.DataDocumento) + QStringLiteral(", linea ") + f.Linea.trimmed();
+        if (acquisti)
+            intestazione += QStringLiteral(" (forn. ") + f.CodiceFornitore.trimmed() + ")";
+        if (f.Registrato && modalita != TContabilizzazioneDoc::SoloEffetti) {
+            // A posting cut short after the invoice's entry left its bills
+            // unposted: this mode no longer offers the invoice, so it is
+            // named here for "Solo Effetti".
+            if (modalita == TContabilizzazioneDoc::DocumentiEdEffetti &&
+                motore.EffettiDaRegistrare(QString::number(id))) {
+                MemoEsito->appendPlainText(QString());
+                MemoEsito->appendPlainText(intestazione);
+                MemoEsito->appendPlainText(MsgEffettiDaRegistrare);
+                ++effettiSospesi;
+            }
+            continue;
+        }
         QStringList errori, avvisi;
         TInfoAnteprima info;
         motore.AnalizzaDocumento(QString::number(id), errori, avvisi, info);
         const bool effetti = motore.RegistrazioneEffetti.PNota.DataRegistrazione.isValid();
         if (modalita == TContabilizzazioneDoc::SoloEffetti && !effetti)
             continue;
-        QString intestazione = QStringLiteral("Doc. n° ") + f.NDocumento.trimmed() + QStringLiteral(" del ") +
-                               fmt::dateToStr(f.DataDocumento) + QStringLiteral(", linea ") + f.Linea.trimmed();
-        if (acquisti)
-            intestazione += QStringLiteral(" (forn. ") + f.CodiceFornitore.trimmed() + ")";
         int status = 0;
         bool conRegEffetti = false;
         int causale2 = 0, tipoEffetti = 0;
@@ -496,6 +510,10 @@ void TContFtForm::CaricaAnteprima()
     if (modalita != 1)
         MemoEsito->appendPlainText(QStringLiteral("> Totale documenti con effetti da contabilizzare: ") +
                                    conteggio(conEffetti));
+    if (effettiSospesi > 0)
+        MemoEsito->appendPlainText(QStringLiteral("> Totale documenti già contabilizzati con effetti da "
+                                                  "contabilizzare con \"Solo Effetti\": ") +
+                                   conteggio(effettiSospesi));
     if (GridAnteprima->rowCount() > 0)
         GridAnteprima->setCurrentCell(0, ColLinea);
 }

@@ -880,13 +880,17 @@ TEST_F(PassiTest, EffettiDaContabilizzare)
         bool contabilizzata, noCheckCont, registrato;
         size_t effetti, scadenze;
         bool giaContabilizzata;
+        // The journal holds the invoice's bills' entry.
+        bool effettiInGiornale = false;
     };
     const Caso casi[] = {
         {"giro di una RiBa", 3, 1, false, false, false, 1, 1, false},
         {"giro di una rimessa: esclusa", 1, 1, false, false, false, 0, 0, false},
         {"incasso di una rimessa", 1, 2, false, false, false, 1, 1, false},
         {"già contabilizzata: segnata di nuovo, nessun importo", 3, 1, true, false, false, 0, 1, true},
-        {"senza controllo: conta la fattura registrata", 3, 1, false, true, true, 0, 1, true},
+        {"senza controllo: conta la fattura registrata con i suoi effetti", 3, 1, false, true, true, 0, 1, true, true},
+        {"senza controllo: fattura registrata, contabilizzazione degli effetti interrotta", 3, 1, false, true, true,
+         1, 1, false},
         {"senza controllo: fattura non registrata", 3, 1, true, true, false, 1, 1, false},
     };
     for (const Caso &c : casi) {
@@ -896,6 +900,11 @@ TEST_F(PassiTest, EffettiDaContabilizzare)
         const int id = fattura(f);
         if (c.contabilizzata)
             sql("UPDATE SCADCLI SET CONTABILIZZATO=1 WHERE CODICEINTERNO=?", {m_scad});
+        if (c.effettiInGiornale)
+            sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO, CAUSALE, "
+                "DATADOCUMENTO, NDOCUMENTO, LINEADOCUMENTO, IDDOCUMENTO) VALUES (GEN_ID(PNOTACODICEINTERNO, 1), ?, "
+                "900, 'C', 15, ?, ?, 'FT', ?)",
+                {f.data, f.data, QString::number(800 + id), id});
         auto m = aperto();
         m->EffettiNoCheckCont = c.noCheckCont;
         Stato s;

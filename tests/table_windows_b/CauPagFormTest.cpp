@@ -204,7 +204,7 @@ TEST_F(CauPagFormTest, TheSuppliersWindowUsesItsOwnTableAndGenerator)
     script.expectMessage("Confermare l'eliminazione della causale pagamento?", ui::Yes);
     w->CauPagEditFrame1->ButtonElimina->click();
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM CAUPAGF").toInt(), 1);
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM CAUPAGC").toInt(), 2);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM CAUPAGC").toInt(), 3); // the demo's customers' reasons, untouched
     EXPECT_UI_CLEAN(script);
 }
 

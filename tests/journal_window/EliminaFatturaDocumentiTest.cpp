@@ -1,0 +1,141 @@
+// Deleting the entry of an invoice: the instalments of an invoice of the
+// documents archive belong to the document and stay with it, those of an
+// invoice typed in the journal go with its entry and the question names a
+// customer's.
+
+#include "posting/TContabilizzazioneDoc.h"
+#include "tests/journal_window/Fixture.h"
+
+namespace {
+
+using posting::TContabilizzazioneDoc;
+
+class EliminaFatturaDocumentiTest : public journaltest::StradeFinestraTest {
+protected:
+    struct Registrazioni {
+        qint64 documento = 0, effetti = 0;
+    };
+    // Posts the demo's invoice `id` (sales, or purchases) in `modalita` as
+    // the posting window does; the keys of the entries written (0: none).
+    Registrazioni contabilizza(int id, int modalita, int tipo = TContabilizzazioneDoc::Vendite)
+    {
+        TContabilizzazioneDoc m(nullptr, dm.get());
+        m.SettaTipoDocumenti(tipo);
+        m.SettaModalita(modalita);
+        QStringList errori, avvisi;
+        posting::TInfoAnteprima info;
+        m.AnalizzaDocumento(QString::number(id), errori, avvisi, info);
+        EXPECT_TRUE(errori.isEmpty()) << errori.join(", ").toStdString();
+        Registrazioni r;
+        if (!errori.isEmpty())
+            return r;
+        if (modalita != TContabilizzazioneDoc::SoloEffetti) {
+            EXPECT_TRUE(m.ScriviRegistrazioneDocumento(m.RegistrazioneDocumento, QString::number(id), m.Lettura));
+            r.documento = m.RegistrazioneDocumento.PNota.CodiceInterno;
+        }
+        if (modalita != TContabilizzazioneDoc::SoloDocumenti &&
+            m.RegistrazioneEffetti.PNota.DataRegistrazione.isValid()) {
+            EXPECT_TRUE(m.ScriviRegistrazioneEffetti(m.RegistrazioneEffetti, m.Scadenze, info.TipoEffetti == 2,
+                                                     m.Lettura));
+            r.effetti = m.RegistrazioneEffetti.PNota.CodiceInterno;
+        }
+        // The window lists what the session's snapshot sees.
+        rinnovaSessione();
+        return r;
+    }
+    void elimina(qint64 chiave)
+    {
+        auto w = apri();
+        posiziona(*w, int(chiave));
+        script.expectMessage(ui::Kind::Warning, "Confermare l'eliminazione della registrazione?", ui::Yes);
+        w->Elimina();
+        EXPECT_UI_CLEAN(script);
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CODICEINTERNO=?", {chiave}).toInt(), 0);
+    }
+};
+
+// The demo's invoice 101 (FATTURE 1) has its RiBa instalment 101, made with
+// the document. Posted in either mode that writes its entry, the entry
+// deleted: the invoice is to post again, its instalment stays, and the
+// invoice posts again.
+TEST_F(EliminaFatturaDocumentiTest, TheInstalmentsOfAnInvoiceOfTheDocumentsStayWithIt)
+{
+    for (int modalita : {int(TContabilizzazioneDoc::DocumentiEdEffetti), int(TContabilizzazioneDoc::SoloDocumenti)}) {
+        SCOPED_TRACE(modalita);
+        const Registrazioni r = contabilizza(1, modalita);
+        ASSERT_NE(r.documento, 0);
+        EXPECT_EQ(r.effetti != 0, modalita == TContabilizzazioneDoc::DocumentiEdEffetti);
+        ASSERT_EQ(scalar("SELECT REGISTRATO FROM FATTURE WHERE ID=1").toInt(), 1);
+
+        elimina(r.documento);
+        EXPECT_EQ(scalar("SELECT REGISTRATO FROM FATTURE WHERE ID=1").toInt(), 0);
+        EXPECT_TRUE(scalar("SELECT IDPNOTA FROM FATTURE WHERE ID=1").isNull());
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE CODICEINTERNO=101").toInt(), 1)
+            << "the document's instalment went with its entry";
+        // The bills' entry, where there is one, still posts the bill.
+        EXPECT_EQ(scalar("SELECT CONTABILIZZATO FROM SCADCLI WHERE CODICEINTERNO=101").toInt(), r.effetti != 0);
+
+        // Posted again: the document's entry only, its bill being posted.
+        const Registrazioni ancora = contabilizza(1, modalita);
+        EXPECT_NE(ancora.documento, 0);
+        EXPECT_EQ(ancora.effetti, 0);
+        EXPECT_EQ(scalar("SELECT IDPNOTA FROM FATTURE WHERE ID=1").toLongLong(), ancora.documento);
+
+        // Both entries deleted (the bills' one unposting its bill): the demo
+        // again, for the next mode.
+        elimina(ancora.documento);
+        if (r.effetti) {
+            auto w = apri();
+            posiziona(*w, int(r.effetti));
+            script.expectMessage(ui::Kind::Warning, "Confermare l'eliminazione della registrazione?", ui::Yes)
+                .expectMessage("Aggiornare lo scadenzario?", ui::Yes);
+            w->Elimina();
+            EXPECT_UI_CLEAN(script);
+        }
+        EXPECT_EQ(scalar("SELECT CONTABILIZZATO FROM SCADCLI WHERE CODICEINTERNO=101").toInt(), 0);
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE CODICEINTERNO=101").toInt(), 1);
+    }
+    // Every mode posts it then, its bill too.
+    const Registrazioni tutto = contabilizza(1, TContabilizzazioneDoc::DocumentiEdEffetti);
+    EXPECT_NE(tutto.documento, 0);
+    EXPECT_NE(tutto.effetti, 0);
+}
+
+// The demo's purchase invoice A/2291 (FATTURECAR 1) with its two
+// instalments 101 and 102: they stay when its entry goes.
+TEST_F(EliminaFatturaDocumentiTest, ThePurchaseInvoiceOfTheDocumentsKeepsItsInstalmentsToo)
+{
+    const Registrazioni r = contabilizza(1, TContabilizzazioneDoc::SoloDocumenti, TContabilizzazioneDoc::Acquisti);
+    ASSERT_NE(r.documento, 0);
+    elimina(r.documento);
+    EXPECT_EQ(scalar("SELECT COALESCE(REGISTRATO,0) FROM FATTURECAR WHERE ID=1").toInt(), 0);
+    EXPECT_TRUE(scalar("SELECT NREGISTRAZIONE FROM FATTURECAR WHERE ID=1").isNull());
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADFOR WHERE CODICEINTERNO IN (101, 102)").toInt(), 2);
+    EXPECT_NE(contabilizza(1, TContabilizzazioneDoc::SoloDocumenti, TContabilizzazioneDoc::Acquisti).documento, 0);
+}
+
+// An invoice typed in the journal (the demo's entry 16, invoice 6 of C003)
+// takes its open instalments with it: the question names them first.
+TEST_F(EliminaFatturaDocumentiTest, ACustomersInvoiceTypedInTheJournalNamesTheInstalmentsItTakes)
+{
+    auto w = apri();
+    posiziona(*w, 16);
+    script.expectMessage(ui::Kind::Warning,
+                         "Attenzione: con la registrazione verranno eliminate le seguenti scadenze non pagate del "
+                         "documento:\r\rRata 1 del 31/12/2026 di 491,29\rRata 2 del 31/01/2027 di 491,30\r\r",
+                         ui::No);
+    w->Elimina();
+    EXPECT_UI_CLEAN(script);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CODICEINTERNO=16").toInt(), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE CODICEINTERNO IN (7, 8)").toInt(), 2);
+    ASSERT_FALSE(script.log().isEmpty());
+    EXPECT_TRUE(script.log().last().endsWith("Confermare l'eliminazione della registrazione?"));
+
+    script.expectMessage(ui::Kind::Warning, "Rata 2 del 31/01/2027 di 491,30", ui::Yes);
+    w->Elimina();
+    EXPECT_UI_CLEAN(script);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CODICEINTERNO=16").toInt(), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE CODICEINTERNO IN (7, 8)").toInt(), 0);
+}
+
+} // namespace
