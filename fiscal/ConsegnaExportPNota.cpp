@@ -13,6 +13,10 @@ namespace {
 
 QString leggi(TTabXForm *s, const char *nome) { return s->ValoreTabX(QString::fromLatin1(nome), false); }
 
+// The firm's key, beside its archive: what one workstation seals every
+// workstation of the firm opens.
+QString chiaveDitta(TTabXForm *s) { return platform::fileChiaveDitta(s->GetV(QStringLiteral("Archivio"))); }
+
 } // namespace
 
 ImpostazioniConsegna LeggiImpostazioniConsegna(TTabXForm *s)
@@ -21,7 +25,9 @@ ImpostazioniConsegna LeggiImpostazioniConsegna(TTabXForm *s)
     i.ftpAbilita = leggi(s, "ExpPNotaFTP_Abilita") == QLatin1String("1");
     i.ftpServer = leggi(s, "ExpPNotaFTP_Server");
     i.ftpUtente = leggi(s, "ExpPNotaFTP_Utente");
-    i.ftpPassword = platform::apriSegreto(leggi(s, "ExpPNotaFTP_Password"));
+    i.ftpPassword = platform::apriSegretoImpostazione(leggi(s, "ExpPNotaFTP_Password"),
+                                                      QStringLiteral("Password FTP (ExpPNotaFTP_Password)"),
+                                                      chiaveDitta(s), i.ftpPasswordNonApribile);
     i.ftpPercorso = leggi(s, "ExpPNotaFTP_Percorso");
     i.mailAbilita = leggi(s, "ExpPNotaMail_Abilita") == QLatin1String("1");
     i.mailDestinatario = leggi(s, "ExpPNotaMail_Destinatario");
@@ -44,9 +50,9 @@ QString ScriviImpostazioniConsegna(TTabXForm *s, const ImpostazioniConsegna &i, 
         const QString memorizzata = leggi(s, "ExpPNotaFTP_Password");
         password = !memorizzata.isEmpty() && !platform::segretoSigillato(memorizzata);
         if (password)
-            passwordSigillata = platform::sigillaSegreto(memorizzata);
+            passwordSigillata = platform::sigillaSegreto(memorizzata, chiaveDitta(s));
     } else if (!i.ftpPassword.isEmpty()) {
-        passwordSigillata = platform::sigillaSegreto(i.ftpPassword);
+        passwordSigillata = platform::sigillaSegreto(i.ftpPassword, chiaveDitta(s));
     }
     struct Voce {
         const char *nome;
@@ -91,10 +97,14 @@ AccountPosta LeggiAccountPosta(TTabXForm *s)
     const QString utenteAut = leggi(s, "NomeAccAutSegnala");
     if (!utenteAut.trimmed().isEmpty()) {
         a.server.utente = utenteAut;
-        a.server.password = platform::apriSegreto(leggi(s, "PwdAccAutSegnala"));
+        a.server.password = platform::apriSegretoImpostazione(
+            leggi(s, "PwdAccAutSegnala"), QStringLiteral("Password utente autenticazione (PwdAccAutSegnala)"),
+            chiaveDitta(s), a.passwordNonApribile);
     } else {
         a.server.utente = leggi(s, "NomeAccountSegnala");
-        a.server.password = platform::apriSegreto(leggi(s, "PasswordSegnala"));
+        a.server.password = platform::apriSegretoImpostazione(leggi(s, "PasswordSegnala"),
+                                                              QStringLiteral("Password account (PasswordSegnala)"),
+                                                              chiaveDitta(s), a.passwordNonApribile);
     }
     a.server.secondiConnessione = SecondiLimite;
     a.server.secondiTrasferimento = 120;
@@ -118,6 +128,10 @@ QStringList ConsegnaFtp(Rete &rete, const ImpostazioniConsegna &i, const QString
                         const QString &fileCliFor)
 {
     QStringList log;
+    // A password this workstation cannot open is not sent empty: the login
+    // would fail with no clue.
+    if (!i.ftpPasswordNonApribile.isEmpty())
+        return {QStringLiteral("Caricamento files su FTP fallito:"), i.ftpPasswordNonApribile};
     EsitoRete e;
     try {
         e = rete.CaricaFtp(ServerFtp(i.ftpServer, i.ftpUtente, i.ftpPassword), i.ftpPercorso.trimmed(),
@@ -135,6 +149,8 @@ QStringList ConsegnaFtp(Rete &rete, const ImpostazioniConsegna &i, const QString
 QStringList ConsegnaMail(Rete &rete, const ImpostazioniConsegna &i, const AccountPosta &account,
                          const QString &fileMovimenti, const QString &fileCliFor)
 {
+    if (!account.passwordNonApribile.isEmpty())
+        return {QStringLiteral("Invio mail fallito:"), account.passwordNonApribile};
     Messaggio m;
     // The sender: name and address when both are set, else whichever is.
     if (!account.indirizzo.isEmpty())

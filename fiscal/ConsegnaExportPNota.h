@@ -34,6 +34,10 @@ struct ImpostazioniConsegna {
     QString ftpServer, ftpUtente, ftpPassword, ftpPercorso;
     bool mailAbilita = false;
     QString mailDestinatario, mailOggetto, mailTesto;
+    // The stored FTP password cannot be opened on this workstation: the
+    // message that names its setting (ftpPassword is then empty, and is
+    // never sent).
+    QString ftpPasswordNonApribile;
 };
 ImpostazioniConsegna LeggiImpostazioniConsegna(TTabXForm *s);
 // Writes them in the dialog's order; stops at the first write that fails
@@ -51,6 +55,8 @@ QString ScriviImpostazioniConsegna(TTabXForm *s, const ImpostazioniConsegna &i,
 struct AccountPosta {
     Server server;
     QString descrizione, indirizzo;
+    // As ImpostazioniConsegna::ftpPasswordNonApribile, for the login's password.
+    QString passwordNonApribile;
 };
 AccountPosta LeggiAccountPosta(TTabXForm *s);
 

@@ -179,6 +179,14 @@ VerificaIntra VerificaOk(const Digitato &d, ArchivioIntra &archivio)
     if (!imponibile)
         return rifiuta(QStringLiteral("Attenzione: è impostare un imponibile valido"), Campo::Imponibile);
     doc.imponibile = *imponibile;
+    // The VAT is the total less the taxable amount: a taxable amount above
+    // the total leaves the entries unbalanced by the difference.
+    if (doc.imponibile.abs() > doc.importo.abs())
+        return rifiuta(QStringLiteral("Attenzione: l'imponibile (%1) supera l'importo totale del documento (%2): "
+                                      "correggere l'imponibile o l'importo")
+                           .arg(doc.imponibile.format(QStringLiteral("###,###,##0.00")),
+                                doc.importo.format(QStringLiteral("###,###,##0.00"))),
+                       Campo::Imponibile);
     if (!d.cambio.trimmed().isEmpty()) {
         if (!Importo::parseTyped(d.cambio))
             return rifiuta(QStringLiteral("Attenzione: impostare un cambio valido"), Campo::Cambio);

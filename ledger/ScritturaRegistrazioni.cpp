@@ -28,6 +28,26 @@ QString Squadratura(const TRegistrazione &registrazione)
         .arg(documento, q.Differenza.abs().format(QStringLiteral("###,###,##0.00")));
 }
 
+QString CorrezioneRichiesta(const db::Error &e)
+{
+    if (dynamic_cast<const ErroreSquadratura *>(&e))
+        return e.message() + QStringLiteral("\rControllare gli importi del documento (totale, imponibile e imposta) e "
+                                            "memorizzare di nuovo.");
+    // A text longer than its column: ours says which column and how long,
+    // the engine's (arithmetic exception, string right truncation) does not.
+    constexpr long troncamento = 335544914; // isc_string_truncation
+    if (e.hasCode(troncamento)) {
+        // The writer puts its own words before the layer's text.
+        const QString m = e.message();
+        const qsizetype i = m.indexOf(QLatin1String("Valore troppo lungo"));
+        const QString testo = i >= 0 ? m.mid(i).section(QLatin1Char('\r'), 0, 0).section(QLatin1Char('\n'), 0, 0)
+                                     : QStringLiteral("Un testo supera la lunghezza ammessa dall'archivio");
+        return testo + QStringLiteral("\rAccorciare il testo e memorizzare di nuovo: la registrazione non è stata "
+                                      "memorizzata.");
+    }
+    return QString();
+}
+
 namespace {
 db::TransactionParams parametri(int attesaSecondi)
 {

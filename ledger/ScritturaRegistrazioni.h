@@ -55,6 +55,12 @@ public:
 // document) and the difference.
 QString Squadratura(const TRegistrazione &registrazione);
 
+// What the user must correct when a store is refused for what was typed: an
+// entry that does not balance (ErroreSquadratura) or a text longer than its
+// column allows. Empty for any other failure, which the caller reports as
+// its own (an internal error with the database's text).
+QString CorrezioneRichiesta(const db::Error &e);
+
 class ScritturaRegistrazioni {
 public:
     // A read-committed transaction of its own on the data module's archive;

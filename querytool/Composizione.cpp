@@ -290,8 +290,11 @@ std::optional<std::vector<Parola>> parole(const QString &sql)
         if (c.isSpace()) {
             ++i;
         } else if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
-            const int fine = sql.indexOf(QLatin1Char('\n'), i);
-            i = fine < 0 ? n : fine + 1;
+            // The engine ends the comment at any line end: LF, CR or CR LF.
+            int fine = i + 2;
+            while (fine < n && sql[fine] != QLatin1Char('\n') && sql[fine] != QLatin1Char('\r'))
+                ++fine;
+            i = fine < n ? fine + 1 : n;
         } else if (c == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*')) {
             const int fine = sql.indexOf(QLatin1String("*/"), i + 2);
             if (fine < 0)
@@ -384,6 +387,61 @@ LetturaSql LeggiSql(const QString &sql)
 }
 
 bool AvanzaGeneratori(const QString &sql) { return LeggiSql(sql) != LetturaSql::Sicura; }
+
+QString RoutineChiamata(const QString &sql, const QSet<QString> &routine)
+{
+    if (routine.isEmpty())
+        return {};
+    const auto p = parole(sql);
+    if (!p)
+        return {};
+    const std::vector<Parola> &w = *p;
+    for (size_t i = 0; i < w.size(); ++i) {
+        // A name after a point is a column (XX.NOME) or a routine of a
+        // package, whose own name comes before it.
+        if (!w[i].nome || (i > 0 && !w[i - 1].nome && w[i - 1].testo == QLatin1String(".")))
+            continue;
+        if (routine.contains(w[i].testo))
+            return w[i].testo;
+    }
+    return {};
+}
+
+QSet<QString> RoutineArchivio(db::Database &d)
+{
+    QSet<QString> out;
+    db::TransactionParams tp = db::TransactionParams::readCommitted();
+    tp.readOnly = true;
+    db::Transaction t(d, tp);
+    t.start();
+    db::Query q(d, &t,
+                // A routine of a package is called through the package's name.
+                "SELECT TRIM(RDB$PROCEDURE_NAME) FROM RDB$PROCEDURES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
+                "AND RDB$PACKAGE_NAME IS NULL "
+                "UNION SELECT TRIM(RDB$FUNCTION_NAME) FROM RDB$FUNCTIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
+                "AND RDB$PACKAGE_NAME IS NULL "
+                "UNION SELECT TRIM(RDB$PACKAGE_NAME) FROM RDB$PACKAGES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0");
+    q.open();
+    while (!q.eof()) {
+        out.insert(q.row()[0].toString().toUpper());
+        q.next();
+    }
+    t.commit();
+    return out;
+}
+
+void ControllaSolaLettura(const QString &sql, const QSet<QString> &routine)
+{
+    ControllaSolaLettura(sql);
+    const QString nome = RoutineChiamata(sql, routine);
+    if (!nome.isEmpty())
+        throw ErroreComposizione(
+            QStringLiteral("Le condizioni non possono richiamare le procedure o le funzioni dell'archivio (%1): possono "
+                           "cambiarlo. Per usarle l'installazione deve configurare l'utente di sola lettura "
+                           "(QUADREL_QUERY_USER).")
+                .arg(nome),
+            nome);
+}
 
 void ControllaSolaLettura(const QString &sql)
 {

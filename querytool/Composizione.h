@@ -10,12 +10,17 @@
 // (texts quoted, apostrophes doubled), and every table or column a row
 // names must be in the archive's catalogue.
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
 #include <stdexcept>
 #include <vector>
+
+namespace db {
+class Database;
+}
 
 namespace querytool {
 
@@ -126,6 +131,17 @@ bool AvanzaGeneratori(const QString &sql);
 // that runs a composed statement (the result, its sums and count, the
 // export) goes through it.
 void ControllaSolaLettura(const QString &sql);
+// The names of the archive's own procedures, functions and packages (those
+// its catalogue lists; the engine's built-in functions are not there), in
+// upper case: a call of one can change the archive (a generator moved in
+// its body), which no text check of the statement sees.
+QSet<QString> RoutineArchivio(db::Database &d);
+// The first of `routine` the statement names (not after a point: that is a
+// column), or empty.
+QString RoutineChiamata(const QString &sql, const QSet<QString> &routine);
+// As above, and refuses a statement that names one of `routine` (empty
+// where the engine itself refuses them: the read-only login).
+void ControllaSolaLettura(const QString &sql, const QSet<QString> &routine);
 // A number typed for a condition, as the engine reads it (a point before
 // the decimals, no grouping); empty when the text is no number. Typed the
 // way every amount edit reads it: the decimal comma, the thousands point

@@ -7,6 +7,7 @@
 #include "framework/files/FileUtil.h"
 #include "framework/util/ConvertiCSV.h"
 #include "framework/util/Utils.h"
+#include "platform/core/FileCompleto.h"
 #include "platform/core/Formats.h"
 #include "platform/core/Library.h"
 #include "platform/core/Paths.h"
@@ -18,7 +19,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSet>
 
 #include <climits>
@@ -434,25 +434,16 @@ void RicodificaInUtf8(const QString &origine, const QString &destinazione)
     if (!in.open(QIODevice::ReadOnly))
         throw std::runtime_error(
             QStringLiteral("Impossibile leggere il file %1: %2").arg(origine, in.errorString()).toStdString());
-    QSaveFile out(platform::normalizePath(destinazione));
-    if (!out.open(QIODevice::WriteOnly))
-        throw std::runtime_error(
-            QStringLiteral("Impossibile scrivere il file %1: %2").arg(destinazione, out.errorString()).toStdString());
+    platform::FileCompleto out(platform::normalizePath(destinazione));
     while (!in.atEnd()) {
         const QByteArray blocco = in.read(1 << 20);
         if (blocco.isEmpty() && in.error() != QFileDevice::NoError)
             throw std::runtime_error(QStringLiteral("Errore di lettura del file %1: %2")
                                          .arg(origine, in.errorString())
                                          .toStdString());
-        const QByteArray utf8 = cp1252::decode(blocco).toUtf8();
-        if (out.write(utf8) != utf8.size())
-            throw std::runtime_error(QStringLiteral("Errore di scrittura sul file %1: %2")
-                                         .arg(destinazione, out.errorString())
-                                         .toStdString());
+        out.scrivi(cp1252::decode(blocco).toUtf8());
     }
-    if (!out.commit())
-        throw std::runtime_error(
-            QStringLiteral("Errore di scrittura sul file %1: %2").arg(destinazione, out.errorString()).toStdString());
+    out.completa();
 }
 
 // --- archive table -------------------------------------------------------------
@@ -602,6 +593,12 @@ bool EsportaTabella(RisultatoQuery &r, const QString &nomeDato, const QString &c
     }
     const QString insert = QStringLiteral("INSERT INTO ") + nome + QLatin1Char(' ') + r.sqlBase();
     try {
+        r.controlla(r.sqlBase());
+    } catch (const ErroreComposizione &e) {
+        ui::error(e.testo());
+        return false;
+    }
+    try {
         db::Transaction t(d, db::TransactionParams::concurrencyNoWait());
         t.start();
         db::Query q(d, &t, insert);
@@ -615,12 +612,14 @@ bool EsportaTabella(RisultatoQuery &r, const QString &nomeDato, const QString &c
         // the table, left empty, goes.
         const QString file = conBarra(cartellaLavoro.isEmpty() ? QDir::currentPath() : cartellaLavoro) +
                              QStringLiteral("queryib.sql");
-        QFile f(file);
-        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            QString testo = insert + QStringLiteral("\n");
-            for (int i = 0; i < r.valori().size(); ++i)
-                testo += QStringLiteral("-- ? %1 = %2\n").arg(i + 1).arg(Letterale(r.valori()[i]));
-            f.write(testo.toUtf8());
+        QString testo = insert + QStringLiteral("\n");
+        for (int i = 0; i < r.valori().size(); ++i)
+            testo += QStringLiteral("-- ? %1 = %2\n").arg(i + 1).arg(Letterale(r.valori()[i]));
+        try {
+            platform::scriviFileCompleto(file, testo.toUtf8());
+        } catch (const std::exception &) {
+            // Kept for whoever looks into the failure; its own failure is not
+            // the one to report.
         }
         try {
             db::Transaction t(d, db::TransactionParams::concurrencyNoWait());
@@ -682,7 +681,7 @@ bool EsportaTarvexio(RisultatoQuery &r, bool xlsx, const QString &cartella, cons
         // The library runs the text on a connection of its own: the same
         // guard as the tool's own runs, on the text it is given.
         const QString testo = ConValoriLetterali(r.sql(), r.valori());
-        ControllaSolaLettura(testo);
+        r.controlla(testo);
         const QByteArray sql = testo.toUtf8();
         const QByteArray db = database.toUtf8();
         const QByteArray c = platform::normalizePath(cartella).toUtf8();

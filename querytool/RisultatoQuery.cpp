@@ -20,6 +20,23 @@ db::ConnectParams LoginLettura(db::ConnectParams base)
     return base;
 }
 
+bool LoginLetturaInUso(db::Database &d)
+{
+    const QString utente = qEnvironmentVariable("QUADREL_QUERY_USER").trimmed();
+    if (utente.isEmpty())
+        return false;
+    db::TransactionParams tp = db::TransactionParams::readCommitted();
+    tp.readOnly = true;
+    db::Transaction t(d, tp);
+    t.start();
+    db::Query q(d, &t, "SELECT CURRENT_USER FROM RDB$DATABASE");
+    const QString attuale = q.scalar().toString().trimmed();
+    t.commit();
+    return attuale.compare(utente, Qt::CaseInsensitive) == 0;
+}
+
+void RisultatoQuery::controlla(const QString &sql) { ControllaSolaLettura(sql, m_routine); }
+
 RisultatoQuery::RisultatoQuery(db::Database &connessione, const db::TransactionParams &parametri)
     : m_db(&connessione), m_tr(std::make_unique<db::Transaction>(connessione, ParametriLettura(parametri)))
 {
@@ -46,7 +63,9 @@ void RisultatoQuery::apri(const Composta &c, const QStringList &ordine, int prim
     const QString sql = ordine.isEmpty() ? c.sql() : c.sql() + QLatin1Char('\n') + ordine.join(QLatin1Char('\n'));
     m_sqlBase.clear();
     m_sql.clear();
-    ControllaSolaLettura(sql);
+    // Read again at each run: the catalogue may have changed meanwhile.
+    m_routine = LoginLetturaInUso(*m_db) ? QSet<QString>() : RoutineArchivio(*m_db);
+    controlla(sql);
     m_sqlBase = c.sql();
     m_sql = sql;
     m_valori = c.valori;
@@ -155,7 +174,7 @@ QVariant RisultatoQuery::sommaColonna(int colonna)
         QStringList colonne;
         for (int i = 1; i <= m_colonneSql; ++i)
             colonne << QStringLiteral("C%1").arg(i);
-        ControllaSolaLettura(m_sqlBase);
+        controlla(m_sqlBase);
         db::Query q(*m_db, m_tr.get(),
                     QStringLiteral("SELECT SUM(C%1) FROM (\n%2\n) AS QXV_SOMMA (%3)")
                         .arg(colonna + 1)
@@ -188,7 +207,7 @@ qint64 RisultatoQuery::contaNelMotore()
     QStringList colonne;
     for (int i = 1; i <= std::max(m_colonneSql, 1); ++i)
         colonne << QStringLiteral("C%1").arg(i);
-    ControllaSolaLettura(m_sqlBase);
+    controlla(m_sqlBase);
     db::Query q(*m_db, m_tr.get(),
                 QStringLiteral("SELECT COUNT(*) FROM (\n%1\n) AS QXV_CONTA (%2)").arg(m_sqlBase, colonne.join(QLatin1Char(','))));
     q.prepare();
@@ -208,7 +227,7 @@ bool RisultatoQuery::scorri(const std::function<bool(const std::vector<QVariant>
 {
     if (m_sql.isEmpty())
         return true;
-    ControllaSolaLettura(m_sql);
+    controlla(m_sql);
     db::Query q(*m_db, m_tr.get(), m_sql);
     q.prepare();
     if (!q.isPlainSelect())

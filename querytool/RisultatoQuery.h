@@ -25,6 +25,9 @@ db::TransactionParams ParametriLettura(db::TransactionParams base);
 // on its own what the text check might miss (a generator needs USAGE, a
 // procedure EXECUTE, a table INSERT/UPDATE/DELETE the login lacks).
 db::ConnectParams LoginLettura(db::ConnectParams base);
+// Whether `d` works under that login (the one the installation names, which
+// the engine holds to what it was given).
+bool LoginLetturaInUso(db::Database &d);
 
 class RisultatoQuery {
 public:
@@ -80,6 +83,12 @@ public:
     // own work is stopped by db::Database::annullaOperazione).
     std::atomic<bool> interrompi{false};
 
+    // The check every road runs before it sends a statement of the result
+    // to the engine (ControllaSolaLettura, with the archive's own procedures
+    // and functions refused unless the connection works under the login
+    // that may only read). Throws ErroreComposizione.
+    void controlla(const QString &sql);
+
 private:
     void preparaCalcoli(const Composta &c);
     struct Calcolo {
@@ -100,6 +109,7 @@ private:
     std::vector<std::vector<QVariant>> m_righe;
     bool m_fine = true;
     std::vector<Calcolo> m_calcoli;
+    QSet<QString> m_routine;
 };
 
 } // namespace querytool

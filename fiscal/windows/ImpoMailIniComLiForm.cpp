@@ -21,6 +21,10 @@ namespace {
 
 QString leggi(TTabXForm *s, const char *nome) { return s->ValoreTabX(QString::fromLatin1(nome), false); }
 
+// The firm's key, beside its archive: what one workstation seals every
+// workstation of the firm opens.
+QString chiaveDitta(TTabXForm *s) { return platform::fileChiaveDitta(s->GetV(QStringLiteral("Archivio"))); }
+
 } // namespace
 
 bool AccountPosta::completo() const
@@ -39,7 +43,9 @@ AccountPosta LeggiAccountPosta(ledger::TDataModuleQuadrel *dm)
     a.descrizione = leggi(s, "LiqIva_DescrAccount");
     a.indirizzo = leggi(s, "LiqIva_Indirizzo");
     a.nomeAccount = leggi(s, "LiqIva_NomeAccount");
-    a.password = platform::apriSegreto(leggi(s, "LiqIva_Password"));
+    a.password = platform::apriSegretoImpostazione(leggi(s, "LiqIva_Password"),
+                                                   QStringLiteral("Password (LiqIva_Password)"), chiaveDitta(s),
+                                                   a.passwordNonApribile);
     a.smtp = leggi(s, "LiqIva_Smtp");
     a.porta = leggi(s, "LiqIva_PortaSmtp");
     a.oggetto = leggi(s, "LiqIva_OggettoMail");
@@ -64,7 +70,7 @@ QString ScriviAccountPosta(ledger::TDataModuleQuadrel *dm, const AccountPosta &a
     const QString passwordInChiaro = passwordCambiata ? a.password : passwordMemorizzata;
     // Sealed before anything is written: a key that cannot seal stores nothing.
     const QString password = passwordDaScrivere && !passwordInChiaro.isEmpty()
-                                 ? platform::sigillaSegreto(passwordInChiaro)
+                                 ? platform::sigillaSegreto(passwordInChiaro, chiaveDitta(s))
                                  : QString();
     const std::tuple<const char *, QString, const char *, bool> valori[] = {
         {"LiqIva_DescrAccount", a.descrizione, "Descr. account", cambiato(&AccountPosta::descrizione, a)},

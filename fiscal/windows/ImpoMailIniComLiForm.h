@@ -16,6 +16,9 @@ namespace fiscal::comliq {
 // The account as the sending reads it (the password opened).
 struct AccountPosta {
     QString descrizione, indirizzo, nomeAccount, password, smtp, porta, oggetto, testo;
+    // The stored password cannot be opened on this workstation: the message
+    // naming its setting (password is then empty and never sent).
+    QString passwordNonApribile;
     // True when every setting but the port has a value.
     bool completo() const;
 };

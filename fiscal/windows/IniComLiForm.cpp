@@ -462,6 +462,10 @@ bool TIniComLiForm::ButtonInviaMailClick()
         return false;
     }
     const AccountPosta a = LeggiAccountPosta(m_dm);
+    if (!a.passwordNonApribile.isEmpty()) {
+        ui::warning(QStringLiteral("Attenzione: ") + a.passwordNonApribile);
+        return false;
+    }
     if (!a.completo()) {
         ui::warning(QStringLiteral("Attenzione: la configurazione per l'invio mail non è completa.\r"
                                    "Compilare tutti i campi presenti nella finestra Impostazioni mail"));

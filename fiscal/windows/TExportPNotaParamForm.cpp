@@ -144,6 +144,7 @@ TExportPNotaParamForm::TExportPNotaParamForm(QWidget *owner, TTabXForm *sessione
     EditOggettoMail->setText(i.mailOggetto);
     MemoTestoMail->setPlainText(i.mailTesto);
     m_mostrate = lette();
+    m_passwordNonApribile = i.ftpPasswordNonApribile;
 
     if (QScreen *s = QGuiApplication::primaryScreen()) {
         adjustSize();
@@ -187,7 +188,12 @@ void TExportPNotaParamForm::ButtonOkClick()
 
 void TExportPNotaParamForm::ButtonTestConnessioneFTPClick()
 {
-    // The dialog's fields, not the stored settings.
+    // The dialog's fields, not the stored settings; a stored password this
+    // workstation cannot open, left as shown, is not tried empty.
+    if (!m_passwordNonApribile.isEmpty() && EditPasswordFTP->text().isEmpty()) {
+        ui::warning(QStringLiteral("Connessione non riuscita\r") + m_passwordNonApribile);
+        return;
+    }
     const Server server = ServerFtp(EditServerFTP->text(), EditUtenteFTP->text(), EditPasswordFTP->text());
     const QString cartella = EditPercorsoFTP->text().trimmed();
     platform::net::Esito e;
@@ -205,6 +211,10 @@ void TExportPNotaParamForm::ButtonTestConnessioneSMTPClick()
 {
     // Always the stored account (the suite's document e-mail settings).
     const AccountPosta account = LeggiAccountPosta(m_sessione);
+    if (!account.passwordNonApribile.isEmpty()) {
+        ui::warning(QStringLiteral("Connessione non riuscita\r") + account.passwordNonApribile);
+        return;
+    }
     platform::net::Esito e;
     inAttesa(QStringLiteral("Test in corso"), [&] { e = ReteConsegna->ProvaPosta(account.server); });
     if (e.ok)

@@ -59,6 +59,8 @@ private:
     // The settings as the fields hold them.
     ImpostazioniConsegna lette() const;
     ImpostazioniConsegna m_mostrate; // the settings as the dialog showed them at the opening
+    // The stored FTP password this workstation cannot open (its message).
+    QString m_passwordNonApribile;
 };
 
 } // namespace fiscal::exportpnota

@@ -988,7 +988,11 @@ bool TFtFornIntraForm::scrivi(const Documento &doc, Lato &forn, Lato &cli, const
         passo = QStringLiteral("Errore interno durante il salvataggio delle registrazioni:\r");
         scrittura.Conferma();
     } catch (const db::Error &e) {
-        ui::error(passo + e.message());
+        const QString correzione = ledger::CorrezioneRichiesta(e);
+        if (!correzione.isEmpty())
+            ui::warning(correzione);
+        else
+            ui::error(passo + e.message());
         return false;
     }
     CodiceInternoRegFornitore = QString::number(acquisto.PNota.CodiceInterno);

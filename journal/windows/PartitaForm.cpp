@@ -14,6 +14,7 @@
 #include "journal/Regole.h"
 #include "ledger/Numerazione.h"
 #include "ledger/RegistriIva.h"
+#include "ledger/ScritturaRegistrazioni.h"
 #include "ledger/ScritturaSottoBlocco.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "ledger/TRitenuteAcconto.h"
@@ -777,7 +778,13 @@ bool TPartitaForm::Memorizzazione()
     } catch (const std::exception &e) {
         FramePartitaEdit2_1->RilasciaTurni();
         const auto *d = dynamic_cast<const db::Error *>(&e);
-        ui::error(d ? d->message() : QString::fromUtf8(e.what()));
+        // What was typed and must be corrected is said as such, not as an
+        // internal error.
+        const QString correzione = d ? ledger::CorrezioneRichiesta(*d) : QString();
+        if (!correzione.isEmpty())
+            ui::warning(correzione);
+        else
+            ui::error(d ? d->message() : QString::fromUtf8(e.what()));
         ok = false;
         // Keep protecting the entry while the user corrects.
         ui::guard([this] { m_dm->CheckLockPNota(m_chiave, true); });

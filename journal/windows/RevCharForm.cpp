@@ -360,7 +360,11 @@ void TRevCharForm::ButtonGenMovClick()
         passo = QStringLiteral("Errore interno durante il salvataggio della registrazione giro compensativo:\r");
         scrittura.Conferma();
     } catch (const db::Error &e) {
-        ui::error(conErrore(passo, e));
+        const QString correzione = ledger::CorrezioneRichiesta(e);
+        if (!correzione.isEmpty())
+            ui::warning(correzione);
+        else
+            ui::error(conErrore(passo, e));
         return;
     }
     ui::information(QStringLiteral("Generazione effettuata"));

@@ -5,9 +5,25 @@
 #include <QPdfWriter>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 
 namespace platform {
+
+namespace {
+
+// A disk with no room left, a quota or a size limit reached: the user must
+// free space, which the system's English text does not tell them.
+bool spazioEsaurito(int errore, const QString &testo)
+{
+    for (int e : {ENOSPC, EDQUOT, EFBIG})
+        if (errore == e || testo == QString::fromLocal8Bit(std::strerror(e)))
+            return true;
+    return testo == QLatin1String("No space left on device");
+}
+
+} // namespace
 
 QString FileCompleto::messaggio(const QString &nome, const QString &motivo)
 {
@@ -34,29 +50,51 @@ void FileCompleto::annulla()
     m_file.reset();
 }
 
-void FileCompleto::fallito(const QString &motivo)
+void FileCompleto::fallito(const QString &motivo) { fallito(motivo, 0); }
+
+void FileCompleto::fallito(const QString &motivo, int errore)
 {
     const QString sistema = m_file && m_file->error() != QFileDevice::NoError ? m_file->errorString() : QString();
     annulla();
-    throw std::runtime_error(messaggio(m_nome, sistema.isEmpty() ? motivo : sistema).toStdString());
+    const QString perche = spazioEsaurito(errore, sistema) ? QStringLiteral("spazio su disco esaurito (disco pieno)")
+                           : sistema.isEmpty()             ? motivo
+                                                           : sistema;
+    throw std::runtime_error(messaggio(m_nome, perche).toStdString());
 }
 
 void FileCompleto::scrivi(const QByteArray &dati)
 {
     if (!m_file || !m_file->isOpen())
         fallito(QStringLiteral("file non aperto"));
+    errno = 0;
     if (m_file->write(dati) != dati.size())
-        fallito(QStringLiteral("scrittura incompleta"));
+        fallito(QStringLiteral("scrittura incompleta"), errno);
 }
 
 void FileCompleto::completa()
 {
     if (!m_file || !m_file->isOpen())
         fallito(QStringLiteral("file non aperto"));
+    // The last bytes still sit in the device's buffer: a write of them that
+    // fails (the disk filling up on the last block) is seen only here, and
+    // the rename must not come after it. What reached the disk must also be
+    // as long as what was written.
+    errno = 0;
+    if (!m_file->flush())
+        fallito(QStringLiteral("scrittura incompleta"), errno);
+    const int errore = errno;
+    if (m_file->error() != QFileDevice::NoError)
+        fallito(QStringLiteral("scrittura incompleta"), errore);
+    if (m_file->size() != m_file->pos())
+        fallito(QStringLiteral("scrittura incompleta"), errore);
+    errno = 0;
     if (!m_file->commit()) {
-        const QString motivo = m_file->errorString();
+        const int e = errno;
+        const QString sistema = m_file->errorString();
         m_file.reset();
-        throw std::runtime_error(messaggio(m_nome, motivo).toStdString());
+        throw std::runtime_error(
+            messaggio(m_nome, spazioEsaurito(e, sistema) ? QStringLiteral("spazio su disco esaurito (disco pieno)") : sistema)
+                .toStdString());
     }
     m_file.reset();
 }

@@ -45,6 +45,9 @@ public:
     static QString messaggio(const QString &nome, const QString &motivo);
 
 private:
+    // `errore`: the system's error number of the failed call, 0 if none.
+    [[noreturn]] void fallito(const QString &motivo, int errore);
+
     QString m_nome;
     std::unique_ptr<QSaveFile> m_file;
 };

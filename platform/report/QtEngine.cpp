@@ -17,7 +17,6 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScrollArea>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -301,10 +300,12 @@ int QtEngine::DefineLayout(QWidget *parent, const QString &title, int type, cons
 {
     bool label = type == ll::ProjectLabel;
     if (!QFileInfo::exists(project)) {
-        QSaveFile f(project);
-        if (!f.open(QIODevice::WriteOnly) || f.write(newProjectText(label).toUtf8()) < 0 || !f.commit())
+        try {
+            platform::scriviFileCompleto(project, newProjectText(label).toUtf8());
+        } catch (const std::exception &e) {
             return fail(QStringLiteral("Impossibile creare il report \"%1\": %2")
-                            .arg(QDir::toNativeSeparators(project), f.errorString()));
+                            .arg(QDir::toNativeSeparators(project), QString::fromUtf8(e.what())));
+        }
     }
     auto *dlg = new DesignDialog(project, title, label, parent);
     ui::execModal(dlg);
@@ -461,11 +462,11 @@ bool DesignDialog::save()
                      QString(), ui::No))
             return false;
     }
-    QSaveFile f(m_project);
-    QByteArray data = text.toUtf8();
-    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit()) {
+    try {
+        platform::scriviFileCompleto(m_project, text.toUtf8());
+    } catch (const std::exception &e) {
         ui::error(QStringLiteral("Impossibile salvare il report \"%1\": %2")
-                      .arg(QDir::toNativeSeparators(m_project), f.errorString()));
+                      .arg(QDir::toNativeSeparators(m_project), QString::fromUtf8(e.what())));
         return false;
     }
     return true;

@@ -3,6 +3,7 @@
 #include "framework/dialogs/Dialogs.h"
 #include "framework/session/TTabXForm.h"
 #include "framework/widgets/EditData.h"
+#include "ledger/ScritturaRegistrazioni.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "platform/core/Formats.h"
 #include "platform/db/Database.h"
@@ -378,7 +379,11 @@ void TIncCliPagForForm::ButtonContabilizzaClick()
     try {
         schedule::ScriviIncasso(dm, schedule::ModoScadenze{m_tipo, false}, reg, ChiaveRiga(riga), paga);
     } catch (const db::Error &e) {
-        ui::error(QStringLiteral("Errore interno durante il salvataggio della registrazione:\r") + e.message());
+        const QString correzione = ledger::CorrezioneRichiesta(e);
+        if (!correzione.isEmpty())
+            ui::warning(correzione);
+        else
+            ui::error(QStringLiteral("Errore interno durante il salvataggio della registrazione:\r") + e.message());
         return;
     }
     CodiceRegistrazione = QString::number(reg.PNota.CodiceInterno);

@@ -13,9 +13,12 @@
 // place only when written whole, and a failure leaves one already there as
 // it was.
 
+#include "siblings/Comune/ZipIntero.h"
+
 #include <xlsxwriter.h>
 
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -287,7 +290,8 @@ int convert(const char *csv, const char *xls, char sep, const char *numeric)
         }
     }
     const lxw_error closed = workbook_close(wb); // frees the workbook
-    if (ok && closed == LXW_NO_ERROR && std::rename(provvisorio.c_str(), xls) == 0)
+    if (ok && closed == LXW_NO_ERROR && sibling::zipIntero(provvisorio.c_str())
+        && std::rename(provvisorio.c_str(), xls) == 0)
         return 1;
     std::remove(provvisorio.c_str());
     return 0;

@@ -20,6 +20,8 @@
 
 #include "platform/db/Database.h"
 
+#include "siblings/Comune/ZipIntero.h"
+
 #include <xlsxwriter.h>
 
 #include <QDir>
@@ -28,6 +30,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -166,7 +169,7 @@ int esporta(const char *sql, const char *database, const char *cartella, const c
         esito = -3;
     }
     const lxw_error chiuso = workbook_close(wb);
-    if (esito == 0 && chiuso != LXW_NO_ERROR)
+    if (esito == 0 && (chiuso != LXW_NO_ERROR || !sibling::zipIntero(nome.constData())))
         esito = -5;
     if (esito == 0 && std::rename(nome.constData(), QFile::encodeName(percorso).constData()) != 0)
         esito = -5;

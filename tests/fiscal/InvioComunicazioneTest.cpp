@@ -23,6 +23,8 @@ namespace {
 
 class InvioComunicazione : public qt::DataModuleTest {
 protected:
+    // The firm's key, beside the archive the session opened.
+    QString chiaveDitta() const { return platform::fileChiaveDitta(sessione->GetV("Archivio")); }
     // Through the session: its reads keep their snapshot.
     void imposta(const QString &nome, const QString &valore) { sessione->SettaValoreTabX(nome, valore, false); }
     void SetUp() override
@@ -189,9 +191,9 @@ TEST_F(InvioComunicazione, UnusableKeyFileIsReportedAndNothingIsStored)
     scrivi("per.csv", "PER;\r\n");
     account();
     imposta("LiqIva_PortaSmtp", "25");
-    imposta("LiqIva_Password", platform::sigillaSegreto("segreta"));
+    imposta("LiqIva_Password", platform::sigillaSegreto("segreta", chiaveDitta()));
     const QString sigillata = scalar("SELECT TESTO FROM TABX WHERE NOME = 'LiqIva_Password'").toString();
-    const QString fileChiave = inst.folder() + "user/segreti.key";
+    const QString fileChiave = chiaveDitta();
     QFile k(fileChiave);
     ASSERT_TRUE(k.open(QIODevice::ReadOnly));
     const QByteArray chiave = k.readAll();
@@ -222,7 +224,7 @@ TEST_F(InvioComunicazione, UnusableKeyFileIsReportedAndNothingIsStored)
     ASSERT_TRUE(k.open(QIODevice::WriteOnly | QIODevice::Truncate));
     k.write(chiave);
     k.close();
-    EXPECT_EQ(platform::apriSegreto(sigillata), "segreta");
+    EXPECT_EQ(platform::apriSegreto(sigillata, chiaveDitta()), "segreta");
     EXPECT_UI_CLEAN(script);
 }
 
@@ -257,7 +259,7 @@ TEST_F(InvioComunicazione, APasswordLeftAsShownIsNotLost)
         if (c.mostrata.isEmpty())
             EXPECT_EQ(memorizzata, c.memorizzata);
         else
-            EXPECT_EQ(platform::apriSegreto(memorizzata), c.memorizzata);
+            EXPECT_EQ(platform::apriSegreto(memorizzata, chiaveDitta()), c.memorizzata);
         EXPECT_EQ(scalar("SELECT TESTO FROM TABX WHERE NOME = 'LiqIva_Smtp'").toString(), "smtp.example.com");
     }
     EXPECT_UI_CLEAN(script);
@@ -280,7 +282,7 @@ TEST_F(InvioComunicazione, APasswordAnotherUserStoredMeanwhileIsNotPutBack)
         EXPECT_EQ(f.result(), QDialog::Accepted);
         const QString memorizzata = scalar("SELECT TESTO FROM TABX WHERE NOME = 'LiqIva_Password'").toString();
         EXPECT_TRUE(platform::segretoSigillato(memorizzata));
-        EXPECT_EQ(platform::apriSegreto(memorizzata), "nuova");
+        EXPECT_EQ(platform::apriSegreto(memorizzata, chiaveDitta()), "nuova");
         EXPECT_EQ(scalar("SELECT TESTO FROM TABX WHERE NOME = 'LiqIva_Smtp'").toString(), "smtp.mio.example");
     }
     EXPECT_UI_CLEAN(script);
@@ -351,6 +353,6 @@ TEST_F(InvioComunicazione, OkKeepsTheSettingsAnotherUserStoredMeanwhile)
               "Comunicazione del trimestre");
     const QString password = scalar("SELECT TESTO FROM TABX WHERE NOME = 'LiqIva_Password'").toString();
     EXPECT_TRUE(password.startsWith("SEG1:")) << password.toStdString();
-    EXPECT_EQ(platform::apriSegreto(password), "segreta");
+    EXPECT_EQ(platform::apriSegreto(password, chiaveDitta()), "segreta");
     EXPECT_UI_CLEAN(script);
 }

@@ -172,6 +172,10 @@ TEST_F(FtFornIntraTest, OkChecksAsRulesRefuseInOrderWithTheirFields)
         {"amount", [](auto &d) { d.importo = "12a"; }, "Attenzione: impostare un importo valido", Campo::Importo},
         {"taxable", [](auto &d) { d.imponibile.clear(); }, "Attenzione: è necessario impostare un imponibile",
          Campo::Imponibile},
+        {"taxable above the total", [](auto &d) { d.imponibile = "1.300,00"; },
+         "Attenzione: l'imponibile (1.300,00) supera l'importo totale del documento (1.220,00): correggere "
+         "l'imponibile o l'importo",
+         Campo::Imponibile},
         {"rate", [](auto &d) { d.cambio = "x"; }, "Attenzione: impostare un cambio valido", Campo::Cambio},
         {"supplier reason", [](auto &d) { d.causaleFornitore = "99"; },
          "Attenzione: la causale fornitore \"99\" non è codificata"},

@@ -258,4 +258,37 @@ TEST_F(ScritturaUnica, AnEntryThatDoesNotBalanceIsRefusedNamingItsDocument)
     }
 }
 
+// A store refused for what was typed says what to correct, not an internal
+// error: a text longer than its column (through the writer, with the
+// column and its limit), an entry that does not balance. Any other failure
+// is left to the caller.
+TEST_F(ScritturaUnica, ARefusalForWhatWasTypedSaysWhatToCorrect)
+{
+    fmt::setEntryFormats(true);
+    const auto rifiuto = [&](const std::function<void(ledger::TRegistrazione &)> &cambia) {
+        ledger::TRegistrazione r = nuova("", 0);
+        cambia(r);
+        ledger::ScritturaRegistrazioni s(dm);
+        try {
+            s.Scrivi(r);
+            s.Conferma();
+        } catch (const db::Error &e) {
+            const QString c = ledger::CorrezioneRichiesta(e);
+            return c.isEmpty() ? QStringLiteral("<altro> ") + e.message() : c;
+        }
+        return QStringLiteral("<scritta>");
+    };
+    const QString lungo = rifiuto([](ledger::TRegistrazione &r) { r.PNota.NDocumento = QString(40, '7'); });
+    ASSERT_TRUE(lungo.startsWith("Valore troppo lungo per la colonna")) << lungo.toStdString();
+    EXPECT_TRUE(lungo.contains("Accorciare il testo")) << lungo.toStdString();
+    const QString squadrata =
+        rifiuto([](ledger::TRegistrazione &r) { r.Movimenti.front().ImportoTotale = *platform::Importo::fromCanonical("90"); });
+    EXPECT_TRUE(squadrata.contains("presenta una squadratura di 80,00")) << squadrata.toStdString();
+    EXPECT_TRUE(squadrata.contains("Controllare gli importi")) << squadrata.toStdString();
+    for (const QString &m : {lungo, squadrata})
+        EXPECT_FALSE(m.contains("Errore interno"));
+    EXPECT_EQ(ledger::CorrezioneRichiesta(db::Error("lock conflict on no wait transaction", {db::code::lockConflict})),
+              QString());
+}
+
 } // namespace

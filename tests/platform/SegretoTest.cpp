@@ -104,4 +104,54 @@ TEST_F(Segreto, UnusableKeyFileIsReportedAndNeverReplaced)
     EXPECT_EQ(platform::apriSegreto(sigillato), "segreto FTP");
 }
 
+// Two installations of one firm: each has its own key, the firm's key lies
+// beside the archive they both open. What one seals the other opens; a
+// value sealed with the other's own key (before the firm's key, or on a
+// copy of the archive) and one under a key altered by a bit are reported
+// as not openable, never read as an empty password.
+TEST_F(Segreto, LaChiaveDellaDittaApreSuOgniPostazione)
+{
+    QTemporaryDir ditta, altra;
+    const QString archivio = ditta.filePath("archivio.fdb");
+    const QString chiaveDitta = platform::fileChiaveDitta(archivio);
+    EXPECT_EQ(chiaveDitta, ditta.filePath("segreti.key"));
+    EXPECT_EQ(platform::fileChiaveDitta(""), QString());
+
+    // First workstation: the firm's key is made on the first seal.
+    const QString soloQui = platform::sigillaSegreto("della postazione");
+    const QString comune = platform::sigillaSegreto("della ditta", chiaveDitta);
+    EXPECT_EQ(leggi(chiaveDitta).size(), 32);
+    EXPECT_EQ(QFile::permissions(chiaveDitta) & (QFileDevice::ReadOther | QFileDevice::WriteOther),
+              QFileDevice::Permissions());
+    bool apribile = false;
+    EXPECT_EQ(platform::apriSegreto(soloQui, chiaveDitta, &apribile), "della postazione");
+    EXPECT_TRUE(apribile);
+
+    // Second workstation.
+    platform::setSegretoKeyFileOverride(altra.filePath("user/segreti.key"));
+    EXPECT_EQ(platform::apriSegreto(comune, chiaveDitta, &apribile), "della ditta");
+    EXPECT_TRUE(apribile);
+    QString errore;
+    EXPECT_EQ(platform::apriSegretoImpostazione(soloQui, "Password FTP (ExpPNotaFTP_Password)", chiaveDitta, errore),
+              QString());
+    EXPECT_TRUE(errore.contains("\"Password FTP (ExpPNotaFTP_Password)\"")) << errore.toStdString();
+    EXPECT_TRUE(errore.contains("Digitarla di nuovo")) << errore.toStdString();
+    // Typed again here: sealed with the firm's key, it opens on the first.
+    const QString ridigitata = platform::sigillaSegreto("della postazione", chiaveDitta);
+    platform::setSegretoKeyFileOverride(file);
+    EXPECT_EQ(platform::apriSegreto(ridigitata, chiaveDitta), "della postazione");
+
+    // The firm's key altered by one bit opens nothing it sealed.
+    QByteArray k = leggi(chiaveDitta);
+    k[5] = char(k[5] ^ 0x10);
+    scrivi(chiaveDitta, k);
+    EXPECT_EQ(platform::apriSegretoImpostazione(comune, "Password (LiqIva_Password)", chiaveDitta, errore), QString());
+    EXPECT_TRUE(errore.contains("LiqIva_Password")) << errore.toStdString();
+    // ... nor does a value altered by one character.
+    QString alterato = soloQui;
+    alterato[10] = alterato[10] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
+    platform::apriSegreto(alterato, QString(), &apribile);
+    EXPECT_FALSE(apribile);
+}
+
 } // namespace

@@ -2,7 +2,10 @@
 // size limit on the process's files) leaves neither a partial file nor a
 // changed old one, and the message names the file.
 
+#include "fiscal/ComunicazioneLiquidazioni.h"
 #include "framework/files/FileUtil.h"
+#include "framework/util/ConvertiCSV.h"
+#include "platform/core/Library.h"
 #include "framework/print/StampaQXVStampa2.h"
 #include "platform/core/FileCompleto.h"
 #include "tests/support/LeggiPdf.h"
@@ -11,6 +14,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPainter>
+#include <QPagedPaintDevice>
 #include <QPrinterInfo>
 #include <QTemporaryDir>
 
@@ -169,4 +174,99 @@ TEST(FileCompleto, UnDiscoPienoNonLasciaMezziFile)
         }
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{s.file});
     }
+}
+
+// A disk that fills on a file's last bytes, those the writer still holds in
+// its buffer when the file is put in its place, or that has no room at
+// all: files of a few KiB, a limit inside the last 16 KiB and one of zero.
+// Each road reports the failure naming the file and saying the disk is full
+// (the stand-in spreadsheet library answers only yes or no: its road says
+// that the conversion failed), and the earlier file stays as it was.
+TEST(FileCompleto, DiscoPienoSugliUltimiByte)
+{
+    platform::setLibraryFolderOverride(QStringLiteral(QUADREL_BIN_DIR));
+    const QByteArray vecchio = "il file di prima\n";
+    // The converter's input, written before any limit.
+    QTemporaryDir ingresso;
+    const QString csv = ingresso.filePath("foglio.csv");
+    {
+        QByteArray testo;
+        for (int i = 0; i < 400; ++i)
+            testo += QStringLiteral("%1;riga %1;12,5\r\n").arg(i).toUtf8();
+        scrivi(csv, testo);
+    }
+    auto errore = [](const std::function<void()> &f) {
+        try {
+            f();
+        } catch (const std::exception &e) {
+            return QString::fromUtf8(e.what());
+        }
+        return QString();
+    };
+    const struct {
+        const char *nome;
+        const char *file;
+        bool dicePieno;
+        std::function<void(const QString &)> scrivi;
+    } strade[] = {
+        {"flusso RiBa", "riba.txt", true, [](const QString &f) { platform::scriviFileCompleto(f, QByteArray(7680, 'r')); }},
+        {"comunicazione IVA", "comliq.csv", true,
+         [](const QString &f) {
+             QStringList records;
+             for (int i = 0; i < 150; ++i)
+                 records << fiscal::comliq::Record({"VP", QString::number(i), "Ditta Dimostrativa S.r.l.", "1234.56"});
+             fiscal::comliq::ScriviFile(f, records);
+         }},
+        {"CSV riga per riga", "righe.csv", true,
+         [](const QString &f) {
+             TFileCSVWrite w;
+             w.NomeFile = f;
+             w.Open(true);
+             for (int i = 0; i < 1000; ++i) {
+                 w.SetCell(0, QStringLiteral("riga %1 con del testo").arg(i, 5));
+                 w.WriteRow();
+             }
+             w.Close();
+         }},
+        {"PDF", "pagina.pdf", true,
+         [](const QString &f) {
+             platform::scriviPdfCompleto(f, "prova", 300, [](QPagedPaintDevice &d) {
+                 QPainter p(&d);
+                 for (int i = 0; i < 40; ++i)
+                     p.drawText(100, 100 + i * 60, QStringLiteral("Riga di prova n. %1").arg(i));
+             });
+         }},
+        {"foglio dal convertitore", "foglio.xlsx", false,
+         [&csv](const QString &f) {
+             QString messaggio;
+             const bool ok = ConvertiCSVInXLS(csv, f, messaggio);
+             if (!ok)
+                 throw std::runtime_error(messaggio.toStdString());
+         }},
+    };
+    for (const auto &s : strade) {
+        SCOPED_TRACE(s.nome);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(s.file);
+        ASSERT_EQ(errore([&] { s.scrivi(file); }), QString());
+        const qint64 intero = QFileInfo(file).size();
+        ASSERT_GT(intero, 2000);
+        for (const qint64 limite : {intero - 100, qint64(0)}) {
+            SCOPED_TRACE(limite);
+            scrivi(file, vecchio);
+            QString messaggio;
+            {
+                LimiteFile l{rlim_t(limite)};
+                messaggio = errore([&] { s.scrivi(file); });
+            }
+            EXPECT_FALSE(messaggio.isEmpty());
+            if (s.dicePieno) {
+                EXPECT_TRUE(messaggio.contains(QDir::toNativeSeparators(file))) << messaggio.toStdString();
+                EXPECT_TRUE(messaggio.contains("disco pieno")) << messaggio.toStdString();
+            }
+            EXPECT_EQ(leggi(file), vecchio);
+            EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{s.file});
+        }
+    }
+    platform::setLibraryFolderOverride(QString());
 }

@@ -101,7 +101,7 @@ TEST_F(EsecuzioneTest, SoloUnaSelectInSolaLettura)
         bool composizione; // refused before the engine runs anything
     } casi[] = {
         {"seconda istruzione", "(CODICE=1); DELETE FROM QPROVA", false},
-        {"procedura che scrive", "(CODICE IN (SELECT X FROM QSCRIVI))", false},
+        {"procedura che scrive", "(CODICE IN (SELECT X FROM QSCRIVI))", true},
         {"parametro", "(CODICE=?)", true},
         {"commento che chiude", "(CODICE=1) --", false},
         {"generatore", "(CODICE < GEN_ID(QGEN, 1))", true},
@@ -145,6 +145,10 @@ TEST_F(EsecuzioneTest, GeneratoriNascostiInOgniGrafia)
         {"(NOME <> \"x'\" AND GEN_ID/* */(QGEN,1) > 0)", true},
         {"(CODICE < NEXT -- a\n VALUE /* b */ FOR QGEN)", true},
         {"(CODICE > 1q'{'}' AND GEN_ID(QGEN,1) > 0 AND NOME <> '')", true},
+        // the engine ends a line comment at CR, LF or CR LF
+        {"(NOME <> '' -- x\r AND GEN_ID(QGEN, 1) > 0 AND NOME <> '')", true},
+        {"(NOME <> '' -- x\r\n AND GEN_ID(QGEN, 1) > 0 AND NOME <> '')", true},
+        {"(NOME <> '' --\rAND CODICE < NEXT VALUE FOR QGEN)", true},
         {"(NOME <> 'x)", true},
         {"(CODICE = 1) /* GEN_ID(QGEN,1)", true},
         // texts that only look like a call
@@ -154,6 +158,7 @@ TEST_F(EsecuzioneTest, GeneratoriNascostiInOgniGrafia)
         {"(NOME <> 'x') -- GEN_ID(QGEN,1)", false},
         {"(NOME <> 'x' /* NEXT VALUE FOR QGEN */)", false},
         {"(MY_GEN_ID(1) > 0)", false},
+        {"(NOME <> 'x' -- GEN_ID(QGEN,1)\r)", false},
     };
     for (const auto &c : casi) {
         SCOPED_TRACE(c.cond);
@@ -178,6 +183,55 @@ TEST_F(EsecuzioneTest, GeneratoriNascostiInOgniGrafia)
     // never inside a q-string.
     EXPECT_EQ(ConValoriLetterali("SELECT 1 FROM T WHERE A <> q'{'?}' AND B = ? -- ?", {QString("o'k")}),
               "SELECT 1 FROM T WHERE A <> q'{'?}' AND B = 'o''k' -- ?");
+}
+
+// A procedure or function of the archive can change it from inside a query
+// (here each moves a generator), which no look at the statement's text can
+// tell: a call of one is refused; the engine's own functions, texts and
+// columns of the same name are not.
+TEST_F(EsecuzioneTest, ProcedureEFunzioniDellArchivioRifiutate)
+{
+    t.db().execute("CREATE PROCEDURE QAVANZA RETURNS (X BIGINT) AS BEGIN X = GEN_ID(QGEN, 70); SUSPEND; END");
+    t.db().execute("CREATE FUNCTION QFUNZ RETURNS BIGINT AS BEGIN RETURN GEN_ID(QGEN, 70); END");
+    t.db().execute("CREATE PACKAGE QPAC AS BEGIN FUNCTION F RETURNS BIGINT; END");
+    t.db().execute("CREATE PACKAGE BODY QPAC AS BEGIN FUNCTION F RETURNS BIGINT AS BEGIN RETURN GEN_ID(QGEN, 70); "
+                   "END END");
+    const struct {
+        const char *cond;
+        const char *routine; // the one named in the refusal, empty when it runs
+    } casi[] = {
+        {"(CODICE < (SELECT X FROM QAVANZA))", "QAVANZA"},
+        {"(CODICE < (SELECT X FROM \"QAVANZA\"))", "QAVANZA"},
+        {"(CODICE < qfunz ())", "QFUNZ"},
+        {"(CODICE < /* */ QFUNZ/* */())", "QFUNZ"},
+        {"(CODICE < QPAC.F())", "QPAC"},
+        {"(NOME <> '' -- x\r AND CODICE < QFUNZ())", "QFUNZ"},
+        {"(NOME <> 'QFUNZ()' AND CHAR_LENGTH(NOME) > 0 AND UPPER(NOME) <> 'QAVANZA')", ""},
+        {"(CODICE > 0 /* QAVANZA */)", ""},
+    };
+    for (const auto &c : casi) {
+        SCOPED_TRACE(c.cond);
+        RisultatoQuery r(t.db(), db::TransactionParams::readCommitted());
+        try {
+            r.apri(h->EseguiInterrogazione(qtest::righe({{"CODICE", 1}, {"NOME", 0, c.cond}}), false));
+            r.leggiTutti();
+            EXPECT_STREQ(c.routine, "");
+            r.sommaColonna(0);
+            r.contaNelMotore();
+        } catch (const ErroreComposizione &e) {
+            EXPECT_EQ(e.nome(), QString(c.routine));
+            EXPECT_TRUE(e.testo().contains("procedure o le funzioni dell'archivio")) << e.testo().toStdString();
+            EXPECT_TRUE(r.sql().isEmpty());
+        }
+        EXPECT_EQ(conta("SELECT GEN_ID(QGEN, 0) FROM RDB$DATABASE"), 0);
+    }
+    // A column named like a procedure is read as the column it is.
+    EXPECT_EQ(RoutineChiamata("SELECT XX.QAVANZA FROM T XX", {"QAVANZA"}), QString());
+    EXPECT_EQ(RoutineChiamata("SELECT 1 FROM QAVANZA", {"QAVANZA"}), "QAVANZA");
+    const QSet<QString> routine = RoutineArchivio(t.db());
+    EXPECT_TRUE(routine.contains(QSet<QString>{"QAVANZA", "QFUNZ", "QPAC", "QSCRIVI"}));
+    EXPECT_FALSE(routine.contains("F")); // called as QPAC.F
+    EXPECT_FALSE(routine.contains("UPPER"));
 }
 
 TEST_F(EsecuzioneTest, SommaProgressivaEParteInteraMentreArrivanoLeRighe)

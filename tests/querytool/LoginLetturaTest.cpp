@@ -64,6 +64,26 @@ TEST(LoginLettura, IlMotoreRifiutaGeneratoriEProcedureAChiPuoSoloLeggere)
     ris.leggiTutti();
     EXPECT_GT(ris.righeLette(), 0);
 
+    // Under that login a procedure of the archive is left to the engine,
+    // which refuses what the login was not given.
+    EXPECT_TRUE(LoginLetturaInUso(d));
+    EXPECT_FALSE(LoginLetturaInUso(a));
+    {
+        RisultatoQuery r(d, db::TransactionParams::readCommitted());
+        EXPECT_THROW(r.apri(h.EseguiInterrogazione(
+                         qtest::righe({{"CODICEINTERNO", 1, "(CODICEINTERNO < (SELECT X FROM QAVANZA))"}}), false)),
+                     db::Error);
+    }
+    {
+        // Without it the tool refuses the call before the engine sees it.
+        CatalogoQuery catA(a);
+        TIBFQuer hA(catA, "PNOTA");
+        RisultatoQuery r(a, db::TransactionParams::readCommitted());
+        EXPECT_THROW(r.apri(hA.EseguiInterrogazione(
+                         qtest::righe({{"CODICEINTERNO", 1, "(CODICEINTERNO < (SELECT X FROM QAVANZA))"}}), false)),
+                     ErroreComposizione);
+    }
+
     // The statements the text check would refuse, sent past it.
     for (const char *sql : {"SELECT GEN_ID(PNOTACODICEINTERNO, 1000) FROM RDB$DATABASE",
                             "SELECT NEXT VALUE FOR PNOTACODICEINTERNO FROM RDB$DATABASE", "SELECT X FROM QAVANZA"}) {

@@ -104,6 +104,8 @@ struct ReteFinta : fiscal::exportpnota::Rete {
 
 class ExportFinestra : public qt::DataModuleTest {
 protected:
+    // The firm's key, beside the archive the session opened.
+    QString chiaveDitta() const { return platform::fileChiaveDitta(sessione->GetV("Archivio")); }
     // Through the session: its reads see its own writes.
     void imposta(const QString &nome, const QString &valore) { sessione->SettaValoreTabX(nome, valore, false); }
     void consegna(bool ftp, bool mail, const QString &server = "ftp.studio.example", const QString &cartella = "export")
@@ -491,10 +493,52 @@ TEST_F(ExportFinestra, AnFtpPasswordLeftAsShownStaysAsStored)
             EXPECT_EQ(memorizzata, c.memorizzata);
         } else {
             EXPECT_TRUE(platform::segretoSigillato(memorizzata));
-            EXPECT_EQ(platform::apriSegreto(memorizzata), c.memorizzata);
+            EXPECT_EQ(platform::apriSegreto(memorizzata, chiaveDitta()), c.memorizzata);
         }
         EXPECT_EQ(scalar("SELECT TESTO FROM TABX WHERE NOME = 'ExpPNotaFTP_Server'").toString(), "ftp.altro.example");
     }
+    EXPECT_UI_CLEAN(script);
+}
+
+// A password sealed on another workstation with that workstation's own key
+// is not sent empty: the upload and the mail say which setting to type
+// again, and the network is not tried. One stored through the dialog is
+// sealed with the firm's key, beside the archive: every workstation opens it.
+TEST_F(ExportFinestra, APasswordAnotherWorkstationSealedIsNotSentEmpty)
+{
+    struct Ripristina {
+        ~Ripristina() { platform::setSegretoKeyFileOverride(QString()); }
+    } ripristina;
+    QTemporaryDir postazione1, postazione2;
+    platform::setSegretoKeyFileOverride(postazione1.path() + "/segreti.key");
+    consegna(true, true);
+    account(25);
+    imposta("ExpPNotaFTP_Password", platform::sigillaSegreto("segreta-ftp"));
+    imposta("PwdAccAutSegnala", platform::sigillaSegreto("segreta"));
+
+    platform::setSegretoKeyFileOverride(postazione2.path() + "/segreti.key");
+    const ImpostazioniConsegna i = LeggiImpostazioniConsegna(sessione.get());
+    const auto a = fiscal::exportpnota::LeggiAccountPosta(sessione.get());
+    const QStringList ftp = ConsegnaFtp(rete, i, "m.txt", "c.txt");
+    ASSERT_EQ(ftp.size(), 2);
+    EXPECT_EQ(ftp[0], "Caricamento files su FTP fallito:");
+    EXPECT_TRUE(ftp[1].contains("ExpPNotaFTP_Password")) << ftp[1].toStdString();
+    const QStringList posta = ConsegnaMail(rete, i, a, "m.txt", "c.txt");
+    ASSERT_EQ(posta.size(), 2);
+    EXPECT_EQ(posta[0], "Invio mail fallito:");
+    EXPECT_TRUE(posta[1].contains("PwdAccAutSegnala")) << posta[1].toStdString();
+    EXPECT_TRUE(rete.chiamate.isEmpty()) << rete.chiamate.join(",").toStdString();
+
+    // Typed again on this workstation: the first one opens it too.
+    ImpostazioniConsegna nuova = i;
+    nuova.ftpPassword = "ridigitata";
+    ASSERT_TRUE(ScriviImpostazioniConsegna(sessione.get(), nuova, &i).isEmpty());
+    platform::setSegretoKeyFileOverride(postazione1.path() + "/segreti.key");
+    const ImpostazioniConsegna letta = LeggiImpostazioniConsegna(sessione.get());
+    EXPECT_EQ(letta.ftpPassword, "ridigitata");
+    EXPECT_TRUE(letta.ftpPasswordNonApribile.isEmpty());
+    EXPECT_EQ(ConsegnaFtp(rete, letta, "m.txt", "c.txt").size(), 2);
+    EXPECT_EQ(rete.server.password, "ridigitata");
     EXPECT_UI_CLEAN(script);
 }
 
@@ -514,7 +558,7 @@ TEST_F(ExportFinestra, AnFtpPasswordAnotherUserStoredMeanwhileIsNotPutBack)
         EXPECT_EQ(primo.result(), QDialog::Accepted);
         const QString memorizzata = scalar("SELECT TESTO FROM TABX WHERE NOME = 'ExpPNotaFTP_Password'").toString();
         EXPECT_TRUE(platform::segretoSigillato(memorizzata));
-        EXPECT_EQ(platform::apriSegreto(memorizzata), "nuova-ftp");
+        EXPECT_EQ(platform::apriSegreto(memorizzata, chiaveDitta()), "nuova-ftp");
         EXPECT_EQ(scalar("SELECT TESTO FROM TABX WHERE NOME = 'ExpPNotaFTP_Server'").toString(), "ftp.mio.example");
     }
     EXPECT_UI_CLEAN(script);
