@@ -36,6 +36,18 @@ void CalcoloIvaAnnuale::Calcola(db::Database &archivio, int anno, const Interval
         dati.Registri.push_back(r);
     }
     reg.close();
+    // The consolidated months the data covers, for the print to name.
+    db::Query mesi(archivio, &t,
+                   QStringLiteral("SELECT DISTINCT A.MESE FROM RIASSIVA A WHERE A.ANNO = ?") + filtro(intervallo) +
+                       QStringLiteral(" ORDER BY A.MESE"));
+    lega(mesi, 0, anno, intervallo);
+    for (mesi.open(); !mesi.eof(); mesi.next()) {
+        bool ok = false;
+        const int m = mesi.asString(QStringLiteral("MESE")).trimmed().toInt(&ok);
+        if (ok && m >= 1 && m <= 12)
+            dati.Mesi.push_back(m);
+    }
+    mesi.close();
     if (dati.Registri.empty()) {
         t.commit();
         return;

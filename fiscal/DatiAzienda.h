@@ -24,6 +24,10 @@ class TStQXVStampa2;
 
 namespace fiscal {
 
+// A VAT register's description as the registers keep it (REGIVA), printed
+// whole in the register, settlement and annual prints.
+constexpr int LunghezzaDescrizioneRegistro = 30;
+
 // One constant of the block: its name, its width and its text, already cut
 // to the width.
 struct CostanteAzienda {

@@ -1,9 +1,12 @@
 #include "fiscal/IvaAnnuale.h"
 #include "fiscal/IvaAnnualeComune.h"
+#include "fiscal/DatiAzienda.h"
 
 #include "framework/print/StampaQXVXml.h"
 #include "platform/core/Formats.h"
 #include "platform/db/Database.h"
+
+#include <QStringList>
 
 namespace fiscal::ivaann {
 
@@ -18,7 +21,35 @@ enum TipoRiga { Registro = 1, Linea = 3, Separatore = 5, TestataAcquisti = 21, T
 
 } // namespace
 
-void ResetDatiStampa(TDatiStampa &dati) { dati.Registri.clear(); }
+void ResetDatiStampa(TDatiStampa &dati)
+{
+    dati.Registri.clear();
+    dati.Mesi.clear();
+}
+
+QString TestoPeriodiConsolidati(const std::vector<int> &mesi, bool trimestri)
+{
+    static const char *const nomi[] = {"gennaio", "febbraio", "marzo",     "aprile",  "maggio",   "giugno",
+                                       "luglio",  "agosto",   "settembre", "ottobre", "novembre", "dicembre"};
+    auto nome = [&](int mese) {
+        if (trimestri)
+            return QString::number((mese - 1) / 3 + 1) + QStringLiteral("°");
+        return QString::fromLatin1(nomi[mese - 1]);
+    };
+    const int passo = trimestri ? 3 : 1;
+    QStringList tratti;
+    for (size_t i = 0; i < mesi.size();) {
+        size_t j = i;
+        while (j + 1 < mesi.size() && mesi[j + 1] == mesi[j] + passo)
+            ++j;
+        tratti << (j == i ? nome(mesi[i]) : nome(mesi[i]) + QLatin1Char('-') + nome(mesi[j]));
+        i = j + 1;
+    }
+    if (tratti.isEmpty())
+        return QString();
+    return (trimestri ? QStringLiteral("Trimestri consolidati compresi: ") : QStringLiteral("Mesi consolidati compresi: ")) +
+           tratti.join(QStringLiteral(", "));
+}
 
 int PeriodiConsolidati(db::Database &archivio, int anno, const Intervallo &intervallo)
 {
@@ -64,6 +95,8 @@ void ComponiRichiesta(const TDatiStampa &dati, int anno, const Intervallo &inter
                                intervallo.attivo ? dueCifre(intervallo.meseIniziale) : QString());
     r.Costanti.AggiungiStringa(QStringLiteral("MeseFinale"), 2,
                                intervallo.attivo ? dueCifre(intervallo.meseFinale) : QString());
+    r.Costanti.AggiungiStringa(QStringLiteral("PeriodiConsolidati"), 200,
+                               TestoPeriodiConsolidati(dati.Mesi, dati.Trimestri).left(200));
     r.Variabili.Aggiungi(QStringLiteral("NPagina"), Intero, 0);
     const struct {
         const char *nome;
@@ -71,7 +104,7 @@ void ComponiRichiesta(const TDatiStampa &dati, int anno, const Intervallo &inter
         uint16_t dimensione;
     } campi[] = {
         {"TipoRiga", Intero, 0},           {"Registro.Codice", Stringa, 1}, {"Registro.Numero", Intero, 0},
-        {"Registro.Descrizione", Stringa, 20}, {"DescrizioneIVA", Stringa, 50}, {"Aliquota", BCD, 2},
+        {"Registro.Descrizione", Stringa, LunghezzaDescrizioneRegistro}, {"DescrizioneIVA", Stringa, 50}, {"Aliquota", BCD, 2},
         {"PercIndetraibilita", BCD, 2},    {"Imponibile", BCD, 2},          {"Imposta", BCD, 2},
         {"ImpostaDetr", BCD, 2},           {"ImpostaIndetr", BCD, 2},       {"IVAaDebito", Intero, 0},
     };
@@ -91,7 +124,7 @@ void ComponiRichiesta(const TDatiStampa &dati, int anno, const Intervallo &inter
         stampa::TStQXVRiga *x = riga(Registro);
         x->DatoPerNome(QStringLiteral("Registro.Codice"))->SetAsString(g.TipoRegistro.isNull() ? QString() : QString(g.TipoRegistro));
         x->DatoPerNome(QStringLiteral("Registro.Numero"))->SetAsInteger(g.NumeroRegistro);
-        x->DatoPerNome(QStringLiteral("Registro.Descrizione"))->SetAsString(g.Descrizione.left(20));
+        x->DatoPerNome(QStringLiteral("Registro.Descrizione"))->SetAsString(g.Descrizione.left(LunghezzaDescrizioneRegistro));
         riga(Separatore);
         riga(g.IvaADebito ? TestataVendite : TestataAcquisti);
         for (const TDatiRiepilogoIVA &l : g.Righe) {

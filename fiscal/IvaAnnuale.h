@@ -41,7 +41,17 @@ struct TDatiRegIva {
 
 struct TDatiStampa {
     std::vector<TDatiRegIva> Registri;
+    // The consolidated months the data covers (1-12, a quarter by its first
+    // month), in order, and whether they stand for quarters: the print
+    // names them.
+    std::vector<int> Mesi;
+    bool Trimestri = false;
 };
+
+// The periods a print covers, as its heading names them: "Mesi consolidati
+// compresi: gennaio-marzo, maggio", or for quarters "Trimestri consolidati
+// compresi: 1°-2°"; consecutive periods are joined into a span.
+QString TestoPeriodiConsolidati(const std::vector<int> &mesi, bool trimestri);
 
 void ResetDatiStampa(TDatiStampa &dati);
 
@@ -73,7 +83,8 @@ QString TestoNota(QChar tipo, int numero, const QString &descrizioneIva, const I
 
 // The request's definitions and rows (the caller sets the parameters and
 // the heading and company constants): the year and range constants, the
-// header variable NPagina, one header carrying every register's rows.
+// consolidated periods the data covers (PeriodiConsolidati), the header
+// variable NPagina, one header carrying every register's rows.
 void ComponiRichiesta(const TDatiStampa &dati, int anno, const Intervallo &intervallo, stampa::TStQXVStampa &r);
 
 } // namespace fiscal::ivaann

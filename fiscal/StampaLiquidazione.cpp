@@ -4,6 +4,8 @@
 #include "framework/print/StampaQXVStampa2.h"
 #include "ledger/ServiziContabili.h"
 
+#include <QDate>
+
 namespace fiscal::liq {
 
 namespace {
@@ -18,7 +20,7 @@ constexpr CampoRiga kCampi[] = {
     {"TipoRiga", stampa::tipo::Intero, 0},
     {"Registro.Codice", stampa::tipo::Stringa, 1},
     {"Registro.Numero", stampa::tipo::Intero, 0},
-    {"Registro.Descrizione", stampa::tipo::Stringa, 20},
+    {"Registro.Descrizione", stampa::tipo::Stringa, LunghezzaDescrizioneRegistro},
     {"DescrizioneIVA", stampa::tipo::Stringa, 50},
     {"Aliquota", stampa::tipo::BCD, 2},
     {"PercIndetraibilita", stampa::tipo::BCD, 2},
@@ -128,7 +130,7 @@ int ImpaginaLiquidazione(stampa::TStQXVStampa2 &job, const TDatiStampa &d, const
         r.ImpostaValore(QStringLiteral("TipoRiga"), int(Testo));
         r.ImpostaValore(QStringLiteral("Registro.Codice"), QString(reg.TipoRegistro));
         r.ImpostaValore(QStringLiteral("Registro.Numero"), reg.NumeroRegistro);
-        r.ImpostaValore(QStringLiteral("Registro.Descrizione"), reg.Descrizione.left(20));
+        r.ImpostaValore(QStringLiteral("Registro.Descrizione"), reg.Descrizione.left(LunghezzaDescrizioneRegistro));
         r.Post();
         righe.tipo(Vuota);
         righe.tipo(reg.IvaADebito ? TestataVendite : TestataAcquisti);
@@ -276,7 +278,12 @@ std::unique_ptr<stampa::TStQXVStampa2> PreparaStampaLiquidazione(ledger::TDataMo
     stampa::TStQXVCostanti &c = job->Costanti;
     c.AggiungiStringa(QStringLiteral("AnnoCorrente"), 4, o.Anno.left(4));
     c.AggiungiStringa(QStringLiteral("Periodo"), 30, PeriodoStampa(o.Mese, o.Periodicita).left(30));
-    c.AggiungiStringa(QStringLiteral("DataStampa"), 10, o.DataStampa.left(10));
+    // A period never printed has no print date yet: its trial print is dated
+    // today, as the register and journal prints are.
+    const QString data = o.DataStampa.trimmed().isEmpty()
+                             ? QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))
+                             : o.DataStampa;
+    c.AggiungiStringa(QStringLiteral("DataStampa"), 10, data.left(10));
     c.AggiungiIntero(QStringLiteral("NumeroPaginaBollato"), o.NumeroPaginaBollato);
     DefinisciCampiLiquidazione(*job);
     pagine = ImpaginaLiquidazione(*job, dati, o);

@@ -20,6 +20,13 @@ QString TestoPeriodo(int periodicita, int primoMese)
 
 namespace {
 
+// A VAT code's short description (CODIVA holds 30 characters) and the "*"
+// of a code left out of the VAT communication: the summary prints it whole,
+// so that the asterisk its footnote explains is on the page; the register's
+// lines have room for 18.
+constexpr int LunghezzaDescrizioneIva = 31;
+constexpr int LunghezzaDescrizioneIvaRighe = 18;
+
 struct CampoRiga {
     const char *nome;
     uint8_t tipo;
@@ -41,7 +48,7 @@ constexpr CampoRiga kCampi[] = {
     {"ImportoInValuta", stampa::tipo::BCD, 2},
     {"Imponibile", stampa::tipo::BCD, 2},
     {"Imposta", stampa::tipo::BCD, 2},
-    {"DescrizioneIva", stampa::tipo::Stringa, 18},
+    {"DescrizioneIva", stampa::tipo::Stringa, LunghezzaDescrizioneIva},
     {"Aliquota", stampa::tipo::BCD, 2},
     {"Indetraibilita", stampa::tipo::BCD, 2},
     {"ImponibileRiass", stampa::tipo::BCD, 2},
@@ -113,7 +120,7 @@ int ImpaginaRegistroIva(stampa::TStQXVStampa2 &job, const TDatiStampa &dati, int
     auto linea = [&](const TDatiMovimenti &m) {
         r.ImpostaValore(Imponibile, importo(m.Imponibile));
         r.ImpostaValore(Imposta, importo(m.Imposta));
-        r.ImpostaValore(DescrizioneIva, testo(m.DescrizioneIva, 18));
+        r.ImpostaValore(DescrizioneIva, testo(m.DescrizioneIva, LunghezzaDescrizioneIvaRighe));
     };
 
     if (dati.Registrazioni.empty())
@@ -165,7 +172,7 @@ int ImpaginaRegistroIva(stampa::TStQXVStampa2 &job, const TDatiStampa &dati, int
     nuovaPagina(true);
     for (const TDatiRiepilogoIVA &e : dati.Riepilogo) {
         r.Append();
-        r.ImpostaValore(DescrizioneIva, testo(e.Descrizione, 18));
+        r.ImpostaValore(DescrizioneIva, testo(e.Descrizione, LunghezzaDescrizioneIva));
         r.ImpostaValore(Aliquota, importo(e.Aliquota));
         r.ImpostaValore(Indetraibilita, importo(e.PercIndetraibilita));
         r.ImpostaValore(ImponibileRiass, importo(e.Imponibile));
@@ -199,7 +206,8 @@ std::unique_ptr<stampa::TStQXVStampa2> PreparaStampaRegistroIva(ledger::TDataMod
     auto job = LavoroStampaFiscale(dm, motore, QStringLiteral("StRegIVA.LST"), QStringLiteral("Stampa registro IVA"),
                                    ledger::tipostampa::RegistriIva, o.NumeraPagine, o.AggiungiAnno);
     stampa::TStQXVCostanti &c = job->Costanti;
-    c.AggiungiStringa(QStringLiteral("RegistroIva"), 20, o.RegistroIva.left(20));
+    c.AggiungiStringa(QStringLiteral("RegistroIva"), LunghezzaDescrizioneRegistro,
+                      o.RegistroIva.left(LunghezzaDescrizioneRegistro));
     c.AggiungiStringa(QStringLiteral("AnnoCorrente"), 4, QString::number(o.Anno).left(4));
     c.AggiungiStringa(QStringLiteral("Periodo"), 30, TestoPeriodo(o.Periodicita, o.PrimoMese).left(30));
     c.AggiungiStringa(QStringLiteral("DataStampa"), 10, o.DataStampa.left(10));

@@ -1,4 +1,5 @@
 #include "host/HostWindow.h"
+#include "host/ElencoFunzioni.h"
 
 #include "platform/ui/Interaction.h"
 
@@ -46,7 +47,7 @@ HostWindow::HostWindow(const QString &libraryPath, int user, const QString &home
     auto *lay = new QVBoxLayout(central);
     auto *hint = new QLabel(QStringLiteral("Scegliere una funzione (doppio clic o Invio)."), central);
     lay->addWidget(hint);
-    m_tree = new QTreeWidget(central);
+    m_tree = new ElencoFunzioni(central);
     m_tree->setColumnCount(2);
     m_tree->setHeaderLabels({QStringLiteral("Funzione"), QStringLiteral("Punto di ingresso")});
     // Captions whole (with the "(non disponibile)" mark); the entry point beside them.

@@ -5,6 +5,7 @@
 #include "framework/util/Utils.h"
 #include "platform/core/Formats.h"
 #include "platform/core/Importo.h"
+#include "platform/report/Render.h"
 
 #include <QColor>
 
@@ -324,9 +325,13 @@ void GeneratorePagine::TerminaUltimaPagina()
 
 int LarghezzaProgetto(int larghezzaCaratteri) { return larghezzaCaratteri < 3 ? 20000 : larghezzaCaratteri * 2000; }
 
-QString EspressioneColonna(const ColonnaStampa &c, bool totale)
+namespace {
+
+// The mask a column's numbers print through, empty when they print as they
+// are. An exact decimal shows two decimals and the further ones it has, as
+// the result grid does ("18.900,20", not "18.900,2000").
+QString MascheraColonna(const ColonnaStampa &c)
 {
-    const QString x = (totale ? QStringLiteral("Totale.") : QString()) + c.campo.name;
     QString maschera;
     const QString zeri6 = QStringLiteral("#,##0.000000");
     switch (c.campo.kind) {
@@ -340,7 +345,8 @@ QString EspressioneColonna(const ColonnaStampa &c, bool totale)
             maschera = QStringLiteral("#,##0");
         else {
             const int d = c.campo.decimals();
-            maschera = QStringLiteral("#,##0.") + QString(d == 1 || (d >= 3 && d <= 6) ? d : 2, QLatin1Char('0'));
+            maschera = d == 1 ? QStringLiteral("#,##0.0")
+                              : QStringLiteral("#,##0.00") + QString(d >= 3 && d <= 6 ? d - 2 : 0, QLatin1Char('#'));
         }
         break;
     case db::FieldKind::SmallInt:
@@ -354,15 +360,154 @@ QString EspressioneColonna(const ColonnaStampa &c, bool totale)
     default:
         break;
     }
+    return maschera;
+}
+
+// A value as the advanced print shows it, for measuring its column.
+QString TestoStampato(const ColonnaStampa &c, const QString &maschera, const QVariant &v)
+{
+    if (v.isNull() || !v.isValid())
+        return QString();
+    if (!maschera.isEmpty()) {
+        if (v.typeId() == qMetaTypeId<platform::Importo>())
+            return v.value<platform::Importo>().format(maschera);
+        if (v.typeId() == qMetaTypeId<db::Decimal>()) {
+            const db::Decimal d = v.value<db::Decimal>();
+            return fmt::formatDecimal(maschera, d.mantissa, d.decimals);
+        }
+        return fmt::formatFloat(maschera, numero(v));
+    }
+    switch (c.campo.kind) {
+    case db::FieldKind::SmallInt:
+    case db::FieldKind::Integer:
+    case db::FieldKind::BigInt:
+        return QString::number(v.toLongLong());
+    case db::FieldKind::Date:
+        return v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
+    case db::FieldKind::Timestamp:
+        return v.toDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"));
+    default:
+        return testoMemo(v);
+    }
+}
+
+bool numerica(const db::FieldInfo &f)
+{
+    switch (f.kind) {
+    case db::FieldKind::SmallInt:
+    case db::FieldKind::Integer:
+    case db::FieldKind::BigInt:
+    case db::FieldKind::Decimal:
+    case db::FieldKind::Float:
+    case db::FieldKind::Date:
+    case db::FieldKind::Time:
+    case db::FieldKind::Timestamp:
+        return true;
+    default:
+        return false;
+    }
+}
+
+report::FontDef fontStampa(const QFont &font, bool grassetto)
+{
+    report::FontDef f;
+    f.face = font.family();
+    f.size = font.pointSizeF() > 0 ? font.pointSizeF() : 9;
+    f.bold = grassetto;
+    f.italic = font.italic();
+    return f;
+}
+
+} // namespace
+
+QString EspressioneColonna(const ColonnaStampa &c, bool totale)
+{
+    const QString x = (totale ? QStringLiteral("Totale.") : QString()) + c.campo.name;
+    const QString maschera = MascheraColonna(c);
     return maschera.isEmpty() ? x : QStringLiteral("FStr$(") + x + QStringLiteral(", \"") + maschera + QStringLiteral("\")");
+}
+
+QString TipoRigaBanda(bool totali, int banda)
+{
+    return (totali ? QStringLiteral("TOTALI") : QStringLiteral("DETTAGLI")) +
+           (banda > 0 ? QString::number(banda + 1) : QString());
+}
+
+ColonneAvanzate ImpaginaColonne(const SorgenteStampa &s, bool orizzontale, const QFont &font)
+{
+    ColonneAvanzate out;
+    const int spazio = orizzontale ? 257800 : 182000;
+    const size_t n = s.colonne.size();
+    const report::FontDef normale = fontStampa(font, font.bold());
+    const report::FontDef grassetto = fontStampa(font, true);
+    std::vector<QString> maschere(n), piuLunghi(n);
+    std::vector<Totale> somme(n);
+    const bool totali = s.conTotali();
+    for (size_t i = 0; i < n; ++i) {
+        maschere[i] = MascheraColonna(s.colonne[i]);
+        somme[i].esatto = esatta(s.colonne[i].campo);
+    }
+    // The longest text of each column stands for its widest: digits are as
+    // wide as each other, and a text column is held to its display width.
+    out.completo = s.scorri([&](const std::vector<QVariant> &riga) {
+        for (size_t i = 0; i < n; ++i) {
+            const ColonnaStampa &c = s.colonne[i];
+            const QVariant v = size_t(c.indice) < riga.size() ? riga[size_t(c.indice)] : QVariant();
+            if (memo(c.campo))
+                continue;
+            const QString t = TestoStampato(c, maschere[i], v);
+            if (t.size() > piuLunghi[i].size())
+                piuLunghi[i] = t;
+            if (totali && c.totale && Sommabile(c.campo))
+                somme[i].aggiungi(v);
+        }
+        return true;
+    });
+    const double margini = 2 * report::margineCella() + 400;
+    for (size_t i = 0; i < n; ++i) {
+        const ColonnaStampa &c = s.colonne[i];
+        double w = report::larghezzaTesto(grassetto, c.campo.name);
+        QString valore = piuLunghi[i];
+        if (!numerica(c.campo)) {
+            const QString massimo(std::max(1, c.larghezza), QLatin1Char('0'));
+            if (memo(c.campo) || report::larghezzaTesto(normale, valore) > report::larghezzaTesto(normale, massimo))
+                valore = massimo;
+        }
+        w = std::max(w, report::larghezzaTesto(normale, valore));
+        if (totali && c.totale && Sommabile(c.campo)) {
+            const QString maschera = maschere[i].isEmpty() ? QStringLiteral("0") : maschere[i];
+            const QString totale = somme[i].esatto ? somme[i].importo.format(maschera)
+                                                   : fmt::formatFloat(maschera, somme[i].valore());
+            w = std::max(w, report::larghezzaTesto(grassetto, totale));
+        }
+        out.larghezze.push_back(std::min(spazio, int(std::ceil(w + margini))));
+    }
+    // The bands: the columns in order while they fit the page's width.
+    int somma = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (out.bande.empty() || somma + out.larghezze[i] > spazio) {
+            out.bande.emplace_back();
+            somma = 0;
+        }
+        out.bande.back().push_back(i);
+        somma += out.larghezze[i];
+    }
+    if (out.bande.empty())
+        out.bande.emplace_back();
+    return out;
 }
 
 QString ProgettoAvanzato(const SorgenteStampa &s, bool orizzontale, bool numeraPagine, bool memoEstesi,
                          const QFont &font)
 {
+    return ProgettoAvanzato(s, ImpaginaColonne(s, orizzontale, font), orizzontale, numeraPagine, memoEstesi, font);
+}
+
+QString ProgettoAvanzato(const SorgenteStampa &s, const ColonneAvanzate &colonne, bool orizzontale,
+                         bool numeraPagine, bool memoEstesi, const QFont &font)
+{
     const int larghezzaPagina = orizzontale ? 296900 : 210000;
     const int altezzaPagina = orizzontale ? 210000 : 296900;
-    const int spazio = orizzontale ? 257800 : 182000;
     QString p;
     p += QStringLiteral("[List description]\n[Description]\n Text=Report\n FileVersion=6\n Units=SCM-Units\n");
     p += QStringLiteral("[Layout]\n xSize=%1\n ySize=%2\n P1.xPaperSize=%1\n P1.yPaperSize=%2\n Orientation=%3\n")
@@ -380,24 +525,33 @@ QString ProgettoAvanzato(const SorgenteStampa &s, bool orizzontale, bool numeraP
         else
             p += oggettoTesto(161600, 276700, 188500, 284100, QStringLiteral("\"Pagina n° \"+Str$(Page(),2,0)"), 2, font);
     }
-    // The columns that fit: while their widths add up to less than the room.
-    std::vector<const ColonnaStampa *> colonne;
-    int somma = 0;
-    for (const ColonnaStampa &c : s.colonne) {
-        somma += LarghezzaProgetto(c.larghezza);
-        if (somma >= spazio)
-            break;
-        colonne.push_back(&c);
-    }
-    QStringList intestazioni, dettagli, totali;
+    // One header, detail and totals line per band of columns; a record
+    // prints the lines of its band. One band keeps the plain conditions.
     const bool conTotali = s.conTotali();
-    for (const ColonnaStampa *c : colonne) {
-        const int w = LarghezzaProgetto(c->larghezza);
-        const int a = allineaDestra(c->campo) ? 2 : 0;
-        intestazioni << colonna(w, a, false, virgolette(c->campo.name), &font, true);
-        dettagli << colonna(w, a, memo(c->campo) && memoEstesi, EspressioneColonna(*c, false), nullptr, false);
-        totali << colonna(w, a, false, conTotali && c->totale && Sommabile(c->campo) ? EspressioneColonna(*c, true) : QStringLiteral("\"\""), &font,
-                          true);
+    const bool piuBande = colonne.bande.size() > 1;
+    QString testate, corpo;
+    for (size_t b = 0; b < colonne.bande.size(); ++b) {
+        QStringList intestazioni, dettagli, totali;
+        for (size_t i : colonne.bande[b]) {
+            const ColonnaStampa &c = s.colonne[i];
+            const int w = colonne.larghezze[i];
+            const int a = allineaDestra(c.campo) ? 2 : 0;
+            intestazioni << colonna(w, a, false, virgolette(c.campo.name), &font, true);
+            dettagli << colonna(w, a, memo(c.campo) && memoEstesi, EspressioneColonna(c, false), nullptr, false);
+            totali << colonna(w, a, false,
+                              conTotali && c.totale && Sommabile(c.campo) ? EspressioneColonna(c, true)
+                                                                           : QStringLiteral("\"\""),
+                              &font, true);
+        }
+        const QString dettaglio = QStringLiteral("TipoRiga=\"") + TipoRigaBanda(false, int(b)) + QLatin1Char('"');
+        const QString totale = QStringLiteral("TipoRiga=\"") + TipoRigaBanda(true, int(b)) + QLatin1Char('"');
+        QString condizioneTestata;
+        if (piuBande)
+            condizioneTestata = dettaglio + QStringLiteral(" or ") + totale + (b == 0 ? QStringLiteral(" or Empty(TipoRiga)") : QString());
+        testate += lineaTabella(condizioneTestata, intestazioni);
+        corpo += lineaTabella(dettaglio, dettagli);
+        if (!s.vistaRecord)
+            corpo += lineaTabella(totale, totali);
     }
     const int sinistra = 11600, alto = 27400;
     const int destra = orizzontale ? 269400 : 193600, basso = orizzontale ? 193600 : 269400;
@@ -409,10 +563,7 @@ QString ProgettoAvanzato(const SorgenteStampa &s, bool orizzontale, bool numeraP
              .arg(basso - alto);
     p += QStringLiteral(" DefaultFont=") + defFont(font) + QLatin1Char('\n');
     p += QStringLiteral(" [@Tables]\n  {\n  [Tables]\n   {\n   [Table]\n    {\n");
-    p += sezioneTabella(QStringLiteral("Header"), lineaTabella(QString(), intestazioni));
-    QString corpo = lineaTabella(QStringLiteral("TipoRiga=\"DETTAGLI\""), dettagli);
-    if (!s.vistaRecord)
-        corpo += lineaTabella(QStringLiteral("TipoRiga=\"TOTALI\""), totali);
+    p += sezioneTabella(QStringLiteral("Header"), testate);
     p += sezioneTabella(QStringLiteral("Body"), corpo);
     p += QStringLiteral("    }\n   }\n  }\n");
     return p;

@@ -99,10 +99,30 @@ QString EspressioneColonna(const ColonnaStampa &c, bool totale);
 // A column's width in the project (thousandths of a millimetre).
 int LarghezzaProgetto(int larghezzaCaratteri);
 
+// The columns of the advanced print laid out on the page: each column as
+// wide as its title (in bold) and its widest value as printed, its total
+// included (a text column no wider than its display width, no column wider
+// than the page), so that codes and amounts print whole and titles do not
+// run into each other; and the columns in bands of pages: the columns that
+// fit the page's width, in order; the columns that do not fit go on the
+// pages of the next band, which print every record again.
+struct ColonneAvanzate {
+    std::vector<int> larghezze;             // per column of the source
+    std::vector<std::vector<size_t>> bande; // the columns of each band
+    bool completo = true;                   // false when the source's read was stopped
+};
+ColonneAvanzate ImpaginaColonne(const SorgenteStampa &s, bool orizzontale, const QFont &font);
+
+// The row kind a record of band `banda` (from 0) carries in the advanced
+// print: "DETTAGLI" and "TOTALI" in the first band (as a project of the
+// user's own expects), "DETTAGLI2", "TOTALI2", ... in the next ones.
+QString TipoRigaBanda(bool totali, int banda);
+
 // The advanced list project (report kind 0) of a source: title, notes and
 // page number objects, a table with the column titles, the detail line and
-// (result, with totals) the totals line; columns while their widths add up
-// to less than the page's room.
+// (result, with totals) the totals line of each band of columns.
+QString ProgettoAvanzato(const SorgenteStampa &s, const ColonneAvanzate &colonne, bool orizzontale,
+                         bool numeraPagine, bool memoEstesi, const QFont &font);
 QString ProgettoAvanzato(const SorgenteStampa &s, bool orizzontale, bool numeraPagine, bool memoEstesi,
                          const QFont &font);
 // The standard list project (report kinds 1 and 2): one monospace column

@@ -1,5 +1,7 @@
 #!/bin/bash
-# Installs what the project needs on Debian 12 and builds it in build/.
+# Installs what the project needs on Debian 12 and builds it in build/:
+# everything, or only the targets named as arguments (scripts/run.sh names
+# what a user runs). QUADREL_JOBS limits the parallel compile jobs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 PKGS=$(grep -v '^#' scripts/packages.txt | tr '\n' ' ')
@@ -37,4 +39,6 @@ export CCACHE_NOHASHDIR=1
 # The cache lives on the same disk as the build: keep it to one build's worth.
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-2G}"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE="${QUADREL_BUILD_TYPE:-Release}" >/dev/null
-cmake --build build -j"${QUADREL_JOBS:-$(nproc)}"
+targets=()
+for t in "$@"; do targets+=(--target "$t"); done
+cmake --build build -j"${QUADREL_JOBS:-$(nproc)}" "${targets[@]}"

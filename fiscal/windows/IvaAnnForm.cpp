@@ -181,6 +181,7 @@ void TIvaAnnForm::ButtonVisualizzaClick()
     }
     TDatiStampa dati;
     CalcolaIvaAnn(dati);
+    dati.Trimestri = m_dm->Sessione()->ValoreTabX(QStringLiteral("TipoLiqIva"), false).trimmed() == QLatin1String("T");
     if (dati.Registri.empty())
         ui::warning(kNessuno);
     else

@@ -613,7 +613,8 @@ void TStampaQXVDialogForm::EditaReportClick()
 
 void TStampaQXVDialogForm::EsportaPDFClick()
 {
-    QString nome = ui::current().pickFile(QStringLiteral("Esporta PDF"), m_stampa->TitoloStampa + QStringLiteral(".pdf"),
+    QString nome = ui::current().pickFile(QStringLiteral("Esporta PDF"),
+                                          ui::percorsoExport(m_stampa->TitoloStampa + QStringLiteral(".pdf")),
                                           QStringLiteral("*.pdf"), true);
     if (nome.isEmpty())
         return;

@@ -321,8 +321,9 @@ QString pdfInveceDellaStampante(const QString &nome)
                     QStringLiteral("Nessuna stampante disponibile: stampare su un file PDF?"), ui::Yes | ui::No,
                     ui::Yes) != ui::Yes)
         return QString();
-    QString file = ui::current().pickFile(QStringLiteral("Stampa su file PDF"),
-                                          (nome.isEmpty() ? QStringLiteral("Stampa") : nome) + QStringLiteral(".pdf"),
+    QString file = ui::current().pickFile(
+        QStringLiteral("Stampa su file PDF"),
+        ui::percorsoExport((nome.isEmpty() ? QStringLiteral("Stampa") : nome) + QStringLiteral(".pdf")),
                                           QStringLiteral("*.pdf"), true);
     if (!file.isEmpty() && QFileInfo(file).suffix().isEmpty())
         file += QStringLiteral(".pdf");
@@ -410,7 +411,8 @@ void PreviewDialog::printPages()
 
 void PreviewDialog::exportPdf()
 {
-    QString name = ui::current().pickFile(QStringLiteral("Esporta PDF"), windowTitle().section(" - ", 1) + ".pdf",
+    QString name = ui::current().pickFile(QStringLiteral("Esporta PDF"),
+                                          ui::percorsoExport(windowTitle().section(" - ", 1) + ".pdf"),
                                           QStringLiteral("*.pdf"), true);
     if (name.isEmpty())
         return;

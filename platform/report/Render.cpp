@@ -190,6 +190,14 @@ void keepPageBuffers()
 
 } // namespace
 
+double larghezzaTesto(const FontDef &font, const QString &testo)
+{
+    const ScaledFont f = qfont(font);
+    return QFontMetricsF(f.font).horizontalAdvance(testo) * f.scale;
+}
+
+double margineCella() { return kPadH; }
+
 const QVariant *Record::find(const QString &name) const
 {
     if (!names)

@@ -23,6 +23,12 @@ namespace report {
 
 using Values = QHash<QString, QVariant>;
 
+// The width of a text in a template's font as the engine lays it out (the
+// face mapped as it prints it), in thousandths of a millimetre; and the
+// blank a cell keeps on each side of its text.
+double larghezzaTesto(const FontDef &font, const QString &testo);
+double margineCella();
+
 // A template font as the text engine gets it: glyphs of an ordinary size,
 // scaled by `scale` to the template's units.
 struct ScaledFont {

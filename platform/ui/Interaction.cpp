@@ -2,6 +2,7 @@
 
 #include "platform/ui/FineOrdinata.h"
 
+#include "platform/core/Paths.h"
 #include "platform/db/Database.h"
 
 #include <QApplication>
@@ -301,6 +302,14 @@ QString percorsoIniziale(const QString &folder)
     if (QDir::isRelativePath(folder))
         return QDir(cartellaDocumenti()).filePath(folder);
     return folder;
+}
+
+QString percorsoExport(const QString &nomeFile)
+{
+    const QString cartella = platform::hostFolder() + QStringLiteral("export");
+    if (!QDir().mkpath(cartella))
+        return nomeFile;
+    return cartella + QLatin1Char('/') + nomeFile;
 }
 
 QString QtInteraction::pickFile(const QString &caption, const QString &folder, const QString &filter,

@@ -91,6 +91,10 @@ bool guard(const std::function<void()> &f, const QString &context = QString());
 // pickFolder is taken inside it; an absolute one is kept.
 QString cartellaDocumenti();
 QString percorsoIniziale(const QString &folder);
+// Where a file the user saves from a print (a PDF) is proposed: the name in
+// the installation's folder "export" (made when missing), or the name alone
+// (the documents folder) when that folder cannot be made.
+QString percorsoExport(const QString &nomeFile);
 
 // The Qt implementation.
 class QtInteraction : public Interaction {

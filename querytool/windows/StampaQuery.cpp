@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QFont>
 
+#include <algorithm>
+
 namespace querytool {
 
 // --- files ---------------------------------------------------------------------------
@@ -114,7 +116,7 @@ void StampaQuery::campo(const QString &nome, const QVariant &valore, int tipo)
         m_motore->DefineFieldExt(nome, testoEngine(v, tipo), tipo);
 }
 
-void StampaQuery::campiRecord(const SorgenteStampa &s, const std::vector<QVariant> *riga, bool totali,
+void StampaQuery::campiRecord(const SorgenteStampa &s, const std::vector<QVariant> *riga, const QString &tipoRiga,
                               const std::vector<double> &somme)
 {
     for (size_t i = 0; i < s.colonne.size(); ++i) {
@@ -122,8 +124,7 @@ void StampaQuery::campiRecord(const SorgenteStampa &s, const std::vector<QVarian
         const QVariant v = riga && size_t(c.indice) < riga->size() ? (*riga)[size_t(c.indice)] : QVariant();
         campo(c.campo.name, v, tipoEngine(c.campo));
     }
-    campo(QStringLiteral("TipoRiga"), totali ? QStringLiteral("TOTALI") : QStringLiteral("DETTAGLI"),
-          report::ll::TypeText);
+    campo(QStringLiteral("TipoRiga"), tipoRiga, report::ll::TypeText);
     if (s.conTotali())
         for (size_t i = 0; i < s.colonne.size(); ++i)
             if (s.colonne[i].totale && Sommabile(s.colonne[i].campo))
@@ -172,7 +173,7 @@ void StampaQuery::chiudi(bool mostra, const QString &progetto)
 }
 
 bool StampaQuery::StampaAvanzata(const SorgenteStampa &s, const QString &progetto, const QString &titolo,
-                                 const QString &note, bool numeraPagine)
+                                 const QString &note, bool numeraPagine, int bande)
 {
     const bool totali = s.conTotali();
     std::vector<double> somme(s.colonne.size(), 0.0);
@@ -185,7 +186,7 @@ bool StampaQuery::StampaAvanzata(const SorgenteStampa &s, const QString &progett
         variabile(QStringLiteral("Note"), note, report::ll::TypeText);
     };
     variabili();
-    campiRecord(s, nullptr, false, somme);
+    campiRecord(s, nullptr, TipoRigaBanda(false, 0), somme);
     if (!avvia(progetto, QStringLiteral("Attenzione: file ") + progetto +
                              QStringLiteral(" non trovato, impossibile continuare")))
         return false;
@@ -200,7 +201,18 @@ bool StampaQuery::StampaAvanzata(const SorgenteStampa &s, const QString &progett
         }
         return r;
     };
-    if (!annullato) {
+    for (int banda = 0; banda < std::max(1, bande) && !annullato; ++banda) {
+        // Each further band of columns starts a page of its own and prints
+        // every record again, with its totals.
+        if (banda > 0) {
+            std::fill(somme.begin(), somme.end(), 0.0);
+            std::fill(esatte.begin(), esatte.end(), platform::Importo());
+            variabili();
+            if (m_motore->Print() == report::ll::UserAbort) {
+                annullato = true;
+                break;
+            }
+        }
         // A source whose read is stopped prints nothing.
         const bool letta = s.scorri([&](const std::vector<QVariant> &riga) {
             if (totali)
@@ -220,7 +232,7 @@ bool StampaQuery::StampaAvanzata(const SorgenteStampa &s, const QString &progett
                         somme[i] += v.toDouble();
                     }
                 }
-            campiRecord(s, &riga, false, somme);
+            campiRecord(s, &riga, TipoRigaBanda(false, banda), somme);
             if (stampa() == report::ll::UserAbort) {
                 annullato = true;
                 return false;
@@ -228,10 +240,10 @@ bool StampaQuery::StampaAvanzata(const SorgenteStampa &s, const QString &progett
             return true;
         });
         annullato = annullato || !letta;
-    }
-    if (!annullato && totali) {
-        campiRecord(s, nullptr, true, somme);
-        annullato = stampa() == report::ll::UserAbort;
+        if (!annullato && totali) {
+            campiRecord(s, nullptr, TipoRigaBanda(true, banda), somme);
+            annullato = stampa() == report::ll::UserAbort;
+        }
     }
     chiudi(!annullato, progetto);
     return !annullato;
@@ -283,7 +295,7 @@ void StampaQuery::Edita(const QString &progetto, const SorgenteStampa *s, bool t
         variabile(QStringLiteral("NumeraPagine"), QStringLiteral("Si"), report::ll::TypeText);
         variabile(QStringLiteral("Titolo"), QString(), report::ll::TypeText);
         variabile(QStringLiteral("Note"), QString(), report::ll::TypeText);
-        campiRecord(*s, nullptr, false, std::vector<double>(s->colonne.size(), 0.0));
+        campiRecord(*s, nullptr, TipoRigaBanda(false, 0), std::vector<double>(s->colonne.size(), 0.0));
     }
     m_motore->DefineLayout(m_padre, QStringLiteral("Design Lists"), report::ll::ProjectList, progetto);
     m_motore->JobClose();

@@ -34,9 +34,11 @@ public:
     ~StampaQuery();
 
     // Kind 0 over a source, with the project `progetto`. False when nothing
-    // was printed (a message said why, or the options were cancelled).
+    // was printed (a message said why, or the options were cancelled). A
+    // generated project with `bande` bands of columns prints the records
+    // once per band, each band from a new page (TipoRigaBanda).
     bool StampaAvanzata(const SorgenteStampa &s, const QString &progetto, const QString &titolo, const QString &note,
-                        bool numeraPagine);
+                        bool numeraPagine, int bande = 1);
     // Kinds 1 and 2: the pages through a one-column project.
     bool StampaPagine(const std::vector<GeneratorePagine::Pagina> &pagine, const QString &progetto,
                       const QString &messaggioMancante);
@@ -48,7 +50,7 @@ public:
 private:
     void variabile(const QString &nome, const QVariant &valore, int tipo);
     void campo(const QString &nome, const QVariant &valore, int tipo);
-    void campiRecord(const SorgenteStampa &s, const std::vector<QVariant> *riga, bool totali,
+    void campiRecord(const SorgenteStampa &s, const std::vector<QVariant> *riga, const QString &tipoRiga,
                      const std::vector<double> &somme);
     bool avvia(const QString &progetto, const QString &messaggioMancante);
     int stampaCampi();

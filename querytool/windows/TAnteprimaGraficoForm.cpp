@@ -377,7 +377,7 @@ void TAnteprimaGraficoForm::stampa()
 void TAnteprimaGraficoForm::pdf()
 {
     const QString f =
-        ui::current().pickFile(QStringLiteral("Salva grafico in PDF"), QStringLiteral("Grafico.pdf"),
+        ui::current().pickFile(QStringLiteral("Salva grafico in PDF"), ui::percorsoExport(QStringLiteral("Grafico.pdf")),
                                QStringLiteral("File PDF (*.pdf)"), true);
     if (f.isEmpty())
         return;

@@ -1273,14 +1273,21 @@ SorgenteStampa TIBLQueryForm::sorgenteStampa()
     return s;
 }
 
-QString TIBLQueryForm::progettoGenerato(int tipo, bool orizzontale)
+QString TIBLQueryForm::progettoGenerato(int tipo, bool orizzontale, const SorgenteStampa &s)
 {
     const QString file = FileProgetto(CartellaReport(cartellaProgramma()), QStringLiteral("QXVTemp.lst"));
     if (ProgettoStampaAttuale && TipoReport == tipo)
         return file;
-    const QString testo = tipo == 0 ? ProgettoAvanzato(sorgenteStampa(), orizzontale, NumeraPagine, MemoEstesiStampa,
-                                                       FontStampa)
-                                    : ProgettoStandard(FontStampa);
+    QString testo;
+    if (tipo == 0) {
+        const ColonneAvanzate colonne = ImpaginaColonne(s, orizzontale, FontStampa);
+        if (!colonne.completo)
+            return QString();
+        BandeStampa = int(colonne.bande.size());
+        testo = ProgettoAvanzato(s, colonne, orizzontale, NumeraPagine, MemoEstesiStampa, FontStampa);
+    } else {
+        testo = ProgettoStandard(FontStampa);
+    }
     platform::scriviFileCompleto(file, testo.toUtf8());
     ProgettoStampaAttuale = true;
     TipoReport = tipo;
@@ -1293,14 +1300,16 @@ void TIBLQueryForm::editaReport(TTitStForm &f)
     if (tipo == 2)
         return;
     const QString cartella = CartellaReport(cartellaProgramma());
+    const SorgenteStampa s = sorgenteStampa();
     QString progetto;
     if (!f.nomeReport().isEmpty()) {
         progetto = FileProgetto(cartella, tipo == 0 ? f.nomeReport() : f.nomeReport() + QStringLiteral(".LST"));
     } else {
         FontStampa = f.FontDialogo;
-        progetto = progettoGenerato(tipo, f.orientamento() == 1);
+        progetto = progettoGenerato(tipo, f.orientamento() == 1, s);
+        if (progetto.isEmpty())
+            return;
     }
-    const SorgenteStampa s = sorgenteStampa();
     StampaQuery(this, MotoreStampa).Edita(progetto, &s, tipo == 1);
 }
 
@@ -1349,7 +1358,7 @@ void TIBLQueryForm::Stampa()
         pagine.TerminaUltimaPagina();
         if (tipo == 1) {
             const QString progetto =
-                nome.isEmpty() ? progettoGenerato(1, false) : FileProgetto(cartella, nome + QStringLiteral(".lst"));
+                nome.isEmpty() ? progettoGenerato(1, false, s) : FileProgetto(cartella, nome + QStringLiteral(".lst"));
             stampa.StampaPagine(pagine.pagine(), progetto,
                                 QStringLiteral("Attenzione: file ") + progetto +
                                     QStringLiteral(" non trovato, impossibile continuare"));
@@ -1362,9 +1371,13 @@ void TIBLQueryForm::Stampa()
         }
         return;
     }
+    // One source for the project's layout and the print: its rows are read
+    // once.
+    const SorgenteStampa s = sorgenteStampa();
     QString progetto;
-    if (nome.isEmpty()) {
-        progetto = progettoGenerato(0, f.orientamento() == 1);
+    bool generato = nome.isEmpty();
+    if (generato) {
+        progetto = progettoGenerato(0, f.orientamento() == 1, s);
     } else {
         progetto = FileProgetto(cartella, nome + QStringLiteral(".lst"));
         if (!QFileInfo::exists(progetto)) {
@@ -1373,10 +1386,13 @@ void TIBLQueryForm::Stampa()
                             ui::Yes | ui::No, ui::Yes) != ui::Yes)
                 return;
             ProgettoStampaAttuale = false;
-            progetto = progettoGenerato(0, f.orientamento() == 1);
+            progetto = progettoGenerato(0, f.orientamento() == 1, s);
+            generato = true;
         }
     }
-    stampa.StampaAvanzata(sorgenteStampa(), progetto, TitoloStampa, NoteStampa, NumeraPagine);
+    if (progetto.isEmpty())
+        return;
+    stampa.StampaAvanzata(s, progetto, TitoloStampa, NoteStampa, NumeraPagine, generato ? BandeStampa : 1);
     ProgettoStampaAttuale = false;
 }
 

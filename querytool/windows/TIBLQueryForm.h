@@ -97,6 +97,7 @@ public:
     void setColonnaCorrente(int colonna);
     int LarghezzaMassimaRecord = 100;
     bool ProgettoStampaAttuale = false;
+    int BandeStampa = 1; // bands of columns of the generated advanced project
 
     QTableView *DBGrid1;
     QTableView *DBGrid2;
@@ -136,7 +137,9 @@ private:
     void apriFoglioCalcolo(int risultato, const QString &file, const QString &preimpostato);
     QString cartellaProgramma();
     void editaReport(class TTitStForm &f);
-    QString progettoGenerato(int tipo, bool orizzontale);
+    // The generated project of a kind over the source; empty when the
+    // source's read was stopped.
+    QString progettoGenerato(int tipo, bool orizzontale, const SorgenteStampa &s);
 
     db::Database *m_conn;
     db::TransactionParams m_parametri;

@@ -417,3 +417,99 @@ TEST(FiscalTemplates, SettlementPagesCarryTheBookPage)
                                "IVA DA PAGARE", "PLAFOND DISPONIBILE FINALE", "Totale registro"})
         EXPECT_TRUE(testo.contains(QString::fromUtf8(atteso))) << atteso << "\n" << testo.toStdString();
 }
+
+// What the register and settlement prints show on paper: the register's
+// description whole (30 characters), the summary's VAT descriptions with the
+// asterisk their footnote explains, and a settlement never printed before
+// dated today.
+TEST(FiscalTemplates, DescriptionsWholeAndThePrintDate)
+{
+    if (!qt::strumentiPdf())
+        GTEST_SKIP() << "pdfinfo and pdftotext are needed to read the PDF back";
+    QTemporaryDir dir;
+    const QString registro = QStringLiteral("Registro fatture emesse Italia");
+    ASSERT_EQ(registro.size(), 30);
+    {
+        OpzioniStampaRegistro o;
+        o.Anno = 2026;
+        o.PrimoMese = 9;
+        o.PrimaPagina = 1;
+        o.RighePerPagina = 20;
+        o.RegistroIva = registro;
+        TDatiStampa d = datiRegistro({1});
+        TDatiRiepilogoIVA escluso;
+        escluso.CodiceIva = QStringLiteral("915");
+        escluso.Descrizione = QStringLiteral("Fuori campo art.15*"); // as the composition marks it
+        escluso.Escluso = true;
+        escluso.Imponibile = Importo(50);
+        d.Riepilogo.push_back(escluso);
+        d.CodiceEsclusoPresente = true;
+        int ultima = 0;
+        auto job = PreparaStampaRegistroIva(nullptr, nullptr, d, o, ultima);
+        job->Report = QStringLiteral(QUADREL_SOURCE_DIR "/fiscal/Report/StRegIVA.LST");
+        job->MostraProgressBar = false;
+        const QString pdf = dir.path() + QStringLiteral("/registro.pdf");
+        ASSERT_TRUE(job->EsportaPDF(pdf, false));
+        const QString testo = qt::testoPdf(pdf);
+        EXPECT_TRUE(testo.contains(QStringLiteral("Registro IVA: ") + registro)) << testo.toStdString();
+        EXPECT_TRUE(testo.contains(QStringLiteral("Fuori campo art.15*"))) << testo.toStdString();
+        EXPECT_TRUE(testo.contains(QStringLiteral("* codice IVA escluso dalla comunicazione IVA")));
+    }
+    {
+        lq::OpzioniStampaLiquidazione o;
+        o.Anno = "2026";
+        o.Mese = 9;
+        o.Periodo = "Settembre";
+        o.RighePerPagina = 40;
+        lq::RegistroRiassunto r = registroLiq('V', 1, true, 1);
+        r.descrizione = registro;
+        lq::TDatiStampa d;
+        lq::CalcoloLiquidazione::Calcola({r}, {}, o.Valori, d);
+        int pagine = 0;
+        auto job = lq::PreparaStampaLiquidazione(nullptr, nullptr, d, o, pagine);
+        job->Report = QStringLiteral(QUADREL_SOURCE_DIR "/fiscal/Report/StLiqIVA.LST");
+        job->MostraProgressBar = false;
+        const QString pdf = dir.path() + QStringLiteral("/liquidazione.pdf");
+        ASSERT_TRUE(job->EsportaPDF(pdf, false));
+        const QString testo = qt::testoPdf(pdf);
+        EXPECT_TRUE(testo.contains(QStringLiteral("Registro V 1 - ") + registro)) << testo.toStdString();
+        EXPECT_TRUE(testo.contains(QStringLiteral("Data stampa ") +
+                                   QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))))
+            << testo.toStdString();
+    }
+}
+
+// The firm's own heading lines for the journal book, when set, print in
+// place of the company block: the firm's name is on the page once; without
+// them the company block prints.
+TEST(FiscalTemplates, TheJournalBookNamesTheFirmOnce)
+{
+    if (!qt::strumentiPdf())
+        GTEST_SKIP() << "pdfinfo and pdftotext are needed to read the PDF back";
+    QTemporaryDir dir;
+    const QString ditta = QStringLiteral("Bottega Adriatica S.r.l.");
+    for (const bool intestazione : {true, false}) {
+        SCOPED_TRACE(intestazione);
+        TDatiStampaGiornale d;
+        d.Registrazioni.push_back(registrazioneGiornale(1, 2));
+        OpzioniStampaGiornale o;
+        o.Layout.PrimaPagina = 1;
+        o.Layout.RighePerPagina = 20;
+        int ultima = 0;
+        auto job = PreparaStampaGiornale(nullptr, nullptr, d, o, ultima);
+        for (int i = 0; i < job->Costanti.Conta(); ++i) {
+            stampa::TStQXVDato *c = job->Costanti.Dato(i);
+            const QString nome = c->Definizione().Nome;
+            if (nome == QLatin1String("RagSoc") || (intestazione && nome == QLatin1String("Intestazione1")))
+                c->SetAsString(ditta);
+            if (intestazione && nome == QLatin1String("Intestazione2"))
+                c->SetAsString(QStringLiteral("Viale della Repubblica 12 - 61121 Pesaro (PU)"));
+        }
+        job->Report = QStringLiteral(QUADREL_SOURCE_DIR "/fiscal/Report/StLibGio.LST");
+        job->MostraProgressBar = false;
+        const QString pdf = dir.path() + QStringLiteral("/giornale.pdf");
+        ASSERT_TRUE(job->EsportaPDF(pdf, false));
+        const QString testo = qt::testoPdf(pdf);
+        EXPECT_EQ(testo.count(ditta), 1) << testo.toStdString();
+    }
+}

@@ -10,6 +10,7 @@
 #include "platform/report/QtEngine.h"
 #include "platform/report/XmlRequest.h"
 #include "tests/support/DataModuleTest.h"
+#include "tests/support/LeggiPdf.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -172,6 +173,25 @@ TEST_F(IvaAnn, ChecksAndCounts)
 // The demo's September and a purchase register with the Part's cases: the
 // request's rows in order against the golden dump, the notes shown during
 // the computation, and the shipped template rendered.
+// The heading's list of the periods covered: runs of consecutive months (or
+// quarters, keyed by their first month) joined into a span.
+TEST(IvaAnnCalcolo, PeriodsCoveredNamedInTheHeading)
+{
+    const struct {
+        std::vector<int> mesi;
+        bool trimestri;
+        const char *atteso;
+    } casi[] = {
+        {{1, 2, 3, 5}, false, "Mesi consolidati compresi: gennaio-marzo, maggio"},
+        {{10}, false, "Mesi consolidati compresi: ottobre"},
+        {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, false, "Mesi consolidati compresi: gennaio-dicembre"},
+        {{1, 4, 10}, true, "Trimestri consolidati compresi: 1°-2°, 4°"},
+        {{}, false, ""},
+    };
+    for (const auto &c : casi)
+        EXPECT_EQ(TestoPeriodiConsolidati(c.mesi, c.trimestri), QString::fromUtf8(c.atteso)) << c.atteso;
+}
+
 TEST_F(IvaAnn, PrintRequest)
 {
     riga("10", "A", 1, "122", "IVA 22% ind.40%", "22", "40", "454.55", "100", "59.50"); // note: -0,50
@@ -204,6 +224,12 @@ TEST_F(IvaAnn, PrintRequest)
     report::QtEngine motore;
     ASSERT_NO_THROW(report::runXmlRequest(q, motore));
     EXPECT_GT(QFileInfo(q.fileName).size(), 1000);
+    // The print names the consolidated months it covers (the demo firm's
+    // September and the rows above).
+    if (qt::strumentiPdf()) {
+        EXPECT_TRUE(qt::testoPdf(q.fileName).contains(QStringLiteral("Mesi consolidati compresi: settembre-novembre")))
+            << qt::testoPdf(q.fileName).toStdString();
+    }
 
     // A range: the constants say so; a print service that fails is reported.
     f.CheckIntervalloMesi->click();

@@ -8,6 +8,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QTreeWidget>
 
 namespace {
@@ -111,6 +112,44 @@ TEST_F(HostFeedbackTest, AFunctionWithoutAWindowSaysSoInAMessageAndIsMarkedInThe
     host->aggiornaElenco();
     EXPECT_EQ(it->text(0), "Causali contabili");
     EXPECT_FALSE(it->font(0).italic());
+}
+
+// The keyboard reaches a function: typing its caption selects the function,
+// not the area heading that begins with the same words, and Enter on a
+// heading opens the first function under it.
+TEST_F(HostFeedbackTest, TypingACaptionSelectsTheFunctionAndEnterOnAHeadingOpensItsFirst)
+{
+    QStringList chiamate;
+    host->setChiamata([&](const entry::FunctionInfo &f, int) {
+        chiamate << QString::fromUtf8(f.exportName);
+        return true;
+    });
+    QTreeWidget *elenco = host->elenco();
+    auto premi = [&](int tasto, const QString &testo = QString()) {
+        QKeyEvent giu(QEvent::KeyPress, tasto, Qt::NoModifier, testo);
+        QApplication::sendEvent(elenco, &giu);
+    };
+    auto scrivi = [&](const QString &testo) {
+        for (const QChar c : testo)
+            premi(c == QLatin1Char(' ') ? int(Qt::Key_Space) : int(c.toUpper().unicode()), QString(c));
+    };
+    ui::ScriptedInteraction script;
+    elenco->setCurrentItem(elenco->topLevelItem(0));
+    scrivi("Prima nota");
+    ASSERT_NE(elenco->currentItem(), nullptr);
+    EXPECT_EQ(elenco->currentItem()->text(1), "ShowPartitaFormX") << elenco->currentItem()->text(0).toStdString();
+    premi(Qt::Key_Return);
+    EXPECT_EQ(chiamate, QStringList({"ShowPartitaFormX"}));
+
+    // A heading chosen with the arrows: Enter opens its first function.
+    QTreeWidgetItem *piano = elenco->findItems("Piano dei conti", Qt::MatchExactly, 0).value(0);
+    ASSERT_NE(piano, nullptr);
+    elenco->setCurrentItem(piano);
+    premi(Qt::Key_Return);
+    EXPECT_EQ(chiamate.size(), 2);
+    EXPECT_EQ(chiamate.value(1), piano->child(0)->text(1));
+    EXPECT_EQ(elenco->currentItem(), piano->child(0));
+    EXPECT_UI_CLEAN(script);
 }
 
 } // namespace

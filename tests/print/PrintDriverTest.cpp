@@ -1,10 +1,12 @@
 #include "FakeEngine.h"
 
 #include "framework/print/StampaQXVStampa2.h"
+#include "platform/core/Paths.h"
 #include "platform/report/QtEngine.h"
 #include "tests/support/TestSupport.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -209,4 +211,36 @@ TEST(PrintDriver, ExactAmountsAndWideIntegersForTheEngine)
     const ValoreMotore b = valorePerMotore(tipo::Largeint, QVariant(qlonglong(9007199254740993LL)));
     EXPECT_EQ(b.testo, "9007199254740993");
     EXPECT_EQ(b.tipo, report::ll::TypeText);
+}
+
+namespace {
+// The scripted interaction, also keeping the file each dialog proposed.
+class ScriptConProposte : public ui::ScriptedInteraction {
+public:
+    QStringList proposti;
+    QString pickFile(const QString &caption, const QString &folder, const QString &filter, bool save) override
+    {
+        proposti << folder;
+        return ui::ScriptedInteraction::pickFile(caption, folder, filter, save);
+    }
+};
+} // namespace
+
+// The PDF of a print is proposed in the installation's export folder (made
+// when missing), named after the print, not in the user's home.
+TEST(PrintDriver, PdfExportStartsInTheInstallationsExportFolder)
+{
+    QTemporaryDir installazione;
+    platform::setHostFolderOverride(installazione.path());
+    ScriptConProposte s;
+    s.expectFile(QString()); // the user cancels
+    Job j;
+    j.job.TitoloStampa = QStringLiteral("Stampa registro IVA");
+    TStampaQXVDialogForm f(nullptr, &j.job);
+    f.EsportaPDFClick();
+    platform::setHostFolderOverride(QString());
+    ASSERT_EQ(s.proposti.size(), 1);
+    EXPECT_EQ(s.proposti[0], installazione.path() + QStringLiteral("/export/Stampa registro IVA.pdf"));
+    EXPECT_TRUE(QFileInfo(installazione.path() + QStringLiteral("/export")).isDir());
+    EXPECT_UI_CLEAN(s);
 }

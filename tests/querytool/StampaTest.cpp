@@ -170,7 +170,8 @@ TEST(StampaProgetto, ColonneMaschereETagli)
         {db::FieldKind::Float, 0, 0, "FStr$(X, \"#,##0.000000\")"},
         {db::FieldKind::Decimal, -1, 0, "FStr$(X, \"#,##0.0\")"},
         {db::FieldKind::Decimal, -2, 0, "FStr$(X, \"#,##0.00\")"},
-        {db::FieldKind::Decimal, -4, 0, "FStr$(X, \"#,##0.0000\")"},
+        {db::FieldKind::Decimal, -4, 0, "FStr$(X, \"#,##0.00##\")"},
+        {db::FieldKind::Decimal, -3, 0, "FStr$(X, \"#,##0.00#\")"},
         {db::FieldKind::Decimal, -8, 0, "FStr$(X, \"#,##0.00\")"},
         {db::FieldKind::Integer, 0, 0, "X"},
         {db::FieldKind::Integer, 0, 2, "FStr$(X, \"#,##0\")"},
@@ -185,14 +186,30 @@ TEST(StampaProgetto, ColonneMaschereETagli)
     EXPECT_EQ(LarghezzaProgetto(2), 20000);
     EXPECT_EQ(LarghezzaProgetto(3), 6000);
 
-    // Ten columns 20 mm wide in portrait: nine fit below 182 mm.
-    std::vector<ColonnaStampa> dieci;
-    for (int i = 0; i < 10; ++i)
-        dieci.push_back({campo(qPrintable(QStringLiteral("C%1").arg(i)), db::FieldKind::Text, 4), i, 1, 0, false});
-    const QString p = ProgettoAvanzato(sorgente(dieci, {}), false, true, false, QFont("Arial", 9));
-    EXPECT_TRUE(p.contains("Text=C8\n"));
-    EXPECT_FALSE(p.contains("Text=C9\n"));
-    EXPECT_TRUE(ProgettoAvanzato(sorgente(dieci, {}), true, true, false, QFont("Arial", 9)).contains("Text=C9\n"));
+    // No column is left out: those that do not fit the page's width go to
+    // a further band, and a landscape page takes more of them.
+    std::vector<ColonnaStampa> venti;
+    for (int i = 0; i < 20; ++i)
+        venti.push_back({campo(qPrintable(QStringLiteral("COLONNA%1").arg(i)), db::FieldKind::Text, 80), i, 20, 0, false});
+    const SorgenteStampa s = sorgente(venti, {});
+    const ColonneAvanzate verticale = ImpaginaColonne(s, false, QFont("Arial", 9));
+    const ColonneAvanzate orizzontale = ImpaginaColonne(s, true, QFont("Arial", 9));
+    EXPECT_GT(verticale.bande.size(), 1u);
+    EXPECT_LT(orizzontale.bande.size(), verticale.bande.size());
+    size_t contate = 0;
+    for (const auto &b : verticale.bande) {
+        int somma = 0;
+        for (size_t i : b) {
+            EXPECT_EQ(i, contate++); // in order, each once
+            somma += verticale.larghezze[i];
+        }
+        EXPECT_LE(somma, 182000);
+    }
+    EXPECT_EQ(contate, venti.size());
+    const QString p = ProgettoAvanzato(s, verticale, false, true, false, QFont("Arial", 9));
+    for (int i = 0; i < 20; ++i)
+        EXPECT_TRUE(p.contains(QStringLiteral("Text=COLONNA%1\n").arg(i))) << i;
+    EXPECT_TRUE(p.contains("LCondition=TipoRiga=\"DETTAGLI2\"\n"));
 }
 
 TEST(StampaProgetto, ProgettoDiUnPiccoloRisultatoLettoDalMotore)
@@ -330,6 +347,58 @@ TEST(StampaMotore, TotaleDegliImportiStampatoAlCentesimo)
     EXPECT_EQ(testo.count(QStringLiteral("1.234.567,01")), 1) << testo.toStdString();
 }
 
+// A result wider than the page, printed as the user sees it on paper: every
+// column (the ones that do not fit on further pages), the total asked for
+// on a column far to the right, the 11-digit codes whole, the amounts with
+// two decimals, the titles apart.
+TEST(StampaMotore, ColonneOltreLaPaginaCodiciInteriETotale)
+{
+    if (!qt::strumentiPdf())
+        GTEST_SKIP() << "pdfinfo and pdftotext are needed to read the PDF back";
+    fmt::setEntryFormats(true);
+    ui::ScriptedInteraction s;
+    QTemporaryDir d;
+    // 22 columns: an 11-digit account, a date, twenty amounts of four
+    // stored decimals; the last is totalled.
+    std::vector<ColonnaStampa> colonne{{campo("CONTO", db::FieldKind::Text, 44), 0, 11, 0, false},
+                                       {campo("DATAREGISTRAZIONE", db::FieldKind::Date), 1, 17, 0, false}};
+    for (int i = 0; i < 20; ++i)
+        colonne.push_back({campo(qPrintable(QStringLiteral("IMPORTO%1").arg(i + 1)), db::FieldKind::Decimal, 8, -4),
+                           2 + i, 20, 0, i == 19});
+    std::vector<std::vector<QVariant>> righe;
+    for (const char *conto : {"05001000001", "05001000002"}) {
+        std::vector<QVariant> r{QString::fromLatin1(conto), QDate(2026, 3, 31)};
+        for (int i = 0; i < 20; ++i)
+            r.push_back(QVariant::fromValue(*platform::Importo::fromCanonical("18900.2")));
+        righe.push_back(r);
+    }
+    const auto src = sorgente(colonne, righe);
+    // The grid's font, wider than the report's own.
+    const QFont font(QStringLiteral("DejaVu Sans"), 10);
+    const ColonneAvanzate disposte = ImpaginaColonne(src, false, font);
+    ASSERT_GT(disposte.bande.size(), 1u);
+    const QString progetto = d.path() + "/QXVTemp.lst";
+    {
+        QFile f(progetto);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(ProgettoAvanzato(src, disposte, false, false, false, font).toUtf8());
+    }
+    const QString pdf = d.path() + "/query.pdf";
+    MotorePdf e(pdf);
+    StampaQuery st(nullptr, &e);
+    ASSERT_TRUE(st.StampaAvanzata(src, progetto, "Titolo", "", false, int(disposte.bande.size())));
+    EXPECT_EQ(qt::paginePdf(pdf), int(disposte.bande.size()));
+    const QString testo = qt::testoPdf(pdf);
+    for (const ColonnaStampa &c : colonne)
+        EXPECT_TRUE(testo.contains(QRegularExpression("(^|\\s)" + c.campo.name + "(\\s|$)"))) << c.campo.name.toStdString();
+    EXPECT_EQ(testo.count(QStringLiteral("05001000001")), 1) << testo.toStdString();
+    EXPECT_EQ(testo.count(QStringLiteral("05001000002")), 1);
+    EXPECT_EQ(testo.count(QStringLiteral("18.900,20")), 40) << testo.toStdString();
+    EXPECT_FALSE(testo.contains(QStringLiteral("18.900,2000")));
+    EXPECT_EQ(testo.count(QStringLiteral("37.800,40")), 1); // the total of IMPORTO20
+    EXPECT_UI_CLEAN(s);
+}
+
 TEST(StampaDialogo, OpzioniNelFileDelleImpostazioni)
 {
     ui::ScriptedInteraction s;
@@ -413,7 +482,12 @@ TEST(StampaFinestra, ProgettiNellaCartellaReportDelProgramma)
     EXPECT_EQ(QDir(d.path() + "/report").entryList(QDir::Files), QStringList({"QXVTemp.LST"}));
     const QString progetto = QString::fromUtf8(leggi(d.path() + "/report/QXVTemp.LST"));
     EXPECT_TRUE(progetto.contains("Text=FStr$(Totale.IMPORTO, \"#,##0.00\")"));
-    EXPECT_EQ(e.calls.count("PrintFields"), 5); // four records and the totals
+    // Three bands of columns (DESCR, a hundred characters wide, fills a
+    // page's width of its own, CLIENTE follows it): four records and the
+    // totals in each.
+    EXPECT_TRUE(progetto.contains("LCondition=TipoRiga=\"DETTAGLI3\"\n"));
+    EXPECT_FALSE(progetto.contains("DETTAGLI4"));
+    EXPECT_EQ(e.calls.count("PrintFields"), 15);
     EXPECT_TRUE(e.calls.contains("PreviewDisplay "));
 
     // Kind 2: the shipped text template beside it.
@@ -459,12 +533,13 @@ TEST(StampaFinestra, UnTotaleRimastoSuUnaColonnaDiTestoNonFermaLaStampa)
         return dlg->result();
     });
     w.Stampa();
-    // The amounts are totalled, the text is not: four records and the totals.
-    EXPECT_EQ(e.calls.count("PrintFields"), 5) << e.calls.join("\n").toStdString();
+    // The amounts are totalled, the text is not: four records and the totals
+    // in each of the three bands of columns.
+    EXPECT_EQ(e.calls.count("PrintFields"), 15) << e.calls.join("\n").toStdString();
     EXPECT_TRUE(e.calls.contains("Field Totale.IMPORTO=26.25 8000000")) << e.calls.join("\n").toStdString();
     EXPECT_TRUE(e.only({"Field Totale.DESCR"}).isEmpty());
     const QString progetto = QString::fromUtf8(leggi(d.path() + "/report/QXVTemp.lst"));
-    EXPECT_TRUE(progetto.contains("Text=FStr$(Totale.IMPORTO, \"#,##0.0000\")"));
+    EXPECT_TRUE(progetto.contains("Text=FStr$(Totale.IMPORTO, \"#,##0.00##\")"));
     EXPECT_FALSE(progetto.contains("Totale.DESCR"));
     EXPECT_TRUE(e.calls.contains("PreviewDisplay "));
     EXPECT_UI_CLEAN(s);
@@ -560,7 +635,7 @@ TEST(StampaFinestra, AnnullaDellaLetturaNonStampaNulla)
     e.calls.clear();
     conferma(0);
     w.Stampa();
-    EXPECT_EQ(e.calls.count("PrintFields"), 255); // 254 records and the totals
+    EXPECT_EQ(e.calls.count("PrintFields"), 3 * 255); // 254 records and the totals, in three bands
     EXPECT_TRUE(e.calls.contains("PreviewDisplay "));
     EXPECT_UI_CLEAN(s);
 }
