@@ -291,6 +291,22 @@ TEST_F(ScheduleTest, TheWorkMarksAreSetOnceAcrossUnits)
             EXPECT_EQ(q.value(c).toInt(), attesi[n][c]) << "rata " << n + 1 << ", colonna " << c;
     EXPECT_EQ(n, 3);
     tr.commit();
+
+    // The entries go (they stand for no real one here): no instalment names
+    // them any more.
+    db::Transaction terzo(a);
+    terzo.start();
+    schedule::TScritturaScadenze sgancio(a, terzo);
+    for (qint64 registrazione : {21, 22, 33})
+        sgancio.SganciaIncasso(registrazione, true);
+    terzo.commit();
+    db::Transaction dopo(a, db::TransactionParams::readCommitted());
+    dopo.start();
+    db::Query r(a, &dopo,
+                QStringLiteral("SELECT COUNT(*) FROM SCADCLI WHERE NUMERODOCUMENTO='M1' AND "
+                               "ID_CONTABILIZZATO IS NOT NULL"));
+    EXPECT_EQ(r.scalar().toInt(), 0);
+    dopo.commit();
 }
 
 } // namespace
