@@ -121,6 +121,23 @@ void ScritturaSoggetti::DatiRitenuta(const QString &fornitore, const QStringList
     w.commit();
 }
 
+QString ScritturaSoggetti::TestoBanca(bool clienti)
+{
+    return clienti ? QStringLiteral("UPDATE CLIENTI SET\nCODICEBANCA=?,\nDESCRIZIONEBANCA=?\n WHERE CODICE=?")
+                   : QStringLiteral("UPDATE FORNITO SET\nCODICEBANCA=?,\nDESCRIZIONEBANCA=?\n WHERE CODICE=?");
+}
+
+qint64 ScritturaSoggetti::AgganciaBanca(db::Transaction &tr, bool clienti, const QString &codice, const QString &banca,
+                                        const QString &descrizione)
+{
+    db::Query u(tr.database(), &tr, TestoBanca(clienti));
+    u.bind(0, banca.isEmpty() ? QVariant() : QVariant(banca));
+    u.bind(1, descrizione.isEmpty() ? QVariant() : QVariant(descrizione));
+    u.bind(2, codice);
+    u.exec();
+    return u.rowsAffected();
+}
+
 void ScritturaSoggetti::EliminaSoggetto(db::Transaction &tr, bool clienti, const QString &codice,
                                         const QString &seMancante)
 {

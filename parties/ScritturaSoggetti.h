@@ -55,6 +55,16 @@ public:
     // the catalogue). A supplier that is gone is an error.
     void CollegaCliente(const QString &fornitore, const QString &campo, const QString &cliente);
 
+    // The bank `banca` (code, description; empty: none) copied to the
+    // customer (`clienti`) or supplier `codice`, in `tr`, the caller's
+    // transaction. The answer is the rows written: 0 when no record has the
+    // code.
+    static qint64 AgganciaBanca(db::Transaction &tr, bool clienti, const QString &codice, const QString &banca,
+                                const QString &descrizione);
+    // The statement AgganciaBanca runs (its placeholders: the bank's code
+    // and description, the party's code), for the record of a failure.
+    static QString TestoBanca(bool clienti);
+
 private:
     db::Database &m_db;
 };

@@ -1,4 +1,5 @@
 #include "parties/TDataModuleCliForF.h"
+#include "parties/ScritturaSoggetti.h"
 #include "platform/core/Testo.h"
 
 #include "framework/session/TTabXForm.h"
@@ -235,17 +236,12 @@ bool TDataModuleCliForF::AgganciaBancaDaAbiECab(const QString &codice, const QSt
     const QString testoBanca = banca.isNull() ? QString() : banca.toString().trimmed();
     const QString testoDescrizione =
         descrizione.isNull() ? QString() : QString(descrizione.toString()).replace(QLatin1Char('\''), QChar(0x00B4));
-    const QString sql = "UPDATE " + destinazione + " SET\nCODICEBANCA=?,\nDESCRIZIONEBANCA=?\n WHERE CODICE=?";
+    const QString sql = ScritturaSoggetti::TestoBanca(clienti);
     try {
         Transazione2.restart();
-        db::Query u(db, &Transazione2, sql);
-        u.bind(0, testoBanca.isEmpty() ? QVariant() : QVariant(testoBanca));
-        u.bind(1, testoDescrizione.isEmpty() ? QVariant() : QVariant(testoDescrizione));
-        u.bind(2, codice);
-        u.exec();
         // A party deleted meanwhile (or a code that names none) takes no
         // bank: told as a failed link, not as one made.
-        if (u.rowsAffected() == 0)
+        if (ScritturaSoggetti::AgganciaBanca(Transazione2, clienti, codice, testoBanca, testoDescrizione) == 0)
             throw db::Error(QStringLiteral("Nessun record con CODICE \"%1\" in %2").arg(codice, destinazione));
         Transazione2.commitRetaining();
     } catch (const db::Error &e) {

@@ -11,6 +11,7 @@
 #include "posting/TurnoRegistro.h"
 #include "schedule/BlocchiSessioni.h"
 #include "schedule/TDataModuleScadPagF.h"
+#include "schedule/TScritturaScadenze.h"
 
 #include <limits>
 
@@ -168,8 +169,10 @@ struct TContabilizzazioneDoc::Dichiarazioni {
     std::unique_ptr<ledger::Sottoconti> conto;
     // Written at the first unit, then moved from one unit's transaction to
     // the next.
-    std::unique_ptr<db::Query> segnaFattura, segnaScadenza, segnaPagata, protocolloInScrittura, fatturaInScrittura,
+    std::unique_ptr<db::Query> segnaFattura, protocolloInScrittura, fatturaInScrittura,
         scadenzaInScrittura, gruppoInScrittura;
+    // The instalments' marks, by their writer.
+    std::unique_ptr<schedule::TScritturaScadenze> segnaScadenze;
     std::unique_ptr<db::Query> turno;
 };
 
@@ -193,10 +196,11 @@ TContabilizzazioneDoc::~TContabilizzazioneDoc()
     if (m_q) {
         Dichiarazioni &q = *m_q;
         for (auto *p : {&q.fattura, &q.righe, &q.protocollo, &q.eccezioni, &q.config, &q.scadenza, &q.gruppo,
-                        &q.reverse, &q.soggetto, &q.rateAperte, &q.registrazioneEffetti, &q.segnaFattura, &q.segnaScadenza, &q.segnaPagata,
+                        &q.reverse, &q.soggetto, &q.rateAperte, &q.registrazioneEffetti, &q.segnaFattura,
                         &q.protocolloInScrittura, &q.fatturaInScrittura, &q.scadenzaInScrittura,
                         &q.gruppoInScrittura, &q.turno})
             p->reset();
+        q.segnaScadenze.reset();
         q.conto.reset();
         try {
             if (q.lettura.active())
@@ -213,8 +217,6 @@ void TContabilizzazioneDoc::SettaTipoDocumenti(int tipo)
     m_tipo = tipo == Acquisti ? Acquisti : Vendite;
     preparaLetture();
     m_q->segnaFattura.reset();
-    m_q->segnaScadenza.reset();
-    m_q->segnaPagata.reset();
     m_q->fatturaInScrittura.reset();
     m_q->scadenzaInScrittura.reset();
     m_q->gruppoInScrittura.reset();
@@ -1355,6 +1357,18 @@ db::Query &inUnita(std::unique_ptr<db::Query> &q, db::Database &a, db::Transacti
     return *q;
 }
 
+// The instalments' writer, made once and carried into each unit's
+// transaction.
+schedule::TScritturaScadenze &inUnita(std::unique_ptr<schedule::TScritturaScadenze> &w, db::Database &a,
+                                      db::Transaction &tr)
+{
+    if (!w)
+        w = std::make_unique<schedule::TScritturaScadenze>(a, tr);
+    else
+        w->Transazione(tr);
+    return *w;
+}
+
 } // namespace
 
 bool TContabilizzazioneDoc::ScriviRegistrazioneDocumento(ledger::TRegistrazione &registrazione, const QString &id,
@@ -1486,6 +1500,7 @@ bool TContabilizzazioneDoc::ScriviRegistrazioneEffetti(ledger::TRegistrazione &r
     // 1.
     s.Scrivi(registrazione);
     const QString messaggio = QStringLiteral("Errore durante l'aggiornamento della scadenza da contabilizzare");
+    schedule::TScritturaScadenze &marche = inUnita(m_q->segnaScadenze, a, s.transazione());
     // 2-3. The marks of the instalments this registration covers, each only
     // while still unposted (and, for a collection, unpaid).
     for (const schedule::TScadenza &sc : scadenze) {
@@ -1495,26 +1510,12 @@ bool TContabilizzazioneDoc::ScriviRegistrazioneEffetti(ledger::TRegistrazione &r
         bool scritta = false;
         try {
             if (!EffettiNoCheckCont) {
-                db::Query &u = inUnita(m_q->segnaScadenza, a, s.transazione(),
-                                       QStringLiteral("UPDATE %1 SET\n  CONTABILIZZATO=1,\n"
-                                                      "  ID_CONTABILIZZATO=:ID_CONTABILIZZATO\nWHERE\n"
-                                                      "  CODICEINTERNO=:CODICEINTERNO\n"
-                                                      "  AND COALESCE(CONTABILIZZATO,0)=0")
-                                           .arg(QString::fromLatin1(t.scadenze)));
-                u.bind("CODICEINTERNO", qint64(sc.CodiceInterno));
-                u.bind("ID_CONTABILIZZATO", qint64(registrazione.PNota.CodiceInterno));
-                u.exec();
-                righe = u.rowsAffected();
+                righe = marche.SegnaContabilizzata(QString::fromLatin1(t.scadenze), sc.CodiceInterno,
+                                                   registrazione.PNota.CodiceInterno);
                 scritta = righe == 1;
             }
             if (righe == 1 && segnaPagate && sc.Pagato == 0) {
-                db::Query &u = inUnita(m_q->segnaPagata, a, s.transazione(),
-                                       QStringLiteral("UPDATE %1 SET\n  PAGATO=1\nWHERE\n"
-                                                      "  CODICEINTERNO=:CODICEINTERNO\n  AND COALESCE(PAGATO,0)=0")
-                                           .arg(QString::fromLatin1(t.scadenze)));
-                u.bind("CODICEINTERNO", qint64(sc.CodiceInterno));
-                u.exec();
-                righe = u.rowsAffected();
+                righe = marche.SegnaPagata(QString::fromLatin1(t.scadenze), sc.CodiceInterno);
                 scritta = righe == 1;
             }
             // An instalment an editing session holds is met as a locked row.

@@ -7,6 +7,7 @@
 #include "platform/db/Database.h"
 #include "schedule/BlocchiSessioni.h"
 #include "schedule/ContabilizzaComune.h"
+#include "schedule/TScritturaScadenze.h"
 
 namespace schedule {
 
@@ -138,21 +139,15 @@ void ScriviIncasso(ledger::TDataModuleQuadrel *&dm, const ModoScadenze &modo, le
     ledger::ScritturaRegistrazioni s(dm, attesaSecondi);
     s.Scrivi(registrazione);
     {
-        db::Query q(dm->Archivio(), &s.transazione(),
-                    QStringLiteral("UPDATE ") + modo.tabellaScadenze()
-                        + (paga ? QStringLiteral(" SET\n  PAGATO=1,\n") : QStringLiteral(" SET\n"))
-                        + QStringLiteral("  CONTABILIZZATO=1,\n  ID_CONTABILIZZATO=:ID\nWHERE\n  CODICEINTERNO=:K\n  AND\n"
-                                         "  COALESCE(CONTABILIZZATO,0)=0\n  AND\n  COALESCE(PAGATO,0)<2\n  AND\n"
-                                         "  COALESCE(RAGGRUPPATO,0)=0"));
-        q.bind(QStringLiteral("ID"), registrazione.PNota.CodiceInterno);
-        q.bind(QStringLiteral("K"), chiave);
+        qint64 segnate = 0;
         eseguiMarca(
             [&] {
-                q.exec();
+                segnate = TScritturaScadenze(dm->Archivio(), s.transazione())
+                              .SegnaIncassata(modo.tabellaScadenze(), chiave, registrazione.PNota.CodiceInterno, paga);
                 BlocchiSessioni::RispettaChiave(s.transazione(), modo.tabellaScadenze(), chiave);
             },
             chiave);
-        if (q.rowsAffected() != 1) {
+        if (segnate != 1) {
             // Grouped meanwhile: its group's head collects it, and would
             // collect it a second time.
             db::Query g(dm->Archivio(), &s.transazione(),

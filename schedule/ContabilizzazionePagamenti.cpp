@@ -8,6 +8,7 @@
 #include "schedule/ContabilizzaComune.h"
 #include "schedule/RiportoInVivo.h"
 #include "schedule/ScritturaSessione.h"
+#include "schedule/TScritturaScadenze.h"
 
 namespace schedule {
 
@@ -218,7 +219,7 @@ void ContabilizzazionePagamenti::Scrivi(std::vector<ledger::TRegistrazione> &reg
     db::Transaction &tr = s.transazione();
     const QString tabella = m_modo.tabellaScadenze();
     std::unique_ptr<ScritturaSessione> sessione;
-    std::unique_ptr<db::Query> vivo;
+    std::unique_ptr<TScritturaScadenze> vivo;
     std::unique_ptr<RiportoInVivo> riporto;
     if (!m_storico)
         sessione = std::make_unique<ScritturaSessione>(a, tr, m_sessione);
@@ -230,12 +231,7 @@ void ContabilizzazionePagamenti::Scrivi(std::vector<ledger::TRegistrazione> &reg
     const bool soloMarca = m_storico || Distinta;
     const QString stato = ControlloSuEmissione() ? QStringLiteral("EMESSARICHIESTAPAGAMENTO") : QStringLiteral("PAGATO");
     if (soloMarca)
-        vivo = std::make_unique<db::Query>(
-            a, &tr,
-            QStringLiteral("UPDATE ") + tabella
-                + QStringLiteral(" SET\n  CONTABILIZZATO=1,\n  ID_CONTABILIZZATO=:ID\nWHERE\n  CODICEINTERNO=:K\n  AND\n"
-                                 "  COALESCE(CONTABILIZZATO,0)=0")
-                + (m_storico ? QStringLiteral("\n  AND\n  ") + stato + QStringLiteral("=1") : QString()));
+        vivo = std::make_unique<TScritturaScadenze>(a, tr);
     else
         riporto = std::make_unique<RiportoInVivo>(tr, m_modo, m_sessione, QStringLiteral("CONTABILIZZATO"));
     auto giaContabilizzata = [](qint64 k) {
@@ -258,15 +254,14 @@ void ContabilizzazionePagamenti::Scrivi(std::vector<ledger::TRegistrazione> &reg
             nelVivo.emplace_back(x.codiceInterno, x.capogruppo);
             return;
         }
-        vivo->bind(QStringLiteral("ID"), id);
-        vivo->bind(QStringLiteral("K"), x.codiceInterno);
+        qint64 segnate = 0;
         eseguiMarca(
             [&] {
-                vivo->exec();
+                segnate = vivo->SegnaContabilizzata(tabella, x.codiceInterno, id, m_storico ? stato : QString());
                 BlocchiSessioni::RispettaChiave(tr, tabella, x.codiceInterno, m_sessione);
             },
             x.codiceInterno);
-        if (vivo->rowsAffected() != 1) {
+        if (segnate != 1) {
             if (m_storico) {
                 db::Query l(a, &tr,
                             QStringLiteral("SELECT COALESCE(CONTABILIZZATO,0) FROM ") + tabella

@@ -6,6 +6,7 @@
 #include "schedule/BlocchiSessioni.h"
 #include "schedule/RiportoInVivo.h"
 #include "schedule/ScritturaSessione.h"
+#include "schedule/TScritturaScadenze.h"
 
 namespace schedule {
 
@@ -200,16 +201,7 @@ void ScriviGiro(ledger::TDataModuleQuadrel *&dm, const ModoScadenze &modo, qint6
                                        "COALESCE(CODICEINTRAGGRUPP,0)<=0"));
         conta.bind(QStringLiteral("S"), sessione);
         const qint64 n = conta.scalar().toLongLong();
-        db::Query u(a, &tr,
-                    QStringLiteral("UPDATE ") + modo.tabellaScadenze()
-                        + QStringLiteral(" A SET\n  A.PAGATO=1,\n  A.ID_GIRO_EFFETTO_A_BANCA=:ID\nWHERE\n  EXISTS(SELECT "
-                                         "* FROM EDITASCA A1 WHERE A1.CODICESESSIONE=:S AND "
-                                         "COALESCE(A1.CODICEINTRAGGRUPP,0)<=0 AND A1.CODICEINTERNO=A.CODICEINTERNO)\n"
-                                         "  AND\n  COALESCE(A.PAGATO,0)=0\n  AND\n  A.ID_GIRO_EFFETTO_A_BANCA IS NULL"));
-        u.bind(QStringLiteral("ID"), id);
-        u.bind(QStringLiteral("S"), sessione);
-        u.exec();
-        if (u.rowsAffected() != n)
+        if (TScritturaScadenze(a, tr).SegnaGirateSessione(modo.tabellaScadenze(), sessione, id) != n)
             throw rifiuto();
         BlocchiSessioni::RispettaSessione(tr, modo.tabellaScadenze(), sessione);
     } else {

@@ -2,6 +2,7 @@
 
 #include "framework/session/TTabXForm.h"
 #include "platform/db/WriteScope.h"
+#include "schedule/VisteScadenze.h"
 
 namespace schedule {
 
@@ -11,6 +12,7 @@ qint64 PreparaInterrogazioneInsoluti(TTabXForm *sessione, const QString &cliente
     db::Database &a = sessione->IBDatabase1;
     db::WriteScope scrittura(a, db::TransactionParams::concurrencyNoWait());
     db::Transaction &tr = scrittura.transaction();
+    VisteScadenze viste(a, ModoScadenze{});
     db::Query c(a, &tr, QStringLiteral("SELECT\n  COUNT(*) AS TOT\nFROM\n  INTSCAC\nWHERE\n  ID=:ID"));
     c.bind("ID", id);
     const QVariant data = dataInizio.isValid() ? QVariant(dataInizio) : QVariant();
@@ -19,29 +21,12 @@ qint64 PreparaInterrogazioneInsoluti(TTabXForm *sessione, const QString &cliente
                     QStringLiteral("SELECT FIRST 1\n  CODICE\nFROM\n  TIPIPAG\nWHERE\n"
                                    "  REGOLE CONTAINING 'TipoPagamentoRiba=SI'\nORDER BY\n  DESCRIZIONE"));
         const QVariant tipoPagamento = t.scalar();
-        db::Query i(a, &tr,
-                    QStringLiteral("INSERT INTO INTSCAC(\nID,\nTITOLO,\nDATASCADENZAINIZIALE,\nCODICECLIFOR,\n"
-                                   "CODICETIPOPAGAMENTO,\nTIPOREPORT,\nSELEZIONE,\nSELEZIONE1,\nORDINAMENTO,\n"
-                                   "NOTECREDITODETR\n)\nVALUES(\n:ID,\n:TITOLO,\n:DATA,\n:CLIENTE,\n:TIPO,\n1,\n2,\n"
-                                   "0,\n0,\n0\n)"));
-        i.bind("ID", id);
         // The title takes 60 characters: a longer user name is cut to fit.
         const QString inizio = QStringLiteral("Insoluti (utente ");
-        i.bind("TITOLO", inizio + sessione->GetNomeUser().left(60 - int(inizio.size()) - 1) + QLatin1Char(')'));
-        i.bind("DATA", data);
-        i.bind("CLIENTE", cliente);
-        i.bind("TIPO", tipoPagamento);
-        i.exec();
+        viste.NuovaInsoluti(tr, id, inizio + sessione->GetNomeUser().left(60 - int(inizio.size()) - 1) + QLatin1Char(')'),
+                            data, cliente, tipoPagamento);
     } else {
-        db::Query u(a, &tr,
-                    QStringLiteral("UPDATE INTSCAC SET\nDATASCADENZAINIZIALE=:DATA,\nDATASCADENZAFINALE=NULL,\n"
-                                   "CODICECLIFOR=:CLIENTE\nWHERE\n  ID=:ID"));
-        u.bind("DATA", data);
-        u.bind("CLIENTE", cliente);
-        u.bind("ID", id);
-        u.exec();
-        if (u.rowsAffected() != 1)
-            throw db::Error(QStringLiteral("l'interrogazione ") + QString::number(id) + QStringLiteral(" non esiste più"));
+        viste.RiapriInsoluti(tr, id, data, cliente);
     }
     scrittura.commit();
     return id;

@@ -5,6 +5,7 @@
 #include "schedule/BlocchiSessioni.h"
 #include "schedule/ScritturaSessione.h"
 #include "schedule/TDataModuleScadPagF.h"
+#include "schedule/TScritturaScadenze.h"
 
 namespace schedule {
 
@@ -116,17 +117,9 @@ int StatiSessione::TuttoStorico(qint64 sessione, bool pagato)
     // meets the update as a conflict).
     if (differenzeStorico(a, w.transaction(), m_modo, sessione, pagato) > 0)
         return -1;
-    const QString sql =
-        QStringLiteral("UPDATE ") + m_modo.tabellaScadenze()
-        + (pagato ? QStringLiteral(" A SET\n  A.PAGATO=1\n") : QStringLiteral(" A SET\n  A.EMESSARICHIESTAPAGAMENTO=1\n"))
-        + QStringLiteral("WHERE\n  EXISTS(\n    SELECT\n      *\n    FROM\n      EDITASCA A1\n    WHERE\n"
-                         "      A1.CODICESESSIONE=:S\n      AND\n      A1.CODICEINTERNO=A.CODICEINTERNO\n")
-        + (pagato ? QStringLiteral("      AND\n      COALESCE(A1.RAGGRUPPATO,0)=0\n") : QString())
-        + QStringLiteral("  )");
-    db::Query q(a, &w.transaction(), sql);
-    q.bind(QStringLiteral("S"), sessione);
-    q.exec();
-    const int n = int(q.rowsAffected());
+    TScritturaScadenze scadenze(a, w.transaction());
+    const int n = int(pagato ? scadenze.SegnaPagateSessione(m_modo.tabellaScadenze(), sessione)
+                             : scadenze.SegnaEmesseSessione(m_modo.tabellaScadenze(), sessione));
     if (n > 0)
         BlocchiSessioni::RispettaSessione(w.transaction(), m_modo.tabellaScadenze(), sessione);
     w.commit();
@@ -155,24 +148,9 @@ int StatiSessione::DifferenzeContabilizzazione(qint64 sessione)
     return n;
 }
 
-namespace {
-
-// The slip's rows still without `stato`, one of two fixed columns.
-QString sqlApertiDistinta(const QString &stato)
-{
-    if (stato != QLatin1String("PAGATO") && stato != QLatin1String("EMESSARICHIESTAPAGAMENTO"))
-        throw db::Error(QStringLiteral("stato della scadenza non previsto: %1").arg(stato));
-    return QStringLiteral("SELECT CODICEINTERNO FROM EDITASCA WHERE CODICESESSIONE=:S AND "
-                          "COALESCE(CODICEINTRAGGRUPP,0)<=0 AND COALESCE(%1,0)=0 AND "
-                          "COALESCE(CONTABILIZZATO,0)=0")
-        .arg(stato);
-}
-
-} // namespace
-
 int StatiSessione::ApertiDistinta(qint64 sessione, const QString &stato)
 {
-    const QString aperte = sqlApertiDistinta(stato);
+    const QString aperte = TScritturaScadenze::ApertiDistinta(stato);
     db::Database &a = m_dm.Archivio();
     db::Transaction tr(a, db::TransactionParams::readCommitted());
     tr.start();
@@ -185,24 +163,21 @@ int StatiSessione::ApertiDistinta(qint64 sessione, const QString &stato)
 
 void StatiSessione::SegnaDistinta(qint64 sessione, qint64 vista, const QString &stato)
 {
-    const QString aperte = sqlApertiDistinta(stato);
+    const QString aperte = TScritturaScadenze::ApertiDistinta(stato);
     db::Database &a = m_dm.Archivio();
     db::WriteScope w(a);
     // The live instalments and the snapshot's rows first: they pick the
     // session's rows that are still without the mark.
-    for (const QString &tabella : {m_modo.tabellaScadenze(), m_modo.tabellaRigheStorico()}) {
-        QString sql = QStringLiteral("UPDATE ") + tabella + QStringLiteral(" SET ") + stato + QStringLiteral("=1 WHERE ");
-        if (tabella == m_modo.tabellaRigheStorico())
-            sql += QStringLiteral("CODICETESTATA=:T AND CODICEINTERNO IN(") + aperte + QStringLiteral(")");
-        else
-            sql += QStringLiteral("CODICEINTERNO IN(") + aperte + QStringLiteral(")");
-        db::Query q(a, &w.transaction(), sql);
+    if (TScritturaScadenze(a, w.transaction()).SegnaDistinta(m_modo.tabellaScadenze(), sessione, stato) > 0)
+        BlocchiSessioni::RispettaSessione(w.transaction(), m_modo.tabellaScadenze(), sessione);
+    {
+        db::Query q(a, &w.transaction(),
+                    QStringLiteral("UPDATE ") + m_modo.tabellaRigheStorico() + QStringLiteral(" SET ") + stato
+                        + QStringLiteral("=1 WHERE CODICETESTATA=:T AND CODICEINTERNO IN(") + aperte
+                        + QStringLiteral(")"));
         q.bind(QStringLiteral("S"), sessione);
-        if (q.paramNames().contains(QStringLiteral("T")))
-            q.bind(QStringLiteral("T"), vista);
+        q.bind(QStringLiteral("T"), vista);
         q.exec();
-        if (tabella == m_modo.tabellaScadenze() && q.rowsAffected() > 0)
-            BlocchiSessioni::RispettaSessione(w.transaction(), tabella, sessione);
     }
     ScritturaSessione(a, w.transaction(), sessione).SegnaAperte(stato);
     w.commit();

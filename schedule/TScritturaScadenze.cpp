@@ -4,6 +4,8 @@
 #include "schedule/BlocchiSessioni.h"
 #include "schedule/TDataModuleScadPagF.h"
 
+#include <optional>
+
 namespace schedule {
 
 namespace {
@@ -12,7 +14,7 @@ QVariant oNull(const QString &s) { return s.isEmpty() ? QVariant() : QVariant(s)
 } // namespace
 
 TScritturaScadenze::TScritturaScadenze(db::Database &database, db::Transaction &transazione)
-    : m_db(database), m_tr(transazione), m_preparate(database, transazione)
+    : m_db(database), m_tr(&transazione), m_preparate(database, transazione)
 {
 }
 
@@ -56,7 +58,7 @@ bool TScritturaScadenze::RateRaggruppate(db::Database &database, const QString &
 
 bool TScritturaScadenze::RateRaggruppate(const TDocumentoScadenze &documento)
 {
-    return raggruppate(m_db, m_tr, TabellaScadenze(documento.Tipo), documento);
+    return raggruppate(m_db, *m_tr, TabellaScadenze(documento.Tipo), documento);
 }
 
 QString TScritturaScadenze::CondizioneDocumento(const TDocumentoScadenze &d, QVariantList &valori)
@@ -109,7 +111,7 @@ QStringList TScritturaScadenze::ScadenzeAvviate(const TDocumentoScadenze &d)
     const bool giro = d.Tipo == ScadenzeClienti;
     QVariantList valori;
     const QString condizione = CondizioneDocumento(d, valori);
-    db::Query q(m_db, &m_tr,
+    db::Query q(m_db, m_tr,
                 QStringLiteral("SELECT NUMERORATA, DATASCADENZA, IMPORTORATA, COALESCE(EMESSARICHIESTAPAGAMENTO,0) AS "
                                "EMESSA, COALESCE(PAGATO,0) AS PAGATO, COALESCE(CONTABILIZZATO,0) + "
                                "COALESCE(CONTABILIZZATO_INS,0) + COALESCE(CONTABILIZZATO_PAGINS,0) AS CONTABILIZZATO, "
@@ -171,7 +173,7 @@ ArrayOfScadenze TScritturaScadenze::Memorizzate(const TDocumentoScadenze &d)
     const bool giro = d.Tipo == ScadenzeClienti;
     QVariantList valori;
     const QString condizione = CondizioneDocumento(d, valori);
-    db::Query q(m_db, &m_tr,
+    db::Query q(m_db, m_tr,
                 QStringLiteral("SELECT CODICEINTERNO, NUMERORATA, COALESCE(CONTABILIZZATO,0) AS CONTABILIZZATO, "
                                "ID_CONTABILIZZATO, COALESCE(CONTABILIZZATO_INS,0) AS CONTABILIZZATO_INS, "
                                "ID_CONTABILIZZATO_INS, COALESCE(CONTABILIZZATO_PAGINS,0) AS CONTABILIZZATO_PAGINS, "
@@ -214,14 +216,14 @@ QStringList TScritturaScadenze::EliminaDocumento(const TDocumentoScadenze &d)
     const QString condizione = CondizioneDocumento(d, valori);
     // Only the rows with no life of their own: one marked meanwhile by
     // another user stays, and is named below.
-    db::Query del(m_db, &m_tr,
+    db::Query del(m_db, m_tr,
                   QStringLiteral("DELETE FROM %1\nWHERE\n").arg(TabellaScadenze(d.Tipo)) + condizione
                       + QStringLiteral("  AND\n  NOT ") + condizioneAvviata(giro));
     for (int i = 0; i < valori.size(); ++i)
         del.bind(i, valori[i]);
     del.exec();
     if (del.rowsAffected() > 0)
-        schedule::BlocchiSessioni::RispettaCondizione(m_tr, TabellaScadenze(d.Tipo), condizione, valori);
+        schedule::BlocchiSessioni::RispettaCondizione(*m_tr, TabellaScadenze(d.Tipo), condizione, valori);
     return ScadenzeAvviate(d);
 }
 
@@ -274,13 +276,13 @@ void TScritturaScadenze::SganciaIncasso(qint64 registrazione, bool azzera)
                     QStringLiteral("COALESCE(CODICEINTRAGGRUPP,0)<0\n  AND\n  %1=1\n  AND\n  %2 IS NULL\n  AND\n"
                                    "  CODICEINTERNO IN (SELECT M.CODICEINTRAGGRUPP FROM %3 M WHERE M.%2=?)")
                         .arg(m.capo, m.riferimento, tabella);
-                db::Query c(m_db, &m_tr, QStringLiteral("UPDATE %1 SET\n%2=0\nWHERE\n  %3").arg(tabella, m.capo, capi));
+                db::Query c(m_db, m_tr, QStringLiteral("UPDATE %1 SET\n%2=0\nWHERE\n  %3").arg(tabella, m.capo, capi));
                 c.bind(0, registrazione);
                 c.exec();
                 if (c.rowsAffected() > 0)
-                    schedule::BlocchiSessioni::RispettaCondizione(m_tr, tabella, capi, {registrazione});
+                    schedule::BlocchiSessioni::RispettaCondizione(*m_tr, tabella, capi, {registrazione});
             }
-            db::Query q(m_db, &m_tr,
+            db::Query q(m_db, m_tr,
                         QStringLiteral("UPDATE %1 SET\n%2,\n%3=NULL\nWHERE\n  %3=:CODICE\n  AND\n  %4")
                             .arg(tabella, m.azzera, m.riferimento, m.fattaIn(tabella)));
             q.bind("CODICE", registrazione);
@@ -289,7 +291,7 @@ void TScritturaScadenze::SganciaIncasso(qint64 registrazione, bool azzera)
         }
         QStringList condizioni;
         for (const QString &riferimento : riferimenti) {
-            db::Query q(m_db, &m_tr,
+            db::Query q(m_db, m_tr,
                         QStringLiteral("UPDATE %1 SET\n%2=NULL\nWHERE\n  %2=:CODICE").arg(tabella, riferimento));
             q.bind("CODICE", registrazione);
             q.exec();
@@ -298,7 +300,7 @@ void TScritturaScadenze::SganciaIncasso(qint64 registrazione, bool azzera)
         }
         // Their committed rows still name the entry.
         if (scritte > 0)
-            schedule::BlocchiSessioni::RispettaCondizione(m_tr, tabella, QLatin1Char('(') +
+            schedule::BlocchiSessioni::RispettaCondizione(*m_tr, tabella, QLatin1Char('(') +
                                                                              condizioni.join(QStringLiteral(" OR ")) +
                                                                              QLatin1Char(')'),
                                                           QVariantList(condizioni.size(), registrazione));
@@ -325,7 +327,7 @@ void TScritturaScadenze::Scrivi(const TDocumentoScadenze &d, const ArrayOfScaden
         del->exec();
         if (del->rowsAffected() > 0) {
             QVariantList ignorati;
-            schedule::BlocchiSessioni::RispettaCondizione(m_tr, tabella, CondizioneDocumento(d, ignorati), valori);
+            schedule::BlocchiSessioni::RispettaCondizione(*m_tr, tabella, CondizioneDocumento(d, ignorati), valori);
         }
     }
     if (scadenze.empty())
@@ -451,6 +453,126 @@ void TScritturaScadenze::Scrivi(const TDocumentoScadenze &d, const ArrayOfScaden
         }
         ins.exec();
     }
+}
+
+// --- the marks of the work done on an instalment ---------------------------------
+
+void TScritturaScadenze::Transazione(db::Transaction &transazione)
+{
+    m_tr = &transazione;
+    m_preparate.sposta(transazione);
+}
+
+qint64 TScritturaScadenze::SegnaContabilizzata(const QString &tabella, qint64 rata, qint64 registrazione,
+                                               const QString &stato)
+{
+    if (!stato.isEmpty() && stato != QLatin1String("PAGATO") && stato != QLatin1String("EMESSARICHIESTAPAGAMENTO"))
+        throw db::Error(QStringLiteral("stato della scadenza non previsto: %1").arg(stato));
+    db::Query &q = preparata(QStringLiteral("contabilizzata ") + tabella + QLatin1Char(' ') + stato, [&] {
+        return QStringLiteral("UPDATE ") + tabella
+               + QStringLiteral(" SET\n  CONTABILIZZATO=1,\n  ID_CONTABILIZZATO=:ID_CONTABILIZZATO\nWHERE\n"
+                                "  CODICEINTERNO=:CODICEINTERNO\n  AND COALESCE(CONTABILIZZATO,0)=0")
+               + (stato.isEmpty() ? QString() : QStringLiteral("\n  AND ") + stato + QStringLiteral("=1"));
+    });
+    q.bind("CODICEINTERNO", rata);
+    q.bind("ID_CONTABILIZZATO", registrazione);
+    q.exec();
+    return q.rowsAffected();
+}
+
+qint64 TScritturaScadenze::SegnaPagata(const QString &tabella, qint64 rata)
+{
+    db::Query &q = preparata(QStringLiteral("pagata ") + tabella, [&] {
+        return QStringLiteral("UPDATE ") + tabella
+               + QStringLiteral(" SET\n  PAGATO=1\nWHERE\n  CODICEINTERNO=:CODICEINTERNO\n  AND COALESCE(PAGATO,0)=0");
+    });
+    q.bind("CODICEINTERNO", rata);
+    q.exec();
+    return q.rowsAffected();
+}
+
+qint64 TScritturaScadenze::SegnaIncassata(const QString &tabella, qint64 rata, qint64 registrazione, bool pagata)
+{
+    db::Query &q = preparata(QStringLiteral("incassata ") + tabella + (pagata ? QStringLiteral(" pagata") : QString()),
+                             [&] {
+                                 return QStringLiteral("UPDATE ") + tabella
+                                        + (pagata ? QStringLiteral(" SET\n  PAGATO=1,\n") : QStringLiteral(" SET\n"))
+                                        + QStringLiteral("  CONTABILIZZATO=1,\n  ID_CONTABILIZZATO=:ID\nWHERE\n"
+                                                         "  CODICEINTERNO=:K\n  AND\n  COALESCE(CONTABILIZZATO,0)=0\n"
+                                                         "  AND\n  COALESCE(PAGATO,0)<2\n  AND\n"
+                                                         "  COALESCE(RAGGRUPPATO,0)=0");
+                             });
+    q.bind(QStringLiteral("ID"), registrazione);
+    q.bind(QStringLiteral("K"), rata);
+    q.exec();
+    return q.rowsAffected();
+}
+
+namespace {
+
+qint64 segnaSessione(db::Database &database, db::Transaction &tr, const QString &sql, qint64 sessione,
+                     std::optional<qint64> registrazione = std::nullopt)
+{
+    db::Query q(database, &tr, sql);
+    if (registrazione)
+        q.bind(QStringLiteral("ID"), *registrazione);
+    q.bind(QStringLiteral("S"), sessione);
+    q.exec();
+    return q.rowsAffected();
+}
+
+} // namespace
+
+qint64 TScritturaScadenze::SegnaPagateSessione(const QString &tabella, qint64 sessione)
+{
+    return segnaSessione(m_db, *m_tr,
+                         QStringLiteral("UPDATE ") + tabella
+                             + QStringLiteral(" A SET\n  A.PAGATO=1\nWHERE\n  EXISTS(\n    SELECT\n      *\n    FROM\n"
+                                              "      EDITASCA A1\n    WHERE\n      A1.CODICESESSIONE=:S\n      AND\n"
+                                              "      A1.CODICEINTERNO=A.CODICEINTERNO\n      AND\n"
+                                              "      COALESCE(A1.RAGGRUPPATO,0)=0\n  )"),
+                         sessione);
+}
+
+qint64 TScritturaScadenze::SegnaEmesseSessione(const QString &tabella, qint64 sessione)
+{
+    return segnaSessione(m_db, *m_tr,
+                         QStringLiteral("UPDATE ") + tabella
+                             + QStringLiteral(" A SET\n  A.EMESSARICHIESTAPAGAMENTO=1\nWHERE\n  EXISTS(\n    SELECT\n"
+                                              "      *\n    FROM\n      EDITASCA A1\n    WHERE\n"
+                                              "      A1.CODICESESSIONE=:S\n      AND\n"
+                                              "      A1.CODICEINTERNO=A.CODICEINTERNO\n  )"),
+                         sessione);
+}
+
+QString TScritturaScadenze::ApertiDistinta(const QString &stato)
+{
+    if (stato != QLatin1String("PAGATO") && stato != QLatin1String("EMESSARICHIESTAPAGAMENTO"))
+        throw db::Error(QStringLiteral("stato della scadenza non previsto: %1").arg(stato));
+    return QStringLiteral("SELECT CODICEINTERNO FROM EDITASCA WHERE CODICESESSIONE=:S AND "
+                          "COALESCE(CODICEINTRAGGRUPP,0)<=0 AND COALESCE(%1,0)=0 AND "
+                          "COALESCE(CONTABILIZZATO,0)=0")
+        .arg(stato);
+}
+
+qint64 TScritturaScadenze::SegnaDistinta(const QString &tabella, qint64 sessione, const QString &stato)
+{
+    return segnaSessione(m_db, *m_tr,
+                         QStringLiteral("UPDATE ") + tabella + QStringLiteral(" SET ") + stato
+                             + QStringLiteral("=1 WHERE CODICEINTERNO IN(") + ApertiDistinta(stato) + QStringLiteral(")"),
+                         sessione);
+}
+
+qint64 TScritturaScadenze::SegnaGirateSessione(const QString &tabella, qint64 sessione, qint64 registrazione)
+{
+    return segnaSessione(m_db, *m_tr,
+                         QStringLiteral("UPDATE ") + tabella
+                             + QStringLiteral(" A SET\n  A.PAGATO=1,\n  A.ID_GIRO_EFFETTO_A_BANCA=:ID\nWHERE\n"
+                                              "  EXISTS(SELECT * FROM EDITASCA A1 WHERE A1.CODICESESSIONE=:S AND "
+                                              "COALESCE(A1.CODICEINTRAGGRUPP,0)<=0 AND "
+                                              "A1.CODICEINTERNO=A.CODICEINTERNO)\n  AND\n  COALESCE(A.PAGATO,0)=0\n"
+                                              "  AND\n  A.ID_GIRO_EFFETTO_A_BANCA IS NULL"),
+                         sessione, registrazione);
 }
 
 } // namespace schedule

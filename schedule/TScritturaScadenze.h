@@ -57,6 +57,44 @@ public:
     // posting marks are cleared, the bills it transferred are open again).
     void SganciaIncasso(qint64 registrazione, bool azzera);
 
+    // The marks that say an instalment's work was done, each set only while
+    // not yet set, in the writer's transaction, by the key `rata` of an
+    // instalment of `tabella` (TabellaScadenze). The answer is the rows
+    // marked: 0 tells the mark was already there (another user, another run)
+    // or the row is gone, and the caller refuses its work. The statements
+    // are prepared once a table. Every mark naming an entry is undone with
+    // that entry by SganciaIncasso.
+    //
+    // CONTABILIZZATO: posted by `registrazione` (ID_CONTABILIZZATO); with
+    // `stato` ("PAGATO" or "EMESSARICHIESTAPAGAMENTO") only while that state
+    // is still set.
+    qint64 SegnaContabilizzata(const QString &tabella, qint64 rata, qint64 registrazione, const QString &stato = {});
+    // PAGATO: paid.
+    qint64 SegnaPagata(const QString &tabella, qint64 rata);
+    // A collection or payment posted by `registrazione`: CONTABILIZZATO (and
+    // PAGATO with `pagata`), while neither posted, returned unpaid nor merged
+    // into a group.
+    qint64 SegnaIncassata(const QString &tabella, qint64 rata, qint64 registrazione, bool pagata);
+    // The same marks on the live instalments of an editing session's rows
+    // (EDITASCA of `sessione`): PAGATO on those not merged into a group,
+    // EMESSARICHIESTAPAGAMENTO (payment request issued) on all of them.
+    qint64 SegnaPagateSessione(const QString &tabella, qint64 sessione);
+    qint64 SegnaEmesseSessione(const QString &tabella, qint64 sessione);
+    // The rows of a session's slip still without `stato` ("PAGATO" or
+    // "EMESSARICHIESTAPAGAMENTO"), neither posted nor members of a group: a
+    // SELECT of their keys, the session bound as :S.
+    static QString ApertiDistinta(const QString &stato);
+    // `stato` set on the live instalments of those rows.
+    qint64 SegnaDistinta(const QString &tabella, qint64 sessione, const QString &stato);
+    // The bills of a session's rows (not members of a group) transferred to
+    // the bank by `registrazione` (ID_GIRO_EFFETTO_A_BANCA), paid: only
+    // those still unpaid and not transferred.
+    qint64 SegnaGirateSessione(const QString &tabella, qint64 sessione, qint64 registrazione);
+
+    // The writer and its prepared statements carried into `transazione`, the
+    // caller's next unit of a long run.
+    void Transazione(db::Transaction &transazione);
+
     // The marks by which the schedule's postings name their entry: the
     // reference column, the columns that undo the posting, the condition
     // that tells the posting is still in force, and whether only customers'
@@ -93,7 +131,7 @@ public:
 private:
     db::Query &preparata(const QString &chiave, const std::function<QString()> &sql);
     db::Database &m_db;
-    db::Transaction &m_tr;
+    db::Transaction *m_tr;
     db::QueryPreparate m_preparate;
     // The delete by the document's kind and shape, the inserts by its kind
     // and the instalment's (owned by m_preparate).

@@ -100,6 +100,35 @@ qint64 VisteScadenze::Memorizza(db::Transaction &tr, const VistaScadenze &v)
     return u.rowsAffected();
 }
 
+void VisteScadenze::NuovaInsoluti(db::Transaction &tr, qint64 id, const QString &titolo, const QVariant &dataInizio,
+                                  const QString &cliente, const QVariant &tipoPagamento)
+{
+    db::Query i(m_db, &tr,
+                QStringLiteral("INSERT INTO INTSCAC(\nID,\nTITOLO,\nDATASCADENZAINIZIALE,\nCODICECLIFOR,\n"
+                               "CODICETIPOPAGAMENTO,\nTIPOREPORT,\nSELEZIONE,\nSELEZIONE1,\nORDINAMENTO,\n"
+                               "NOTECREDITODETR\n)\nVALUES(\n:ID,\n:TITOLO,\n:DATA,\n:CLIENTE,\n:TIPO,\n1,\n2,\n"
+                               "0,\n0,\n0\n)"));
+    i.bind("ID", id);
+    i.bind("TITOLO", titolo);
+    i.bind("DATA", dataInizio);
+    i.bind("CLIENTE", cliente);
+    i.bind("TIPO", tipoPagamento);
+    i.exec();
+}
+
+void VisteScadenze::RiapriInsoluti(db::Transaction &tr, qint64 id, const QVariant &dataInizio, const QString &cliente)
+{
+    db::Query u(m_db, &tr,
+                QStringLiteral("UPDATE INTSCAC SET\nDATASCADENZAINIZIALE=:DATA,\nDATASCADENZAFINALE=NULL,\n"
+                               "CODICECLIFOR=:CLIENTE\nWHERE\n  ID=:ID"));
+    u.bind("DATA", dataInizio);
+    u.bind("CLIENTE", cliente);
+    u.bind("ID", id);
+    u.exec();
+    if (u.rowsAffected() != 1)
+        throw db::Error(QStringLiteral("l'interrogazione ") + QString::number(id) + QStringLiteral(" non esiste più"));
+}
+
 int VisteScadenze::conta(const QString &sql, const QVariant &valore)
 {
     db::Transaction tr(m_db, db::TransactionParams::readCommitted());

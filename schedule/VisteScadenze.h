@@ -49,6 +49,13 @@ public:
     int AltreConTitolo(qint64 id, const QString &titolo);
     // Writes the view `vista.id` in `tr`; the rows written.
     qint64 Memorizza(db::Transaction &tr, const VistaScadenze &vista);
+    // The customers' unpaid-bills query `id` of the journal's road, in `tr`:
+    // made titled `titolo` on the payment type `tipoPagamento` (RiBa), or
+    // reset; on `cliente` from `dataInizio` (null: no start) with no end. A
+    // query gone before its reset throws db::Error.
+    void NuovaInsoluti(db::Transaction &tr, qint64 id, const QString &titolo, const QVariant &dataInizio,
+                       const QString &cliente, const QVariant &tipoPagamento);
+    void RiapriInsoluti(db::Transaction &tr, qint64 id, const QVariant &dataInizio, const QString &cliente);
 
     // Whether `codice` is a row of the customers or suppliers (by mode), of
     // BANCHE or of PAGAMENT.

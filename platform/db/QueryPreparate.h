@@ -18,14 +18,23 @@ namespace db {
 
 class QueryPreparate {
 public:
-    QueryPreparate(Database &database, Transaction &transazione) : m_db(database), m_tr(transazione) {}
+    QueryPreparate(Database &database, Transaction &transazione) : m_db(database), m_tr(&transazione) {}
+
+    // The statements kept, carried into `transazione` (a caller that writes
+    // a long run in one transaction a unit).
+    void sposta(Transaction &transazione)
+    {
+        m_tr = &transazione;
+        for (const auto &q : std::as_const(m_query))
+            q->setTransaction(m_tr);
+    }
 
     // The statement kept under `chiave`; `sql` gives its text the first time.
     Query &operator()(const QString &chiave, const std::function<QString()> &sql)
     {
         auto it = m_query.find(chiave);
         if (it == m_query.end()) {
-            auto q = std::make_shared<Query>(m_db, &m_tr, sql());
+            auto q = std::make_shared<Query>(m_db, m_tr, sql());
             q->prepare();
             it = m_query.insert(chiave, q);
         }
@@ -34,7 +43,7 @@ public:
 
 private:
     Database &m_db;
-    Transaction &m_tr;
+    Transaction *m_tr;
     QHash<QString, std::shared_ptr<Query>> m_query;
 };
 

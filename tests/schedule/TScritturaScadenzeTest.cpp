@@ -228,4 +228,85 @@ TEST_F(ScheduleTest, AnInvoiceAndACreditNoteOfOneNumberKeepTheirOwnInstalments)
     EXPECT_EQ(importi(1), (QStringList{"1:200"}));
 }
 
+// Each mark is set once: a second call (another user, another run) finds it
+// set and writes nothing, also when the writer has been carried into the
+// next unit's transaction with its statements.
+TEST_F(ScheduleTest, TheWorkMarksAreSetOnceAcrossUnits)
+{
+    schedule::TDocumentoScadenze d;
+    d.Tipo = schedule::ScadenzeClienti;
+    d.DataDocumento = QDate(2025, 5, 12);
+    d.NumeroDocumento = QStringLiteral("M1");
+    d.CodicePersona = QStringLiteral("C001");
+    schedule::ArrayOfScadenze rate;
+    for (int n = 1; n <= 3; ++n) {
+        schedule::TScadenza r;
+        r.NumeroRata = n;
+        r.Importo = Importo::fromInt(10);
+        rate.push_back(r);
+    }
+    rate[2].Pagato = 2; // returned unpaid: no collection posts it
+    db::Database &a = scad->Archivio();
+    std::vector<qint64> k;
+    {
+        db::Transaction tr(a);
+        tr.start();
+        schedule::TScritturaScadenze(a, tr).Scrivi(d, rate);
+        db::Query q(a, &tr, QStringLiteral("SELECT CODICEINTERNO FROM SCADCLI WHERE NUMERODOCUMENTO='M1' ORDER BY NUMERORATA"));
+        for (q.open(); !q.eof(); q.next())
+            k.push_back(q.value(0).toLongLong());
+        tr.commit();
+    }
+    ASSERT_EQ(k.size(), 3u);
+    const QString t = QStringLiteral("SCADCLI");
+    db::Transaction primo(a);
+    primo.start();
+    schedule::TScritturaScadenze w(a, primo);
+    // Posted only while the state named is set: the first is not paid yet.
+    EXPECT_EQ(w.SegnaContabilizzata(t, k[0], 21, QStringLiteral("PAGATO")), 0);
+    EXPECT_EQ(w.SegnaPagata(t, k[0]), 1);
+    EXPECT_EQ(w.SegnaContabilizzata(t, k[0], 21), 1);
+    EXPECT_EQ(w.SegnaIncassata(t, k[1], 22, true), 1);
+    EXPECT_EQ(w.SegnaIncassata(t, k[2], 23, false), 0);
+    primo.commit();
+
+    db::Transaction secondo(a);
+    secondo.start();
+    w.Transazione(secondo);
+    EXPECT_EQ(w.SegnaPagata(t, k[0]), 0);
+    EXPECT_EQ(w.SegnaContabilizzata(t, k[0], 31), 0);
+    EXPECT_EQ(w.SegnaIncassata(t, k[1], 32, true), 0);
+    EXPECT_EQ(w.SegnaContabilizzata(t, k[2], 33), 1);
+    secondo.commit();
+
+    db::Transaction tr(a, db::TransactionParams::readCommitted());
+    tr.start();
+    db::Query q(a, &tr,
+                QStringLiteral("SELECT PAGATO, CONTABILIZZATO, ID_CONTABILIZZATO FROM SCADCLI WHERE "
+                               "NUMERODOCUMENTO='M1' ORDER BY NUMERORATA"));
+    const int attesi[3][3] = {{1, 1, 21}, {1, 1, 22}, {2, 1, 33}};
+    int n = 0;
+    for (q.open(); !q.eof(); q.next(), ++n)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(q.value(c).toInt(), attesi[n][c]) << "rata " << n + 1 << ", colonna " << c;
+    EXPECT_EQ(n, 3);
+    tr.commit();
+
+    // The entries go (they stand for no real one here): no instalment names
+    // them any more.
+    db::Transaction terzo(a);
+    terzo.start();
+    schedule::TScritturaScadenze sgancio(a, terzo);
+    for (qint64 registrazione : {21, 22, 33})
+        sgancio.SganciaIncasso(registrazione, true);
+    terzo.commit();
+    db::Transaction dopo(a, db::TransactionParams::readCommitted());
+    dopo.start();
+    db::Query r(a, &dopo,
+                QStringLiteral("SELECT COUNT(*) FROM SCADCLI WHERE NUMERODOCUMENTO='M1' AND "
+                               "ID_CONTABILIZZATO IS NOT NULL"));
+    EXPECT_EQ(r.scalar().toInt(), 0);
+    dopo.commit();
+}
+
 } // namespace
