@@ -1053,7 +1053,9 @@ TEST_F(Finestre, DeleteRefusedByWhatIsWrittenWhileTheQuestionIsOpen)
     svuotaGiornale();
     sql("DELETE FROM SCADFOR WHERE CODICEPERSONA='F003'");
     sql("INSERT INTO CLIENTI (CODICE, RAGSOC) VALUES ('C010', 'Cliente senza conto')");
-    sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE) VALUES (9002, CURRENT_DATE, 2)");
+    qt::Registrazione(QDate::currentDate()).chiave(9002).numero(2).scrivi(dm->Archivio());
+    // What another user writes while the question is open: one statement
+    // each, run in the middle of the delete.
     const struct {
         bool clienti;
         const char *codice, *intanto, *avviso;

@@ -236,8 +236,10 @@ public:
 // pointing at it.
 TEST_F(ContiTest, AnAccountUsedWhileTheQuestionIsOpenIsNotDeleted)
 {
-    sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, CAUSALE) VALUES (41, '2024-03-01', 1, 1)");
-    // The mastro 77, its conto 001 and its sottoconto 000001, by level.
+    qt::Registrazione(QDate(2024, 3, 1)).chiave(41).numero(1).causale("1").scrivi(dm->Archivio());
+    // The mastro 77, its conto 001 and its sottoconto 000001, by level; the
+    // journal row is one statement among them, run while the question is
+    // open.
     const char *const conti[] = {
         "INSERT INTO PCONTI (CODICE, MASTRO, TIPO) VALUES ('77', '77', 1)",
         "INSERT INTO PCONTI (CODICE, MASTRO, CONTO, TIPO) VALUES ('77001', '77', '001', 2)",
