@@ -12,6 +12,7 @@
 #include "platform/core/Library.h"
 #include "stock/TDataModuleMagF.h"
 #include "tests/support/DataModuleTest.h"
+#include "tests/support/Registrazioni.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -45,21 +46,18 @@ protected:
     void registrazione(int codice, const QString &data, int causale, const QString &tipoReg, int nReg,
                        const QString &cliente, const QString &fornitore, std::initializer_list<RigaIva> righe)
     {
-        sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO, CAUSALE, "
-            "TIPOREGISTROIVA, NREGISTROIVA, CODICECLIENTE, CODICEFORNITORE) VALUES (?, ?, ?, 'C', ?, ?, ?, ?, ?)",
-            {codice, QDate::fromString(data, "yyyy-MM-dd"), codice, causale,
-             tipoReg.isEmpty() ? QVariant() : QVariant(tipoReg), tipoReg.isEmpty() ? QVariant() : QVariant(nReg),
-             cliente.isEmpty() ? QVariant() : QVariant(cliente), fornitore.isEmpty() ? QVariant() : QVariant(fornitore)});
-        int n = 1;
+        qt::Registrazione reg(QDate::fromString(data, "yyyy-MM-dd"));
+        reg.chiave(codice).numero(codice).esercizio("C").causale(QString::number(causale));
+        if (!tipoReg.isEmpty())
+            reg.registroIva(tipoReg, nReg);
+        reg.record().PNota.CodiceCliente = cliente;
+        reg.record().PNota.CodiceFornitore = fornitore;
         // A row without VAT code (the party's row) is left out by the summary.
-        sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPONIBILE, CODICEIVA, IMPOSTA, "
-            "IMPORTOTOTALE) VALUES (?, ?, '05001000001', 'D', 0, NULL, 0, 1)",
-            {codice, n++});
+        reg.dare("05001000001", 1);
         for (const RigaIva &r : righe)
-            sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPONIBILE, CODICEIVA, IMPOSTA, "
-                "IMPORTOTOTALE) VALUES (?, ?, '12002000001', ?, ?, ?, ?, 0)",
-                {codice, n++, QString::fromLatin1(r.segno), QString::fromLatin1(r.imponibile), r.codiceIva,
-                 QString::fromLatin1(r.imposta)});
+            reg.iva("12002000001", QString::fromLatin1(r.segno), QString::number(r.codiceIva),
+                    QByteArray(r.imponibile).toDouble(), QByteArray(r.imposta).toDouble());
+        reg.scrivi(dm->Archivio());
     }
     // The month's rows of a summary table: "party nr T S V | nr T S V from January".
     QStringList righe(const QString &tabella, int anno, int mese)

@@ -8,6 +8,7 @@
 #include "posting/LettoreFatturaElettronica.h"
 #include "posting/windows/TAcqFtElCliForm.h"
 #include "tests/support/DataModuleTest.h"
+#include "tests/support/Registrazioni.h"
 
 #include <QApplication>
 #include <QDir>
@@ -532,8 +533,7 @@ TEST_F(AcquisizioneTest, UnProtocolloGiaUsatoNelRegistroEAnnoERifiutato)
     EXPECT_EQ(e.Righe[3].Status, "");
 
     // Another road takes the protocol of 2027 before the import.
-    sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, TIPOREGISTROIVA, NREGISTROIVA, "
-        "NPROTOCOLLO) VALUES (GEN_ID(PNOTACODICEINTERNO, 1), '2027-01-10', 1, 'V', 1, 1)");
+    qt::Registrazione(QDate(2027, 1, 10)).numero(1).registroIva("V", 1, 1).scrivi(dm->Archivio());
     ledger::TDataModuleQuadrel *d = dm.get();
     const posting::EsitoAcquisizione a = posting::AcquisisciFtEl(d, impostazioni(d), e.Righe);
     EXPECT_EQ(a.Acquisiti, 1);

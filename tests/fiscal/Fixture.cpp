@@ -1,5 +1,7 @@
 #include "tests/fiscal/Fixture.h"
 
+#include "tests/support/Registrazioni.h"
+
 namespace fisc {
 
 void Archivio::SetUp()
@@ -18,6 +20,37 @@ void Archivio::SetUp()
 
 void Archivio::registrazione(const Reg &r, const std::vector<Riga> &righe)
 {
+    // The VAT period as the writer stores it (four and two digits), or as
+    // another program may have: blank, a month of one digit. Only the
+    // latter keeps the archive's own statements.
+    const auto cifre = [](const QVariant &v, int n) {
+        return v.isNull() || (v.toString().size() == n && v.toString().toInt() > 0);
+    };
+    if (cifre(r.annoComp, 4) && cifre(r.meseComp, 2)) {
+        qt::Registrazione reg(r.data);
+        reg.chiave(r.codice)
+            .numero(r.nRegistrazione ? r.nRegistrazione : r.codice)
+            .causale(r.causale.toString())
+            .descrizione(r.descrizione)
+            .importo(r.importo)
+            .competenzaIva(r.annoComp.toInt(), r.meseComp.toInt());
+        if (!r.registro.isEmpty())
+            reg.registroIva(r.registro, r.numero, r.protocollo);
+        reg.record().PNota.CodiceCliente = r.cliente.toString();
+        reg.record().PNota.CodiceFornitore = r.fornitore.toString();
+        for (const Riga &g : righe) {
+            ledger::TPNotaMov m;
+            m.Conto = g.conto;
+            m.DareAvere = g.dareAvere;
+            m.Imponibile = platform::Importo::fromDouble(g.imponibile);
+            m.CodiceIva = g.codiceIva.isNull() ? QString() : g.codiceIva.toString();
+            m.Imposta = platform::Importo::fromDouble(g.imposta);
+            m.ImportoTotale = platform::Importo::fromDouble(g.totale);
+            reg.riga(m);
+        }
+        reg.scrivi(dm->Archivio());
+        return;
+    }
     sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, CAUSALE, DESCRIZIONESUPPLEMENTARE, "
         "TIPOREGISTROIVA, NREGISTROIVA, NPROTOCOLLO, CODICECLIENTE, CODICEFORNITORE, IMPORTO, ANNOCOMPLIQIVA, "
         "MESECOMPLIQIVA) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",

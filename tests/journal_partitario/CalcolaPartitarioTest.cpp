@@ -1,6 +1,7 @@
 #include "journal/partitario/TCalcolaPartitario.h"
 #include "tests/journal_partitario/Fixture.h"
 #include "tests/support/ControPartite.h"
+#include "tests/support/Registrazioni.h"
 
 #include "ledger/TCalcoloProgrPConti.h"
 #include "platform/core/Formats.h"
@@ -114,13 +115,14 @@ TEST_F(Calcolo, CounterAccountsMatchTheRowByRowNeighbourQueries)
 // groups: every row as the reference finds it.
 TEST_F(Calcolo, CardsOfManyGroupsAndAnEntryAcrossGroups)
 {
-    sql("EXECUTE BLOCK AS DECLARE I INTEGER = 100; BEGIN WHILE (I < 700) DO BEGIN "
-        "INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE) VALUES (:I, DATE '2025-01-01', :I); "
-        "INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE) "
-        "VALUES (:I, 1, '" + Banca + "', 'D', 1); "
-        "INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE) "
-        "VALUES (:I, 2, IIF(:I < 400 OR MOD(:I, 2) = 0, '" + Ricavi + "', '" + Servizi + "'), 'A', 1); "
-        "I = I + 1; END END");
+    std::vector<qt::Registrazione> giornale;
+    for (int i = 100; i < 700; ++i)
+        giornale.push_back(qt::Registrazione(QDate(2025, 1, 1))
+                               .chiave(i)
+                               .numero(i)
+                               .dare(Banca, 1)
+                               .avere(i < 400 || i % 2 == 0 ? Ricavi : Servizi, 1));
+    qt::Registrazione::scrivi(dm->Archivio(), giornale);
     const ledger::TPartitario banca = partitario(Banca);
     ASSERT_EQ(banca.Righe.size(), 600u);
     for (size_t i = 0; i < banca.Righe.size(); ++i) {
@@ -132,12 +134,17 @@ TEST_F(Calcolo, CardsOfManyGroupsAndAnEntryAcrossGroups)
     }
     // One entry of 700 rows, the customer on every other one, the others
     // on revenue, services and VAT in turn.
-    sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE) VALUES (800, DATE '2025-02-01', 1)");
-    sql("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 700) DO BEGIN "
-        "INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE, CODICEIVA) "
-        "VALUES (800, :I, IIF(MOD(:I, 2) = 1, '" + Cliente + "', IIF(MOD(:I, 3) = 0, '" + Ricavi + "', "
-        "IIF(MOD(:I, 3) = 1, '" + Servizi + "', '" + IvaVendite + "'))), IIF(MOD(:I, 4) < 2, 'D', 'A'), 1, "
-        "IIF(MOD(:I, 3) = 2, 22, NULL)); I = I + 1; END END");
+    qt::Registrazione lunga(QDate(2025, 2, 1));
+    lunga.chiave(800).numero(1);
+    for (int i = 1; i <= 700; ++i) {
+        ledger::TPNotaMov m;
+        m.Conto = i % 2 == 1 ? Cliente : i % 3 == 0 ? Ricavi : i % 3 == 1 ? Servizi : IvaVendite;
+        m.DareAvere = i % 4 < 2 ? "D" : "A";
+        m.ImportoTotale = platform::Importo::fromInt(1);
+        m.CodiceIva = i % 3 == 2 ? "22" : "";
+        lunga.riga(m);
+    }
+    lunga.scrivi(dm->Archivio());
     for (const QString &conto : {Cliente, Ricavi, Servizi, IvaVendite}) {
         SCOPED_TRACE(conto.toStdString());
         EXPECT_EQ(contropartite(partitario(conto)), contropartiteDiRiferimento(dm->Archivio(), conto));

@@ -1,6 +1,7 @@
 #include "tests/journal_partitario/Fixture.h"
 
 #include "journal/partitario/TCalcolaPartitario.h"
+#include "tests/support/Registrazioni.h"
 
 namespace jp {
 
@@ -12,19 +13,26 @@ void Archivio::SetUp()
 
 void Archivio::registrazione(const Testata &t, const std::vector<Riga> &righe)
 {
-    sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, CAUSALE, DESCRIZIONESUPPLEMENTARE, "
-        "NDOCUMENTO, DATADOCUMENTO, NPROTOCOLLO) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-        {t.codice, t.data, t.numero ? t.numero : t.codice, t.causale,
-         t.descrizione.isEmpty() ? QVariant() : QVariant(t.descrizione),
-         t.numeroDocumento.isEmpty() ? QVariant() : QVariant(t.numeroDocumento),
-         t.dataDocumento.isValid() ? QVariant(t.dataDocumento) : QVariant(),
-         t.protocollo ? QVariant(t.protocollo) : QVariant()});
-    int n = 0;
-    for (const Riga &r : righe)
-        sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE, CODICEIVA, IMPOSTA, "
-            "DESCRIZIONESUPPLEMENTARE) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-            {t.codice, ++n, r.conto, r.dareAvere, r.importo, r.codiceIva, r.imposta,
-             r.descrizione.isEmpty() ? QVariant() : QVariant(r.descrizione)});
+    // Through the registration writer, which stores whatever side and account
+    // a row names (a missing one as NULL), as the cases below need.
+    qt::Registrazione r(t.data);
+    r.chiave(t.codice)
+        .numero(t.numero ? t.numero : t.codice)
+        .causale(t.causale.toString())
+        .descrizione(t.descrizione)
+        .documento(t.numeroDocumento, t.dataDocumento)
+        .protocollo(t.protocollo);
+    for (const Riga &riga : righe) {
+        ledger::TPNotaMov m;
+        m.Conto = riga.conto.toString();
+        m.DareAvere = riga.dareAvere.toString();
+        m.ImportoTotale = platform::Importo::fromDouble(riga.importo);
+        m.CodiceIva = riga.codiceIva.isNull() ? QString() : riga.codiceIva.toString();
+        m.Imposta = platform::Importo::fromDouble(riga.imposta);
+        m.DescrizioneSupplementare = riga.descrizione;
+        r.riga(m);
+    }
+    r.scrivi(dm->Archivio());
 }
 
 void Archivio::registrazione(int codice, const QDate &data, const std::vector<Riga> &righe)

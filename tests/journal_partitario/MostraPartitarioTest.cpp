@@ -1,5 +1,6 @@
 #include "journal/partitario/TMostraPartitario.h"
 #include "tests/journal_partitario/Fixture.h"
+#include "tests/support/Registrazioni.h"
 
 namespace {
 
@@ -163,14 +164,15 @@ TEST_F(Mostra, ALongCardIsWrittenWholeInItsOrder)
 TEST_F(Mostra, ACardOfManyRowsReplacesThePreviousSessionWholeAndInOrder)
 {
     // 700 entries on scattered days: 350 on the bank, 350 on the customer.
-    sql("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 700) DO BEGIN "
-        "INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, CAUSALE) "
-        "VALUES (:I, DATEADD(MOD(:I * 7, 365) DAY TO DATE '2024-01-01'), :I, 1); "
-        "INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE) "
-        "VALUES (:I, 1, IIF(MOD(:I, 2) = 0, '05001000001', '06001000001'), 'D', :I + 0.125); "
-        "INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE) "
-        "VALUES (:I, 2, '30001000001', 'A', :I + 0.125); "
-        "I = I + 1; END END");
+    std::vector<qt::Registrazione> giornale;
+    for (int i = 1; i <= 700; ++i)
+        giornale.push_back(qt::Registrazione(QDate(2024, 1, 1).addDays(i * 7 % 365))
+                               .chiave(i)
+                               .numero(i)
+                               .causale("1")
+                               .dare(i % 2 == 0 ? Cliente : Banca, i + 0.125)
+                               .avere(Ricavi, i + 0.125));
+    qt::Registrazione::scrivi(dm->Archivio(), giornale);
     journal::partitario::TMostraPartitario m(nullptr, dm.get());
     ASSERT_TRUE(m.Mostra(Banca));
     m.ScriviRighe();
@@ -211,12 +213,14 @@ TEST_F(Mostra, ACardThatFailsWhileReadKeepsThePreviousCardWhole)
 {
     // 300 entries on the bank; only the last 20 have a reason, so that the
     // reasons are first looked up after the first group of rows went on.
-    sql("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 300) DO BEGIN "
-        "INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, CAUSALE) "
-        "VALUES (:I, DATEADD(:I DAY TO DATE '2024-01-01'), :I, IIF(:I > 280, 1, NULL)); "
-        "INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE) "
-        "VALUES (:I, 1, '06001000001', 'D', :I); "
-        "I = I + 1; END END");
+    std::vector<qt::Registrazione> giornale;
+    for (int i = 1; i <= 300; ++i)
+        giornale.push_back(qt::Registrazione(QDate(2024, 1, 1).addDays(i))
+                               .chiave(i)
+                               .numero(i)
+                               .causale(i > 280 ? "1" : "")
+                               .dare(Banca, i));
+    qt::Registrazione::scrivi(dm->Archivio(), giornale);
     journal::partitario::TMostraPartitario m(nullptr, dm.get());
     ASSERT_TRUE(m.Mostra(Banca));
     m.ScriviRighe();

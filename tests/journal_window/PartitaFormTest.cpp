@@ -24,6 +24,7 @@
 #include "tests/journal_window/Fixture.h"
 #include "tests/support/DataModuleTest.h"
 #include "tests/support/Acceleratori.h"
+#include "tests/support/Registrazioni.h"
 
 #include "framework/widgets/EditData.h"
 #include "ledger/TPartitario.h"
@@ -62,15 +63,13 @@ protected:
     // A stored entry with two plain rows (bank to cash).
     void registrazione(int codice, const QDate &data, int causale = 7, const QVariantList &extra = {})
     {
-        sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO, CAUSALE, IMPORTO) "
-            "VALUES (?, ?, 1, 'C', ?, 100)",
-            {codice, data, causale});
-        sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE, CODICEIVA) "
-            "VALUES (?, 1, '06002000001', 'D', 100, 0)",
-            {codice});
-        sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE, CODICEIVA) "
-            "VALUES (?, 2, '06001000001', 'A', 100, 0)",
-            {codice});
+        // As the window stores a typed entry: plain rows with VAT code 0.
+        qt::Registrazione r(data);
+        r.chiave(codice).numero(1).esercizio("C").causale(QString::number(causale)).importo(100);
+        ledger::TPNotaDigitata digitata;
+        digitata.ImportoVuoto = false;
+        r.record().PNota.Digitata = digitata;
+        r.dare("06002000001", 100).avere("06001000001", 100).scrivi(dm->Archivio());
         Q_UNUSED(extra);
     }
     // An invoice typed on the new entry `f` shows: reason 1 (customer) or 2

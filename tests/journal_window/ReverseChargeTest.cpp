@@ -17,6 +17,7 @@
 #include "tests/journal_window/Fixture.h"
 #include "tests/support/DataModuleTest.h"
 #include "tests/support/Porta.h"
+#include "tests/support/Registrazioni.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -56,20 +57,19 @@ protected:
     // register A 1.
     void acquisto(int chiave, const QString &fornitore, const QVariant &numero)
     {
-        sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO, CAUSALE, NDOCUMENTO, "
-            "DATADOCUMENTO, LINEADOCUMENTO, IDDOCUMENTO, TIPOREGISTROIVA, NREGISTROIVA, NPROTOCOLLO, CODICEFORNITORE, "
-            "IMPORTO, IMPONIBILE, FLAGCLIFOR) VALUES (?, '2026-12-01', 1, 'C', 30, ?, '2026-11-28', 'X', 55, 'A', 1, "
-            "?, ?, 1220, 1000, 1)",
-            {chiave, numero, chiave, fornitore}); // a protocol of its own: the entry's code
-        sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE) "
-            "VALUES (?, 1, '12001000001', 'A', 1220)",
-            {chiave});
-        sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE) "
-            "VALUES (?, 2, '20001000001', 'D', 1000)",
-            {chiave});
-        sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPONIBILE, CODICEIVA, IMPOSTA, "
-            "IMPORTOTOTALE) VALUES (?, 3, '05002000001', 'D', 1000, 22, 220, 0)",
-            {chiave});
+        qt::Registrazione r(QDate(2026, 12, 1));
+        r.chiave(chiave)
+            .numero(1)
+            .esercizio("C")
+            .causale("30")
+            .documento(numero.toString(), QDate(2026, 11, 28))
+            .registroIva("A", 1, chiave) // a protocol of its own: the entry's code
+            .fornitore(fornitore)
+            .importo(1220, 1000);
+        r.record().PNota.LineaDocumento = "X";
+        r.record().PNota.IdDocumento = 55;
+        r.avere("12001000001", 1220).dare("20001000001", 1000).iva("05002000001", "D", "22", 1000, 220);
+        r.scrivi(dm->Archivio());
     }
     // A transitory customer already linked to the supplier.
     void collega(const QString &fornitore, const QString &cliente, const QString &conto)

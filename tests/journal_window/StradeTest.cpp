@@ -17,6 +17,7 @@
 #include "schedule/windows/ScadPagForm.h"
 #include "tests/journal_window/Fixture.h"
 #include "tests/support/DataModuleTest.h"
+#include "tests/support/Registrazioni.h"
 
 #include "platform/core/Library.h"
 
@@ -68,20 +69,18 @@ protected:
     // A 1 is its code.
     void acquisto(int chiave, const QString &numero)
     {
-        sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO, CAUSALE, NDOCUMENTO, "
-            "DATADOCUMENTO, TIPOREGISTROIVA, NREGISTROIVA, NPROTOCOLLO, CODICEFORNITORE, IMPORTO, IMPONIBILE, "
-            "PAGAMENTO, FLAGCLIFOR) VALUES (?, '2026-12-01', 1, 'C', 2, ?, '2026-11-28', 'A', 1, ?, 'F001', 1220, "
-            "1000, 2, 1)",
-            {chiave, numero, chiave});
-        sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE) "
-            "VALUES (?, 1, '12001000001', 'A', 1220)",
-            {chiave});
-        sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE) "
-            "VALUES (?, 2, '20001000002', 'D', 1000)",
-            {chiave});
-        sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPONIBILE, CODICEIVA, IMPOSTA, "
-            "IMPORTOTOTALE) VALUES (?, 3, '05002000001', 'D', 1000, 22, 220, 0)",
-            {chiave});
+        qt::Registrazione r(QDate(2026, 12, 1));
+        r.chiave(chiave)
+            .numero(1)
+            .esercizio("C")
+            .causale("2")
+            .documento(numero, QDate(2026, 11, 28))
+            .registroIva("A", 1, chiave)
+            .fornitore("F001")
+            .importo(1220, 1000);
+        r.record().PNota.Pagamento = 2;
+        r.avere("12001000001", 1220).dare("20001000002", 1000).iva("05002000001", "D", "22", 1000, 220);
+        r.scrivi(dm->Archivio());
     }
     int scadenze(const QString &numero)
     {

@@ -1,4 +1,5 @@
 #include "Fixture.h"
+#include "tests/support/Registrazioni.h"
 
 #include "ledger/ScritturaSottoBlocco.h"
 
@@ -11,8 +12,8 @@ protected:
     void SetUp() override
     {
         ContabilitaTest::SetUp();
-        sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE) VALUES (41, '2024-03-01', 1)");
-        sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE) VALUES (42, '2024-03-01', 2)");
+        for (const int chiave : {41, 42})
+            qt::Registrazione(QDate(2024, 3, 1)).chiave(chiave).numero(chiave - 40).scrivi(dm->Archivio());
         sql("INSERT INTO FATTRA (ID, DATAFATTURA, NUMEROFATTURA, FORNITORE) VALUES (7, '2024-02-10', '12/A', 'F002')");
     }
 };

@@ -1,4 +1,5 @@
 #include "Fixture.h"
+#include "tests/support/Registrazioni.h"
 
 namespace {
 
@@ -165,8 +166,8 @@ TEST_F(ServiziTest, ProposedRegistrationDateFollowsTheCompanySetting)
     const QDateTime schermo(QDate(2024, 5, 20), QTime(0, 0));
     EXPECT_FALSE(dm->ProponiDataRegistrazione(schermo).isValid()); // empty journal, setting absent
 
-    sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE) VALUES (1, '2024-06-30')");
-    sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE) VALUES (2, '2024-04-15')");
+    qt::Registrazione(QDate(2024, 6, 30)).chiave(1).scrivi(dm->Archivio());
+    qt::Registrazione(QDate(2024, 4, 15)).chiave(2).scrivi(dm->Archivio());
     EXPECT_EQ(dm->ProponiDataRegistrazione(schermo).date(), QDate(2024, 4, 15)); // latest created
 
     const struct {

@@ -1,5 +1,7 @@
 #include "tests/ledger_core_b/Fixture.h"
 
+#include "tests/support/Registrazioni.h"
+
 namespace lcb {
 
 void Archivio::SetUp()
@@ -71,15 +73,20 @@ QVariant Archivio::scalar(const QString &testo, const QVariantList &valori)
 void Archivio::registrazione(int codice, const QDate &data, const std::vector<Riga> &righe, const QString &tipoReg,
                              int nReg, int protocollo)
 {
-    sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, TIPOREGISTROIVA, NREGISTROIVA, "
-        "NPROTOCOLLO) VALUES (?, ?, 1, ?, ?, ?)",
-        {codice, data, tipoReg.isEmpty() ? QVariant() : QVariant(tipoReg), nReg ? QVariant(nReg) : QVariant(),
-         protocollo ? QVariant(protocollo) : QVariant()});
-    int n = 0;
-    for (const Riga &r : righe)
-        sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE, CODICEIVA, IMPOSTA, "
-            "IMPONIBILE) VALUES (?, ?, ?, ?, ?, ?, ?, 0)",
-            {codice, ++n, r.conto, r.lato, r.importo, r.codiceIva, r.imposta});
+    // Through the registration writer, which stores whatever side and account
+    // a row names, as the cases of the counts need.
+    qt::Registrazione r(data);
+    r.chiave(codice).numero(1).registroIva(tipoReg, nReg, protocollo);
+    for (const Riga &riga : righe) {
+        ledger::TPNotaMov m;
+        m.Conto = riga.conto;
+        m.DareAvere = riga.lato;
+        m.ImportoTotale = platform::Importo::fromDouble(riga.importo);
+        m.CodiceIva = riga.codiceIva.isNull() ? QString() : riga.codiceIva.toString();
+        m.Imposta = platform::Importo::fromDouble(riga.imposta);
+        r.riga(m);
+    }
+    r.scrivi(dm->Archivio());
 }
 
 Archivio::RegistroTenuto::RegistroTenuto(const QString &archivio, const QString &tipo, int numero)

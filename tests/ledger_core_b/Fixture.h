@@ -18,7 +18,7 @@ protected:
     // Runs a statement with bound values, committed.
     void sql(const QString &testo, const QVariantList &valori = {});
     QVariant scalar(const QString &testo, const QVariantList &valori = {});
-    // Stores a registration header and rows directly (key, date, rows as
+    // Stores a registration through the writer (key, date, rows as
     // {conto, lato, importo, codiceIva, imposta}).
     struct Riga {
         QString conto, lato;

@@ -6,6 +6,7 @@
 #include "platform/core/Formats.h"
 #include "tests/ledger_core_b/Fixture.h"
 #include "tests/support/AttesaBlocco.h"
+#include "tests/support/Registrazioni.h"
 
 #include <QElapsedTimer>
 
@@ -25,9 +26,9 @@ TEST_F(Numerazione, RegistrationNumbersRunPerDate)
     QString n;
     dm->CalcolaNRegistrazione(QDate(2024, 2, 1), n);
     EXPECT_EQ(n, "1");
-    sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE) VALUES (1, '2024-02-01', 4)");
-    sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE) VALUES (2, '2024-02-01', 7)");
-    sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE) VALUES (3, '2024-02-02', 30)");
+    qt::Registrazione(QDate(2024, 2, 1)).chiave(1).numero(4).scrivi(dm->Archivio());
+    qt::Registrazione(QDate(2024, 2, 1)).chiave(2).numero(7).scrivi(dm->Archivio());
+    qt::Registrazione(QDate(2024, 2, 2)).chiave(3).numero(30).scrivi(dm->Archivio());
     const std::pair<QDate, const char *> casi[] = {
         {QDate(2024, 2, 1), "8"}, {QDate(2024, 2, 2), "31"}, {QDate(2024, 1, 31), "1"}};
     for (const auto &c : casi) {

@@ -85,6 +85,8 @@ TEST_P(SaldoRigheSenzaData, CountTheSameWithAndWithoutLimits)
     if (senzaChiave)
         sql("ALTER TABLE PNOTAMOV DROP CONSTRAINT FK_PNOTAMOV_PNOTA");
     registrazione(1, QDate(2024, 1, 10), {{"05003000001", "D", 100, {}, 0}});
+    // Another program's archive: a header without a date, rows without a
+    // header.
     sql("INSERT INTO PNOTA (CODICEINTERNO, NREGISTRAZIONE) VALUES (901, 901)");
     sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE) "
         "VALUES (901, 1, '05003000001', 'D', 7)");
@@ -220,6 +222,7 @@ TEST_F(Saldo, BulkRecalculationMatchesTheAccountByAccountRoad)
     registrazione(4, QDate(2024, 6, 1), {{"05001000002", "D", 5, {}, 0}, {"12001000002", "A", 7.25, {}, 0}});
     registrazione(5, QDate(2023, 12, 31), {{"05001000001", "A", 1000, {}, 0}, {"12001000001", "D", 1000, {}, 0}});
     registrazione(6, QDate(2025, 1, 1), {{"30001000001", "D", 30, {}, 0}, {"12001000002", "D", 30, {}, 0}});
+    // A header without a date, as another program may leave one.
     sql("INSERT INTO PNOTA (CODICEINTERNO, NREGISTRAZIONE) VALUES (7, 7)");
     sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE) "
         "VALUES (7, 1, '05001000001', 'D', 70)");

@@ -66,7 +66,9 @@ protected:
         return d;
     }
 
-    // The entry, committed: rows numbered as given.
+    // The entry, committed: rows numbered as given (gaps, the limits of the
+    // type), which the registration writer, numbering 1, 2, 3 ..., does not
+    // store: raw SQL.
     void registrazione(const std::vector<std::tuple<int, QString, QString, QVariant>> &righe)
     {
         auto d = attacca();

@@ -10,6 +10,7 @@
 
 #include "platform/db/Database.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/Registrazioni.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -123,31 +124,17 @@ TEST(DueInstallazioniProcesso, Figlio)
         }
         t.rollback();
     } else if (azione == "scrivi") {
-        // 50 entries of three rows, each committed on its own.
-        for (int i = 0; i < 50; ++i) {
-            db::Transaction t(d, db::TransactionParams::concurrencyNoWait());
-            t.start();
-            db::Query g(d, &t, "SELECT GEN_ID(PNOTACODICEINTERNO, 1) FROM RDB$DATABASE");
-            const qint64 chiave = g.scalar().toLongLong();
-            db::Query h(d, &t,
-                        "INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO, NOTE) "
-                        "VALUES (?, DATE '2024-06-03', ?, 'C', ?)");
-            h.bind(0, chiave);
-            h.bind(1, chiave);
-            h.bind(2, QString(200, QChar('x')));
-            h.exec();
-            for (int r = 1; r <= 3; ++r) {
-                db::Query m(d, &t,
-                            "INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE, "
-                            "DESCRIZIONESUPPLEMENTARE) VALUES (?, ?, '05001000001', ?, 10, ?)");
-                m.bind(0, chiave);
-                m.bind(1, r);
-                m.bind(2, r == 1 ? "D" : "A");
-                m.bind(3, QString(100, QChar('y')));
-                m.exec();
-            }
-            t.commit();
-        }
+        // 50 entries of three rows, each committed on its own, through the
+        // registration writer (its key and its number in the date's turn).
+        const QString nota(200, QChar('x')), descrizione(100, QChar('y'));
+        for (int i = 0; i < 50; ++i)
+            qt::Registrazione(QDate(2024, 6, 3))
+                .esercizio("C")
+                .descrizione(nota)
+                .dare("05001000001", 20, descrizione)
+                .avere("05001000001", 10, descrizione)
+                .avere("05001000001", 10, descrizione)
+                .scrivi(d);
         rispondi("fatto");
     }
 }

@@ -24,6 +24,7 @@
 #include "tests/support/Acceleratori.h"
 #include "tests/support/TestiInglesi.h"
 #include "tests/support/FirebirdServer.h"
+#include "tests/support/Registrazioni.h"
 #include "tests/support/SostituisciGancio.h"
 
 #include <QAbstractItemView>
@@ -951,8 +952,7 @@ TEST_F(Finestre, DeleteRefusalsInOrderAndNothingDeletedBefore)
 {
     svuotaGiornale(); // the demo firm's accounts have rows
     // An account with journal rows: refused before any other check.
-    sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE) VALUES (9001, CURRENT_DATE, 1)");
-    sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE) VALUES (9001, 1, '05001000001', 'D', 10)");
+    qt::Registrazione(QDate::currentDate()).chiave(9001).numero(1).dare("05001000001", 10).scrivi(dm->Archivio());
     sql("INSERT INTO CORRISP (ID, CODICECLIENTE) VALUES (1, 'C002')");
     // C003 without the demo firm's stock movements, open order and delivery
     // note to invoice.
@@ -1053,7 +1053,9 @@ TEST_F(Finestre, DeleteRefusedByWhatIsWrittenWhileTheQuestionIsOpen)
     svuotaGiornale();
     sql("DELETE FROM SCADFOR WHERE CODICEPERSONA='F003'");
     sql("INSERT INTO CLIENTI (CODICE, RAGSOC) VALUES ('C010', 'Cliente senza conto')");
-    sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE) VALUES (9002, CURRENT_DATE, 2)");
+    qt::Registrazione(QDate::currentDate()).chiave(9002).numero(2).scrivi(dm->Archivio());
+    // What another user writes while the question is open: one statement
+    // each, run in the middle of the delete.
     const struct {
         bool clienti;
         const char *codice, *intanto, *avviso;

@@ -41,7 +41,8 @@ EsitoScrittori scriviInParallelo(const ParametriScrittori &p)
                            "IMPORTOTOTALE) VALUES (:K, :R, :CONTO, :DA, 0, 0, 122)");
             // With numbering, the registrations go through the module's
             // writer, which numbers each in the date's turn once its header
-            // and rows are written.
+            // and rows are written; without, the plain prepared INSERTs
+            // above, the rows the benchmark measures the writer against.
             ledger::TScriviDBRegistrazione scrittore(nullptr, d, tr);
             for (int i = 0; i < p.perScrittore; ++i) {
                 qint64 chiave = 0;

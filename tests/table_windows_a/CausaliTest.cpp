@@ -4,6 +4,7 @@
 #include "framework/grid/QXVDataset.h"
 #include "framework/grid/TQXVGrid.h"
 #include "ledger/windows/TCausaliForm.h"
+#include "tests/support/Registrazioni.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -218,7 +219,7 @@ TEST_F(CausaliTest, AFailedWriteInInsertRemovesThePlaceholderAndTheNextStoreCrea
 
 TEST_F(CausaliTest, DeleteRulesAndConfirmation)
 {
-    sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, CAUSALE) VALUES (41, '2024-03-01', 1, 5)");
+    qt::Registrazione(QDate(2024, 3, 1)).chiave(41).numero(1).causale("5").scrivi(dm->Archivio());
     ASSERT_TRUE(w->Posiziona("5"));
     script.expectMessage(ui::Kind::Warning, "Attenzione: questa causale è usata in almeno una registrazione di "
                                             "prima nota.\nImpossibile procedere");

@@ -6,6 +6,7 @@
 #include "ledger/windows/TNContoForm.h"
 #include "ledger/windows/TNMastroForm.h"
 #include "ledger/windows/TNSottocontoForm.h"
+#include "tests/support/Registrazioni.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -183,8 +184,7 @@ TEST_F(ContiTest, NewSottocontoUnderItsContoAndCancel)
 
 TEST_F(ContiTest, DeleteRulesOfTheThreeLevels)
 {
-    sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, CAUSALE) VALUES (41, '2024-03-01', 1, 1)");
-    sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE) VALUES (41, 1, '06001000001', 'D')");
+    qt::Registrazione(QDate(2024, 3, 1)).chiave(41).numero(1).causale("1").dare("06001000001", 0).scrivi(dm->Archivio());
     sql("INSERT INTO PCONTI (CODICE, MASTRO, TIPO) VALUES ('77', '77', 1)");
     sql("INSERT INTO PCONTI (CODICE, MASTRO, CONTO, TIPO) VALUES ('06009', '06', '009', 2)");
     const struct {
@@ -236,8 +236,10 @@ public:
 // pointing at it.
 TEST_F(ContiTest, AnAccountUsedWhileTheQuestionIsOpenIsNotDeleted)
 {
-    sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, CAUSALE) VALUES (41, '2024-03-01', 1, 1)");
-    // The mastro 77, its conto 001 and its sottoconto 000001, by level.
+    qt::Registrazione(QDate(2024, 3, 1)).chiave(41).numero(1).causale("1").scrivi(dm->Archivio());
+    // The mastro 77, its conto 001 and its sottoconto 000001, by level; the
+    // journal row is one statement among them, run while the question is
+    // open.
     const char *const conti[] = {
         "INSERT INTO PCONTI (CODICE, MASTRO, TIPO) VALUES ('77', '77', 1)",
         "INSERT INTO PCONTI (CODICE, MASTRO, CONTO, TIPO) VALUES ('77001', '77', '001', 2)",

@@ -6,6 +6,7 @@
 #include "ledger/windows/NRegIvaForm.h"
 #include "ledger/windows/TRegIvaForm.h"
 #include "tests/support/Acceleratori.h"
+#include "tests/support/Registrazioni.h"
 #include "tests/support/TestiInglesi.h"
 
 #include <QCheckBox>
@@ -28,9 +29,10 @@ protected:
     }
     void registrazione(int codice, const QString &data, const QString &tipo, int numero, int protocollo)
     {
-        sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, TIPOREGISTROIVA, NREGISTROIVA, NPROTOCOLLO) "
-            "VALUES (?, ?, ?, ?, ?)",
-            {codice, QDate::fromString(data, Qt::ISODate), tipo, numero, protocollo});
+        qt::Registrazione(QDate::fromString(data, Qt::ISODate))
+            .chiave(codice)
+            .registroIva(tipo, numero, protocollo)
+            .scrivi(dm->Archivio());
     }
     QVariant ultimoProtocollo(const QString &tipo, int numero)
     {

@@ -9,6 +9,7 @@
 #include "ledger/TDataModuleQuadrel.h"
 #include "tests/print/FakeEngine.h"
 #include "tests/support/DataModuleTest.h"
+#include "tests/support/Registrazioni.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,13 +30,15 @@ protected:
     void reg(int codice, const QDate &d, std::vector<std::tuple<const char *, const char *, const char *>> righe,
              int numero = 0)
     {
-        sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, CAUSALE) VALUES (?, ?, ?, 1)",
-            {codice + 900, d, numero ? numero : codice});
-        int n = 0;
-        for (auto &[conto, lato, importo] : righe)
-            sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE) VALUES (?, ?, ?, ?, "
-                "CAST(? AS NUMERIC(18,4)))",
-                {codice + 900, ++n, QString::fromLatin1(conto), QString::fromLatin1(lato), QString::fromLatin1(importo)});
+        qt::Registrazione r(d);
+        r.chiave(codice + 900).numero(numero ? numero : codice).causale("1");
+        for (auto &[conto, lato, importo] : righe) {
+            if (*lato == 'D')
+                r.dare(QString::fromLatin1(conto), QByteArray(importo).toDouble());
+            else
+                r.avere(QString::fromLatin1(conto), QByteArray(importo).toDouble());
+        }
+        r.scrivi(dm->Archivio());
     }
     void anno()
     {

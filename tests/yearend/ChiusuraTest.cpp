@@ -8,6 +8,7 @@
 #include "ledger/ScritturaRegistrazioni.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "tests/support/AttesaBlocco.h"
+#include "tests/support/Registrazioni.h"
 #include "tests/support/DataModuleTest.h"
 
 #include <gtest/gtest.h>
@@ -115,13 +116,18 @@ protected:
     void reg(int codice, const QDate &d, std::vector<std::tuple<const char *, const char *, double>> righe,
              QVariant iva = {})
     {
-        sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, CAUSALE) VALUES (?, ?, ?, 1)",
-            {codice, d, codice});
-        int n = 0;
-        for (auto &[conto, lato, importo] : righe)
-            sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE, CODICEIVA) "
-                "VALUES (?, ?, ?, ?, ?, ?)",
-                {codice, ++n, QString::fromLatin1(conto), QString::fromLatin1(lato), importo, n == 1 ? iva : QVariant()});
+        qt::Registrazione r(d);
+        r.chiave(codice).numero(codice).causale("1");
+        for (auto &[conto, lato, importo] : righe) {
+            ledger::TPNotaMov m;
+            m.Conto = QString::fromLatin1(conto);
+            m.DareAvere = QString::fromLatin1(lato);
+            m.ImportoTotale = platform::Importo::fromDouble(importo);
+            if (r.record().Movimenti.empty() && !iva.isNull())
+                m.CodiceIva = iva.toString();
+            r.riga(m);
+        }
+        r.scrivi(dm->Archivio());
     }
     // The accounts whose rows up to `data` (yyyy-mm-dd) leave a balance,
     // listed: after a closing at that date, none.
@@ -564,14 +570,11 @@ TEST_F(Chiusura, AClosingWithoutEconomicBalancesKeepsItsEmptyRegistrations)
     // An abandoned new-entry header of the same days goes all the same: one
     // without a reason, ones with the reason a window keeps locked, ones with
     // a closing's reason on the day its registrations are not written on.
-    sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO) "
-        "VALUES (GEN_ID(PNOTACODICEINTERNO, 1), '2026-12-31', 99, 'C')");
+    qt::Registrazione(QDate(2026, 12, 31)).numero(99).esercizio("C").scrivi(dm->Archivio());
     int numero = 95;
-    for (const auto &[data, causale] : {std::pair{"2026-12-31", 1}, std::pair{"2027-01-01", 1}, std::pair{"2027-01-01", 9},
-                                        std::pair{"2026-12-31", 12}})
-        sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO, CAUSALE) "
-            "VALUES (GEN_ID(PNOTACODICEINTERNO, 1), ?, ?, 'C', ?)",
-            {QString::fromLatin1(data), numero++, causale});
+    for (const auto &[data, causale] : {std::pair{QDate(2026, 12, 31), "1"}, std::pair{QDate(2027, 1, 1), "1"},
+                                        std::pair{QDate(2027, 1, 1), "9"}, std::pair{QDate(2026, 12, 31), "12"}})
+        qt::Registrazione(data).numero(numero++).esercizio("C").causale(QString::fromLatin1(causale)).scrivi(dm->Archivio());
 
     EXPECT_EQ(journal::RimuoviSegnapostiAbbandonati(dm->Archivio()), 5);
     EXPECT_EQ(conta("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE IN (9, 10, 11, 12)"), 7);

@@ -16,6 +16,7 @@
 #include "journal/partitario/TCalcolaPartitario.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "tests/support/DataModuleTest.h"
+#include "tests/support/Registrazioni.h"
 
 #include <gtest/gtest.h>
 
@@ -85,22 +86,26 @@ protected:
     void reg(int codice, const QDate &d, int causale, const std::vector<Riga> &righe, const QString &registro = {},
              int protocollo = 0, const QVariant &annoComp = {}, const QVariant &meseComp = {})
     {
-        sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, CAUSALE, TIPOREGISTROIVA, "
-            "NREGISTROIVA, NPROTOCOLLO, CODICECLIENTE, CODICEFORNITORE, ANNOCOMPLIQIVA, MESECOMPLIQIVA) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-            {codice + 1000, d, codice, causale, registro.isEmpty() ? QVariant() : QVariant(registro),
-             registro.isEmpty() ? QVariant() : QVariant(1), protocollo ? QVariant(protocollo) : QVariant(),
-             registro == "V" ? QVariant("C001") : QVariant(), registro == "A" ? QVariant("F001") : QVariant(),
-             annoComp, meseComp});
-        int n = 0;
-        for (const Riga &r : righe) {
-            const bool iva = !r.codiceIva.isNull();
-            sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPONIBILE, CODICEIVA, IMPOSTA, "
-                "IMPORTOTOTALE) VALUES (?, ?, ?, ?, CAST(? AS NUMERIC(18,4)), ?, CAST(? AS NUMERIC(18,4)), "
-                "CAST(? AS NUMERIC(18,4)))",
-                {codice + 1000, ++n, r.conto, QString::fromLatin1(r.lato), QString::fromLatin1(r.imponibile), r.codiceIva,
-                 QString::fromLatin1(iva ? r.importo : "0"), QString::fromLatin1(iva ? "0" : r.importo)});
+        const auto importo = [](const char *testo) { return platform::Importo::fromDouble(QByteArray(testo).toDouble()); };
+        qt::Registrazione r(d);
+        r.chiave(codice + 1000).numero(codice).causale(QString::number(causale));
+        if (!registro.isEmpty())
+            r.registroIva(registro, 1, protocollo);
+        r.record().PNota.CodiceCliente = registro == "V" ? "C001" : "";
+        r.record().PNota.CodiceFornitore = registro == "A" ? "F001" : "";
+        r.competenzaIva(annoComp.toInt(), meseComp.toInt());
+        for (const Riga &riga : righe) {
+            const bool iva = !riga.codiceIva.isNull();
+            ledger::TPNotaMov m;
+            m.Conto = riga.conto;
+            m.DareAvere = QString::fromLatin1(riga.lato);
+            m.Imponibile = importo(riga.imponibile);
+            m.CodiceIva = iva ? riga.codiceIva.toString() : QString();
+            m.Imposta = importo(iva ? riga.importo : "0");
+            m.ImportoTotale = importo(iva ? "0" : riga.importo);
+            r.riga(m);
         }
+        r.scrivi(dm->Archivio());
     }
 
     void anno()

@@ -6,6 +6,7 @@
 #include "fiscal/EsportazionePNota.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "tests/support/DataModuleTest.h"
+#include "tests/support/Registrazioni.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -65,21 +66,30 @@ protected:
              std::vector<std::tuple<const char *, const char *, const char *, int>> righe, const char *nDoc = "",
              QDate dataDoc = {}, const char *descr = "")
     {
-        sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, CAUSALE, CODICECLIENTE, "
-            "CODICEFORNITORE, IMPORTO, NDOCUMENTO, DATADOCUMENTO, DESCRIZIONESUPPLEMENTARE) VALUES (?, ?, ?, ?, ?, ?, "
-            "CAST(? AS NUMERIC(18,4)), ?, ?, ?)",
-            {codice, d, codice, causale, *cliente ? QVariant(cliente) : QVariant(),
-             *fornitore ? QVariant(fornitore) : QVariant(), *importo ? QVariant(importo) : QVariant(),
-             *nDoc ? QVariant(nDoc) : QVariant(), dataDoc.isValid() ? QVariant(dataDoc) : QVariant(),
-             *descr ? QVariant(QString::fromUtf8(descr)) : QVariant()});
-        int n = 0;
-        for (auto &[conto, lato, imp, iva] : righe)
-            sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE, CODICEIVA, "
-                "IMPOSTA, DESCRIZIONESUPPLEMENTARE) VALUES (?, ?, ?, ?, CAST(? AS NUMERIC(18,4)), ?, CAST(? AS "
-                "NUMERIC(18,4)), ?)",
-                {codice, ++n, QString::fromLatin1(conto), QString::fromLatin1(lato), QString::fromLatin1(imp),
-                 iva ? QVariant(iva) : QVariant(), iva ? QVariant(imp) : QVariant(),
-                 n == 1 ? QVariant(QStringLiteral("Nota riga\r\ncon a capo")) : QVariant()});
+        const auto cifra = [](const char *testo) { return platform::Importo::fromDouble(QByteArray(testo).toDouble()); };
+        qt::Registrazione r(d);
+        r.chiave(codice)
+            .numero(codice)
+            .causale(QString::number(causale))
+            .documento(QString::fromLatin1(nDoc), dataDoc)
+            .descrizione(QString::fromUtf8(descr));
+        r.record().PNota.CodiceCliente = QString::fromLatin1(cliente);
+        r.record().PNota.CodiceFornitore = QString::fromLatin1(fornitore);
+        r.record().PNota.Importo = cifra(importo);
+        for (auto &[conto, lato, imp, iva] : righe) {
+            ledger::TPNotaMov m;
+            m.Conto = QString::fromLatin1(conto);
+            m.DareAvere = QString::fromLatin1(lato);
+            m.ImportoTotale = cifra(imp);
+            if (iva) {
+                m.CodiceIva = QString::number(iva);
+                m.Imposta = cifra(imp);
+            }
+            if (r.record().Movimenti.empty())
+                m.DescrizioneSupplementare = QStringLiteral("Nota riga\r\ncon a capo");
+            r.riga(m);
+        }
+        r.scrivi(dm->Archivio());
     }
     void giornale()
     {

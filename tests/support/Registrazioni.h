@@ -1,0 +1,75 @@
+#pragma once
+// Journal entries for a fixture that stands for what the program writes:
+// built in memory and stored by the registration writer
+// (ledger::TScriviDBRegistrazione), so that the archive holds them as the
+// program would (the header's columns, the rows numbered 1, 2, 3 ..., the
+// notes, the NULLs and zeros the writer stores). A fixture that means an
+// archive another program wrote, or a broken one, keeps its own SQL.
+//
+//   const qint64 chiave = qt::Registrazione(QDate(2024, 3, 1))
+//                             .causale("1")
+//                             .documento("12", QDate(2024, 3, 1))
+//                             .registroIva("V", 1, 5)
+//                             .cliente("00000001")
+//                             .dare("05001000001", 122)
+//                             .iva("30001000001", "A", "22", 100, 22)
+//                             .scrivi(archivio);
+//
+// The number is the date's next one and the key the generator's, unless
+// given; the amounts of the header are left to the test.
+
+#include "ledger/TRegistrazione.h"
+#include "platform/db/Database.h"
+
+#include <QDate>
+#include <QString>
+
+#include <vector>
+
+namespace qt {
+
+class Registrazione {
+public:
+    explicit Registrazione(const QDate &data);
+
+    Registrazione &chiave(int codiceInterno);
+    Registrazione &numero(int nRegistrazione);
+    Registrazione &esercizio(const QString &esercizio);
+    Registrazione &causale(const QString &causale);
+    // The header's description (and its notes, as the writer stores them).
+    Registrazione &descrizione(const QString &descrizione);
+    Registrazione &documento(const QString &numero, const QDate &data = QDate());
+    // The VAT register and the entry's protocol in it (0: none).
+    Registrazione &registroIva(const QString &tipo, int numero, int protocollo = 0);
+    Registrazione &protocollo(int nProtocollo);
+    Registrazione &cliente(const QString &codice);
+    Registrazione &fornitore(const QString &codice);
+    Registrazione &importo(double totale, double imponibile = 0);
+    Registrazione &competenzaIva(int anno, int mese);
+
+    // Plain rows: an amount on the debit or credit side of an account.
+    Registrazione &dare(const QString &conto, double importo, const QString &descrizione = QString());
+    Registrazione &avere(const QString &conto, double importo, const QString &descrizione = QString());
+    // A VAT row: its code, taxable amount and tax on a side ("D" or "A").
+    Registrazione &iva(const QString &conto, const QString &dareAvere, const QString &codiceIva, double imponibile,
+                       double imposta);
+    // Any row, as the writer takes it.
+    Registrazione &riga(const ledger::TPNotaMov &movimento);
+
+    // The record, for a column the calls above do not set.
+    ledger::TRegistrazione &record() { return m_r; }
+
+    // Writes the entry through the registration writer in a transaction of
+    // its own, committed; returns its key (the number assigned is in
+    // record()). Throws the writer's errors, with nothing written.
+    qint64 scrivi(db::Database &archivio);
+    // Many entries in one transaction (a journal of hundreds), committed
+    // once; nothing is kept when one of them fails.
+    static void scrivi(db::Database &archivio, std::vector<Registrazione> &registrazioni);
+
+private:
+    Registrazione &piana(const QString &conto, const char *lato, double importo, const QString &descrizione);
+    ledger::TRegistrazione m_r;
+};
+
+} // namespace qt
