@@ -261,6 +261,7 @@ void ComponiDatiStampa::Esegui(int chiaveRegistro, int anno, TDatiStampa &dati,
             l.chiave = chiave;
             l.senzaProtocollo = q.value(iNPROTOCOLLO).isNull();
             TDatiRegistrazione &r = l.reg;
+            r.CodiceInterno = chiave;
             r.NProtocollo = int(q.asInt(iNPROTOCOLLO));
             r.DataRegistrazione = q.asDate(iDATAREGISTRAZIONE);
             l.cliente = q.value(iCODICECLIENTE);

@@ -87,6 +87,7 @@ void ComponiDatiStampaGiornale(db::Database &archivio, const SelezioneGiornale &
         if (dati.Registrazioni.empty() || chiave != corrente) {
             corrente = chiave;
             TDatiRegistrazioneGiornale r;
+            r.CodiceInterno = chiave;
             r.Numero = s.PrimoNumero + int(dati.Registrazioni.size());
             r.DataRegistrazione = q.asDate(QStringLiteral("DATAREGISTRAZIONE"));
             r.CodiceCausale = testo(q.value(QStringLiteral("CAUSALE")));

@@ -37,6 +37,7 @@ struct TDatiMovimentoGiornale {
 };
 
 struct TDatiRegistrazioneGiornale {
+    qint64 CodiceInterno = 0; // the journal entry (PNOTA.CODICEINTERNO)
     int Numero = 0; // progressive number in the book
     QDate DataRegistrazione;
     QString CodiceCausale;

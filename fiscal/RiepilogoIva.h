@@ -47,6 +47,7 @@ struct TDatiMovimenti {
 };
 
 struct TDatiRegistrazione {
+    qint64 CodiceInterno = 0; // the journal entry (PNOTA.CODICEINTERNO)
     int NProtocollo = 0;
     QDate DataRegistrazione;
     QString CodicePersona;

@@ -1,6 +1,7 @@
 #include "fiscal/StoricoLibroGiornale.h"
 
 #include "fiscal/LetturaGiornale.h"
+#include "ledger/TScriviDBRegistrazione.h"
 #include "platform/db/Database.h"
 #include "platform/db/WriteScope.h"
 
@@ -72,7 +73,20 @@ QDate StoricoLibroGiornale::UltimaDataRegistrazione()
     return v.isNull() ? QDate() : v.toDate();
 }
 
-bool StoricoLibroGiornale::Registra(const StampaDefinitivaGiornale &s)
+QDate StoricoLibroGiornale::StampatoFino(const QDate &data)
+{
+    db::Transaction t(m_db, soloLettura());
+    t.start();
+    db::Query q(m_db, &t,
+                QStringLiteral("SELECT MAX(DATAFINALE) FROM STGIORN WHERE DATAINIZIALE<=:DATA AND DATAFINALE>=:DATA2"));
+    q.bind(QStringLiteral("DATA"), data);
+    q.bind(QStringLiteral("DATA2"), data);
+    const QVariant v = q.scalar();
+    t.commit();
+    return v.isNull() ? QDate() : v.toDate();
+}
+
+bool StoricoLibroGiornale::Registra(const StampaDefinitivaGiornale &s, const std::vector<std::pair<qint64, int>> &stampate)
 {
     db::WriteScope w(m_db);
     {
@@ -102,6 +116,14 @@ bool StoricoLibroGiornale::Registra(const StampaDefinitivaGiornale &s)
         if (e.hasCode(db::code::uniqueKeyViolation) || e.hasCode(db::code::noDup))
             return false;
         throw;
+    }
+    // The printed registrations carry the mark of the print, committed with
+    // its record: the journal window's print lock reads it.
+    {
+        ledger::TScriviDBRegistrazione marca(nullptr, m_db, w.transaction(),
+                                             ledger::TScriviDBRegistrazione::Conferma::DalChiamante);
+        for (const auto &[codice, numero] : stampate)
+            marca.SegnaStampaGiornale(codice, numero);
     }
     w.commit();
     return true;

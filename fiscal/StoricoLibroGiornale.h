@@ -5,6 +5,8 @@
 #include <QDate>
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace db {
 class Database;
@@ -30,11 +32,16 @@ public:
     std::optional<StampaDefinitivaGiornale> StampaDalGiorno(const QDate &dataIniziale);
     // The latest registration date of the journal (null when empty).
     QDate UltimaDataRegistrazione();
-    // Records a definitive print in a transaction of its own; false, with
-    // nothing written, when a definitive print already recorded covers a
-    // day of its range (asked in that transaction: another user may have
-    // printed the range while this print was being made).
-    bool Registra(const StampaDefinitivaGiornale &stampa);
+    // Records a definitive print in a transaction of its own, with the mark
+    // of each printed registration (`stampate`: its key and its number in
+    // the book; see ledger::TScriviDBRegistrazione::SegnaStampaGiornale);
+    // false, with nothing written, when a definitive print already recorded
+    // covers a day of its range (asked in that transaction: another user
+    // may have printed the range while this print was being made).
+    bool Registra(const StampaDefinitivaGiornale &stampa, const std::vector<std::pair<qint64, int>> &stampate = {});
+    // The end of the definitive print of the journal book whose range holds
+    // `data` (the latest, when several do); null when none does.
+    QDate StampatoFino(const QDate &data);
 
 private:
     db::Database &m_db;

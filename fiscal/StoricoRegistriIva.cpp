@@ -1,6 +1,7 @@
 #include "fiscal/StoricoRegistriIva.h"
 
 #include "fiscal/RiepilogoIva.h"
+#include "ledger/TScriviDBRegistrazione.h"
 #include "platform/db/Database.h"
 #include "platform/db/WriteScope.h"
 
@@ -165,7 +166,8 @@ int StoricoRegistriIva::RegistroDaProporre(int anno)
     return chiave;
 }
 
-StoricoRegistriIva::Esito StoricoRegistriIva::Registra(int chiave, const StampaDefinitivaRegistro &s)
+StoricoRegistriIva::Esito StoricoRegistriIva::Registra(int chiave, const StampaDefinitivaRegistro &s,
+                                                       const std::vector<qint64> &stampate)
 {
     db::WriteScope w(m_db);
     // Checked again when recording: another user may have recorded the
@@ -194,6 +196,14 @@ StoricoRegistriIva::Esito StoricoRegistriIva::Registra(int chiave, const StampaD
         if (e.hasCode(db::code::uniqueKeyViolation) || e.hasCode(db::code::noDup))
             return Esito::PeriodoStampato;
         throw;
+    }
+    // The printed registrations carry the mark of the print, committed with
+    // its record: the journal window's print lock reads it.
+    {
+        ledger::TScriviDBRegistrazione marca(nullptr, m_db, w.transaction(),
+                                             ledger::TScriviDBRegistrazione::Conferma::DalChiamante);
+        for (const qint64 codice : stampate)
+            marca.SegnaStampaRegistroIva(codice);
     }
     w.commit();
     return Esito::Registrata;

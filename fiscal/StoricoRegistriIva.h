@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace db {
 class Database;
@@ -53,11 +54,14 @@ public:
     // would number its pages again).
     bool PagineUsate(int chiaveRegistro, int anno, int prima, int ultima);
     enum class Esito { Registrata, PeriodoStampato, PagineUsate };
-    // Records a definitive print in a transaction of its own; nothing is
+    // Records a definitive print in a transaction of its own, with the mark
+    // of each printed registration (`stampate`: their keys; see
+    // ledger::TScriviDBRegistrazione::SegnaStampaRegistroIva); nothing is
     // written when a definitive print already covers its first month
     // (GiaStampato) or took one of its pages (PagineUsate), both asked again
     // in that transaction. Database errors pass (db::Error).
-    Esito Registra(int chiaveRegistro, const StampaDefinitivaRegistro &stampa);
+    Esito Registra(int chiaveRegistro, const StampaDefinitivaRegistro &stampa,
+                   const std::vector<qint64> &stampate = {});
 
 private:
     db::Database &m_db;

@@ -25,6 +25,22 @@ QDate ArchivioVoceDb::DataBlocco()
 
 QDate ArchivioVoceDb::DataUltimaChiusura() { return m_dm->DataUltimaChiusura(); }
 
+QDate ArchivioVoceDb::GiornaleStampatoFino(const QDate &data)
+{
+    bool ok = false;
+    const int modo = m_sessione->ValoreTabX(QStringLiteral("BloccaReg"), false).trimmed().toInt(&ok);
+    if (!ok || (modo != 1 && modo != 3))
+        return {};
+    db::Transaction t(m_sessione->IBDatabase1, db::TransactionParams::readCommitted());
+    t.start();
+    db::Query q(m_sessione->IBDatabase1, &t,
+                QStringLiteral("SELECT MAX(DATAFINALE) FROM STGIORN WHERE DATAINIZIALE<=:DATA AND DATAFINALE>=:DATA2"));
+    q.bind("DATA", data);
+    q.bind("DATA2", data);
+    const QVariant v = q.scalar();
+    return v.isNull() ? QDate() : v.toDate();
+}
+
 std::optional<bool> ArchivioVoceDb::Soggetto(bool fornitore, const QString &codice)
 {
     db::Transaction t(m_sessione->IBDatabase1, db::TransactionParams::readCommitted());

@@ -32,6 +32,7 @@ public:
     QString ContoErarioIvaVendite() override { return m_erarioVen; }
     std::optional<Riapertura> RiaperturaDi(qint64 codiceInterno) override;
     std::optional<Completamento> CompletamentoDi(qint64 codiceInterno) override;
+    QDate GiornaleStampatoFino(const QDate &data) override;
 
 private:
     TTabXForm *m_sessione;

@@ -2,6 +2,7 @@
 
 #include "framework/util/Utils.h"
 #include "journal/Regole.h"
+#include "ledger/SegniCausale.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "platform/core/Formats.h"
 
@@ -212,6 +213,12 @@ VerificaIntra VerificaOk(const Digitato &d, ArchivioIntra &archivio)
         if (archivio.SezioneIvaIncompleta(l.causale, imposta)) {
             rifiuta(QStringLiteral("Attenzione: la causale ") + lato + QLatin1Char(' ') + q(codice) +
                     QStringLiteral(" ha la sezione IVA incompleta"));
+            return false;
+        }
+        // Each row the reason gives stands on a side.
+        if (const QString segno = ledger::SegnoMancanteCausale(l.causale, true); !segno.isEmpty()) {
+            rifiuta(QStringLiteral("Attenzione: la causale ") + lato + QLatin1Char(' ') + q(codice) + QLatin1Char(' ') +
+                    segno);
             return false;
         }
         // The purchase goes on a register of input VAT, its integration on

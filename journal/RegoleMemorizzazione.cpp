@@ -170,6 +170,18 @@ QString RifiutoPeriodoChiuso(const QDate &data, ArchivioVoce &archivio)
     return QString();
 }
 
+QString RifiutoGiornaleStampato(const VoceGiornale &voce, const QDate &data, ArchivioVoce &archivio)
+{
+    if (voce.modifica && data == voce.memorizzata.DataRegistrazione)
+        return QString();
+    const QDate fino = archivio.GiornaleStampatoFino(data);
+    if (!fino.isValid())
+        return QString();
+    return QStringLiteral("Attenzione: il libro giornale è già stato stampato in definitiva fino al ") +
+           fino.toString(QStringLiteral("dd/MM/yyyy")) +
+           QStringLiteral(": la data di registrazione rientra nel periodo stampato");
+}
+
 VerificaVoce VerificaMemorizzazione(const VoceGiornale &voce, ArchivioVoce &archivio)
 {
     VerificaVoce v;
@@ -195,6 +207,9 @@ VerificaVoce VerificaMemorizzazione(const VoceGiornale &voce, ArchivioVoce &arch
     // Block date, last closing.
     if (const QString chiuso = RifiutoPeriodoChiuso(dataReg, archivio); !chiuso.isEmpty())
         return e.rifiuta(chiuso);
+    // The journal book printed definitively over the date.
+    if (const QString stampato = RifiutoGiornaleStampato(voce, dataReg, archivio); !stampato.isEmpty())
+        return e.rifiuta(stampato, CampoVoce::DataRegistrazione);
     // Reason.
     if (voce.causale.isEmpty())
         return e.rifiuta(QStringLiteral("Attenzione: causale non definita"), CampoVoce::Causale);

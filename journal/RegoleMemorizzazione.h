@@ -90,6 +90,10 @@ public:
         QStringList registrazioni;
     };
     virtual std::optional<Completamento> CompletamentoDi(qint64 codiceInterno) = 0;
+    // While the journal-print lock is on (BloccaReg "Solo giornale" or
+    // "Giornale e reg.iva"): the end of the definitive print of the journal
+    // book whose range holds `data`; null when none does, or the lock is off.
+    virtual QDate GiornaleStampatoFino(const QDate &) { return {}; }
 };
 
 struct VerificaVoce {
@@ -119,5 +123,13 @@ VerificaVoce VerificaMemorizzazione(const VoceGiornale &voce, ArchivioVoce &arch
 // and notices are answered, just before it writes, since another user may
 // have closed the period meanwhile.
 QString RifiutoPeriodoChiuso(const QDate &data, ArchivioVoce &archivio);
+
+// The journal-print rule of an entry stored new or moved to another date:
+// a date inside a range the journal book has printed definitively is
+// refused while the journal-print lock is on (the book, printed on, would
+// never carry the entry), naming the print's last date. Empty when it
+// passes; the store runs it again just before it writes, as the rules
+// above.
+QString RifiutoGiornaleStampato(const VoceGiornale &voce, const QDate &data, ArchivioVoce &archivio);
 
 } // namespace journal

@@ -1,6 +1,7 @@
 // Registrations in memory, their balance, the stored rows of an entry and the
 // rows generated from an accounting reason.
 
+#include "ledger/SegniCausale.h"
 #include "ledger/TDataModuleQuadrel.h"
 
 #include "framework/util/Utils.h"
@@ -331,4 +332,20 @@ void ledger::TDataModuleQuadrel::OttieniSegnoContoCParCausale(const ledger::TCau
             return;
         }
     }
+}
+
+QString ledger::SegnoMancanteCausale(const ledger::TCausale &causale, bool rigaSoggetto)
+{
+    const auto lato = [](const QString &s) { return s == QLatin1String("D") || s == QLatin1String("A"); };
+    if (rigaSoggetto && !lato(causale.DaCliFor))
+        return QStringLiteral("non ha il segno D/A del cliente/fornitore");
+    for (int n = 0; n < ledger::TCausale::NumeroRighe; ++n) {
+        const QString conto = causale.Conto[size_t(n)].trimmed();
+        if ((conto.isEmpty() && causale.TipoImporto[size_t(n)] <= 0) || lato(causale.Da[size_t(n)]))
+            continue;
+        return QStringLiteral("ha la riga %1 (conto %2) senza segno D/A")
+            .arg(n + 1)
+            .arg(conto.isEmpty() ? QStringLiteral("-") : conto);
+    }
+    return QString();
 }

@@ -8,12 +8,10 @@
 
 namespace ledger {
 
-QString Squadratura(const TRegistrazione &registrazione)
+namespace {
+// The entry as a message names it: its document, or its date and reason.
+QString nomeRegistrazione(const TPNota &p)
 {
-    const TQuadratura q = CalcolaQuadratura(registrazione.Movimenti);
-    if (!(q.Differenza.abs() > platform::Importo::fromDecimal(1, 3)))
-        return QString();
-    const TPNota &p = registrazione.PNota;
     QString documento;
     if (!p.NDocumento.trimmed().isEmpty()) {
         documento = QStringLiteral("del documento n° %1").arg(p.NDocumento.trimmed());
@@ -24,8 +22,38 @@ QString Squadratura(const TRegistrazione &registrazione)
         if (!p.Causale.trimmed().isEmpty())
             documento += QStringLiteral(" (causale %1)").arg(p.Causale.trimmed());
     }
-    return QStringLiteral("La registrazione %1 presenta una squadratura di %2: non è stata memorizzata")
-        .arg(documento, q.Differenza.abs().format(QStringLiteral("###,###,##0.00")));
+    return documento;
+}
+} // namespace
+
+QString Squadratura(const TRegistrazione &registrazione)
+{
+    // A side is "D" or "A": the balance counts any other as Avere, so a row
+    // without one would pass as balanced, whatever its amount, and be
+    // stored standing on neither side.
+    for (size_t i = 0; i < registrazione.Movimenti.size(); ++i) {
+        const TPNotaMov &m = registrazione.Movimenti[i];
+        if (m.DareAvere != QLatin1String("D") && m.DareAvere != QLatin1String("A"))
+            return QStringLiteral("La registrazione %1 ha la riga n° %2 (conto %3) senza segno Dare/Avere: non è "
+                                  "stata memorizzata")
+                .arg(nomeRegistrazione(registrazione.PNota))
+                .arg(i + 1)
+                .arg(m.Conto.trimmed().isEmpty() ? QStringLiteral("-") : m.Conto.trimmed());
+    }
+    const TQuadratura q = CalcolaQuadratura(registrazione.Movimenti);
+    if (q.Differenza.abs() > platform::Importo::fromDecimal(1, 3))
+        return QStringLiteral("La registrazione %1 presenta una squadratura di %2: non è stata memorizzata")
+            .arg(nomeRegistrazione(registrazione.PNota), q.Differenza.abs().format(QStringLiteral("###,###,##0.00")));
+    return QString();
+}
+
+QString SenzaEsercizio(const TRegistrazione &registrazione)
+{
+    const QString e = registrazione.PNota.Esercizio;
+    if (e == QLatin1String("C") || e == QLatin1String("P"))
+        return QString();
+    return QStringLiteral("La registrazione %1 non ha l'esercizio (corrente o precedente): non è stata memorizzata")
+        .arg(nomeRegistrazione(registrazione.PNota));
 }
 
 QString CorrezioneRichiesta(const db::Error &e)
@@ -93,6 +121,10 @@ void ScritturaRegistrazioni::verificaQuadratura(const TRegistrazione &registrazi
 void ScritturaRegistrazioni::Scrivi(TRegistrazione &registrazione)
 {
     verificaQuadratura(registrazione);
+    if (const QString esercizio = SenzaEsercizio(registrazione); !esercizio.isEmpty()) {
+        fallita();
+        throw ErroreSquadratura(esercizio);
+    }
     try {
         unita();
         scrittore().Scrivi(registrazione);

@@ -25,8 +25,9 @@
 // Every automatic road writes its entries here, so this is where an entry
 // that does not balance is stopped: Scrivi and Riscrivi refuse it
 // (ErroreSquadratura, naming the document and the difference) before
-// anything of it reaches the archive, and the whole unit is undone. The
-// journal window, where the user types an entry, has its own check.
+// anything of it reaches the archive, and the whole unit is undone; so is a
+// new entry without its year (ESERCIZIO). The journal window, where the
+// user types an entry, has its own check.
 
 #include "ledger/TurniRegistrazione.h"
 #include "ledger/TRegistrazione.h"
@@ -43,7 +44,8 @@ namespace ledger { class TScriviDBRegistrazione; }
 
 namespace ledger {
 
-// An entry refused because its rows do not balance.
+// An entry refused because its rows do not balance (or, new, it has no
+// year).
 class ErroreSquadratura : public db::Error {
 public:
     using db::Error::Error;
@@ -52,8 +54,13 @@ public:
 // Empty when the rows balance (to the tenth of a cent, as the invoice
 // analysis checks them), else the message that refuses the entry: its
 // document (number and date, or the entry's date and reason when it has no
-// document) and the difference.
+// document) and the difference. A row whose side is neither "D" nor "A"
+// (which the balance would count as Avere) refuses the entry first, naming
+// the row.
 QString Squadratura(const TRegistrazione &registrazione);
+// Empty when the entry carries its year ("C" current, "P" previous), else
+// the message that refuses it. A new entry is never stored without one.
+QString SenzaEsercizio(const TRegistrazione &registrazione);
 
 // What the user must correct when a store is refused for what was typed: an
 // entry that does not balance (ErroreSquadratura) or a text longer than its

@@ -450,4 +450,43 @@ bool TScriviDBRegistrazione::SegnaEsportata(qint64 codiceInterno, const QString 
     }
 }
 
+bool TScriviDBRegistrazione::SegnaStampaGiornale(qint64 codiceInterno, qint64 numero)
+{
+    m_tr.start();
+    try {
+        const qint64 n = std::clamp<qint64>(numero, 1, 999999);
+        db::Query &m = query(QStringLiteral(
+            "UPDATE PNOTA SET\n  NRIGABOLLATO=IIF(COALESCE(NRIGABOLLATO, 0)>=1000000,\n"
+            "    1000000+CAST(:NUMERO AS INTEGER), CAST(:NUMERO2 AS INTEGER))\nWHERE\n  CODICEINTERNO=:CODICE"));
+        m.bind("NUMERO", n);
+        m.bind("NUMERO2", n);
+        m.bind("CODICE", codiceInterno);
+        m.exec();
+        const bool segnata = m.rowsAffected() > 0;
+        chiudi(true);
+        return segnata;
+    } catch (...) {
+        chiudi(false);
+        throw;
+    }
+}
+
+bool TScriviDBRegistrazione::SegnaStampaRegistroIva(qint64 codiceInterno)
+{
+    m_tr.start();
+    try {
+        db::Query &m = query(QStringLiteral(
+            "UPDATE PNOTA SET\n  NRIGABOLLATO=IIF(COALESCE(NRIGABOLLATO, 0)>=1000000, NRIGABOLLATO,\n"
+            "    1000000+MAXVALUE(COALESCE(NRIGABOLLATO, 0), 0))\nWHERE\n  CODICEINTERNO=:CODICE"));
+        m.bind("CODICE", codiceInterno);
+        m.exec();
+        const bool segnata = m.rowsAffected() > 0;
+        chiudi(true);
+        return segnata;
+    } catch (...) {
+        chiudi(false);
+        throw;
+    }
+}
+
 } // namespace ledger

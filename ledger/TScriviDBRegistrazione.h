@@ -100,6 +100,18 @@ public:
     // Committing and undoing as Scrivi.
     bool SegnaEsportata(qint64 codiceInterno, const QString &numeroExport);
 
+    // The mark the definitive prints of the fiscal books leave on a printed
+    // registration (NRIGABOLLATO), in the values the journal window's print
+    // lock reads: 0 not printed; 1000000 printed in a VAT register only;
+    // 1000000 + n printed in a VAT register and as number n of the journal
+    // book; any other positive n printed as number n of the journal book.
+    // The journal book's print keeps the VAT register's part of the mark
+    // (a number past 999999 is kept as 999999, still read as printed in the
+    // journal); the VAT register's print keeps the journal's number. False
+    // when the registration is gone. Committing and undoing as Scrivi.
+    bool SegnaStampaGiornale(qint64 codiceInterno, qint64 numero);
+    bool SegnaStampaRegistroIva(qint64 codiceInterno);
+
 private:
     db::Query &query(const QString &sql);
     void scriviRighe(const TRegistrazione &registrazione, bool digitata,

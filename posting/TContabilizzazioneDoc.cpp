@@ -2,6 +2,7 @@
 
 #include "framework/util/Utils.h"
 #include "ledger/NoLinea.h"
+#include "ledger/SegniCausale.h"
 #include "ledger/PianoDeiConti.h"
 #include "ledger/ScritturaRegistrazioni.h"
 #include "ledger/TDataModuleQuadrel.h"
@@ -696,6 +697,9 @@ void TContabilizzazioneDoc::causaleContabilizzazione(Analisi &a)
         a.errori << QStringLiteral("Causale contabilizzazione non riconosciuta");
         return;
     }
+    // Each row the reason gives stands on a side.
+    if (const QString segno = ledger::SegnoMancanteCausale(a.causale, true); !segno.isEmpty())
+        a.errori << QStringLiteral("La causale contabile \"%1\" %2").arg(a.causale.Codice.trimmed(), segno);
     m_dm->OttieniSegnoContoCParCausale(a.causale, a.segnoIva, a.contoIva);
     if (a.causale.NRegistroIva == 0 && (a.segnoIva.isEmpty() || (a.totaleIva > 0 && a.contoIva.isEmpty())))
         a.errori << QStringLiteral("Causale contabilizzazione con sezione IVA incompleta");
@@ -723,6 +727,9 @@ void TContabilizzazioneDoc::causaleEffetti(Analisi &a)
         if (!a.causaleEffettiScelta)
             a.errori << QStringLiteral("Causale giro cassa effetti non riconosciuta");
     }
+    if (a.causaleEffettiScelta)
+        if (const QString segno = ledger::SegnoMancanteCausale(a.causaleEffetti, true); !segno.isEmpty())
+            a.errori << QStringLiteral("La causale contabile \"%1\" %2").arg(a.causaleEffetti.Codice.trimmed(), segno);
 }
 
 void TContabilizzazioneDoc::soggetto(Analisi &a)

@@ -1,6 +1,7 @@
 #include "schedule/GiroEffetti.h"
 
 #include "ledger/ScritturaRegistrazioni.h"
+#include "ledger/SegniCausale.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "platform/db/Database.h"
 #include "schedule/BlocchiSessioni.h"
@@ -144,6 +145,10 @@ QString ControllaContiGiro(ledger::TDataModuleQuadrel &dm, const QString &causal
     ledger::TCausale c;
     if (!dm.DecodificaCausale(causale, c))
         return {};
+    // Each row the reason gives stands on a side.
+    if (const QString segno = ledger::SegnoMancanteCausale(c, false); !segno.isEmpty())
+        return QStringLiteral("Attenzione: la causale \"") + causale + QStringLiteral("\" (giro effetti a banca) ") +
+               segno;
     for (int n = 0; n < ledger::TCausale::NumeroRighe; ++n) {
         const int16_t tipo = c.TipoImporto[size_t(n)];
         if (tipo != tipoimporto::ManualeMov && tipo != tipoimporto::Imponibile && tipo != tipoimporto::Totale)

@@ -152,7 +152,7 @@ QStringList TScritturaScadenze::ScadenzeNonAvviate(const TDocumentoScadenze &d)
 {
     QVariantList valori;
     const QString condizione = CondizioneDocumento(d, valori);
-    db::Query q(m_db, &m_tr,
+    db::Query q(m_db, m_tr,
                 QStringLiteral("SELECT NUMERORATA, DATASCADENZA, IMPORTORATA FROM %1\nWHERE\n").arg(TabellaScadenze(d.Tipo))
                     + condizione + QStringLiteral("  AND\n  NOT ") + condizioneAvviata(d.Tipo == ScadenzeClienti)
                     + QStringLiteral("\nORDER BY NUMERORATA, CODICEINTERNO"));

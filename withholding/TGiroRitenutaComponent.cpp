@@ -1,10 +1,13 @@
 #include "withholding/TGiroRitenutaComponent.h"
 
 #include "ledger/ScritturaRegistrazioni.h"
+#include "ledger/SegniCausale.h"
 #include "ledger/TCausale.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "ledger/TRitenuteAcconto.h"
 #include "platform/db/Database.h"
+
+#include <algorithm>
 
 namespace withholding {
 
@@ -132,12 +135,22 @@ void TGiroRitenutaComponent::PreparaRegistrazione()
                                      .arg(q(fornitore), q(d.asString(QStringLiteral("CONTROPARTITAABITUALE")))));
         }
     }
+    // A side left empty on the reason would give a row that stands on
+    // neither side of the entry.
+    if (const QString segno = ledger::SegnoMancanteCausale(causale, soggettoFornitore); !segno.isEmpty())
+        throw ErroreGiro(QStringLiteral("Il fornitore %1 ha la causale ritenuta %2 con la causale contabile per il "
+                                        "giro %3 che %4")
+                             .arg(q(fornitore), q(causaleRit), q(causaleGiro), segno));
     const platform::Importo ritenuta = d.asImporto(QStringLiteral("IMPORTORITENUTA"));
+    m_fornitore = fornitore;
+    m_contoFornitore = conto;
+    m_contropartita = contropartita;
 
     m_dm->ResetPNota(m_reg.PNota);
     m_reg.Movimenti.clear();
     ledger::TPNota &p = m_reg.PNota;
     p.DataRegistrazione = m_data;
+    p.Esercizio = QStringLiteral("C");
     p.Causale = causale.Codice;
     p.DataDocumento = m_dataFattura;
     p.NDocumento = m_numeroFattura;
@@ -190,6 +203,76 @@ void TGiroRitenutaComponent::PreparaRegistrazione()
                              .arg(q(fornitore), q(causaleRit), q(causaleGiro), dare.format(formato),
                                   avere.format(formato)));
     }
+    verificaGiaGirata(*m_tr);
+}
+
+void TGiroRitenutaComponent::verificaGiaGirata(db::Transaction &tr)
+{
+    // Where the transfer takes the withholding from the supplier's account:
+    // its rows on the other side, off the supplier's own accounts. A
+    // transfer that does not touch his account has nothing to ask.
+    QString latoFornitore;
+    for (const ledger::TPNotaMov &m : m_reg.Movimenti)
+        if (!m_contoFornitore.isEmpty() && m.Conto.trimmed() == m_contoFornitore) {
+            latoFornitore = m.DareAvere;
+            break;
+        }
+    if (latoFornitore.isEmpty())
+        return;
+    const QString verso = latoFornitore == QLatin1String("D") ? QStringLiteral("A") : QStringLiteral("D");
+    std::vector<std::pair<QString, QString>> destinazioni;
+    for (const ledger::TPNotaMov &m : m_reg.Movimenti) {
+        const QString conto = m.Conto.trimmed();
+        if (!conto.isEmpty() && conto != m_contoFornitore && conto != m_contropartita && m.DareAvere == verso)
+            destinazioni.emplace_back(conto, m.DareAvere);
+    }
+    if (destinazioni.empty())
+        return;
+    // What the invoice's other entries (its payment, typically) already
+    // took there, other than the transfers the archive knows of, covers the
+    // invoice's untransferred instalments in their order.
+    db::Query &r = m_dm->Archivio().keptStatement(
+        QStringLiteral(
+            "SELECT P.CODICEINTERNO, P.NREGISTRAZIONE, P.DATAREGISTRAZIONE, P.DESCRIZIONESUPPLEMENTARE, M.CONTO, "
+            "M.DAREAVERE, M.IMPORTOTOTALE FROM PNOTA P JOIN PNOTAMOV M ON M.CODICEREGISTRAZIONE=P.CODICEINTERNO "
+            "WHERE P.DATADOCUMENTO=:DATA AND P.NDOCUMENTO=:NUMERO AND P.CODICEFORNITORE=:FORNITORE AND "
+            "M.CODICEIVA IS NULL AND NOT EXISTS (SELECT 1 FROM FATTRA F WHERE F.GIRORITENUTA=P.CODICEINTERNO) "
+            "ORDER BY P.DATAREGISTRAZIONE, P.NREGISTRAZIONE, M.NRIGA"),
+        tr);
+    r.bind(QStringLiteral("DATA"), m_dataFattura);
+    r.bind(QStringLiteral("NUMERO"), m_numeroFattura);
+    r.bind(QStringLiteral("FORNITORE"), m_fornitore);
+    platform::Importo girata;
+    QString prima;
+    for (r.open(); !r.eof(); r.next()) {
+        const std::pair<QString, QString> riga(r.asString(QStringLiteral("CONTO")).trimmed(),
+                                               r.asString(QStringLiteral("DAREAVERE")));
+        if (std::find(destinazioni.begin(), destinazioni.end(), riga) == destinazioni.end())
+            continue;
+        girata += r.asImporto(QStringLiteral("IMPORTOTOTALE"));
+        if (prima.isEmpty())
+            prima = QStringLiteral("n° %1 del %2 (%3)")
+                        .arg(r.asString(QStringLiteral("NREGISTRAZIONE")),
+                             r.asDate(QStringLiteral("DATAREGISTRAZIONE")).toString(QStringLiteral("dd/MM/yyyy")),
+                             r.asString(QStringLiteral("DESCRIZIONESUPPLEMENTARE")).trimmed());
+    }
+    r.close();
+    if (!(girata > platform::Importo()))
+        return;
+    db::Query &c = m_dm->Archivio().keptStatement(
+        QStringLiteral("SELECT SUM(A.IMPORTORITENUTA) FROM FATTRA A JOIN FATTRA B ON B.ID=:ID WHERE "
+                       "A.FORNITORE=B.FORNITORE AND A.NUMEROFATTURA=B.NUMEROFATTURA AND A.DATAFATTURA=B.DATAFATTURA "
+                       "AND A.GIRORITENUTA IS NULL AND (A.RATA<B.RATA OR (A.RATA=B.RATA AND A.ID<B.ID))"),
+        tr);
+    c.bind(QStringLiteral("ID"), ID);
+    c.open();
+    const platform::Importo precedenti = c.eof() ? platform::Importo() : c.asImporto(0);
+    c.close();
+    if (girata - precedenti > platform::Importo::fromDecimal(1, 3))
+        throw ErroreGiro(QStringLiteral("La ritenuta della fattura n° %1 del %2 non è più sul conto del fornitore %3: "
+                                        "è già stata girata con la registrazione %4")
+                             .arg(m_numeroFattura, m_dataFattura.toString(QStringLiteral("dd/MM/yyyy")),
+                                  q(m_fornitore), prima));
 }
 
 void TGiroRitenutaComponent::EseguiGiro()
@@ -207,6 +290,9 @@ void TGiroRitenutaComponent::EseguiGiro()
             m_scrittura = std::make_unique<ledger::ScritturaRegistrazioni>(m_dm, m_attesa);
         ledger::ScritturaRegistrazioni &scrittura = *m_scrittura;
         try {
+            // Asked again where the transfer is written: another user may
+            // have stored the invoice's payment meanwhile.
+            verificaGiaGirata(scrittura.transazione());
             scrittura.Scrivi(m_reg);
         } catch (const db::Error &e) {
             throw ErroreGiro(QStringLiteral("Errore interno durante il salvataggio della registrazione:\r\n") +

@@ -78,6 +78,13 @@ public:
 
 private:
     void prepara();
+    // Refuses the row whose withholding the invoice's entries (its payment,
+    // say) already took off the supplier's account to where the transfer
+    // takes it (its accounts and side), naming the first such entry; the
+    // amount so moved covers the invoice's untransferred instalments in
+    // their order. Asked in `tr`.
+    void verificaGiaGirata(db::Transaction &tr);
+    QString m_fornitore, m_contoFornitore, m_contropartita;
     ledger::TDataModuleQuadrel *&m_dm;
     int m_attesa;
     QDate m_data;

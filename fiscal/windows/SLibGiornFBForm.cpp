@@ -402,8 +402,11 @@ void TSLibGiornFBForm::ButtonStGiornaleClick()
     s.UltimaPagina = ultimaPagina;
     s.PrimaRegistrazione = primoNumero;
     s.UltimaRegistrazione = dati.Registrazioni.back().Numero;
+    std::vector<std::pair<qint64, int>> stampate;
+    for (const TDatiRegistrazioneGiornale &r : dati.Registrazioni)
+        stampate.emplace_back(r.CodiceInterno, r.Numero);
     try {
-        if (!storico.Registra(s))
+        if (!storico.Registra(s, stampate))
             ui::warning(QStringLiteral("Attenzione: è già stata effettuata la stampa definitiva del libro giornale "
                                        "nel periodo indicato"));
     } catch (const db::Error &e) {

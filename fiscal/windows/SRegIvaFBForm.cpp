@@ -495,8 +495,11 @@ void TSRegIvaFBForm::ButtonStRegIvaClick()
     s.DataStampa = dataStampa;
     s.PrimaPagina = primaPagina;
     s.UltimaPagina = ultimaPagina;
+    std::vector<qint64> stampate;
+    for (const TDatiRegistrazione &r : dati.Registrazioni)
+        stampate.push_back(r.CodiceInterno);
     try {
-        const StoricoRegistriIva::Esito esito = storico.Registra(chiave, s);
+        const StoricoRegistriIva::Esito esito = storico.Registra(chiave, s, stampate);
         if (esito == StoricoRegistriIva::Esito::PeriodoStampato)
             ui::warning(QStringLiteral("Attenzione: è già stata effettuata la stampa definitiva di questo registro IVA "
                                        "nel periodo indicato"));

@@ -202,6 +202,9 @@ bool TPartitaEdit2Frame::Memorizza(const QString &codiceInterno, int modo, db::T
     // or moved the block date over the entry's date.
     if (const QString chiuso = journal::RifiutoPeriodoChiuso(verifica.dataRegistrazione, archivio); !chiuso.isEmpty())
         return rifiuta(chiuso, Campo(journal::CampoVoce::Nessuno));
+    if (const QString stampato = journal::RifiutoGiornaleStampato(voce, verifica.dataRegistrazione, archivio);
+        !stampato.isEmpty())
+        return rifiuta(stampato, Campo(journal::CampoVoce::Nessuno));
     // An entry edited while another user closed its year is in the
     // closing's balances: moved out of the closed period it would leave the
     // period unbalanced. Its stored date (held by the entry's lock) is asked

@@ -174,6 +174,17 @@ bool TCausaliEdit2Frame::Valida()
             return false;
         }
     }
+    // A row with an account posts on a side: without one, the entries made
+    // from the reason would carry a row standing on neither side.
+    for (int i = 0; i < 7; ++i) {
+        const QComboBox *da = c.ComboDA[size_t(i)];
+        const QString lato = da->currentIndex() < 0 ? QString() : da->currentText();
+        if (!c.EditConto[size_t(i)]->text().trimmed().isEmpty() && lato != QLatin1String("D") &&
+            lato != QLatin1String("A")) {
+            ui::warning(QStringLiteral("Il conto %1 non ha il segno D/A").arg(i + 1));
+            return false;
+        }
+    }
     const QString iva = c.EditIvaAutomazioni->text().trimmed();
     if (!iva.isEmpty()) {
         bool ok = false;

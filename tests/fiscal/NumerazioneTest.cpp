@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <map>
 #include <set>
 
 using namespace fiscal;
@@ -346,6 +347,57 @@ TEST_F(NumerazioneLibri, JournalBookRunsOnAndStartsAfreshInANewYear)
     EXPECT_UI_CLEAN(script);
 }
 
+// The definitive prints leave their mark on the entries they print, with
+// their record, in the values the journal window's print lock reads: a VAT
+// register's print 1000000, the journal book's its number (on top of the
+// VAT register's part); a trial print marks nothing.
+TEST_F(NumerazioneLibri, DefinitivePrintsMarkTheEntriesTheyPrint)
+{
+    const auto segni = [this] {
+        return scalar("SELECT LIST(S, ',') FROM (SELECT COALESCE(NRIGABOLLATO, 0) AS S FROM PNOTA ORDER BY "
+                      "CODICEINTERNO)")
+            .toString();
+    };
+    fiscal::TSRegIvaFBForm f(nullptr, dm.get());
+    f.Motore = &fake;
+    fiscal::TSLibGiornFBForm g(nullptr, dm.get());
+    g.Motore = &fake;
+
+    registro(f, 'V', 9, true);
+    script.expectMessage("Avviare la stampa definitiva?", ui::Yes);
+    dialogo(Azione::Stampa);
+    f.ButtonStRegIvaClick();
+    EXPECT_EQ(segni(), "1000000,1000000,1000000,1000000,1000000,1000000,1000000,1000000,0,0,0");
+
+    // A trial print of the journal book marks nothing.
+    g.EditDataFinale->setText("30/09/2026");
+    script.expectMessage("Avviare la stampa?", ui::Yes);
+    dialogo(Azione::Stampa);
+    g.ButtonStGiornaleClick();
+    EXPECT_EQ(segni(), "1000000,1000000,1000000,1000000,1000000,1000000,1000000,1000000,0,0,0");
+
+    g.GruppoTipoStampa->button(1)->click();
+    g.EditDataFinale->setText("30/09/2026");
+    script.expectMessage("Avviare la stampa?", ui::Yes);
+    dialogo(Azione::Stampa);
+    g.ButtonStGiornaleClick();
+    EXPECT_EQ(segni(), "1000001,1000002,1000003,1000004,1000005,1000006,1000007,1000008,0,0,0");
+
+    // October: the journal book first, then the register.
+    script.expectMessage("Avviare la stampa?", ui::Yes);
+    dialogo(Azione::Stampa);
+    g.ButtonStGiornaleClick();
+    EXPECT_EQ(segni(), "1000001,1000002,1000003,1000004,1000005,1000006,1000007,1000008,9,10,11");
+    registro(f, 'V', 10, true);
+    script.expectMessage("Avviare la stampa definitiva?", ui::Yes);
+    dialogo(Azione::Stampa);
+    f.ButtonStRegIvaClick();
+    EXPECT_EQ(segni(), "1000001,1000002,1000003,1000004,1000005,1000006,1000007,1000008,1000009,1000010,1000011");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM STGIORN").toInt(), 2);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM STREGIVA").toInt(), 2);
+    EXPECT_UI_CLEAN(script);
+}
+
 // The book's pages are numbered from 1: a next page of 0 is no value the
 // window takes, so a definitive print never records a page 0.
 TEST_F(NumerazioneLibri, JournalBookReadingMovesItsProgressAsEachRegistrationStarts)
@@ -530,6 +582,34 @@ TEST_F(DemoFiscale, SeptemberIsPrintedAndConsolidatedSoOctoberIsProposed)
     EXPECT_TRUE(split);
     c.Esegui(CodiceNumeroToRegIva('A', 1), 2026, d, {}, PeriodicitaMensile, 11);
     EXPECT_TRUE(d.CodiceEsclusoPresente);
+
+    // The entries September's prints carried hold the prints' mark: their
+    // number in the book, plus 1000000 where a VAT register printed them.
+    {
+        SelezioneGiornale sel;
+        sel.DataIniziale = QDate(2026, 9, 1);
+        sel.DataFinale = QDate(2026, 9, 30);
+        TDatiStampaGiornale giornale;
+        ComponiDatiStampaGiornale(dm->Archivio(), sel, giornale);
+        std::map<qint64, qint64> attesi;
+        for (const auto &r : giornale.Registrazioni)
+            attesi[r.CodiceInterno] = r.Numero;
+        for (QChar r : {QChar('V'), QChar('A')}) {
+            ComponiDatiStampa c(dm->Archivio(), 0, "05002000001");
+            TDatiStampa d;
+            c.Esegui(CodiceNumeroToRegIva(r, 1), 2026, d, {}, PeriodicitaMensile, 9);
+            for (const auto &reg : d.Registrazioni)
+                attesi[reg.CodiceInterno] += 1000000;
+        }
+        std::map<qint64, qint64> segnati;
+        db::Transaction t(dm->Archivio(), db::TransactionParams::readCommitted());
+        t.start();
+        db::Query q(dm->Archivio(), &t, "SELECT CODICEINTERNO, NRIGABOLLATO FROM PNOTA WHERE NRIGABOLLATO<>0");
+        for (q.open(); !q.eof(); q.next())
+            segnati[q.asInt("CODICEINTERNO")] = q.asInt("NRIGABOLLATO");
+        EXPECT_FALSE(attesi.empty());
+        EXPECT_EQ(segnati, attesi);
+    }
 
     fiscal::TSLibGiornFBForm g(nullptr, dm.get());
     // A look at both windows on request (QUADREL_SCHERMATE=folder).

@@ -200,6 +200,11 @@ TEST_F(FtFornIntraTest, OkChecksAsRulesRefuseInOrderWithTheirFields)
              sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, CAUSALE, CODICEFORNITORE, "
                  "NDOCUMENTO, DATADOCUMENTO) VALUES (950, '2026-12-09', 3, 2, 'F001', 'DE-77''A', '2026-11-28')");
          }},
+        // A row of the reason left without its side: refused, naming the
+        // reason, before an entry with a row on neither side is made.
+        {"supplier reason with a row without its side", [](auto &) {},
+         "Attenzione: la causale fornitore \"2\" ha la riga 1 (conto 20001000001) senza segno D/A", Campo::Nessuno,
+         [&] { sql("UPDATE CAUSALI SET DA1=NULL WHERE CODICE=2"); }},
     };
     for (const Caso &c : casi) {
         SCOPED_TRACE(c.nome);

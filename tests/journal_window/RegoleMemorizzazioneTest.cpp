@@ -280,6 +280,50 @@ TEST_F(RegoleMemorizzazioneTest, TheChecksGiveTheirOutcomesInTheirOrder)
     EXPECT_UI_CLEAN(script); // no rule shows anything
 }
 
+// The journal book printed definitively from 1 to 31 May: while the journal
+// lock is on, an entry stored new, or moved, into that range is refused,
+// naming the print's last date (the book, printed on from June, would
+// never carry it); an entry edited on its own date has its own guard.
+TEST_F(RegoleMemorizzazioneTest, ADateTheJournalBookPrintedIsRefusedWhileTheJournalLockIsOn)
+{
+    sql("DELETE FROM STGIORN");
+    sql("INSERT INTO STGIORN (ID, DATAINIZIALE, DATAFINALE, DATASTAMPA, NPRIMAPAGINA, NULTIMAPAGINA, "
+        "NPRIMAREGISTRAZIONE, NULTIMAREGISTRAZIONE) VALUES (1, '2024-05-01', '2024-05-31', '2024-06-05', 1, 3, 1, 20)");
+    const QString refuso = "Attenzione: il libro giornale è già stato stampato in definitiva fino al 31/05/2024: la "
+                           "data di registrazione rientra nel periodo stampato";
+    struct Caso {
+        const char *modo;
+        const char *data;
+        const char *memorizzata; // empty: a new entry
+        bool rifiutata;
+    };
+    const Caso casi[] = {
+        {"1", "15/05/2024", "", true},           {"3", "15/05/2024", "", true},
+        {"0", "15/05/2024", "", false},          {"2", "15/05/2024", "", false},
+        {"1", "01/06/2024", "", false},          {"1", "01/05/2024", "", true},
+        {"1", "15/05/2024", "2024-05-15", false}, {"1", "15/05/2024", "2024-06-15", true},
+        {"x", "15/05/2024", "", false},
+    };
+    for (const Caso &c : casi) {
+        SCOPED_TRACE(std::string(c.modo) + " " + c.data + " " + c.memorizzata);
+        impostazione("BloccaReg", c.modo);
+        journal::VoceGiornale v = giroconto();
+        v.dataRegistrazione = c.data;
+        if (*c.memorizzata) {
+            v.modifica = true;
+            v.memorizzata.DataRegistrazione = QDate::fromString(c.memorizzata, Qt::ISODate);
+        }
+        journal::ArchivioVoceDb archivio(sessione.get(), dm.get(), QString(), QString());
+        const journal::VerificaVoce verifica = journal::VerificaMemorizzazione(v, archivio);
+        const std::vector<EsitoRegola> attesi =
+            c.rifiutata ? std::vector<EsitoRegola>{rifiuto(refuso, CampoVoce::DataRegistrazione)}
+                        : std::vector<EsitoRegola>{};
+        EXPECT_EQ(testo(verifica.esiti), testo(attesi));
+        EXPECT_EQ(journal::RifiutoGiornaleStampato(v, verifica.dataRegistrazione, archivio),
+                  c.rifiutata ? refuso : QString());
+    }
+}
+
 // Signs typed in lower case are written back upper case, after the
 // outcomes that come before the rows' pass; the entry is stored with them.
 TEST_F(RegoleMemorizzazioneTest, LowerCaseSignsAreWrittenBackAndStored)

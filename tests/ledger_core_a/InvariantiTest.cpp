@@ -34,6 +34,9 @@ TEST_F(InvariantiTest, EachKindOfBreakIsNamed)
         {"an entry off by one cent", "UPDATE PNOTAMOV SET IMPORTOTOTALE = IMPORTOTOTALE + 0.01 "
                                      "WHERE CODICEREGISTRAZIONE = 9 AND NRIGA = 1",
          "registrazione non quadrata: CODICEINTERNO=9"},
+        {"a row with no side, its entry balanced as if on Avere",
+         "UPDATE PNOTAMOV SET DAREAVERE = NULL WHERE CODICEREGISTRAZIONE = 12 AND NRIGA = 3",
+         "riga di prima nota senza segno: CODICEREGISTRAZIONE=12"},
         {"a protocol given twice", "UPDATE PNOTA SET NPROTOCOLLO = (SELECT NPROTOCOLLO FROM PNOTA WHERE CODICEINTERNO = 1) "
                                    "WHERE CODICEINTERNO = 3",
          "protocollo IVA usato due volte"},

@@ -229,6 +229,23 @@ TEST_F(ScritturaUnica, AnEntryThatDoesNotBalanceIsRefusedNamingItsDocument)
          [&](ledger::TRegistrazione &r) { rigaIva(r, "12002000001", "22"); },
          "La registrazione del 10/06/2024 (causale 1) presenta una squadratura di 22,00: non è stata memorizzata"},
         {"a VAT row without an account does not count", [&](ledger::TRegistrazione &r) { rigaIva(r, "", "22"); }, {}},
+        // A side is "D" or "A": a row without one passed as Avere, and was
+        // stored standing on neither side.
+        {"a row of 10 with no side against one in Dare",
+         [](ledger::TRegistrazione &r) { r.Movimenti.back().DareAvere.clear(); },
+         "La registrazione del 10/06/2024 (causale 1) ha la riga n° 2 (conto 30001000001) senza segno Dare/Avere: non "
+         "è stata memorizzata"},
+        {"a row with a side of another letter",
+         [](ledger::TRegistrazione &r) { r.Movimenti.front().DareAvere = "X"; },
+         "La registrazione del 10/06/2024 (causale 1) ha la riga n° 1 (conto 05001000001) senza segno Dare/Avere: non "
+         "è stata memorizzata"},
+        {"a row of nothing with no side",
+         [](ledger::TRegistrazione &r) {
+             r.Movimenti.emplace_back();
+             r.Movimenti.back().Conto = "12002000002";
+         },
+         "La registrazione del 10/06/2024 (causale 1) ha la riga n° 3 (conto 12002000002) senza segno Dare/Avere: non "
+         "è stata memorizzata"},
         {"a tenth of a cent is no difference",
          [](ledger::TRegistrazione &r) { r.Movimenti.back().ImportoTotale = *platform::Importo::fromCanonical("10.0009"); },
          {}},
@@ -289,6 +306,36 @@ TEST_F(ScritturaUnica, ARefusalForWhatWasTypedSaysWhatToCorrect)
         EXPECT_FALSE(m.contains("Errore interno"));
     EXPECT_EQ(ledger::CorrezioneRichiesta(db::Error("lock conflict on no wait transaction", {db::code::lockConflict})),
               QString());
+}
+
+// A new entry carries its year ("C" or "P"): one without it is refused
+// before anything of it is written, as an entry that does not balance.
+TEST_F(ScritturaUnica, ANewEntryWithoutItsYearIsRefused)
+{
+    for (const char *esercizio : {"", "X", "C", "P"}) {
+        SCOPED_TRACE(esercizio);
+        const int prima = righe();
+        ledger::TRegistrazione r = nuova("", 0);
+        r.PNota.Esercizio = QString::fromLatin1(esercizio);
+        ledger::ScritturaRegistrazioni s(dm);
+        const bool valido = r.PNota.Esercizio == "C" || r.PNota.Esercizio == "P";
+        if (valido) {
+            s.Scrivi(r);
+            s.Conferma();
+            EXPECT_EQ(scalar("SELECT ESERCIZIO FROM PNOTA WHERE CODICEINTERNO=?", {r.PNota.CodiceInterno}).toString(),
+                      r.PNota.Esercizio);
+            continue;
+        }
+        try {
+            s.Scrivi(r);
+            ADD_FAILURE() << "written";
+        } catch (const ledger::ErroreSquadratura &e) {
+            EXPECT_EQ(e.message(), "La registrazione del 10/06/2024 (causale 1) non ha l'esercizio (corrente o "
+                                   "precedente): non è stata memorizzata");
+        }
+        EXPECT_THROW(s.Conferma(), db::Error);
+        EXPECT_EQ(righe(), prima);
+    }
 }
 
 } // namespace

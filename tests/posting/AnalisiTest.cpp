@@ -42,6 +42,9 @@ public:
             "FROM CAUSALI WHERE CODICE=?",
             {codice, conto1, conto2, da});
     }
+    // The side of a reason's first row left empty, as the reasons window
+    // stored it before it refused it.
+    void senzaSegno(int codice) { sql("UPDATE CAUSALI SET DA1=NULL WHERE CODICE=?", {codice}); }
 };
 
 TEST_F(AnalisiTest, TabellaDeiCasi)
@@ -125,6 +128,14 @@ TEST_F(AnalisiTest, TabellaDeiCasi)
         {"causale sconosciuta",
          [](Fattura &f, PostingTest &t) { f.tipo = static_cast<AnalisiTest &>(t).tipo({{"CAUSALECONTABILE", 77}}); },
          {"Causale contabilizzazione non riconosciuta"}},
+        {"causale con una riga senza segno",
+         [](Fattura &f, PostingTest &t) {
+             auto &a = static_cast<AnalisiTest &>(t);
+             a.causale(91, 1, "30001000001", "12002000001");
+             a.senzaSegno(91);
+             f.tipo = a.tipo({{"CAUSALECONTABILE", 91}});
+         },
+         {"La causale contabile \"91\" ha la riga 1 (conto 30001000001) senza segno D/A"}},
         {"causale giro effetti sconosciuta",
          [](Fattura &f, PostingTest &t) { f.tipo = static_cast<AnalisiTest &>(t).tipo({{"CAUSALEGIROCASSAEFFETTI", 77}}); },
          {"Causale giro cassa effetti non riconosciuta"}},

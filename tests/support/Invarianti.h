@@ -3,7 +3,8 @@
 // what must hold after any road of the module has run, whatever it did.
 //
 //  - every journal entry balances (its rows, VAT rows by their tax when they
-//    name an account, add up to zero; a VAT code of 0 marks a plain row);
+//    name an account, add up to zero; a VAT code of 0 marks a plain row),
+//    and every row stands on a side ("D" or "A");
 //  - no VAT protocol is used twice in a register and year;
 //  - nothing points at what does not exist: journal rows at their entry,
 //    entries and instalments at their customer or supplier, instalments'

@@ -367,6 +367,28 @@ TEST_F(CausaliTest, StoreChecksInTheirOrder)
          "Il registro IVA non è stato trovato"},
         {"account 7 missing", [](ledger::TCausaliControlli &c) { c.EditConto[6]->setText("77"); },
          "Il conto 7 non è stato trovato nel piano dei conti"},
+        // The side list's first item is empty: an account left without its
+        // side would give a row standing on neither side.
+        {"account 2 without its side",
+         [](ledger::TCausaliControlli &c) {
+             c.EditConto[1]->setText("30001000001");
+             c.ComboDA[1]->setCurrentIndex(0);
+         },
+         "Il conto 2 non ha il segno D/A"},
+        {"accounts found before sides",
+         [](ledger::TCausaliControlli &c) {
+             c.EditConto[1]->setText("30001000001");
+             c.ComboDA[1]->setCurrentIndex(0);
+             c.EditConto[4]->setText("77");
+         },
+         "Il conto 5 non è stato trovato nel piano dei conti"},
+        {"account 2 with its side",
+         [](ledger::TCausaliControlli &c) {
+             c.EditConto[1]->setText("30001000001");
+             c.ComboDA[1]->setCurrentText("A");
+         },
+         nullptr},
+        {"a side without an account", [](ledger::TCausaliControlli &c) { c.ComboDA[3]->setCurrentText("D"); }, nullptr},
         {"accounts before VAT code",
          [](ledger::TCausaliControlli &c) { c.EditConto[3]->setText("77"); c.EditIvaAutomazioni->setText("x"); },
          "Il conto 4 non è stato trovato"},

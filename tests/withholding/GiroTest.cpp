@@ -31,10 +31,22 @@ protected:
     {
         RitenuteTest::SetUp();
         soloRigaDelProfessionista();
+        pagamentoNetto();
         // The demo professional's invoice, with an amount that a double
         // would not carry exactly.
         sql("UPDATE FATTRA SET IMPORTORITENUTA=123.45 WHERE ID=1");
         prima = conta("PNOTA");
+    }
+    // The demo's payment of the professional's invoice (entry 12) takes the
+    // withholding to the tax account itself, and marks the row transferred.
+    // Here it pays the net: the withholding waits on the supplier's account
+    // for its transfer.
+    void pagamentoNetto()
+    {
+        sql("UPDATE FATTRA SET GIRORITENUTA=NULL WHERE ID=1");
+        sql("DELETE FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=12 AND NRIGA=3");
+        sql("UPDATE PNOTAMOV SET IMPORTOTOTALE=1020 WHERE CODICEREGISTRAZIONE=12 AND NRIGA=1");
+        sql("UPDATE PNOTA SET IMPORTO=1020 WHERE CODICEINTERNO=12");
     }
     int prima = 0; // the demo firm's registrations
     int conta(const char *tabella) { return scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(tabella)).toInt(); }
@@ -109,6 +121,19 @@ TEST_F(GiroTest, TheChecksOfARowComeInTheirOrder)
         {{"UPDATE CAUSALI SET CONTO1=NULL WHERE CODICE=84"}, 1,
          "Il fornitore \"F002\" ha la causale ritenuta \"1\" con la causale contabile per il giro \"84\" che ha un "
          "movimento senza conto"},
+        // A side left empty on the reason (the window's first item): refused,
+        // naming the row, before any row stands on neither side.
+        {{"UPDATE CAUSALI SET DA1=NULL WHERE CODICE=84"}, 1,
+         "Il fornitore \"F002\" ha la causale ritenuta \"1\" con la causale contabile per il giro \"84\" che ha la "
+         "riga 1 (conto 12002000002) senza segno D/A"},
+        {{"UPDATE CAUSALI SET DACLIFOR=NULL WHERE CODICE=84"}, 1,
+         "Il fornitore \"F002\" ha la causale ritenuta \"1\" con la causale contabile per il giro \"84\" che non ha "
+         "il segno D/A del cliente/fornitore"},
+        // A reason whose subject is not the supplier posts no row of his:
+        // its side does not matter.
+        {{"UPDATE CAUSALI SET FORNITORE=0, DACLIFOR=NULL, CONTO2='20002000001', DA2='D', TIPOIMPORTO2=6 WHERE "
+          "CODICE=84"},
+         1, ""},
         // Rows that do not balance: refused, naming the reason, before
         // anything is written.
         {{"UPDATE CAUSALI SET DACLIFOR='A' WHERE CODICE=84"}, 1,
@@ -123,8 +148,8 @@ TEST_F(GiroTest, TheChecksOfARowComeInTheirOrder)
         "UPDATE FORNRA SET CAUSALERITENUTA=1 WHERE CODICE='F002'",
         "UPDATE CAURITA SET CAUSALEGIRORITENUTA=84 WHERE CODICE=1",
         "UPDATE FORNITO SET CONTO='12001000002', CONTROPARTITAABITUALE='20002000001' WHERE CODICE='F002'",
-        "UPDATE CAUSALI SET MOVIMENTACPARTITA=0, FORNITORE=1, DACLIFOR='D', CONTO1='12002000002', CONTO2=NULL, "
-        "DA2=NULL, TIPOIMPORTO2=0 WHERE CODICE=84",
+        "UPDATE CAUSALI SET MOVIMENTACPARTITA=0, FORNITORE=1, DACLIFOR='D', CONTO1='12002000002', DA1='A', "
+        "CONTO2=NULL, DA2=NULL, TIPOIMPORTO2=0 WHERE CODICE=84",
     };
     ledger::TDataModuleQuadrel *d = dm.get();
     for (const Caso &c : casi) {
@@ -169,6 +194,11 @@ TEST_F(GiroTest, TheRegistrationFollowsTheSideAndTheCounterpartOfTheReason)
     for (const Caso &c : casi) {
         SCOPED_TRACE(std::string(c.daCliFor) + " " + std::to_string(c.cPartita) + " " + std::to_string(c.fornitore) +
                      (c.dueRighe ? " two template rows" : ""));
+        // The previous case's transfer set apart from the invoice: each case
+        // transfers the withholding afresh (a transfer of it still standing
+        // would refuse another).
+        sql("UPDATE PNOTA SET NDOCUMENTO='caso ' || CODICEINTERNO WHERE CODICEINTERNO IN (SELECT GIRORITENUTA FROM "
+            "FATTRA WHERE ID=1)");
         sql("UPDATE FATTRA SET GIRORITENUTA=NULL WHERE ID=1");
         sql("UPDATE CAUSALI SET DACLIFOR=?, MOVIMENTACPARTITA=?, FORNITORE=?, CONTO2=?, DA2=?, TIPOIMPORTO2=? WHERE "
             "CODICE=84",
@@ -200,10 +230,10 @@ TEST_F(GiroTest, TheRegistrationFollowsTheSideAndTheCounterpartOfTheReason)
         EXPECT_EQ(righe(codice), c.righe);
         EXPECT_EQ(testo("SELECT GIRORITENUTA FROM FATTRA WHERE ID=1"), QString::number(codice));
         EXPECT_EQ(testo("SELECT DATAREGISTRAZIONE || ' ' || CAUSALE || ' ' || DATADOCUMENTO || ' ' || NDOCUMENTO "
-                        "|| ' ' || IMPORTO || ' ' || COALESCE(CODICEFORNITORE, '-') || ' ' || NREGISTRAZIONE FROM "
-                        "PNOTA WHERE CODICEINTERNO=?",
+                        "|| ' ' || IMPORTO || ' ' || COALESCE(CODICEFORNITORE, '-') || ' ' || NREGISTRAZIONE || ' ' "
+                        "|| COALESCE(ESERCIZIO, '-') FROM PNOTA WHERE CODICEINTERNO=?",
                         {codice}),
-                  QStringLiteral("2026-11-16 84 2026-10-01 18/2026 123.4500 %1 %2")
+                  QStringLiteral("2026-11-16 84 2026-10-01 18/2026 123.4500 %1 %2 C")
                       .arg(c.fornitore ? "F002" : "-")
                       .arg(giro.Registrazione().PNota.NRegistrazione));
     }
@@ -235,6 +265,83 @@ TEST_F(GiroTest, TheWriterRefusesATransferThatDoesNotBalance)
                       "n° 18/2026 del 01/10/2026 presenta una squadratura di 246,90: non è stata memorizzata");
     EXPECT_EQ(conta("PNOTA"), prima);
     EXPECT_EQ(testo("SELECT GIRORITENUTA FROM FATTRA WHERE ID=1"), "<NULL>");
+}
+
+// A withholding that the invoice's payment already took to the tax
+// account (the demo's payment of 18/2026) is no longer on the supplier's
+// account: its transfer is refused, naming that payment, at the check and
+// again where the transfer is written. The instalments of one invoice are
+// covered in their order; the invoice's own transfers count for their rows.
+TEST_F(GiroTest, AWithholdingThePaymentAlreadyMovedIsNotTransferredAgain)
+{
+    const QString refuso = "La ritenuta della fattura n° 18/2026 del 01/10/2026 non è più sul conto del fornitore "
+                           "\"F002\": è già stata girata con la registrazione n° 1 del 30/10/2026 (Pagamento parcella "
+                           "18/2026)";
+    const auto prepara = [&](qint64 id) {
+        ledger::TDataModuleQuadrel *d = dm.get();
+        withholding::TGiroRitenutaComponent giro(d);
+        giro.ID = id;
+        giro.SettaDataRegistrazione(QDate(2026, 11, 16));
+        try {
+            giro.PreparaRegistrazione();
+            giro.EseguiGiro();
+        } catch (const withholding::ErroreGiro &e) {
+            return e.testo();
+        }
+        return QString();
+    };
+    // The demo as shipped: the payment splits the 200,00 withheld.
+    sql("UPDATE PNOTAMOV SET IMPORTOTOTALE=1220 WHERE CODICEREGISTRAZIONE=12 AND NRIGA=1");
+    sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPONIBILE, IMPOSTA, IMPORTOTOTALE) "
+        "VALUES (12, 3, '12002000002', 'A', 0, 0, 200)");
+    sql("UPDATE FATTRA SET IMPORTORITENUTA=200 WHERE ID=1");
+    EXPECT_EQ(prepara(1), refuso);
+    EXPECT_EQ(conta("PNOTA"), prima);
+    EXPECT_EQ(testo("SELECT GIRORITENUTA FROM FATTRA WHERE ID=1"), "<NULL>");
+
+    // Two instalments, the payment covering the first: the second goes.
+    sql("UPDATE FATTRA SET IMPORTORITENUTA=100 WHERE ID=1");
+    sql("INSERT INTO FATTRA (ID, DATAFATTURA, NUMEROFATTURA, FORNITORE, RATA, IMPORTORITENUTA) VALUES (2, "
+        "'2026-10-01', '18/2026', 'F002', 2, 100)");
+    sql("UPDATE PNOTAMOV SET IMPORTOTOTALE=100 WHERE CODICEREGISTRAZIONE=12 AND NRIGA=3");
+    sql("UPDATE PNOTAMOV SET IMPORTOTOTALE=1120 WHERE CODICEREGISTRAZIONE=12 AND NRIGA=1");
+    EXPECT_EQ(prepara(1), refuso);
+    EXPECT_EQ(prepara(2), "");
+    EXPECT_EQ(conta("PNOTA"), prima + 1);
+    // The second's transfer does not count against the first.
+    EXPECT_EQ(prepara(1), refuso);
+
+    // The payment gone, the withholding is back on the supplier's account.
+    sql("DELETE FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=12 AND NRIGA=3");
+    sql("UPDATE PNOTAMOV SET IMPORTOTOTALE=1020 WHERE CODICEREGISTRAZIONE=12 AND NRIGA=1");
+    EXPECT_EQ(prepara(1), "");
+    EXPECT_EQ(conta("PNOTA"), prima + 2);
+
+    // Stored by another user between the check and the posting: refused
+    // where the transfer is written, nothing kept.
+    sql("INSERT INTO FATTRA (ID, DATAFATTURA, NUMEROFATTURA, FORNITORE, RATA, IMPORTORITENUTA) VALUES (3, "
+        "'2026-11-03', 'R-3', 'F002', 1, 40)");
+    ledger::TDataModuleQuadrel *d = dm.get();
+    withholding::TGiroRitenutaComponent giro(d);
+    giro.ID = 3;
+    giro.SettaDataRegistrazione(QDate(2026, 11, 16));
+    giro.PreparaRegistrazione();
+    ASSERT_TRUE(sqlAltro("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO, CAUSALE, "
+                         "DESCRIZIONESUPPLEMENTARE, NDOCUMENTO, DATADOCUMENTO, CODICEFORNITORE) VALUES (901, "
+                         "'2026-11-10', 1, 'C', 6, 'Pagamento R-3', 'R-3', '2026-11-03', 'F002')"));
+    ASSERT_TRUE(sqlAltro("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPONIBILE, IMPOSTA, "
+                         "IMPORTOTOTALE) VALUES (901, 1, '12002000002', 'A', 0, 0, 40)"));
+    QString errore;
+    try {
+        giro.EseguiGiro();
+    } catch (const withholding::ErroreGiro &e) {
+        errore = e.testo();
+    }
+    EXPECT_EQ(errore, "La ritenuta della fattura n° R-3 del 03/11/2026 non è più sul conto del fornitore \"F002\": è "
+                      "già stata girata con la registrazione n° 1 del 10/11/2026 (Pagamento R-3)");
+    EXPECT_EQ(testo("SELECT GIRORITENUTA FROM FATTRA WHERE ID=3"), "<NULL>");
+    ASSERT_TRUE(sqlAltro("DELETE FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=901"));
+    ASSERT_TRUE(sqlAltro("DELETE FROM PNOTA WHERE CODICEINTERNO=901"));
 }
 
 TEST_F(GiroTest, ARowTransferredMeanwhileKeepsNothingOfTheSecondTransfer)
