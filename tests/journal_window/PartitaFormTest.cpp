@@ -26,6 +26,7 @@
 #include "tests/support/Acceleratori.h"
 
 #include "framework/widgets/EditData.h"
+#include "framework/widgets/LarghezzaTitolo.h"
 #include "ledger/TPartitario.h"
 
 #include <QApplication>
@@ -260,6 +261,8 @@ TEST_F(PartitaTest, TheRegistrationDateDialogOpensOnTheDate)
         EXPECT_TRUE(data);
         d->show();
         QApplication::processEvents();
+        // As wide as its title: the title bar shows it whole.
+        EXPECT_GE(d->width(), LarghezzaTitolo(d));
         EXPECT_EQ(d->focusWidget(), data);
         if (data) {
             EXPECT_EQ(data->selectedText(), data->text());
