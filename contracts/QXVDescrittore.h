@@ -29,11 +29,43 @@ struct QXVDescrittore {
     QString FiltroValore; // written between two "´"
     QString FiltroCampo;
     QList<QPair<QString, QString>> Posiziona; // column, value
+    // What the user reads as the form's caption ("Ricerca sottoconti"); when
+    // empty, the form names what it knows of the table (TitoloRicercaTabella).
+    QString Titolo;
 
     QString testo() const;
     // Reads a descriptor; false when the mandatory elements are missing.
     static bool leggi(const QString &testo, QXVDescrittore &d);
 };
+
+// The caption of a search of a table, in the words of its user ("Ricerca
+// clienti"); empty for a table not listed here.
+inline QString TitoloRicercaTabella(const QString &tabella)
+{
+    static const QList<QPair<const char *, const char *>> titoli{
+        {"PCONTI", "Ricerca piano dei conti"},
+        {"CAUSALI", "Ricerca causali contabili"},
+        {"CLIENTI", "Ricerca clienti"},
+        {"FORNITO", "Ricerca fornitori"},
+        {"PAGAMENT", "Ricerca pagamenti"},
+        {"REGIVA", "Ricerca registri IVA"},
+        {"CODIVA", "Ricerca codici IVA"},
+        {"CAUPAGC", "Ricerca causali pagamento clienti"},
+        {"CAUPAGF", "Ricerca causali pagamento fornitori"},
+        {"IVAMESI", "Ricerca liquidazioni IVA"},
+        {"CAURITA", "Ricerca causali ritenute d'acconto"},
+        {"BANCHE", "Ricerca banche"},
+        {"ZONE", "Ricerca zone"},
+        {"AGENTI", "Ricerca agenti"},
+        {"NAZIONI", "Ricerca nazioni"},
+        {"FRASISEGNALAZSCAD", "Ricerca frasi di segnalazione scadenze"},
+    };
+    const QString t = tabella.trimmed().toUpper();
+    for (const auto &x : titoli)
+        if (t == QLatin1String(x.first))
+            return QString::fromUtf8(x.second);
+    return QString();
+}
 
 // Name of the search form's library and of its entry point.
 inline constexpr const char *OrvaneLibreria = "Orvane.dll";
@@ -96,6 +128,8 @@ inline QString QXVDescrittore::testo() const
     if (ConFiltro)
         s += tag("Filtro", tag("Query", QStringLiteral("´") + FiltroValore + QStringLiteral("´"))
                                + tag("CampoFiltro", FiltroCampo));
+    if (!Titolo.isEmpty())
+        s += tag("Titolo", Titolo);
     if (!Posiziona.isEmpty()) {
         QString p;
         for (const auto &c : Posiziona)
@@ -129,6 +163,7 @@ inline bool QXVDescrittore::leggi(const QString &t, QXVDescrittore &d)
         }
     }
     elemento(corpo, "FocusIniziale", d.FocusIniziale);
+    elemento(corpo, "Titolo", d.Titolo);
     if (elemento(corpo, "CampiRitorno", v))
         d.CampiRitorno = elementi(v, "CampoRitorno");
     if (elemento(corpo, "Filtro", v)) {

@@ -164,6 +164,8 @@ QString ImportoMemorizzatoInTesto(const Importo &valore)
     return t;
 }
 
+QString ImportoMemorizzatoMostrato(const Importo &valore) { return valore.format(QStringLiteral("#,##0.00##")); }
+
 ControlloRitenuta ControllaImportoRitenuta(const QString &riferimento, const Importo &importo, const Importo &daPagare)
 {
     const QString euro = daPagare.format(QStringLiteral("###,###,##0.00"));

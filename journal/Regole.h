@@ -81,6 +81,10 @@ QString ImportoInTesto(const platform::Importo &valore);
 // trailing zeros ("800", "800,5", "1,015"): stored back unchanged, it is
 // what it was.
 QString ImportoMemorizzatoInTesto(const platform::Importo &valore);
+// A stored amount as an amount edit of the entry shows it: grouped by
+// thousands, to the cent and with the further decimals it holds
+// ("3.806,40", "1,015"); read back it is what it was.
+QString ImportoMemorizzatoMostrato(const platform::Importo &valore);
 
 // --- withholding check of a supplier payment ---------------------------------------
 

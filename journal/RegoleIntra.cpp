@@ -72,6 +72,11 @@ void ComponiRegistrazione(const ledger::TDataModuleQuadrel &dm, const Documento 
     p.Pagamento = lato.pagamento;
     if (doc.divisaScelta)
         p.Divisa = doc.divisa;
+    // Settled in the month it is registered in: the output VAT of the
+    // customer side offsets the input VAT of the purchase in one settlement,
+    // and both say so, as every other entry on a VAT register does.
+    p.AnnoCompLiqIva = doc.dataRegistrazione.year();
+    p.MeseCompLiqIva = doc.dataRegistrazione.month();
 
     r.Movimenti.push_back(riga(lato.conto, c.DaCliFor, doc.importo));
     if (c.MovimentaCPartita != 0)

@@ -86,6 +86,9 @@ QString ledger::TDataModuleQuadrel::DescrittoreRicerca(ledger::TipoRicerca tipo,
     for (const char *c : r.ritorno)
         d.CampiRitorno << QString::fromLatin1(c);
     if (tipo == ledger::TipoRicerca::Conto && tipoConto >= 0 && tipoConto <= 2) {
+        d.Titolo = tipoConto == 0   ? QStringLiteral("Ricerca mastri")
+                   : tipoConto == 1 ? QStringLiteral("Ricerca conti")
+                                    : QStringLiteral("Ricerca sottoconti");
         d.ConFiltro = true;
         d.FiltroValore = QString::number(TipoContoToInt(tipoConto));
         d.FiltroCampo = QStringLiteral("TIPO");

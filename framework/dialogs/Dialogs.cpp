@@ -2,6 +2,7 @@
 
 #include "framework/session/TTabXForm.h"
 #include "framework/widgets/Campi.h"
+#include "framework/widgets/LarghezzaTitolo.h"
 #include "framework/widgets/EditData.h"
 #include "platform/core/Formats.h"
 #include "platform/core/Paths.h"
@@ -241,6 +242,7 @@ TDataRegForm::TDataRegForm(QWidget *owner, TTabXForm *sessione) : QDialog(owner)
     connect(ButtonOk, &QPushButton::clicked, this, [this] { ui::guard([this] { ok(); }); });
     connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
     dialogs::CaricaIcona(this);
+    AllargaPerTitolo(this);
     // The dialog opens to type the date: the caret is in it, the proposed
     // date selected so that what is typed replaces it.
     SpeedButtonDataRegistrazione->setFocusPolicy(Qt::NoFocus);

@@ -346,6 +346,8 @@ bool TStQXVStampa2::Esegui(int azione, const QString &file, bool mostraRisultato
         }
         m_comunicazione.reset();
         if (finito && azione == 3) {
+            if (!TitoloStampa.isEmpty())
+                m_engine->PreviewTitle(TitoloStampa);
             m_engine->PreviewDisplay(Report, cartellaAnteprima, HandlePadre);
             m_engine->PreviewDeleteFiles(Report, cartellaAnteprima);
         }

@@ -179,19 +179,21 @@ void TPaginaPartitario::Inizializza(TPartitaForm *finestra, ledger::TDataModuleQ
     connect(ButtonStampa, &QPushButton::clicked, this, [this] { ui::guard([this] { Stampa(); }); });
     connect(GridPartitario->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this] { rigaCambiata(); });
-    connect(&Timer, &QTimer::timeout, this, [this] {
-        Timer.stop();
-        QString chiave;
-        if (!m_finestra || !QueryPartitario->isOpen())
-            return;
-        const int c = QueryPartitario->fieldIndex(QStringLiteral("CODICEINTERNOREG"));
-        const int r = GridPartitario->currentIndex().row();
-        if (c < 0 || r < 0 || r >= QueryPartitario->fetchedCount())
-            return;
-        chiave = QueryPartitario->row(r)[size_t(c)].toString();
-        if (!chiave.isEmpty())
-            ui::guard([&] { m_finestra->ImpostaRicercaRegistrazioneSingola(chiave); });
-    });
+    connect(&Timer, &QTimer::timeout, this, [this] { seguiRiga(); });
+}
+
+void TPaginaPartitario::seguiRiga()
+{
+    Timer.stop();
+    if (!m_finestra || !QueryPartitario->isOpen())
+        return;
+    const int c = QueryPartitario->fieldIndex(QStringLiteral("CODICEINTERNOREG"));
+    const int r = GridPartitario->currentIndex().row();
+    if (c < 0 || r < 0 || r >= QueryPartitario->fetchedCount())
+        return;
+    const QString chiave = QueryPartitario->row(r)[size_t(c)].toString();
+    if (!chiave.isEmpty())
+        ui::guard([&] { m_finestra->ImpostaRicercaRegistrazioneSingola(chiave); });
 }
 
 grid::QXVDataset::RowGenerator TPaginaPartitario::righeInMemoria(const grid::QXVDataset &ds) const
@@ -322,6 +324,23 @@ void TPaginaPartitario::Mostra()
     const ledger::TPartitario &p = *mostrato;
     QueryPartitario->close();
     QueryPartitario->open();
+    // The entry beside the card is the current row's from the first moment:
+    // the row of the entry shown until now when the card holds it (F8 from
+    // that entry), else the first. A window opened on an account by another
+    // one shows the entry of the row it stands on, not the last one typed.
+    const int c = QueryPartitario->fieldIndex(QStringLiteral("CODICEINTERNOREG"));
+    if (m_finestra && c >= 0 && QueryPartitario->fetchedCount() > 0) {
+        // The list is on the entry shown (the current row of the list).
+        const QString mostrata = m_finestra->RigaCorrente().testo(QStringLiteral("CODICEINTERNO")).trimmed();
+        int riga = 0;
+        for (int r = 0; r < QueryPartitario->fetchedCount() && !mostrata.isEmpty(); ++r)
+            if (QueryPartitario->row(r)[size_t(c)].toString() == mostrata) {
+                riga = r;
+                break;
+            }
+        GridPartitario->setCurrentIndex(GridPartitario->model()->index(riga, 0));
+        seguiRiga();
+    }
     QString conto = p.Conto, descrizione;
     ui::guard([&] { m_dm->DecodificaConto(conto, descrizione); });
     Pagina1_Partitari_LabelConto->setText(conto + QLatin1Char(' ') + descrizione);

@@ -80,6 +80,8 @@ public:
 
 private:
     void rigaCambiata();
+    // The entry list follows the current ledger row (its entry, alone).
+    void seguiRiga();
     // The card's rows for the dataset's statement when it reads the shown
     // session in card order; empty otherwise.
     grid::QXVDataset::RowGenerator righeInMemoria(const grid::QXVDataset &ds) const;

@@ -29,6 +29,7 @@
 #include <QFontMetrics>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -137,6 +138,13 @@ TPartitaEdit2Frame::TPartitaEdit2Frame(QWidget *parent) : QWidget(parent)
     EditAnnoCompLiqIva = CampoTesto(this, "EditAnnoCompLiqIva", false, 0, 4);
     auto *bMese = PulsanteComando(this, "ButtonMeseCompLiqIva", QStringLiteral("Mese"));
     EditMeseCompLiqIva = CampoTesto(this, "EditMeseCompLiqIva", false, 0, 2);
+    // A year of four digits and a month of two, as the store takes them.
+    EditAnnoCompLiqIva->setMaxLength(4);
+    EditMeseCompLiqIva->setMaxLength(2);
+    EditAnnoCompLiqIva->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), EditAnnoCompLiqIva));
+    EditMeseCompLiqIva->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,2}")), EditMeseCompLiqIva));
     ButtonNProtocollo = PulsanteComando(this, "ButtonNProtocollo", QStringLiteral("N. Pro&t."));
     EditNProtocollo = CampoTesto(this, "EditNProtocollo", true, 0, 7);
     fila(ButtonRegIva, {EditTipoRegIva, EditNRegIva, LabelCompLiqIva, bAnno, EditAnnoCompLiqIva, bMese,
@@ -160,7 +168,7 @@ TPartitaEdit2Frame::TPartitaEdit2Frame(QWidget *parent) : QWidget(parent)
     auto *bImp = PulsanteComando(this, "ButtonImporto", QStringLiteral("Importo"));
     EditImporto = CampoTesto<TEditVirgola>(this, "EditImporto", false, 0, 14);
     EditImporto->setAlignment(Qt::AlignRight);
-    ButtonImponibile = PulsanteComando(this, "ButtonImponibile", QStringLiteral("Imponibile"));
+    ButtonImponibile = PulsanteComando(this, "ButtonImponibile", QStringLiteral("Imponi&bile"));
     EditImponibile = CampoTesto<TEditVirgola>(this, "EditImponibile", false, 0, 14);
     EditImponibile->setAlignment(Qt::AlignRight);
     fila(bImp, {EditImporto, ButtonImponibile, EditImponibile});
@@ -200,6 +208,11 @@ TPartitaEdit2Frame::TPartitaEdit2Frame(QWidget *parent) : QWidget(parent)
     for (QPushButton *b : {ButtonDataNRegistrazione, ButtonCausale, ButtonRegIva, bAnno, bMese, ButtonNProtocollo,
                            ButtonImponibile, ButtonPersona, ButtonEdita, ButtonPagamento})
         b->setFocusPolicy(Qt::NoFocus);
+    // The VAT period is typed, when at all, once the header is: Tab reaches
+    // it after the last field of the header, not before the document date
+    // (the caret goes there from the reason, and Tab would never come back).
+    QWidget::setTabOrder(EditCambio, EditAnnoCompLiqIva);
+    QWidget::setTabOrder(EditAnnoCompLiqIva, EditMeseCompLiqIva);
     // What the reason shows or hides keeps its place (the rows do not move).
     TieniPosto({ButtonRegIva, EditTipoRegIva, EditNRegIva, LabelCompLiqIva, bAnno, EditAnnoCompLiqIva, bMese,
                 EditMeseCompLiqIva, ButtonNProtocollo, EditNProtocollo, bDataDoc, EditDataDoc, bNDoc, EditNDoc,
@@ -244,6 +257,9 @@ TPartitaEdit2Frame::TPartitaEdit2Frame(QWidget *parent) : QWidget(parent)
                              {"00000000000", 25, 180, "-999.999.999,99", 160});
     GridMovimenti1->setItemDelegateForColumn(C1Descrizione,
                                              new DelegatoLunghezza(LunghezzaDescrizioneRiga, GridMovimenti1));
+    // The account's description takes the room the grid has left: no
+    // description is cut while the grid shows empty space beside it.
+    GridMovimenti1->horizontalHeader()->setSectionResizeMode(C1DescrizioneConto, QHeaderView::Stretch);
     vm->addWidget(GridMovimenti1, 3);
     vm->addWidget(new QLabel(QStringLiteral("Movimenti: sezione IVA"), PanelMovimenti));
     GridMovimenti2 = tabella(PanelMovimenti, "GridMovimenti2",
@@ -447,8 +463,9 @@ void TPartitaEdit2Frame::SettaPerEditazione(const TRigaCorrente &riga)
     EditNDoc->setText(c.NumeroDocumento ? riga.testo("NDOCUMENTO") : QString());
     auto importo = [&](const char *col) {
         const QVariant v = riga.valore(col);
-        // Its own decimals: an entry stored again unchanged keeps its amounts.
-        return v.isNull() ? QString() : journal::ImportoMemorizzatoInTesto(db::toImporto(v));
+        // Its own decimals: an entry stored again unchanged keeps its amounts;
+        // grouped and to the cent, as the view page shows it.
+        return v.isNull() ? QString() : journal::ImportoMemorizzatoMostrato(db::toImporto(v));
     };
     EditImporto->setText(importo("IMPORTO"));
     EditImponibile->setText(c.Imponibile ? importo("IMPONIBILE") : QString());

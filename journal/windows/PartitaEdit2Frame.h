@@ -168,6 +168,8 @@ private:
     QString m_note;
     QString m_contoErarioAcq, m_contoErarioVen;
     int m_scrivendo = 0;
+    // The field an Enter was last pressed in (its release acts there only).
+    QObject *m_invioPremutoIn = nullptr;
     // The entry's header as stored: the columns this page does not show
     // (document line and id, print mark, subject flag, item number) are
     // written back with the page's own by the registration writer.

@@ -545,11 +545,18 @@ bool TPartitaEdit2Frame::tastoGriglia2(int key, Qt::KeyboardModifiers m)
 
 bool TPartitaEdit2Frame::eventFilter(QObject *o, QEvent *e)
 {
+    const auto invio = [](const QKeyEvent *k) { return k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter; };
     if (e->type() == QEvent::KeyPress) {
         auto *k = static_cast<QKeyEvent *>(e);
         if ((o == GridMovimenti1 || o == GridMovimenti2) && k->key() == Qt::Key_Tab &&
             (k->modifiers() & Qt::ControlModifier))
             return true;
+        // The reason and the subject act when Enter is let go, and only on
+        // an Enter pressed in them: the release of an Enter that closed a
+        // dialog (the registration date's) reaches the field the focus
+        // returns to, which the user never pressed it in.
+        if ((o == EditCausale || o == EditPersona) && invio(k) && !k->isAutoRepeat())
+            m_invioPremutoIn = o;
     }
     if (e->type() == QEvent::KeyRelease) {
         auto *k = static_cast<QKeyEvent *>(e);
@@ -558,14 +565,20 @@ bool TPartitaEdit2Frame::eventFilter(QObject *o, QEvent *e)
             ui::guard([&] { fatto = tastoGriglia1(k->key(), k->modifiers()); });
         else if (o == GridMovimenti2)
             ui::guard([&] { fatto = tastoGriglia2(k->key(), k->modifiers()); });
-        else if (o == EditCausale && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)) {
+        else if ((o == EditCausale || o == EditPersona) && invio(k) && m_invioPremutoIn != o)
+            fatto = true; // pressed elsewhere: nothing to do here
+        else if (o == EditCausale && invio(k)) {
+            if (!k->isAutoRepeat())
+                m_invioPremutoIn = nullptr;
             ui::guard([this] { AgganciaCausale(EditCausale->text()); });
             // A hooked reason has already put the caret on the first field
             // it shows: moving on once more would skip that field.
             if (EditCausale->hasFocus())
                 focusNextChild();
             fatto = true;
-        } else if (o == EditPersona && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)) {
+        } else if (o == EditPersona && invio(k)) {
+            if (!k->isAutoRepeat())
+                m_invioPremutoIn = nullptr;
             ui::guard([this] { invioPersona(); });
             fatto = true;
         }

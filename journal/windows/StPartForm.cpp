@@ -3,6 +3,7 @@
 #include "framework/dialogs/Dialogs.h"
 #include "framework/session/TTabXForm.h"
 #include "framework/util/ConvertiCSV.h"
+#include "framework/widgets/LarghezzaTitolo.h"
 #include "journal/windows/ComandiStampa.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "platform/core/Paths.h"
@@ -84,6 +85,7 @@ TStPartForm::TStPartForm(QWidget *owner, const ledger::TPartitario &partitario, 
 
     adjustSize();
     setFixedSize(sizeHint());
+    AllargaPerTitolo(this);
     if (QScreen *scr = QGuiApplication::primaryScreen())
         move(scr->availableGeometry().center() - rect().center());
 }

@@ -2,6 +2,8 @@
 #include "ledger/windows/CampiRegIva.h"
 
 #include "framework/grid/QXVDataset.h"
+#include "framework/grid/TQXVGrid.h"
+#include "ledger/windows/DelegatoSiNo.h"
 #include "framework/session/TTabXForm.h"
 #include "framework/widgets/Campi.h"
 #include "ledger/RegistriIva.h"
@@ -45,6 +47,9 @@ TRegIvaForm::TRegIvaForm(TDataModuleQuadrel *dm, QWidget *parent) : tablewindows
     connect(FrameRegIvaEdit1_1->ButtonCheckUltimoProtocollo, &QPushButton::clicked, this,
             [this] { ui::guard([this] { CheckUltimoProtocollo(); }); });
     Inizializzazione(FrameRegIvaEdit1_1, FrameRegIvaEdit2_1);
+    // The intra-EU mark reads as the edit page's check box says it.
+    if (Griglia)
+        Griglia->setItemDelegate(new DelegatoSiNo({QStringLiteral("REGISTROINTRA")}, Griglia));
 }
 
 bool TRegIvaForm::Blocca(const QString &chiave, bool blocca)

@@ -126,7 +126,7 @@ TCliForForm::TCliForForm(QWidget *parent, TTabXForm *sessione, bool clienti)
         connect(f2->Pagina1->ButtonConto, &QPushButton::clicked, this, [this] { ui::guard([this] { Conto(); }); });
         return f2;
     });
-    NotebookEdit->setTabText(1, clienti ? "Editazione" : "Inserimento");
+    NotebookEdit->setTabText(1, "Editazione"); // one caption for both kinds of party
     resize(1340, 680);
 
     connect(f1->Pagina1->Copiaclienteinritaglio1, &QAction::triggered, this,

@@ -95,7 +95,7 @@ TFrameCliForEdit1::TFrameCliForEdit1(QWidget *parent, bool clienti) : tablewindo
     l->removeWidget(ButtonEdit);
     l->insertWidget(1, ButtonEdit);
     ButtonRicerche = aggiungiPulsante(PanelPulsanti, "ButtonRicerche", "&Ricerche", 3);
-    ButtonQRCode = aggiungiPulsante(PanelPulsanti, "ButtonQRCode", clienti ? "Qr Code" : "Qr code", 4);
+    ButtonQRCode = aggiungiPulsante(PanelPulsanti, "ButtonQRCode", "Qr Code", 4);
     int pos = 5;
     if (clienti)
         ButtonFileCliente = aggiungiPulsante(PanelPulsanti, "ButtonFileCliente", "File Cliente", pos++);

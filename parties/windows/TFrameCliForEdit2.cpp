@@ -37,7 +37,7 @@ TFrameCliForEdit2::TFrameCliForEdit2(QWidget *parent, bool clienti) : tablewindo
     NoteBookEditazione = new QTabWidget(Contenuto);
     NoteBookEditazione->setObjectName("NoteBookEditazione");
     NoteBookEditazione->setTabPosition(QTabWidget::South);
-    // The page's fields scroll; its buttons (account, IBAN, ...) stay below them.
+    // The page's fields scroll; its buttons (account, IBAN, ...) stay in view.
     auto *pagina = new QWidget(NoteBookEditazione);
     pagina->setObjectName("PaginaEditazione1");
     auto *pv = new QVBoxLayout(pagina);
@@ -48,8 +48,13 @@ TFrameCliForEdit2::TFrameCliForEdit2(QWidget *parent, bool clienti) : tablewindo
     area->setWidget(Pagina1);
     Pagina1->installEventFilter(area);
     pv->addWidget(area, 1);
-    pv->addWidget(Pagina1->BarraPulsanti);
     NoteBookEditazione->addTab(pagina, "Pagina 1");
+    // The page's buttons stand beside the tabs, in a row the tabs take
+    // anyway: below the fields they took a row of the page's own, and the
+    // fields' last row (creation, last update) went out of sight.
+    NoteBookEditazione->setCornerWidget(Pagina1->BarraPulsanti, Qt::BottomRightCorner);
+    connect(NoteBookEditazione, &QTabWidget::currentChanged, Pagina1->BarraPulsanti,
+            [this, pagina] { Pagina1->BarraPulsanti->setVisible(NoteBookEditazione->currentWidget() == pagina); });
     PaginaPagina2 = new QWidget(NoteBookEditazione);
     PaginaPagina2->setObjectName("PaginaEditazione2");
     Pagina2 = inArea<TFramePagina2Edit2>(PaginaPagina2, clienti);

@@ -61,13 +61,24 @@ TFramePagina1Edit1::TFramePagina1Edit1(QWidget *parent, bool clienti) : Pagina1B
     riga->addWidget(ButtonJyxPhoto);
     connect(ButtonJyxPhoto, &QPushButton::clicked, this, [this] { ui::guard([this] { ButtonJyxPhotoClick(); }); });
     if (!clienti) {
+        // The regime is read here as its description, in the place of the
+        // list the edit page shows beside its caption.
         StaticRegimeFiscale = descrizione(this, "StaticRegimeFiscale");
-        riga->addWidget(StaticRegimeFiscale, 1);
+        if (auto *k = qobject_cast<QComboBox *>(controllo("REGIMEFISCALE"))) {
+            const int posto = g->indexOf(k);
+            int r = 0, c = 0, rs = 1, cs = 1;
+            if (posto >= 0)
+                g->getItemPosition(posto, &r, &c, &rs, &cs);
+            g->removeWidget(k);
+            k->setVisible(false);
+            if (posto >= 0)
+                g->addWidget(StaticRegimeFiscale, r, c, rs, cs);
+            else
+                riga->addWidget(StaticRegimeFiscale, 1);
+        }
         ButtonDatiRitenuteAcconto = new QPushButton(QStringLiteral("Dati per ritenute d'&acconto"), this);
         ButtonDatiRitenuteAcconto->setObjectName("ButtonDatiRitenuteAcconto");
         riga->addWidget(ButtonDatiRitenuteAcconto);
-        if (auto *k = qobject_cast<QComboBox *>(controllo("REGIMEFISCALE")))
-            k->setVisible(false);
     }
     riga->addStretch(1);
     g->addLayout(riga, righe, 0, 1, 6);

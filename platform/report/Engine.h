@@ -76,6 +76,9 @@ public:
 
     virtual int PreviewSetTempPath(const QString &path) = 0;
     virtual int PreviewDisplay(const QString &project, const QString &folder, QWidget *parent) = 0;
+    // What the preview window's caption names (the print's title); without
+    // it, the template's name.
+    virtual void PreviewTitle(const QString &title) { Q_UNUSED(title); }
     virtual int PreviewDeleteFiles(const QString &project, const QString &folder) = 0;
 
     // File chooser for a project: `buffer` holds the proposed path on entry

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <utility>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -273,7 +275,9 @@ int QtEngine::PreviewDisplay(const QString &project, const QString &, QWidget *p
 {
     if (!m_preview)
         return ll::Ok;
-    auto *dlg = new PreviewDialog(*m_preview, QFileInfo(project).completeBaseName(), parent);
+    // The title is the one of this print only.
+    const QString titolo = std::exchange(m_titoloAnteprima, QString());
+    auto *dlg = new PreviewDialog(*m_preview, titolo.isEmpty() ? QFileInfo(project).completeBaseName() : titolo, parent);
     ui::execModal(dlg);
     delete dlg;
     return ll::Ok;

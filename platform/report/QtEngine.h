@@ -42,6 +42,7 @@ public:
     int XSetParameter(int extensionType, const QString &extension, const QString &key, const QString &value) override;
     int PreviewSetTempPath(const QString &path) override;
     int PreviewDisplay(const QString &project, const QString &folder, QWidget *parent) override;
+    void PreviewTitle(const QString &title) override { m_titoloAnteprima = title; }
     int PreviewDeleteFiles(const QString &project, const QString &folder) override;
     int SelectFileDlgTitleEx(QWidget *parent, const QString &title, int type, QString &buffer) override;
     int DefineLayout(QWidget *parent, const QString &title, int type, const QString &project) override;
@@ -86,6 +87,7 @@ private:
     // No printer installed: the PDF file the user chose in its place.
     QString m_pdfInveceDellaStampante;
     std::unique_ptr<Document> m_preview;
+    QString m_titoloAnteprima;
     int m_lastPages = 0;
 };
 

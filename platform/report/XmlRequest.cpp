@@ -323,6 +323,8 @@ bool runXmlRequest(const XmlRequest &q, Engine &e)
     int endResult = e.PrintEnd(0);
     check(e, endResult);
     if (dest == ll::DestPreview) {
+        if (!q.title.isEmpty())
+            e.PreviewTitle(q.title);
         e.PreviewDisplay(project, QString(), nullptr);
         e.PreviewDeleteFiles(project, QString());
     }

@@ -207,7 +207,9 @@ void TAcqFtElCliForm::Inizializzazione()
     for (int c = 0; c < NumeroColonne; ++c)
         GridAnteprima->setColumnWidth(c, larghezze[c]);
     ButtonAcquisisci->setEnabled(false);
-    resize(1100, 680);
+    // As wide as the screen allows: the columns up to the amounts show
+    // without scrolling (the status, last, takes what is left).
+    resize(1340, 680);
     if (m_dm->Connesso()) {
         QLineEdit *edit[5] = {EditPercorso, EditCausale, EditCliente, EditCodIVA_N4, EditCodIVA_N1};
         for (int i = 0; i < 5; ++i)

@@ -35,7 +35,11 @@ QXVRicercheForm::QXVRicercheForm(db::Database &archivio, const QXVDescrittore &d
     : QDialog(parent), m_db(archivio), m_d(d), m_utente(utente)
 {
     setObjectName(QStringLiteral("QXVRicercheForm"));
-    setWindowTitle(QStringLiteral("Ricerca - ") + d.NomeTabella);
+    // What is searched, as the caller says it or as the table is known.
+    QString titolo = d.Titolo.isEmpty() ? TitoloRicercaTabella(d.NomeTabella) : d.Titolo;
+    if (titolo.isEmpty())
+        titolo = QStringLiteral("Ricerca - ") + d.NomeTabella;
+    setWindowTitle(titolo);
     resize(640, 420);
 
     for (const auto &c : d.CampiRic)

@@ -244,6 +244,24 @@ TEST_F(WindowSizeTest, TheJournalListKeepsItsDatesInSightAndItsLedgerPageShowsWh
     EXPECT_EQ(g->horizontalScrollBar()->value(), 0);
     ASSERT_TRUE(w->PosizionaRiga(5));
     EXPECT_EQ(g->horizontalScrollBar()->value(), 0);
+    // The columns a bookkeeper reads at once stand in view, whole, with
+    // nothing to scroll sideways for.
+    auto inVista = [](grid::TQXVGrid *griglia, const QStringList &campi) {
+        const auto *m = qobject_cast<const grid::QXVGridModel *>(griglia->model());
+        const QHeaderView *hh = griglia->horizontalHeader();
+        for (const QString &campo : campi) {
+            int c = -1;
+            for (int k = 0; k < m->columnCount(); ++k)
+                if (m->fieldName(k).compare(campo, Qt::CaseInsensitive) == 0)
+                    c = k;
+            ASSERT_GE(c, 0) << campo.toStdString();
+            EXPECT_FALSE(hh->isSectionHidden(c)) << campo.toStdString();
+            EXPECT_GE(hh->sectionViewportPosition(c), 0) << campo.toStdString();
+            EXPECT_LE(hh->sectionViewportPosition(c) + hh->sectionSize(c), griglia->viewport()->width())
+                << griglia->objectName().toStdString() << ": " << campo.toStdString();
+        }
+    };
+    inVista(g, {"DATAREGISTRAZIONE", "NREGISTRAZIONE", "IMPORTO"});
     // The ledger page on the demo's customer, supplier, bank and VAT accounts.
     for (const char *conto : {"05001000001", "12001000002", "06001000001", "05002000001"}) {
         SCOPED_TRACE(conto);
@@ -253,6 +271,7 @@ TEST_F(WindowSizeTest, TheJournalListKeepsItsDatesInSightAndItsLedgerPageShowsWh
         ASSERT_TRUE(p->isVisibleTo(w));
         EXPECT_GT(p->model()->rowCount(), 0);
         titoliLeggibili(p);
+        inVista(p, {"DARE", "AVERE", "SALDOPROG"});
     }
     EXPECT_UI_CLEAN(script);
 }

@@ -655,6 +655,20 @@ TEST_F(AcquisizioneTest, FinestraAnteprimaEAcquisizione)
     EXPECT_EQ(w->GridAnteprima->item(0, posting::TAcqFtElCliForm::ColTotaleDocumento)->text(),
               platform::Importo(102).format(",0.00"));
     EXPECT_TRUE(w->MemoRiepilogo->toPlainText().contains("Nessun documento riconosciuto nel file \"Leggimi.xml\""));
+    // At the window's own size the amounts show whole, with nothing to scroll.
+    w->show();
+    QApplication::processEvents();
+    EXPECT_LE(w->width(), 1366);
+    for (int c : {int(posting::TAcqFtElCliForm::ColTotaleDocumento), int(posting::TAcqFtElCliForm::ColImportoN1),
+                  int(posting::TAcqFtElCliForm::ColImportoN4)}) {
+        SCOPED_TRACE(c);
+        QTableWidget *g = w->GridAnteprima;
+        EXPECT_GE(g->columnViewportPosition(c), 0);
+        EXPECT_LE(g->columnViewportPosition(c) + g->columnWidth(c), g->viewport()->width());
+        for (int r = 0; r < g->rowCount(); ++r)
+            if (g->item(r, c))
+                EXPECT_LE(g->fontMetrics().horizontalAdvance(g->item(r, c)->text()) + 6, g->columnWidth(c));
+    }
     EXPECT_TRUE(w->ButtonAcquisisci->isEnabled());
     // QUADREL_SCREENSHOT=file.png: the window as the preview left it.
     if (qEnvironmentVariableIsSet("QUADREL_SCREENSHOT")) {

@@ -233,6 +233,9 @@ TEST_F(GridPrint, OptionsDialogThroughThePopup)
         f->CheckNumeraPagine->setChecked(true);
         // The preview opens inside the print service.
         script.expectModal("ReportPreview", [&](QDialog *p) {
+            // Named by the print's title, not by its template's file.
+            EXPECT_FALSE(p->windowTitle().contains("GridPrint") || p->windowTitle().contains(".lst"))
+                << p->windowTitle().toStdString();
             const QList<QLabel *> labels = p->findChildren<QLabel *>();
             bool pagina = false;
             for (QLabel *l : labels)

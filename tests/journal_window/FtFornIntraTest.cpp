@@ -670,7 +670,17 @@ TEST_F(FtFornIntraTest, OkWritesTheThreeRegistrationsTheProtocolsAndTheInstalmen
                      {vendita})
                   .toString(),
               "V1|1");
+    // Purchase and compensating sale are settled in the registration's
+    // month, and say so; the transfer is on no VAT register.
+    for (int chiave : {acquisto, vendita})
+        EXPECT_EQ(scalar("SELECT COALESCE(ANNOCOMPLIQIVA, '-') || '/' || COALESCE(MESECOMPLIQIVA, '-') FROM PNOTA "
+                         "WHERE CODICEINTERNO=?",
+                         {chiave})
+                      .toString(),
+                  "2026/12")
+            << chiave;
     const int giro = scalar("SELECT CODICEINTERNO FROM PNOTA WHERE CAUSALE=7").toInt();
+    EXPECT_TRUE(scalar("SELECT ANNOCOMPLIQIVA FROM PNOTA WHERE CODICEINTERNO=?", {giro}).isNull());
     EXPECT_EQ(righeStored(giro), "12001000001 D 220; 30001000001 D 1000; 05001000001 A 1220");
     EXPECT_EQ(scalar("SELECT DESCRIZIONESUPPLEMENTARE FROM PNOTA WHERE CODICEINTERNO=?", {giro}).toString(), "GIRO CONTO");
     EXPECT_NEAR(scalar("SELECT CAMBIO FROM PNOTA WHERE CODICEINTERNO=?", {giro}).toDouble(), 1.5, 1e-6);

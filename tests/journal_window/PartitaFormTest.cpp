@@ -27,6 +27,7 @@
 #include "tests/support/Registrazioni.h"
 
 #include "framework/widgets/EditData.h"
+#include "framework/widgets/LarghezzaTitolo.h"
 #include "ledger/TPartitario.h"
 
 #include <QApplication>
@@ -259,6 +260,8 @@ TEST_F(PartitaTest, TheRegistrationDateDialogOpensOnTheDate)
         EXPECT_TRUE(data);
         d->show();
         QApplication::processEvents();
+        // As wide as its title: the title bar shows it whole.
+        EXPECT_GE(d->width(), LarghezzaTitolo(d));
         EXPECT_EQ(d->focusWidget(), data);
         if (data) {
             EXPECT_EQ(data->selectedText(), data->text());
@@ -268,6 +271,103 @@ TEST_F(PartitaTest, TheRegistrationDateDialogOpensOnTheDate)
     });
     w->FramePartitaEdit2_1->ButtonDataNRegistrazione->click();
     EXPECT_TRUE(visto);
+    w->Annulla();
+    EXPECT_UI_CLEAN(script);
+}
+
+// The registration date's dialog closed with Enter: the dialog takes the
+// press, the release reaches the reason the focus returns to. That release
+// hooks nothing and moves nothing: the reason typed next lands in the reason.
+TEST_F(PartitaTest, TheEnterThatClosesTheDateDialogLeavesTheCaretInTheReason)
+{
+    auto w = apri();
+    w->activateWindow();
+    w->Nuovo();
+    ASSERT_EQ(w->ModoCorrente(), journal::TPartitaForm::Inserimento);
+    auto *f = w->FramePartitaEdit2_1;
+    QApplication::processEvents();
+    f->EditCausale->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), f->EditCausale);
+    auto invio = [](QWidget *o, QEvent::Type tipo) {
+        QKeyEvent e(tipo, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(o, &e);
+    };
+    script.expectModal("TDataRegForm", [](QDialog *) { return int(QDialog::Accepted); });
+    f->ButtonDataNRegistrazione->click();
+    invio(f->EditCausale, QEvent::KeyRelease); // the release of the Enter that closed it
+    EXPECT_EQ(QApplication::focusWidget(), f->EditCausale);
+    EXPECT_TRUE(f->EditCausale->isEnabled());
+
+    // Enter pressed in the reason hooks it as before.
+    f->EditCausale->setText("2");
+    invio(f->EditCausale, QEvent::KeyPress);
+    invio(f->EditCausale, QEvent::KeyRelease);
+    EXPECT_EQ(f->EditDescrizioneCausale->text(), "Fattura di acquisto");
+    EXPECT_EQ(QApplication::focusWidget(), f->EditDataDoc);
+    // And the subject's code is padded only on an Enter pressed in it.
+    f->EditPersona->setFocus();
+    f->EditPersona->setText("1");
+    invio(f->EditPersona, QEvent::KeyRelease);
+    EXPECT_EQ(f->EditPersona->text(), "1");
+    invio(f->EditPersona, QEvent::KeyPress);
+    invio(f->EditPersona, QEvent::KeyRelease);
+    EXPECT_EQ(f->EditPersona->text(), "0001");
+    w->Annulla();
+    EXPECT_UI_CLEAN(script);
+}
+
+// The header's commands and fields are reached by keyboard: the taxable
+// amount is split from the total by its Alt letter, Tab goes on from the
+// header's last field to the VAT period's year and month, which take no
+// more than four and two digits.
+TEST_F(PartitaTest, TheTaxableSplitAndTheVatPeriodAreReachedByKeyboard)
+{
+    auto w = apri();
+    w->activateWindow();
+    w->Nuovo();
+    ASSERT_EQ(w->ModoCorrente(), journal::TPartitaForm::Inserimento);
+    auto *f = w->FramePartitaEdit2_1;
+    QApplication::processEvents();
+    f->EditCausale->setText("2");
+    ASSERT_TRUE(f->AgganciaCausale("2"));
+    QApplication::processEvents();
+    EXPECT_EQ(qt::detail::mnemonico(f->ButtonImponibile->text()),
+              QKeySequence(QKeyCombination(Qt::AltModifier, Qt::Key_B)));
+    EXPECT_EQ(qt::acceleratoriDoppi(w.get()), QStringList());
+    f->EditImporto->setText("122");
+    f->ButtonImponibile->click(); // what its Alt letter does
+    EXPECT_EQ(f->EditImponibile->text(), "100");
+
+    auto tab = [](QWidget *o) {
+        for (auto tipo : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent e(tipo, Qt::Key_Tab, Qt::NoModifier);
+            QApplication::sendEvent(o, &e);
+        }
+    };
+    f->EditPagamento->setFocus();
+    QStringList visti;
+    for (int i = 0; i < 8 && QApplication::focusWidget(); ++i) {
+        visti << QApplication::focusWidget()->objectName();
+        if (QApplication::focusWidget() == f->EditMeseCompLiqIva)
+            break;
+        tab(QApplication::focusWidget());
+    }
+    EXPECT_TRUE(visti.contains("EditAnnoCompLiqIva")) << visti.join(' ').toStdString();
+    EXPECT_EQ(visti.back(), "EditMeseCompLiqIva") << visti.join(' ').toStdString();
+    EXPECT_FALSE(visti.contains("EditDataDoc")) << visti.join(' ').toStdString();
+
+    for (QLineEdit *e : {f->EditAnnoCompLiqIva, f->EditMeseCompLiqIva}) {
+        e->clear();
+        e->setFocus();
+        for (QChar c : QStringLiteral("2026x")) {
+            for (auto tipo : {QEvent::KeyPress, QEvent::KeyRelease}) {
+                QKeyEvent k(tipo, int(c.toUpper().unicode()), Qt::NoModifier, QString(c));
+                QApplication::sendEvent(e, &k);
+            }
+        }
+    }
+    EXPECT_EQ(f->EditAnnoCompLiqIva->text(), "2026");
+    EXPECT_EQ(f->EditMeseCompLiqIva->text(), "20");
     w->Annulla();
     EXPECT_UI_CLEAN(script);
 }
@@ -555,7 +655,7 @@ TEST_F(PartitaTest, AnEntryEditedAndStoredAgainKeepsItsAmountsExactly)
         int chiave;
         const char *importo, *imponibile;
     };
-    for (const Caso &c : {Caso{900, "1,015", "2,0001"}, Caso{901, "100", ""}}) {
+    for (const Caso &c : {Caso{900, "1,015", "2,0001"}, Caso{901, "100,00", ""}}) {
         SCOPED_TRACE(c.chiave);
         const platform::Importo importo = esatto("IMPORTO", c.chiave), imponibile = esatto("IMPONIBILE", c.chiave);
         ASSERT_TRUE(w->Posiziona(QString::number(c.chiave)));
@@ -2414,6 +2514,50 @@ TEST_F(PartitaTest, LedgerGridShowsTheCardFromMemoryAndWritesItForWhatReadsTheTa
     EXPECT_EQ(allaStampa, 3);
     EXPECT_TRUE(w->close());
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PARTITARI").toInt(), 0);
+    EXPECT_UI_CLEAN(script);
+}
+
+// The entry beside a ledger card is the entry of the card's current row from
+// the moment the card shows: the row of the entry shown until then when the
+// card holds it, else the first row (a window opened on an account by
+// another one showed the last entry of the list until a row was clicked).
+TEST_F(PartitaTest, TheLedgerCardShowsBesideItTheEntryOfItsCurrentRow)
+{
+    registrazione(900, QDate(2024, 5, 2));
+    registrazione(901, QDate(2024, 5, 3));
+    sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO, CAUSALE, IMPORTO) "
+        "VALUES (902, '2024-05-04', 1, 'C', 7, 50)");
+    sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE, CODICEIVA) "
+        "VALUES (902, 1, '05001000001', 'D', 50, 0)");
+    sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE, CODICEIVA) "
+        "VALUES (902, 2, '30001000001', 'A', 50, 0)");
+    auto w = apri();
+    auto *p = w->PaginaPartitario;
+    auto riga = [&] {
+        const int c = p->QueryPartitario->fieldIndex("CODICEINTERNOREG");
+        const int r = p->GridPartitario->currentIndex().row();
+        return r < 0 || c < 0 ? QString() : p->QueryPartitario->row(r)[size_t(c)].toString();
+    };
+    auto mostrata = [&] {
+        w->FramePartitaEdit1_1->EseguiPendenti();
+        return w->FramePartitaEdit1_1->EditCodiceInterno->text();
+    };
+    p->EditDataInizio->clear(); // the whole card
+    // Shown: an entry the card holds, its second row.
+    posiziona(*w, 901);
+    ASSERT_TRUE(w->CaricaPartitario("06002000001")) << script.failures().join("\n").toStdString();
+    EXPECT_EQ(riga(), "901");
+    EXPECT_EQ(mostrata(), "901");
+    EXPECT_EQ(w->RigheLista(), 1);
+    w->TornaARegistrazioni();
+    // Shown: an entry the card does not hold: the first row's entry.
+    w->AnnullaSelezione();
+    posiziona(*w, 902);
+    ASSERT_EQ(mostrata(), "902");
+    ASSERT_TRUE(w->CaricaPartitario("06002000001"));
+    EXPECT_EQ(riga(), "900");
+    EXPECT_EQ(mostrata(), "900");
+    w->close();
     EXPECT_UI_CLEAN(script);
 }
 

@@ -104,6 +104,16 @@ TEST(RigheTest, AmountsTypedWithTheDecimalComma)
     for (const auto &[scalato, testo] : std::vector<std::pair<std::int64_t, QString>>{
              {8000000, "800"}, {8005000, "800,5"}, {819700, "81,97"}, {10150, "1,015"}, {-1, "-0,0001"}, {0, "0"}})
         EXPECT_EQ(ImportoMemorizzatoInTesto(platform::Importo::fromScaled(scalato)), testo) << testo.toStdString();
+    // As the edit shows it: grouped, to the cent, its further decimals kept,
+    // and read back as it was.
+    for (const auto &[scalato, testo] : std::vector<std::pair<std::int64_t, QString>>{
+             {38064000, "3.806,40"}, {8000000, "800,00"}, {10150, "1,015"}, {-1, "-0,0001"}, {0, "0,00"},
+             {12345678912345, "1.234.567.891,2345"}}) {
+        EXPECT_EQ(ImportoMemorizzatoMostrato(platform::Importo::fromScaled(scalato)), testo) << testo.toStdString();
+        platform::Importo letto;
+        EXPECT_TRUE(LeggiImporto(testo, letto)) << testo.toStdString();
+        EXPECT_EQ(letto, platform::Importo::fromScaled(scalato)) << testo.toStdString();
+    }
 
     // Exact: what a double cannot hold is read as typed.
     platform::Importo a, b, c;

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QFile>
 #include <QLineEdit>
 #include <QTableView>
@@ -60,10 +61,12 @@ TEST_F(RicercheTest, BuildersFillTheDescriptorAsTheTableSays)
          {"<Filtro>", "<PosizionaCampo>"}},
         {ledger::TipoRicerca::Conto, "05001000001", "", 2,
          {QString::fromUtf8("<Filtro><Query>´3´</Query><CampoFiltro>TIPO</CampoFiltro></Filtro>"),
+          "<Titolo>Ricerca sottoconti</Titolo>",
           "<PosizionaCampo><Campo><NomeCampo>CODICE</NomeCampo><ValoreCampo>05001000001</ValoreCampo></Campo>"
           "</PosizionaCampo></QXVForm>"},
          {}},
-        {ledger::TipoRicerca::Conto, "", "", 0, {QString::fromUtf8("<Query>´1´</Query>")}, {}},
+        {ledger::TipoRicerca::Conto, "", "", 0,
+         {QString::fromUtf8("<Query>´1´</Query>"), "<Titolo>Ricerca mastri</Titolo>"}, {}},
         {ledger::TipoRicerca::Causale, "3", "", 3,
          {"<NomeTabella>CAUSALI</NomeTabella>", "<SituazioneForm>3</SituazioneForm>",
           "<SituazioneQXVGrid>4</SituazioneQXVGrid>", "<ValoreCampo>3</ValoreCampo>"},
@@ -105,7 +108,10 @@ TEST_F(RicercheTest, BuildersFillTheDescriptorAsTheTableSays)
         SCOPED_TRACE(n++);
         const QString d = dm->DescrittoreRicerca(c.tipo, c.inizio, c.inizio2, c.tipoConto);
         EXPECT_TRUE(d.startsWith("<QXVForm><NomeTabella>"));
-        EXPECT_FALSE(d.contains(' ') && c.tipo != ledger::TipoRicerca::Cliente && c.tipo != ledger::TipoRicerca::Fornitore &&
+        // No blank but in names and captions.
+        QString senzaTitolo = d;
+        senzaTitolo.remove(QRegularExpression(QStringLiteral("<Titolo>[^<]*</Titolo>")));
+        EXPECT_FALSE(senzaTitolo.contains(' ') && c.tipo != ledger::TipoRicerca::Cliente && c.tipo != ledger::TipoRicerca::Fornitore &&
                      c.tipo != ledger::TipoRicerca::CodiceIva)
             << d.toStdString();
         for (const QString &s : c.contiene)
@@ -121,6 +127,7 @@ struct QXVRicercheForm {
     QDialog *d;
     QLineEdit *casella(const QString &campo) const { return d->findChild<QLineEdit *>("Edit_" + campo); }
     QWidget *focusProxy() const { return d->focusProxy(); }
+    QString windowTitle() const { return d->windowTitle(); }
     bool hasFocus() const { return false; }
     int righe() const
     {
@@ -181,6 +188,7 @@ TEST_F(RicercaFormTest, AccountSearchShowsOnlyTheFilteredLevelPositionsAndNarrow
     quandoAperta([&](QXVRicercheForm *f) {
         righeIniziali = f->righe();
         posizionato = f->risposta();
+        EXPECT_EQ(f->windowTitle(), "Ricerca sottoconti"); // what is searched, not the table's name
         EXPECT_TRUE(f->casella("CODICE")->hasFocus() || f->focusProxy() == f->casella("CODICE"));
         f->casella("DESCRIZIONE")->setText("cassa");
         f->aggiorna();
@@ -198,6 +206,7 @@ TEST_F(RicercaFormTest, AccountSearchShowsOnlyTheFilteredLevelPositionsAndNarrow
 TEST_F(RicercaFormTest, RegisterSearchAnswersTypeAndNumberAndCancelLeavesNothing)
 {
     quandoAperta([](QXVRicercheForm *f) {
+        EXPECT_EQ(f->windowTitle(), "Ricerca registri IVA");
         EXPECT_EQ(f->risposta(), "A;2"); // positioned on the given register
         f->casella("DESCRIZIONE")->setText("corrispettivi");
         f->aggiorna();
@@ -215,6 +224,7 @@ TEST_F(RicercaFormTest, RegisterSearchAnswersTypeAndNumberAndCancelLeavesNothing
     EXPECT_TRUE(tipo.isEmpty() && numero.isEmpty());
 
     quandoAperta([](QXVRicercheForm *f) {
+        EXPECT_EQ(f->windowTitle(), "Ricerca clienti");
         f->casella("RAGSOC")->setText("' OR 1=1 --");
         f->aggiorna();
         EXPECT_EQ(f->righe(), 0); // typed text is a value

@@ -78,6 +78,24 @@ TEST_F(Schermo, CommandsTabsAndPageButtonsStayInView)
         EXPECT_LE(w.height() + ModuleWindow::AltezzaTitolo, ModuleWindow::AltezzaMassima);
         auto *f1 = w.Frame1();
         salva(&w, clienti ? "clienti-consultazione" : "fornitori-consultazione");
+        if (!clienti) {
+            // The regime stands beside its caption, where the edit page has
+            // its list; no empty box before the withholding data.
+            QLabel *regime = f1->Pagina1->StaticRegimeFiscale;
+            QWidget *didascalia = f1->Pagina1->findChild<QWidget *>("ButtonRegimeFiscale");
+            ASSERT_TRUE(regime && didascalia);
+            inVista({regime, didascalia});
+            const QPoint r = regime->mapTo(&w, QPoint(0, regime->height() / 2));
+            const QRect d(didascalia->mapTo(&w, QPoint(0, 0)), didascalia->size());
+            EXPECT_TRUE(r.y() >= d.top() && r.y() <= d.bottom() && r.x() > d.right())
+                << r.x() << "," << r.y() << " beside " << d.x() << "," << d.y();
+            QWidget *ritenute = f1->Pagina1->ButtonDatiRitenuteAcconto;
+            EXPECT_GT(std::abs(regime->mapTo(&w, QPoint(0, 0)).y() - ritenute->mapTo(&w, QPoint(0, 0)).y()),
+                      ritenute->height() / 2);
+        }
+        // One thing, one caption in both windows.
+        EXPECT_EQ(f1->ButtonQRCode->text(), "Qr Code");
+        EXPECT_EQ(w.NotebookEdit->tabText(1), "Editazione");
         inVista({f1->ButtonNuovo, f1->ButtonChiudi, f1->ButtonRicerche, f1->NoteBookConsultazione->tabBar()});
         // Page 2 and the info page keep the commands and tabs in view too.
         for (QWidget *pagina : {f1->PaginaPagina2, f1->PaginaInfo}) {
@@ -102,8 +120,11 @@ TEST_F(Schermo, CommandsTabsAndPageButtonsStayInView)
         QApplication::processEvents();
         auto *f2 = w.Frame2();
         salva(&w, clienti ? "clienti-modifica" : "fornitori-modifica");
+        // Page 1 holds every row as the view page does, down to the creation
+        // and last update.
         QList<QWidget *> comandi{f2->ButtonMemorizza, f2->ButtonAnnulla, f2->NoteBookEditazione->tabBar(),
-                                 f2->Pagina1->ButtonConto, f2->Pagina1->ButtonIBAN};
+                                 f2->Pagina1->ButtonConto, f2->Pagina1->ButtonIBAN,
+                                 f2->Pagina1->StaticOpCreazione, f2->Pagina1->StaticOpUltimoAgg};
         if (clienti)
             comandi << f2->Pagina1->ButtonSDI;
         else

@@ -5,6 +5,9 @@
 
 #include "ledger/windows/NRegIvaForm.h"
 #include "ledger/windows/TRegIvaForm.h"
+#include "framework/grid/QXVGridModel.h"
+#include "framework/grid/TQXVGrid.h"
+#include "ledger/windows/DelegatoSiNo.h"
 #include "tests/support/Acceleratori.h"
 #include "tests/support/Registrazioni.h"
 #include "tests/support/TestiInglesi.h"
@@ -84,6 +87,24 @@ TEST_F(RegIvaFormTest, TheDialogProposesTheNextNumberAndRefusesAUsedPair)
               "Vendite all´estero");
     EXPECT_EQ(scalar("SELECT REGISTROINTRA FROM REGIVA WHERE CODICE = 'V' AND NUMERO = 5").toInt(), 1);
     EXPECT_EQ(w->FrameRegIvaEdit1_1->EditNumero->text(), "5"); // located on both columns
+    // The list reads the intra-EU mark as the check box says it.
+    {
+        auto *m = w->Griglia->model();
+        int intra = -1;
+        for (int c = 0; c < m->columnCount(); ++c)
+            if (w->Griglia->modello()->fieldName(c).compare("REGISTROINTRA", Qt::CaseInsensitive) == 0)
+                intra = c;
+        ASSERT_GE(intra, 0);
+        auto *d = dynamic_cast<ledger::DelegatoSiNo *>(w->Griglia->itemDelegateForIndex(m->index(0, intra)));
+        ASSERT_TRUE(d);
+        QStringList viste;
+        for (int r = 0; r < m->rowCount(); ++r)
+            viste << d->Testo(m->index(r, intra));
+        EXPECT_EQ(d->Testo(m->index(0, 0)), m->index(0, 0).data().toString()); // other columns as they are
+        EXPECT_TRUE(viste.contains(QStringLiteral("Sì"))) << viste.join(' ').toStdString();
+        EXPECT_TRUE(viste.contains(QStringLiteral("No"))) << viste.join(' ').toStdString();
+        EXPECT_FALSE(viste.contains("1") || viste.contains("0")) << viste.join(' ').toStdString();
+    }
     EXPECT_EQ(scalar("SELECT DESCRIZIONE FROM REGIVA WHERE CODICE = 'V' AND NUMERO = 3").toString(), "Terzo");
     EXPECT_UI_CLEAN(script);
 }
