@@ -82,10 +82,7 @@ void TFtFornIntraForm::creaControlli()
         return h;
     };
     auto pulsante = [this](const QString &testo, const char *nome) {
-        auto *b = new QPushButton(testo, this);
-        b->setObjectName(QString::fromLatin1(nome));
-        b->setAutoDefault(false);
-        return b;
+        return PulsanteComando(this, QString::fromLatin1(nome), testo);
     };
     auto didascalia = [this](const QString &testo, const char *nome, QWidget *controllo = nullptr) {
         return BottoneDidascalia(this, testo, controllo, QString::fromLatin1(nome), true);
