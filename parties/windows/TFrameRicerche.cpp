@@ -2,6 +2,7 @@
 
 #include "contracts/QXVDescrittore.h"
 #include "framework/session/DatabaseOpen.h"
+#include "framework/widgets/Campi.h"
 #include "ledger/PianoDeiConti.h"
 #include "parties/CartellaCliente.h"
 #include "parties/CopiaIncolla.h"
@@ -74,9 +75,7 @@ void TFrameRicerche::Costruisci()
     h->addLayout(f, 1);
     auto *p = new QVBoxLayout;
     auto bottone = [&](const char *nome, const QString &testo) {
-        auto *b = new QPushButton(testo, this);
-        b->setObjectName(QLatin1String(nome));
-        b->setAutoDefault(false);
+        QPushButton *b = PulsanteComando(this, QLatin1String(nome), testo);
         p->addWidget(b);
         return b;
     };
