@@ -111,11 +111,7 @@ void TFtFornIntraForm::creaControlli()
     };
 
     // Registration date and kind of document.
-    EditDataRegistrazione = new TEditData(this);
-    EditDataRegistrazione->setObjectName(QStringLiteral("EditDataRegistrazione"));
-    EditDataRegistrazione->setReadOnly(true);
-    EditDataRegistrazione->setFocusPolicy(Qt::NoFocus);
-    LarghezzaInCaratteri(EditDataRegistrazione, 11);
+    EditDataRegistrazione = CampoTesto<TEditData>(this, QStringLiteral("EditDataRegistrazione"), true, 0, 11);
     ButtonDataRegistro = pulsante(QStringLiteral("&Data Reg."), "ButtonDataRegistro");
     ComboTipoFattura = new QComboBox(this);
     ComboTipoFattura->setObjectName(QStringLiteral("ComboTipoFattura"));
