@@ -49,9 +49,7 @@ TRipDistForm::TRipDistForm(QWidget *owner, TTabXForm *sessione, const QString &c
     auto *alto = new QGridLayout;
     auto *label1 = new QLabel(QStringLiteral("Articolo: "), this);
     label1->setObjectName(QStringLiteral("Label1"));
-    EditCodiceArticolo = CampoTesto(this, QStringLiteral("EditCodiceArticolo"), false);
-    EditCodiceArticolo->setReadOnly(true);
-    EditCodiceArticolo->setFocusPolicy(Qt::NoFocus);
+    EditCodiceArticolo = CampoTesto(this, QStringLiteral("EditCodiceArticolo"), true);
     EditEstensioneCodice = CampoTesto(this, QStringLiteral("EditEstensioneCodice"), false);
     EditEstensioneCodice->setFocusPolicy(Qt::NoFocus);
     EditEstensioneCodice->setMaximumWidth(60);
