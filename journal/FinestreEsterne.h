@@ -16,7 +16,6 @@
 
 #include <QDate>
 #include <QString>
-#include <QStringList>
 
 #include <functional>
 #include <vector>
@@ -28,10 +27,6 @@ namespace ledger { struct TPartitario; }
 // The instalments of one document (schedule/RecordScadenze.h): the windows
 // that build one see the schedule's headers.
 namespace schedule { struct TDocumentoScadenze; }
-
-namespace db {
-class Transaction;
-}
 
 namespace journal {
 
@@ -83,18 +78,6 @@ struct FinestraScadenze {
     // without it the editor shows the stored ones. True when it was shown.
     std::function<bool(QWidget *owner, TTabXForm *sessione, const schedule::TDocumentoScadenze &documento, bool genera)>
         Apri;
-    // The instalments of a document whose entry is being deleted. With a
-    // transaction (the delete's own) they go in it, unless some have a life
-    // of their own (issued, paid, posted, ...); without one they are only
-    // looked at, in a read of their own. The answer names those instalments,
-    // one line each: when it is not empty the document's entry must not go
-    // (and the caller undoes its transaction).
-    std::function<QStringList(TTabXForm *sessione, db::Transaction *tr, const schedule::TDocumentoScadenze &documento)>
-        EliminaConDocumento;
-    // The instalments that would go with the document's entry, one line
-    // each (the question of the delete names them).
-    std::function<QStringList(TTabXForm *sessione, const schedule::TDocumentoScadenze &documento)>
-        VannoConDocumento;
 };
 
 // One instalment computed from payment terms (schedule::CalcolaRate).
@@ -131,7 +114,9 @@ struct IncassoPagamento {
         Esegui;
 };
 
-// New customer codes, from the service of the customer and supplier windows.
+// New customer codes: the parties' new-code dialog (the user picks the
+// range the next free code comes from). It is a window of the parties' area,
+// not a service of its domain, so it stays in the window table.
 struct CodiciClienti {
     // The new-code dialog: true with the code confirmed, false when the user
     // cancelled.

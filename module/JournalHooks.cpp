@@ -1,8 +1,9 @@
 // The windows of other areas that the journal-entry window opens: the
 // customer and supplier windows, the instalments editor, the withholding
 // archive. A window opens another area's window only through the window
-// table: the composition root fills the journal's hooks here, and the
-// schedule's and parties' answers they need come from those domains.
+// table: the composition root fills the journal's hooks here. What is a
+// service rather than a window (the instalments that go with a deleted
+// document) the journal's windows call in the schedule's domain directly.
 #include "module/JournalHooks.h"
 
 #include "framework/session/TTabXForm.h"
@@ -147,8 +148,6 @@ void registerJournalHooks()
     soggetto.Scegli = scegli;
     auto &scadenze = journal::finestraScadenze();
     scadenze.Apri = apriScadenze;
-    scadenze.EliminaConDocumento = schedule::EliminaScadenzeDocumento;
-    scadenze.VannoConDocumento = schedule::ScadenzeCheVannoConDocumento;
     auto &codici = journal::codiciClienti();
     codici.Proponi = [](QWidget *, TTabXForm *sessione, QString &codice) {
         parties::TDataModuleCliForF servizio(nullptr, sessione);

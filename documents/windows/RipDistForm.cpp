@@ -29,14 +29,6 @@ namespace documents {
 namespace {
 enum Colonna { ColCodice, ColEstensione, ColQuantita, ColDescrizione, ColPrezzo, ColFornitore, NColonne };
 
-QPushButton *pulsante(QWidget *parent, const QString &nome, const QString &testo)
-{
-    auto *b = new QPushButton(testo, parent);
-    b->setObjectName(nome);
-    b->setAutoDefault(false);
-    return b;
-}
-
 } // namespace
 
 QColor TRipDistForm::ColoreSfondo() { return QColor(0x3A, 0x6E, 0xA5).lighter(190); }
@@ -57,9 +49,7 @@ TRipDistForm::TRipDistForm(QWidget *owner, TTabXForm *sessione, const QString &c
     auto *alto = new QGridLayout;
     auto *label1 = new QLabel(QStringLiteral("Articolo: "), this);
     label1->setObjectName(QStringLiteral("Label1"));
-    EditCodiceArticolo = CampoTesto(this, QStringLiteral("EditCodiceArticolo"), false);
-    EditCodiceArticolo->setReadOnly(true);
-    EditCodiceArticolo->setFocusPolicy(Qt::NoFocus);
+    EditCodiceArticolo = CampoTesto(this, QStringLiteral("EditCodiceArticolo"), true);
     EditEstensioneCodice = CampoTesto(this, QStringLiteral("EditEstensioneCodice"), false);
     EditEstensioneCodice->setFocusPolicy(Qt::NoFocus);
     EditEstensioneCodice->setMaximumWidth(60);
@@ -68,15 +58,15 @@ TRipDistForm::TRipDistForm(QWidget *owner, TTabXForm *sessione, const QString &c
         p.setColor(QPalette::Base, ColoreSfondo());
         e->setPalette(p);
     }
-    ButtonQuantita = pulsante(this, QStringLiteral("ButtonQuantita"), QStringLiteral("&Quantità"));
+    ButtonQuantita = PulsanteComando(this, QStringLiteral("ButtonQuantita"), QStringLiteral("&Quantità"));
     EditQuantita = CampoTesto(this, QStringLiteral("EditQuantita"), false);
-    ButtonSconto1 = pulsante(this, QStringLiteral("ButtonSconto1"), QStringLiteral("Sconto&1"));
-    ButtonSconto2 = pulsante(this, QStringLiteral("ButtonSconto2"), QStringLiteral("Sconto&2"));
-    ButtonSconto3 = pulsante(this, QStringLiteral("ButtonSconto3"), QStringLiteral("Sconto&3"));
+    ButtonSconto1 = PulsanteComando(this, QStringLiteral("ButtonSconto1"), QStringLiteral("Sconto&1"));
+    ButtonSconto2 = PulsanteComando(this, QStringLiteral("ButtonSconto2"), QStringLiteral("Sconto&2"));
+    ButtonSconto3 = PulsanteComando(this, QStringLiteral("ButtonSconto3"), QStringLiteral("Sconto&3"));
     EditSconto1 = CampoTesto(this, QStringLiteral("EditSconto1"), false);
     EditSconto2 = CampoTesto(this, QStringLiteral("EditSconto2"), false);
     EditSconto3 = CampoTesto(this, QStringLiteral("EditSconto3"), false);
-    ButtonProvvigione = pulsante(this, QStringLiteral("ButtonProvvigione"), QStringLiteral("Pro&vv."));
+    ButtonProvvigione = PulsanteComando(this, QStringLiteral("ButtonProvvigione"), QStringLiteral("Pro&vv."));
     EditProvvigione = CampoTesto(this, QStringLiteral("EditProvvigione"), false);
     ButtonProvvigione->setEnabled(false);
     ButtonProvvigione->setVisible(false);
@@ -121,10 +111,10 @@ TRipDistForm::TRipDistForm(QWidget *owner, TTabXForm *sessione, const QString &c
     QFont blu = font();
     blu.setPixelSize(12);
     blu.setBold(true);
-    ButtonSelTutto = pulsante(this, QStringLiteral("ButtonSelTutto"), QStringLiteral("Seleziona Tutto"));
-    ButtonDeselTutto = pulsante(this, QStringLiteral("ButtonDeselTutto"), QStringLiteral("Deseleziona Tutto"));
-    ButtonSelForn = pulsante(this, QStringLiteral("ButtonSelForn"), QStringLiteral("Seleziona Forn. Corrente"));
-    ButtonFornitori = pulsante(this, QStringLiteral("ButtonFornitori"), QStringLiteral("Fornitori"));
+    ButtonSelTutto = PulsanteComando(this, QStringLiteral("ButtonSelTutto"), QStringLiteral("Seleziona Tutto"));
+    ButtonDeselTutto = PulsanteComando(this, QStringLiteral("ButtonDeselTutto"), QStringLiteral("Deseleziona Tutto"));
+    ButtonSelForn = PulsanteComando(this, QStringLiteral("ButtonSelForn"), QStringLiteral("Seleziona Forn. Corrente"));
+    ButtonFornitori = PulsanteComando(this, QStringLiteral("ButtonFornitori"), QStringLiteral("Fornitori"));
     ComboFornitori = new QComboBox(this);
     ComboFornitori->setObjectName(QStringLiteral("ComboFornitori"));
     ComboFornitori->setEditable(true);
@@ -147,15 +137,16 @@ TRipDistForm::TRipDistForm(QWidget *owner, TTabXForm *sessione, const QString &c
     // Bottom panel: the eight modes, cancel and the default.
     auto *basso = new QGridLayout;
     for (int k = 0; k < 8; ++k) {
-        PulsantiModo[size_t(k)] = pulsante(this, RegoleRipDist::NomePulsante(k + 1),
-                                           RegoleRipDist::Didascalia(k + 1));
+        PulsantiModo[size_t(k)] =
+            PulsanteComando(this, RegoleRipDist::NomePulsante(k + 1), RegoleRipDist::Didascalia(k + 1));
         PulsantiModo[size_t(k)]->setMinimumWidth(209);
         const int modo = k + 1;
         connect(PulsantiModo[size_t(k)], &QPushButton::clicked, this,
                 [this, modo] { ui::guard([&] { pulsanteModo(modo); }); });
     }
-    ButtonChiudi = pulsante(this, QStringLiteral("ButtonChiudi"), QStringLiteral("&Annulla"));
-    ButtonRiportoDefault = pulsante(this, QStringLiteral("ButtonRiportoDefault"), QStringLiteral("Riporto default: &"));
+    ButtonChiudi = PulsanteComando(this, QStringLiteral("ButtonChiudi"), QStringLiteral("&Annulla"));
+    ButtonRiportoDefault =
+        PulsanteComando(this, QStringLiteral("ButtonRiportoDefault"), QStringLiteral("Riporto default: &"));
     ButtonRiportoDefault->setDefault(true);
     ButtonRiportoDefault->setEnabled(false);
     ButtonRiportoDefault->setVisible(false);

@@ -120,10 +120,8 @@ TIniComLiForm::TIniComLiForm(QWidget *owner, ledger::TDataModuleQuadrel *dataMod
     LarghezzaMinimaInCaratteri(EditCodIvaEsclusImpAcq, 30);
     g->addWidget(etichetta(this, QStringLiteral("Cod IVA Esclus. Imp. Acq."), EditCodIvaEsclusImpAcq), r, 0);
     g->addWidget(EditCodIvaEsclusImpAcq, r++, 1, 1, 3);
-    EditCodiciEsclusi = CampoTesto(this, "EditCodiciEsclusi", false);
+    EditCodiciEsclusi = CampoTesto(this, "EditCodiciEsclusi", true);
     LarghezzaMinimaInCaratteri(EditCodiciEsclusi, 30);
-    EditCodiciEsclusi->setReadOnly(true);
-    EditCodiciEsclusi->setFocusPolicy(Qt::NoFocus);
     auto *lEsclusi =
         new QLabel(QStringLiteral("Codici iva già esclusi nativamente sia per Imp ven. che Imp. Acq"), this);
     g->addWidget(lEsclusi, r++, 0, 1, 4);

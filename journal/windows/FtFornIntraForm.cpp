@@ -82,10 +82,7 @@ void TFtFornIntraForm::creaControlli()
         return h;
     };
     auto pulsante = [this](const QString &testo, const char *nome) {
-        auto *b = new QPushButton(testo, this);
-        b->setObjectName(QString::fromLatin1(nome));
-        b->setAutoDefault(false);
-        return b;
+        return PulsanteComando(this, QString::fromLatin1(nome), testo);
     };
     auto didascalia = [this](const QString &testo, const char *nome, QWidget *controllo = nullptr) {
         return BottoneDidascalia(this, testo, controllo, QString::fromLatin1(nome), true);
@@ -114,11 +111,7 @@ void TFtFornIntraForm::creaControlli()
     };
 
     // Registration date and kind of document.
-    EditDataRegistrazione = new TEditData(this);
-    EditDataRegistrazione->setObjectName(QStringLiteral("EditDataRegistrazione"));
-    EditDataRegistrazione->setReadOnly(true);
-    EditDataRegistrazione->setFocusPolicy(Qt::NoFocus);
-    LarghezzaInCaratteri(EditDataRegistrazione, 11);
+    EditDataRegistrazione = CampoTesto<TEditData>(this, QStringLiteral("EditDataRegistrazione"), true, 0, 11);
     ButtonDataRegistro = pulsante(QStringLiteral("&Data Reg."), "ButtonDataRegistro");
     ComboTipoFattura = new QComboBox(this);
     ComboTipoFattura->setObjectName(QStringLiteral("ComboTipoFattura"));

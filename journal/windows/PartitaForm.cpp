@@ -910,19 +910,17 @@ void TPartitaForm::Elimina()
     // An invoice takes its instalments with it (in the delete's own
     // transaction), unless the schedule has already worked on them.
     schedule::TDocumentoScadenze documento;
-    auto &scadenzario = journal::finestraScadenze();
-    const bool conScadenze = scadenzario.EliminaConDocumento &&
-                             documentoConScadenze(*m_dm, riga, documento);
+    const bool conScadenze = documentoConScadenze(*m_dm, riga, documento);
     if (conScadenze) {
-        const QStringList avviate = scadenzario.EliminaConDocumento(m_sessione, nullptr, documento);
+        const QStringList avviate = schedule::EliminaScadenzeDocumento(m_sessione, nullptr, documento);
         if (!avviate.isEmpty()) {
             ui::warning(rifiutoScadenze(avviate));
             return;
         }
         // A customer's open instalments go with the entry: the question
         // names them.
-        if (documento.Tipo == schedule::ScadenzeClienti && scadenzario.VannoConDocumento) {
-            const QStringList vanno = scadenzario.VannoConDocumento(m_sessione, documento);
+        if (documento.Tipo == schedule::ScadenzeClienti) {
+            const QStringList vanno = schedule::ScadenzeCheVannoConDocumento(m_sessione, documento);
             if (!vanno.isEmpty())
                 domanda = QStringLiteral("Attenzione: con la registrazione verranno eliminate le seguenti scadenze "
                                          "non pagate del documento:\r\r") +
@@ -975,7 +973,7 @@ void TPartitaForm::Elimina()
             ledger::TRitenuteAcconto::SganciaGiroRitenuta(m_sessione->IBDatabase1, *tr, m_chiave.toLongLong());
             if (conScadenze) {
                 fase = QStringLiteral("Errore durante l'eliminazione delle scadenze del documento:\r");
-                const QStringList avviate = scadenzario.EliminaConDocumento(m_sessione, tr, documento);
+                const QStringList avviate = schedule::EliminaScadenzeDocumento(m_sessione, tr, documento);
                 if (!avviate.isEmpty())
                     throw ScadenzeAvviate{rifiutoScadenze(avviate)};
             }

@@ -2,6 +2,7 @@
 
 #include "framework/dialogs/Dialogs.h"
 #include "framework/session/TTabXForm.h"
+#include "framework/widgets/Campi.h"
 #include "framework/widgets/EditData.h"
 #include "journal/LetturePartitari.h"
 #include "journal/partitario/TCalcolaPartitario.h"
@@ -52,18 +53,11 @@ TStPartMultiForm::TStPartMultiForm(QWidget *owner, ledger::TDataModuleQuadrel *d
     auto *g = new QGridLayout;
     auto riga = [&](int r, const QString &testo, const char *nomeB, QPushButton *&b, const char *nomeE, QLineEdit *&e,
                     const char *nomeD, QLineEdit *&d) {
-        b = new QPushButton(testo, this);
-        b->setObjectName(QString::fromLatin1(nomeB));
-        b->setAutoDefault(false);
-        e = new QLineEdit(this);
-        e->setObjectName(QString::fromLatin1(nomeE));
-        e->setMaxLength(11);
+        b = PulsanteComando(this, QString::fromLatin1(nomeB), testo);
+        e = CampoTesto(this, QString::fromLatin1(nomeE), false, 11);
         e->setFixedWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("0")) * 13 + 12);
         e->installEventFilter(this);
-        d = new QLineEdit(this);
-        d->setObjectName(QString::fromLatin1(nomeD));
-        d->setReadOnly(true);
-        d->setFocusPolicy(Qt::NoFocus);
+        d = CampoTesto(this, QString::fromLatin1(nomeD), true);
         g->addWidget(b, r, 0);
         g->addWidget(e, r, 1);
         g->addWidget(d, r, 2, 1, 3);
@@ -74,9 +68,7 @@ TStPartMultiForm::TStPartMultiForm(QWidget *owner, ledger::TDataModuleQuadrel *d
          "EditDescrContoFinale", EditDescrContoFinale);
     auto data = [&](int col, const QString &testo, const char *nomeB, QPushButton *&b, const char *nomeE,
                     TEditData *&e) {
-        b = new QPushButton(testo, this);
-        b->setObjectName(QString::fromLatin1(nomeB));
-        b->setAutoDefault(false);
+        b = PulsanteComando(this, QString::fromLatin1(nomeB), testo);
         e = new TEditData(this);
         e->setObjectName(QString::fromLatin1(nomeE));
         e->setFixedWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("00/00/00000")) + 12);

@@ -291,13 +291,7 @@ std::vector<std::pair<QString, QString>> TImpoForm::ValoriDaMemorizzare() const
 
 QPushButton *TImpoForm::PulsanteDidascalia(const QString &testo, QWidget *destinazione)
 {
-    auto *b = new QPushButton(testo);
-    b->setFlat(true);
-    b->setFocusPolicy(Qt::NoFocus);
-    b->setStyleSheet(QStringLiteral("text-align: left; padding: 2px 4px;"));
-    if (destinazione)
-        connect(b, &QPushButton::clicked, destinazione, [destinazione] { destinazione->setFocus(); });
-    return b;
+    return BottoneDidascalia(nullptr, testo, destinazione, QString(), true);
 }
 
 QLineEdit *TImpoForm::RigaTesto(QGridLayout *griglia, int riga, const QString &chiave, const QString &didascalia,

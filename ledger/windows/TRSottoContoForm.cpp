@@ -27,21 +27,6 @@ namespace {
 constexpr int kSituazioneFinestra = 45;
 constexpr int kSituazioneGriglia = 46;
 
-QLineEdit *editRicerca(QWidget *parent, int lunghezza)
-{
-    auto *e = new QLineEdit(parent);
-    e->setMaxLength(lunghezza);
-    return e;
-}
-
-QLineEdit *editSolaLettura(QWidget *parent)
-{
-    auto *e = new QLineEdit(parent);
-    e->setReadOnly(true);
-    e->setFocusPolicy(Qt::NoFocus);
-    return e;
-}
-
 } // namespace
 
 TRSottoContoForm::TRSottoContoForm(QWidget *owner, TDataModuleQuadrel &dataModule)
@@ -60,21 +45,21 @@ TRSottoContoForm::TRSottoContoForm(QWidget *owner, TDataModuleQuadrel &dataModul
     ButtonConto = PulsanteComando(this, QString(), QStringLiteral("Conto"), true);
     ButtonSottoconto = PulsanteComando(this, QString(), QStringLiteral("Sottoconto"), true);
     ButtonDescrizione = PulsanteComando(this, QString(), QStringLiteral("Descrizione"), true);
-    EditCodice = editRicerca(this, 11);
-    EditMastro = editRicerca(this, 2);
-    EditConto = editRicerca(this, 3);
-    EditSottoconto = editRicerca(this, 4);
-    EditDescrizione = editRicerca(this, 30);
+    EditCodice = CampoTesto(this, QString(), false, 11);
+    EditMastro = CampoTesto(this, QString(), false, 2);
+    EditConto = CampoTesto(this, QString(), false, 3);
+    EditSottoconto = CampoTesto(this, QString(), false, 4);
+    EditDescrizione = CampoTesto(this, QString(), false, 30);
 
     // The current row.
-    DBCodice = editSolaLettura(this);
-    DBMastro = editSolaLettura(this);
-    DBConto = editSolaLettura(this);
-    DBSottoconto = editSolaLettura(this);
-    DBDescrizione = editSolaLettura(this);
-    DBNatura = editSolaLettura(this);
+    DBCodice = CampoTesto(this, QString(), true);
+    DBMastro = CampoTesto(this, QString(), true);
+    DBConto = CampoTesto(this, QString(), true);
+    DBSottoconto = CampoTesto(this, QString(), true);
+    DBDescrizione = CampoTesto(this, QString(), true);
+    DBNatura = CampoTesto(this, QString(), true);
     DBNatura->hide();
-    EditNatura = editSolaLettura(this);
+    EditNatura = CampoTesto(this, QString(), true);
 
     ButtonAttivaSelez = PulsanteComando(this, QString(), QStringLiteral("Attiva &Selez."));
     ButtonAnnullaSelez = PulsanteComando(this, QString(), QStringLiteral("&Annulla Selez."));

@@ -2,6 +2,7 @@
 
 #include "framework/dialogs/Dialogs.h"
 #include "framework/session/TTabXForm.h"
+#include "framework/widgets/Campi.h"
 #include "contracts/QXVDescrittore.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "parties/LettureSoggetti.h"
@@ -32,11 +33,7 @@ TDaRitAccForm::TDaRitAccForm(QWidget *owner, const TRigaCorrente &fornitore, TTa
                    sessione->DittaCorrente);
     dialogs::CaricaIcona(this, "Grafica\\TURVAMEX.ICO");
     auto edit = [this](const char *nome, int lunghezza = 0) {
-        auto *e = new QLineEdit(this);
-        e->setObjectName(QLatin1String(nome));
-        if (lunghezza)
-            e->setMaxLength(lunghezza);
-        return e;
+        return CampoTesto(this, QLatin1String(nome), false, lunghezza);
     };
     EditCodice = edit("EditCodice");
     EditCodice->setReadOnly(true);

@@ -1,6 +1,7 @@
 #include "parties/windows/IbanForm.h"
 
 #include "framework/dialogs/Dialogs.h"
+#include "framework/widgets/Campi.h"
 #include "platform/ui/Interaction.h"
 
 #include <QEvent>
@@ -144,19 +145,12 @@ TIbanForm::TIbanForm(QWidget *owner) : QDialog(owner)
     dialogs::CaricaIcona(this, QStringLiteral("Grafica\\TURVAMEX.ICO"));
 
     auto crea = [this](const char *nome, int larghezza, bool sola) {
-        auto *e = new QLineEdit(this);
-        e->setObjectName(QLatin1String(nome));
-        e->setReadOnly(sola);
-        if (sola)
-            e->setFocusPolicy(Qt::NoFocus);
+        QLineEdit *e = CampoTesto(this, QLatin1String(nome), sola);
         e->setMinimumWidth(larghezza);
         return e;
     };
     auto bottone = [this](const char *nome, const QString &testo) {
-        auto *b = new QPushButton(testo, this);
-        b->setObjectName(QLatin1String(nome));
-        b->setAutoDefault(false);
-        return b;
+        return PulsanteComando(this, QLatin1String(nome), testo);
     };
     EditCodIBAN = crea("EditCodIBAN", 300, false);
     EditCodiceBancaABI = crea("EditCodiceBancaABI", 80, true);

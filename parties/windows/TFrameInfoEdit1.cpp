@@ -4,6 +4,7 @@
 #include "framework/forms/ModuleWindow.h"
 #include "framework/forms/TTabellaForm.h"
 #include "framework/session/TTabXForm.h"
+#include "framework/widgets/Campi.h"
 #include "journal/FinestraPartita.h"
 #include "journal/FinestreEsterne.h"
 #include "ledger/TDataModuleQuadrel.h"
@@ -84,9 +85,7 @@ TFrameInfoEdit1::TFrameInfoEdit1(QWidget *parent, bool clienti)
     auto *h = new QHBoxLayout;
     h->setSpacing(10);
     auto bottone = [this, h](const char *nome, const QString &testo, void (TFrameInfoEdit1::*azione)()) {
-        auto *b = new QPushButton(testo, this);
-        b->setObjectName(QLatin1String(nome));
-        b->setAutoDefault(false);
+        QPushButton *b = PulsanteComando(this, QLatin1String(nome), testo);
         connect(b, &QPushButton::clicked, this, [this, azione] { ui::guard([this, azione] { (this->*azione)(); }); });
         h->addWidget(b);
         return b;

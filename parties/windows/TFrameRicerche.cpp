@@ -2,6 +2,7 @@
 
 #include "contracts/QXVDescrittore.h"
 #include "framework/session/DatabaseOpen.h"
+#include "framework/widgets/Campi.h"
 #include "ledger/PianoDeiConti.h"
 #include "parties/CartellaCliente.h"
 #include "parties/CopiaIncolla.h"
@@ -49,16 +50,10 @@ void TFrameRicerche::Costruisci()
     auto *h = new QHBoxLayout(this);
     auto *f = new QGridLayout;
     auto riga = [&](int r, const char *nomeB, const QString &testo, const char *nomeE, QLineEdit *&eco) {
-        auto *b = new QPushButton(testo, this);
-        b->setObjectName(QLatin1String(nomeB));
-        b->setAutoDefault(false);
-        auto *e = new QLineEdit(this);
-        e->setObjectName(QLatin1String(nomeE));
+        QPushButton *b = PulsanteComando(this, QLatin1String(nomeB), testo);
+        QLineEdit *e = CampoTesto(this, QLatin1String(nomeE), false);
         connect(b, &QPushButton::clicked, e, [e] { e->setFocus(); });
-        eco = new QLineEdit(this);
-        eco->setObjectName(QLatin1String(nomeE) + QLatin1Char('2'));
-        eco->setReadOnly(true);
-        eco->setFocusPolicy(Qt::NoFocus);
+        eco = CampoTesto(this, QLatin1String(nomeE) + QLatin1Char('2'), true);
         f->addWidget(b, r, 0);
         f->addWidget(e, r, 1);
         f->addWidget(eco, r, 2);
@@ -74,9 +69,7 @@ void TFrameRicerche::Costruisci()
     h->addLayout(f, 1);
     auto *p = new QVBoxLayout;
     auto bottone = [&](const char *nome, const QString &testo) {
-        auto *b = new QPushButton(testo, this);
-        b->setObjectName(QLatin1String(nome));
-        b->setAutoDefault(false);
+        QPushButton *b = PulsanteComando(this, QLatin1String(nome), testo);
         p->addWidget(b);
         return b;
     };

@@ -2,6 +2,7 @@
 
 #include "framework/dialogs/Dialogs.h"
 #include "framework/session/TTabXForm.h"
+#include "framework/widgets/Campi.h"
 #include "framework/widgets/EditData.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "platform/core/Formats.h"
@@ -56,15 +57,6 @@ private:
     std::unique_ptr<TComunicazioneForm> m_f;
 };
 
-QPushButton *didascalia(const QString &testo, QWidget *parent)
-{
-    auto *b = new QPushButton(testo, parent);
-    b->setFlat(true);
-    b->setFocusPolicy(Qt::NoFocus);
-    b->setStyleSheet(QStringLiteral("text-align: left; padding: 0px;"));
-    return b;
-}
-
 } // namespace
 
 TContFtForm::TContFtForm(QWidget *owner, int modo, ledger::TDataModuleQuadrel *dataModule)
@@ -82,19 +74,19 @@ TContFtForm::TContFtForm(QWidget *owner, int modo, ledger::TDataModuleQuadrel *d
 
     auto *campi = new QGridLayout;
     alto->addLayout(campi, 1);
-    ButtonLinea = didascalia(QStringLiteral("Linea"), this);
+    ButtonLinea = BottoneDidascalia(this, QStringLiteral("Linea"));
     ComboLinea = new QComboBox(this);
-    ButtonDataIniziale = didascalia(QStringLiteral("Data iniziale"), this);
+    ButtonDataIniziale = BottoneDidascalia(this, QStringLiteral("Data iniziale"));
     EditDataIniziale = new TEditData(this);
-    ButtonDataFinale = didascalia(QStringLiteral("Data finale"), this);
+    ButtonDataFinale = BottoneDidascalia(this, QStringLiteral("Data finale"));
     EditDataFinale = new TEditData(this);
-    ButtonNumeroIniziale = didascalia(QStringLiteral("Numero iniziale"), this);
+    ButtonNumeroIniziale = BottoneDidascalia(this, QStringLiteral("Numero iniziale"));
     EditNumeroIniziale = new QLineEdit(this);
-    ButtonNumeroFinale = didascalia(QStringLiteral("Numero finale"), this);
+    ButtonNumeroFinale = BottoneDidascalia(this, QStringLiteral("Numero finale"));
     EditNumeroFinale = new QLineEdit(this);
-    ButtonFornitoreIniziale = didascalia(QStringLiteral("Fornitore iniziale"), this);
+    ButtonFornitoreIniziale = BottoneDidascalia(this, QStringLiteral("Fornitore iniziale"));
     EditFornitoreIniziale = new QLineEdit(this);
-    ButtonFornitoreFinale = didascalia(QStringLiteral("Fornitore finale"), this);
+    ButtonFornitoreFinale = BottoneDidascalia(this, QStringLiteral("Fornitore finale"));
     EditFornitoreFinale = new QLineEdit(this);
     for (QLineEdit *e : {static_cast<QLineEdit *>(EditDataIniziale), static_cast<QLineEdit *>(EditDataFinale)})
         e->setFixedWidth(90);

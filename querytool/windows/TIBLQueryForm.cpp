@@ -30,6 +30,7 @@
 #include "framework/grid/QXVGridModel.h"
 #include "framework/session/TTabXForm.h"
 #include "framework/util/Utils.h"
+#include "framework/widgets/Campi.h"
 #include "framework/widgets/EditData.h"
 #include "platform/core/Formats.h"
 #include "platform/core/IniFile.h"
@@ -154,8 +155,7 @@ void TIBLQueryForm::costruisci()
     auto *barra = new QHBoxLayout(Panel2);
     barra->setContentsMargins(0, 0, 0, 0);
     auto pulsante = [&](QWidget *pannello, QBoxLayout *l, const QString &testo) {
-        auto *b = new QPushButton(testo, pannello);
-        b->setAutoDefault(false);
+        QPushButton *b = PulsanteComando(pannello, QString(), testo);
         l->addWidget(b);
         return b;
     };

@@ -2745,18 +2745,12 @@ TEST_F(CancellaFatturaTest, ACreditNoteEntryOfTheSameNumberIsAnotherDocument)
 
 TEST_F(CancellaFatturaTest, AnInstalmentMarkedAfterTheCheckKeepsTheInvoiceAndEverythingOfIt)
 {
-    // Another user issues instalment 7 right after the window looked.
-    auto &scadenzario = journal::finestraScadenze();
-    const auto elimina = scadenzario.EliminaConDocumento;
-    scadenzario.EliminaConDocumento = [&](TTabXForm *s, db::Transaction *tr, const schedule::TDocumentoScadenze &d) {
-        const QStringList r = elimina(s, tr, d);
-        if (!tr)
-            sql("UPDATE SCADCLI SET EMESSARICHIESTAPAGAMENTO=1 WHERE CODICEINTERNO=7");
-        return r;
-    };
     auto w = apri();
     posiziona(*w, 16);
-    script.expectMessage("Confermare l'eliminazione della registrazione?", ui::Yes);
+    // Another user issues instalment 7 after the window looked, while the
+    // question is on the screen.
+    script.expectMessage(ui::Kind::Warning, "Confermare l'eliminazione della registrazione?", ui::Yes,
+                         [&] { sql("UPDATE SCADCLI SET EMESSARICHIESTAPAGAMENTO=1 WHERE CODICEINTERNO=7"); });
     script.expectMessage(ui::Kind::Error, "sono state cambiate da un altro utente: nulla è stato eliminato");
     w->Elimina();
     // Asked again, the user is told which instalment holds the invoice.

@@ -39,11 +39,7 @@ void costruisci(TCampiCauRita &f, QWidget *c, bool modificabile)
     auto numero = [&](const char *nome) -> QLineEdit * {
         if (!modificabile)
             return campo(nome, 14, 0);
-        auto *e = new TEditVirgola(c);
-        e->setObjectName(QString::fromLatin1(nome));
-        e->setMaxLength(18);
-        LarghezzaInCaratteri(e, 14);
-        return e;
+        return CampoTesto<TEditVirgola>(c, QString::fromLatin1(nome), false, 18, 14);
     };
     f.EditPercImpDaAssaRit = numero("EditPercImpDaAssaRit");
     f.EditPercRitAcc = numero("EditPercRitAcc");

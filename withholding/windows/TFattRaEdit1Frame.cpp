@@ -41,9 +41,7 @@ TFattRaEdit1Frame::TFattRaEdit1Frame(QWidget *parent) : tablewindows::TTabellaCo
     v->addLayout(h);
 
     auto bottone = [this](const QString &testo, const char *nome) {
-        auto *b = new QPushButton(testo, PanelPulsanti);
-        b->setObjectName(QString::fromLatin1(nome));
-        b->setAutoDefault(false);
+        QPushButton *b = PulsanteComando(PanelPulsanti, QString::fromLatin1(nome), testo);
         if (auto *l = qobject_cast<QBoxLayout *>(PanelPulsanti->layout()))
             l->insertWidget(l->count() - 2, b);
         return b;

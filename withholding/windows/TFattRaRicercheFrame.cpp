@@ -69,9 +69,7 @@ TFattRaRicercheFrame::TFattRaRicercheFrame(QWidget *parent) : QWidget(parent)
     auto *b = new QVBoxLayout;
     h->addLayout(b);
     auto bottone = [&](const QString &t, const char *nome) {
-        auto *p = new QPushButton(t, this);
-        p->setObjectName(QString::fromLatin1(nome));
-        p->setAutoDefault(false);
+        QPushButton *p = PulsanteComando(this, QString::fromLatin1(nome), t);
         b->addWidget(p);
         return p;
     };
