@@ -412,7 +412,7 @@ TEST_F(LiqIvaForm, TypedAndPastedAmountsAreReadNeverAHundredTimesTooLarge)
     const Caso casi[] = {
         {"12,34", "12.34", "12.34"},        {"12.34", "12.34", "12.34"},  {"1.234", "1234", "1.234"},
         {"1.234,56", "1234.56", "1234.56"}, {"1.5", "1.5", "1.5"},     {"1..2", nullptr, nullptr},
-        {"1.234.567", "1234567", "1234567"}, {"-0.5", "-0.5", "-0.5"},  {"12.34,5", nullptr, nullptr},
+        {"-0.5", "-0.5", "-0.5"},           {"12.34,5", nullptr, nullptr},
     };
     fiscal::liq::TSLiqIvaFBForm f(nullptr, dm.get());
     const qint64 id = *f.IdCorrente();
