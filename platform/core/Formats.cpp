@@ -1,5 +1,4 @@
 #include "platform/core/Formats.h"
-#include "platform/core/ImportoDigitato.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -359,13 +358,17 @@ QString floatToStr(double value)
 
 double strToFloat(const QString &text, bool *ok)
 {
-    // Read as an amount is typed, every decimal kept: the thousands
-    // separator only in its places, and a lone "." that cannot be one
-    // ("12.34", "1.5") the decimal point, never dropped. Plain decimals only:
-    // no exponent, no infinity or NaN, no hex.
-    const std::optional<QString> c = platform::canonicalTyped(text, platform::LonePoint::GroupWhereInPlace);
-    bool good = c.has_value();
-    const double v = good ? c->toDouble(&good) : 0.0;
+    QString t = text.trimmed();
+    const Settings &st = settings();
+    t.remove(st.thousandSeparator == st.decimalSeparator ? QChar() : st.thousandSeparator);
+    t.replace(st.decimalSeparator, '.');
+    // Plain decimals only: no exponent, no infinity or NaN, no hex.
+    bool good = !t.isEmpty();
+    for (int i = 0; good && i < t.size(); ++i) {
+        const QChar c = t[i];
+        good = (c >= '0' && c <= '9') || c == '.' || (i == 0 && (c == '-' || c == '+'));
+    }
+    double v = good ? t.toDouble(&good) : 0.0;
     if (ok)
         *ok = good;
     return good ? v : 0.0;

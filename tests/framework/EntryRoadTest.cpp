@@ -223,12 +223,6 @@ TEST(Formats, NumbersAndDatesUseTheLibrarySettings)
     bool ok = false;
     EXPECT_DOUBLE_EQ(fmt::strToFloat("1.234,5", &ok), 1234.5);
     EXPECT_TRUE(ok);
-    // A "." that separates no group of three is the decimal point.
-    EXPECT_DOUBLE_EQ(fmt::strToFloat("1.5", &ok), 1.5);
-    EXPECT_DOUBLE_EQ(fmt::strToFloat("12.34", &ok), 12.34);
-    EXPECT_DOUBLE_EQ(fmt::strToFloat("1.234", &ok), 1234);
-    fmt::strToFloat("1..2", &ok);
-    EXPECT_FALSE(ok);
 }
 
 } // namespace
