@@ -1,5 +1,6 @@
 #include "fiscal/LiquidazioneIva.h"
 
+#include "platform/core/ImportoDigitato.h"
 #include "platform/ui/Interaction.h"
 
 namespace fiscal::liq {
@@ -11,34 +12,16 @@ void ResetDatiStampa(TDatiStampa &dati)
     dati = TDatiStampa{};
 }
 
-QString EliminaSeparatoreMigliaia(const QString &testo)
-{
-    return QString(testo).remove(QLatin1Char('.'));
-}
-
 namespace {
 
+// The settlement's amount boxes: a "." is a thousands separator only where
+// it can be one ("1.234", "1.234,56"); elsewhere it is the keypad's decimal
+// point ("12.34"), never dropped. Empty: 0.
 std::optional<Importo> leggiImporto(const QString &testo)
 {
-    const QString t = EliminaSeparatoreMigliaia(testo).trimmed();
-    if (t.isEmpty())
+    if (testo.trimmed().isEmpty())
         return Importo();
-    // Only digits, one decimal comma and a leading sign.
-    int virgole = 0;
-    for (int i = 0; i < t.size(); ++i) {
-        const QChar c = t[i];
-        if (c == QLatin1Char(','))
-            ++virgole;
-        else if (!(c.isDigit() || ((c == QLatin1Char('-') || c == QLatin1Char('+')) && i == 0)))
-            return std::nullopt;
-    }
-    if (virgole > 1)
-        return std::nullopt;
-    try {
-        return Importo::fromCanonical(t);
-    } catch (const platform::ImportoOverflow &) {
-        return std::nullopt;
-    }
+    return platform::parseTyped(testo, platform::LonePoint::GroupWhereInPlace);
 }
 
 } // namespace
@@ -62,7 +45,8 @@ ImpostazioniLiq ImpostazioniLiq::leggi(const std::function<QString(const QString
 {
     ImpostazioniLiq i;
     i.periodicita = valore(QStringLiteral("TipoLiqIva")).trimmed() == QLatin1String("T") ? 2 : 1;
-    i.percProRata = ConvertiImporto(valore(QStringLiteral("PercProRata")));
+    // Stored as the settings window reads it: its "." is the keypad's.
+    i.percProRata = Importo::parseTyped(valore(QStringLiteral("PercProRata"))).value_or(Importo());
     i.tipoPercProRata = valore(QStringLiteral("TipoPercProRata")).trimmed().toInt();
     i.metodoCalcoloIVADetr = valore(QStringLiteral("MetodoCalcoloIVADetr")).trimmed().toInt();
     i.evidenziaIntra = valore(QStringLiteral("EvidenziaIntra")).trimmed() == QLatin1String("1");

@@ -69,11 +69,12 @@ struct TDatiStampa {
 void ResetDatiStampa(TDatiStampa &dati);
 
 // --- typed amounts ---------------------------------------------------------------
-// Every "." removed.
-QString EliminaSeparatoreMigliaia(const QString &testo);
-// The text without "." read with the decimal ","; empty or unreadable: 0.
+// An amount typed in a settlement box, with the decimal ","; a "." counts
+// as a thousands separator where it stands in one's place ("1.234",
+// "1.234,56") and as the decimal point elsewhere ("12.34", "1.5");
+// empty or unreadable: 0.
 Importo ConvertiImporto(const QString &testo);
-// True when the text, its "." removed, is empty or a number.
+// True when the text is empty or an amount as ConvertiImporto reads it.
 bool ImportoValido(const QString &testo);
 // amount / 100 x percentage, to the cent with halves to the even cent.
 Importo Interessi(const Importo &daPagare, const Importo &percentuale);

@@ -1,6 +1,6 @@
 #include "querytool/Composizione.h"
 
-#include "platform/core/Importo.h"
+#include "platform/core/ImportoDigitato.h"
 #include "platform/db/Database.h"
 
 #include <QDate>
@@ -85,16 +85,11 @@ bool carattereNome(QChar c)
 
 QString NumeroCondizione(const QString &testo, bool intero)
 {
-    // An amount or a real as an amount is typed, every decimal kept.
-    if (!intero)
-        return platform::Importo::canonicalTyped(testo).value_or(QString());
-    QString t = testo.trimmed();
-    t.remove(QLatin1Char('.'));
-    static const QRegularExpression numero(QStringLiteral("^[-+]?\\d+(,\\d+)?$"));
-    if (!numero.match(t).hasMatch())
-        return QString();
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    return t;
+    // An amount or a real as an amount is typed, every decimal kept. In a
+    // whole number a lone point is grouping where it stands in a group's
+    // place (1.234); elsewhere (1.5) it cannot be, and stays a decimal point.
+    using platform::LonePoint;
+    return platform::canonicalTyped(testo, intero ? LonePoint::GroupWhereInPlace : LonePoint::Decimal).value_or(QString());
 }
 
 bool IdentificatoreSemplice(const QString &nome)

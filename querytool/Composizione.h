@@ -146,7 +146,8 @@ void ControllaSolaLettura(const QString &sql, const QSet<QString> &routine);
 // the decimals, no grouping); empty when the text is no number. Typed the
 // way every amount edit reads it: the decimal comma, the thousands point
 // only in its places, and a lone point (the keypad's) standing for the
-// comma. For a whole-number column (`intero`) every point is grouping.
+// comma. For a whole-number column (`intero`) a lone point standing in a
+// group's place is grouping (1.234 is 1234).
 QString NumeroCondizione(const QString &testo, bool intero);
 // Whether a text is a plain identifier (letters, digits, "_", "$"; a
 // letter first).

@@ -624,8 +624,7 @@ bool TSLiqIvaFBForm::leggiDati(DatiMemorizzati &d)
         return avviso(EditDataStampa, QStringLiteral("Data stampa non valida"));
     d.dataStampa = dataStampa ? QVariant(*dataStampa) : QVariant();
     const auto importo = [](QLineEdit *e) {
-        const QString t = EliminaSeparatoreMigliaia(e->text()).trimmed();
-        return t.isEmpty() ? QVariant() : QVariant::fromValue(ConvertiImporto(t));
+        return e->text().trimmed().isEmpty() ? QVariant() : QVariant::fromValue(ConvertiImporto(e->text()));
     };
     if (!ImportoValido(EditAccontoIVADicembre->text()))
         return avviso(EditAccontoIVADicembre, QStringLiteral("Acconto iva dicembre non valido"));
@@ -787,7 +786,9 @@ void TSLiqIvaFBForm::ButtonManualeClick(bool credito)
                                    : QStringLiteral("Inserimento manuale Plafond iniziale");
     const QString testo = credito ? QStringLiteral("Inserire il credito precedente:")
                                   : QStringLiteral("Inserire il Plafond iniziale:");
-    QString risposta = campo->text().isEmpty() ? QStringLiteral("0,00") : EliminaSeparatoreMigliaia(campo->text());
+    // The field's amount without thousands separators.
+    QString risposta = campo->text().isEmpty() ? QStringLiteral("0,00")
+                                               : ConvertiImporto(campo->text()).format(QStringLiteral("0.00"));
     Importo valore;
     for (;;) {
         if (!ui::input(titolo, testo, risposta))

@@ -12,6 +12,7 @@
 #include "ledger/TDataModuleQuadrel.h"
 #include "ledger/windows/TRSottoContoForm.h"
 #include "platform/core/Formats.h"
+#include "platform/core/Importo.h"
 #include "platform/db/ReadScope.h"
 #include "platform/db/WriteScope.h"
 #include "platform/ui/Interaction.h"
@@ -920,8 +921,8 @@ QString TImpoForm::Controlla()
         const QString t = testo("PercProRata");
         bool ok = true;
         if (!t.isEmpty()) {
-            const double v = fmt::strToFloat(t, &ok);
-            ok = ok && v >= 0 && v <= 100;
+            const std::optional<platform::Importo> v = platform::Importo::parseTyped(t);
+            ok = v && !v->isNegative() && *v <= platform::Importo(100);
         }
         if (!ok)
             return QStringLiteral("Attenzione: la percentuale Pro Rata (Ditta) impostata non è valida");

@@ -1,4 +1,5 @@
 #include "platform/core/Importo.h"
+#include "platform/core/ImportoDigitato.h"
 
 #include "platform/core/Formats.h"
 
@@ -321,14 +322,35 @@ namespace {
 // A text typed in an amount edit, with the keypad's "." made the decimal
 // separator and its thousands separators checked in their places; nothing
 // when they are misplaced.
-std::optional<QString> testoDigitato(const QString &textIn, QChar dec, QChar group)
+// True when the one "." of `text` (a sign allowed) stands between one to
+// three digits and three digits: where a thousands separator stands.
+bool puntoAlPostoDelGruppo(const QString &text)
+{
+    QString t = text;
+    if (!t.isEmpty() && (t[0] == '-' || t[0] == '+'))
+        t.remove(0, 1);
+    const qsizetype p = t.indexOf(QChar('.'));
+    if (p < 1 || p > 3 || t.size() - p - 1 != 3)
+        return false;
+    for (qsizetype i = 0; i < t.size(); ++i)
+        if (i != p && !isDigit(t[i]))
+            return false;
+    return true;
+}
+
+std::optional<QString> testoDigitato(const QString &textIn, QChar dec, QChar group, LonePoint lone)
 {
     QString text = textIn.trimmed();
     if (text.isEmpty())
         return std::nullopt;
-    // The keypad's "." is the decimal separator of a text that has none.
-    if (dec != QChar('.') && !text.contains(dec) && text.count(QChar('.')) == 1)
-        text.replace(QChar('.'), dec);
+    // The keypad's "." is the decimal separator of a text that has none,
+    // unless it is read as a thousands separator where it stands in one's place.
+    if (dec != QChar('.') && !text.contains(dec) && text.count(QChar('.')) == 1) {
+        const bool gruppo = lone == LonePoint::GroupWhereInPlace && group == QChar('.') &&
+                            puntoAlPostoDelGruppo(text);
+        if (!gruppo)
+            text.replace(QChar('.'), dec);
+    }
     int i = 0;
     if (text[0] == '-' || text[0] == '+')
         i = 1;
@@ -351,20 +373,30 @@ std::optional<QString> testoDigitato(const QString &textIn, QChar dec, QChar gro
 
 } // namespace
 
-std::optional<Importo> Importo::parseTyped(const QString &textIn)
+std::optional<Importo> Importo::parseTyped(const QString &text)
+{
+    return platform::parseTyped(text, LonePoint::Decimal);
+}
+
+std::optional<Importo> parseTyped(const QString &textIn, LonePoint lone)
 {
     const fmt::Settings &st = fmt::settings();
-    const std::optional<QString> text = testoDigitato(textIn, st.decimalSeparator, st.thousandSeparator);
+    const std::optional<QString> text = testoDigitato(textIn, st.decimalSeparator, st.thousandSeparator, lone);
     if (!text)
         return std::nullopt;
     return parseWith(*text, st.decimalSeparator, QChar(), st.thousandSeparator);
 }
 
-std::optional<QString> Importo::canonicalTyped(const QString &textIn)
+std::optional<QString> Importo::canonicalTyped(const QString &text)
+{
+    return platform::canonicalTyped(text, LonePoint::Decimal);
+}
+
+std::optional<QString> canonicalTyped(const QString &textIn, LonePoint lone)
 {
     const fmt::Settings &st = fmt::settings();
     const QChar dec = st.decimalSeparator, group = st.thousandSeparator;
-    const std::optional<QString> text = testoDigitato(textIn, dec, group);
+    const std::optional<QString> text = testoDigitato(textIn, dec, group, lone);
     if (!text)
         return std::nullopt;
     // As parseWith reads it: a sign, digits with their groups, one decimal

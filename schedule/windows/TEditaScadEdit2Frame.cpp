@@ -37,18 +37,9 @@ namespace schedule {
 
 namespace {
 
-// A decimal typed with a comma as separator ("12,5"); a thousands point or
-// anything else is refused.
-std::optional<Importo> decimale(const QString &t)
-{
-    QString s = t.trimmed();
-    if (s.isEmpty() || s.contains(QLatin1Char('.')))
-        return std::nullopt;
-    s.replace(QLatin1Char(','), QLatin1Char('.'));
-    if (s.count(QLatin1Char('.')) > 1)
-        return std::nullopt;
-    return Importo::fromCanonical(s);
-}
+// An amount as the journal's amount edits read it: the decimal comma, or
+// the keypad's point standing for it; thousands separators in their places.
+std::optional<Importo> decimale(const QString &t) { return Importo::parseTyped(t); }
 
 } // namespace
 

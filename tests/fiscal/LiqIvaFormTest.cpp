@@ -7,11 +7,16 @@
 #include "fiscal/windows/TNLiqIvaForm.h"
 #include "fiscal/windows/TSLiqIvaFBForm.h"
 #include "framework/print/StampaQXVStampa2.h"
+#include "framework/widgets/Campi.h"
+#include "journal/Regole.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "tests/print/FakeEngine.h"
 #include "tests/support/DataModuleTest.h"
 
+#include <QApplication>
 #include <QButtonGroup>
+#include <QClipboard>
+#include <QKeyEvent>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -368,3 +373,82 @@ TEST_F(LiqIvaForm, TheDemoHistoryIsWhatTheWindowStores)
     EXPECT_UI_CLEAN(script);
 }
 
+
+namespace {
+
+// Types a text into an edit key by key, as a user does.
+void digita(QLineEdit *e, const QString &testo)
+{
+    e->clear();
+    for (const QChar c : testo) {
+        QKeyEvent k(QEvent::KeyPress, int(c.toUpper().unicode()), Qt::NoModifier, QString(c));
+        QApplication::sendEvent(e, &k);
+    }
+}
+
+// Pastes a text into an emptied edit through the clipboard.
+void incolla(QLineEdit *e, const QString &testo)
+{
+    QApplication::clipboard()->setText(testo);
+    e->clear();
+    e->paste();
+}
+
+} // namespace
+
+// Amounts typed with the keypad's point or pasted are never read a hundred
+// times too large. The settlement's boxes (and the communication's
+// previous debts, read alike) keep a "." as a thousands separator only
+// where it stands in one's place; the journal's amount edits (and the
+// session instalment editor, which reads as they do) take a lone "." for
+// the decimal comma. A "." that separates nothing is refused.
+TEST_F(LiqIvaForm, TypedAndPastedAmountsAreReadNeverAHundredTimesTooLarge)
+{
+    struct Caso {
+        const char *testo;
+        const char *liquidazione; // nullptr: refused
+        const char *prima_nota;   // nullptr: refused
+    };
+    const Caso casi[] = {
+        {"12,34", "12.34", "12.34"},        {"12.34", "12.34", "12.34"},  {"1.234", "1234", "1.234"},
+        {"1.234,56", "1234.56", "1234.56"}, {"1.5", "1.5", "1.5"},     {"1..2", nullptr, nullptr},
+        {"-0.5", "-0.5", "-0.5"},           {"12.34,5", nullptr, nullptr},
+    };
+    fiscal::liq::TSLiqIvaFBForm f(nullptr, dm.get());
+    const qint64 id = *f.IdCorrente();
+    TEditVirgola primaNota;
+    for (const Caso &c : casi) {
+        const QString testo = QString::fromUtf8(c.testo);
+        SCOPED_TRACE(c.testo);
+        // The communication's previous debts.
+        EXPECT_EQ(fiscal::liq::ImportoValido(testo), c.liquidazione != nullptr);
+        if (c.liquidazione)
+            EXPECT_EQ(fiscal::liq::ConvertiImporto(testo), I(c.liquidazione));
+        for (const bool incollato : {false, true}) {
+            SCOPED_TRACE(incollato ? "incollato" : "digitato");
+            // The journal's amount edit.
+            incollato ? incolla(&primaNota, testo) : digita(&primaNota, testo);
+            Importo letto;
+            EXPECT_EQ(journal::LeggiImporto(primaNota.text(), letto), c.prima_nota != nullptr) << primaNota.text().toStdString();
+            if (c.prima_nota)
+                EXPECT_EQ(letto, I(c.prima_nota));
+            // The settlement window's advance and refund, stored.
+            f.ButtonEditClick();
+            ASSERT_EQ(f.stato(), fiscal::liq::TSLiqIvaFBForm::Modifica);
+            for (QLineEdit *e : {f.EditAccontoIVADicembre, f.EditRimborsoRichiesto})
+                incollato ? incolla(e, testo) : digita(e, testo);
+            if (!c.liquidazione) {
+                script.expectMessage(ui::Kind::Warning, "Acconto iva dicembre non valido");
+                f.ButtonMemorizzaClick();
+                EXPECT_EQ(f.stato(), fiscal::liq::TSLiqIvaFBForm::Modifica);
+                f.ButtonAnnullaClick();
+                continue;
+            }
+            f.ButtonMemorizzaClick();
+            ASSERT_EQ(f.stato(), fiscal::liq::TSLiqIvaFBForm::Consultazione);
+            EXPECT_EQ(importo("ACCONTOIVADICEMBRE", id), I(c.liquidazione));
+            EXPECT_EQ(importo("RIMBORSORICHIESTO", id), I(c.liquidazione));
+        }
+    }
+    EXPECT_UI_CLEAN(script);
+}

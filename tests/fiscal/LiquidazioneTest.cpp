@@ -185,7 +185,6 @@ TEST(CalcoloLiquidazione, TypedAmountsAndInterest)
     EXPECT_TRUE(ImportoValido(""));
     EXPECT_FALSE(ImportoValido("12,3,4"));
     EXPECT_FALSE(ImportoValido("1e3"));
-    EXPECT_EQ(EliminaSeparatoreMigliaia("1.234.567,8"), "1234567,8");
     // The even cent: 0.125 -> 0.12, 0.135 -> 0.14, -0.125 -> -0.12.
     EXPECT_EQ(Interessi(I("12.50"), 1), I("0.12"));
     EXPECT_EQ(Interessi(I("13.50"), 1), I("0.14"));

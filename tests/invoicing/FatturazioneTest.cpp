@@ -368,6 +368,9 @@ TEST_F(Fatturazione, ATransferAfterASettingChangedTakesTheNewSetting)
 
 TEST_F(Fatturazione, RowSelections)
 {
+    // Carries the same notes into one invoice after another to compare the
+    // row selections: the notes are billed many times on purpose.
+    controllaInvarianti = false;
     nota(false, 9610, "40",
          {{"TAV-NOCE", "Tavolo", "1", "690", "690", "22"},
           {nullptr, "Testo libero", nullptr, nullptr, nullptr, nullptr},
@@ -636,6 +639,9 @@ TEST_F(Fatturazione, ACreditNoteKindTakesNoCustomerDiscount)
 
 TEST_F(Fatturazione, ReferenceAndExemptionTexts)
 {
+    // Carries one note into several invoices to compare their texts: billed
+    // many times on purpose.
+    controllaInvarianti = false;
     sql("UPDATE LINEE SET RIFINFATT='NUMERODOC/DATADOC (NUMERODOC)' WHERE NOME='DX'");
     sql("INSERT INTO LINEE (NOME, RIFINFATT) VALUES ('NX', 'Senza NESSUNRIFERIMENTO')");
     QString t;
@@ -811,6 +817,9 @@ TEST_F(Fatturazione, AFailedOneCallLeavesNoInvoiceNoNumberAndTheNoteFree)
 // the VAT code into the invoice row's text column; for each kind of note.
 TEST_F(Fatturazione, CopiedRowsHoldInEveryColumnWhatReadingAndBindingBackWrote)
 {
+    // Carries the same notes again to read every column back: billed many
+    // times on purpose.
+    controllaInvarianti = false;
     impostazione("Tag1NoStampaFT", "strasse");
     impostazione("Tag3NoStampaFT", "perché");
     sql("UPDATE LINEE SET RIFINFATT=NULL WHERE NOME IN ('DX', 'CX')");

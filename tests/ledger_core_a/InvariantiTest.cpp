@@ -36,7 +36,7 @@ TEST_F(InvariantiTest, EachKindOfBreakIsNamed)
          "registrazione non quadrata: CODICEINTERNO=9"},
         {"a row with no side, its entry balanced as if on Avere",
          "UPDATE PNOTAMOV SET DAREAVERE = NULL WHERE CODICEREGISTRAZIONE = 12 AND NRIGA = 3",
-         "riga di prima nota senza segno: CODICEREGISTRAZIONE=12"},
+         "riga di prima nota senza il suo lato (D o A): CODICEREGISTRAZIONE=12"},
         {"a protocol given twice", "UPDATE PNOTA SET NPROTOCOLLO = (SELECT NPROTOCOLLO FROM PNOTA WHERE CODICEINTERNO = 1) "
                                    "WHERE CODICEINTERNO = 3",
          "protocollo IVA usato due volte"},
@@ -62,6 +62,77 @@ TEST_F(InvariantiTest, EachKindOfBreakIsNamed)
         }
         const QStringList trovate = qt::VerificaInvarianti(copia.db());
         ASSERT_FALSE(trovate.isEmpty());
+        EXPECT_TRUE(trovate.join("\n").contains(c.atteso)) << trovate.join("\n").toStdString();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The documents', the stock ledger's and the rows' rules: each wrong archive
+// made on purpose from the demo firm is named by its rule, where the rules
+// above let it pass.
+TEST_F(InvariantiTest, EachWrongDocumentStockOrRowIsNamed)
+{
+    struct Caso {
+        const char *rotto;
+        std::vector<QString> sql;
+        QString atteso;
+    };
+    const QString rigaDaNota = QStringLiteral("INSERT INTO RIGHE (CODICEFATTURA, NRIGA, CODIVA, IMPORTO, DADDT, RIFDDT) "
+                                              "SELECT 4101, %1 + NRIGA, CODIVA, IMPORTO, 1, CODICEDOCUMENTO FROM RIGHEDDT "
+                                              "WHERE CODICEDOCUMENTO = 4301");
+    const Caso casi[] = {
+        {"a note's rows carried twice into one invoice",
+         {rigaDaNota.arg(10), rigaDaNota.arg(20)},
+         "documento di trasporto fatturato con più righe di quante ne abbia: RIFDDT=4301"},
+        {"a posted note's row carried twice into one invoice",
+         {"INSERT INTO RIGHE (CODICEFATTURA, NRIGA, DADDT, RIFDDT, RIFMOVMAG) VALUES (4101, 10, 1, 4301, 77)",
+          "INSERT INTO RIGHE (CODICEFATTURA, NRIGA, DADDT, RIFDDT, RIFMOVMAG) VALUES (4101, 11, 1, 4301, 77)"},
+         "riga di documento di trasporto fatturata due volte nella stessa fattura: CODICEFATTURA=4101"},
+        {"a note marked billed by no invoice",
+         {"UPDATE DDT SET FATTURATO = 1, IDFATTURA = 99999 WHERE ID = 4301"},
+         "documento di trasporto fatturato da una fattura che non esiste: ID=4301"},
+        {"a stock movement of a document that does not exist",
+         {"INSERT INTO MOVMAG (ID, MAGAZZINO, CAUSALE, DATA, RIFIDDOC, RIFLINEADOC, RIFNRIGADOC, CODICEARTICOLO, "
+          "QUANTITA) VALUES (GEN_ID(IDMOVMAGCOUNTER, 1), 1, 'VEN', '2026-11-30', 99999, 'V', 1, 'TAV-NOCE', 1)"},
+         "movimento di magazzino di un documento che non esiste: ID="},
+        {"stock totals off from their movements",
+         {"UPDATE PROGMAG SET QVENDUTA = QVENDUTA + 1 WHERE ID = 5"},
+         "progressivo di magazzino diverso dai suoi movimenti: ID=5"},
+        {"an invoice's rows changed after its totals",
+         {"UPDATE RIGHE SET CODIVA = '22', IMPORTO = 900 WHERE CODICEFATTURA = 1"},
+         "fattura con totali diversi dalle sue righe: ID=1"},
+        {"a purchase invoice's total off from its VAT slots",
+         {"UPDATE FATTURECAR SET TOTALEDOCUMENTO = TOTALEDOCUMENTO + 1 WHERE ID = 1"},
+         "fattura d'acquisto con totali diversi dalle sue righe: ID=1"},
+        {"a VAT row's tax off from its rate, balanced on the customer",
+         {"UPDATE PNOTAMOV SET IMPOSTA = 500 WHERE CODICEREGISTRAZIONE = 1 AND NRIGA = 3",
+          "UPDATE PNOTAMOV SET IMPORTOTOTALE = 2950 WHERE CODICEREGISTRAZIONE = 1 AND NRIGA = 1"},
+         "riga IVA la cui imposta non è l'aliquota per l'imponibile: CODICEREGISTRAZIONE=1, NRIGA=3"},
+        {"a journal row with no side",
+         {"UPDATE PNOTAMOV SET DAREAVERE = NULL WHERE CODICEREGISTRAZIONE = 1 AND NRIGA = 2"},
+         "riga di prima nota senza il suo lato (D o A): CODICEREGISTRAZIONE=1, NRIGA=2"},
+        {"a supplier instalment of a document that does not exist",
+         {"UPDATE SCADFOR SET IDDOCUMENTO = 99999 WHERE CODICEINTERNO = 101"},
+         "scadenza fornitore di un documento che non esiste: CODICEINTERNO=101"},
+    };
+    for (const Caso &c : casi) {
+        SCOPED_TRACE(c.rotto);
+        qt::TempDb copia(QStringLiteral("demo"));
+        ASSERT_TRUE(qt::VerificaInvarianti(copia.db()).isEmpty()) << qt::VerificaInvarianti(copia.db()).join("\n").toStdString();
+        {
+            db::Transaction tr(copia.db());
+            tr.start();
+            for (const QString &s : c.sql) {
+                db::Query q(copia.db(), &tr, s);
+                q.exec();
+                ASSERT_GT(q.rowsAffected(), 0) << s.toStdString();
+            }
+            tr.commit();
+        }
+        const QStringList trovate = qt::VerificaInvarianti(copia.db());
         EXPECT_TRUE(trovate.join("\n").contains(c.atteso)) << trovate.join("\n").toStdString();
     }
 }

@@ -20,6 +20,8 @@ using documents::RigaDati;
 
 class OrdiniTest : public qt::DataModuleTest {
 protected:
+    // The documents', stock and orders' roads keep the books' invariants.
+    OrdiniTest() { controllaInvarianti = true; }
     void SetUp() override
     {
         DataModuleTest::SetUp();

@@ -279,18 +279,20 @@ TEST_F(IntScadFormTest, SessionStoresAnInstalmentKeepsTheLocksAndSavesOnClose)
     w.EditScadenza();
     ASSERT_EQ(w.StatoSessione(), 2);
     auto *e = w.FrameEditaScadEdit2_1;
-    e->EditImportoRata->setText("1.234,5");
+    e->EditImportoRata->setText("1..2");
     script.expectMessage("Attenzione: impostare un numero decimale valido per Importo rata");
     EXPECT_FALSE(w.EditaScad_Memorizzazione());
-    e->EditImportoRata->setText("650,5");
-    e->EditImportoDocumento->clear();
+    // Amounts read as the journal reads them: the keypad's point, groups.
+    e->EditImportoRata->setText("650.5");
+    e->EditImportoDocumento->setText("1.234,56");
     e->MemoNote->setPlainText("sollecitare l'incasso");
     e->EditCodiceNsBanca->setText("2");
     ASSERT_TRUE(w.EditaScad_Memorizzazione());
     w.SegnaModificata();
     EXPECT_EQ(w.StatoSessione(), 0);
     EXPECT_DOUBLE_EQ(scalar("SELECT IMPORTORATA FROM EDITASCA WHERE CODICEINTERNO=6").toDouble(), 650.5);
-    EXPECT_TRUE(scalar("SELECT IMPORTODOCUMENTO FROM EDITASCA WHERE CODICEINTERNO=6").isNull());
+    EXPECT_EQ(db::toImporto(scalar("SELECT IMPORTODOCUMENTO FROM EDITASCA WHERE CODICEINTERNO=6")),
+              platform::Importo::fromCents(123456));
     // Storing one instalment keeps the session's locks.
     EXPECT_FALSE(scadAltro().CheckLockScadCli("6", true));
 

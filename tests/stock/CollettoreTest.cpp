@@ -165,6 +165,9 @@ TEST_F(Collettore, CollectsEachArticleAndSerialOnce)
 
 TEST_F(Collettore, RecalculatesInThePostingsTransactionAndSerialsOnlyWhenOn)
 {
+    // Recalculates articles over ranges of its own choosing to show what the
+    // collector does: the totals need not be those of the opening in force.
+    controllaInvarianti = false;
     sql("INSERT INTO SERIALI (SERIALE, CODICEARTICOLO, CAR_CHIUSO, SCAR_CHIUSO) VALUES ('S1', 'A1', 0, 0)");
     sql("INSERT INTO SERIALI (SERIALE, CODICEARTICOLO, CAR_CHIUSO, SCAR_CHIUSO) VALUES ('S2', 'A1', 0, 0)");
     mov({"2026-08-01", "CAR", "1", "10", "A1", "", 1, nullptr, 1, "S1"});

@@ -15,6 +15,8 @@ inline QDate d(const char *iso) { return QDate::fromString(QString::fromLatin1(i
 
 class StockTest : public qt::DataModuleTest {
 protected:
+    // The documents', stock and orders' roads keep the books' invariants.
+    StockTest() { controllaInvarianti = true; }
     void SetUp() override
     {
         DataModuleTest::SetUp();

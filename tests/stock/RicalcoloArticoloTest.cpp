@@ -270,6 +270,8 @@ TEST_F(Articolo, AgreesWithTheProgressiveRecalculation)
 // caller's transaction.
 TEST_F(Articolo, OnePassOverManyArticlesEqualsThePerArticleRecalculation)
 {
+    // Writes stock totals of its own to compare two recalculations.
+    controllaInvarianti = false;
     libro(24);
     const struct {
         const char *metodo, *criteri, *recupero;

@@ -108,6 +108,8 @@ TEST_F(Codici, TheThirdCode)
 
 TEST_F(Codici, UsefulQuantity)
 {
+    // Writes stock totals by hand to read the useful quantity from them.
+    controllaInvarianti = false;
     // Present 10, pre-loaded 2, pre-unloaded 3, ordered from suppliers 5, by
     // customers 4, defective 1 (opening 2 of warehouse 1, made the current
     // ones).

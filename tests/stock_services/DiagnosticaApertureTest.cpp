@@ -124,6 +124,8 @@ TEST_F(Diagnostica, AnOldProgmagTakesTheCurrentLayoutWithItsValues)
 
 TEST_F(Diagnostica, OnlyYesUpdates)
 {
+    // Rebuilds the stock totals table of an older layout by hand.
+    controllaInvarianti = false;
     // No, and the question closed in any other manner: nothing changed, and
     // the openings table is not looked at.
     for (const int risposta : {int(ui::No), int(ui::Cancel), int(ui::NoButton)}) {

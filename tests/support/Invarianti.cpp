@@ -1,6 +1,7 @@
 #include "tests/support/Invarianti.h"
 
 #include <memory>
+#include <vector>
 
 namespace qt {
 
@@ -30,10 +31,6 @@ const Regola kRegole[] = {
      "SELECT p.CODICEINTERNO, p.NDOCUMENTO, SUM(" SALDO_RIGA ") AS DIFFERENZA FROM PNOTA p "
      "JOIN PNOTAMOV m ON m.CODICEREGISTRAZIONE = p.CODICEINTERNO GROUP BY p.CODICEINTERNO, p.NDOCUMENTO "
      "HAVING ABS(SUM(" SALDO_RIGA ")) >= 0.005"},
-    {"riga di prima nota senza segno",
-     {"PNOTAMOV"},
-     "SELECT m.CODICEREGISTRAZIONE, m.NRIGA, m.CONTO, m.DAREAVERE FROM PNOTAMOV m "
-     "WHERE m.DAREAVERE IS NULL OR m.DAREAVERE NOT IN ('D', 'A')"},
     {"protocollo IVA usato due volte nel registro e nell'anno",
      {"PNOTA"},
      "SELECT TIPOREGISTROIVA, NREGISTROIVA, EXTRACT(YEAR FROM DATAREGISTRAZIONE) AS ANNO, NPROTOCOLLO, "
@@ -102,6 +99,116 @@ const Regola kRegole[] = {
      "HAVING COUNT(*) > 1"},
 };
 
+// A journal row has a side: "D" or "A". A VAT row that names no account
+// (an exempt line) moves no account and needs none.
+const Regola kRegoleLatoRiga[] = {
+    {"riga di prima nota senza il suo lato (D o A)",
+     {"PNOTAMOV"},
+     "SELECT m.CODICEREGISTRAZIONE, m.NRIGA, m.CONTO, m.DAREAVERE FROM PNOTAMOV m "
+     "WHERE COALESCE(m.DAREAVERE, '') NOT IN ('D', 'A') "
+     "AND (COALESCE(m.CODICEIVA, 0) = 0 OR COALESCE(TRIM(m.CONTO), '') <> '')"},
+};
+
+// A VAT row's tax is its rate times its taxable (five cents of play: a tax
+// split from a total, or read from an electronic invoice's summary, may be
+// a cent or two away from the product; a wrong rate is never that close);
+// a supplier's instalment of a document points at that document.
+const Regola kRegoleIvaEScadenze[] = {
+    {"riga IVA la cui imposta non è l'aliquota per l'imponibile",
+     {"PNOTAMOV", "CODIVA"},
+     "SELECT m.CODICEREGISTRAZIONE, m.NRIGA, m.CODICEIVA, m.IMPONIBILE, m.IMPOSTA, c.ALIQUOTA FROM PNOTAMOV m "
+     "JOIN CODIVA c ON c.CODICE = m.CODICEIVA WHERE COALESCE(m.CODICEIVA, 0) <> 0 "
+     "AND ABS(COALESCE(m.IMPOSTA, 0) - COALESCE(m.IMPONIBILE, 0) * COALESCE(c.ALIQUOTA, 0) / 100) >= 0.05"},
+    {"scadenza fornitore di un documento che non esiste",
+     {"SCADFOR", "FATTURECAR"},
+     "SELECT s.CODICEINTERNO, s.IDDOCUMENTO FROM SCADFOR s WHERE s.IDDOCUMENTO > 0 "
+     "AND NOT EXISTS (SELECT 1 FROM FATTURECAR f WHERE f.ID = s.IDDOCUMENTO)"},
+};
+
+// A movement of the stock ledger whose quantity feeds a total, with its
+// causal's multiplier `m`: over the movements of the row's warehouse,
+// article and extension from its opening's date on, leaving out causals
+// that do nothing and the closing causal.
+#define SOMMA_MOVIMENTI(m)                                                                                            \
+    "COALESCE((SELECT SUM(v.QUANTITA * COALESCE(c." m ", 0)) FROM MOVMAG v JOIN CAUMAG1 c ON c.CODICE = v.CAUSALE "  \
+    "WHERE v.MAGAZZINO = g.MAGAZZINO AND v.CODICEARTICOLO = g.CODICE "                                               \
+    "AND COALESCE(v.ESTENSIONECODICEART, '') = COALESCE(g.ESTENSIONE, '') AND v.DATA >= a.DATAAPERTURA "             \
+    "AND COALESCE(c.NESSUNAOPERAZIONE, 0) = 0 AND NOT EXISTS (SELECT 1 FROM TABX x WHERE x.NOME = 'CausaleChiusura' " \
+    "AND TRIM(x.TESTO) = COALESCE(v.CAUSALE, ''))), 0)"
+#define TOTALE_DIVERSO(colonna, m) "ABS(COALESCE(g." colonna ", 0) - " SOMMA_MOVIMENTI(m) ") >= 0.005"
+
+// An invoice's totals agree with its rows and its VAT slots (checked once
+// they are computed: a header whose totals were never computed carries none).
+#define TOTALI_FATTURA(testata, righe, fuoriBase)                                                                     \
+    "SELECT f.ID, f.NDOCUMENTO, f.TOTALEMERCE, f.TOTALEIMPONIBILE, f.TOTALEIVA, f.TOTALEDOCUMENTO FROM " testata " f "  \
+    "WHERE (f.TOTALEMERCE IS NOT NULL OR f.TOTALEDOCUMENTO IS NOT NULL) AND ("                                        \
+    "(EXISTS (SELECT 1 FROM " righe " r WHERE r.CODICEFATTURA = f.ID AND r.CODIVA IS NOT NULL) AND "                \
+    " ABS(COALESCE(f.TOTALEMERCE, 0) - (SELECT SUM(COALESCE(r.IMPORTO, 0)) FROM " righe " r "                        \
+    "  WHERE r.CODICEFATTURA = f.ID AND r.CODIVA IS NOT NULL)) >= 0.005) "                                           \
+    "OR ABS(COALESCE(f.TOTALEIMPONIBILE, 0) - COALESCE(f.IMPONIBILE1, 0) - COALESCE(f.IMPONIBILE2, 0) "              \
+    "  - COALESCE(f.IMPONIBILE3, 0) - COALESCE(f.IMPONIBILE4, 0) - COALESCE(f.IMPONIBILE5, 0)) >= 0.005 "            \
+    "OR ABS(COALESCE(f.TOTALEIVA, 0) - COALESCE(f.IMPOSTA1, 0) - COALESCE(f.IMPOSTA2, 0) - COALESCE(f.IMPOSTA3, 0) "  \
+    "  - COALESCE(f.IMPOSTA4, 0) - COALESCE(f.IMPOSTA5, 0)) >= 0.005 "                                              \
+    "OR ABS(COALESCE(f.TOTALEDOCUMENTO, 0) - COALESCE(f.TOTALEIMPONIBILE, 0) - COALESCE(f.TOTALEIVA, 0) "            \
+    "  - COALESCE(f.ARROTONDAMENTO, 0)" fuoriBase ") >= 0.005)"
+
+// The documents and the stock ledger: notes billed once, marks that point
+// at what exists, movements of documents that exist, totals that agree.
+const Regola kRegoleDocumenti[] = {
+    {"riga di documento di trasporto fatturata due volte nella stessa fattura",
+     {"RIGHE"},
+     "SELECT r.CODICEFATTURA, r.RIFDDT, r.RIFMOVMAG, COUNT(*) AS RIGHE FROM RIGHE r "
+     "WHERE r.RIFDDT > 0 AND r.RIFMOVMAG IS NOT NULL GROUP BY r.CODICEFATTURA, r.RIFDDT, r.RIFMOVMAG "
+     "HAVING COUNT(*) > 1"},
+    {"documento di trasporto fatturato con più righe di quante ne abbia",
+     {"RIGHE", "RIGHEDDT", "RIGHEDDTCAR"},
+     "SELECT r.RIFDDT, COUNT(*) AS FATTURATE FROM RIGHE r WHERE r.RIFDDT > 0 GROUP BY r.RIFDDT "
+     "HAVING COUNT(*) > (SELECT COUNT(*) FROM RIGHEDDT d WHERE d.CODICEDOCUMENTO = r.RIFDDT) "
+     "+ (SELECT COUNT(*) FROM RIGHEDDTCAR d WHERE d.CODICEDOCUMENTO = r.RIFDDT)"},
+    {"documento di carico fatturato con più righe di quante ne abbia",
+     {"RIGHEFATTURECAR", "RIGHEDDTCAR"},
+     "SELECT r.RIFDDTCAR, COUNT(*) AS FATTURATE FROM RIGHEFATTURECAR r WHERE r.RIFDDTCAR > 0 GROUP BY r.RIFDDTCAR "
+     "HAVING COUNT(*) > (SELECT COUNT(*) FROM RIGHEDDTCAR d WHERE d.CODICEDOCUMENTO = r.RIFDDTCAR)"},
+    {"documento di trasporto fatturato da una fattura che non esiste",
+     {"DDT", "FATTURE"},
+     "SELECT d.ID, d.NDOCUMENTO, d.IDFATTURA FROM DDT d WHERE COALESCE(d.FATTURATO, 0) <> 0 "
+     "AND NOT EXISTS (SELECT 1 FROM FATTURE f WHERE f.ID = d.IDFATTURA)"},
+    {"documento di carico fatturato da una fattura che non esiste",
+     {"DDTCAR", "FATTURECAR", "FATTURE"},
+     "SELECT d.ID, d.NDOCUMENTO, d.IDFATTURA FROM DDTCAR d WHERE COALESCE(d.FATTURATO, 0) <> 0 "
+     "AND NOT EXISTS (SELECT 1 FROM FATTURECAR f WHERE f.ID = d.IDFATTURA) "
+     "AND NOT EXISTS (SELECT 1 FROM FATTURE f WHERE f.ID = d.IDFATTURA)"},
+    {"movimento di magazzino di un documento che non esiste",
+     {"MOVMAG", "DDT", "FATTURE", "CORRISP", "DDTCAR", "FATTURECAR"},
+     "SELECT m.ID, m.RIFIDDOC, m.RIFLINEADOC, m.CAUSALE FROM MOVMAG m WHERE m.RIFIDDOC > 0 "
+     "AND NOT EXISTS (SELECT 1 FROM DDT d WHERE d.ID = m.RIFIDDOC AND d.LINEA IS NOT DISTINCT FROM m.RIFLINEADOC) "
+     "AND NOT EXISTS (SELECT 1 FROM FATTURE d WHERE d.ID = m.RIFIDDOC AND d.LINEA IS NOT DISTINCT FROM m.RIFLINEADOC) "
+     "AND NOT EXISTS (SELECT 1 FROM CORRISP d WHERE d.ID = m.RIFIDDOC AND d.LINEA IS NOT DISTINCT FROM m.RIFLINEADOC) "
+     "AND NOT EXISTS (SELECT 1 FROM DDTCAR d WHERE d.ID = m.RIFIDDOC AND d.LINEA IS NOT DISTINCT FROM m.RIFLINEADOC) "
+     "AND NOT EXISTS (SELECT 1 FROM FATTURECAR d WHERE d.ID = m.RIFIDDOC "
+     "AND d.LINEA IS NOT DISTINCT FROM m.RIFLINEADOC)"},
+    // The totals of the opening in force (no later opening of the warehouse)
+    // against the movements since it opened.
+    {"progressivo di magazzino diverso dai suoi movimenti",
+     {"PROGMAG", "APERTUREMAG", "MOVMAG", "CAUMAG1", "TABX"},
+     "SELECT g.ID, g.MAGAZZINO, g.IDAPERTURA, g.CODICE, g.ESTENSIONE, g.QUANTITAPRESENTE, "
+     SOMMA_MOVIMENTI("MOVIMENTAQPRESENTE") " AS DAI_MOVIMENTI FROM PROGMAG g "
+     "JOIN APERTUREMAG a ON a.MAGAZZINO = g.MAGAZZINO AND a.IDAPERTURA = g.IDAPERTURA "
+     "WHERE NOT EXISTS (SELECT 1 FROM APERTUREMAG b WHERE b.MAGAZZINO = a.MAGAZZINO AND b.DATAAPERTURA > a.DATAAPERTURA) "
+     "AND (" TOTALE_DIVERSO("QUANTITAPRESENTE", "MOVIMENTAQPRESENTE") " OR "
+     TOTALE_DIVERSO("QACQUISTATA", "MOVIMENTAQACQUISTATA") " OR " TOTALE_DIVERSO("QVENDUTA", "MOVIMENTAQVENDUTA")
+     " OR " TOTALE_DIVERSO("QALTRICARICHI", "MOVIMENTAQALTRICARICHI") " OR "
+     TOTALE_DIVERSO("QALTRISCARICHI", "MOVIMENTAQALTRISCARICHI") " OR "
+     TOTALE_DIVERSO("QPRECARICATA", "MOVIMENTAQPRECARICATA") " OR "
+     TOTALE_DIVERSO("QPRESCARICATA", "MOVIMENTAQPRESCARICATA") ")"},
+    {"fattura con totali diversi dalle sue righe",
+     {"FATTURE", "RIGHE"},
+     TOTALI_FATTURA("FATTURE", "RIGHE", " - COALESCE(f.ARTICOLO15A, 0) + COALESCE(f.ARTICOLO15B, 0)")},
+    {"fattura d'acquisto con totali diversi dalle sue righe",
+     {"FATTURECAR", "RIGHEFATTURECAR"},
+     TOTALI_FATTURA("FATTURECAR", "RIGHEFATTURECAR", "")},
+};
+
 QString valoreTesto(const QVariant &v)
 {
     if (v.isNull())
@@ -118,7 +225,17 @@ QStringList VerificaInvarianti(db::Database &archivio)
     QStringList violazioni;
     db::Transaction tr(archivio, db::TransactionParams::readCommitted());
     tr.start();
-    for (const Regola &r : kRegole) {
+    std::vector<const Regola *> regole;
+    for (const Regola &r : kRegole)
+        regole.push_back(&r);
+    for (const Regola &r : kRegoleLatoRiga)
+        regole.push_back(&r);
+    for (const Regola &r : kRegoleIvaEScadenze)
+        regole.push_back(&r);
+    for (const Regola &r : kRegoleDocumenti)
+        regole.push_back(&r);
+    for (const Regola *pr : regole) {
+        const Regola &r = *pr;
         bool presenti = true;
         for (const QString &t : r.tabelle)
             presenti = presenti && archivio.tableExists(t);

@@ -3,17 +3,22 @@
 // what must hold after any road of the module has run, whatever it did.
 //
 //  - every journal entry balances (its rows, VAT rows by their tax when they
-//    name an account, add up to zero; a VAT code of 0 marks a plain row),
-//    and every row stands on a side ("D" or "A");
+//    name an account, add up to zero; a VAT code of 0 marks a plain row);
+//    every row that moves an account has its side, "D" or "A"; a VAT row's
+//    tax is its rate times its taxable;
 //  - no VAT protocol is used twice in a register and year;
 //  - nothing points at what does not exist: journal rows at their entry,
 //    entries and instalments at their customer or supplier, instalments'
 //    posting marks at their entry, instalments of an invoice entered in the
 //    journal at that entry, invoices at their entry, stock movements at
-//    their document;
+//    their document, supplier instalments at their document, a note marked
+//    billed at its invoice;
 //  - nothing marked done once was done twice: a delivery note billed by one
-//    invoice, a document row posted into stock once, an instalment posted by
-//    one entry.
+//    invoice and each of its rows once, a document row posted into stock
+//    once, an instalment posted by one entry;
+//  - derived totals agree with what they derive from: the stock totals of
+//    the opening in force with their movements, an invoice's totals with its
+//    rows and VAT slots.
 //
 // Written apart from the program's code, from the rules' own words.
 

@@ -1,10 +1,13 @@
 #include "tests/support/TestSupport.h"
+#include "tests/support/ControlloLibri.h"
+#include "tests/support/Invarianti.h"
 
 #include "platform/core/Paths.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QSet>
 
 namespace qt {
 
@@ -91,7 +94,30 @@ TestInstallation::TestInstallation(const QString &archiveTemplate, const TestUse
     t.commit();
 }
 
-TestInstallation::~TestInstallation() { platform::setHostFolderOverride(QString()); }
+bool controllaLibriAllaFine = false;
+
+namespace {
+QSet<QString> &archiviSenzaControllo()
+{
+    static QSet<QString> s;
+    return s;
+}
+} // namespace
+
+void nonControllareLibri(const QString &archivio, const char *motivo)
+{
+    Q_UNUSED(motivo);
+    archiviSenzaControllo().insert(archivio);
+}
+
+TestInstallation::~TestInstallation()
+{
+    platform::setHostFolderOverride(QString());
+    if (controllaLibriAllaFine && !archiviSenzaControllo().remove(m_archive) && QFile::exists(m_archive)) {
+        const QStringList violazioni = VerificaInvarianti(m_archive);
+        EXPECT_TRUE(violazioni.isEmpty()) << violazioni.join("\n").toStdString();
+    }
+}
 
 void TestInstallation::addUser(const TestUser &u, const QString &archive)
 {

@@ -1,0 +1,25 @@
+#pragma once
+// Typed amounts read with a choice of what a lone "." stands for (the one
+// "." of a text without the decimal separator). Importo::parseTyped reads it
+// as `LonePoint::Decimal`.
+
+#include "platform/core/Importo.h"
+
+#include <optional>
+
+namespace platform {
+
+// `Decimal`: always the keypad's decimal point ("1.234" is 1,234), as the
+// journal's amount edits take it. `GroupWhereInPlace`: a thousands separator
+// where it stands in one's place, between one to three digits and three
+// ("1.234" is 1234), the decimal point anywhere else ("12.34" is 12,34,
+// "1.5" is 1,5), for the boxes whose "." have always been thousands
+// separators. Never a "." dropped where it cannot separate groups.
+enum class LonePoint { Decimal, GroupWhereInPlace };
+
+// Importo::parseTyped, the lone "." read as `lone` says.
+std::optional<Importo> parseTyped(const QString &text, LonePoint lone);
+// Importo::canonicalTyped, the lone "." read as `lone` says.
+std::optional<QString> canonicalTyped(const QString &text, LonePoint lone);
+
+} // namespace platform
