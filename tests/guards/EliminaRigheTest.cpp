@@ -241,6 +241,8 @@ TEST_F(EliminaRigheFattura, AMovementWithoutASeriesGoesWithItsRow)
 // only the note whose movements' rows leave is invoiced no longer.
 TEST_F(EliminaRigheFattura, ANoteWhoseRowsStayOnTheInvoiceStaysInvoiced)
 {
+    // The fixture carries the note's rows into the invoice by hand, more than once per note row.
+    controllaInvarianti = false;
     sql("INSERT INTO DDT (ID, LINEA, TIPODOCUMENTO, DATADOCUMENTO, NDOCUMENTO, CODICECLIENTE, FATTURATO, IDFATTURA) "
         "VALUES (602, 'V', 'DDT', '2026-12-11', '62', 'C001', 1, 500)");
     rigaFattura("RIGHE", 500, 6, "TAV-NOCE", 602, QVariant(), 1);
@@ -253,6 +255,8 @@ TEST_F(EliminaRigheFattura, ANoteWhoseRowsStayOnTheInvoiceStaysInvoiced)
 
 TEST_F(EliminaRigheFattura, AFailedRecalculationKeepsTheMovementsAndTheRows)
 {
+    // The fixture carries the note's rows into the invoice by hand, more than once per note row.
+    controllaInvarianti = false;
     // Another user holds the chairs' progressive row.
     db::Transaction altra(altro().Archivio(), db::TransactionParams::concurrencyNoWait());
     altra.start();

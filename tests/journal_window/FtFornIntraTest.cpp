@@ -721,6 +721,8 @@ TEST_F(FtFornIntraTest, OkWritesTheThreeRegistrationsTheProtocolsAndTheInstalmen
 
 TEST_F(FtFornIntraTest, ACreditNoteTurnsTheTransferAndMarksItsInstalments)
 {
+    // The credit note is typed with its total equal to its taxable: a VAT row of no tax on purpose.
+    controllaInvarianti = false;
     auto w = apri();
     compila(*w, "INTRA NC", "1000", "1000"); // no VAT as well
     w->ButtonOkClick();

@@ -98,6 +98,9 @@ protected:
         };
         sql("DELETE FROM FATTRA");
         sql("DELETE FROM FATTURECAR");
+        // The demo's supplier instalments keep pointing at the purchase
+        // invoices removed here.
+        controllaInvarianti = false;
         sql("INSERT INTO FATTURECAR (ID, DATADOCUMENTO, NDOCUMENTO, CODICEFORNITORE, IMPORTOCONTRIBUTOCASSAPREV, "
             "IMPONIBILECASSAPREV) VALUES (1, '2026-10-01', '18/2026', 'F002', 0, 1005.05)");
         auto w = apri();
@@ -500,6 +503,9 @@ TEST_F(StradeTest, WithholdingShowsTheInvoicesRecordOrComputesAndStoresIt)
     for (const Caso c : {Caso{"1005", false}, Caso{"1005.05", true}}) {
         sql("DELETE FROM FATTRA");
         sql("DELETE FROM FATTURECAR");
+        // The demo's supplier instalments keep pointing at the purchase
+        // invoices removed here.
+        controllaInvarianti = false;
         sql("INSERT INTO FATTURECAR (ID, DATADOCUMENTO, NDOCUMENTO, CODICEFORNITORE, IMPORTOCONTRIBUTOCASSAPREV, "
             "IMPONIBILECASSAPREV) VALUES (1, '2026-10-01', '18/2026', 'F002', 0, " +
             QString::fromLatin1(c.imponibileCassa) + ")");
@@ -539,6 +545,9 @@ TEST_F(StradeTest, AWithholdingCreditNotesRecordTakesAwayWhatItsInvoicesGave)
     journal::archivioRitenute().Mostra = [](QWidget *, ledger::TDataModuleQuadrel *, const QString &) { return true; };
     sql("DELETE FROM FATTRA");
     sql("DELETE FROM FATTURECAR");
+    // The demo's supplier instalments keep pointing at the purchase
+    // invoices removed here.
+    controllaInvarianti = false;
     // Studio Bianchi's entry 7 turned into its credit note: the same
     // positive amounts, every side the other way round.
     sql("UPDATE PNOTA SET CAUSALE=4, NDOCUMENTO='NC 3/2026' WHERE CODICEINTERNO=7");

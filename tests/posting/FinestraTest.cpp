@@ -183,6 +183,8 @@ TEST_F(FinestraTest, TotaleDocumentiConSeparatoreDelleMigliaia)
 // "Contabilizza" with what to do; the run posts the others.
 TEST_F(FinestraTest, UnaFatturaModificataDopoLAnalisiVieneSaltata)
 {
+    // The invoice is changed by hand after the analysis: its totals no longer follow its rows on purpose.
+    controllaInvarianti = false;
     Fattura a, b;
     a.rate = b.rate = {{QDate(2026, 12, 31), "610"}, {QDate(2027, 1, 31), "610"}};
     const int ia = fattura(a), ib = fattura(b);

@@ -208,6 +208,8 @@ TEST_F(ScritturaTest, UnaRegistrazioneSquadrataNonVieneScritta)
 // is kept, and a new analysis posts the invoice as it is now.
 TEST_F(ScritturaTest, UnaFatturaModificataDopoLAnalisiNonVieneContabilizzata)
 {
+    // The invoices are changed by hand after the analysis: their totals no longer follow their rows on purpose.
+    controllaInvarianti = false;
     const QString altroCliente = scalar("SELECT MIN(CODICE) FROM CLIENTI WHERE CODICE<>'C001'").toString();
     ASSERT_FALSE(altroCliente.isEmpty());
     const std::vector<std::pair<const char *, QString>> modifiche = {

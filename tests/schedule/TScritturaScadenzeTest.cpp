@@ -11,6 +11,8 @@ namespace {
 
 TEST_F(ScheduleTest, TheWriterStoresEachDocumentsOwnValues)
 {
+    // The documents whose instalments are written are the test's own values, not invoices of the archive.
+    controllaInvarianti = false;
     schedule::TDocumentoScadenze pieno;
     pieno.Tipo = schedule::ScadenzeClienti;
     pieno.DataDocumento = QDate(2025, 5, 10);

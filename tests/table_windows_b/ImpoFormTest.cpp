@@ -182,7 +182,8 @@ TEST_F(ImpoFormTest, OkChecksInOrderAndStoresNothingOnAWarning)
         // A percentage above 100 (a comma forgotten) or below 0 would turn the
         // settlement's VAT credit into a multiple of itself or a debt.
         {{{"PercProRata", "805"}}, "Attenzione: la percentuale Pro Rata (Ditta) impostata non è valida"},
-        {{{"PercProRata", "80.5"}}, "Attenzione: la percentuale Pro Rata (Ditta) impostata non è valida"},
+        // A keypad point is the decimal point, as in every amount box.
+        {{{"PercProRata", "80.5"}}, ""},
         {{{"PercProRata", "-5"}}, "Attenzione: la percentuale Pro Rata (Ditta) impostata non è valida"},
         {{{"PercProRata", "100"}}, ""},
         {{{"DataLimiteBlocco", "31/02/2020"}},
