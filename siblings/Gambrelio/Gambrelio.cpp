@@ -30,19 +30,7 @@
 
 namespace {
 
-bool readFile(const char *path, std::string &out)
-{
-    FILE *f = std::fopen(path, "rb");
-    if (!f)
-        return false;
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        out.append(buf, n);
-    const bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
-}
+bool readFile(const char *path, std::string &out) { return sibling::zip::leggi(path, out); }
 
 bool validUtf8(const std::string &s)
 {
