@@ -9,7 +9,7 @@
 #include "ledger/ScritturaRegistrazioni.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "platform/db/Database.h"
-#include "schedule/ContabilizzaPagamenti.h"
+#include "schedule/CausaliIncasso.h"
 #include "schedule/ContabilizzazionePagamenti.h"
 #include "schedule/SessioniScadenze.h"
 #include "schedule/TDataModuleScadPagF.h"

@@ -5,7 +5,7 @@
 
 #include "ledger/TRegistrazione.h"
 #include "platform/core/Importo.h"
-#include "schedule/ContabilizzaPagamenti.h"
+#include "schedule/CausaliIncasso.h"
 #include "schedule/SessioniScadenze.h"
 
 #include <QDate>

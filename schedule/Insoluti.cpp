@@ -3,7 +3,7 @@
 #include "ledger/ScritturaRegistrazioni.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "platform/db/Database.h"
-#include "schedule/ContabilizzaPagamenti.h"
+#include "schedule/CausaliIncasso.h"
 #include "schedule/RiportoInVivo.h"
 #include "schedule/ScritturaSessione.h"
 

@@ -2,7 +2,7 @@
 
 #include "ledger/TDataModuleQuadrel.h"
 #include "platform/ui/Interaction.h"
-#include "schedule/ContabilizzaPagamenti.h"
+#include "schedule/CausaliIncasso.h"
 
 #include <QLineEdit>
 #include <QTimer>

@@ -9,7 +9,7 @@
 #include "ledger/TDataModuleQuadrel.h"
 #include "platform/db/Database.h"
 #include "platform/ui/Interaction.h"
-#include "schedule/ContabilizzaPagamenti.h"
+#include "schedule/CausaliIncasso.h"
 #include "schedule/TDataModuleScadPagF.h"
 
 #include <QGridLayout>

@@ -2,7 +2,7 @@
 // "Contabilizza pagamento insoluto": the unpaid bills paid later by a
 // customer, the payment reason that posts them and the registration date.
 
-#include "schedule/ContabilizzaPagamenti.h"
+#include "schedule/CausaliIncasso.h"
 
 #include <QDate>
 #include <QDialog>

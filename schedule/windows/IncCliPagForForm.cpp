@@ -8,7 +8,7 @@
 #include "platform/core/Formats.h"
 #include "platform/db/Database.h"
 #include "platform/ui/Interaction.h"
-#include "schedule/ContabilizzaPagamenti.h"
+#include "schedule/CausaliIncasso.h"
 #include "schedule/IncassoDiretto.h"
 #include "schedule/VisteScadenze.h"
 #include "schedule/windows/CampoCausalePagamento.h"

@@ -11,7 +11,7 @@
 #include "platform/core/Formats.h"
 #include "platform/db/Database.h"
 #include "schedule/windows/ContPagForm.h"
-#include "schedule/ContabilizzaPagamenti.h"
+#include "schedule/CausaliIncasso.h"
 #include "schedule/ContabilizzazionePagamenti.h"
 #include "schedule/IncassoDiretto.h"
 #include "schedule/SessioniScadenze.h"

@@ -1,4 +1,4 @@
-#include "schedule/ContabilizzaPagamenti.h"
+#include "schedule/CausaliIncasso.h"
 
 #include "ledger/PianoDeiConti.h"
 #include "ledger/ScritturaRegistrazioni.h"
