@@ -6,6 +6,7 @@
 #include "ledger/TDataModuleQuadrel.h"
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 
 namespace ledger {
@@ -431,15 +432,12 @@ bool TScriviDBRegistrazione::EliminaSeVuota(qint64 codiceInterno)
     }
 }
 
-bool TScriviDBRegistrazione::SegnaEsportata(qint64 codiceInterno, const QString &numeroExport)
+bool TScriviDBRegistrazione::Segna(const QString &sql, const std::function<void(db::Query &)> &lega)
 {
     m_tr.start();
     try {
-        // An empty INFO1 is no mark: the export reads it as never exported.
-        db::Query &m = query(QStringLiteral("UPDATE PNOTA SET\n  INFO1=:INFO1\nWHERE\n  CODICEINTERNO=:CODICE\n"
-                                                         "  AND\n  (INFO1 IS NULL OR INFO1='')"));
-        m.bind("INFO1", numeroExport);
-        m.bind("CODICE", codiceInterno);
+        db::Query &m = query(sql);
+        lega(m);
         m.exec();
         const bool segnata = m.rowsAffected() > 0;
         chiudi(true);
@@ -448,45 +446,37 @@ bool TScriviDBRegistrazione::SegnaEsportata(qint64 codiceInterno, const QString 
         chiudi(false);
         throw;
     }
+}
+
+bool TScriviDBRegistrazione::SegnaEsportata(qint64 codiceInterno, const QString &numeroExport)
+{
+    // An empty INFO1 is no mark: the export reads it as never exported.
+    return Segna(QStringLiteral("UPDATE PNOTA SET\n  INFO1=:INFO1\nWHERE\n  CODICEINTERNO=:CODICE\n"
+                                "  AND\n  (INFO1 IS NULL OR INFO1='')"),
+                 [&](db::Query &m) {
+                     m.bind("INFO1", numeroExport);
+                     m.bind("CODICE", codiceInterno);
+                 });
 }
 
 bool TScriviDBRegistrazione::SegnaStampaGiornale(qint64 codiceInterno, qint64 numero)
 {
-    m_tr.start();
-    try {
-        const qint64 n = std::clamp<qint64>(numero, 1, 999999);
-        db::Query &m = query(QStringLiteral(
-            "UPDATE PNOTA SET\n  NRIGABOLLATO=IIF(COALESCE(NRIGABOLLATO, 0)>=1000000,\n"
-            "    1000000+CAST(:NUMERO AS INTEGER), CAST(:NUMERO2 AS INTEGER))\nWHERE\n  CODICEINTERNO=:CODICE"));
-        m.bind("NUMERO", n);
-        m.bind("NUMERO2", n);
-        m.bind("CODICE", codiceInterno);
-        m.exec();
-        const bool segnata = m.rowsAffected() > 0;
-        chiudi(true);
-        return segnata;
-    } catch (...) {
-        chiudi(false);
-        throw;
-    }
+    const qint64 n = std::clamp<qint64>(numero, 1, 999999);
+    return Segna(QStringLiteral("UPDATE PNOTA SET\n  NRIGABOLLATO=IIF(COALESCE(NRIGABOLLATO, 0)>=1000000,\n"
+                                "    1000000+CAST(:NUMERO AS INTEGER), CAST(:NUMERO2 AS INTEGER))\nWHERE\n"
+                                "  CODICEINTERNO=:CODICE"),
+                 [&](db::Query &m) {
+                     m.bind("NUMERO", n);
+                     m.bind("NUMERO2", n);
+                     m.bind("CODICE", codiceInterno);
+                 });
 }
 
 bool TScriviDBRegistrazione::SegnaStampaRegistroIva(qint64 codiceInterno)
 {
-    m_tr.start();
-    try {
-        db::Query &m = query(QStringLiteral(
-            "UPDATE PNOTA SET\n  NRIGABOLLATO=IIF(COALESCE(NRIGABOLLATO, 0)>=1000000, NRIGABOLLATO,\n"
-            "    1000000+MAXVALUE(COALESCE(NRIGABOLLATO, 0), 0))\nWHERE\n  CODICEINTERNO=:CODICE"));
-        m.bind("CODICE", codiceInterno);
-        m.exec();
-        const bool segnata = m.rowsAffected() > 0;
-        chiudi(true);
-        return segnata;
-    } catch (...) {
-        chiudi(false);
-        throw;
-    }
+    return Segna(QStringLiteral("UPDATE PNOTA SET\n  NRIGABOLLATO=IIF(COALESCE(NRIGABOLLATO, 0)>=1000000, NRIGABOLLATO,\n"
+                                "    1000000+MAXVALUE(COALESCE(NRIGABOLLATO, 0), 0))\nWHERE\n  CODICEINTERNO=:CODICE"),
+                 [&](db::Query &m) { m.bind("CODICE", codiceInterno); });
 }
 
 } // namespace ledger

@@ -114,6 +114,9 @@ public:
 
 private:
     db::Query &query(const QString &sql);
+    // One mark on one entry: the statement with its values bound, run in
+    // the writer's transaction; true when a row took it.
+    bool Segna(const QString &sql, const std::function<void(db::Query &)> &lega);
     void scriviRighe(const TRegistrazione &registrazione, bool digitata,
                      const std::function<void(int, const db::Error &)> &errore);
     void chiudi(bool ok);
