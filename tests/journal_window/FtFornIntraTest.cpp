@@ -15,6 +15,7 @@
 #include "tests/journal_window/Fixture.h"
 #include "tests/support/DataModuleTest.h"
 #include "tests/support/Porta.h"
+#include "tests/support/Registrazioni.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -26,6 +27,7 @@
 
 #include <functional>
 #include <future>
+#include <tuple>
 
 namespace {
 
@@ -197,8 +199,14 @@ TEST_F(FtFornIntraTest, OkChecksAsRulesRefuseInOrderWithTheirFields)
          Campo::Nessuno,
          [&] {
              sql("UPDATE FORNITO SET CONTROPARTITAABITUALE='20001000002' WHERE CODICE='F001'");
-             sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, CAUSALE, CODICEFORNITORE, "
-                 "NDOCUMENTO, DATADOCUMENTO) VALUES (950, '2026-12-09', 3, 2, 'F001', 'DE-77''A', '2026-11-28')");
+             qt::Registrazione(QDate(2026, 12, 9))
+                 .chiave(950)
+                 .numero(3)
+                 .esercizio("C")
+                 .causale("2")
+                 .fornitore("F001")
+                 .documento("DE-77'A", QDate(2026, 11, 28))
+                 .scrivi(dm->Archivio());
          }},
         // A row of the reason left without its side: refused, naming the
         // reason, before an entry with a row on neither side is made.
@@ -374,10 +382,14 @@ TEST_F(FtFornIntraTest, TheProtocolWarningComparesTheRegisterWithTheEntriesOfThe
 {
     // The register says 42 next; the entries of 2026 say 43, those of 2025 42.
     sql("UPDATE REGIVA SET NUMEROULTIMOPROTOCOLLO=41 WHERE CODICE='A' AND NUMERO=1");
-    sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO, CAUSALE, TIPOREGISTROIVA, "
-        "NREGISTROIVA, NPROTOCOLLO) VALUES (901, '2026-02-01', 1, 'C', 2, 'A', 1, 42)");
-    sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO, CAUSALE, TIPOREGISTROIVA, "
-        "NREGISTROIVA, NPROTOCOLLO) VALUES (902, '2025-02-01', 1, 'C', 2, 'A', 1, 41)");
+    for (const auto &[chiave, anno, protocollo] : {std::tuple{901, 2026, 42}, std::tuple{902, 2025, 41}})
+        qt::Registrazione(QDate(anno, 2, 1))
+            .chiave(chiave)
+            .numero(1)
+            .esercizio("C")
+            .causale("2")
+            .registroIva("A", 1, protocollo)
+            .scrivi(dm->Archivio());
     auto w = apri();
     scegliTipo(*w, "INTRA BENI");
     EXPECT_FALSE(w->LabelAvvisoForn->isHidden());
@@ -777,8 +789,8 @@ TEST_F(FtFornIntraTestServer, ADocumentRegisteredByTwoUsersAtOnceIsRegisteredOnc
 
 void FtFornIntraTest::registrataDaDueUtenti()
 {
-    sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO, TIPOREGISTROIVA, "
-        "NREGISTROIVA) VALUES (950, '2026-12-11', 1, 'C', 'A', 1)");
+    qt::Registrazione(QDate(2026, 12, 11)).chiave(950).numero(1).esercizio("C").registroIva("A", 1).scrivi(
+        dm->Archivio());
     QString terzoUtente = QStringLiteral("non provato");
     const auto numeraAcquisto = [&] { terzoUtente = numeraAltroUtente(QStringLiteral("950")); };
     const qint64 connessione = scalar("SELECT CURRENT_CONNECTION FROM RDB$DATABASE").toLongLong();
@@ -790,15 +802,15 @@ void FtFornIntraTest::registrataDaDueUtenti()
             db::ConnectParams cp;
             cp.database = archivio();
             d.connect(cp);
-            db::Transaction t(d, db::TransactionParams::readCommitted());
-            t.start();
-            db::Query q(d, &t,
-                        "INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO, CAUSALE, "
-                        "NDOCUMENTO, DATADOCUMENTO, TIPOREGISTROIVA, NREGISTROIVA, NPROTOCOLLO, CODICEFORNITORE, "
-                        "IMPORTO, IMPONIBILE, FLAGCLIFOR) VALUES (GEN_ID(PNOTACODICEINTERNO, 1), '2026-12-10', 90, "
-                        "'C', 2, 'DE-77''A', '2026-11-28', 'A', 1, 90, 'F001', 1220, 1000, 1)");
-            q.exec();
-            t.commit();
+            qt::Registrazione(QDate(2026, 12, 10))
+                .numero(90)
+                .esercizio("C")
+                .causale("2")
+                .documento("DE-77'A", QDate(2026, 11, 28))
+                .registroIva("A", 1, 90)
+                .fornitore("F001")
+                .importo(1220, 1000)
+                .scrivi(d);
             d.disconnect();
         }
         porta.apri();

@@ -6,8 +6,11 @@
 #include "journal/windows/FramePartitaRicerche.h"
 #include "journal/windows/PartitaForm.h"
 #include "tests/journal_window/Fixture.h"
+#include "tests/support/Registrazioni.h"
 
 #include <QLineEdit>
+
+#include <vector>
 
 namespace {
 
@@ -16,9 +19,11 @@ class NavigazioneTest : public journaltest::FinestraPartitaTest {};
 TEST_F(NavigazioneTest, PositioningOnAnEntryReadsOnOnlyAsFarAsItAndShowsIt)
 {
     svuotaGiornale();
-    sql("EXECUTE BLOCK AS DECLARE I INTEGER = 1000; BEGIN WHILE (I < 3500) DO BEGIN "
-        "INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO, CAUSALE, IMPORTO) "
-        "VALUES (:I, DATE '2024-05-02', :I, 'C', 7, 100); I = I + 1; END END");
+    std::vector<qt::Registrazione> giornale;
+    for (int i = 1000; i < 3500; ++i)
+        giornale.push_back(
+            qt::Registrazione(QDate(2024, 5, 2)).chiave(i).numero(i).esercizio("C").causale("7").importo(100));
+    qt::Registrazione::scrivi(dm->Archivio(), giornale);
     auto w = apri();
     const int primaLettura = w->RigheLista();
     ASSERT_LT(primaLettura, 2000) << "the list reads its first rows only";

@@ -61,17 +61,24 @@ protected:
         journaltest::FinestraPartitaTest::SetUp();
         svuotaGiornale(); // the cases write their own entries
     }
-    // A stored entry with two plain rows (bank to cash).
-    void registrazione(int codice, const QDate &data, int causale = 7, const QVariantList &extra = {})
+    // An entry typed in the window, number 1 of its date: its header, and
+    // the rows a case gives.
+    static qt::Registrazione digitata(int codice, const QDate &data, int causale = 7, double importo = 100)
     {
-        // As the window stores a typed entry: plain rows with VAT code 0.
         qt::Registrazione r(data);
-        r.chiave(codice).numero(1).esercizio("C").causale(QString::number(causale)).importo(100);
-        ledger::TPNotaDigitata digitata;
-        digitata.ImportoVuoto = false;
-        r.record().PNota.Digitata = digitata;
-        r.dare("06002000001", 100).avere("06001000001", 100).scrivi(dm->Archivio());
-        Q_UNUSED(extra);
+        r.chiave(codice).numero(1).esercizio("C").causale(QString::number(causale)).importo(importo).digitata();
+        return r;
+    }
+    // A stored entry with two plain rows (bank to cash).
+    void registrazione(int codice, const QDate &data, int causale = 7)
+    {
+        giroconto(codice, data, causale).scrivi(dm->Archivio());
+    }
+    static qt::Registrazione giroconto(int codice, const QDate &data, int causale = 7)
+    {
+        qt::Registrazione r = digitata(codice, data, causale);
+        r.dare("06002000001", 100).avere("06001000001", 100);
+        return r;
     }
     // An invoice typed on the new entry `f` shows: reason 1 (customer) or 2
     // (supplier) and the like, its rows from the reason.
@@ -376,14 +383,12 @@ TEST_F(PartitaTest, TheTaxableSplitAndTheVatPeriodAreReachedByKeyboard)
 // of eleven digits, the VAT rate, the amounts.
 TEST_F(PartitaTest, TheMovementGridsShowEveryValueWhole)
 {
-    registrazione(900, QDate(2024, 5, 2));
     // A sale of 10,000,000 + VAT beside the two plain rows.
-    sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE, CODICEIVA, IMPONIBILE, "
-        "IMPOSTA) VALUES (900, 3, '12002000001', 'A', 2200000, 22, 10000000, 2200000)");
-    sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE, CODICEIVA) "
-        "VALUES (900, 4, '05001000001', 'D', 12200000, 0)");
-    sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE, CODICEIVA) "
-        "VALUES (900, 5, '30001000001', 'A', 10000000, 0)");
+    giroconto(900, QDate(2024, 5, 2))
+        .iva("12002000001", "A", "22", 10000000, 2200000, 2200000)
+        .dare("05001000001", 12200000)
+        .avere("30001000001", 10000000)
+        .scrivi(dm->Archivio());
     auto w = apri();
     w->FramePartitaEdit1_1->EseguiPendenti();
     QApplication::processEvents();
@@ -999,13 +1004,20 @@ TEST_F(PartitaTest, ANewEntryShowsItsPlaceholderAndIsNeverStoredWithoutDateAndNu
 TEST_F(PartitaTest, APlaceholderLeftByAKilledWindowIsRemovedWhenTheJournalOpensAgain)
 {
     registrazione(900, QDate(2024, 5, 2));
-    sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO, CAUSALE) "
-        "VALUES (950, CURRENT_DATE, 1, 'C', NULL)");
-    sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO, CAUSALE) "
-        "VALUES (951, CURRENT_DATE, 2, 'C', 7)");
+    const auto segnaposto = [this](int codice, int numero, const QString &causale = QString()) {
+        qt::Registrazione(QDate::currentDate()).chiave(codice).numero(numero).esercizio("C").causale(causale).scrivi(
+            dm->Archivio());
+    };
+    segnaposto(950, 1);
+    segnaposto(951, 2, "7");
     // A header without rows that holds more than a placeholder is no placeholder.
-    sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO, CAUSALE, IMPORTO) "
-        "VALUES (952, CURRENT_DATE, 3, 'C', 7, 10)");
+    qt::Registrazione(QDate::currentDate())
+        .chiave(952)
+        .numero(3)
+        .esercizio("C")
+        .causale("7")
+        .importo(10)
+        .scrivi(dm->Archivio());
     // Another user is typing a new entry.
     journal::TPartitaForm tipo(nullptr, &altro());
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CODICEINTERNO IN (950, 951)").toInt(), 0);
@@ -1013,8 +1025,7 @@ TEST_F(PartitaTest, APlaceholderLeftByAKilledWindowIsRemovedWhenTheJournalOpensA
     ASSERT_EQ(tipo.ModoCorrente(), journal::TPartitaForm::Inserimento);
     const int vivo = tipo.ChiaveCorrente().toInt();
 
-    sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO) "
-        "VALUES (953, CURRENT_DATE, 4, 'C')");
+    segnaposto(953, 4);
     auto w = apri();
     QStringList attese{"900", "952", QString::number(vivo)};
     attese.sort();
@@ -1035,8 +1046,7 @@ TEST_F(PartitaTest, TheSearchForPlaceholdersLeftBehindReadsNoHeaderInTurn)
 {
     registrazione(900, QDate(2024, 5, 2));
     registrazione(901, QDate(2024, 5, 3));
-    sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO, CAUSALE) "
-        "VALUES (950, CURRENT_DATE, 1, 'C', 7)");
+    qt::Registrazione(QDate::currentDate()).chiave(950).numero(1).esercizio("C").causale("7").scrivi(dm->Archivio());
     db::Database d;
     db::ConnectParams p;
     p.database = inst.archivePath();
@@ -1154,9 +1164,16 @@ TEST_F(PartitaTest, StoreChecksRefuseInTheirOrderWithTheirMessages)
     impostazione("AbilitaBloccoData", "1");
     impostazione("DataLimiteBlocco", "30/11/2023");
     // A purchase invoice already stored: the same one typed again.
-    sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO, CAUSALE, NDOCUMENTO, "
-        "DATADOCUMENTO, TIPOREGISTROIVA, NREGISTROIVA, NPROTOCOLLO, CODICEFORNITORE, IMPORTO) "
-        "VALUES (800, '2024-05-02', 4, 'C', 2, 'A/9', '2024-04-30', 'A', 1, 1, 'F001', 122)");
+    qt::Registrazione(QDate(2024, 5, 2))
+        .chiave(800)
+        .numero(4)
+        .esercizio("C")
+        .causale("2")
+        .documento("A/9", QDate(2024, 4, 30))
+        .registroIva("A", 1, 1)
+        .fornitore("F001")
+        .importo(122)
+        .scrivi(dm->Archivio());
     auto w = apri();
     auto *f = w->FramePartitaEdit2_1;
     // A new invoice on reason 1 (customer) or 2 (supplier), its rows from the reason.
@@ -1273,8 +1290,13 @@ TEST_F(PartitaTest, ASalesInvoiceGetsItsRowsFromTheReasonAndItsProtocolAndDeleti
 
     // An older entry of the previous year holding its year's last number:
     // deleting it leaves the counter of the current year alone.
-    sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO, CAUSALE, TIPOREGISTROIVA, "
-        "NREGISTROIVA, NPROTOCOLLO) VALUES (800, '2024-12-20', 1, 'P', 7, 'V', 1, 9)");
+    qt::Registrazione(QDate(2024, 12, 20))
+        .chiave(800)
+        .numero(1)
+        .esercizio("P")
+        .causale("7")
+        .registroIva("V", 1, 9)
+        .scrivi(dm->Archivio());
     w->AggiornaVisualizzazione();
     ASSERT_TRUE(w->Posiziona("800"));
     script.expectMessage("Confermare l'eliminazione della registrazione?", ui::Yes);
@@ -1285,8 +1307,13 @@ TEST_F(PartitaTest, ASalesInvoiceGetsItsRowsFromTheReasonAndItsProtocolAndDeleti
 
     // A later number of the same year: the entry is no longer the last, the
     // user is told of the gap it would leave and No keeps it.
-    sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO, CAUSALE, TIPOREGISTROIVA, "
-        "NREGISTROIVA, NPROTOCOLLO) VALUES (801, '2025-05-11', 2, 'C', 7, 'V', 1, 2)");
+    qt::Registrazione(QDate(2025, 5, 11))
+        .chiave(801)
+        .numero(2)
+        .esercizio("C")
+        .causale("7")
+        .registroIva("V", 1, 2)
+        .scrivi(dm->Archivio());
     w->AggiornaVisualizzazione();
     ASSERT_TRUE(w->Posiziona(QString::number(chiave)));
     script.expectMessage("non è l'ultima nella sequenza dei protocolli", ui::No);
@@ -1407,16 +1434,21 @@ TEST_F(PartitaTest, APurchaseWithNonDeductibleVatIsProposedBalancedToTheCent)
 TEST_F(PartitaTest, TheInstalmentsRequestFromTheStoredEntryIsTheOneFromTheStoredRow)
 {
     impostazione("CodIVAAcqReverse", "22");
-    sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO, CAUSALE, NDOCUMENTO, "
-        "DATADOCUMENTO, LINEADOCUMENTO, TIPOREGISTROIVA, NREGISTROIVA, NPROTOCOLLO, CODICEFORNITORE, IMPORTO, "
-        "IMPONIBILE, PAGAMENTO, FLAGCLIFOR) VALUES (900, '2025-05-02', 1, 'C', 2, 'E-9', '2025-04-30', 'L1', 'A', 1, "
-        "9, 'F001', 610, 500, 2, 1)");
-    sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE) "
-        "VALUES (900, 1, '12001000001', 'A', 610)");
-    sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE) "
-        "VALUES (900, 2, '20001000002', 'D', 500)");
-    sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPONIBILE, CODICEIVA, IMPOSTA, "
-        "IMPORTOTOTALE) VALUES (900, 3, '05002000001', 'D', 500, 22, 110, 0)");
+    {
+        qt::Registrazione r(QDate(2025, 5, 2));
+        r.chiave(900)
+            .numero(1)
+            .esercizio("C")
+            .causale("2")
+            .documento("E-9", QDate(2025, 4, 30))
+            .registroIva("A", 1, 9)
+            .fornitore("F001")
+            .importo(610, 500);
+        r.record().PNota.LineaDocumento = "L1";
+        r.record().PNota.Pagamento = 2;
+        r.avere("12001000001", 610).dare("20001000002", 500).iva("05002000001", "D", "22", 500, 110);
+        r.scrivi(dm->Archivio());
+    }
     auto w = apri();
     const auto fattura = [&](const char *causale, const char *soggetto, const char *numero, const char *importo,
                              const char *pagamento) {
@@ -1532,10 +1564,14 @@ TEST_F(PartitaTest, AStoreOnARegisterHeldByAnotherUserStoresNothingAndCanBeRepea
 
 TEST_F(PartitaTest, DeletingAnEntryThatIsNotTheLastProtocolWarnsOfTheGap)
 {
-    sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO, CAUSALE, TIPOREGISTROIVA, "
-        "NREGISTROIVA, NPROTOCOLLO) VALUES (801, '2024-02-01', 1, 'C', 2, 'A', 1, 1)");
-    sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO, CAUSALE, TIPOREGISTROIVA, "
-        "NREGISTROIVA, NPROTOCOLLO) VALUES (802, '2024-02-02', 1, 'C', 2, 'A', 1, 2)");
+    for (int protocollo : {1, 2})
+        qt::Registrazione(QDate(2024, 2, protocollo))
+            .chiave(800 + protocollo)
+            .numero(1)
+            .esercizio("C")
+            .causale("2")
+            .registroIva("A", 1, protocollo)
+            .scrivi(dm->Archivio());
     sql("UPDATE REGIVA SET NUMEROULTIMOPROTOCOLLO=2 WHERE CODICE='A' AND NUMERO=1");
     auto w = apri();
     ASSERT_TRUE(w->Posiziona("801"));
@@ -2242,8 +2278,7 @@ TEST_F(PartitaTest, ManualProtocolMustBeAFreeWholeNumber)
     auto *f = w->FramePartitaEdit2_1;
     f->EditCausale->setText("2");
     ASSERT_TRUE(f->AgganciaCausale("2"));
-    sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, TIPOREGISTROIVA, NREGISTROIVA, NPROTOCOLLO) "
-        "VALUES (700, CURRENT_DATE, 'A', 1, 4)");
+    qt::Registrazione(QDate::currentDate()).chiave(700).registroIva("A", 1, 4).scrivi(dm->Archivio());
     script.expectInput({"abc"})
         .expectMessage("il numero protocollo deve essere un numero intero")
         .expectInput({""})
@@ -2449,13 +2484,13 @@ TEST_F(PartitaTest, LedgerGridShowsTheCardFromMemoryAndWritesItForWhatReadsTheTa
 {
     registrazione(900, QDate(2024, 5, 2));
     registrazione(901, QDate(2024, 5, 3));
-    sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO, CAUSALE, IMPORTO, "
-        "NDOCUMENTO, DATADOCUMENTO, DESCRIZIONESUPPLEMENTARE) VALUES (902, '2024-05-04', 2, 'C', 7, 12.3456, '77', "
-        "'2024-05-01', 'Resto')");
-    sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE, CODICEIVA) "
-        "VALUES (902, 1, '06002000001', 'A', 12.3456, 0)");
-    sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE, CODICEIVA) "
-        "VALUES (902, 2, '06001000001', 'D', 12.3456, 0)");
+    digitata(902, QDate(2024, 5, 4), 7, 12.3456)
+        .numero(2)
+        .documento("77", QDate(2024, 5, 1))
+        .descrizione("Resto")
+        .avere("06002000001", 12.3456)
+        .dare("06001000001", 12.3456)
+        .scrivi(dm->Archivio());
     auto w = apri();
     auto *p = w->PaginaPartitario;
     p->EditDataInizio->setText("03/05/2024");
@@ -2525,12 +2560,7 @@ TEST_F(PartitaTest, TheLedgerCardShowsBesideItTheEntryOfItsCurrentRow)
 {
     registrazione(900, QDate(2024, 5, 2));
     registrazione(901, QDate(2024, 5, 3));
-    sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO, CAUSALE, IMPORTO) "
-        "VALUES (902, '2024-05-04', 1, 'C', 7, 50)");
-    sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE, CODICEIVA) "
-        "VALUES (902, 1, '05001000001', 'D', 50, 0)");
-    sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE, CODICEIVA) "
-        "VALUES (902, 2, '30001000001', 'A', 50, 0)");
+    digitata(902, QDate(2024, 5, 4), 7, 50).dare("05001000001", 50).avere("30001000001", 50).scrivi(dm->Archivio());
     auto w = apri();
     auto *p = w->PaginaPartitario;
     auto riga = [&] {
@@ -2644,15 +2674,11 @@ TEST_F(PartitaTest, LedgerPageShowsTheCardFollowsItsRowsAndPrintsOnlyAComputedCa
     const int righe = p->QueryPartitario->fetchedCount();
     // Two rows whose sum is past what an amount holds.
     for (int codice : {902, 903}) {
-        sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO, CAUSALE, IMPORTO) "
-            "VALUES (?, '2024-05-04', ?, 'C', 7, 900000000000000)",
-            {codice, codice - 900});
-        sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE, CODICEIVA) "
-            "VALUES (?, 1, '06002000001', 'D', 900000000000000, 0)",
-            {codice});
-        sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE, CODICEIVA) "
-            "VALUES (?, 2, '20001000001', 'A', 900000000000000, 0)",
-            {codice});
+        digitata(codice, QDate(2024, 5, 4), 7, 900000000000000)
+            .numero(codice - 900)
+            .dare("06002000001", 900000000000000)
+            .avere("20001000001", 900000000000000)
+            .scrivi(dm->Archivio());
     }
     script.expectMessage(ui::Kind::Error, "Impossibile procedere");
     EXPECT_FALSE(w->CaricaPartitario("06002000001"));
@@ -2733,13 +2759,25 @@ TEST_F(CancellaFatturaTest, TheInstalmentsOfACreditNoteOfTheSameNumberStay)
 // with the invoice's entry, the note's stay with the note.
 TEST_F(CancellaFatturaTest, ACreditNoteEntryOfTheSameNumberIsAnotherDocument)
 {
-    sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, ESERCIZIO, CAUSALE, TIPOREGISTROIVA, NREGISTROIVA, "
-        "DATADOCUMENTO, NDOCUMENTO, LINEADOCUMENTO, CODICECLIENTE, FLAGCLIFOR, IMPORTO) SELECT 9016, "
-        "DATAREGISTRAZIONE, ESERCIZIO, CAUSALE, TIPOREGISTROIVA, NREGISTROIVA, DATADOCUMENTO, NDOCUMENTO, "
-        "LINEADOCUMENTO, CODICECLIENTE, FLAGCLIFOR, IMPORTO FROM PNOTA WHERE CODICEINTERNO=16");
-    sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPONIBILE, CODICEIVA, IMPOSTA, "
-        "IMPORTOTOTALE) SELECT 9016, NRIGA, CONTO, IIF(DAREAVERE='D','A','D'), IMPONIBILE, CODICEIVA, IMPOSTA, "
-        "IMPORTOTOTALE FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=16");
+    // Invoice 16's entry with its rows' sides swapped.
+    ASSERT_EQ(scalar("SELECT NDOCUMENTO || '|' || DATADOCUMENTO || '|' || CODICECLIENTE || '|' || IMPORTO FROM PNOTA "
+                     "WHERE CODICEINTERNO=16")
+                  .toString(),
+              "6|2026-11-18|C003|982.5900");
+    qt::Registrazione(QDate(2026, 11, 18))
+        .chiave(9016)
+        .esercizio("C")
+        .causale("1")
+        .registroIva("V", 1)
+        .documento("6", QDate(2026, 11, 18))
+        .cliente("C003")
+        .importo(982.59)
+        .avere("05001000003", 982.59)
+        .dare("30001000001", 725.40)
+        .dare("30001000002", 80)
+        .iva("12002000001", "D", "22", 725.40, 159.59)
+        .iva("12002000001", "D", "22", 80, 17.60)
+        .scrivi(dm->Archivio());
     eliminaLaFatturaAccantoAllaNota();
 }
 

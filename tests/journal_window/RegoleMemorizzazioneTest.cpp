@@ -5,6 +5,7 @@
 #include "journal/ArchivioVoceDb.h"
 #include "journal/RegoleMemorizzazione.h"
 #include "tests/journal_window/Fixture.h"
+#include "tests/support/Registrazioni.h"
 
 #include <functional>
 
@@ -184,9 +185,16 @@ TEST_F(RegoleMemorizzazioneTest, TheChecksGiveTheirOutcomesInTheirOrder)
           rifiuto("Attenzione: quadratura non nulla")}},
         {"duplicate invoice", [&] { return fattura("2", "F001", "A/9"); }, {domanda(duplicato)},
          [&] {
-             sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO, CAUSALE, NDOCUMENTO, "
-                 "DATADOCUMENTO, TIPOREGISTROIVA, NREGISTROIVA, NPROTOCOLLO, CODICEFORNITORE, IMPORTO) "
-                 "VALUES (800, '2024-05-02', 4, 'C', 2, 'A/9', '2024-04-30', 'A', 1, 1, 'F001', 122)");
+             qt::Registrazione(QDate(2024, 5, 2))
+                 .chiave(800)
+                 .numero(4)
+                 .esercizio("C")
+                 .causale("2")
+                 .documento("A/9", QDate(2024, 4, 30))
+                 .registroIva("A", 1, 1)
+                 .fornitore("F001")
+                 .importo(122)
+                 .scrivi(dm->Archivio());
          }},
         {"the same invoice being stored again", [&] { auto v = fattura("2", "F001", "A/9"); v.codiceInterno = 800; return v; },
          {}},

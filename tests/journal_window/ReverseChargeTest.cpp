@@ -228,8 +228,8 @@ TEST_F(ReverseChargeTestServer, APurchaseCompletedByTwoUsersAtOnceIsCompletedOnc
 void ReverseChargeTest::completataDaDueUtenti()
 {
     collega("F001", "RC01", "05001000003");
-    sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO, TIPOREGISTROIVA, "
-        "NREGISTROIVA) VALUES (950, '2026-12-02', 1, 'C', 'V', 1)");
+    qt::Registrazione(QDate(2026, 12, 2)).chiave(950).numero(1).esercizio("C").registroIva("V", 1).scrivi(
+        dm->Archivio());
     QString terzoUtente = QStringLiteral("non provato");
     const auto numeraVendita = [&] { terzoUtente = numeraAltroUtente(QStringLiteral("950")); };
     const qint64 connessione = scalar("SELECT CURRENT_CONNECTION FROM RDB$DATABASE").toLongLong();
@@ -241,17 +241,16 @@ void ReverseChargeTest::completataDaDueUtenti()
             db::ConnectParams cp;
             cp.database = archivio();
             d.connect(cp);
-            db::Transaction t(d, db::TransactionParams::readCommitted());
-            t.start();
-            db::Query q(d, &t,
-                        "INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO, CAUSALE, "
-                        "DESCRIZIONESUPPLEMENTARE, NDOCUMENTO, DATADOCUMENTO, TIPOREGISTROIVA, NREGISTROIVA, "
-                        "NPROTOCOLLO, CODICECLIENTE, IMPORTO, IMPONIBILE, FLAGCLIFOR) VALUES "
-                        "(GEN_ID(PNOTACODICEINTERNO, 1), '2026-12-01', 90, 'C', 31, ?, '77/B', '2026-11-28', 'V', 1, "
-                        "90, 'RC01', 1220, 1000, 0)");
-            q.bind(0, QString(Riferimento));
-            q.exec();
-            t.commit();
+            qt::Registrazione(QDate(2026, 12, 1))
+                .numero(90)
+                .esercizio("C")
+                .causale("31")
+                .descrizione(Riferimento)
+                .documento("77/B", QDate(2026, 11, 28))
+                .registroIva("V", 1, 90)
+                .cliente("RC01")
+                .importo(1220, 1000)
+                .scrivi(d);
             d.disconnect();
         }
         porta.apri();
@@ -870,17 +869,28 @@ TEST_F(ReverseChargeTest, TheDuplicateTestComparesTheStoredReferenceWhole)
     // whole (equality, not containment), as the writer stores it.
     EXPECT_EQ(journal::RiferimentoReverseCharge("2026/ACQ/000123", "28/11/2026"), "Rif.Ft.Rev.Ch.2026/ACQ/000123-");
     collega("F001", "RC01", "05001000003");
-    sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, CAUSALE, DESCRIZIONESUPPLEMENTARE, "
-        "CODICECLIENTE) VALUES (301, '2026-12-01', 2, 31, ?, 'RC01')",
-        {QString("x") + Riferimento});
+    qt::Registrazione(QDate(2026, 12, 1))
+        .chiave(301)
+        .numero(2)
+        .esercizio("C")
+        .causale("31")
+        .descrizione("x" + QString(Riferimento))
+        .cliente("RC01")
+        .scrivi(dm->Archivio());
     EXPECT_FALSE(journal::ReverseChargePresente(dm.get(), "F001", Riferimento, "31", "RC01"));
     EXPECT_TRUE(journal::ReverseChargePresente(dm.get(), "F001", "x" + QString(Riferimento), "31", "RC01"));
     EXPECT_FALSE(journal::ReverseChargePresente(dm.get(), "F001", "x" + QString(Riferimento), "31", ""));
     EXPECT_FALSE(journal::ReverseChargePresente(dm.get(), "F001", "x" + QString(Riferimento), "32", "RC01"));
     // An apostrophe in the document number: compared as stored (´).
-    sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, CODICEFORNITORE, "
-        "DESCRIZIONESUPPLEMENTARE) VALUES (302, '2026-12-01', 3, 'F002', ?)",
-        {QString::fromUtf8("Rif.Ft.Rev.Ch.L´1-28/11/2026")});
+    qt::Registrazione(QDate(2026, 12, 1))
+        .chiave(302)
+        .numero(3)
+        .esercizio("C")
+        .fornitore("F002")
+        .descrizione("Rif.Ft.Rev.Ch.L'1-28/11/2026")
+        .scrivi(dm->Archivio());
+    ASSERT_EQ(scalar("SELECT DESCRIZIONESUPPLEMENTARE FROM PNOTA WHERE CODICEINTERNO=302").toString(),
+              QString::fromUtf8("Rif.Ft.Rev.Ch.L´1-28/11/2026"));
     EXPECT_TRUE(journal::ReverseChargePresente(dm.get(), "F002", "Rif.Ft.Rev.Ch.L'1-28/11/2026", "31", ""));
 }
 

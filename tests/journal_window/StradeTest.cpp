@@ -283,10 +283,16 @@ TEST_F(StradeTest, InstalmentsButtonOpensTheEditorOnTheDocumentHoldingTheEntry)
 TEST_F(StradeTest, InstalmentsButtonRefusals)
 {
     acquisto(100, "T-100");
-    sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO, CAUSALE, CODICEFORNITORE) "
-        "VALUES (101, '2026-12-02', 2, 'C', 2, 'F001')");
-    sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO, CAUSALE, NDOCUMENTO, "
-        "DATADOCUMENTO) VALUES (102, '2026-12-02', 3, 'C', 2, 'X', '2026-12-02')");
+    // A purchase without its document, another without its supplier.
+    qt::Registrazione(QDate(2026, 12, 2)).chiave(101).numero(2).esercizio("C").causale("2").fornitore("F001").scrivi(
+        dm->Archivio());
+    qt::Registrazione(QDate(2026, 12, 2))
+        .chiave(102)
+        .numero(3)
+        .esercizio("C")
+        .causale("2")
+        .documento("X", QDate(2026, 12, 2))
+        .scrivi(dm->Archivio());
     auto w = apri();
     struct Caso {
         int chiave;
@@ -644,22 +650,27 @@ protected:
     void bolla(int chiave, const QString &documento, const QList<std::pair<QString, QString>> &righe,
                bool quadrata = true)
     {
-        sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO, CAUSALE, NDOCUMENTO, "
-            "DATADOCUMENTO, IMPORTO, NRIGABOLLATO) VALUES (?, '2026-11-12', 1, 'C', 20, ?, '2026-11-10', 1234.5, 0)",
-            {chiave, documento.isEmpty() ? QVariant() : QVariant(documento)});
-        sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPONIBILE, CODICEIVA, IMPOSTA, "
-            "IMPORTOTOTALE) VALUES (?, 1, '05002000001', 'D', 1011.89, 22, 222.61, 0)",
-            {chiave});
-        int n = 2;
+        qt::Registrazione r(QDate(2026, 11, 12));
+        r.chiave(chiave)
+            .numero(1)
+            .esercizio("C")
+            .causale("20")
+            .documento(documento, QDate(2026, 11, 10))
+            .importo(1234.5)
+            .iva("05002000001", "D", "22", 1011.89, 222.61);
         qint64 saldo = 22261; // cents, Dare positive: the VAT row's tax
         for (const auto &[segno, importo] : righe) {
-            sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE) VALUES (?, ?, ?, ?, ?)",
-                {chiave, n++, segno == "D" ? "20001000001" : "12001000001", segno, importo});
+            if (segno == "D")
+                r.dare("20001000001", importo.toDouble());
+            else
+                r.avere("12001000001", importo.toDouble());
             saldo += (segno == "D" ? 1 : -1) * qRound64(importo.toDouble() * 100);
         }
-        if (quadrata && saldo != 0)
-            sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE) VALUES (?, ?, ?, ?, ?)",
-                {chiave, n, "06001000001", saldo > 0 ? "A" : "D", double(qAbs(saldo)) / 100});
+        if (quadrata && saldo > 0)
+            r.avere("06001000001", double(saldo) / 100);
+        else if (quadrata && saldo < 0)
+            r.dare("06001000001", double(-saldo) / 100);
+        r.scrivi(dm->Archivio());
     }
     QString righeGiro(int chiave)
     {
@@ -713,12 +724,18 @@ TEST_F(GiroBollaTest, ATransferMadeMeanwhileByAnotherUserIsNotMadeTwice)
     auto w = apri();
     posiziona(*w, 101);
     script.expectMessage(ui::Kind::Confirmation, "Confermare il giro bolla doganale?", ui::Yes, [this] {
-        EXPECT_TRUE(sqlAltro("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO, CAUSALE, "
-                             "IMPORTO, DESCRIZIONESUPPLEMENTARE) VALUES (150, '2026-11-12', 2, 'C', 21, 1234.5, "
-                             "'GCTO DDT.DOG. DOG/77 10/11/26')"));
-        EXPECT_TRUE(sqlAltro("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE) "
-                             "SELECT 150, NRIGA - 1, CONTO, IIF(DAREAVERE = 'D', 'A', 'D'), IMPORTOTOTALE FROM PNOTAMOV "
-                             "WHERE CODICEREGISTRAZIONE = 101 AND NRIGA IN (2, 3)"));
+        // The bill's two plain rows reversed.
+        EXPECT_NO_THROW(qt::Registrazione(QDate(2026, 11, 12))
+                            .chiave(150)
+                            .numero(2)
+                            .esercizio("C")
+                            .causale("21")
+                            .importo(1234.5)
+                            .descrizione("GCTO DDT.DOG. DOG/77 10/11/26")
+                            .avere("20001000001", 1234.5)
+                            .dare("12001000001", 1234.5)
+                            .senzaAttesa()
+                            .scrivi(altro().Archivio()));
     });
     script.expectMessage(ui::Kind::Warning, "Attenzione: è già presente il giro conto\r(NRegistrazione: 2)");
     w->GiroBollaDoganale();

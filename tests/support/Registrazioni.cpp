@@ -2,6 +2,8 @@
 
 #include "ledger/TScriviDBRegistrazione.h"
 
+#include <algorithm>
+
 namespace qt {
 
 namespace {
@@ -92,6 +94,32 @@ Registrazione &Registrazione::competenzaIva(int anno, int mese)
     return *this;
 }
 
+Registrazione &Registrazione::origine(const QString &lineaDocumento, int idDocumento)
+{
+    m_r.PNota.LineaDocumento = lineaDocumento;
+    m_r.PNota.IdDocumento = idDocumento;
+    return *this;
+}
+
+Registrazione &Registrazione::digitata()
+{
+    m_digitata = true;
+    return *this;
+}
+
+void Registrazione::comeDigitata()
+{
+    if (!m_digitata || m_r.PNota.Digitata)
+        return;
+    ledger::TPNotaDigitata d;
+    d.Note = m_r.PNota.DescrizioneSupplementare;
+    d.Note.replace(QChar('\''), QChar(0x00B4));
+    // Amounts left empty, as a 0 the writer leaves NULL.
+    d.ImportoVuoto = m_r.PNota.Importo.isZero();
+    d.ImponibileVuoto = m_r.PNota.Imponibile.isZero();
+    m_r.PNota.Digitata = d;
+}
+
 Registrazione &Registrazione::piana(const QString &conto, const char *lato, double importo,
                                      const QString &descrizione)
 {
@@ -114,7 +142,7 @@ Registrazione &Registrazione::avere(const QString &conto, double importo, const 
 }
 
 Registrazione &Registrazione::iva(const QString &conto, const QString &dareAvere, const QString &codiceIva,
-                                  double imponibile, double imposta)
+                                  double imponibile, double imposta, double totale)
 {
     ledger::TPNotaMov m;
     m.Conto = conto;
@@ -122,7 +150,14 @@ Registrazione &Registrazione::iva(const QString &conto, const QString &dareAvere
     m.CodiceIva = codiceIva;
     m.Imponibile = qt::importo(imponibile);
     m.Imposta = qt::importo(imposta);
+    m.ImportoTotale = qt::importo(totale);
     return riga(m);
+}
+
+Registrazione &Registrazione::senzaAttesa()
+{
+    m_senzaAttesa = true;
+    return *this;
 }
 
 Registrazione &Registrazione::riga(const ledger::TPNotaMov &movimento)
@@ -139,16 +174,45 @@ qint64 Registrazione::scrivi(db::Database &archivio)
     return m_r.PNota.CodiceInterno;
 }
 
+qint64 Registrazione::scrivi(db::Database &archivio, db::Transaction &transazione)
+{
+    comeDigitata();
+    ledger::TScriviDBRegistrazione scrittore(nullptr, archivio, transazione,
+                                             ledger::TScriviDBRegistrazione::Conferma::DalChiamante);
+    scrittore.Scrivi(m_r);
+    return m_r.PNota.CodiceInterno;
+}
+
 void Registrazione::scrivi(db::Database &archivio, std::vector<Registrazione> &registrazioni)
 {
-    db::Transaction tr(archivio, db::TransactionParams::readCommitted());
+    const bool attesa = std::none_of(registrazioni.begin(), registrazioni.end(),
+                                     [](const Registrazione &r) { return r.m_senzaAttesa; });
+    db::Transaction tr(archivio, db::TransactionParams::readCommitted(attesa));
     // The writer lets the registration numbers' turns go when it is
     // destroyed, after the commit.
     ledger::TScriviDBRegistrazione scrittore(nullptr, archivio, tr,
                                              ledger::TScriviDBRegistrazione::Conferma::DalChiamante);
     try {
-        for (Registrazione &r : registrazioni)
+        for (Registrazione &r : registrazioni) {
+            r.comeDigitata();
             scrittore.Scrivi(r.m_r);
+        }
+        tr.commit();
+    } catch (...) {
+        if (tr.active())
+            tr.rollback();
+        throw;
+    }
+}
+
+void Registrazione::riscrivi(db::Database &archivio)
+{
+    comeDigitata();
+    db::Transaction tr(archivio, db::TransactionParams::readCommitted(!m_senzaAttesa));
+    ledger::TScriviDBRegistrazione scrittore(nullptr, archivio, tr,
+                                             ledger::TScriviDBRegistrazione::Conferma::DalChiamante);
+    try {
+        scrittore.Riscrivi(m_r);
         tr.commit();
     } catch (...) {
         if (tr.active())

@@ -46,13 +46,25 @@ public:
     Registrazione &fornitore(const QString &codice);
     Registrazione &importo(double totale, double imponibile = 0);
     Registrazione &competenzaIva(int anno, int mese);
+    // The invoice of the documents archive the entry was posted from (its
+    // line and id).
+    Registrazione &origine(const QString &lineaDocumento, int idDocumento);
+    // As the journal window stores an entry typed by hand: the VAT code of a
+    // plain row 0, the description also in the notes.
+    Registrazione &digitata();
 
     // Plain rows: an amount on the debit or credit side of an account.
     Registrazione &dare(const QString &conto, double importo, const QString &descrizione = QString());
     Registrazione &avere(const QString &conto, double importo, const QString &descrizione = QString());
-    // A VAT row: its code, taxable amount and tax on a side ("D" or "A").
+    // A VAT row: its code, taxable amount and tax on a side ("D" or "A"),
+    // and the total where the row carries one.
     Registrazione &iva(const QString &conto, const QString &dareAvere, const QString &codiceIva, double imponibile,
-                       double imposta);
+                       double imposta, double totale = 0);
+    // Written by a transaction that waits for no lock: a lock another
+    // attachment holds in the way is an error at once (what another user
+    // stores while a window holds its locks), never a wait.
+    Registrazione &senzaAttesa();
+
     // Any row, as the writer takes it.
     Registrazione &riga(const ledger::TPNotaMov &movimento);
 
@@ -63,13 +75,23 @@ public:
     // its own, committed; returns its key (the number assigned is in
     // record()). Throws the writer's errors, with nothing written.
     qint64 scrivi(db::Database &archivio);
+    // Writes the entry in the caller's transaction, as a road that writes
+    // entries and their marks together: nothing committed or undone here.
+    qint64 scrivi(db::Database &archivio, db::Transaction &transazione);
     // Many entries in one transaction (a journal of hundreds), committed
     // once; nothing is kept when one of them fails.
     static void scrivi(db::Database &archivio, std::vector<Registrazione> &registrazioni);
+    // Rewrites the stored entry of the key given (chiave()) as the program
+    // stores an entry edited: every column of its header from the record,
+    // its rows replaced. Committed; throws the writer's errors.
+    void riscrivi(db::Database &archivio);
 
 private:
+    void comeDigitata();
     Registrazione &piana(const QString &conto, const char *lato, double importo, const QString &descrizione);
     ledger::TRegistrazione m_r;
+    bool m_digitata = false;
+    bool m_senzaAttesa = false;
 };
 
 } // namespace qt
