@@ -2,6 +2,7 @@
 
 #include "platform/core/Formats.h"
 #include "tests/posting/Fixture.h"
+#include "tests/support/Registrazioni.h"
 
 #include <functional>
 
@@ -55,8 +56,7 @@ TEST_F(AnalisiTest, TabellaDeiCasi)
     // A dangling reverse-charge link and a code linked to 22%.
     sql("INSERT INTO CODIVA (CODICE, ALIQUOTA, DESCRIZIONERIDOTTA, CODICECOLLEGATOREVERSE) VALUES (618, 0, 'x', 999)");
     // A stored entry holding protocol 950 of register V1 in 2026.
-    sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, TIPOREGISTROIVA, NREGISTROIVA, "
-        "NPROTOCOLLO) VALUES (GEN_ID(PNOTACODICEINTERNO,1), '2026-02-01', 99, 'V', 1, 950)");
+    qt::Registrazione(QDate(2026, 2, 1)).numero(99).esercizio("C").registroIva("V", 1, 950).scrivi(dm->Archivio());
 
     const std::vector<Caso> casi = {
         {"pulita", [](Fattura &, PostingTest &) {}, {}, {}, kBaseDocumento, kBaseEffetti},
@@ -620,9 +620,11 @@ TEST_F(AnalisiTest, AcquistoConDataRegistrazioneZero)
     ASSERT_FALSE(p.TipoRegistroIva.isEmpty());
 
     // Protocol 951 of the register already given in 2026: taken.
-    sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, TIPOREGISTROIVA, NREGISTROIVA, "
-        "NPROTOCOLLO) VALUES (GEN_ID(PNOTACODICEINTERNO,1), '2026-03-01', 98, ?, ?, 951)",
-        {p.TipoRegistroIva, p.NRegistroIva});
+    qt::Registrazione(QDate(2026, 3, 1))
+        .numero(98)
+        .esercizio("C")
+        .registroIva(p.TipoRegistroIva, p.NRegistroIva, 951)
+        .scrivi(dm->Archivio());
     analizza(errori);
     EXPECT_EQ(errori, QStringList{"N° protocollo 951 già impegnato"});
 }

@@ -4,6 +4,7 @@
 
 #include "platform/core/Formats.h"
 #include "tests/posting/Fixture.h"
+#include "tests/support/Registrazioni.h"
 
 #include <functional>
 
@@ -523,8 +524,7 @@ TEST_F(PassiTest, TotaleNulloECodiciIvaMancanti)
 TEST_F(PassiTest, NumeroProtocollo)
 {
     // Protocol 950 of register V 1 is taken in 2026.
-    sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, TIPOREGISTROIVA, NREGISTROIVA, "
-        "NPROTOCOLLO) VALUES (GEN_ID(PNOTACODICEINTERNO,1), '2026-02-01', 99, 'V', 1, 950)");
+    qt::Registrazione(QDate(2026, 2, 1)).numero(99).esercizio("C").registroIva("V", 1, 950).scrivi(dm->Archivio());
     struct Caso {
         const char *nome;
         int tipo = 0, modalita = 0;
@@ -901,10 +901,13 @@ TEST_F(PassiTest, EffettiDaContabilizzare)
         if (c.contabilizzata)
             sql("UPDATE SCADCLI SET CONTABILIZZATO=1 WHERE CODICEINTERNO=?", {m_scad});
         if (c.effettiInGiornale)
-            sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO, CAUSALE, "
-                "DATADOCUMENTO, NDOCUMENTO, LINEADOCUMENTO, IDDOCUMENTO) VALUES (GEN_ID(PNOTACODICEINTERNO, 1), ?, "
-                "900, 'C', 15, ?, ?, 'FT', ?)",
-                {f.data, f.data, QString::number(800 + id), id});
+            qt::Registrazione(f.data)
+                .numero(900)
+                .esercizio("C")
+                .causale("15")
+                .documento(QString::number(800 + id), f.data)
+                .origine("FT", id)
+                .scrivi(dm->Archivio());
         auto m = aperto();
         m->EffettiNoCheckCont = c.noCheckCont;
         Stato s;
