@@ -6,6 +6,7 @@
 #include "ledger/Numerazione.h"
 #include "ledger/TurniProtocollo.h"
 #include "tests/ledger_core_b/Fixture.h"
+#include "tests/support/Registrazioni.h"
 
 #include <QElapsedTimer>
 
@@ -178,10 +179,8 @@ TEST_F(PassiNumerazione, TheNumberWrittenCountsTheCallersOwnNumbers)
         Assegnazione::Lavoro w = a->leggiRegistrazione("2", false);
         w.chiave = c.chiave;
         tr.start();
-        db::Query altra(dm->Archivio(), &tr,
-                        "INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, TIPOREGISTROIVA, "
-                        "NREGISTROIVA, NPROTOCOLLO) VALUES (50, '2024-05-01', 1, 'V', 1, 8)");
-        altra.exec();
+        qt::Registrazione(QDate(2024, 5, 1)).chiave(50).numero(1).esercizio("C").registroIva("V", 1, 8).scrivi(
+            dm->Archivio(), tr);
         a->scegliTurno(w);
         a->prepara(w);
         EXPECT_EQ(a->scriviNumero(w, c.offerto), c.righe);

@@ -992,34 +992,47 @@ TEST_F(Finestre, DeleteRefusedWhileJournalEntriesInstalmentsPricesOrASupplierNam
     sql("INSERT INTO FORNITO (CODICE, RAGSOC) VALUES ('F010', 'Fornitore senza conto')");
     struct Caso {
         bool clienti;
-        const char *codice, *prepara, *avviso;
+        const char *codice;
+        std::function<void()> prepara;
+        const char *avviso;
     };
+    // An entry of today naming the party.
+    const auto registrazione = [this](const char *cliente, const char *fornitore) {
+        return [=, this] {
+            qt::Registrazione r(QDate::currentDate());
+            r.chiave(9001).numero(1).esercizio("C");
+            if (cliente)
+                r.cliente(cliente);
+            if (fornitore)
+                r.fornitore(fornitore);
+            r.scrivi(dm->Archivio());
+        };
+    };
+    const auto esegui = [this](const char *istruzione) { return [=, this] { sql(istruzione); }; };
     const Caso casi[] = {
-        {true, "C010",
-         "INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, CODICECLIENTE) "
-         "VALUES (9001, CURRENT_DATE, 1, 'C010')",
+        {true, "C010", registrazione("C010", nullptr),
          "Attenzione: presenti registrazioni contabili collegate al cliente corrente"},
         {true, "C010",
-         "INSERT INTO SCADCLI (CODICEINTERNO, CODICEPERSONA, CODICEPERSONAALTERNATIVO) VALUES (9001, 'C001', 'C010')",
+         esegui("INSERT INTO SCADCLI (CODICEINTERNO, CODICEPERSONA, CODICEPERSONAALTERNATIVO) VALUES (9001, 'C001', "
+                "'C010')"),
          "Attenzione: presenti scadenze collegate al cliente corrente"},
-        {false, "F003",
-         "INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, CODICEFORNITORE) "
-         "VALUES (9001, CURRENT_DATE, 1, 'F003')",
+        {false, "F003", registrazione(nullptr, "F003"),
          "Attenzione: presenti registrazioni contabili collegate al fornitore corrente"},
-        {false, "F003", nullptr, "Attenzione: presenti scadenze collegate al fornitore corrente"}, // the demo's own
-        {true, "C010", "UPDATE FORNITO SET CODICECLIENTEREVCHAR='C010' WHERE CODICE='F002'",
+        {false, "F003", {}, "Attenzione: presenti scadenze collegate al fornitore corrente"}, // the demo's own
+        {true, "C010", esegui("UPDATE FORNITO SET CODICECLIENTEREVCHAR='C010' WHERE CODICE='F002'"),
          "Attenzione: presenti fornitori collegati al cliente corrente"},
         // A customer's own prices and a supplier's brand: left behind, they
         // would become those of the next party given the same code.
-        {true, "C010", "INSERT INTO PREZZIFASCE (ID, CLIENTE, CODICEARTICOLO, PREZZO) VALUES (9001, 'C010', 'ART1', 9)",
+        {true, "C010",
+         esegui("INSERT INTO PREZZIFASCE (ID, CLIENTE, CODICEARTICOLO, PREZZO) VALUES (9001, 'C010', 'ART1', 9)"),
          "Attenzione: presenti prezzi particolari collegati al cliente corrente"},
-        {false, "F010", "INSERT INTO CASEFORN (CODICEFORNITORE, CASA) VALUES ('F010', 'ACME')",
+        {false, "F010", esegui("INSERT INTO CASEFORN (CODICEFORNITORE, CASA) VALUES ('F010', 'ACME')"),
          "Attenzione: presenti case collegate al fornitore corrente"},
     };
     for (const Caso &c : casi) {
         SCOPED_TRACE(c.avviso);
         if (c.prepara)
-            sql(c.prepara);
+            c.prepara();
         auto w = apri(c.clienti);
         ASSERT_TRUE(w->Posiziona(c.codice));
         script.expectMessage(ui::Kind::Warning, c.avviso);
@@ -1053,20 +1066,24 @@ TEST_F(Finestre, DeleteRefusedByWhatIsWrittenWhileTheQuestionIsOpen)
     svuotaGiornale();
     sql("DELETE FROM SCADFOR WHERE CODICEPERSONA='F003'");
     sql("INSERT INTO CLIENTI (CODICE, RAGSOC) VALUES ('C010', 'Cliente senza conto')");
-    qt::Registrazione(QDate::currentDate()).chiave(9002).numero(2).scrivi(dm->Archivio());
-    // What another user writes while the question is open: one statement
-    // each, run in the middle of the delete.
+    const auto oggi = [](int chiave, int numero) {
+        qt::Registrazione r(QDate::currentDate());
+        r.chiave(chiave).numero(numero).esercizio("C");
+        return r;
+    };
+    oggi(9002, 2).scrivi(dm->Archivio());
+    // What another user stores while the question is open, in the middle
+    // of the delete: an entry naming the customer, a row on the supplier's
+    // account added to an entry.
     const struct {
         bool clienti;
-        const char *codice, *intanto, *avviso;
+        const char *codice;
+        std::function<void()> intanto;
+        const char *avviso;
     } casi[] = {
-        {true, "C010",
-         "INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, CODICECLIENTE) "
-         "VALUES (9001, CURRENT_DATE, 1, 'C010')",
+        {true, "C010", [&] { oggi(9001, 1).cliente("C010").senzaAttesa().scrivi(altro().Archivio()); },
          "Attenzione: presenti registrazioni contabili collegate al cliente corrente"},
-        {false, "F003",
-         "INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE) "
-         "VALUES (9002, 1, '12001000003', 'D', 10)",
+        {false, "F003", [&] { oggi(9002, 2).dare("12001000003", 10).senzaAttesa().riscrivi(altro().Archivio()); },
          "Attenzione: Il fornitore non si può eliminare perchè associato ad un conto con movimenti"},
     };
     for (const auto &c : casi) {
@@ -1076,7 +1093,7 @@ TEST_F(Finestre, DeleteRefusedByWhatIsWrittenWhileTheQuestionIsOpen)
         if (!c.clienti)
             script.expectMessage("Elimino tale conto?", ui::Yes);
         script.expectMessage(ui::Kind::Confirmation, "Eliminare il record selezionato?", ui::Yes,
-                             [&] { EXPECT_TRUE(sqlAltro(c.intanto)); });
+                             [&] { EXPECT_NO_THROW(c.intanto()); });
         script.expectMessage(ui::Kind::Warning, c.avviso);
         w->Elimina();
         EXPECT_UI_CLEAN(script);

@@ -236,15 +236,15 @@ public:
 // pointing at it.
 TEST_F(ContiTest, AnAccountUsedWhileTheQuestionIsOpenIsNotDeleted)
 {
-    qt::Registrazione(QDate(2024, 3, 1)).chiave(41).numero(1).causale("1").scrivi(dm->Archivio());
-    // The mastro 77, its conto 001 and its sottoconto 000001, by level; the
-    // journal row is one statement among them, run while the question is
-    // open.
+    const auto registrazione = [] { return qt::Registrazione(QDate(2024, 3, 1)).chiave(41).numero(1).causale("1"); };
+    registrazione().scrivi(dm->Archivio());
+    // The mastro 77, its conto 001 and its sottoconto 000001, by level, and
+    // last the entry stored again with a row on the sottoconto; each run
+    // while the question is open on the level before.
     const char *const conti[] = {
         "INSERT INTO PCONTI (CODICE, MASTRO, TIPO) VALUES ('77', '77', 1)",
         "INSERT INTO PCONTI (CODICE, MASTRO, CONTO, TIPO) VALUES ('77001', '77', '001', 2)",
         "INSERT INTO PCONTI (CODICE, MASTRO, CONTO, SOTTOCONTO, TIPO) VALUES ('77001000001', '77', '001', '000001', 3)",
-        "INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE) VALUES (41, 1, '77001000001', 'D')",
     };
     const struct {
         const char *codice, *domanda, *rifiuto;
@@ -265,7 +265,12 @@ TEST_F(ContiTest, AnAccountUsedWhileTheQuestionIsOpenIsNotDeleted)
         auto w = apri(livello);
         ASSERT_TRUE(w->Posiziona(c.codice));
         // Meanwhile another user adds what uses the account.
-        persona.intanto = [this, &conti, livello] { EXPECT_TRUE(sqlAltro(conti[livello + 1])); };
+        persona.intanto = [this, &conti, &registrazione, livello] {
+            if (livello < 2)
+                EXPECT_TRUE(sqlAltro(conti[livello + 1]));
+            else
+                EXPECT_NO_THROW(registrazione().dare("77001000001", 0).senzaAttesa().riscrivi(altro().Archivio()));
+        };
         persona.expectMessage(ui::Kind::Confirmation, QString::fromUtf8(c.domanda), ui::Yes);
         persona.expectMessage(ui::Kind::Warning, QString::fromUtf8(c.rifiuto));
         w->Elimina();

@@ -14,6 +14,7 @@
 #include "withholding/windows/ConfGiroRitAccForm.h"
 #include "withholding/windows/TFattRaForm.h"
 #include "withholding/TGiroRitenutaComponent.h"
+#include "tests/support/Registrazioni.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -31,7 +32,8 @@ protected:
     {
         RitenuteTest::SetUp();
         soloRigaDelProfessionista();
-        pagamentoNetto();
+        sql("UPDATE FATTRA SET GIRORITENUTA=NULL WHERE ID=1");
+        pagamento(0);
         // The demo professional's invoice, with an amount that a double
         // would not carry exactly.
         sql("UPDATE FATTRA SET IMPORTORITENUTA=123.45 WHERE ID=1");
@@ -39,14 +41,25 @@ protected:
     }
     // The demo's payment of the professional's invoice (entry 12) takes the
     // withholding to the tax account itself, and marks the row transferred.
-    // Here it pays the net: the withholding waits on the supplier's account
-    // for its transfer.
-    void pagamentoNetto()
+    // Here it is stored again as edited: the bank pays the net of 1020 and
+    // the payment takes `ritenuta` of the withholding along (none: it waits
+    // on the supplier's account for its transfer).
+    void pagamento(double ritenuta)
     {
-        sql("UPDATE FATTRA SET GIRORITENUTA=NULL WHERE ID=1");
-        sql("DELETE FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=12 AND NRIGA=3");
-        sql("UPDATE PNOTAMOV SET IMPORTOTOTALE=1020 WHERE CODICEREGISTRAZIONE=12 AND NRIGA=1");
-        sql("UPDATE PNOTA SET IMPORTO=1020 WHERE CODICEINTERNO=12");
+        qt::Registrazione r(QDate(2026, 10, 30));
+        r.chiave(12)
+            .numero(1)
+            .esercizio("C")
+            .causale("6")
+            .descrizione("Pagamento parcella 18/2026")
+            .documento("18/2026", QDate(2026, 10, 1))
+            .fornitore("F002")
+            .importo(1020 + ritenuta)
+            .dare("12001000002", 1020 + ritenuta)
+            .avere("06001000001", 1020, "Bonifico parcella 18/2026");
+        if (ritenuta != 0)
+            r.avere("12002000002", ritenuta, "Ritenuta 20% su 1.000,00");
+        r.riscrivi(dm->Archivio());
     }
     int prima = 0; // the demo firm's registrations
     int conta(const char *tabella) { return scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(tabella)).toInt(); }
@@ -291,9 +304,7 @@ TEST_F(GiroTest, AWithholdingThePaymentAlreadyMovedIsNotTransferredAgain)
         return QString();
     };
     // The demo as shipped: the payment splits the 200,00 withheld.
-    sql("UPDATE PNOTAMOV SET IMPORTOTOTALE=1220 WHERE CODICEREGISTRAZIONE=12 AND NRIGA=1");
-    sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPONIBILE, IMPOSTA, IMPORTOTOTALE) "
-        "VALUES (12, 3, '12002000002', 'A', 0, 0, 200)");
+    pagamento(200);
     sql("UPDATE FATTRA SET IMPORTORITENUTA=200 WHERE ID=1");
     EXPECT_EQ(prepara(1), refuso);
     EXPECT_EQ(conta("PNOTA"), prima);
@@ -303,8 +314,7 @@ TEST_F(GiroTest, AWithholdingThePaymentAlreadyMovedIsNotTransferredAgain)
     sql("UPDATE FATTRA SET IMPORTORITENUTA=100 WHERE ID=1");
     sql("INSERT INTO FATTRA (ID, DATAFATTURA, NUMEROFATTURA, FORNITORE, RATA, IMPORTORITENUTA) VALUES (2, "
         "'2026-10-01', '18/2026', 'F002', 2, 100)");
-    sql("UPDATE PNOTAMOV SET IMPORTOTOTALE=100 WHERE CODICEREGISTRAZIONE=12 AND NRIGA=3");
-    sql("UPDATE PNOTAMOV SET IMPORTOTOTALE=1120 WHERE CODICEREGISTRAZIONE=12 AND NRIGA=1");
+    pagamento(100);
     EXPECT_EQ(prepara(1), refuso);
     EXPECT_EQ(prepara(2), "");
     EXPECT_EQ(conta("PNOTA"), prima + 1);
@@ -312,8 +322,7 @@ TEST_F(GiroTest, AWithholdingThePaymentAlreadyMovedIsNotTransferredAgain)
     EXPECT_EQ(prepara(1), refuso);
 
     // The payment gone, the withholding is back on the supplier's account.
-    sql("DELETE FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=12 AND NRIGA=3");
-    sql("UPDATE PNOTAMOV SET IMPORTOTOTALE=1020 WHERE CODICEREGISTRAZIONE=12 AND NRIGA=1");
+    pagamento(0);
     EXPECT_EQ(prepara(1), "");
     EXPECT_EQ(conta("PNOTA"), prima + 2);
 
@@ -326,11 +335,17 @@ TEST_F(GiroTest, AWithholdingThePaymentAlreadyMovedIsNotTransferredAgain)
     giro.ID = 3;
     giro.SettaDataRegistrazione(QDate(2026, 11, 16));
     giro.PreparaRegistrazione();
-    ASSERT_TRUE(sqlAltro("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO, CAUSALE, "
-                         "DESCRIZIONESUPPLEMENTARE, NDOCUMENTO, DATADOCUMENTO, CODICEFORNITORE) VALUES (901, "
-                         "'2026-11-10', 1, 'C', 6, 'Pagamento R-3', 'R-3', '2026-11-03', 'F002')"));
-    ASSERT_TRUE(sqlAltro("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPONIBILE, IMPOSTA, "
-                         "IMPORTOTOTALE) VALUES (901, 1, '12002000002', 'A', 0, 0, 40)"));
+    ASSERT_NO_THROW(qt::Registrazione(QDate(2026, 11, 10))
+                        .chiave(901)
+                        .numero(1)
+                        .esercizio("C")
+                        .causale("6")
+                        .descrizione("Pagamento R-3")
+                        .documento("R-3", QDate(2026, 11, 3))
+                        .fornitore("F002")
+                        .avere("12002000002", 40)
+                        .senzaAttesa()
+                        .scrivi(altro().Archivio()));
     QString errore;
     try {
         giro.EseguiGiro();
