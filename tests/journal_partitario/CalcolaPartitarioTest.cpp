@@ -224,6 +224,8 @@ TEST_F(Calcolo, CardOrderIsTheEnginesWithMissingDatesAndNumbers)
         {7, QVariant(QMetaType(QMetaType::QDate)), QVariant(QMetaType(QMetaType::Int))},
     };
     int importo = 0;
+    // Headers without a date or a number, rows out of order: what another
+    // program may leave, and the writer never writes.
     for (const auto &t : testate) {
         sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE) VALUES (?, ?, ?)",
             {t.codice, t.data, t.numero});
@@ -262,6 +264,7 @@ TEST_F(Calcolo, OpeningRowSumsAsTheAccountTotalsCalculator)
     registrazione(3, QDate(2023, 5, 1), {{Banca, "X", 40}, {Banca, "D", -0.005}});
     registrazione(4, QDate(1899, 12, 31), {{Banca, "D", 1000}});
     registrazione(5, QDate(2023, 12, 31), {{Banca, "A", 10}});
+    // A header without a date, as another program may leave one.
     sql("INSERT INTO PNOTA (CODICEINTERNO, NREGISTRAZIONE) VALUES (6, 6)");
     sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE) VALUES (6, 1, ?, 'D', 500)",
         {Banca});

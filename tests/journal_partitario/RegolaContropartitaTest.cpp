@@ -115,6 +115,8 @@ TEST_F(Regola, EveryRowOfEveryCaseAsTheReferenceFindsIt)
     const std::vector<Caso> &tutti = casi();
     for (size_t k = 0; k < tutti.size(); ++k) {
         const int codice = int(k) + 1;
+        // Rows as other programs leave them (numbers out of order or at the
+        // type's limits, no side, no account), which the writer never writes.
         sql("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE) VALUES (?, ?, ?)",
             {codice, QDate(2024, 1, 1).addDays(codice), codice});
         for (const Riga &r : numerate(tutti[k].righe))

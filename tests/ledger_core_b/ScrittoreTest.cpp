@@ -73,6 +73,7 @@ TEST_F(Scrittore, NumbersOthersCommittedMeanwhileAreNotGivenAgain)
     scrittore->Scrivi(b);
     EXPECT_EQ(b.PNota.NRegistrazione, 3);
     {
+        // Another program, which takes no turn: its own SQL.
         db::Transaction programma(dm->Archivio(), db::TransactionParams::readCommitted());
         programma.start();
         db::Query q(dm->Archivio(), &programma,

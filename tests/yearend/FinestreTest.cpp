@@ -129,6 +129,7 @@ TEST_F(FinestreChiusura, BalanceWindowChecksTheRange)
     const int reg = scalar("SELECT FIRST 1 CODICEINTERNO FROM PNOTA WHERE DATAREGISTRAZIONE >= '2026-01-01' "
                            "ORDER BY CODICEINTERNO").toInt();
     ASSERT_GT(reg, 0);
+    // A row left by another program, on a VAT code the archive does not have.
     sql("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE, CODICEIVA) "
         "VALUES (?, 99, '05001000001', 'D', 0, 77)",
         {reg});
