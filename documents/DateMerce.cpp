@@ -1,6 +1,7 @@
 // The goods departure and arrival dates: a document whose date is missing
 // gets the server's current date, when the company works by that date.
 
+#include "documents/ScritturaDocumenti.h"
 #include "documents/TDataModuleBruvoElab.h"
 #include "framework/session/TTabXForm.h"
 #include "platform/ui/Interaction.h"
@@ -27,10 +28,7 @@ bool TDataModuleBruvoElab::controllaDataMerce(const QString &tabella, const QStr
     q.close();
     try {
         // Filled only while still empty: another user's date is kept.
-        db::Query u(archivio(), &tr,
-                    QStringLiteral("UPDATE %1 SET %2=CURRENT_DATE WHERE ID=? AND %2 IS NULL").arg(tabella, colonna));
-        u.bind(0, id);
-        u.exec();
+        documents::ScritturaDocumenti(archivio(), tr).SegnaDataMerce(tabella, id);
         tr.commitRetaining();
     } catch (const db::Error &e) {
         ui::error(messaggio + chiave + QStringLiteral("\r") + e.message());

@@ -6,6 +6,7 @@
 // retry never gives a quantity back twice.
 
 #include "documents/CorniceRegistrazione.h"
+#include "documents/ScritturaDocumenti.h"
 #include "documents/ScritturaLavorazioni.h"
 #include "documents/ScritturaMovimenti.h"
 #include "documents/TDataModuleBruvoElab.h"
@@ -199,11 +200,9 @@ bool TDataModuleBruvoElab::eliminaRigheOrdine(bool daFattura, const QString &idT
     // h. The orders no longer fulfilled.
     if (!elencoOrdini.empty()) {
         try {
-            db::Query u(db, &tr, QStringLiteral("UPDATE %1 SET FATTURATO=0 WHERE ID=?").arg(ordini));
-            for (qint64 o : elencoOrdini) {
-                u.bind(0, o);
-                u.exec();
-            }
+            documents::ScritturaDocumenti documenti(db, tr);
+            for (qint64 o : elencoOrdini)
+                documenti.TogliOrdineEvaso(ordini, o);
         } catch (const db::Error &e) {
             ui::error(QStringLiteral("Errore interno durante l'aggiornamento dello stato di evasione degli ordini "
                                      "coinvolti:\r") +
@@ -285,17 +284,17 @@ bool TDataModuleBruvoElab::EliminaRigheFattura(const QString &idFattura, const Q
     std::map<int, std::unique_ptr<stock::TRicalcolatoreProgressivi>> collettori;
     bool ok = true;
     {
-        db::Query nota(db, &tr, QStringLiteral("UPDATE %1 D SET D.FATTURATO=0 WHERE D.ID=?").arg(note));
-        db::Query fattura(db, &tr, QStringLiteral("UPDATE %1 D SET D.SCARICATO=0 WHERE D.ID=?").arg(testata));
+        documents::ScritturaDocumenti documenti(db, tr);
         documents::ScritturaMovimenti scrittura(db, tr);
         for (const Movimento &m : elenco) {
             try {
+                // A movement of a note no longer among the invoice's has no
+                // note to give back.
                 if (m.daDdt == 1) {
-                    nota.bind(0, m.idNota);
-                    nota.exec();
+                    if (!m.idNota.isNull())
+                        documenti.TogliNotaFatturata(note, m.idNota.toLongLong());
                 } else {
-                    fattura.bind(0, id);
-                    fattura.exec();
+                    documenti.TogliScaricato(testata, id);
                 }
             } catch (const db::Error &e) {
                 ui::error(QStringLiteral("Errore interno durante l'annullamento impegno dell'fattura ID ") + idFattura +

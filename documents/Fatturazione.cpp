@@ -12,6 +12,7 @@
 // see its own rows. Every value is bound.
 
 #include "documents/Fatturazione.h"
+#include "documents/ScritturaDocumenti.h"
 
 #include "documents/TDataModuleBruvoElab.h"
 #include "documents/TestiRighe.h"
@@ -528,14 +529,25 @@ Esito riversa(TDataModuleBruvoElab &dm, db::Database &d, const Genere &g, const 
     }
 
     std::vector<stock::TDataModuleVusk::GruppoIva> gruppi;
-    // 3-4. One block writes, in this order: the note's invoiced mark, with
-    // the invoice's data, claimed before anything else (a note already
-    // invoiced is refused, and a transfer of the same note running at this
-    // moment meets the row's lock and fails whole; a failure later undoes
-    // the mark with the rest); the spacer and the reference rows; the rows,
-    // in their row order, copied by the archive itself as reading each and
-    // binding it back wrote them (a text empty as NULL, the note's
-    // apostrophes turned). Then the no-print mark on the rows whose
+    // 3. The note's invoiced mark, with the invoice's data, claimed before
+    // anything else (a note already invoiced is refused, and a transfer of
+    // the same note running at this moment meets the row's lock and fails
+    // whole; a failure later undoes the mark with the rest).
+    {
+        documents::ScritturaDocumenti documenti(d, tr);
+        try {
+            if (documenti.SegnaNotaFatturata(g.note, chiave, dest,
+                                             fattura.data.isValid() ? QVariant(fattura.data) : QVariant(),
+                                             testoONull(fattura.numero)) == 0)
+                return Esito::GiaFatturata;
+        } catch (const db::Error &e) {
+            throw Fallimento(e, documenti.ultimoTesto());
+        }
+    }
+    // 4. One block writes, in this order: the spacer and the reference
+    // rows; the rows, in their row order, copied by the archive itself as
+    // reading each and binding it back wrote them (a text empty as NULL, the
+    // note's apostrophes turned). Then the no-print mark on the rows whose
     // description holds a tag, compared in upper case here as it always was.
     {
         static const QStringList copiate{"CODICEARTICOLO", "ESTENSIONECODICE", "CODICEARTICOLOCLIFOR", "DESCRIZIONE",
@@ -613,26 +625,20 @@ Esito riversa(TDataModuleBruvoElab &dm, db::Database &d, const Genere &g, const 
                              .arg(i);
             }
             // Once the rows are in, the block hands back the invoice's VAT codes
-            // as the totals read them, so the totals need no read of their own;
-            // a note found invoiced already gives one row that says so, and
-            // nothing is written.
+            // as the totals read them, so the totals need no read of their own.
             blocco =
-                QStringLiteral("EXECUTE BLOCK (F INTEGER = ?, R INTEGER = ?, N INTEGER = ?,\n"
-                               "D TYPE OF COLUMN %7.DATAFATTURA = ?, NF TYPE OF COLUMN %7.NUMEROFATTURA = ?%8)\n"
+                QStringLiteral("EXECUTE BLOCK (F INTEGER = ?, R INTEGER = ?, N INTEGER = ?%7)\n"
                                "RETURNS (CODIVA TYPE OF COLUMN %1.CODIVA, ALIQUOTA TYPE OF COLUMN CODIVA.ALIQUOTA,\n"
                                "DESCRIZIONERIDOTTA TYPE OF COLUMN CODIVA.DESCRIZIONERIDOTTA,\n"
-                               "IMPONIBILE TYPE OF COLUMN %1.IMPORTO, GIAFATTURATA SMALLINT) AS\n%10BEGIN\n"
-                               "UPDATE %7 SET\nFATTURATO=1,\nDATAFATTURA=:D,\nNUMEROFATTURA=:NF,\nIDFATTURA=:F\n"
-                               "WHERE ID=:N AND COALESCE(FATTURATO,0)=0;\n"
-                               "IF (ROW_COUNT = 0) THEN BEGIN\nGIAFATTURATA = 1;\nSUSPEND;\nEXIT;\nEND\n%9"
+                               "IMPONIBILE TYPE OF COLUMN %1.IMPORTO) AS\n%9BEGIN\n%8"
                                "FOR SELECT %3\nFROM %4 A WHERE (A.CODICEDOCUMENTO=:N)\n%5\n"
                                "ORDER BY A.CODICEDOCUMENTO, A.NRIGA\n"
-                               "INTO %11 DO BEGIN\n"
-                               "INSERT INTO %1 (%2)\nVALUES (%12);\n"
+                               "INTO %10 DO BEGIN\n"
+                               "INSERT INTO %1 (%2)\nVALUES (%11);\n"
                                "R = R + 1;\nEND\n"
                                "FOR %6\nINTO :CODIVA, :ALIQUOTA, :DESCRIZIONERIDOTTA, :IMPONIBILE DO SUSPEND;\nEND")
                     .arg(g.righe, destinazione.join(QLatin1Char(',')), origine.join(QLatin1Char(',')), g.righeNote,
-                         selezionate, stock::TDataModuleVusk::SelezioneGruppiIva(g.righe, QStringLiteral(":F")), g.note,
+                         selezionate, stock::TDataModuleVusk::SelezioneGruppiIva(g.righe, QStringLiteral(":F")),
                          parametri, prime)
                     .arg(variabili, lette, valoriRiga);
             const std::lock_guard<std::mutex> l(guardiaBlocchi);
@@ -642,15 +648,11 @@ Esito riversa(TDataModuleBruvoElab &dm, db::Database &d, const Genere &g, const 
         q.bind(0, dest);
         q.bind(1, riga);
         q.bind(2, chiave);
-        q.bind(3, fattura.data.isValid() ? QVariant(fattura.data) : QVariant());
-        q.bind(4, testoONull(fattura.numero));
         for (qsizetype i = 0; i < righeRiferimento.size(); ++i)
-            q.bind(int(5 + i), righeRiferimento[i]);
+            q.bind(int(3 + i), righeRiferimento[i]);
         {
             const db::CursoreChiuso chiusura(q);
             esegui(q);
-            if (!q.eof() && q.value(4).toInt() == 1)
-                return Esito::GiaFatturata;
             for (; !q.eof(); q.next())
                 gruppi.push_back(stock::TDataModuleVusk::GruppoIvaDa(q));
         }

@@ -5,6 +5,7 @@
 
 #include "documents/CorniceRegistrazione.h"
 #include "documents/GeneriScarico.h"
+#include "documents/ScritturaDocumenti.h"
 #include "documents/ScritturaMovimenti.h"
 #include "documents/TDataModuleBruvoElab.h"
 #include "framework/session/TTabXForm.h"
@@ -270,11 +271,7 @@ bool TDataModuleBruvoElab::impegna(bool cliente, const QString &idTesto, bool la
         return false;
     }
     try {
-        db::Query u(db, &c.tr(), QStringLiteral("UPDATE %1 SET SCARICATO=? WHERE ID=?").arg(testata));
-        u.bind(0, w);
-        u.bind(1, id);
-        u.exec();
-        if (u.rowsAffected() == 0)
+        if (documents::ScritturaDocumenti(db, c.tr()).SegnaScaricato(testata, id, w) == 0)
             throw db::Error(QStringLiteral("l'ordine non esiste più"));
     } catch (const db::Error &e) {
         c.errore(QStringLiteral("Fallito aggiornamento %1%2:\r").arg(sigla, idTesto) + e.message());
@@ -336,11 +333,10 @@ bool TDataModuleBruvoElab::annullaImpegno(bool cliente, const QString &idTesto)
         return false;
     }
     try {
-        db::Query u(db, &c.tr(),
-                    QStringLiteral("UPDATE %1 SET SCARICATO=0%2 WHERE ID=?")
-                        .arg(testata, cliente ? QStringLiteral(", FATTURATO=0") : QString()));
-        u.bind(0, id);
-        u.exec();
+        documents::ScritturaDocumenti documenti(db, c.tr());
+        documenti.TogliScaricato(testata, id);
+        if (cliente)
+            documenti.TogliOrdineEvaso(testata, id);
     } catch (const db::Error &e) {
         c.errore(QStringLiteral("Fallito aggiornamento %1%2:\r").arg(sigla, idTesto) + e.message());
         return false;

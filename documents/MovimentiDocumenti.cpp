@@ -6,6 +6,7 @@
 
 #include "documents/CorniceRegistrazione.h"
 #include "documents/GeneriScarico.h"
+#include "documents/ScritturaDocumenti.h"
 #include "documents/ScritturaMovimenti.h"
 #include "documents/TDataModuleBruvoElab.h"
 #include "documents/TestiRighe.h"
@@ -404,11 +405,7 @@ bool TDataModuleBruvoElab::scarica(const GenereScarico &g, const QString &idTest
     }
     if (g.marcaTestata(s)) {
         try {
-            db::Query u(db, &c.tr(), QStringLiteral("UPDATE %1 SET SCARICATO=? WHERE ID=?").arg(g.testata));
-            u.bind(0, w);
-            u.bind(1, id);
-            u.exec();
-            if (u.rowsAffected() == 0)
+            if (documents::ScritturaDocumenti(db, c.tr()).SegnaScaricato(g.testata, id, w) == 0)
                 throw db::Error(QStringLiteral("il documento non esiste più"));
         } catch (const db::Error &e) {
             c.errore(QStringLiteral("Fallito aggiornamento %1%2:\r").arg(g.sigla, idTesto) + e.message());
@@ -492,9 +489,7 @@ bool TDataModuleBruvoElab::annullaScarico(const GenereScarico &g, const QString 
         return false;
     }
     try {
-        db::Query u(db, &c.tr(), QStringLiteral("UPDATE %1 SET SCARICATO=0 WHERE ID=?").arg(g.testata));
-        u.bind(0, id);
-        u.exec();
+        documents::ScritturaDocumenti(db, c.tr()).TogliScaricato(g.testata, id);
     } catch (const db::Error &e) {
         c.errore(QStringLiteral("Fallito aggiornamento %1%2:\r").arg(g.sigla, idTesto) + e.message());
         return false;

@@ -4,6 +4,7 @@
 
 #include "documents/GeneriScarico.h"
 #include "documents/RiportoRighe.h"
+#include "documents/ScritturaDocumenti.h"
 #include "documents/ScritturaMovimenti.h"
 #include "documents/TDataModuleBruvoElab.h"
 #include "framework/session/TTabXForm.h"
@@ -466,18 +467,15 @@ bool TDataModuleBruvoElab::EvadiCompleto(const QString &idOrdine, const QString 
     q.bind(0, id);
     if (!q.scalar().isNull())
         return false;
-    const QString sql = QStringLiteral("UPDATE %1 SET FATTURATO='1' WHERE ID=?").arg(tabella);
+    documents::ScritturaDocumenti documenti(archivio(), tr);
     try {
-        db::Query u(archivio(), &tr, sql);
-        u.bind(0, id);
-        u.exec();
-        if (u.rowsAffected() == 0)
+        if (documenti.SegnaOrdineEvaso(tabella, id) == 0)
             throw db::Error(QStringLiteral("Ordine inesistente"));
         return true;
     } catch (const db::Error &e) {
         const QString file = FileErroreSql();
-        salva(file, sql + QStringLiteral("\n-- ") + idOrdine + QStringLiteral("\n-- ") + e.message() +
-                        QStringLiteral("\n"));
+        salva(file, documenti.ultimoTesto() + QStringLiteral("\n-- ") + idOrdine + QStringLiteral("\n-- ") +
+                        e.message() + QStringLiteral("\n"));
         ui::error(QStringLiteral("Errore interno durante l'aggiornamento dell'ordine ") + idOrdine +
                   QStringLiteral(" a completato. Controllare il file ") + file + QStringLiteral("\r") + e.message());
         return false;

@@ -1378,6 +1378,24 @@ schedule::TScritturaScadenze &inUnita(std::unique_ptr<schedule::TScritturaScaden
 
 } // namespace
 
+qint64 TContabilizzazioneDoc::SegnaRegistrata(db::Transaction &tr, qint64 id, qint64 registrazione,
+                                              const QVariant &nRegistrazione)
+{
+    const bool acquisti = m_tipo == Acquisti;
+    QString sql = QStringLiteral("UPDATE %1 SET\n  REGISTRATO=1,\n  IDPNOTA=:IDPNOTA")
+                      .arg(QString::fromLatin1(kTabelle[m_tipo].fatture));
+    if (acquisti)
+        sql += QStringLiteral(",\n  NREGISTRAZIONE=:NREGISTRAZIONE");
+    sql += QStringLiteral("\nWHERE\n  ID=:ID\n  AND COALESCE(REGISTRATO,0)=0");
+    db::Query &u = inUnita(m_q->segnaFattura, m_dm->Archivio(), tr, sql);
+    u.bind("ID", id);
+    u.bind("IDPNOTA", registrazione);
+    if (acquisti)
+        u.bind("NREGISTRAZIONE", nRegistrazione);
+    u.exec();
+    return u.rowsAffected();
+}
+
 bool TContabilizzazioneDoc::ScriviRegistrazioneDocumento(ledger::TRegistrazione &registrazione, const QString &id,
                                                          const TLetturaDocumento &lettura)
 {
@@ -1419,21 +1437,11 @@ bool TContabilizzazioneDoc::ScriviRegistrazioneDocumento(ledger::TRegistrazione 
         }
     }
     // 2. The invoice's mark, only on an invoice still unposted.
-    QString sql = QStringLiteral("UPDATE %1 SET\n  REGISTRATO=1,\n  IDPNOTA=:IDPNOTA")
-                      .arg(QString::fromLatin1(t.fatture));
-    if (acquisti)
-        sql += QStringLiteral(",\n  NREGISTRAZIONE=:NREGISTRAZIONE");
-    sql += QStringLiteral("\nWHERE\n  ID=:ID\n  AND COALESCE(REGISTRATO,0)=0");
     const QString messaggio = QStringLiteral("Errore durante l'aggiornamento del documento da contabilizzare");
     qint64 righe = 0;
     try {
-        db::Query &u = inUnita(m_q->segnaFattura, a, s.transazione(), sql);
-        u.bind("ID", qint64(codiceIntero(id)));
-        u.bind("IDPNOTA", qint64(p.CodiceInterno));
-        if (acquisti)
-            u.bind("NREGISTRAZIONE", p.NRegistrazione == 0 ? QVariant() : QVariant(QString::number(p.NRegistrazione)));
-        u.exec();
-        righe = u.rowsAffected();
+        righe = SegnaRegistrata(s.transazione(), codiceIntero(id), p.CodiceInterno,
+                                p.NRegistrazione == 0 ? QVariant() : QVariant(QString::number(p.NRegistrazione)));
     } catch (const db::Error &e) {
         throw errore(messaggio, e);
     }

@@ -172,6 +172,14 @@ public:
     // number, date and series: each has the instalments of its kind.
     static int TipoRate(const QString &classificazione);
 
+    // The invoice's posting mark, the pair of SganciaRegistrazione: the
+    // invoice `id` (of this posting's kind, sales or purchase) posted by the
+    // entry `registrazione` (REGISTRATO, IDPNOTA and, for a purchase, the
+    // entry's number `nRegistrazione`, null: none), in `tr`, only while it
+    // is not posted yet. The rows marked: 0 when another user posted it
+    // first, or it is gone, and the caller refuses its unit. The statement
+    // is prepared once and carried into each unit's transaction.
+    qint64 SegnaRegistrata(db::Transaction &tr, qint64 id, qint64 registrazione, const QVariant &nRegistrazione);
     // The entry `codiceInterno` is going from the journal: the invoice it
     // posted (sales or purchase) is unposted again, its REGISTRATO, IDPNOTA
     // and, for a purchase, NREGISTRAZIONE cleared, so that it can be posted

@@ -4,6 +4,7 @@
 #include "schedule/BlocchiSessioni.h"
 #include "schedule/ContabilizzaComune.h"
 #include "schedule/ScritturaSessione.h"
+#include "schedule/TScritturaScadenze.h"
 
 #include <QSet>
 
@@ -16,10 +17,11 @@ struct RiportoInVivo::Impl {
     ModoScadenze modo;
     qint64 sessione;
     QString guardia;
-    db::Query vivo;
-    std::unique_ptr<db::Query> leggiMembri, membro, marcate;
+    // The instalments' writer, whose statements this write-back reuses.
+    TScritturaScadenze scadenze;
+    std::unique_ptr<db::Query> leggiMembri;
     Impl(db::Transaction &t, const ModoScadenze &m, qint64 s, const QString &g)
-        : tr(t), modo(m), sessione(s), guardia(g), vivo(t.database(), &t, SqlRiportaScadenza(m, g))
+        : tr(t), modo(m), sessione(s), guardia(g), scadenze(t.database(), t)
     {
     }
     // The members of the group head `chiave`, written with it, unguarded.
@@ -35,15 +37,14 @@ RiportoInVivo::~RiportoInVivo() = default;
 
 void RiportoInVivo::Riporta(qint64 chiave, bool capogruppo)
 {
-    d->vivo.bind(QStringLiteral("S"), d->sessione);
-    d->vivo.bind(QStringLiteral("K"), chiave);
+    qint64 scritte = 0;
     eseguiMarca(
-        [this, chiave] {
-            d->vivo.exec();
+        [this, chiave, &scritte] {
+            scritte = d->scadenze.RiportaRigaSessione(d->modo.tabellaScadenze(), d->sessione, chiave, d->guardia);
             BlocchiSessioni::RispettaChiave(d->tr, d->modo.tabellaScadenze(), chiave, d->sessione);
         },
         chiave);
-    if (d->vivo.rowsAffected() != 1)
+    if (scritte != 1)
         throw db::Error(QStringLiteral("la scadenza cod.Int. %1 risulta già contabilizzata o pagata (da un altro utente): "
                                        "nessuna registrazione è stata memorizzata")
                             .arg(chiave));
@@ -54,13 +55,11 @@ void RiportoInVivo::Riporta(qint64 chiave, bool capogruppo)
 void RiportoInVivo::Impl::membri(qint64 chiave)
 {
     db::Database &a = tr.database();
-    if (!leggiMembri) {
+    if (!leggiMembri)
         leggiMembri = std::make_unique<db::Query>(
             a, &tr,
             QStringLiteral("SELECT\n  CODICEINTERNO\nFROM\n  EDITASCA\nWHERE\n  CODICESESSIONE=:S\n  AND\n"
                            "  CODICEINTRAGGRUPP=:K\n  AND\n  RAGGRUPPATO=1"));
-        membro = std::make_unique<db::Query>(a, &tr, SqlRiportaScadenza(modo, QString()));
-    }
     leggiMembri->bind(QStringLiteral("S"), sessione);
     leggiMembri->bind(QStringLiteral("K"), chiave);
     std::vector<qint64> chiavi;
@@ -68,9 +67,7 @@ void RiportoInVivo::Impl::membri(qint64 chiave)
         chiavi.push_back(leggiMembri->asInt(QStringLiteral("CODICEINTERNO")));
     leggiMembri->close();
     for (qint64 k : chiavi) {
-        membro->bind(QStringLiteral("S"), sessione);
-        membro->bind(QStringLiteral("K"), k);
-        membro->exec();
+        scadenze.RiportaRigaSessione(modo.tabellaScadenze(), sessione, k, QString());
         BlocchiSessioni::RispettaChiave(tr, modo.tabellaScadenze(), k, sessione);
     }
 }
@@ -80,15 +77,12 @@ void RiportoInVivo::RiportaMarcate(const std::vector<std::pair<qint64, bool>> &r
     if (righe.empty())
         return;
     db::Database &a = d->tr.database();
-    if (!d->marcate)
-        d->marcate = std::make_unique<db::Query>(a, &d->tr, SqlRiportaMarcate(d->modo, d->guardia));
     const QString punto = QStringLiteral("RIPORTOINVIVO");
     a.execute(QStringLiteral("SAVEPOINT ") + punto, &d->tr);
     bool tutte = false;
     try {
-        d->marcate->bind(QStringLiteral("S"), d->sessione);
-        d->marcate->exec();
-        tutte = d->marcate->rowsAffected() == qint64(righe.size());
+        tutte = d->scadenze.RiportaMarcateSessione(d->modo.tabellaScadenze(), d->sessione, d->guardia) ==
+                qint64(righe.size());
     } catch (const db::Error &e) {
         if (!e.isLockConflict())
             throw;

@@ -15,8 +15,9 @@ class Transaction;
 namespace schedule {
 
 // Session rows written into the live table within a caller's transaction
-// (SqlRiportaScadenza): each row refused when its live instalment already
-// has the guard column set ("già contabilizzata"), the members of a group
+// by the instalments' writer (TScritturaScadenze::RiportaRigaSessione): each
+// row refused when its live instalment already has the guard column set
+// ("già contabilizzata"), the members of a group
 // head written with it, unguarded, so that the live table learns the group.
 // The session keeps its own lock through the write, which never meets its
 // row: another open session that has one of the instalments refuses it.

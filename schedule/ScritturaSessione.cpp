@@ -31,7 +31,9 @@ QString ScritturaSessione::ElencoChiavi(const std::vector<int32_t> &chiavi, QVar
 
 void ScritturaSessione::Copia(const ModoScadenze &modo, const SqlVista &vista)
 {
-    db::Query q(m_db, &m_tr, SqlCopiaNumerata(modo, vista, QStringLiteral("EDITASCA"), QStringLiteral("CODICESESSIONE")));
+    db::Query q(m_db, &m_tr,
+                QStringLiteral("INSERT INTO EDITASCA") + ColonneCopiaNumerata(modo, QStringLiteral("CODICESESSIONE"))
+                    + QLatin1Char('\n') + SqlRigheNumerate(modo, vista));
     legaParametri(q, vista.parametri);
     q.bind(QStringLiteral("CHIAVE"), m_sessione);
     q.exec();

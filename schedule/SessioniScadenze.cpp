@@ -6,6 +6,8 @@
 #include "schedule/BlocchiSessioni.h"
 #include "schedule/ScritturaSessione.h"
 #include "schedule/TDataModuleScadPagF.h"
+#include "schedule/TScritturaScadenze.h"
+#include "schedule/VisteScadenze.h"
 
 namespace schedule {
 
@@ -173,6 +175,12 @@ QStringList colonneSessione(const ModoScadenze &modo)
     return c;
 }
 
+QString ColonneCopiaNumerata(const ModoScadenze &modo, const QString &chiave)
+{
+    return QStringLiteral("(\n") + chiave + QStringLiteral(",\nCODICEINTERNO,\nNRIGA,\n")
+           + colonneSessione(modo).join(QStringLiteral(",\n")) + QStringLiteral("\n)");
+}
+
 // The numbering sorts the keys alone (a sort that carried the rows' notes
 // would move kilobytes per row), reading the customers or suppliers only
 // when the order is by their name. Live instalments are then read again by
@@ -183,13 +191,11 @@ QStringList colonneSessione(const ModoScadenze &modo)
 // at random places of the copy's index (a sixth of the time of a large
 // view). The caller's transaction is a snapshot: both reads see the same
 // instalments.
-QString SqlCopiaNumerata(const ModoScadenze &modo, const SqlVista &v, const QString &tabella, const QString &chiave)
+QString SqlRigheNumerate(const ModoScadenze &modo, const SqlVista &v)
 {
     const QStringList colonne = colonneSessione(modo);
     QStringList r;
-    r << QStringLiteral("INSERT INTO ") + tabella + QStringLiteral("(") << chiave + QStringLiteral(",")
-      << QStringLiteral("CODICEINTERNO,") << QStringLiteral("NRIGA,") << colonne.join(QStringLiteral(",\n"))
-      << QStringLiteral(")") << QStringLiteral("SELECT") << QStringLiteral("  CAST(:CHIAVE AS INTEGER),")
+    r << QStringLiteral("SELECT") << QStringLiteral("  CAST(:CHIAVE AS INTEGER),")
       << QStringLiteral("  ZZ.CODICEINTERNO,") << QStringLiteral("  NN.NRIGA,");
     for (int i = 0; i < colonne.size(); ++i)
         r << QStringLiteral("  ZZ.") + colonne[i] + (i + 1 < colonne.size() ? QStringLiteral(",") : QString());
@@ -268,72 +274,11 @@ bool SessioniScadenze::BloccaScadenze(qint64 sessione, bool blocca)
     return m_modo.fornitori() ? m_dm.CheckLockEditaScaFor(chiave, blocca) : m_dm.CheckLockEditaScaCli(chiave, blocca);
 }
 
-namespace {
-
-// The columns the write-back sets on an existing instalment.
-QStringList colonneRiportate(const ModoScadenze &modo)
-{
-    QStringList aggiorna{"TOTALERATE", "DATASCADENZA", "CODICEPAGAMENTO", "TIPOPAGAMENTO", "IMPORTORATA",
-                         "IMPORTODOCUMENTO", "CODICEBANCAAPPOGGIO", "DESCRIZIONEBANCA", "CODICEBANCAABI",
-                         "CODICESPORTELLOCAB", "NCONTOCORRENTE", "NOTE", "EMESSARICHIESTAPAGAMENTO", "PAGATO",
-                         "CODICENSBANCA", "CONTABILIZZATO", "CONTABILIZZATO_INS", "CONTABILIZZATO_PAGINS",
-                         "ID_CONTABILIZZATO", "ID_CONTABILIZZATO_INS", "ID_CONTABILIZZATO_PAGINS", "TIPODOC",
-                         "RAGGRUPPATO", "CODICEINTRAGGRUPP", "CIN", "CODICEIBAN"};
-    if (!modo.fornitori())
-        aggiorna << QStringLiteral("CODICEPERSONAALTERNATIVO") << QStringLiteral("ID_GIRO_EFFETTO_A_BANCA");
-    return aggiorna;
-}
-
-// MERGE INTO the live table USING the session rows the condition picks: an
-// instalment is updated (never its document), or inserted with its key
-// when the live table lacks it (a group head made in the session, an
-// instalment deleted meanwhile). With a guard column the update is made
-// only while the live instalment has it at 0.
-QString sqlRiporta(const ModoScadenze &modo, const QString &righe, const QString &guardia)
-{
-    const QStringList aggiorna = colonneRiportate(modo);
-    QStringList inserisci{"DATADOCUMENTO", "NUMERODOCUMENTO", "LINEADOCUMENTO", "NUMERORATA", "IDDOCUMENTO",
-                          "CODICEPERSONA", "CODICEINTERNO"};
-    inserisci += aggiorna;
-
-    QStringList r;
-    r << QStringLiteral("MERGE INTO ") + modo.tabellaScadenze() + QStringLiteral(" A") << QStringLiteral("USING")
-      << QStringLiteral("  (") << QStringLiteral("    SELECT") << QStringLiteral("      *") << QStringLiteral("    FROM")
-      << QStringLiteral("      EDITASCA") << QStringLiteral("    WHERE") << QStringLiteral("      ") + righe
-      << QStringLiteral("  ) B") << QStringLiteral("ON") << QStringLiteral("  A.CODICEINTERNO=B.CODICEINTERNO")
-      << (guardia.isEmpty() ? QStringLiteral("WHEN MATCHED THEN UPDATE SET")
-                            : QStringLiteral("WHEN MATCHED AND COALESCE(A.%1,0)=0 THEN UPDATE SET").arg(guardia));
-    for (int i = 0; i < aggiorna.size(); ++i)
-        r << QStringLiteral("  A.%1=B.%1").arg(aggiorna[i]) + (i + 1 < aggiorna.size() ? QStringLiteral(",") : QString());
-    r << QStringLiteral("WHEN NOT MATCHED THEN INSERT(");
-    for (int i = 0; i < inserisci.size(); ++i)
-        r << QStringLiteral("  ") + inserisci[i] + (i + 1 < inserisci.size() ? QStringLiteral(",") : QString());
-    r << QStringLiteral("  )") << QStringLiteral("  VALUES(");
-    for (int i = 0; i < inserisci.size(); ++i)
-        r << QStringLiteral("  B.") + inserisci[i] + (i + 1 < inserisci.size() ? QStringLiteral(",") : QString());
-    r << QStringLiteral("  )");
-    return r.join(QLatin1Char('\n'));
-}
-
-} // namespace
-
-QString SqlRiportaScadenza(const ModoScadenze &modo, const QString &guardia)
-{
-    return sqlRiporta(modo, QStringLiteral("CODICESESSIONE=:S AND CODICEINTERNO=:K"), guardia);
-}
-
-QString SqlRiportaMarcate(const ModoScadenze &modo, const QString &guardia)
-{
-    return sqlRiporta(modo, QStringLiteral("CODICESESSIONE=:S AND RDB$RECORD_VERSION=CURRENT_TRANSACTION"), guardia);
-}
-
 void SessioniScadenze::Salva(qint64 sessione, bool trattenuta)
 {
     db::Database &a = m_dm.Archivio();
     db::WriteScope w(a);
-    db::Query q(a, &w.transaction(), sqlRiporta(m_modo, QStringLiteral("CODICESESSIONE=:S"), QString()));
-    q.bind(QStringLiteral("S"), sessione);
-    q.exec();
+    TScritturaScadenze(a, w.transaction()).RiportaSessione(m_modo.tabellaScadenze(), sessione);
     BlocchiSessioni::RispettaSessione(w.transaction(), m_modo.tabellaScadenze(), sessione, !trattenuta);
     w.commit();
 }
@@ -381,7 +326,7 @@ SessioniScadenze::Apertura SessioniScadenze::Apri(const VistaScadenze &vista, in
 SessioniScadenze::Apertura::Esito SessioniScadenze::Prendi(qint64 sessione, const VistaScadenze &vista, int utente,
                                                            int situazioneGriglia)
 {
-    const QStringList confronta = colonneRiportate(m_modo);
+    const QStringList confronta = TScritturaScadenze::ColonneRiportate(m_modo.tabellaScadenze());
     for (int copie = 0;; ++copie) {
         qint64 cambiate = 0;
         if (!m_dm.BloccaEditaSca(m_modo.fornitori(), sessione, confronta, &cambiate))
@@ -411,35 +356,9 @@ SessioniScadenze::Apertura::Esito SessioniScadenze::Prendi(qint64 sessione, cons
 
 qint64 SessioniScadenze::Storicizza(const VistaScadenze &vista, const QString &titolo)
 {
-    ModoScadenze vivo = m_modo;
-    vivo.storico = false;
-    ModoScadenze storico = m_modo;
-    storico.storico = true;
-    const SqlVista v = ComponiSQLInterrogazione(vivo, vista);
     db::Database &a = m_dm.Archivio();
     db::WriteScope w(a);
-    const qint64 id = a.nextGeneratorValue(QStringLiteral("IDSTOSCACLITCOUNTER"), 1, &w.transaction());
-    const QStringList colonne{"DATASTAMPA", "DATASCADENZAINIZIALE", "DATASCADENZAFINALE", "CODICEBANCA",
-                              "CODICECLIFOR", "CODICEPAGAMENTO", "CODICETIPOPAGAMENTO", "TIPOREPORT",
-                              "CODICENSBANCA", "SELEZIONE", "SELEZIONE1", "DATADOCUMENTOINIZIALE",
-                              "DATADOCUMENTOFINALE", "ORDINAMENTO", "NOTECREDITODETR"};
-    db::Query t(a, &w.transaction(),
-                QStringLiteral("INSERT INTO ") + storico.tabellaViste() + QStringLiteral("(\nID,\nTITOLO,\n")
-                    + colonne.join(QStringLiteral(",\n")) + QStringLiteral("\n)\nSELECT\n  CAST(:ID AS INTEGER),\n"
-                                                                          "  CAST(:TITOLO AS VARCHAR(60)),\n  ")
-                    + colonne.join(QStringLiteral(",\n  ")) + QStringLiteral("\nFROM\n  ") + vivo.tabellaViste()
-                    + QStringLiteral("\nWHERE\n  ID=:VISTA"));
-    t.bind(QStringLiteral("ID"), id);
-    t.bind(QStringLiteral("TITOLO"), titolo);
-    t.bind(QStringLiteral("VISTA"), vista.id);
-    t.exec();
-    if (t.rowsAffected() != 1)
-        throw db::Error(QStringLiteral("l'interrogazione %1 non esiste più").arg(vista.id));
-    db::Query r(a, &w.transaction(),
-                SqlCopiaNumerata(vivo, v, storico.tabellaRigheStorico(), QStringLiteral("CODICETESTATA")));
-    legaParametri(r, v.parametri);
-    r.bind(QStringLiteral("CHIAVE"), id);
-    r.exec();
+    const qint64 id = VisteScadenze(a, m_modo).Storicizza(w.transaction(), vista, titolo);
     w.commit();
     return id;
 }

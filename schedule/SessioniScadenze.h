@@ -1,7 +1,8 @@
 #pragma once
 // The schedule browser's work without a screen: the SQL a saved view
 // selects, its count, the editing sessions over it (copy into EDITASCA with
-// row numbers, lock, save back by MERGE, reset) and the history step.
+// row numbers, lock, save back through the instalments' writer, reset) and
+// the history step.
 //
 // Every value of a view reaches the SQL as a bound parameter, so a customer
 // code with an apostrophe selects its own instalments and nothing else.
@@ -74,10 +75,13 @@ SqlVista ComponiSQLInterrogazione(const ModoScadenze &modo, const VistaScadenze 
 // Binds the parameters the statement names.
 void legaParametri(db::Query &q, const QVariantMap &parametri);
 
-// INSERT INTO <tabella>(<chiave>, CODICEINTERNO, NRIGA, cols) SELECT the
-// key (:CHIAVE), the instalment, its number in the view's order and its
-// columns; the view's parameters are bound by the caller.
-QString SqlCopiaNumerata(const ModoScadenze &modo, const SqlVista &v, const QString &tabella, const QString &chiave);
+// The numbered copy of a view's instalments, which a session's rows and a
+// history's rows are (their writers put it into their tables): the SELECT
+// of the copy's key (:CHIAVE), the instalment, its number in the view's
+// order and its columns, the view's parameters bound by the caller; and the
+// column list it fills, "(<chiave>, CODICEINTERNO, NRIGA, cols)".
+QString SqlRigheNumerate(const ModoScadenze &modo, const SqlVista &v);
+QString ColonneCopiaNumerata(const ModoScadenze &modo, const QString &chiave);
 
 // The columns a session copies from an instalment (after CODICESESSIONE,
 // CODICEINTERNO and NRIGA), in the order of the copy.
@@ -112,7 +116,8 @@ public:
     // (schedule/BlocchiSessioni.h).
     bool BloccaScadenze(qint64 sessione, bool blocca = true);
 
-    // Writes the session back into SCADCLI / SCADFOR with one MERGE, in a
+    // Writes the session back into SCADCLI / SCADFOR through the
+    // instalments' writer (TScritturaScadenze::RiportaSessione), in a
     // transaction of its own: existing instalments are updated (never their
     // document), instalments deleted meanwhile come back with their key.
     // With `trattenuta` the session still holds its instalments (a writer
@@ -150,17 +155,6 @@ private:
     TDataModuleScadPagF &m_dm;
     ModoScadenze m_modo;
 };
-
-// One session row written into the live table within a caller's
-// transaction (parameters :S the session, :K the instalment): updated, or
-// inserted when the live table lacks it; with a guard column the update is
-// made only while the live instalment has that column at 0 (rows affected
-// 0 then: the instalment carries the mark already).
-QString SqlRiportaScadenza(const ModoScadenze &modo, const QString &guardia);
-// The same for every row of the session :S that the caller's transaction
-// has written (the marks of a posting, written in the transaction that
-// writes its entries), by one statement.
-QString SqlRiportaMarcate(const ModoScadenze &modo, const QString &guardia);
 
 // Cuts an instalment's document number as the grouping marks it: "123"
 // -> "123+", "123+" -> "123*", "123*" unchanged, "" unchanged.

@@ -6,6 +6,7 @@
 #include "schedule/ScritturaSessione.h"
 #include "schedule/TDataModuleScadPagF.h"
 #include "schedule/TScritturaScadenze.h"
+#include "schedule/VisteScadenze.h"
 
 namespace schedule {
 
@@ -163,22 +164,13 @@ int StatiSessione::ApertiDistinta(qint64 sessione, const QString &stato)
 
 void StatiSessione::SegnaDistinta(qint64 sessione, qint64 vista, const QString &stato)
 {
-    const QString aperte = TScritturaScadenze::ApertiDistinta(stato);
     db::Database &a = m_dm.Archivio();
     db::WriteScope w(a);
     // The live instalments and the snapshot's rows first: they pick the
     // session's rows that are still without the mark.
     if (TScritturaScadenze(a, w.transaction()).SegnaDistinta(m_modo.tabellaScadenze(), sessione, stato) > 0)
         BlocchiSessioni::RispettaSessione(w.transaction(), m_modo.tabellaScadenze(), sessione);
-    {
-        db::Query q(a, &w.transaction(),
-                    QStringLiteral("UPDATE ") + m_modo.tabellaRigheStorico() + QStringLiteral(" SET ") + stato
-                        + QStringLiteral("=1 WHERE CODICETESTATA=:T AND CODICEINTERNO IN(") + aperte
-                        + QStringLiteral(")"));
-        q.bind(QStringLiteral("S"), sessione);
-        q.bind(QStringLiteral("T"), vista);
-        q.exec();
-    }
+    VisteScadenze(a, m_modo).SegnaDistintaStorico(w.transaction(), vista, sessione, stato);
     ScritturaSessione(a, w.transaction(), sessione).SegnaAperte(stato);
     w.commit();
 }
@@ -187,15 +179,7 @@ void StatiSessione::RiportaContabilizzatoStorico(qint64 sessione)
 {
     db::Database &a = m_dm.Archivio();
     db::WriteScope w(a);
-    db::Query q(a, &w.transaction(),
-                QStringLiteral("UPDATE ") + m_modo.tabellaRigheStorico()
-                    + QStringLiteral(" A SET A.CONTABILIZZATO=1, A.ID_CONTABILIZZATO=(SELECT C.ID_CONTABILIZZATO "
-                                     "FROM EDITASCA C WHERE C.CODICESESSIONE=:S AND "
-                                     "C.CODICEINTERNO=A.CODICEINTERNO) WHERE A.CODICEINTERNO IN(SELECT "
-                                     "B.CODICEINTERNO FROM EDITASCA B WHERE B.CODICESESSIONE=:S AND "
-                                     "B.CONTABILIZZATO=1)"));
-    q.bind(QStringLiteral("S"), sessione);
-    q.exec();
+    VisteScadenze(a, m_modo).SegnaContabilizzateStorico(w.transaction(), sessione);
     w.commit();
 }
 

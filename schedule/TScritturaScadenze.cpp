@@ -455,6 +455,104 @@ void TScritturaScadenze::Scrivi(const TDocumentoScadenze &d, const ArrayOfScaden
     }
 }
 
+// --- an editing session written back -----------------------------------------------
+
+namespace {
+
+void tabellaViva(const QString &tabella)
+{
+    if (tabella != QLatin1String("SCADCLI") && tabella != QLatin1String("SCADFOR"))
+        throw db::Error(QStringLiteral("tabella delle scadenze non prevista: %1").arg(tabella));
+}
+
+// The guard is one of the marks, never a caller's text.
+void guardiaValida(const QString &guardia)
+{
+    static const QStringList marche{QStringLiteral("CONTABILIZZATO"), QStringLiteral("CONTABILIZZATO_INS"),
+                                    QStringLiteral("CONTABILIZZATO_PAGINS"), QStringLiteral("PAGATO"),
+                                    QStringLiteral("EMESSARICHIESTAPAGAMENTO")};
+    if (!guardia.isEmpty() && !marche.contains(guardia))
+        throw db::Error(QStringLiteral("stato della scadenza non previsto: %1").arg(guardia));
+}
+
+// MERGE INTO the live table USING the session rows the condition picks.
+QString sqlRiporta(const QString &tabella, const QString &righe, const QString &guardia)
+{
+    const QStringList aggiorna = TScritturaScadenze::ColonneRiportate(tabella);
+    QStringList inserisci{"DATADOCUMENTO", "NUMERODOCUMENTO", "LINEADOCUMENTO", "NUMERORATA", "IDDOCUMENTO",
+                          "CODICEPERSONA", "CODICEINTERNO"};
+    inserisci += aggiorna;
+
+    QStringList r;
+    r << QStringLiteral("MERGE INTO ") + tabella + QStringLiteral(" A") << QStringLiteral("USING")
+      << QStringLiteral("  (") << QStringLiteral("    SELECT") << QStringLiteral("      *") << QStringLiteral("    FROM")
+      << QStringLiteral("      EDITASCA") << QStringLiteral("    WHERE") << QStringLiteral("      ") + righe
+      << QStringLiteral("  ) B") << QStringLiteral("ON") << QStringLiteral("  A.CODICEINTERNO=B.CODICEINTERNO")
+      << (guardia.isEmpty() ? QStringLiteral("WHEN MATCHED THEN UPDATE SET")
+                            : QStringLiteral("WHEN MATCHED AND COALESCE(A.%1,0)=0 THEN UPDATE SET").arg(guardia));
+    for (int i = 0; i < aggiorna.size(); ++i)
+        r << QStringLiteral("  A.%1=B.%1").arg(aggiorna[i]) + (i + 1 < aggiorna.size() ? QStringLiteral(",") : QString());
+    r << QStringLiteral("WHEN NOT MATCHED THEN INSERT(");
+    for (int i = 0; i < inserisci.size(); ++i)
+        r << QStringLiteral("  ") + inserisci[i] + (i + 1 < inserisci.size() ? QStringLiteral(",") : QString());
+    r << QStringLiteral("  )") << QStringLiteral("  VALUES(");
+    for (int i = 0; i < inserisci.size(); ++i)
+        r << QStringLiteral("  B.") + inserisci[i] + (i + 1 < inserisci.size() ? QStringLiteral(",") : QString());
+    r << QStringLiteral("  )");
+    return r.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+QStringList TScritturaScadenze::ColonneRiportate(const QString &tabella)
+{
+    QStringList aggiorna{"TOTALERATE", "DATASCADENZA", "CODICEPAGAMENTO", "TIPOPAGAMENTO", "IMPORTORATA",
+                         "IMPORTODOCUMENTO", "CODICEBANCAAPPOGGIO", "DESCRIZIONEBANCA", "CODICEBANCAABI",
+                         "CODICESPORTELLOCAB", "NCONTOCORRENTE", "NOTE", "EMESSARICHIESTAPAGAMENTO", "PAGATO",
+                         "CODICENSBANCA", "CONTABILIZZATO", "CONTABILIZZATO_INS", "CONTABILIZZATO_PAGINS",
+                         "ID_CONTABILIZZATO", "ID_CONTABILIZZATO_INS", "ID_CONTABILIZZATO_PAGINS", "TIPODOC",
+                         "RAGGRUPPATO", "CODICEINTRAGGRUPP", "CIN", "CODICEIBAN"};
+    if (tabella == QLatin1String("SCADCLI"))
+        aggiorna << QStringLiteral("CODICEPERSONAALTERNATIVO") << QStringLiteral("ID_GIRO_EFFETTO_A_BANCA");
+    return aggiorna;
+}
+
+qint64 TScritturaScadenze::RiportaSessione(const QString &tabella, qint64 sessione)
+{
+    tabellaViva(tabella);
+    db::Query q(m_db, m_tr, sqlRiporta(tabella, QStringLiteral("CODICESESSIONE=:S"), QString()));
+    q.bind(QStringLiteral("S"), sessione);
+    q.exec();
+    return q.rowsAffected();
+}
+
+qint64 TScritturaScadenze::RiportaRigaSessione(const QString &tabella, qint64 sessione, qint64 rata,
+                                               const QString &guardia)
+{
+    tabellaViva(tabella);
+    guardiaValida(guardia);
+    db::Query &q = preparata(QStringLiteral("riporta ") + tabella + QLatin1Char(' ') + guardia, [&] {
+        return sqlRiporta(tabella, QStringLiteral("CODICESESSIONE=:S AND CODICEINTERNO=:K"), guardia);
+    });
+    q.bind(QStringLiteral("S"), sessione);
+    q.bind(QStringLiteral("K"), rata);
+    q.exec();
+    return q.rowsAffected();
+}
+
+qint64 TScritturaScadenze::RiportaMarcateSessione(const QString &tabella, qint64 sessione, const QString &guardia)
+{
+    tabellaViva(tabella);
+    guardiaValida(guardia);
+    db::Query &q = preparata(QStringLiteral("riporta marcate ") + tabella + QLatin1Char(' ') + guardia, [&] {
+        return sqlRiporta(tabella, QStringLiteral("CODICESESSIONE=:S AND RDB$RECORD_VERSION=CURRENT_TRANSACTION"),
+                          guardia);
+    });
+    q.bind(QStringLiteral("S"), sessione);
+    q.exec();
+    return q.rowsAffected();
+}
+
 // --- the marks of the work done on an instalment ---------------------------------
 
 void TScritturaScadenze::Transazione(db::Transaction &transazione)

@@ -2,6 +2,7 @@
 
 #include "platform/db/Database.h"
 #include "platform/db/WriteScope.h"
+#include "schedule/TScritturaScadenze.h"
 
 namespace schedule {
 
@@ -127,6 +128,66 @@ void VisteScadenze::RiapriInsoluti(db::Transaction &tr, qint64 id, const QVarian
     u.exec();
     if (u.rowsAffected() != 1)
         throw db::Error(QStringLiteral("l'interrogazione ") + QString::number(id) + QStringLiteral(" non esiste più"));
+}
+
+// --- the history -----------------------------------------------------------------
+
+qint64 VisteScadenze::Storicizza(db::Transaction &tr, const VistaScadenze &vista, const QString &titolo)
+{
+    ModoScadenze vivo = m_modo;
+    vivo.storico = false;
+    ModoScadenze storico = m_modo;
+    storico.storico = true;
+    const SqlVista v = ComponiSQLInterrogazione(vivo, vista);
+    const qint64 id = m_db.nextGeneratorValue(QStringLiteral("IDSTOSCACLITCOUNTER"), 1, &tr);
+    const QStringList colonne{"DATASTAMPA", "DATASCADENZAINIZIALE", "DATASCADENZAFINALE", "CODICEBANCA",
+                              "CODICECLIFOR", "CODICEPAGAMENTO", "CODICETIPOPAGAMENTO", "TIPOREPORT",
+                              "CODICENSBANCA", "SELEZIONE", "SELEZIONE1", "DATADOCUMENTOINIZIALE",
+                              "DATADOCUMENTOFINALE", "ORDINAMENTO", "NOTECREDITODETR"};
+    db::Query t(m_db, &tr,
+                QStringLiteral("INSERT INTO ") + storico.tabellaViste() + QStringLiteral("(\nID,\nTITOLO,\n")
+                    + colonne.join(QStringLiteral(",\n")) + QStringLiteral("\n)\nSELECT\n  CAST(:ID AS INTEGER),\n"
+                                                                          "  CAST(:TITOLO AS VARCHAR(60)),\n  ")
+                    + colonne.join(QStringLiteral(",\n  ")) + QStringLiteral("\nFROM\n  ") + vivo.tabellaViste()
+                    + QStringLiteral("\nWHERE\n  ID=:VISTA"));
+    t.bind(QStringLiteral("ID"), id);
+    t.bind(QStringLiteral("TITOLO"), titolo);
+    t.bind(QStringLiteral("VISTA"), vista.id);
+    t.exec();
+    if (t.rowsAffected() != 1)
+        throw db::Error(QStringLiteral("l'interrogazione %1 non esiste più").arg(vista.id));
+    db::Query r(m_db, &tr,
+                QStringLiteral("INSERT INTO ") + storico.tabellaRigheStorico()
+                    + ColonneCopiaNumerata(vivo, QStringLiteral("CODICETESTATA")) + QLatin1Char('\n')
+                    + SqlRigheNumerate(vivo, v));
+    legaParametri(r, v.parametri);
+    r.bind(QStringLiteral("CHIAVE"), id);
+    r.exec();
+    return id;
+}
+
+void VisteScadenze::SegnaDistintaStorico(db::Transaction &tr, qint64 vista, qint64 sessione, const QString &stato)
+{
+    db::Query q(m_db, &tr,
+                QStringLiteral("UPDATE ") + m_modo.tabellaRigheStorico() + QStringLiteral(" SET ") + stato
+                    + QStringLiteral("=1 WHERE CODICETESTATA=:T AND CODICEINTERNO IN(")
+                    + TScritturaScadenze::ApertiDistinta(stato) + QStringLiteral(")"));
+    q.bind(QStringLiteral("S"), sessione);
+    q.bind(QStringLiteral("T"), vista);
+    q.exec();
+}
+
+void VisteScadenze::SegnaContabilizzateStorico(db::Transaction &tr, qint64 sessione)
+{
+    db::Query q(m_db, &tr,
+                QStringLiteral("UPDATE ") + m_modo.tabellaRigheStorico()
+                    + QStringLiteral(" A SET A.CONTABILIZZATO=1, A.ID_CONTABILIZZATO=(SELECT C.ID_CONTABILIZZATO "
+                                     "FROM EDITASCA C WHERE C.CODICESESSIONE=:S AND "
+                                     "C.CODICEINTERNO=A.CODICEINTERNO) WHERE A.CODICEINTERNO IN(SELECT "
+                                     "B.CODICEINTERNO FROM EDITASCA B WHERE B.CODICESESSIONE=:S AND "
+                                     "B.CONTABILIZZATO=1)"));
+    q.bind(QStringLiteral("S"), sessione);
+    q.exec();
 }
 
 int VisteScadenze::conta(const QString &sql, const QVariant &valore)

@@ -1,10 +1,12 @@
 #pragma once
 // The instalments browser's saved views (INTSCAC, INTSCAF and the history's
-// STOSCACLIT, STOSCAFORT by mode): the lists the grids show, a new view, its
-// store and its removal, and the reads the view and instalment editors
-// check their codes with. Each write runs in a transaction of its own or,
-// where an edited view's lock must hold until the row is stored, in the
-// caller's.
+// STOSCACLIT, STOSCAFORT by mode) and the history's rows (STOSCACLIR,
+// STOSCAFORR): the lists the grids show, a new view, its store and its
+// removal, a view copied into the history and the marks its rows take, and
+// the reads the view and instalment editors check their codes with. Each
+// write runs in a transaction of its own or, where an edited view's lock
+// must hold until the row is stored or the write is part of a larger one,
+// in the caller's.
 
 #include "schedule/SessioniScadenze.h"
 
@@ -56,6 +58,19 @@ public:
     void NuovaInsoluti(db::Transaction &tr, qint64 id, const QString &titolo, const QVariant &dataInizio,
                        const QString &cliente, const QVariant &tipoPagamento);
     void RiapriInsoluti(db::Transaction &tr, qint64 id, const QVariant &dataInizio, const QString &cliente);
+
+    // The history step, in `tr`: the view `vista` copied into a new header
+    // of the history titled `titolo`, and the instalments it selects into
+    // its rows, numbered in the view's order. Returns the header's ID. A
+    // view gone throws db::Error.
+    qint64 Storicizza(db::Transaction &tr, const VistaScadenze &vista, const QString &titolo);
+    // The rows of the history `vista` that are open in the slip of the
+    // session `sessione` (TScritturaScadenze::ApertiDistinta) get `stato`
+    // (PAGATO or EMESSARICHIESTAPAGAMENTO), in `tr`.
+    void SegnaDistintaStorico(db::Transaction &tr, qint64 vista, qint64 sessione, const QString &stato);
+    // The history's rows (of every history) of the instalments the session
+    // posted get the posted mark and its entry, in `tr`.
+    void SegnaContabilizzateStorico(db::Transaction &tr, qint64 sessione);
 
     // Whether `codice` is a row of the customers or suppliers (by mode), of
     // BANCHE or of PAGAMENT.

@@ -1,0 +1,106 @@
+#include "documents/ScritturaDocumenti.h"
+
+#include <QStringList>
+
+#include <initializer_list>
+
+namespace documents {
+
+namespace {
+
+// The table is one of those the mark belongs to, never a caller's text.
+const QString &tabellaDi(const QString &tabella, std::initializer_list<const char *> ammesse)
+{
+    for (const char *t : ammesse)
+        if (tabella == QLatin1String(t))
+            return tabella;
+    throw db::Error(QStringLiteral("tabella dei documenti non prevista: %1").arg(tabella));
+}
+
+qint64 esegui(db::Query &q)
+{
+    q.exec();
+    return q.rowsAffected();
+}
+
+} // namespace
+
+db::Query &ScritturaDocumenti::preparata(const QString &sql)
+{
+    m_ultimoTesto = sql;
+    return m_db.keptStatement(sql, m_tr);
+}
+
+qint64 ScritturaDocumenti::SegnaNotaFatturata(const QString &tabella, qint64 nota, qint64 fattura,
+                                              const QVariant &data, const QVariant &numero)
+{
+    db::Query &q = preparata(
+        QStringLiteral("UPDATE %1 SET\nFATTURATO=1,\nDATAFATTURA=?,\nNUMEROFATTURA=?,\nIDFATTURA=?\n"
+                       "WHERE ID=? AND COALESCE(FATTURATO,0)=0")
+            .arg(tabellaDi(tabella, {"DDT", "DDTCAR"})));
+    q.bind(0, data);
+    q.bind(1, numero);
+    q.bind(2, fattura);
+    q.bind(3, nota);
+    return esegui(q);
+}
+
+qint64 ScritturaDocumenti::TogliNotaFatturata(const QString &tabella, qint64 nota)
+{
+    db::Query &q = preparata(
+        QStringLiteral("UPDATE %1 SET FATTURATO=0 WHERE ID=?").arg(tabellaDi(tabella, {"DDT", "DDTCAR"})));
+    q.bind(0, nota);
+    return esegui(q);
+}
+
+qint64 ScritturaDocumenti::SegnaOrdineEvaso(const QString &tabella, qint64 ordine)
+{
+    db::Query &q = preparata(
+        QStringLiteral("UPDATE %1 SET FATTURATO='1' WHERE ID=?").arg(tabellaDi(tabella, {"ORDC", "ORDF"})));
+    q.bind(0, ordine);
+    return esegui(q);
+}
+
+qint64 ScritturaDocumenti::TogliOrdineEvaso(const QString &tabella, qint64 ordine)
+{
+    db::Query &q = preparata(
+        QStringLiteral("UPDATE %1 SET FATTURATO=0 WHERE ID=?").arg(tabellaDi(tabella, {"ORDC", "ORDF"})));
+    q.bind(0, ordine);
+    return esegui(q);
+}
+
+namespace {
+const std::initializer_list<const char *> kScaricati{"DDT", "DDTCAR", "FATTURE", "FATTURECAR", "CORRISP",
+                                                     "ORDC", "ORDF"};
+} // namespace
+
+qint64 ScritturaDocumenti::SegnaScaricato(const QString &tabella, qint64 id, int magazzino)
+{
+    db::Query &q = preparata(
+        QStringLiteral("UPDATE %1 SET SCARICATO=? WHERE ID=?").arg(tabellaDi(tabella, kScaricati)));
+    q.bind(0, magazzino);
+    q.bind(1, id);
+    return esegui(q);
+}
+
+qint64 ScritturaDocumenti::TogliScaricato(const QString &tabella, qint64 id)
+{
+    db::Query &q = preparata(
+        QStringLiteral("UPDATE %1 SET SCARICATO=0 WHERE ID=?").arg(tabellaDi(tabella, kScaricati)));
+    q.bind(0, id);
+    return esegui(q);
+}
+
+qint64 ScritturaDocumenti::SegnaDataMerce(const QString &tabella, qint64 id)
+{
+    const QString colonna =
+        tabellaDi(tabella, {"DDT", "DDTCAR", "FATTURE", "FATTURECAR", "CORRISP"}).contains(QLatin1String("CAR"))
+            ? QStringLiteral("DATAARRIVOMERCE")
+            : QStringLiteral("DATAPARTENZAMERCE");
+    db::Query &q =
+        preparata(QStringLiteral("UPDATE %1 SET %2=CURRENT_DATE WHERE ID=? AND %2 IS NULL").arg(tabella, colonna));
+    q.bind(0, id);
+    return esegui(q);
+}
+
+} // namespace documents

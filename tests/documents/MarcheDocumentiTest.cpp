@@ -1,0 +1,78 @@
+// The marks that say a document's work was done, through their writer: a
+// delivery note is claimed by one invoice only, its undo gives it back with
+// the first invoice's data left as they were, and a mark names only the
+// tables it belongs to.
+
+#include "documents/ScritturaDocumenti.h"
+#include "platform/db/WriteScope.h"
+#include "tests/documents/Fixture.h"
+
+#include <functional>
+
+namespace {
+
+using doctest::d;
+
+class MarcheDocumenti : public doctest::DocumentiTest {};
+
+TEST_F(MarcheDocumenti, ANoteIsInvoicedOnceAndItsUndoLeavesTheInvoicesData)
+{
+    const qint64 nota = documento(doctest::kDDT, {});
+    const qint64 prima = documento(doctest::kFattura, {}, "7", d("2026-11-30"));
+    const qint64 seconda = documento(doctest::kFattura, {}, "8", d("2026-12-01"));
+    db::Database &a = dm->Archivio();
+    auto fatturata = [&] {
+        return scalar("SELECT FATTURATO || ' ' || IDFATTURA || ' ' || NUMEROFATTURA || ' ' || DATAFATTURA FROM DDT "
+                      "WHERE ID=?",
+                      {nota})
+            .toString();
+    };
+    {
+        db::WriteScope w(a);
+        documents::ScritturaDocumenti s(a, w.transaction());
+        EXPECT_EQ(s.SegnaNotaFatturata("DDT", nota, prima, d("2026-11-30"), "7"), 1);
+        // A second invoice (another user, another run) finds it taken.
+        EXPECT_EQ(s.SegnaNotaFatturata("DDT", nota, seconda, d("2026-12-01"), "8"), 0);
+        w.commit();
+    }
+    EXPECT_EQ(fatturata(), QStringLiteral("1 %1 7 2026-11-30").arg(prima));
+    {
+        db::WriteScope w(a);
+        documents::ScritturaDocumenti s(a, w.transaction());
+        EXPECT_EQ(s.TogliNotaFatturata("DDT", nota), 1);
+        w.commit();
+    }
+    EXPECT_EQ(fatturata(), QStringLiteral("0 %1 7 2026-11-30").arg(prima));
+    {
+        db::WriteScope w(a);
+        EXPECT_EQ(documents::ScritturaDocumenti(a, w.transaction())
+                      .SegnaNotaFatturata("DDT", nota, seconda, d("2026-12-01"), "8"),
+                  1);
+        w.commit();
+    }
+    EXPECT_EQ(fatturata(), QStringLiteral("1 %1 8 2026-12-01").arg(seconda));
+}
+
+TEST_F(MarcheDocumenti, AMarkIsRefusedOnATableItDoesNotBelongTo)
+{
+    const qint64 nota = documento(doctest::kDDT, {});
+    db::Database &a = dm->Archivio();
+    db::WriteScope w(a);
+    documents::ScritturaDocumenti s(a, w.transaction());
+    const std::pair<const char *, std::function<void()>> casi[] = {
+        {"invoiced on an invoice", [&] { s.SegnaNotaFatturata("FATTURE", nota, 1, QVariant(), QVariant()); }},
+        {"invoice undone on an order", [&] { s.TogliNotaFatturata("ORDC", nota); }},
+        {"fulfilled on a note", [&] { s.SegnaOrdineEvaso("DDT", nota); }},
+        {"fulfilment undone on a note", [&] { s.TogliOrdineEvaso("DDTCAR", nota); }},
+        {"posted on a row table", [&] { s.SegnaScaricato("RIGHEDDT", nota, 1); }},
+        {"posting undone on a composed name", [&] { s.TogliScaricato("DDT WHERE 1=1 OR ID", nota); }},
+    };
+    for (const auto &[caso, chiamata] : casi)
+        EXPECT_THROW(chiamata(), db::Error) << caso;
+    w.commit();
+    EXPECT_EQ(scalar("SELECT COALESCE(FATTURATO,0) || ' ' || COALESCE(SCARICATO,0) FROM DDT WHERE ID=?", {nota})
+                  .toString(),
+              "0 0");
+}
+
+} // namespace
