@@ -129,6 +129,20 @@ void VisteScadenze::RiapriInsoluti(db::Transaction &tr, qint64 id, const QVarian
         throw db::Error(QStringLiteral("l'interrogazione ") + QString::number(id) + QStringLiteral(" non esiste più"));
 }
 
+QString VisteScadenze::RifiutoTitolo(const QString &titolo)
+{
+    if (titolo.isEmpty())
+        return QStringLiteral("Attenzione: è necessario inserire un titolo");
+    if (titolo.size() > 40)
+        return QStringLiteral("Attenzione: il titolo inserito è troppo lungo (max 40 car.)");
+    if (conta(QStringLiteral("SELECT\n  COUNT(*)\nFROM\n  ") + m_modo.tabellaViste()
+                  + QStringLiteral("\nWHERE\n  TITOLO=?"),
+              titolo)
+        > 0)
+        return QStringLiteral("Attenzione: il titolo inserito è già stato usato");
+    return {};
+}
+
 int VisteScadenze::conta(const QString &sql, const QVariant &valore)
 {
     db::Transaction tr(m_db, db::TransactionParams::readCommitted());

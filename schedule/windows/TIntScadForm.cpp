@@ -441,21 +441,11 @@ bool TIntScadForm::chiediTitolo(const QString &caption, QString &titolo, bool st
     for (;;) {
         if (!ui::input(caption, QStringLiteral("Inserire il titolo"), titolo))
             return false;
-        if (titolo.isEmpty()) {
-            ui::warning(QStringLiteral("Attenzione: è necessario inserire un titolo"));
-            continue;
-        }
-        if (titolo.size() > 40) {
-            ui::warning(QStringLiteral("Attenzione: il titolo inserito è troppo lungo (max 40 car.)"));
-            continue;
-        }
-        int32_t esistente = 0;
-        if (storico)
-            esistente = m_modo.fornitori() ? m_dm->IDStoScaForT(titolo) : m_dm->IDStoScaCliT(titolo);
-        else
-            esistente = m_modo.fornitori() ? m_dm->IDIntScaF(titolo) : m_dm->IDIntScaC(titolo);
-        if (esistente != 0) {
-            ui::warning(QStringLiteral("Attenzione: il titolo inserito è già stato usato"));
+        schedule::ModoScadenze modo = m_modo;
+        modo.storico = storico;
+        const QString rifiuto = schedule::VisteScadenze(m_session->IBDatabase1, modo).RifiutoTitolo(titolo);
+        if (!rifiuto.isEmpty()) {
+            ui::warning(rifiuto);
             continue;
         }
         return true;
@@ -816,29 +806,13 @@ void TIntScadForm::Raggruppa()
         ui::warning(QStringLiteral("Nessuna scadenza selezionata"));
         return;
     }
-    if (r(QStringLiteral("TIPODOC")).toInt() == 1) {
-        ui::warning(QStringLiteral("Non è possibile effettuare il raggruppamento a partire dalla scadenza di una nota "
-                                   "credito"));
+    const int32_t partenza = r(QStringLiteral("CODICEINTERNO")).toInt();
+    const QString rifiuto = m_dm->RifiutoPartenzaRaggruppamento(int32_t(m_sessione), partenza);
+    if (!rifiuto.isEmpty()) {
+        ui::warning(rifiuto);
         return;
     }
-    if (r(QStringLiteral("RAGGRUPPATO")).toInt() == 1) {
-        ui::warning(QStringLiteral("La scadenza corrente è già raggruppata"));
-        return;
-    }
-    if (r(QStringLiteral("CODICEINTRAGGRUPP")).toLongLong() < 0) {
-        ui::warning(QStringLiteral("La scadenza corrente è già un raggruppamento"));
-        return;
-    }
-    // The group's head would ask again for what the start has already been
-    // asked or paid: the start is held to the members' states.
-    if (r(QStringLiteral("EMESSARICHIESTAPAGAMENTO")).toInt() != 0 || r(QStringLiteral("PAGATO")).toInt() != 0 ||
-        r(QStringLiteral("CONTABILIZZATO")).toInt() != 0) {
-        ui::warning(QStringLiteral("Non è possibile effettuare il raggruppamento a partire da una scadenza emessa, "
-                                   "pagata o contabilizzata"));
-        return;
-    }
-    m_codiceScadenza = r(QStringLiteral("CODICEINTERNO")).toString();
-    const int32_t partenza = m_codiceScadenza.toInt();
+    m_codiceScadenza = QString::number(partenza);
     schedule::ArrayOfInteger compatibili;
     m_dm->TrovaScadenzeRaggruppabili(int32_t(m_sessione), partenza, compatibili);
     if (compatibili.empty()) {

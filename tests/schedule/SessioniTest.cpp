@@ -10,6 +10,7 @@
 #include "schedule/TScritturaScadenze.h"
 #include "schedule/ScritturaSessione.h"
 #include "schedule/SessioniScadenze.h"
+#include "schedule/VisteScadenze.h"
 
 using namespace schedule;
 
@@ -653,6 +654,79 @@ TEST_F(SessioniTest, AGroupIsRefusedWhenAnyOfItsRowsIsIssuedPaidUnpaidOrPosted)
     // Open again: the group forms.
     EXPECT_GT(scad->RaggruppaScadenze(0, sess, partenza, {membro}), 0);
     s.BloccaScadenze(aperta.sessione, false);
+}
+
+TEST_F(SessioniTest, AGroupStartsOnlyFromAnOpenInvoiceInstalmentOutsideAnyGroup)
+{
+    const int partenza = scadenza("C001", D(2026, 5, 31), 100);
+    SessioniScadenze s(*scad, {0, false});
+    const auto aperta = s.Apri(vista(1));
+    ASSERT_EQ(aperta.esito, SessioniScadenze::Apertura::Aperta);
+    const int32_t sess = int32_t(aperta.sessione);
+    const QString emessa = QStringLiteral("Non è possibile effettuare il raggruppamento a partire da una scadenza "
+                                          "emessa, pagata o contabilizzata");
+    // The session's row as the grouping reads it (nulls count as 0).
+    const struct {
+        const char *impostazione;
+        QString rifiuto;
+    } casi[] = {
+        {"TIPODOC=NULL, PAGATO=NULL, RAGGRUPPATO=NULL, CODICEINTRAGGRUPP=NULL", QString()},
+        {"TIPODOC=0, PAGATO=0, CODICEINTRAGGRUPP=0", QString()},
+        {"TIPODOC=1", QStringLiteral("Non è possibile effettuare il raggruppamento a partire dalla scadenza di una "
+                                     "nota credito")},
+        {"TIPODOC=1, PAGATO=1", QStringLiteral("Non è possibile effettuare il raggruppamento a partire dalla "
+                                               "scadenza di una nota credito")},
+        {"RAGGRUPPATO=1, CODICEINTRAGGRUPP=7", QStringLiteral("La scadenza corrente è già raggruppata")},
+        {"CODICEINTRAGGRUPP=-7", QStringLiteral("La scadenza corrente è già un raggruppamento")},
+        {"EMESSARICHIESTAPAGAMENTO=1", emessa},
+        {"PAGATO=1", emessa},
+        {"PAGATO=2", emessa},
+        {"PAGATO=3", emessa},
+        {"CONTABILIZZATO=1", emessa},
+    };
+    for (const auto &c : casi) {
+        SCOPED_TRACE(c.impostazione);
+        sql("UPDATE EDITASCA SET TIPODOC=0, EMESSARICHIESTAPAGAMENTO=0, PAGATO=0, CONTABILIZZATO=0, RAGGRUPPATO=0, "
+            "CODICEINTRAGGRUPP=0 WHERE CODICESESSIONE=?",
+            {sess});
+        sql(QStringLiteral("UPDATE EDITASCA SET %1 WHERE CODICESESSIONE=? AND CODICEINTERNO=?")
+                .arg(QLatin1String(c.impostazione)),
+            {sess, partenza});
+        EXPECT_EQ(scad->RifiutoPartenzaRaggruppamento(sess, partenza), c.rifiuto);
+    }
+    // An instalment the session does not hold is left to the grouping.
+    EXPECT_EQ(scad->RifiutoPartenzaRaggruppamento(sess, partenza + 1000), QString());
+    EXPECT_EQ(scad->RifiutoPartenzaRaggruppamento(sess + 1, partenza), QString());
+    s.BloccaScadenze(aperta.sessione, false);
+}
+
+TEST_F(SessioniTest, ATitleIsRefusedWhenEmptyTooLongOrUsedByAHeaderOfTheSameTable)
+{
+    // A customer history header titled with an apostrophe, from the demo's
+    // view 11 ("Scadenze clienti da incassare").
+    SessioniScadenze(*scad, {0, false}).Storicizza(vista(11), QStringLiteral("Storico d'aprile"));
+    const ModoScadenze clienti{0, false}, storicoClienti{0, true}, storicoFornitori{1, true};
+    const QString usato = QStringLiteral("Attenzione: il titolo inserito è già stato usato");
+    const struct {
+        ModoScadenze modo;
+        QString titolo;
+        QString rifiuto;
+    } casi[] = {
+        {storicoClienti, QString(), QStringLiteral("Attenzione: è necessario inserire un titolo")},
+        {storicoClienti, QString(41, QLatin1Char('x')),
+         QStringLiteral("Attenzione: il titolo inserito è troppo lungo (max 40 car.)")},
+        {storicoClienti, QString(40, QLatin1Char('x')), QString()},
+        {storicoClienti, QStringLiteral("Storico d'aprile"), usato},
+        {storicoClienti, QStringLiteral("Storico d'Aprile"), QString()},
+        {storicoFornitori, QStringLiteral("Storico d'aprile"), QString()},
+        {clienti, QStringLiteral("Storico d'aprile"), QString()},
+        {clienti, QStringLiteral("Scadenze clienti da incassare"), usato},
+        {storicoClienti, QStringLiteral("Scadenze clienti da incassare"), QString()},
+    };
+    for (const auto &c : casi) {
+        SCOPED_TRACE(c.modo.tabellaViste().toStdString() + " " + c.titolo.toStdString());
+        EXPECT_EQ(VisteScadenze(sessione->IBDatabase1, c.modo).RifiutoTitolo(c.titolo), c.rifiuto);
+    }
 }
 
 } // namespace
