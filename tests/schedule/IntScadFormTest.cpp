@@ -744,6 +744,37 @@ TEST_F(IntScadFormTest, GroupingFromTheSessionPage)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE CODICEINTRAGGRUPP<0").toInt(), 0);
 }
 
+TEST_F(IntScadFormTest, AGroupWhoseSelectedRowsDoNotAddUpAboveZeroIsRefusedWithTheirSum)
+{
+    // Instalment 7 (C003, 31/12, 491.29) and a credit note like it of
+    // 500.00: the sum counts the selected rows only.
+    sql("INSERT INTO SCADCLI (CODICEINTERNO, DATADOCUMENTO, NUMERODOCUMENTO, LINEADOCUMENTO, NUMERORATA, "
+        "TOTALERATE, CODICEPERSONA, DATASCADENZA, IMPORTORATA, PAGATO, TIPODOC) VALUES (GEN_ID(CODICEINTERNOSCADCLICOUNTER, "
+        "1), '2026-11-20', 'NC9', 'NO LINEA', 1, 1, 'C003', '2026-12-31', 500, 0, 1)");
+    schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
+    ASSERT_TRUE(w.Posiziona(w.IntScad_Grid, "ID", 11));
+    script.expectMessage("Trovate 5 scadenze", ui::Yes);
+    w.EditaScadenze();
+    ASSERT_TRUE(w.Posiziona(w.EditaScad_Grid, "CODICEINTERNO", 7));
+    script.expectModal("TRaggruppForm", [&](QDialog *d) {
+        auto *f = static_cast<schedule::TRaggruppForm *>(d);
+        EXPECT_EQ(f->GridAnteprima->rowCount(), 2);
+        f->Alterna(0);
+        f->Alterna(1);
+        script.expectMessage(QString::fromUtf8("Il raggruppamento deve produrre un importo maggiore di 0.\rL'importo "
+                                               "attualmente risultante è -8,71"));
+        f->OkClick();
+        return f->result();
+    });
+    w.Raggruppa();
+    EXPECT_FALSE(w.SessioneModificata());
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM EDITASCA WHERE CODICESESSIONE=? AND COALESCE(CODICEINTRAGGRUPP,0)<>0",
+                     {w.CodiceSessione()})
+                  .toInt(),
+              0);
+    w.ChiudiSessione();
+}
+
 TEST_F(IntScadFormTest, GroupingNeverStartsFromAnInstalmentAlreadyCollected)
 {
     // Instalment 4 (C003, due 31/12, collected by entry 15) and the open 7

@@ -700,6 +700,41 @@ TEST_F(SessioniTest, AGroupStartsOnlyFromAnOpenInvoiceInstalmentOutsideAnyGroup)
     s.BloccaScadenze(aperta.sessione, false);
 }
 
+TEST_F(SessioniTest, AGroupsAmountIsTheSignedSumOfItsInstalmentsInTheSession)
+{
+    const QDate scad1 = D(2026, 5, 31);
+    const int ft100 = scadenza("C001", scad1, 100, 0, 0, "31");
+    const int nc30 = scadenza("C001", scad1, 30, 0, 1, "32");
+    const int nc100 = scadenza("C001", scad1, 100, 0, 1, "33");
+    const int ftNulla = scadenza("C001", scad1, 0.01, 0, 0, "34");
+    sql("UPDATE SCADCLI SET TIPODOC=NULL WHERE CODICEINTERNO=?", {ftNulla});
+    SessioniScadenze s(*scad, {0, false});
+    const auto aperta = s.Apri(vista(1));
+    ASSERT_EQ(aperta.esito, SessioniScadenze::Apertura::Aperta);
+    const int32_t sess = int32_t(aperta.sessione);
+    const struct {
+        ArrayOfInteger chiavi;
+        Importo somma;
+    } casi[] = {
+        {{ft100, nc30}, Importo::fromInt(70)},
+        {{nc30}, Importo::fromInt(-30)},
+        {{ft100, nc100}, Importo()},
+        {{nc100, ftNulla}, Importo::fromCents(-9999)},
+        {{ftNulla}, Importo::fromCents(1)},
+        // Keys the session does not hold add nothing.
+        {{ft100, 99999}, Importo::fromInt(100)},
+        {{99999}, Importo()},
+    };
+    std::vector<ArrayOfInteger> gruppi;
+    for (const auto &c : casi)
+        gruppi.push_back(c.chiavi);
+    const std::vector<Importo> somme = scad->ImportiRaggruppamenti(sess, gruppi);
+    ASSERT_EQ(somme.size(), gruppi.size());
+    for (size_t i = 0; i < somme.size(); ++i)
+        EXPECT_EQ(somme[i], casi[i].somma) << "case " << i;
+    s.BloccaScadenze(aperta.sessione, false);
+}
+
 TEST_F(SessioniTest, ATitleIsRefusedWhenEmptyTooLongOrUsedByAHeaderOfTheSameTable)
 {
     // A customer history header titled with an apostrophe, from the demo's
