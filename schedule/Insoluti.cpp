@@ -63,6 +63,39 @@ std::vector<platform::Importo> QuoteSpese(const platform::Importo &spese, int n)
     return r;
 }
 
+QString RifiutoStatoInsoluto(db::Database &a, qint64 sessione, qint64 chiave, bool pagamento)
+{
+    db::Transaction tr(a, db::TransactionParams::readCommitted());
+    tr.start();
+    db::Query q(a, &tr,
+                QStringLiteral("SELECT\n  COALESCE(PAGATO,0) AS PAGATO,\n"
+                               "  COALESCE(CONTABILIZZATO_INS,0) AS CONTABILIZZATO_INS,\n"
+                               "  COALESCE(CONTABILIZZATO_PAGINS,0) AS CONTABILIZZATO_PAGINS,\n"
+                               "  CODICEPAGAMENTO,\n  CODICENSBANCA\nFROM\n  EDITASCA\nWHERE\n"
+                               "  CODICESESSIONE=:S\n  AND\n  CODICEINTERNO=:K"));
+    q.bind(QStringLiteral("S"), sessione);
+    q.bind(QStringLiteral("K"), chiave);
+    q.open();
+    QString r;
+    if (q.eof())
+        r.clear();
+    else if (!pagamento && q.asInt(QStringLiteral("PAGATO")) != 2)
+        r = QStringLiteral("La scadenza selezionata non risulta insoluta");
+    else if (!pagamento && q.asInt(QStringLiteral("CONTABILIZZATO_INS")) == 1)
+        r = QStringLiteral("La scadenza selezionata ha già l'insoluto contabilizzato");
+    else if (pagamento && q.asInt(QStringLiteral("PAGATO")) != 3)
+        r = QStringLiteral("Per la scadenza selezionata non risulta pagato l'insoluto");
+    else if (pagamento && q.asInt(QStringLiteral("CONTABILIZZATO_PAGINS")) == 1)
+        r = QStringLiteral("La scadenza selezionata ha già il pagamento dell'insoluto contabilizzato");
+    else if (q.isNull(QStringLiteral("CODICEPAGAMENTO")))
+        r = QStringLiteral("La scadenza selezionata non ha un pagamento assegnato");
+    else if (!pagamento && q.isNull(QStringLiteral("CODICENSBANCA")))
+        r = QStringLiteral("La scadenza selezionata non ha la ns. banca impostata");
+    q.close();
+    tr.rollback();
+    return r;
+}
+
 QString ControllaConfigInsoluto(db::Database &a, qint64 sessione, qint64 chiave, ConfigInsoluto &c, bool soloCliente)
 {
     c = ConfigInsoluto();

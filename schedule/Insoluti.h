@@ -51,6 +51,14 @@ struct ConfigInsoluto {
     QString conto1, conto2; // conto2 empty: none
 };
 
+// The refusal of posting the unpaid bill of the session's instalment
+// `chiave` (with `pagamento`, the payment of the unpaid bill) by what the
+// session holds of it: not unpaid (not paid after unpaid), posted already,
+// without payment terms or, for the unpaid bill, our bank; empty when it
+// may go on or the instalment is not in the session
+// (ControllaConfigInsoluto then says so).
+QString RifiutoStatoInsoluto(db::Database &archivio, qint64 sessione, qint64 chiave, bool pagamento);
+
 // The configuration of the instalment `chiave` of the session: payment
 // terms, customer and account, our bank and its reason for unpaid bills;
 // the refusal to show, empty when it may be posted.

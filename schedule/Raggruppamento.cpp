@@ -2,6 +2,7 @@
 // join a group, and the forming of a group head in EDITASCA.
 #include "schedule/SessioniScadenze.h"
 #include "schedule/ScritturaSessione.h"
+#include "schedule/StatiSessione.h"
 #include "schedule/TDataModuleScadPagF.h"
 
 #include "platform/db/WriteScope.h"
@@ -9,6 +10,77 @@
 #include <QSet>
 
 #include <stdexcept>
+
+namespace {
+
+// The columns StatoRaggruppamento reads, for a SELECT's list.
+const char *ColonneStato = "  COALESCE(TIPODOC,0) AS TIPODOC,\n"
+                           "  COALESCE(EMESSARICHIESTAPAGAMENTO,0) AS EMESSA,\n"
+                           "  COALESCE(PAGATO,0) AS PAGATO,\n"
+                           "  COALESCE(CONTABILIZZATO,0) AS CONTABILIZZATO,\n"
+                           "  COALESCE(RAGGRUPPATO,0) AS RAGGRUPPATO,\n"
+                           "  COALESCE(CODICEINTRAGGRUPP,0) AS CODICEINTRAGGRUPP";
+
+schedule::StatoRaggruppamento statoRaggruppamento(const db::Query &q)
+{
+    schedule::StatoRaggruppamento s;
+    s.tipoDoc = int(q.asInt(QStringLiteral("TIPODOC")));
+    s.emessa = int(q.asInt(QStringLiteral("EMESSA")));
+    s.pagato = int(q.asInt(QStringLiteral("PAGATO")));
+    s.contabilizzato = int(q.asInt(QStringLiteral("CONTABILIZZATO")));
+    s.raggruppato = int(q.asInt(QStringLiteral("RAGGRUPPATO")));
+    s.codiceIntRaggrupp = q.asInt(QStringLiteral("CODICEINTRAGGRUPP"));
+    return s;
+}
+
+} // namespace
+
+QString schedule::StatoRaggruppamento::RifiutoPartenza() const
+{
+    if (tipoDoc == 1)
+        return QStringLiteral("Non è possibile effettuare il raggruppamento a partire dalla scadenza di una nota "
+                              "credito");
+    if (raggruppato == 1)
+        return QStringLiteral("La scadenza corrente è già raggruppata");
+    if (codiceIntRaggrupp < 0)
+        return QStringLiteral("La scadenza corrente è già un raggruppamento");
+    if (emessa != 0 || pagato != 0 || contabilizzato != 0)
+        return QStringLiteral("Non è possibile effettuare il raggruppamento a partire da una scadenza emessa, "
+                              "pagata o contabilizzata");
+    return {};
+}
+
+QString schedule::StatoRaggruppamento::Esclusione() const
+{
+    if (emessa != 0)
+        return QStringLiteral("emessa");
+    if (pagato == schedule::Insoluta)
+        return QStringLiteral("insoluta");
+    if (pagato != 0)
+        return QStringLiteral("pagata");
+    if (contabilizzato != 0)
+        return QStringLiteral("contabilizzata");
+    if (raggruppato != 0 || codiceIntRaggrupp < 0)
+        return QStringLiteral("già raggruppata");
+    return {};
+}
+
+QString schedule::TDataModuleScadPagF::RifiutoPartenzaRaggruppamento(int32_t sessione, int32_t chiave)
+{
+    db::Database &a = Archivio();
+    db::Transaction tr(a, db::TransactionParams::readCommitted());
+    tr.start();
+    db::Query q(a, &tr,
+                QStringLiteral("SELECT\n") + QLatin1String(ColonneStato)
+                    + QStringLiteral("\nFROM\n  EDITASCA\nWHERE\n  CODICESESSIONE=:S\n  AND\n  CODICEINTERNO=:K"));
+    q.bind(QStringLiteral("S"), sessione);
+    q.bind(QStringLiteral("K"), chiave);
+    q.open();
+    const QString rifiuto = q.eof() ? QString() : statoRaggruppamento(q).RifiutoPartenza();
+    q.close();
+    tr.commit();
+    return rifiuto;
+}
 
 void schedule::TDataModuleScadPagF::TrovaScadenzeRaggruppabili(int32_t sessione, int32_t chiave, schedule::ArrayOfInteger &risultato)
 {
@@ -75,12 +147,9 @@ int32_t schedule::TDataModuleScadPagF::RaggruppaScadenze(uint8_t tipo, int32_t s
     try {
         db::WriteScope w(a);
         db::Query r(a, &w.transaction(),
-                    QStringLiteral("SELECT\n  CODICEINTERNO,\n  NUMERODOCUMENTO,\n  COALESCE(TIPODOC,0) AS TIPODOC,\n"
-                                   "  IMPORTORATA,\n  COALESCE(EMESSARICHIESTAPAGAMENTO,0) AS EMESSA,\n"
-                                   "  COALESCE(PAGATO,0) AS PAGATO,\n  COALESCE(CONTABILIZZATO,0) AS CONTABILIZZATO,\n"
-                                   "  COALESCE(RAGGRUPPATO,0) AS RAGGRUPPATO,\n"
-                                   "  COALESCE(CODICEINTRAGGRUPP,0) AS CODICEINTRAGGRUPP\n"
-                                   "FROM\n  EDITASCA\nWHERE\n  CODICESESSIONE=:S\n  AND\n")
+                    QStringLiteral("SELECT\n  CODICEINTERNO,\n  NUMERODOCUMENTO,\n  IMPORTORATA,\n")
+                        + QLatin1String(ColonneStato)
+                        + QStringLiteral("\nFROM\n  EDITASCA\nWHERE\n  CODICESESSIONE=:S\n  AND\n")
                         + elenco + QStringLiteral("\nORDER BY\n  DATADOCUMENTO,\n  NUMERODOCUMENTO"));
         schedule::legaParametri(r, pc);
         r.open();
@@ -93,20 +162,13 @@ int32_t schedule::TDataModuleScadPagF::RaggruppaScadenze(uint8_t tipo, int32_t s
             lette.insert(chiave);
             // Read in the grouping's own transaction: a row issued, paid or
             // posted meanwhile is refused too.
-            const qint64 pagato = r.asInt(QStringLiteral("PAGATO"));
-            const QString stato = r.asInt(QStringLiteral("EMESSA")) != 0           ? QStringLiteral("emessa")
-                                  : pagato == 2                                    ? QStringLiteral("insoluta")
-                                  : pagato != 0                                    ? QStringLiteral("pagata")
-                                  : r.asInt(QStringLiteral("CONTABILIZZATO")) != 0 ? QStringLiteral("contabilizzata")
-                                  : r.asInt(QStringLiteral("RAGGRUPPATO")) != 0 ||
-                                          r.asInt(QStringLiteral("CODICEINTRAGGRUPP")) < 0
-                                      ? QStringLiteral("già raggruppata")
-                                      : QString();
+            const StatoRaggruppamento statoRiga = statoRaggruppamento(r);
+            const QString stato = statoRiga.Esclusione();
             if (!stato.isEmpty())
                 throw std::runtime_error((QStringLiteral("La scadenza con CodiceInterno %1 è ").arg(chiave) + stato +
                                           QStringLiteral(": non può far parte di un raggruppamento"))
                                              .toStdString());
-            const bool notaCredito = r.asInt(QStringLiteral("TIPODOC")) == 1;
+            const bool notaCredito = statoRiga.tipoDoc == 1;
             const Importo importo = r.asImporto(QStringLiteral("IMPORTORATA"));
             somma = notaCredito ? somma - importo : somma + importo;
             const QString n = r.asString(QStringLiteral("NUMERODOCUMENTO"));

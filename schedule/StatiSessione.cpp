@@ -183,6 +183,44 @@ void StatiSessione::RiportaContabilizzatoStorico(qint64 sessione)
     w.commit();
 }
 
+QString StatiSessione::RifiutoSegno(qint64 sessione, qint64 chiave, Segno segno)
+{
+    db::Database &a = m_dm.Archivio();
+    int pagato = 0, contabilizzato = 0;
+    QVariant pagamento;
+    {
+        db::Transaction tr(a, db::TransactionParams::readCommitted());
+        tr.start();
+        db::Query q(a, &tr,
+                    QStringLiteral("SELECT\n  COALESCE(PAGATO,0) AS PAGATO,\n"
+                                   "  COALESCE(CONTABILIZZATO,0) AS CONTABILIZZATO,\n  CODICEPAGAMENTO\nFROM\n"
+                                   "  EDITASCA\nWHERE\n  CODICESESSIONE=:S\n  AND\n  CODICEINTERNO=:K"));
+        q.bind(QStringLiteral("S"), sessione);
+        q.bind(QStringLiteral("K"), chiave);
+        q.open();
+        if (q.eof())
+            return {};
+        pagato = int(q.asInt(QStringLiteral("PAGATO")));
+        contabilizzato = int(q.asInt(QStringLiteral("CONTABILIZZATO")));
+        pagamento = q.value(QStringLiteral("CODICEPAGAMENTO"));
+        q.close();
+        tr.rollback();
+    }
+    const QString rifiuto = RifiutoPerStato(segno, pagato, contabilizzato);
+    if (!rifiuto.isEmpty() || !RichiedeRiba(segno))
+        return rifiuto;
+    if (pagamento.isNull())
+        return QStringLiteral("La scadenza selezionata non ha un pagamento assegnato");
+    const QVariant modalita = ModalitaPagamento(pagamento.toLongLong());
+    if (modalita.isNull())
+        return QStringLiteral("La scadenza selezionata ha il pagamento \"") + pagamento.toString()
+               + QStringLiteral("\" che non risulta codificato");
+    if (modalita.toString() != QLatin1String("MP12"))
+        return QStringLiteral("La scadenza selezionata ha il pagamento \"") + pagamento.toString()
+               + QStringLiteral("\" che non è di tipo Riba (MP12)");
+    return {};
+}
+
 QVariant StatiSessione::ModalitaPagamento(qint64 codicePagamento)
 {
     db::Database &a = m_dm.Archivio();

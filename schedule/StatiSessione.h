@@ -67,6 +67,13 @@ public:
     // posted mark and its entry.
     void RiportaContabilizzatoStorico(qint64 sessione);
 
+    // The refusal of the mark `segno` on the session's instalment `chiave`,
+    // read from the session: by its state (RifiutoPerStato), then, for the
+    // marks that need one, without RiBa payment terms; empty when the mark
+    // may go on or the instalment is not in the session (the mark then
+    // says so).
+    QString RifiutoSegno(qint64 sessione, qint64 chiave, Segno segno);
+
     // The payment terms' mode (MODALITAPAGAMENTO); null when the terms are
     // not coded.
     QVariant ModalitaPagamento(qint64 codicePagamento);

@@ -29,6 +29,25 @@ struct RigaRaggruppamento {
     QString numeroRata, totaleRate, codiceInterno;
 };
 
+// What the grouping reads of a session's instalment (nulls as 0).
+struct StatoRaggruppamento {
+    int tipoDoc = 0;
+    int emessa = 0;
+    int pagato = 0;
+    int contabilizzato = 0;
+    int raggruppato = 0;
+    qint64 codiceIntRaggrupp = 0;
+
+    // Why a group may not start from the instalment: a credit note, a
+    // member or a head of a group, or an instalment issued, paid or posted
+    // (the head would ask again for what was asked or paid); empty when it
+    // may.
+    QString RifiutoPartenza() const;
+    // Why the instalment may not belong to a group ("emessa", "insoluta",
+    // "pagata", "contabilizzata", "già raggruppata"); empty when it may.
+    QString Esclusione() const;
+};
+
 class TDataModuleScadPagF : public QObject {
     Q_OBJECT
 public:
@@ -149,6 +168,11 @@ public:
     // `chiave`, ascending: same person, due date and banks, open, not issued,
     // not posted, not grouped and no group head.
     void TrovaScadenzeRaggruppabili(int32_t sessione, int32_t chiave, ArrayOfInteger &risultato);
+    // The refusal of a group started from the session's instalment
+    // `chiave` (StatoRaggruppamento::RifiutoPartenza), read from the
+    // session; empty when it may start one or is not in the session (the
+    // grouping then says so).
+    QString RifiutoPartenzaRaggruppamento(int32_t sessione, int32_t chiave);
     // Forms the group started from `partenza` with `membri` in one
     // transaction of its own: a new head instalment carrying the signed sum,
     // the members (and the start) marked as grouped. Returns the head's key.

@@ -190,6 +190,20 @@ void VisteScadenze::SegnaContabilizzateStorico(db::Transaction &tr, qint64 sessi
     q.exec();
 }
 
+QString VisteScadenze::RifiutoTitolo(const QString &titolo)
+{
+    if (titolo.isEmpty())
+        return QStringLiteral("Attenzione: è necessario inserire un titolo");
+    if (titolo.size() > 40)
+        return QStringLiteral("Attenzione: il titolo inserito è troppo lungo (max 40 car.)");
+    if (conta(QStringLiteral("SELECT\n  COUNT(*)\nFROM\n  ") + m_modo.tabellaViste()
+                  + QStringLiteral("\nWHERE\n  TITOLO=?"),
+              titolo)
+        > 0)
+        return QStringLiteral("Attenzione: il titolo inserito è già stato usato");
+    return {};
+}
+
 int VisteScadenze::conta(const QString &sql, const QVariant &valore)
 {
     db::Transaction tr(m_db, db::TransactionParams::readCommitted());

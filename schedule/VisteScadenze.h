@@ -49,6 +49,10 @@ public:
     QString Titolo(qint64 id);
     // The other views titled `titolo`.
     int AltreConTitolo(qint64 id, const QString &titolo);
+    // The refusal of `titolo` for a new view or history header of the mode:
+    // empty, longer than 40 characters, or already the title of one; empty
+    // when it may be given.
+    QString RifiutoTitolo(const QString &titolo);
     // Writes the view `vista.id` in `tr`; the rows written.
     qint64 Memorizza(db::Transaction &tr, const VistaScadenze &vista);
     // The customers' unpaid-bills query `id` of the journal's road, in `tr`:

@@ -247,29 +247,13 @@ void TIntScadForm::ContabilizzaInsoluto()
                                                        "capogruppo?"));
     if (!r)
         return;
-    auto nullo = [&](const char *n) {
-        const QVariant v = r(QString::fromLatin1(n));
-        return v.isNull() || !v.isValid();
-    };
-    if (r(QStringLiteral("PAGATO")).toInt() != 2) {
-        ui::warning(QStringLiteral("La scadenza selezionata non risulta insoluta"));
-        return;
-    }
-    if (r(QStringLiteral("CONTABILIZZATO_INS")).toInt() == 1) {
-        ui::warning(QStringLiteral("La scadenza selezionata ha già l'insoluto contabilizzato"));
-        return;
-    }
-    if (nullo("CODICEPAGAMENTO")) {
-        ui::warning(QStringLiteral("La scadenza selezionata non ha un pagamento assegnato"));
-        return;
-    }
-    if (nullo("CODICENSBANCA")) {
-        ui::warning(QStringLiteral("La scadenza selezionata non ha la ns. banca impostata"));
-        return;
-    }
-    m_codiceScadenza = r(QStringLiteral("CODICEINTERNO")).toString();
-    const qint64 chiave = m_codiceScadenza.toLongLong();
+    const qint64 chiave = r(QStringLiteral("CODICEINTERNO")).toLongLong();
     db::Database &a = m_session->IBDatabase1;
+    if (const QString stato = schedule::RifiutoStatoInsoluto(a, m_sessione, chiave, false); !stato.isEmpty()) {
+        ui::warning(stato);
+        return;
+    }
+    m_codiceScadenza = QString::number(chiave);
     schedule::ConfigInsoluto config;
     const QString rifiuto = schedule::ControllaConfigInsoluto(a, m_sessione, chiave, config);
     if (!rifiuto.isEmpty()) {
@@ -329,22 +313,13 @@ void TIntScadForm::ContabPagInsoluto()
                                                        "capogruppo?"));
     if (!r)
         return;
-    if (r(QStringLiteral("PAGATO")).toInt() != 3) {
-        ui::warning(QStringLiteral("Per la scadenza selezionata non risulta pagato l'insoluto"));
-        return;
-    }
-    if (r(QStringLiteral("CONTABILIZZATO_PAGINS")).toInt() == 1) {
-        ui::warning(QStringLiteral("La scadenza selezionata ha già il pagamento dell'insoluto contabilizzato"));
-        return;
-    }
-    const QVariant pagamento = r(QStringLiteral("CODICEPAGAMENTO"));
-    if (pagamento.isNull() || !pagamento.isValid()) {
-        ui::warning(QStringLiteral("La scadenza selezionata non ha un pagamento assegnato"));
-        return;
-    }
-    m_codiceScadenza = r(QStringLiteral("CODICEINTERNO")).toString();
-    const qint64 chiave = m_codiceScadenza.toLongLong();
+    const qint64 chiave = r(QStringLiteral("CODICEINTERNO")).toLongLong();
     db::Database &a = m_session->IBDatabase1;
+    if (const QString stato = schedule::RifiutoStatoInsoluto(a, m_sessione, chiave, true); !stato.isEmpty()) {
+        ui::warning(stato);
+        return;
+    }
+    m_codiceScadenza = QString::number(chiave);
     schedule::ConfigInsoluto cliente;
     const QString rifiuto = schedule::ControllaConfigInsoluto(a, m_sessione, chiave, cliente, true);
     if (!rifiuto.isEmpty()) {

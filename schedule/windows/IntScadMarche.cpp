@@ -59,29 +59,10 @@ void TIntScadForm::segna(int s)
     const CampoRiga r = rigaOCapogruppo(membro);
     if (!r)
         return;
-    const QString rifiuto = schedule::RifiutoPerStato(segno, r(QStringLiteral("PAGATO")).toInt(),
-                                                      r(QStringLiteral("CONTABILIZZATO")).toInt());
+    const QString rifiuto = m_stati->RifiutoSegno(m_sessione, r(QStringLiteral("CODICEINTERNO")).toLongLong(), segno);
     if (!rifiuto.isEmpty()) {
         ui::warning(rifiuto);
         return;
-    }
-    if (schedule::RichiedeRiba(segno)) {
-        const QVariant pagamento = r(QStringLiteral("CODICEPAGAMENTO"));
-        if (pagamento.isNull() || !pagamento.isValid()) {
-            ui::warning(QStringLiteral("La scadenza selezionata non ha un pagamento assegnato"));
-            return;
-        }
-        const QVariant modalita = m_stati->ModalitaPagamento(pagamento.toLongLong());
-        if (modalita.isNull()) {
-            ui::warning(QStringLiteral("La scadenza selezionata ha il pagamento \"") + pagamento.toString()
-                        + QStringLiteral("\" che non risulta codificato"));
-            return;
-        }
-        if (modalita.toString() != QLatin1String("MP12")) {
-            ui::warning(QStringLiteral("La scadenza selezionata ha il pagamento \"") + pagamento.toString()
-                        + QStringLiteral("\" che non è di tipo Riba (MP12)"));
-            return;
-        }
     }
     const bool capo = r(QStringLiteral("CODICEINTRAGGRUPP")).toInt() < 0;
     QString domanda, errore;

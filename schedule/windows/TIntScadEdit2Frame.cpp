@@ -268,7 +268,7 @@ void TIntScadEdit2Frame::SettaPerEditazione(const CampoRiga &c)
     decodifica();
 }
 
-bool TIntScadEdit2Frame::Memorizza(qint64 id, int stato)
+bool TIntScadEdit2Frame::Memorizza(qint64 id, StatoPagina stato)
 {
     if (QWidget *f = focusWidget())
         f->clearFocus();
@@ -359,7 +359,7 @@ bool TIntScadEdit2Frame::Memorizza(qint64 id, int stato)
     try {
         // An edited view is written under its lock, so the lock lasts until
         // the row is stored and goes with the commit.
-        if (stato == 2) {
+        if (stato == Modifica) {
             m_dm->ScriviVistaSottoBlocco(m_modo.fornitori(), id, memorizza);
         } else {
             db::WriteScope w(m_dm->Archivio());
@@ -367,7 +367,7 @@ bool TIntScadEdit2Frame::Memorizza(qint64 id, int stato)
             w.commit();
         }
     } catch (const db::Error &e) {
-        if (stato == 1) {
+        if (stato == Inserimento) {
             try {
                 viste.Elimina(id);
             } catch (const db::Error &e2) {

@@ -3,6 +3,7 @@
 
 #include "schedule/RecordScadenze.h"
 #include "schedule/SessioniScadenze.h"
+#include "schedule/Situazioni.h"
 #include "schedule/windows/CampoRiga.h"
 #include "schedule/windows/RadioValori.h"
 
@@ -31,10 +32,10 @@ public:
     void SettaPerInserimento(qint64 id);
     void SettaPerEditazione(const CampoRiga &campo);
     void RadioTipoReportApplicaModifica();
-    // Checks and stores the view `id`; state 1 insert (a failed update
-    // removes the placeholder), 2 edit. False after a refused check (shown);
+    // Checks and stores the view `id`; in insert a failed update removes
+    // the placeholder. False after a refused check (shown);
     // a failed write raises std::runtime_error with the message to show.
-    bool Memorizza(qint64 id, int stato);
+    bool Memorizza(qint64 id, StatoPagina stato);
 
     QLineEdit *EditTitolo, *EditCodiceCliFor, *EditCodiceBanca, *EditCodicePagamento, *EditCodiceNsBanca, *EditID;
     TEditData *EditDataStampa, *EditDataScadenzaIniziale, *EditDataScadenzaFinale, *EditDataDocumentoIniziale,

@@ -11,6 +11,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/WriteScope.h"
 #include "platform/ui/Interaction.h"
+#include "schedule/Situazioni.h"
 #include "schedule/StatiSessione.h"
 #include "schedule/windows/ExpRibaForm.h"
 #include "schedule/windows/MailScadCliForm.h"
@@ -191,15 +192,7 @@ void TIntScadForm::Inizializzazione()
     dialogs::CaricaIcona(this, QStringLiteral("Grafica\\SCADPAG.ICO"));
     m_insoluti = false;
     const bool f = m_modo.fornitori();
-    if (m_modo.storico) {
-        m_sitFinestra = f ? 28 : 25;
-        m_sitViste = f ? 29 : 26;
-        m_sitSessione = f ? 30 : 27;
-    } else {
-        m_sitFinestra = f ? 34 : 31;
-        m_sitViste = f ? 35 : 32;
-        m_sitSessione = f ? 36 : 33;
-    }
+    m_sit = schedule::SituazioniDelModo(m_modo);
     setWindowTitle((m_modo.storico ? QStringLiteral("Storico interrogazioni scadenze ")
                                    : QStringLiteral("Interrogazioni scadenze "))
                    + (f ? QStringLiteral("fornitori") : QStringLiteral("clienti")) + QStringLiteral(" - Utente: ")
@@ -218,7 +211,7 @@ void TIntScadForm::Inizializzazione()
         g->Ditta = m_session->DittaCorrente;
         g->AbilitaRicercaCampoCorrente = true;
     };
-    prepara(IntScad_Grid, IntScad_Query, m_sitViste, m_modo.tabellaViste());
+    prepara(IntScad_Grid, IntScad_Query, m_sit.viste, m_modo.tabellaViste());
     IntScad_Grid->collegaFinestra([this] { return sqlViste(); });
     FrameIntScadEdit1_1->Inizializza(m_dm, m_modo);
     FrameIntScadEdit2_1->Inizializza(m_dm, m_modo);
@@ -230,7 +223,7 @@ void TIntScadForm::Inizializzazione()
     connect(IntScad_Query, &grid::QXVDataset::closed, this, [this] { mostraVista(); });
     connect(IntScad_Grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { mostraVista(); });
 
-    prepara(EditaScad_Grid, EditaScad_Query, m_sitSessione, QStringLiteral("EDITASCA"));
+    prepara(EditaScad_Grid, EditaScad_Query, m_sit.sessione, QStringLiteral("EDITASCA"));
     EditaScad_Grid->collegaFinestra([this] { return sqlSessione(); });
     EditaScad_Grid->setItemDelegate(new ColoriSessione(EditaScad_Query, EditaScad_Grid));
     FrameEditaScadEdit1_1->Inizializza(m_dm, m_modo);
@@ -245,9 +238,9 @@ void TIntScadForm::Inizializzazione()
             [this] { mostraScadenza(); });
 
     SettaPagina(0);
-    IntScad_SettaggioInterfaccia(0);
+    IntScad_SettaggioInterfaccia(Consultazione);
     m_dataLavoro = QDate::currentDate();
-    session::CaricaPosizioneFinestra(this, m_session->GetNumUser(), m_sitFinestra, m_dm->CodiceProgetto,
+    session::CaricaPosizioneFinestra(this, m_session->GetNumUser(), m_sit.finestra, m_dm->CodiceProgetto,
                                      m_session->IBDatabase1);
     if (width() > 1366 || height() > 720)
         resize(std::min(width(), 1366), std::min(height(), 720));
@@ -379,18 +372,18 @@ void TIntScadForm::SettaPagina(int pagina)
         mostraScadenza();
 }
 
-void TIntScadForm::IntScad_SettaggioInterfaccia(int stato)
+void TIntScadForm::IntScad_SettaggioInterfaccia(StatoPagina stato)
 {
     m_statoViste = stato;
     FrameIntScadEdit1_1->AbilitaControlli(false);
     FrameIntScadEdit2_1->AbilitaControlli(false);
-    if (stato == 0) {
+    if (stato == Consultazione) {
         IntScad_Grid->setEnabled(true);
         FrameIntScadEdit1_1->AbilitaControlli(true);
         NotebookViste->setCurrentWidget(FrameIntScadEdit1_1);
     } else {
         IntScad_Grid->setEnabled(false);
-        if (stato == 1)
+        if (stato == Inserimento)
             FrameIntScadEdit2_1->SettaPerInserimento(m_idVista);
         else if (const CampoRiga r = RigaCorrente(IntScad_Grid))
             FrameIntScadEdit2_1->SettaPerEditazione(r);
@@ -400,12 +393,12 @@ void TIntScadForm::IntScad_SettaggioInterfaccia(int stato)
     IntScad_Grid->viewport()->update();
 }
 
-void TIntScadForm::EditaScad_SettaggioInterfaccia(int stato)
+void TIntScadForm::EditaScad_SettaggioInterfaccia(StatoPagina stato)
 {
     m_statoSessione = stato;
     FrameEditaScadEdit1_1->AbilitaControlli(false);
     FrameEditaScadEdit2_1->AbilitaControlli(false);
-    if (stato == 0) {
+    if (stato == Consultazione) {
         EditaScad_Grid->setEnabled(true);
         FrameEditaScadEdit1_1->AbilitaControlli(true);
         NotebookSessione->setCurrentWidget(FrameEditaScadEdit1_1);
@@ -448,21 +441,11 @@ bool TIntScadForm::chiediTitolo(const QString &caption, QString &titolo, bool st
     for (;;) {
         if (!ui::input(caption, QStringLiteral("Inserire il titolo"), titolo))
             return false;
-        if (titolo.isEmpty()) {
-            ui::warning(QStringLiteral("Attenzione: è necessario inserire un titolo"));
-            continue;
-        }
-        if (titolo.size() > 40) {
-            ui::warning(QStringLiteral("Attenzione: il titolo inserito è troppo lungo (max 40 car.)"));
-            continue;
-        }
-        int32_t esistente = 0;
-        if (storico)
-            esistente = m_modo.fornitori() ? m_dm->IDStoScaForT(titolo) : m_dm->IDStoScaCliT(titolo);
-        else
-            esistente = m_modo.fornitori() ? m_dm->IDIntScaF(titolo) : m_dm->IDIntScaC(titolo);
-        if (esistente != 0) {
-            ui::warning(QStringLiteral("Attenzione: il titolo inserito è già stato usato"));
+        schedule::ModoScadenze modo = m_modo;
+        modo.storico = storico;
+        const QString rifiuto = schedule::VisteScadenze(m_session->IBDatabase1, modo).RifiutoTitolo(titolo);
+        if (!rifiuto.isEmpty()) {
+            ui::warning(rifiuto);
             continue;
         }
         return true;
@@ -482,7 +465,7 @@ void TIntScadForm::Nuovo()
         ui::error(QStringLiteral("Errore interno durante l'inserimento della nuova interrogazione:\r") + e.message());
         return;
     }
-    IntScad_SettaggioInterfaccia(1);
+    IntScad_SettaggioInterfaccia(Inserimento);
 }
 
 void TIntScadForm::Edit()
@@ -501,7 +484,7 @@ void TIntScadForm::Edit()
         return;
     }
     IntScad_Aggiorna();
-    IntScad_SettaggioInterfaccia(2);
+    IntScad_SettaggioInterfaccia(Modifica);
 }
 
 bool TIntScadForm::IntScad_Memorizzazione()
@@ -513,10 +496,10 @@ bool TIntScadForm::IntScad_Memorizzazione()
         memorizzata = FrameIntScadEdit2_1->Memorizza(m_idVista, m_statoViste);
     } catch (const std::exception &e) {
         ui::error(QString::fromStdString(e.what()));
-        if (m_statoViste == 1) {
+        if (m_statoViste == Inserimento) {
             // The placeholder is gone: the view is cancelled.
             rilasciaVista();
-            IntScad_SettaggioInterfaccia(0);
+            IntScad_SettaggioInterfaccia(Consultazione);
             ui::guard([this] { IntScad_Aggiorna(); });
         }
         return false;
@@ -532,14 +515,14 @@ bool TIntScadForm::IntScad_Memorizzazione()
         Posiziona(IntScad_Grid, QStringLiteral("ID"), m_idVista);
     }
     mostraVista();
-    IntScad_SettaggioInterfaccia(0);
+    IntScad_SettaggioInterfaccia(Consultazione);
     return true;
 }
 
 void TIntScadForm::Annulla()
 {
     rilasciaVista();
-    if (m_statoViste == 1) {
+    if (m_statoViste == Inserimento) {
         try {
             schedule::VisteScadenze(m_session->IBDatabase1, m_modo).Elimina(m_idVista);
         } catch (const db::Error &e) {
@@ -547,7 +530,7 @@ void TIntScadForm::Annulla()
                       + QStringLiteral("\r\rcancellare manualmente il record con ID ") + QString::number(m_idVista));
         }
     }
-    IntScad_SettaggioInterfaccia(0);
+    IntScad_SettaggioInterfaccia(Consultazione);
     IntScad_Aggiorna();
 }
 
@@ -664,7 +647,7 @@ void TIntScadForm::EditaScadenze()
     TComunicazioneForm avviso(this, QStringLiteral("Caricamento scadenze"), false);
     avviso.show();
     QApplication::processEvents();
-    const auto esito = m_sessioni->Apri(v, m_session->GetNumUser(), m_sitSessione);
+    const auto esito = m_sessioni->Apri(v, m_session->GetNumUser(), m_sit.sessione);
     avviso.close();
     switch (esito.esito) {
     case schedule::SessioniScadenze::Apertura::Aperta:
@@ -688,7 +671,7 @@ void TIntScadForm::EditaScadenze()
     m_sessione = esito.sessione;
     m_modificata = false;
     ui::guard([this] { CheckGiroCassaEffetti(); });
-    EditaScad_SettaggioInterfaccia(0);
+    EditaScad_SettaggioInterfaccia(Consultazione);
     SettaPagina(1);
 }
 
@@ -726,7 +709,7 @@ void TIntScadForm::ChiudiSessione()
     EditaScad_Query->close();
     m_sessione = 0;
     SettaPagina(0);
-    IntScad_SettaggioInterfaccia(0);
+    IntScad_SettaggioInterfaccia(Consultazione);
     if (m_insoluti) {
         m_chiusura = true;
         close();
@@ -743,7 +726,7 @@ void TIntScadForm::EditScadenza()
         return;
     }
     m_codiceScadenza = r(QStringLiteral("CODICEINTERNO")).toString();
-    EditaScad_SettaggioInterfaccia(2);
+    EditaScad_SettaggioInterfaccia(Modifica);
 }
 
 void TIntScadForm::RiapriSessione(const QVariant &codiceInterno)
@@ -775,11 +758,11 @@ bool TIntScadForm::EditaScad_Memorizzazione()
     if (!memorizzata)
         return false;
     RiapriSessione(m_codiceScadenza);
-    EditaScad_SettaggioInterfaccia(0);
+    EditaScad_SettaggioInterfaccia(Consultazione);
     return true;
 }
 
-void TIntScadForm::AnnullaScadenza() { EditaScad_SettaggioInterfaccia(0); }
+void TIntScadForm::AnnullaScadenza() { EditaScad_SettaggioInterfaccia(Consultazione); }
 
 // --- closing ------------------------------------------------------------------------
 
@@ -797,7 +780,7 @@ void TIntScadForm::closeEvent(QCloseEvent *e)
             e->ignore();
             return;
         }
-        if (m_statoViste != 0 || m_statoSessione != 0) {
+        if (m_statoViste != Consultazione || m_statoSessione != Consultazione) {
             ui::warning(QStringLiteral("Memorizzare o annullare le modifiche in corso prima di chiudere la finestra"));
             e->ignore();
             return;
@@ -805,7 +788,7 @@ void TIntScadForm::closeEvent(QCloseEvent *e)
     }
     ui::guard([this] {
         if (m_dm->Connesso())
-            session::SalvaPosizioneFinestra(this, m_session->GetNumUser(), m_sitFinestra, m_dm->CodiceProgetto,
+            session::SalvaPosizioneFinestra(this, m_session->GetNumUser(), m_sit.finestra, m_dm->CodiceProgetto,
                                             m_session->IBDatabase1);
     });
     IntScad_Query->close();
@@ -823,29 +806,13 @@ void TIntScadForm::Raggruppa()
         ui::warning(QStringLiteral("Nessuna scadenza selezionata"));
         return;
     }
-    if (r(QStringLiteral("TIPODOC")).toInt() == 1) {
-        ui::warning(QStringLiteral("Non è possibile effettuare il raggruppamento a partire dalla scadenza di una nota "
-                                   "credito"));
+    const int32_t partenza = r(QStringLiteral("CODICEINTERNO")).toInt();
+    const QString rifiuto = m_dm->RifiutoPartenzaRaggruppamento(int32_t(m_sessione), partenza);
+    if (!rifiuto.isEmpty()) {
+        ui::warning(rifiuto);
         return;
     }
-    if (r(QStringLiteral("RAGGRUPPATO")).toInt() == 1) {
-        ui::warning(QStringLiteral("La scadenza corrente è già raggruppata"));
-        return;
-    }
-    if (r(QStringLiteral("CODICEINTRAGGRUPP")).toLongLong() < 0) {
-        ui::warning(QStringLiteral("La scadenza corrente è già un raggruppamento"));
-        return;
-    }
-    // The group's head would ask again for what the start has already been
-    // asked or paid: the start is held to the members' states.
-    if (r(QStringLiteral("EMESSARICHIESTAPAGAMENTO")).toInt() != 0 || r(QStringLiteral("PAGATO")).toInt() != 0 ||
-        r(QStringLiteral("CONTABILIZZATO")).toInt() != 0) {
-        ui::warning(QStringLiteral("Non è possibile effettuare il raggruppamento a partire da una scadenza emessa, "
-                                   "pagata o contabilizzata"));
-        return;
-    }
-    m_codiceScadenza = r(QStringLiteral("CODICEINTERNO")).toString();
-    const int32_t partenza = m_codiceScadenza.toInt();
+    m_codiceScadenza = QString::number(partenza);
     schedule::ArrayOfInteger compatibili;
     m_dm->TrovaScadenzeRaggruppabili(int32_t(m_sessione), partenza, compatibili);
     if (compatibili.empty()) {

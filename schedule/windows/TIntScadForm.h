@@ -12,6 +12,7 @@
 
 #include "schedule/RecordScadenze.h"
 #include "schedule/SessioniScadenze.h"
+#include "schedule/Situazioni.h"
 #include "schedule/windows/CampoRiga.h"
 #include "schedule/windows/TEditaScadEdit1Frame.h"
 #include "schedule/windows/TEditaScadEdit2Frame.h"
@@ -63,16 +64,17 @@ public:
     // The user and the grid situation of the editing session's grid, whose
     // stored sort every session this browser opens puts back on the row number.
     int UtenteSessione() const;
-    int SituazioneGrigliaSessione() const { return m_sitSessione; }
+    int SituazioneGrigliaSessione() const { return m_sit.sessione; }
 
     // Unpaid-items mode: the list holds only the view `id`.
     void IntScad_InterrogaPerInsoluti(const QString &id);
     void SettaPagina(int pagina);
     int Pagina() const;
-    void IntScad_SettaggioInterfaccia(int stato);
-    void EditaScad_SettaggioInterfaccia(int stato);
-    int StatoViste() const { return m_statoViste; }
-    int StatoSessione() const { return m_statoSessione; }
+    void IntScad_SettaggioInterfaccia(StatoPagina stato);
+    // The session page has no insert state.
+    void EditaScad_SettaggioInterfaccia(StatoPagina stato);
+    StatoPagina StatoViste() const { return m_statoViste; }
+    StatoPagina StatoSessione() const { return m_statoSessione; }
     void IntScad_Aggiorna();
     // The view of the current row; false when the list is empty.
     bool VistaCorrente(schedule::VistaScadenze &vista) const;
@@ -161,8 +163,8 @@ private:
     std::unique_ptr<schedule::StatiSessione> m_stati;
     // The two lists read committed data in transactions of their own.
     std::unique_ptr<db::Transaction> m_lettura, m_letturaSessione;
-    int m_sitFinestra = 0, m_sitViste = 0, m_sitSessione = 0;
-    int m_statoViste = 0, m_statoSessione = 0;
+    SituazioniBrowser m_sit = SituazioniClienti;
+    StatoPagina m_statoViste = Consultazione, m_statoSessione = Consultazione;
     qint64 m_idVista = 0;
     qint64 m_sessione = 0;
     QString m_codiceScadenza;

@@ -66,10 +66,12 @@ void TRaggruppForm::OkClick()
         ui::warning(QStringLiteral("Per il raggruppamento è necessario selezionare più di una scadenza"));
         return;
     }
-    Importo somma;
-    for (int r = 0; r < GridAnteprima->rowCount(); ++r)
-        if (Selezionate.contains(chiave(r)))
-            somma += Importo::fromDouble(GridAnteprima->item(r, 5)->data(Qt::UserRole).toDouble());
+    // The selected rows alone, as the session holds them: the start counts
+    // only when selected.
+    schedule::ArrayOfInteger scelte;
+    for (const QString &k : Selezionate)
+        scelte.push_back(k.toInt());
+    const Importo somma = m_dm->ImportiRaggruppamenti(m_sessione, {scelte}).front();
     if (somma < Importo::fromCents(1)) {
         ui::warning(QStringLiteral("Il raggruppamento deve produrre un importo maggiore di 0.\rL'importo attualmente "
                                    "risultante è ")

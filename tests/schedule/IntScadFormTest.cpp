@@ -126,13 +126,13 @@ TEST_F(IntScadFormTest, ViewsAreCreatedEditedAndRefusedByTheirChecks)
     script.expectMessage("il titolo inserito è già stato usato");
     script.expectInput({"Scadenze d'aprile"});
     w.Nuovo();
-    ASSERT_EQ(w.StatoViste(), 1);
+    ASSERT_EQ(w.StatoViste(), schedule::Inserimento);
     auto *e = w.FrameIntScadEdit2_1;
     EXPECT_EQ(e->EditTitolo->text(), "Scadenze d'aprile");
     e->EditCodiceCliFor->setText("NONCE");
     script.expectMessage("Attenzione: il cliente impostato non esiste");
     EXPECT_FALSE(w.IntScad_Memorizzazione());
-    EXPECT_EQ(w.StatoViste(), 1);
+    EXPECT_EQ(w.StatoViste(), schedule::Inserimento);
     e->EditCodiceCliFor->setText("C001");
     e->EditCodiceBanca->setText("abc");
     script.expectMessage("Attenzione: impostare un codice valido per Banca");
@@ -145,7 +145,7 @@ TEST_F(IntScadFormTest, ViewsAreCreatedEditedAndRefusedByTheirChecks)
     e->RadioTipoReport->setValore(3); // "Totali": the order is fixed
     EXPECT_FALSE(e->RadioOrdinamento->gruppo->isEnabled());
     ASSERT_TRUE(w.IntScad_Memorizzazione());
-    EXPECT_EQ(w.StatoViste(), 0);
+    EXPECT_EQ(w.StatoViste(), schedule::Consultazione);
     EXPECT_EQ(righe(w.IntScad_Query), prima + 1);
     const QVariant id = scalar("SELECT ID FROM INTSCAC WHERE TITOLO='Scadenze d''aprile'");
     EXPECT_EQ(scalar("SELECT CODICECLIFOR FROM INTSCAC WHERE ID=?", {id}).toString(), "C001");
@@ -157,12 +157,12 @@ TEST_F(IntScadFormTest, ViewsAreCreatedEditedAndRefusedByTheirChecks)
     ASSERT_TRUE(w.Posiziona(w.IntScad_Grid, "ID", id));
     script.expectMessage("è in uso da parte di un altro utente");
     w.Edit();
-    EXPECT_EQ(w.StatoViste(), 0);
+    EXPECT_EQ(w.StatoViste(), schedule::Consultazione);
     scadAltro().CheckLockIntScaC(QString(), false);
 
     // Edited under its own title: accepted; the lock holds until the store.
     w.Edit();
-    ASSERT_EQ(w.StatoViste(), 2);
+    ASSERT_EQ(w.StatoViste(), schedule::Modifica);
     EXPECT_FALSE(scadAltro().CheckLockIntScaC(id.toString(), true));
     e->EditCodiceCliFor->setText("C002");
     ASSERT_TRUE(w.IntScad_Memorizzazione());
@@ -190,7 +190,7 @@ TEST_F(IntScadFormTest, TheViewsPartyCodeTakesWhatACodeHolds)
     schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
     script.expectInput({"Scadenze di maggio"});
     w.Nuovo();
-    ASSERT_EQ(w.StatoViste(), 1);
+    ASSERT_EQ(w.StatoViste(), schedule::Inserimento);
     auto *e = w.FrameIntScadEdit2_1;
     e->EditCodiceCliFor->selectAll();
     e->EditCodiceCliFor->insert(QString(25, QLatin1Char('9'))); // typed or pasted
@@ -200,7 +200,7 @@ TEST_F(IntScadFormTest, TheViewsPartyCodeTakesWhatACodeHolds)
     EXPECT_TRUE(qt::attendiFinche([&] { return e->EditRagSoc->text().isEmpty(); }));
     script.expectMessage("Attenzione: il cliente impostato non esiste");
     EXPECT_FALSE(w.IntScad_Memorizzazione());
-    EXPECT_EQ(w.StatoViste(), 1);
+    EXPECT_EQ(w.StatoViste(), schedule::Inserimento);
     w.Annulla();
     EXPECT_UI_CLEAN(script);
 }
@@ -235,7 +235,7 @@ TEST_F(IntScadFormTest, TabInTheViewEditorWalksTheTypedFieldsInOrder)
     w.show();
     script.expectInput({"Scadenze di maggio"});
     w.Nuovo();
-    ASSERT_EQ(w.StatoViste(), 1);
+    ASSERT_EQ(w.StatoViste(), schedule::Inserimento);
     auto *e = w.FrameIntScadEdit2_1;
     QApplication::processEvents();
     e->EditTitolo->setFocus();
@@ -277,7 +277,7 @@ TEST_F(IntScadFormTest, SessionStoresAnInstalmentKeepsTheLocksAndSavesOnClose)
 
     ASSERT_TRUE(w.Posiziona(w.EditaScad_Grid, "CODICEINTERNO", 6));
     w.EditScadenza();
-    ASSERT_EQ(w.StatoSessione(), 2);
+    ASSERT_EQ(w.StatoSessione(), schedule::Modifica);
     auto *e = w.FrameEditaScadEdit2_1;
     e->EditImportoRata->setText("1..2");
     script.expectMessage("Attenzione: impostare un numero decimale valido per Importo rata");
@@ -289,7 +289,7 @@ TEST_F(IntScadFormTest, SessionStoresAnInstalmentKeepsTheLocksAndSavesOnClose)
     e->EditCodiceNsBanca->setText("2");
     ASSERT_TRUE(w.EditaScad_Memorizzazione());
     w.SegnaModificata();
-    EXPECT_EQ(w.StatoSessione(), 0);
+    EXPECT_EQ(w.StatoSessione(), schedule::Consultazione);
     EXPECT_DOUBLE_EQ(scalar("SELECT IMPORTORATA FROM EDITASCA WHERE CODICEINTERNO=6").toDouble(), 650.5);
     EXPECT_EQ(db::toImporto(scalar("SELECT IMPORTODOCUMENTO FROM EDITASCA WHERE CODICEINTERNO=6")),
               platform::Importo::fromCents(123456));
@@ -320,7 +320,7 @@ TEST_F(IntScadFormTest, ASessionInstalmentsNoteTakesWhatTheNotesColumnHolds)
     w.EditaScadenze();
     ASSERT_TRUE(w.Posiziona(w.EditaScad_Grid, "CODICEINTERNO", 6));
     w.EditScadenza();
-    ASSERT_EQ(w.StatoSessione(), 2);
+    ASSERT_EQ(w.StatoSessione(), schedule::Modifica);
     auto *e = w.FrameEditaScadEdit2_1;
     const QString lunga = QStringLiteral("Sollecitare ") + QString(1995, QLatin1Char('x'));
     e->MemoNote->selectAll();
@@ -346,7 +346,7 @@ TEST_F(IntScadFormTest, SessionInstalmentEditorOpensTheIbanDialog)
     w.EditaScadenze();
     ASSERT_TRUE(w.Posiziona(w.EditaScad_Grid, "CODICEINTERNO", 6));
     w.EditScadenza();
-    ASSERT_EQ(w.StatoSessione(), 2);
+    ASSERT_EQ(w.StatoSessione(), schedule::Modifica);
     auto *e = w.FrameEditaScadEdit2_1;
     ASSERT_EQ(e->findChild<QPushButton *>("ButtonIBAN"), e->ButtonIBAN);
     EXPECT_EQ(e->ButtonIBAN->text(), "IBAN");
@@ -411,7 +411,7 @@ TEST_F(IntScadFormTest, SessionInstalmentEditorChecksAFieldOnLeavingIt)
     w.EditaScadenze();
     ASSERT_TRUE(w.Posiziona(w.EditaScad_Grid, "CODICEINTERNO", 6));
     w.EditScadenza();
-    ASSERT_EQ(w.StatoSessione(), 2);
+    ASSERT_EQ(w.StatoSessione(), schedule::Modifica);
     auto *e = w.FrameEditaScadEdit2_1;
 
     e->ComboTipoPagamento->setCurrentIndex(-1);
@@ -516,7 +516,7 @@ TEST_F(IntScadFormTest, InstalmentEditorShowsTheIbanWhole)
     w.RiapriSessione(6);
     ASSERT_TRUE(w.Posiziona(w.EditaScad_Grid, "CODICEINTERNO", 6));
     w.EditScadenza();
-    ASSERT_EQ(w.StatoSessione(), 2);
+    ASSERT_EQ(w.StatoSessione(), schedule::Modifica);
     QApplication::processEvents();
     ASSERT_LE(w.width(), 1366);
     QLineEdit *iban = w.FrameEditaScadEdit2_1->EditIBAN;
@@ -540,7 +540,7 @@ TEST_F(IntScadFormTest, TabInTheInstalmentEditorWalksItsFieldsAndLeavesTheNotes)
     w.EditaScadenze();
     ASSERT_TRUE(w.Posiziona(w.EditaScad_Grid, "CODICEINTERNO", 6));
     w.EditScadenza();
-    ASSERT_EQ(w.StatoSessione(), 2);
+    ASSERT_EQ(w.StatoSessione(), schedule::Modifica);
     auto *e = w.FrameEditaScadEdit2_1;
     w.activateWindow();
     QApplication::setActiveWindow(&w);
@@ -742,6 +742,37 @@ TEST_F(IntScadFormTest, GroupingFromTheSessionPage)
     script.expectMessage("procedere con l'aggiornamento?", ui::No);
     w.ChiudiSessione();
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE CODICEINTRAGGRUPP<0").toInt(), 0);
+}
+
+TEST_F(IntScadFormTest, AGroupWhoseSelectedRowsDoNotAddUpAboveZeroIsRefusedWithTheirSum)
+{
+    // Instalment 7 (C003, 31/12, 491.29) and a credit note like it of
+    // 500.00: the sum counts the selected rows only.
+    sql("INSERT INTO SCADCLI (CODICEINTERNO, DATADOCUMENTO, NUMERODOCUMENTO, LINEADOCUMENTO, NUMERORATA, "
+        "TOTALERATE, CODICEPERSONA, DATASCADENZA, IMPORTORATA, PAGATO, TIPODOC) VALUES (GEN_ID(CODICEINTERNOSCADCLICOUNTER, "
+        "1), '2026-11-20', 'NC9', 'NO LINEA', 1, 1, 'C003', '2026-12-31', 500, 0, 1)");
+    schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
+    ASSERT_TRUE(w.Posiziona(w.IntScad_Grid, "ID", 11));
+    script.expectMessage("Trovate 5 scadenze", ui::Yes);
+    w.EditaScadenze();
+    ASSERT_TRUE(w.Posiziona(w.EditaScad_Grid, "CODICEINTERNO", 7));
+    script.expectModal("TRaggruppForm", [&](QDialog *d) {
+        auto *f = static_cast<schedule::TRaggruppForm *>(d);
+        EXPECT_EQ(f->GridAnteprima->rowCount(), 2);
+        f->Alterna(0);
+        f->Alterna(1);
+        script.expectMessage(QString::fromUtf8("Il raggruppamento deve produrre un importo maggiore di 0.\rL'importo "
+                                               "attualmente risultante è -8,71"));
+        f->OkClick();
+        return f->result();
+    });
+    w.Raggruppa();
+    EXPECT_FALSE(w.SessioneModificata());
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM EDITASCA WHERE CODICESESSIONE=? AND COALESCE(CODICEINTRAGGRUPP,0)<>0",
+                     {w.CodiceSessione()})
+                  .toInt(),
+              0);
+    w.ChiudiSessione();
 }
 
 TEST_F(IntScadFormTest, GroupingNeverStartsFromAnInstalmentAlreadyCollected)

@@ -128,7 +128,7 @@ TEST_F(IntScadModiTest, InstalmentEditorRefusals)
         c.imposta();
         script.expectMessage(QString::fromUtf8(c.messaggio));
         EXPECT_FALSE(w.EditaScad_Memorizzazione()) << c.messaggio;
-        EXPECT_EQ(w.StatoSessione(), 2);
+        EXPECT_EQ(w.StatoSessione(), schedule::Modifica);
     }
     // Unchecking "Raggruppato" with a grouping code asks to empty it.
     e->RadioPagato->setValore(0);

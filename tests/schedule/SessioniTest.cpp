@@ -10,6 +10,7 @@
 #include "schedule/TScritturaScadenze.h"
 #include "schedule/ScritturaSessione.h"
 #include "schedule/SessioniScadenze.h"
+#include "schedule/VisteScadenze.h"
 
 using namespace schedule;
 
@@ -653,6 +654,114 @@ TEST_F(SessioniTest, AGroupIsRefusedWhenAnyOfItsRowsIsIssuedPaidUnpaidOrPosted)
     // Open again: the group forms.
     EXPECT_GT(scad->RaggruppaScadenze(0, sess, partenza, {membro}), 0);
     s.BloccaScadenze(aperta.sessione, false);
+}
+
+TEST_F(SessioniTest, AGroupStartsOnlyFromAnOpenInvoiceInstalmentOutsideAnyGroup)
+{
+    const int partenza = scadenza("C001", D(2026, 5, 31), 100);
+    SessioniScadenze s(*scad, {0, false});
+    const auto aperta = s.Apri(vista(1));
+    ASSERT_EQ(aperta.esito, SessioniScadenze::Apertura::Aperta);
+    const int32_t sess = int32_t(aperta.sessione);
+    const QString emessa = QStringLiteral("Non è possibile effettuare il raggruppamento a partire da una scadenza "
+                                          "emessa, pagata o contabilizzata");
+    // The session's row as the grouping reads it (nulls count as 0).
+    const struct {
+        const char *impostazione;
+        QString rifiuto;
+    } casi[] = {
+        {"TIPODOC=NULL, PAGATO=NULL, RAGGRUPPATO=NULL, CODICEINTRAGGRUPP=NULL", QString()},
+        {"TIPODOC=0, PAGATO=0, CODICEINTRAGGRUPP=0", QString()},
+        {"TIPODOC=1", QStringLiteral("Non è possibile effettuare il raggruppamento a partire dalla scadenza di una "
+                                     "nota credito")},
+        {"TIPODOC=1, PAGATO=1", QStringLiteral("Non è possibile effettuare il raggruppamento a partire dalla "
+                                               "scadenza di una nota credito")},
+        {"RAGGRUPPATO=1, CODICEINTRAGGRUPP=7", QStringLiteral("La scadenza corrente è già raggruppata")},
+        {"CODICEINTRAGGRUPP=-7", QStringLiteral("La scadenza corrente è già un raggruppamento")},
+        {"EMESSARICHIESTAPAGAMENTO=1", emessa},
+        {"PAGATO=1", emessa},
+        {"PAGATO=2", emessa},
+        {"PAGATO=3", emessa},
+        {"CONTABILIZZATO=1", emessa},
+    };
+    for (const auto &c : casi) {
+        SCOPED_TRACE(c.impostazione);
+        sql("UPDATE EDITASCA SET TIPODOC=0, EMESSARICHIESTAPAGAMENTO=0, PAGATO=0, CONTABILIZZATO=0, RAGGRUPPATO=0, "
+            "CODICEINTRAGGRUPP=0 WHERE CODICESESSIONE=?",
+            {sess});
+        sql(QStringLiteral("UPDATE EDITASCA SET %1 WHERE CODICESESSIONE=? AND CODICEINTERNO=?")
+                .arg(QLatin1String(c.impostazione)),
+            {sess, partenza});
+        EXPECT_EQ(scad->RifiutoPartenzaRaggruppamento(sess, partenza), c.rifiuto);
+    }
+    // An instalment the session does not hold is left to the grouping.
+    EXPECT_EQ(scad->RifiutoPartenzaRaggruppamento(sess, partenza + 1000), QString());
+    EXPECT_EQ(scad->RifiutoPartenzaRaggruppamento(sess + 1, partenza), QString());
+    s.BloccaScadenze(aperta.sessione, false);
+}
+
+TEST_F(SessioniTest, AGroupsAmountIsTheSignedSumOfItsInstalmentsInTheSession)
+{
+    const QDate scad1 = D(2026, 5, 31);
+    const int ft100 = scadenza("C001", scad1, 100, 0, 0, "31");
+    const int nc30 = scadenza("C001", scad1, 30, 0, 1, "32");
+    const int nc100 = scadenza("C001", scad1, 100, 0, 1, "33");
+    const int ftNulla = scadenza("C001", scad1, 0.01, 0, 0, "34");
+    sql("UPDATE SCADCLI SET TIPODOC=NULL WHERE CODICEINTERNO=?", {ftNulla});
+    SessioniScadenze s(*scad, {0, false});
+    const auto aperta = s.Apri(vista(1));
+    ASSERT_EQ(aperta.esito, SessioniScadenze::Apertura::Aperta);
+    const int32_t sess = int32_t(aperta.sessione);
+    const struct {
+        ArrayOfInteger chiavi;
+        Importo somma;
+    } casi[] = {
+        {{ft100, nc30}, Importo::fromInt(70)},
+        {{nc30}, Importo::fromInt(-30)},
+        {{ft100, nc100}, Importo()},
+        {{nc100, ftNulla}, Importo::fromCents(-9999)},
+        {{ftNulla}, Importo::fromCents(1)},
+        // Keys the session does not hold add nothing.
+        {{ft100, 99999}, Importo::fromInt(100)},
+        {{99999}, Importo()},
+    };
+    std::vector<ArrayOfInteger> gruppi;
+    for (const auto &c : casi)
+        gruppi.push_back(c.chiavi);
+    const std::vector<Importo> somme = scad->ImportiRaggruppamenti(sess, gruppi);
+    ASSERT_EQ(somme.size(), gruppi.size());
+    for (size_t i = 0; i < somme.size(); ++i)
+        EXPECT_EQ(somme[i], casi[i].somma) << "case " << i;
+    s.BloccaScadenze(aperta.sessione, false);
+}
+
+TEST_F(SessioniTest, ATitleIsRefusedWhenEmptyTooLongOrUsedByAHeaderOfTheSameTable)
+{
+    // A customer history header titled with an apostrophe, from the demo's
+    // view 11 ("Scadenze clienti da incassare").
+    SessioniScadenze(*scad, {0, false}).Storicizza(vista(11), QStringLiteral("Storico d'aprile"));
+    const ModoScadenze clienti{0, false}, storicoClienti{0, true}, storicoFornitori{1, true};
+    const QString usato = QStringLiteral("Attenzione: il titolo inserito è già stato usato");
+    const struct {
+        ModoScadenze modo;
+        QString titolo;
+        QString rifiuto;
+    } casi[] = {
+        {storicoClienti, QString(), QStringLiteral("Attenzione: è necessario inserire un titolo")},
+        {storicoClienti, QString(41, QLatin1Char('x')),
+         QStringLiteral("Attenzione: il titolo inserito è troppo lungo (max 40 car.)")},
+        {storicoClienti, QString(40, QLatin1Char('x')), QString()},
+        {storicoClienti, QStringLiteral("Storico d'aprile"), usato},
+        {storicoClienti, QStringLiteral("Storico d'Aprile"), QString()},
+        {storicoFornitori, QStringLiteral("Storico d'aprile"), QString()},
+        {clienti, QStringLiteral("Storico d'aprile"), QString()},
+        {clienti, QStringLiteral("Scadenze clienti da incassare"), usato},
+        {storicoClienti, QStringLiteral("Scadenze clienti da incassare"), QString()},
+    };
+    for (const auto &c : casi) {
+        SCOPED_TRACE(c.modo.tabellaViste().toStdString() + " " + c.titolo.toStdString());
+        EXPECT_EQ(VisteScadenze(sessione->IBDatabase1, c.modo).RifiutoTitolo(c.titolo), c.rifiuto);
+    }
 }
 
 } // namespace

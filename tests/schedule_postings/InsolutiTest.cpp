@@ -11,6 +11,7 @@
 #include "schedule/windows/ContPagInsForm.h"
 #include "schedule/windows/ContabInsolutForm.h"
 #include "schedule/Insoluti.h"
+#include "schedule/SessioniScadenze.h"
 #include "schedule/windows/TIntScadForm.h"
 
 #include <QLineEdit>
@@ -173,6 +174,57 @@ TEST_F(InsolutiTest, AMastroOrAContoIsNoAccountToPostOn)
     }
     schedule::ConfigInsoluto config;
     EXPECT_EQ(schedule::ControllaConfigInsoluto(sessione->IBDatabase1, s, 5, config), "");
+}
+
+// The unpaid bill and its payment are posted by what the session holds of
+// the instalment (5: RiBa terms, our bank 1).
+TEST_F(InsolutiTest, ThePostingsOfAnUnpaidBillAreRefusedByTheInstalmentsStateInTheSession)
+{
+    schedule::SessioniScadenze sessioni(*scad, {0, false});
+    schedule::VistaScadenze tutte;
+    tutte.id = 11;
+    tutte.selezione = 4;
+    tutte.selezione1 = 2;
+    const auto aperta = sessioni.Apri(tutte);
+    ASSERT_EQ(aperta.esito, schedule::SessioniScadenze::Apertura::Aperta);
+    const qint64 s = aperta.sessione;
+    const QString senzaPagamento = QStringLiteral("La scadenza selezionata non ha un pagamento assegnato");
+    const struct {
+        bool pagamento;
+        const char *impostazione;
+        QString rifiuto;
+    } casi[] = {
+        {false, "PAGATO=NULL", QStringLiteral("La scadenza selezionata non risulta insoluta")},
+        {false, "PAGATO=3", QStringLiteral("La scadenza selezionata non risulta insoluta")},
+        {false, "PAGATO=2", QString()},
+        {false, "PAGATO=2, CONTABILIZZATO_INS=1",
+         QStringLiteral("La scadenza selezionata ha già l'insoluto contabilizzato")},
+        {false, "PAGATO=2, CONTABILIZZATO_PAGINS=1", QString()},
+        {false, "PAGATO=2, CODICEPAGAMENTO=NULL", senzaPagamento},
+        {false, "PAGATO=2, CODICENSBANCA=NULL", QStringLiteral("La scadenza selezionata non ha la ns. banca impostata")},
+        {true, "PAGATO=2", QStringLiteral("Per la scadenza selezionata non risulta pagato l'insoluto")},
+        {true, "PAGATO=3", QString()},
+        {true, "PAGATO=3, CONTABILIZZATO_INS=1", QString()},
+        {true, "PAGATO=3, CONTABILIZZATO_PAGINS=1",
+         QStringLiteral("La scadenza selezionata ha già il pagamento dell'insoluto contabilizzato")},
+        {true, "PAGATO=3, CODICEPAGAMENTO=NULL", senzaPagamento},
+        // The payment needs no bank.
+        {true, "PAGATO=3, CODICENSBANCA=NULL", QString()},
+    };
+    for (const auto &c : casi) {
+        SCOPED_TRACE(std::string(c.pagamento ? "payment " : "unpaid ") + c.impostazione);
+        sql("UPDATE EDITASCA SET PAGATO=0, CONTABILIZZATO_INS=0, CONTABILIZZATO_PAGINS=0, CODICEPAGAMENTO=3, "
+            "CODICENSBANCA=1 WHERE CODICESESSIONE=? AND CODICEINTERNO=5",
+            {s});
+        sql(QStringLiteral("UPDATE EDITASCA SET %1 WHERE CODICESESSIONE=? AND CODICEINTERNO=5")
+                .arg(QLatin1String(c.impostazione)),
+            {s});
+        EXPECT_EQ(schedule::RifiutoStatoInsoluto(sessione->IBDatabase1, s, 5, c.pagamento), c.rifiuto);
+    }
+    // An instalment the session does not hold is left to the configuration's
+    // check ("Nessuna scadenza selezionata").
+    EXPECT_EQ(schedule::RifiutoStatoInsoluto(sessione->IBDatabase1, s, 9999, false), QString());
+    sessioni.BloccaScadenze(s, false);
 }
 
 TEST_F(InsolutiTest, TheSessionHoldsTheUnpaidBillThroughTheWrite)

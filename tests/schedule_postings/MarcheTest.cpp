@@ -9,6 +9,7 @@
 #include "framework/grid/TQXVGrid.h"
 #include "platform/core/Formats.h"
 #include "schedule/windows/TIntScadForm.h"
+#include "schedule/SessioniScadenze.h"
 #include "schedule/StatiSessione.h"
 
 #include <QPushButton>
@@ -62,6 +63,55 @@ protected:
         ASSERT_EQ(w.Pagina(), 1);
     }
 };
+
+// What the session holds of the instalment decides, not what a grid shows:
+// instalment 5 has RiBa terms (3), 6 cash terms (1).
+TEST_F(MarcheTest, AMarkIsRefusedByTheInstalmentsStateAndTermsInTheSession)
+{
+    schedule::SessioniScadenze s(*scad, {0, false});
+    schedule::VistaScadenze tutte;
+    tutte.id = 11;
+    tutte.selezione = 4;
+    tutte.selezione1 = 2;
+    const auto aperta = s.Apri(tutte);
+    ASSERT_EQ(aperta.esito, schedule::SessioniScadenze::Apertura::Aperta);
+    const qint64 sess = aperta.sessione;
+    schedule::StatiSessione stati(*scad, {0, false});
+    const QString riba = QStringLiteral("La scadenza selezionata ha il pagamento \"%1\" che non è di tipo Riba (MP12)");
+    const struct {
+        Segno segno;
+        qint64 chiave;
+        const char *impostazione; // on the instalment, before
+        QString rifiuto;
+    } casi[] = {
+        {Segno::Insoluto, 5, "PAGATO=NULL", QString()},
+        {Segno::Insoluto, 5, "PAGATO=2", QStringLiteral("La scadenza selezionata risulta già insoluta")},
+        {Segno::Pagato, 5, "CONTABILIZZATO=1", QStringLiteral("La scadenza selezionata è già contabilizzata")},
+        {Segno::Pagato, 6, "PAGATO=0", QString()},
+        {Segno::Insoluto, 6, "PAGATO=0", riba.arg(1)},
+        {Segno::PagInsoluto, 6, "PAGATO=2", riba.arg(1)},
+        {Segno::PagInsoluto, 5, "PAGATO=3", QStringLiteral("Per la scadenza selezionata risulta già pagato l'insoluto")},
+        {Segno::PagInsoluto, 5, "CODICEPAGAMENTO=NULL",
+         QStringLiteral("La scadenza selezionata non ha un pagamento assegnato")},
+        {Segno::Insoluto, 5, "CODICEPAGAMENTO=99",
+         QStringLiteral("La scadenza selezionata ha il pagamento \"99\" che non risulta codificato")},
+        // The state is told before the terms.
+        {Segno::Insoluto, 6, "PAGATO=2", QStringLiteral("La scadenza selezionata risulta già insoluta")},
+    };
+    for (const auto &c : casi) {
+        SCOPED_TRACE(std::to_string(int(c.segno)) + " " + std::to_string(c.chiave) + " " + c.impostazione);
+        sql("UPDATE EDITASCA SET PAGATO=0, CONTABILIZZATO=0, CODICEPAGAMENTO=CASE CODICEINTERNO WHEN 5 THEN 3 ELSE 1 "
+            "END WHERE CODICESESSIONE=? AND CODICEINTERNO IN (5, 6)",
+            {sess});
+        sql(QStringLiteral("UPDATE EDITASCA SET %1 WHERE CODICESESSIONE=? AND CODICEINTERNO=?")
+                .arg(QLatin1String(c.impostazione)),
+            {sess, c.chiave});
+        EXPECT_EQ(stati.RifiutoSegno(sess, c.chiave, c.segno), c.rifiuto);
+    }
+    // An instalment the session does not hold is left to the mark.
+    EXPECT_EQ(stati.RifiutoSegno(sess, 9999, Segno::Insoluto), QString());
+    s.BloccaScadenze(sess, false);
+}
 
 TEST_F(MarcheTest, SingleMarksFollowTheTableAndAskFirst)
 {
