@@ -288,11 +288,20 @@ int SessioniScadenze::RimuoviAbbandonate(db::Database &archivio)
     {
         db::Transaction t(archivio, db::TransactionParams::readCommitted());
         t.start();
+        // The sessions of EDITASCA one by one along its key, not its rows
+        // (another user's session may have tens of thousands); the next one
+        // from the next code on (a bound "greater than" walks the whole
+        // session before it along the two-column key).
         db::Query q(archivio, &t,
-                    QStringLiteral("SELECT\n  CODICESESSIONE\nFROM\n  EDITASCABLOCCO\nUNION\nSELECT\n"
-                                   "  CODICESESSIONE\nFROM\n  EDITASCA"));
+                    QStringLiteral("EXECUTE BLOCK RETURNS (S INTEGER)\nAS\nBEGIN\n"
+                                   "  FOR SELECT CODICESESSIONE FROM EDITASCABLOCCO INTO :S DO\n    SUSPEND;\n"
+                                   "  S = (SELECT MIN(CODICESESSIONE) FROM EDITASCA);\n"
+                                   "  WHILE (S IS NOT NULL) DO\n  BEGIN\n    SUSPEND;\n"
+                                   "    S = (SELECT MIN(CODICESESSIONE) FROM EDITASCA WHERE CODICESESSIONE>=:S+1);\n"
+                                   "  END\nEND"));
         for (q.open(); !q.eof(); q.next())
-            sessioni << q.value(0).toLongLong();
+            if (!sessioni.contains(q.value(0).toLongLong()))
+                sessioni << q.value(0).toLongLong();
         q.close();
         t.rollback();
     }
