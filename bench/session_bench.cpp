@@ -29,7 +29,7 @@ const int kMarche = bench::scala(5000);
 
 // The writers' side, best of the rounds: marks with the look at the
 // sessions' rows, and the same updates alone.
-double gMarcheConSessioni = 1e9, gMarcheSole = 1e9;
+double gMarcheConSessioni = 1e9, gMarcheSole = 1e9, gPulizia = 1e9;
 
 // 50,000 instalments of 500 customers' invoices, due over two years.
 void scadenze(const QString &archivio)
@@ -141,6 +141,14 @@ double nostra(const QString &cartella, const QString &archivio)
         gMarcheSole = std::min(gMarcheSole, marche(archivio, false));
         gMarcheConSessioni = std::min(gMarcheConSessioni, marche(archivio, true));
     }
+    // What the browser's opening pays for the sessions' leftovers while
+    // this one is open (it stays).
+    for (int i = 0; i < 2; ++i) {
+        QElapsedTimer p;
+        p.start();
+        schedule::SessioniScadenze::RimuoviAbbandonate(dm.Archivio());
+        gPulizia = std::min(gPulizia, p.elapsed() / 1000.0);
+    }
     return secondi;
 }
 
@@ -184,5 +192,7 @@ int main(int argc, char **argv)
     std::printf("  writers' side: %d marks by key with the look at the sessions' rows %.3f s, the same updates "
                 "alone %.3f s (%.2f)\n",
                 kMarche, gMarcheConSessioni, gMarcheSole, gMarcheConSessioni / gMarcheSole);
+    std::printf("  browser's opening with the session open: look for sessions left by a killed program %.3f s\n",
+                gPulizia);
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "schedule/BlocchiSessioni.h"
 
+#include "platform/db/RigaEliminata.h"
 #include "platform/db/WriteScope.h"
 
 #include <QList>
@@ -41,15 +42,29 @@ QList<qint64> sessioni(db::Database &d, const QString &tabella, const QString &e
 
 const QString kTocca = QStringLiteral("UPDATE EDITASCABLOCCO SET\n  TABELLA=TABELLA\nWHERE\n  CODICESESSIONE=?");
 
+// One session's row touched: false when the row was deleted by the
+// session's reset while the touch waited for it (the session is over, and
+// holds nothing).
+bool toccaRiga(db::Query &q, qint64 sessione)
+{
+    q.bind(0, sessione);
+    try {
+        q.exec();
+    } catch (const db::Error &e) {
+        if (!db::rigaEliminata(e))
+            throw;
+        return false;
+    }
+    return true;
+}
+
 // Touches the sessions' rows in `t`: an open session's row is a lock
 // conflict (or a wait, as `t` says).
 void tocca(db::Transaction &t, const QList<qint64> &sessioni)
 {
     db::Query q(t.database(), &t, kTocca);
-    for (qint64 s : sessioni) {
-        q.bind(0, s);
-        q.exec();
-    }
+    for (qint64 s : sessioni)
+        toccaRiga(q, s);
 }
 
 // The transaction of a writer's touch: read committed, waiting as the
@@ -120,9 +135,8 @@ void BlocchiSessioni::RispettaScritte(db::Transaction &scrittura, const QString 
     tocco.start();
     db::Query u(d, &tocco, kTocca);
     for (qint64 s : altre) {
-        u.bind(0, s);
         try {
-            u.exec();
+            toccaRiga(u, s);
         } catch (const db::Error &e) {
             if (!e.isLockConflict() || !tenute)
                 throw;

@@ -4,10 +4,13 @@
 #include "platform/db/Database.h"
 #include "platform/db/WriteScope.h"
 #include "schedule/BlocchiSessioni.h"
+#include "schedule/PresenzaSessione.h"
 #include "schedule/ScritturaSessione.h"
 #include "schedule/TDataModuleScadPagF.h"
 #include "schedule/TScritturaScadenze.h"
 #include "schedule/VisteScadenze.h"
+
+#include <QList>
 
 namespace schedule {
 
@@ -245,10 +248,25 @@ qint64 SessioniScadenze::NuovoCodiceSessione()
     return m_dm.Archivio().nextGeneratorValue(QStringLiteral("CODICESESSIONEEDITASCACOUNTER"));
 }
 
+SessioniScadenze::SessioniScadenze(TDataModuleScadPagF &dm, const ModoScadenze &modo) : m_dm(dm), m_modo(modo) {}
+
+SessioniScadenze::~SessioniScadenze() = default;
+
 void SessioniScadenze::Inizializza(qint64 sessione, const VistaScadenze &vista, int utente, int situazioneGriglia)
 {
     const SqlVista v = ComponiSQLInterrogazione(m_modo, vista);
     db::Database &a = m_dm.Archivio();
+    // Present before its first row is committed: another user's cleanup
+    // never finds the session's rows without it.
+    std::unique_ptr<PresenzaSessione> &presenza = m_presenze[sessione];
+    if (!presenza) {
+        try {
+            presenza = std::make_unique<PresenzaSessione>(a, sessione);
+        } catch (...) {
+            m_presenze.erase(sessione);
+            throw;
+        }
+    }
     db::WriteScope w(a);
     ScritturaSessione(a, w.transaction(), sessione).Copia(m_modo, v);
     // The session grid sorts by row number.
@@ -266,6 +284,54 @@ void SessioniScadenze::Azzera(qint64 sessione)
     ScritturaSessione(a, w.transaction(), sessione).Azzera();
     BlocchiSessioni::Elimina(w.transaction(), sessione);
     w.commit();
+    // The rows gone, the session need not be told from a leftover.
+    m_presenze.erase(sessione);
+}
+
+int SessioniScadenze::RimuoviAbbandonate(db::Database &archivio)
+{
+    QList<qint64> sessioni;
+    {
+        db::Transaction t(archivio, db::TransactionParams::readCommitted());
+        t.start();
+        // The sessions of EDITASCA one by one along its key, not its rows
+        // (another user's session may have tens of thousands); the next one
+        // from the next code on (a bound "greater than" walks the whole
+        // session before it along the two-column key).
+        db::Query q(archivio, &t,
+                    QStringLiteral("EXECUTE BLOCK RETURNS (S INTEGER)\nAS\nBEGIN\n"
+                                   "  FOR SELECT CODICESESSIONE FROM EDITASCABLOCCO INTO :S DO\n    SUSPEND;\n"
+                                   "  S = (SELECT MIN(CODICESESSIONE) FROM EDITASCA);\n"
+                                   "  WHILE (S IS NOT NULL) DO\n  BEGIN\n    SUSPEND;\n"
+                                   "    S = (SELECT MIN(CODICESESSIONE) FROM EDITASCA WHERE CODICESESSIONE>=:S+1);\n"
+                                   "  END\nEND"));
+        for (q.open(); !q.eof(); q.next())
+            if (!sessioni.contains(q.value(0).toLongLong()))
+                sessioni << q.value(0).toLongLong();
+        q.close();
+        t.rollback();
+    }
+    int rimosse = 0;
+    for (qint64 s : sessioni) {
+        // Without waiting: a session held meanwhile is left to its program.
+        db::Transaction t(archivio, db::TransactionParams::readCommitted(false));
+        try {
+            t.start();
+            if (!PresenzaSessione::PrendiSeAbbandonata(t, s)) {
+                t.rollback();
+                continue;
+            }
+            ScritturaSessione(archivio, t, s).Azzera();
+            BlocchiSessioni::Elimina(t, s);
+            PresenzaSessione::Lascia(t, s);
+            t.commit();
+            ++rimosse;
+        } catch (const db::Error &e) {
+            if (!e.isLockConflict())
+                throw;
+        }
+    }
+    return rimosse;
 }
 
 bool SessioniScadenze::BloccaScadenze(qint64 sessione, bool blocca)

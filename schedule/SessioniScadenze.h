@@ -15,10 +15,13 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <map>
+#include <memory>
 
-namespace schedule { class TDataModuleScadPagF; }
+namespace schedule { class TDataModuleScadPagF; class PresenzaSessione; }
 
 namespace db {
+class Database;
 class Query;
 class Transaction;
 }
@@ -89,7 +92,12 @@ QStringList colonneSessione(const ModoScadenze &modo);
 
 class SessioniScadenze {
 public:
-    SessioniScadenze(TDataModuleScadPagF &dm, const ModoScadenze &modo) : m_dm(dm), m_modo(modo) {}
+    SessioniScadenze(TDataModuleScadPagF &dm, const ModoScadenze &modo);
+    // Lets go the presence of the sessions not reset (their rows stay, for
+    // the next opening to remove).
+    ~SessioniScadenze();
+    SessioniScadenze(const SessioniScadenze &) = delete;
+    SessioniScadenze &operator=(const SessioniScadenze &) = delete;
 
     const ModoScadenze &modo() const { return m_modo; }
 
@@ -104,11 +112,21 @@ public:
     // 1, 2, ... in the view's order, in one transaction of its own; then the
     // session grid's stored layout of `utente` sorts by NRIGA (situation
     // `situazioneGriglia`). Throws db::Error; nothing stays on failure.
+    // The session's presence (schedule/PresenzaSessione.h) is taken first
+    // and kept until Azzera.
     void Inizializza(qint64 sessione, const VistaScadenze &vista, int utente = 0, int situazioneGriglia = 0);
 
     // Deletes the session's rows and its lock row (unless its lock is still
-    // held), in a transaction of its own.
+    // held), in a transaction of its own; then lets its presence go.
     void Azzera(qint64 sessione);
+
+    // Removes the rows (EDITASCA, EDITASCABLOCCO) of the sessions whose
+    // program is gone without resetting them: those whose presence nobody
+    // holds. A session another user, or another window, still has open is
+    // left as it is. Each session in a no-wait transaction of its own;
+    // returns the count of sessions removed. Throws db::Error on a failure
+    // other than a lock conflict.
+    static int RimuoviAbbandonate(db::Database &archivio);
 
     // Locks (or with `blocca` false releases) the live instalments of the
     // session in the data module's no-wait lock transaction: the session's
@@ -154,6 +172,7 @@ public:
 private:
     TDataModuleScadPagF &m_dm;
     ModoScadenze m_modo;
+    std::map<qint64, std::unique_ptr<PresenzaSessione>> m_presenze;
 };
 
 // Cuts an instalment's document number as the grouping marks it: "123"

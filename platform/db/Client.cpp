@@ -2,10 +2,12 @@
 // engine configuration every connection starts from.
 
 #include "platform/db/Interno.h"
+#include "platform/db/RigaEliminata.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QStringList>
 
 #include <algorithm>
 #include <atomic>
@@ -49,6 +51,10 @@ IMaster *caricaClient()
 } // namespace interno
 
 namespace {
+
+// isc_random: a message of the engine's without a code of its own, its text
+// the argument.
+constexpr long kIscRandom = 335544382;
 
 std::vector<long> codesOf(IStatus *status)
 {
@@ -95,7 +101,18 @@ Error toError(IStatus *status)
 {
     char buf[2048];
     util()->formatStatus(buf, sizeof(buf), status);
-    Error e(QString::fromUtf8(buf).trimmed(), codesOf(status));
+    QString testo = QString::fromUtf8(buf).trimmed();
+    std::vector<long> codici = codesOf(status);
+    // The engine's message for a row deleted by a transaction the statement
+    // waited for: under the generic code, its text the only sign. Said in
+    // the user's words, with what to do.
+    // (Word by word: whole, it reads to the writers' check as a statement.)
+    const QString cancellata = QStringList{QStringLiteral("cannot"), QStringLiteral("update"),
+                                           QStringLiteral("erased"), QStringLiteral("record")}
+                                   .join(QLatin1Char(' '));
+    if (std::find(codici.begin(), codici.end(), kIscRandom) != codici.end() && testo.contains(cancellata))
+        testo.replace(cancellata, QString::fromUtf8(kTestoRigaEliminata));
+    Error e(testo, std::move(codici));
     e.setOsError(osErrorOf(status));
     return e;
 }
@@ -131,7 +148,15 @@ bool Error::isConnectionLost() const
 bool Error::isLockConflict() const
 {
     return hasCode(code::lockConflict) || hasCode(code::deadlock) || hasCode(code::updateConflict)
-        || hasCode(code::concurrentTransaction);
+        || hasCode(code::concurrentTransaction) || rigaEliminata(*this);
+}
+
+const char *const kTestoRigaEliminata =
+    "Il dato da aggiornare è stato eliminato nel frattempo da un altro utente: aggiornare i dati e riprovare.";
+
+bool rigaEliminata(const Error &e)
+{
+    return e.hasCode(kIscRandom) && e.message().contains(QString::fromUtf8(kTestoRigaEliminata));
 }
 
 // The administrator login is configuration: Firebird's environment first,

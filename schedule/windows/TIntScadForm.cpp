@@ -199,6 +199,10 @@ void TIntScadForm::Inizializzazione()
                    + m_session->GetNomeUser() + QStringLiteral(" - Ditta: ") + m_session->DittaCorrente);
     if (!m_dm->Connesso())
         return;
+    // Editing sessions whose program ended without resetting them (killed,
+    // switched off) left their rows; those of sessions still open, here or
+    // at another user's, stay.
+    ui::guard([this] { schedule::SessioniScadenze::RimuoviAbbandonate(m_dm->Archivio()); });
 
     auto prepara = [this](grid::TQXVGrid *g, grid::QXVDataset *ds, int situazione, const QString &tabella) {
         g->CodiceProgetto = m_dm->CodiceProgetto;

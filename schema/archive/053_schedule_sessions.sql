@@ -10,3 +10,17 @@ CREATE TABLE EDITASCABLOCCO (
   TABELLA        VARCHAR(10) NOT NULL,
   CONSTRAINT PK_EDITASCABLOCCO PRIMARY KEY (CODICESESSIONE)
 );
+
+-- The editing sessions whose program is still there: while a session has
+-- rows in EDITASCA, its program keeps the session's code inserted here by
+-- a transaction that stays open and is never committed, so the table never
+-- holds a committed row. Another user's insert of the same code meets it as
+-- a duplicate while that program lives; once its transaction is gone (the
+-- session reset, or the program killed, its computer switched off, its
+-- connection lost) the engine undoes it and the insert goes through: the
+-- session's rows are then leftovers that the next opening of the schedule
+-- browser removes (schedule/PresenzaSessione).
+CREATE TABLE EDITASCAPRESENZA (
+  CODICESESSIONE INTEGER NOT NULL,
+  CONSTRAINT PK_EDITASCAPRESENZA PRIMARY KEY (CODICESESSIONE)
+);

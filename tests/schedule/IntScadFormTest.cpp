@@ -260,12 +260,21 @@ TEST_F(IntScadFormTest, TabInTheViewEditorWalksTheTypedFieldsInOrder)
 
 TEST_F(IntScadFormTest, SessionStoresAnInstalmentKeepsTheLocksAndSavesOnClose)
 {
+    // The rows a killed program's session left go when the browser opens.
+    const int lasciata = scalar("SELECT GEN_ID(CODICESESSIONEEDITASCACOUNTER,1) FROM RDB$DATABASE").toInt();
+    sql("INSERT INTO EDITASCA (CODICESESSIONE, CODICEINTERNO, NRIGA) VALUES (?, 5, 1)", {lasciata});
     schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM EDITASCA").toInt(), 0);
     ASSERT_TRUE(w.Posiziona(w.IntScad_Grid, "ID", 11)); // to collect: 5, 6, 7, 8
     EXPECT_EQ(qt::acceleratoriDoppi(&w), QStringList());
     script.expectMessage("Trovate 4 scadenze", ui::Yes);
     w.EditaScadenze();
     ASSERT_EQ(w.Pagina(), 1);
+    // ... and those of a session still open stay.
+    {
+        schedule::TIntScadForm altra(nullptr, sessione.get(), 0, true);
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM EDITASCA").toInt(), 4);
+    }
     // The session's "&Chiudi" and "&Contab.tutto il pag." share Alt+C by their given captions.
     EXPECT_EQ(qt::acceleratoriDoppi(&w),
               QStringList{QStringLiteral(

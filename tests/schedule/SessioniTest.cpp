@@ -11,6 +11,20 @@
 #include "schedule/ScritturaSessione.h"
 #include "schedule/SessioniScadenze.h"
 #include "schedule/VisteScadenze.h"
+#include "platform/db/RigaEliminata.h"
+#include "schedule/PresenzaSessione.h"
+#include "tests/support/AttesaBlocco.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+
+#include <atomic>
+#include <cstdio>
+#include <optional>
+#include <iostream>
+#include <string>
+#include <thread>
 
 using namespace schedule;
 
@@ -762,6 +776,276 @@ TEST_F(SessioniTest, ATitleIsRefusedWhenEmptyTooLongOrUsedByAHeaderOfTheSameTabl
         SCOPED_TRACE(c.modo.tabellaViste().toStdString() + " " + c.titolo.toStdString());
         EXPECT_EQ(VisteScadenze(sessione->IBDatabase1, c.modo).RifiutoTitolo(c.titolo), c.rifiuto);
     }
+}
+
+// --- sessions left by a program that ended without resetting them ----------------
+
+const char *const kSessioneFiglio = "QUADREL_PROVA_SESSIONE";
+const char *const kArchivioFiglio = "QUADREL_PROVA_ARCHIVIO";
+
+// Run only as the process of the server's case below: opens a session of the
+// customers' instalments on the archive it is given, says "@pronto" with
+// the session's code and waits to be killed.
+TEST(SessioneUccisa, Figlio)
+{
+    if (qEnvironmentVariable(kSessioneFiglio).isEmpty())
+        GTEST_SKIP() << "solo come processo delle prove delle sessioni abbandonate";
+    db::Database d;
+    db::ConnectParams p;
+    p.database = qEnvironmentVariable(kArchivioFiglio);
+    d.connect(p);
+    const qint64 sessione = d.nextGeneratorValue(QStringLiteral("CODICESESSIONEEDITASCACOUNTER"));
+    PresenzaSessione presenza(d, sessione);
+    {
+        db::WriteScope w(d);
+        ScritturaSessione(d, w.transaction(), sessione).Copia({0, false}, ComponiSQLInterrogazione({0, false}, vista(1)));
+        w.commit();
+    }
+    std::printf("@%lld\n", static_cast<long long>(sessione));
+    std::fflush(stdout);
+    std::string riga;
+    while (std::getline(std::cin, riga)) {
+    }
+}
+
+class SessioniAbbandonateTest : public SessioniTest {
+protected:
+    void rimuoveSoloLeAbbandonate();
+    void loScrittoreInAttesaDiUnaSessioneChiusaPassa();
+    int righe(qint64 sessione)
+    {
+        return scalar("SELECT COUNT(*) FROM EDITASCA WHERE CODICESESSIONE=?", {sessione}).toInt();
+    }
+};
+
+class SessioniAbbandonateServerTest : public SessioniAbbandonateTest {
+protected:
+    SessioniAbbandonateServerTest() { suServer = true; }
+};
+
+// The next opening removes the rows of the sessions whose program is gone,
+// whatever the session was (a live one holding its instalments, a history
+// or print one holding nothing), and leaves those of the sessions still
+// open, of this attachment or of another user's.
+void SessioniAbbandonateTest::rimuoveSoloLeAbbandonate()
+{
+    scadenza("C001", D(2026, 3, 1), 10);
+    scadenza("C002", D(2026, 2, 1), 20);
+    // Another program's session, its rows committed and its presence held,
+    // that ends without resetting it: through a server a process of its
+    // own, killed; on the embedded engine (one engine a process here) an
+    // attachment of its own, which goes.
+    QProcess figlio;
+    db::Database staccata;
+    std::unique_ptr<PresenzaSessione> presenzaStaccata;
+    qint64 uccisa = 0;
+    if (suServer) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(kSessioneFiglio, "1");
+        env.insert(kArchivioFiglio, archivio());
+        figlio.setProcessEnvironment(env);
+        figlio.start(QFile::symLinkTarget("/proc/self/exe"), {"--gtest_filter=SessioneUccisa.Figlio"});
+        QElapsedTimer t;
+        t.start();
+        QString uscita;
+        while (!uccisa && t.elapsed() < 60000 && figlio.state() != QProcess::NotRunning) {
+            figlio.waitForReadyRead(200);
+            while (figlio.canReadLine()) {
+                const QString r = QString::fromUtf8(figlio.readLine()).trimmed();
+                uscita += r + "\n";
+                if (r.startsWith('@'))
+                    uccisa = r.mid(1).toLongLong();
+            }
+        }
+        ASSERT_GT(uccisa, 0) << uscita.toStdString() << figlio.readAllStandardError().toStdString();
+    } else {
+        db::ConnectParams p;
+        p.database = archivio();
+        staccata.connect(p);
+        uccisa = staccata.nextGeneratorValue(QStringLiteral("CODICESESSIONEEDITASCACOUNTER"));
+        presenzaStaccata = std::make_unique<PresenzaSessione>(staccata, uccisa);
+        db::WriteScope w(staccata);
+        ScritturaSessione(staccata, w.transaction(), uccisa)
+            .Copia({0, false}, ComponiSQLInterrogazione({0, false}, vista(1)));
+        w.commit();
+    }
+    ASSERT_EQ(righe(uccisa), 2);
+
+    // This user's live session (its instalments held), and another user's
+    // session that holds no instalment (a history's, a print's).
+    SessioniScadenze mie(*scad, {0, false});
+    const auto aperta = mie.Apri(vista(1));
+    ASSERT_EQ(aperta.esito, SessioniScadenze::Apertura::Aperta) << aperta.errore.toStdString();
+    SessioniScadenze altrui(scadAltro(), {0, false});
+    const qint64 viva = altrui.NuovoCodiceSessione();
+    altrui.Inizializza(viva, vista(1));
+    // Another user's live session whose window went without resetting it:
+    // its rows and its row of EDITASCABLOCCO stay behind.
+    qint64 lasciata = 0;
+    {
+        SessioniScadenze s(scadAltro(), {0, false});
+        lasciata = s.NuovoCodiceSessione();
+        s.Inizializza(lasciata, vista(1));
+        s.BloccaScadenze(lasciata, false);
+        sql("INSERT INTO EDITASCABLOCCO (CODICESESSIONE, TABELLA) VALUES (?, 'SCADCLI')", {lasciata});
+    }
+    // A session of the program's earlier versions, which held no presence.
+    const qint64 vecchia = mie.NuovoCodiceSessione();
+    sql("INSERT INTO EDITASCA (CODICESESSIONE, CODICEINTERNO, NRIGA) SELECT ?, CODICEINTERNO, 1 FROM SCADCLI "
+        "WHERE CODICEPERSONA='C001'",
+        {vecchia});
+
+    if (suServer) {
+        figlio.kill();
+        ASSERT_TRUE(figlio.waitForFinished(30000));
+    } else {
+        staccata.disconnect();
+    }
+
+    // A server learns of the killed client on its own time: the opening is
+    // looked at again until it has.
+    int rimosse = SessioniScadenze::RimuoviAbbandonate(dm->Archivio());
+    {
+        QElapsedTimer t;
+        t.start();
+        while (righe(uccisa) > 0 && t.elapsed() < 30000) {
+            std::this_thread::yield();
+            rimosse += SessioniScadenze::RimuoviAbbandonate(dm->Archivio());
+        }
+    }
+    EXPECT_EQ(rimosse, 3);
+    EXPECT_EQ(righe(uccisa), 0);
+    EXPECT_EQ(righe(lasciata), 0);
+    EXPECT_EQ(righe(vecchia), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM EDITASCABLOCCO WHERE CODICESESSIONE=?", {lasciata}).toInt(), 0);
+    // The open ones stay, the live one still holding its instalments.
+    EXPECT_EQ(righe(aperta.sessione), 2);
+    EXPECT_EQ(righe(viva), 2);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM EDITASCABLOCCO WHERE CODICESESSIONE=?", {aperta.sessione}).toInt(), 1);
+    EXPECT_FALSE(sqlAltro("UPDATE EDITASCABLOCCO SET TABELLA=TABELLA WHERE CODICESESSIONE=?", {aperta.sessione}));
+    EXPECT_EQ(SessioniScadenze::RimuoviAbbandonate(dm->Archivio()), 0);
+
+    // Reset, a session leaves nothing for the next opening.
+    mie.BloccaScadenze(aperta.sessione, false);
+    mie.Azzera(aperta.sessione);
+    altrui.Azzera(viva);
+    EXPECT_EQ(SessioniScadenze::RimuoviAbbandonate(dm->Archivio()), 0);
+    EXPECT_EQ(righe(aperta.sessione) + righe(viva), 0);
+    // Nothing of the presences is ever committed.
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM EDITASCAPRESENZA").toInt(), 0);
+}
+
+TEST_F(SessioniAbbandonateTest, TheOpeningRemovesOnlyTheSessionsWhoseProgramIsGone) { rimuoveSoloLeAbbandonate(); }
+TEST_F(SessioniAbbandonateServerTest, TheOpeningRemovesOnlyTheSessionsWhoseProgramIsGone)
+{
+    rimuoveSoloLeAbbandonate();
+}
+
+// A writer waits for an open session's row; the session lets it go and
+// another transaction, queued first, deletes the row and commits: the
+// engine then refuses the waiting statement with "cannot update erased
+// record". A plain statement is told in Italian as another user's change;
+// a writer's look at the sessions takes it for what it is, the session
+// gone, and goes through.
+void SessioniAbbandonateTest::loScrittoreInAttesaDiUnaSessioneChiusaPassa()
+{
+    const int a = scadenza("C001", D(2026, 3, 1), 10);
+    db::Database terzo;
+    db::ConnectParams p;
+    p.database = archivio();
+    terzo.connect(p);
+    db::Database &altra = altro().Archivio();
+
+    // `scrittore` runs on the other user's attachment and waits for the row;
+    // what it says, or nothing when the delete did not get the row first
+    // (the engine wakes both at once when the session lets go).
+    auto catena = [&](const std::function<void(db::Transaction &, qint64)> &scrittore) -> std::optional<QString> {
+        SessioniScadenze s(*scad, {0, false});
+        const qint64 sessione = s.NuovoCodiceSessione();
+        s.Inizializza(sessione, vista(1));
+        sql("INSERT INTO EDITASCABLOCCO (CODICESESSIONE, TABELLA) VALUES (?, 'SCADCLI')", {sessione});
+        db::Transaction tenuta(dm->Archivio(), db::TransactionParams::readCommitted(false));
+        tenuta.start();
+        {
+            db::Query q(dm->Archivio(), &tenuta, "UPDATE EDITASCABLOCCO SET TABELLA=TABELLA WHERE CODICESESSIONE=?");
+            q.bind(0, sessione);
+            q.exec();
+        }
+        std::atomic<bool> cancellata{false}, conferma{false}, fineCancella{false}, fineScrittore{false},
+            scrittoPrima{false};
+        std::thread cancella([&] {
+            db::Transaction t(terzo, db::TransactionParams::readCommitted());
+            t.start();
+            db::Query q(terzo, &t, "DELETE FROM EDITASCABLOCCO WHERE CODICESESSIONE=?");
+            q.bind(0, sessione);
+            q.exec();
+            cancellata = true;
+            while (!conferma)
+                std::this_thread::yield();
+            t.commit();
+            fineCancella = true;
+        });
+        EXPECT_TRUE(qt::attendiStatementInAttesa(dm->Archivio(), "DELETE FROM EDITASCABLOCCO",
+                                                 [&] { return cancellata.load(); }));
+        QString esito = QStringLiteral("passato");
+        std::thread scrivi([&] {
+            db::Transaction w(altra, db::TransactionParams::readCommitted());
+            w.start();
+            try {
+                scrittore(w, sessione);
+            } catch (const db::Error &e) {
+                esito = e.message() + (db::rigaEliminata(e) ? "|eliminata" : "")
+                        + (e.isLockConflict() ? "|conflitto" : "");
+            }
+            scrittoPrima = !cancellata;
+            w.rollback();
+            fineScrittore = true;
+        });
+        EXPECT_TRUE(qt::attendiStatementInAttesa(dm->Archivio(), "UPDATE EDITASCABLOCCO",
+                                                 [&] { return fineScrittore.load(); }));
+        // The session lets its row go: the delete, queued first, takes it.
+        tenuta.rollback();
+        QElapsedTimer t;
+        t.start();
+        while (!cancellata && t.elapsed() < 20000)
+            std::this_thread::yield();
+        EXPECT_TRUE(cancellata);
+        conferma = true;
+        cancella.join();
+        scrivi.join();
+        EXPECT_TRUE(fineCancella);
+        s.Azzera(sessione);
+        if (scrittoPrima)
+            return std::nullopt;
+        return esito;
+    };
+    auto produci = [&](const std::function<void(db::Transaction &, qint64)> &scrittore) {
+        for (int i = 0; i < 40; ++i)
+            if (const std::optional<QString> esito = catena(scrittore))
+                return *esito;
+        return QStringLiteral("(mai prodotto)");
+    };
+
+    const QString grezzo = produci([&](db::Transaction &w, qint64 sessione) {
+        db::Query q(altra, &w, "UPDATE EDITASCABLOCCO SET TABELLA=TABELLA WHERE CODICESESSIONE=?");
+        q.bind(0, sessione);
+        q.exec();
+    });
+    EXPECT_TRUE(grezzo.startsWith(QString::fromUtf8(db::kTestoRigaEliminata))) << grezzo.toStdString();
+    EXPECT_TRUE(grezzo.endsWith("|eliminata|conflitto")) << grezzo.toStdString();
+    EXPECT_FALSE(grezzo.contains("erased")) << grezzo.toStdString();
+
+    EXPECT_EQ(produci([&](db::Transaction &w, qint64) { BlocchiSessioni::RispettaChiave(w, "SCADCLI", a); }),
+              "passato");
+}
+
+TEST_F(SessioniAbbandonateTest, AWriterWaitingForASessionThatEndsMeanwhileGoesThrough)
+{
+    loScrittoreInAttesaDiUnaSessioneChiusaPassa();
+}
+TEST_F(SessioniAbbandonateServerTest, AWriterWaitingForASessionThatEndsMeanwhileGoesThrough)
+{
+    loScrittoreInAttesaDiUnaSessioneChiusaPassa();
 }
 
 } // namespace
