@@ -19,9 +19,10 @@ protected:
     {
         qt::DataModuleTest::SetUp();
         // The schedule's cases work on the demo's own instalments, without
-        // those of the invoices waiting to be posted (series FT and FCAR).
-        sql("DELETE FROM SCADCLI WHERE LINEADOCUMENTO='FT'");
-        sql("DELETE FROM SCADFOR WHERE LINEADOCUMENTO='FCAR'");
+        // those of the invoices waiting to be posted (series FT and VM, FCAR
+        // and AM).
+        sql("DELETE FROM SCADCLI WHERE LINEADOCUMENTO IN ('FT', 'VM')");
+        sql("DELETE FROM SCADFOR WHERE LINEADOCUMENTO IN ('FCAR', 'AM')");
         scad = std::make_unique<schedule::TDataModuleScadPagF>(nullptr, sessione.get());
         ASSERT_TRUE(scad->Connesso());
     }

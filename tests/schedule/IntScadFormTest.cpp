@@ -117,7 +117,7 @@ TEST_F(IntScadFormTest, ViewsAreCreatedEditedAndRefusedByTheirChecks)
 {
     schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
     const int prima = righe(w.IntScad_Query);
-    EXPECT_EQ(prima, 3); // the demo firm's views
+    EXPECT_EQ(prima, 4); // the demo firm's views
 
     // A title of 41 characters, then one already used, then a good one.
     script.expectInput({QString(41, 'x')});

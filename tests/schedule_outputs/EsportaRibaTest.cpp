@@ -311,8 +311,10 @@ protected:
 TEST_F(EsempioRibaTest, TheDemosRibaViewWritesAFileInTheBanksStandardLayout)
 {
     ASSERT_TRUE(dir.isValid());
+    // The view's bills: those of its bank.
     const int bills = scalar("SELECT COUNT(*) FROM SCADCLI WHERE TIPOPAGAMENTO=3 AND COALESCE(TIPODOC,0)=0 AND "
-                             "COALESCE(EMESSARICHIESTAPAGAMENTO,0)=0")
+                             "COALESCE(EMESSARICHIESTAPAGAMENTO,0)=0 AND CODICENSBANCA=(SELECT CODICENSBANCA FROM "
+                             "INTSCAC WHERE ID=12)")
                           .toInt();
     ASSERT_GT(bills, 0);
     schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);

@@ -35,7 +35,7 @@ TEST_F(TotaliDemo, TheDemosInvoicesCarryWhatTheProgramComputes)
         bool acquisti;
         const char *totale;
     };
-    // Sales invoice FTM 0001 and purchase invoice FFM 7781.
+    // Sales invoice FTM 0008 and purchase invoice FFM 7781.
     for (const Caso &c : {Caso{"FATTURE", false, "444.08"}, Caso{"FATTURECAR", true, "256.2"}}) {
         SCOPED_TRACE(c.tabella);
         const QStringList demo = riepilogo(c.tabella, 4101);
