@@ -86,14 +86,7 @@ void Numerazione::AlzaUltimoProtocollo(db::Database &archivio, const QString &ti
         db::Transaction tr(archivio, tp);
         tr.start();
         try {
-            db::Query u(archivio, &tr,
-                        QStringLiteral("UPDATE REGIVA SET NUMEROULTIMOPROTOCOLLO=? WHERE CODICE=? AND "
-                                       "NUMERO=? AND COALESCE(NUMEROULTIMOPROTOCOLLO,0)<?"));
-            u.bind(0, protocollo);
-            u.bind(1, tipo);
-            u.bind(2, qint64(numero));
-            u.bind(3, protocollo);
-            u.exec();
+            AlzaUltimoProtocollo(tr, tipo, numero, protocollo);
             tr.commit();
             return;
         } catch (const db::Error &err) {
@@ -102,6 +95,18 @@ void Numerazione::AlzaUltimoProtocollo(db::Database &archivio, const QString &ti
                 throw;
         }
     }
+}
+
+void Numerazione::AlzaUltimoProtocollo(db::Transaction &tr, const QString &tipo, int numero, qint64 protocollo)
+{
+    db::Query u(tr.database(), &tr,
+                QStringLiteral("UPDATE REGIVA SET NUMEROULTIMOPROTOCOLLO=? WHERE CODICE=? AND "
+                               "NUMERO=? AND COALESCE(NUMEROULTIMOPROTOCOLLO,0)<?"));
+    u.bind(0, protocollo);
+    u.bind(1, tipo);
+    u.bind(2, qint64(numero));
+    u.bind(3, protocollo);
+    u.exec();
 }
 
 bool Numerazione::PrendiTurnoRegistro(db::Database &archivio, db::Transaction &turno, const QString &tipo,

@@ -31,6 +31,11 @@ public:
     // limit), committed. Errors: db::Error, nothing written.
     static void AlzaUltimoProtocollo(db::Database &archivio, const QString &tipo, int numero, qint64 protocollo,
                                      int attesaSecondi = 30);
+    // The same in the caller's transaction, for a road that writes an entry
+    // under the register's turn: the counter rises with the entry or not at
+    // all, waiting for the register's row as the transaction's lock timeout
+    // says. A register no longer there is left alone (nothing to raise).
+    static void AlzaUltimoProtocollo(db::Transaction &tr, const QString &tipo, int numero, qint64 protocollo);
 
     // The register's turn: its row of PROTOCOLLOASSEGNAZIONE updated to
     // itself in `turno` (the statement waits while another transaction

@@ -2,6 +2,7 @@
 
 #include "framework/util/Utils.h"
 #include "ledger/NoLinea.h"
+#include "ledger/Numerazione.h"
 #include "ledger/SegniCausale.h"
 #include "ledger/PianoDeiConti.h"
 #include "ledger/ScritturaRegistrazioni.h"
@@ -1435,6 +1436,12 @@ bool TContabilizzazioneDoc::ScriviRegistrazioneDocumento(ledger::TRegistrazione 
                                                "registrazione non è stata memorizzata"));
             throw db::Error(QStringLiteral("N° protocollo %1 già impegnato").arg(p.NProtocollo));
         }
+        // The register's last protocol follows the one taken, as the
+        // journal's numbering leaves it, so that a protocol proposed from the
+        // register is never this one again.
+        if (p.NProtocollo > 0)
+            ledger::Numerazione::AlzaUltimoProtocollo(s.transazione(), p.TipoRegistroIva, p.NRegistroIva,
+                                                      p.NProtocollo);
     }
     // 2. The invoice's mark, only on an invoice still unposted.
     const QString messaggio = QStringLiteral("Errore durante l'aggiornamento del documento da contabilizzare");

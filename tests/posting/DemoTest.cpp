@@ -65,6 +65,16 @@ protected:
         }
         return true;
     }
+    // The registers whose last protocol stands below an entry they hold
+    // ("V 1: 7 < 8, ..."), null when none.
+    QVariant contatoriIndietro()
+    {
+        return scalar(
+            "SELECT LIST(R.CODICE || ' ' || R.NUMERO || ': ' || COALESCE(R.NUMEROULTIMOPROTOCOLLO, 0) || ' < ' || "
+            "(SELECT MAX(P.NPROTOCOLLO) FROM PNOTA P WHERE P.TIPOREGISTROIVA=R.CODICE AND P.NREGISTROIVA=R.NUMERO), "
+            "', ') FROM REGIVA R WHERE COALESCE(R.NUMEROULTIMOPROTOCOLLO, 0) < (SELECT MAX(P.NPROTOCOLLO) FROM "
+            "PNOTA P WHERE P.TIPOREGISTROIVA=R.CODICE AND P.NREGISTROIVA=R.NUMERO)");
+    }
 };
 
 TEST_F(DemoTest, TheDocumentsAreReadyToPostInEveryMode)
@@ -87,11 +97,7 @@ TEST_F(DemoTest, TheDocumentsAreReadyToPostInEveryMode)
 // that entry's protocol again.
 TEST_F(DemoTest, NoRegisterCounterIsBehindItsEntries)
 {
-    const QVariant indietro = scalar(
-        "SELECT LIST(R.CODICE || ' ' || R.NUMERO || ': ' || COALESCE(R.NUMEROULTIMOPROTOCOLLO, 0) || ' < ' || "
-        "(SELECT MAX(P.NPROTOCOLLO) FROM PNOTA P WHERE P.TIPOREGISTROIVA=R.CODICE AND P.NREGISTROIVA=R.NUMERO), "
-        "', ') FROM REGIVA R WHERE COALESCE(R.NUMEROULTIMOPROTOCOLLO, 0) < (SELECT MAX(P.NPROTOCOLLO) FROM PNOTA P "
-        "WHERE P.TIPOREGISTROIVA=R.CODICE AND P.NREGISTROIVA=R.NUMERO)");
+    const QVariant indietro = contatoriIndietro();
     EXPECT_TRUE(indietro.isNull()) << indietro.toString().toStdString();
 }
 
@@ -117,6 +123,11 @@ TEST_P(DemoModalitaTest, PostsBothDocuments)
                       .toString(),
                   QStringLiteral("%1 1/%2").arg(registro).arg(protocollo));
     }
+    // The registers' last protocols follow what the posting took, as the
+    // journal's own numbering and the electronic invoices' road leave them:
+    // a protocol proposed from the register is never one already used.
+    const QVariant indietro = contatoriIndietro();
+    EXPECT_TRUE(indietro.isNull()) << indietro.toString().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Modi, DemoModalitaTest,
