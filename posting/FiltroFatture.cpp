@@ -54,7 +54,11 @@ QString FiltroFatture::Sql(QVariantList &p) const
         s += QStringLiteral("  AND A.CODICEFORNITORE<=?\n");
         p << FornitoreFinale;
     }
-    s += QStringLiteral("  AND (COALESCE(B.OBBLIGOMOVMAG,0)=0 OR (B.OBBLIGOMOVMAG=1 AND A.SCARICATO=1))\nORDER BY\n");
+    // A series that wants its invoices posted to the stock first takes those
+    // posted into any warehouse: the stock posting's mark holds the
+    // warehouse's code, any value but 0 is posted.
+    s += QStringLiteral("  AND (COALESCE(B.OBBLIGOMOVMAG,0)=0 OR (B.OBBLIGOMOVMAG=1 AND COALESCE(A.SCARICATO,0)<>0))\n"
+                        "ORDER BY\n");
     s += acquisti ? QStringLiteral("  A.RECEPTION_TIME") : QStringLiteral("  A.LINEA,\n  A.DATADOCUMENTO,\n  A.NDOCUMENTO");
     return s;
 }

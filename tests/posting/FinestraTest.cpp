@@ -290,6 +290,40 @@ TEST_F(FinestraTest, FiltroDegliAcquistiPerReceptionTime)
     EXPECT_EQ(colonna(posting::TContFtForm::ColNDocumento), QStringList{"904"});
 }
 
+// A series that wants its invoices posted to the stock first offers every
+// invoice posted into a warehouse: the stock posting's mark holds the
+// warehouse's code, so an invoice posted into warehouse 2 is as posted as
+// one of warehouse 1.
+TEST_F(FinestraTest, UnaLineaCheVuoleIlMagazzinoOffreLeFattureScaricateInOgniMagazzino)
+{
+    sql("INSERT INTO LINEE (NOME, DESCRIZIONE, TIPO, OBBLIGOMOVMAG) VALUES ('MAG', 'Con magazzino', 'FT', 1)");
+    const struct {
+        int id;
+        QVariant scaricato;
+        bool offerta;
+    } casi[] = {{951, 0, false}, {952, QVariant(), false}, {953, 1, true}, {954, 2, true}, {955, 3, true}};
+    for (const auto &c : casi)
+        sql("INSERT INTO FATTURE (ID, LINEA, DATADOCUMENTO, NDOCUMENTO, CODICECLIENTE, SCARICATO) "
+            "VALUES (?, 'MAG', '2024-03-01', ?, 'C001', ?)",
+            {c.id, QString::number(c.id), c.scaricato});
+    posting::FiltroFatture filtro;
+    filtro.Linea = "MAG";
+    QVariantList p;
+    db::Transaction tr(dm->Archivio(), db::TransactionParams::readCommitted());
+    tr.start();
+    db::Query q(dm->Archivio(), &tr, filtro.Sql(p));
+    for (int i = 0; i < p.size(); ++i)
+        q.bind(i, p[i]);
+    QList<int> offerte;
+    for (q.open(); !q.eof(); q.next())
+        offerte << int(q.asInt("ID"));
+    QList<int> attese;
+    for (const auto &c : casi)
+        if (c.offerta)
+            attese << c.id;
+    EXPECT_EQ(offerte, attese);
+}
+
 // The check of stored instalments over invoices of its own.
 TEST_F(FinestraTest, ControlloDelleScadenzeMemorizzate)
 {
