@@ -199,7 +199,8 @@ TEST(DocumentiTool, AWholeOrderTransferNeedsItsDocumentAndOrder)
 }
 
 // A production quantity that is not a number is refused: no movements of
-// nothing, no launch advanced.
+// nothing, no launch advanced. Points that separate no groups of three are
+// no number either (never "1..2" as 12).
 // (On a demo installation as `quadrel --init-demo` makes it, whose user has
 // a current warehouse.)
 TEST(DocumentiTool, AProductionQuantityThatIsNotANumberIsRefused)
@@ -219,7 +220,7 @@ TEST(DocumentiTool, AProductionQuantityThatIsNotANumberIsRefused)
     const QString archivio = home.path() + "/dati/demo/archivio.fdb";
     const QString movimenti = "SELECT COUNT(*) FROM MOVMAG";
     const QString prima = campo(archivio, movimenti);
-    for (const char *q : {"abc", "2x"}) {
+    for (const char *q : {"abc", "2x", "1..2", "1.2.3"}) {
         SCOPED_TRACE(q);
         const Esito e = esegui(home.path(), {"ProduciArticolo", "9004", "1", "SALOTTO", "OC", "23", "05/12/2026", "V",
                                              "Produzione 23", "C002", QString::fromUtf8(q)});
