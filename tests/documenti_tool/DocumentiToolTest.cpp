@@ -89,8 +89,8 @@ TEST(DocumentiTool, AWrongOptionIsRefused)
 }
 
 // A price that is not a number is refused and the article's prices stay as
-// they were (the writers would store 0 for it); one typed with a comma is
-// taken.
+// they were (the writers would store 0 for it, or read an exponent); one
+// typed with a comma is taken.
 TEST(DocumentiTool, APriceThatIsNotANumberIsRefused)
 {
     qt::TestInstallation inst;
@@ -99,7 +99,8 @@ TEST(DocumentiTool, APriceThatIsNotANumberIsRefused)
     const QString prima = campo(inst.archivePath(), sql);
     for (const QStringList &a : {QStringList{"RiassegnaPrezzoVendita", "TAV-NOCE", "abc"},
                                  QStringList{"RiassegnaPrezzoVendita", "TAV-NOCE", "1.234,5"},
-                                 QStringList{"RiassegnaPrezzoListinoForn", "TAV-NOCE", "12,5x"}}) {
+                                 QStringList{"RiassegnaPrezzoListinoForn", "TAV-NOCE", "12,5x"},
+                                 QStringList{"RiassegnaPrezzoVendita", "TAV-NOCE", "7e2"}}) {
         SCOPED_TRACE(a.join(' ').toStdString());
         const Esito e = esegui(inst.folder(), a);
         EXPECT_EQ(e.codice, 1) << racconta(e);
