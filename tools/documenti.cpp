@@ -15,6 +15,7 @@
 #include "framework/session/TTabXForm.h"
 #include "module/ArchiveAdditions.h"
 #include "platform/core/Formats.h"
+#include "platform/core/Importo.h"
 #include "platform/core/Paths.h"
 #include "platform/db/WriteScope.h"
 #include "platform/ui/Interaction.h"
@@ -72,14 +73,13 @@ QDate data(const QString &t)
     return d;
 }
 
-// A number as the module's price writers read it ("12,50" or "12.50").
+// A number as the module's price writers read it ("12,50" or "12.50"): a
+// plain decimal, no groups, no exponent ("7e2" is no price of 700).
 bool numerico(const QString &t)
 {
     QString n = t.trimmed();
     n.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    n.toDouble(&ok);
-    return ok;
+    return platform::Importo::fromCanonical(n).has_value();
 }
 
 // A price. The module's writers read a text that is not a number as 0: a

@@ -1,4 +1,5 @@
 #include "platform/core/Formats.h"
+#include "platform/core/ImportoDigitato.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -358,17 +359,11 @@ QString floatToStr(double value)
 
 double strToFloat(const QString &text, bool *ok)
 {
-    QString t = text.trimmed();
-    const Settings &st = settings();
-    t.remove(st.thousandSeparator == st.decimalSeparator ? QChar() : st.thousandSeparator);
-    t.replace(st.decimalSeparator, '.');
-    // Plain decimals only: no exponent, no infinity or NaN, no hex.
-    bool good = !t.isEmpty();
-    for (int i = 0; good && i < t.size(); ++i) {
-        const QChar c = t[i];
-        good = (c >= '0' && c <= '9') || c == '.' || (i == 0 && (c == '-' || c == '+'));
-    }
-    double v = good ? t.toDouble(&good) : 0.0;
+    // As the amount boxes read a typed text, with every decimal it has: a
+    // separator stands for the thousands only in a group's place.
+    const std::optional<QString> t = platform::canonicalTyped(text, platform::LonePoint::GroupWhereInPlace);
+    bool good = t.has_value();
+    const double v = good ? t->toDouble(&good) : 0.0;
     if (ok)
         *ok = good;
     return good ? v : 0.0;

@@ -47,6 +47,11 @@ QString formatFloat(const QString &pattern, double value);
 QString formatDecimal(const QString &pattern, std::int64_t mantissa, int scale);
 // Plain conversions with the current separators.
 QString floatToStr(double value);
+// A typed quantity or price, every decimal kept: read as the amount boxes
+// read it (platform::LonePoint::GroupWhereInPlace), so that a separator
+// stands for the thousands only in a group's place ("12.34" is never 1234);
+// a text that is no number, or ambiguous ("1..2", "1.2.3"), is refused
+// (ok false, 0).
 double strToFloat(const QString &text, bool *ok = nullptr);
 
 } // namespace fmt

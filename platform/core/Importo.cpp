@@ -319,55 +319,50 @@ std::optional<Importo> Importo::parse(const QString &text)
 
 namespace {
 
-// A text typed in an amount edit, with the keypad's "." made the decimal
-// separator and its thousands separators checked in their places; nothing
-// when they are misplaced.
-// True when the one "." of `text` (a sign allowed) stands between one to
-// three digits and three digits: where a thousands separator stands.
-bool puntoAlPostoDelGruppo(const QString &text)
+// True when `intero` (digits, no sign) is written in thousands groups with
+// `group`: a first group of one to three digits that does not start with a
+// 0, then groups of three.
+bool gruppiAlPosto(const QString &intero, QChar group)
 {
-    QString t = text;
-    if (!t.isEmpty() && (t[0] == '-' || t[0] == '+'))
-        t.remove(0, 1);
-    const qsizetype p = t.indexOf(QChar('.'));
-    if (p < 1 || p > 3 || t.size() - p - 1 != 3)
-        return false;
-    for (qsizetype i = 0; i < t.size(); ++i)
-        if (i != p && !isDigit(t[i]))
+    const QStringList gruppi = intero.split(group);
+    for (int k = 0; k < gruppi.size(); ++k) {
+        const QString &g = gruppi[k];
+        if (g.isEmpty() || g.size() > 3 || (k > 0 && g.size() != 3) || (k == 0 && g[0] == '0'))
             return false;
+        for (QChar c : g)
+            if (!isDigit(c))
+                return false;
+    }
     return true;
 }
 
+// A text typed in an amount edit, with the keypad's "." made the decimal
+// separator and its thousands separators checked in their places; nothing
+// when they are misplaced.
 std::optional<QString> testoDigitato(const QString &textIn, QChar dec, QChar group, LonePoint lone)
 {
     QString text = textIn.trimmed();
     if (text.isEmpty())
         return std::nullopt;
-    // The keypad's "." is the decimal separator of a text that has none,
-    // unless it is read as a thousands separator where it stands in one's place.
-    if (dec != QChar('.') && !text.contains(dec) && text.count(QChar('.')) == 1) {
-        const bool gruppo = lone == LonePoint::GroupWhereInPlace && group == QChar('.') &&
-                            puntoAlPostoDelGruppo(text);
-        if (!gruppo)
-            text.replace(QChar('.'), dec);
-    }
     int i = 0;
     if (text[0] == '-' || text[0] == '+')
         i = 1;
-    const int fine = text.indexOf(dec) < 0 ? int(text.size()) : int(text.indexOf(dec));
-    const QString intero = text.mid(i, fine - i);
-    if (!group.isNull() && group != dec && intero.contains(group)) {
-        // Groups of exactly three digits after the first (one to three).
-        const QStringList gruppi = intero.split(group);
-        for (int k = 0; k < gruppi.size(); ++k) {
-            const QString &g = gruppi[k];
-            if (g.isEmpty() || g.size() > 3 || (k > 0 && g.size() != 3))
-                return std::nullopt;
-            for (QChar c : g)
-                if (!isDigit(c))
-                    return std::nullopt;
+    const bool raggruppa = !group.isNull() && group != dec;
+    if (!text.contains(dec)) {
+        if (lone == LonePoint::GroupWhereInPlace && raggruppa && text.count(group) == 1) {
+            // The one thousands separator of a text without decimals: where it
+            // cannot separate groups it is the decimal point.
+            if (!gruppiAlPosto(text.mid(i), group))
+                text.replace(group, dec);
+        } else if (dec != QChar('.') && text.count(QChar('.')) == 1) {
+            // The keypad's "." for the decimal separator.
+            text.replace(QChar('.'), dec);
         }
     }
+    const int fine = text.indexOf(dec) < 0 ? int(text.size()) : int(text.indexOf(dec));
+    const QString intero = text.mid(i, fine - i);
+    if (raggruppa && intero.contains(group) && !gruppiAlPosto(intero, group))
+        return std::nullopt;
     return text;
 }
 

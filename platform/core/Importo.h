@@ -140,8 +140,9 @@ public:
     // separator of the settings, or a "." (the keypad's) standing for it when
     // the text has no decimal separator and at most one "."; the thousands
     // separator counts only in its places (groups of three digits of the
-    // integer part). Anything else (letters, exponents, "1..2", "12.34,5"
-    // with a misplaced group) is refused: nothing.
+    // integer part after a first that does not start with a 0). Anything
+    // else (letters, exponents, "1..2", "12.34,5" or "0.123,5" with a
+    // misplaced group) is refused: nothing.
     static std::optional<Importo> parseTyped(const QString &text);
     // The same typed text in the canonical form ("-1234.567891"), with every
     // decimal it has: for a number typed as an amount that holds more

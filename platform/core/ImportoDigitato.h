@@ -10,11 +10,13 @@
 namespace platform {
 
 // `Decimal`: always the keypad's decimal point ("1.234" is 1,234), as the
-// journal's amount edits take it. `GroupWhereInPlace`: a thousands separator
-// where it stands in one's place, between one to three digits and three
-// ("1.234" is 1234), the decimal point anywhere else ("12.34" is 12,34,
-// "1.5" is 1,5), for the boxes whose "." have always been thousands
-// separators. Never a "." dropped where it cannot separate groups.
+// journal's amount edits take it. `GroupWhereInPlace`: the one thousands
+// separator of a text without decimals is a thousands separator where it
+// stands in one's place, between one to three digits (not starting with a
+// 0) and three ("1.234" is 1234), the decimal point anywhere else ("12.34"
+// is 12,34, "1.5" is 1,5, "0.250" is 0,25; with "," for the thousands,
+// "1,5" is 1.5), for the boxes whose "." have always been thousands
+// separators. Never a separator dropped where it cannot separate groups.
 enum class LonePoint { Decimal, GroupWhereInPlace };
 
 // Importo::parseTyped, the lone "." read as `lone` says.

@@ -89,8 +89,8 @@ TEST(DocumentiTool, AWrongOptionIsRefused)
 }
 
 // A price that is not a number is refused and the article's prices stay as
-// they were (the writers would store 0 for it); one typed with a comma is
-// taken.
+// they were (the writers would store 0 for it, or read an exponent); one
+// typed with a comma is taken.
 TEST(DocumentiTool, APriceThatIsNotANumberIsRefused)
 {
     qt::TestInstallation inst;
@@ -99,7 +99,8 @@ TEST(DocumentiTool, APriceThatIsNotANumberIsRefused)
     const QString prima = campo(inst.archivePath(), sql);
     for (const QStringList &a : {QStringList{"RiassegnaPrezzoVendita", "TAV-NOCE", "abc"},
                                  QStringList{"RiassegnaPrezzoVendita", "TAV-NOCE", "1.234,5"},
-                                 QStringList{"RiassegnaPrezzoListinoForn", "TAV-NOCE", "12,5x"}}) {
+                                 QStringList{"RiassegnaPrezzoListinoForn", "TAV-NOCE", "12,5x"},
+                                 QStringList{"RiassegnaPrezzoVendita", "TAV-NOCE", "7e2"}}) {
         SCOPED_TRACE(a.join(' ').toStdString());
         const Esito e = esegui(inst.folder(), a);
         EXPECT_EQ(e.codice, 1) << racconta(e);
@@ -199,7 +200,8 @@ TEST(DocumentiTool, AWholeOrderTransferNeedsItsDocumentAndOrder)
 }
 
 // A production quantity that is not a number is refused: no movements of
-// nothing, no launch advanced.
+// nothing, no launch advanced. Points that separate no groups of three are
+// no number either (never "1..2" as 12).
 // (On a demo installation as `quadrel --init-demo` makes it, whose user has
 // a current warehouse.)
 TEST(DocumentiTool, AProductionQuantityThatIsNotANumberIsRefused)
@@ -219,7 +221,7 @@ TEST(DocumentiTool, AProductionQuantityThatIsNotANumberIsRefused)
     const QString archivio = home.path() + "/dati/demo/archivio.fdb";
     const QString movimenti = "SELECT COUNT(*) FROM MOVMAG";
     const QString prima = campo(archivio, movimenti);
-    for (const char *q : {"abc", "2x"}) {
+    for (const char *q : {"abc", "2x", "1..2", "1.2.3"}) {
         SCOPED_TRACE(q);
         const Esito e = esegui(home.path(), {"ProduciArticolo", "9004", "1", "SALOTTO", "OC", "23", "05/12/2026", "V",
                                              "Produzione 23", "C002", QString::fromUtf8(q)});

@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
+#include <vector>
 
 namespace platform {
 void PrintTo(const Importo &v, std::ostream *os) { *os << v.toCanonical().toStdString(); }
@@ -285,6 +287,44 @@ TEST_F(ItalianFormats, TextRoundTripWithTheLibrarysSeparators)
         if (p.value)
             EXPECT_EQ(Importo::parseTyped(QString::fromUtf8(p.text)).has_value(), true) << p.text;
     }
+}
+
+// Quantities and prices typed as reals: a separator is a thousands separator
+// only where it stands in a group's place, the decimal point elsewhere
+// ("12.34" is never 1234); a text it cannot be either way is refused. Every
+// decimal typed is kept.
+TEST(Formats, RealsReadAGroupSeparatorOnlyInItsPlace)
+{
+    struct Caso {
+        const char *testo;
+        std::optional<double> valore; // nothing: refused
+    };
+    const auto leggi = [](const std::vector<Caso> &casi, const char *formati) {
+        for (const Caso &c : casi) {
+            bool ok = !c.valore;
+            const double v = fmt::strToFloat(QString::fromUtf8(c.testo), &ok);
+            EXPECT_EQ(ok, c.valore.has_value()) << formati << " \"" << c.testo << "\"";
+            EXPECT_DOUBLE_EQ(v, c.valore.value_or(0)) << formati << " \"" << c.testo << "\"";
+        }
+    };
+
+    fmt::setEntryFormats(false);
+    leggi({{"1.234,5", 1234.5},      {"1.234.567,891", 1234567.891}, {"1.234", 1234},  {"-1.234", -1234},
+           {"1.234.567", 1234567},   {"12.34", 12.34},               {"1.5", 1.5},     {"-1.5", -1.5},
+           {"1.2345", 1.2345},       {"0.250", 0.25},                {".5", 0.5},      {"2,5", 2.5},
+           {" 1,23456789 ", 1.23456789}, {"0.0000001", 0.0000001},   {"+3", 3},        {"1..2", {}},
+           {"1.2.3", {}},            {"12.34,5", {}},                {"1.23.456", {}}, {"0.123.456", {}},
+           {"1,2,3", {}},            {"1e3", {}},                    {"inf", {}},      {"0x10", {}},
+           {"1 234", {}},            {"", {}},                       {"-", {}},        {"abc", {}}},
+          "italiani");
+
+    fmt::settings().decimalSeparator = '.';
+    fmt::settings().thousandSeparator = ',';
+    leggi({{"1,234.5", 1234.5}, {"1,234", 1234}, {"1,234,567.25", 1234567.25}, {"1.5", 1.5},
+           {"1,5", 1.5},        {"12,34", 12.34}, {"0,250", 0.25},           {"1,2345", 1.2345},
+           {"1,,2", {}},        {"1,2,3", {}},    {"1.2.3", {}},             {"12,34.5", {}}},
+          "C");
+    fmt::resetToSystem();
 }
 
 } // namespace

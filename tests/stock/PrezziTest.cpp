@@ -91,6 +91,8 @@ TEST_F(Prezzi, TheCustomersBandAndTheProcedureChosen)
         {"NESSUNO", "TAV-NOCE", "", "1", "", "700 0 0 0 0 | -1   -1 -1"}, // band "0" is a band
         {"C001", "TAV-NOCE", "", "3", "", "600 0 0 0 0 | -1   -1 -1"},
         {"C001", "TAV-NOCE", "", "2,5", "", "650 5 0 0 4 | -1   -1 -1"},
+        {"C001", "TAV-NOCE", "", "2.5", "", "650 5 0 0 4 | -1   -1 -1"}, // the keypad's point: not 25
+        {"C001", "TAV-NOCE", "", "3.000", "", "600 0 0 0 0 | -1   -1 -1"},
         {"C001", "TAV-NOCE", "", "", "", "650 5 0 0 4 | -1   -1 -1"},   // one unit
         {"C001", "TAV-NOCE", "", "0", "", "650 5 0 0 4 | -1   -1 -1"},
         {"C001", "TAV-NOCE", "", "tre", "", "650 5 0 0 4 | -1   -1 -1"},
