@@ -103,4 +103,95 @@ qint64 ScritturaDocumenti::SegnaDataMerce(const QString &tabella, qint64 id)
     return esegui(q);
 }
 
+namespace {
+
+// The document's key on its rows' table, which must be one of the documents'.
+QString chiaveRighe(const QString &righe)
+{
+    const QString &t = tabellaDi(righe, {"RIGHEDDT", "RIGHEDDTCAR", "RCORRISP", "RIGHE", "RIGHEFATTURECAR"});
+    return t == QLatin1String("RIGHE") || t == QLatin1String("RIGHEFATTURECAR") ? QStringLiteral("CODICEFATTURA")
+                                                                                 : QStringLiteral("CODICEDOCUMENTO");
+}
+
+bool righeFattura(const QString &righe)
+{
+    return righe == QLatin1String("RIGHE") || righe == QLatin1String("RIGHEFATTURECAR");
+}
+
+// The note's key on an invoice's rows taken over from it.
+QString rifNota(const QString &righe)
+{
+    return tabellaDi(righe, {"RIGHE", "RIGHEFATTURECAR"}) == QLatin1String("RIGHE") ? QStringLiteral("RIFDDT")
+                                                                                    : QStringLiteral("RIFDDTCAR");
+}
+
+} // namespace
+
+qint64 ScritturaDocumenti::SegnaMovimentoRiga(const QString &righe, qint64 documento, int nriga, qint64 movimento,
+                                              Collegamento chi)
+{
+    const QString chiave = chiaveRighe(righe);
+    const bool propria = chi == Collegamento::Scarico && righeFattura(righe);
+    db::Query &q = preparata(QStringLiteral("UPDATE %1 SET RIFMOVMAG=?%2 WHERE %3=? AND NRIGA=?")
+                                 .arg(righe, propria ? QStringLiteral(", DADDT=0") : QString(), chiave));
+    q.bind(0, movimento);
+    q.bind(1, documento);
+    q.bind(2, nriga);
+    return esegui(q);
+}
+
+qint64 ScritturaDocumenti::SegnaMovimentoRigheNota(const QString &righe, qint64 nota, const QString &codice,
+                                                   const QString &estensione, qint64 movimento)
+{
+    db::Query &q = preparata(QStringLiteral("UPDATE %1 SET RIFMOVMAG=? WHERE %2=? AND CODICEARTICOLO=? AND "
+                                            "COALESCE(ESTENSIONECODICE,'')=?")
+                                 .arg(righe, rifNota(righe)));
+    q.bind(0, movimento);
+    q.bind(1, nota);
+    q.bind(2, codice);
+    q.bind(3, estensione);
+    return esegui(q);
+}
+
+qint64 ScritturaDocumenti::SegnaMovimentoRigaNota(const QString &righe, qint64 nota, const QVariant &nriga,
+                                                  qint64 movimento)
+{
+    db::Query &q =
+        preparata(QStringLiteral("UPDATE %1 SET RIFMOVMAG=? WHERE %2=? AND NRIGA=?").arg(righe, rifNota(righe)));
+    q.bind(0, movimento);
+    q.bind(1, nota);
+    q.bind(2, nriga);
+    return esegui(q);
+}
+
+qint64 ScritturaDocumenti::TogliMovimentiRighe(const QString &righe, qint64 documento)
+{
+    const QString chiave = chiaveRighe(righe);
+    db::Query &q = preparata(
+        QStringLiteral("UPDATE %1 SET RIFMOVMAG=NULL WHERE %2=?%3")
+            .arg(righe, chiave, righeFattura(righe) ? QStringLiteral(" AND COALESCE(DADDT,0)=0") : QString()));
+    q.bind(0, documento);
+    return esegui(q);
+}
+
+qint64 ScritturaDocumenti::TogliMovimentiPersi(const QString &righe, qint64 documento)
+{
+    const QString chiave = chiaveRighe(righe);
+    db::Query &q = preparata(
+        QStringLiteral("UPDATE %1 R SET R.RIFMOVMAG=NULL WHERE R.%2=? AND R.RIFMOVMAG IS NOT NULL AND NOT "
+                       "EXISTS (SELECT 1 FROM MOVMAG M WHERE M.ID=R.RIFMOVMAG)")
+            .arg(righe, chiave));
+    q.bind(0, documento);
+    return esegui(q);
+}
+
+qint64 ScritturaDocumenti::TogliMovimentoRigheNota(const QString &righe, qint64 nota, qint64 movimento)
+{
+    db::Query &q = preparata(
+        QStringLiteral("UPDATE %1 SET RIFMOVMAG=NULL WHERE %2=? AND RIFMOVMAG=?").arg(righe, rifNota(righe)));
+    q.bind(0, nota);
+    q.bind(1, movimento);
+    return esegui(q);
+}
+
 } // namespace documents
