@@ -194,4 +194,48 @@ qint64 ScritturaDocumenti::TogliMovimentoRigheNota(const QString &righe, qint64 
     return esegui(q);
 }
 
+namespace {
+const std::initializer_list<const char *> kTestateDaOrdine{"DDT", "DDTCAR", "FATTURE", "FATTURECAR"};
+const std::initializer_list<const char *> kColonneDaOrdine{
+    "RAGSOCDEST",      "INDIRIZZODEST",   "CAPDEST",        "CITTADEST",      "PROVINCIADEST",      "NAZIONEDEST",
+    "CODICEPAGAMENTO", "CODICEBANCA",     "BANCA",          "CODICEBANCAABI", "CODICESPORTELLOCAB", "NCONTOCORRENTE",
+    "SPESETRASPORTO",  "SPESEIMBALLO",    "NOTE",           "INFO1",          "INFO3",              "DATAINIZIOTRASP",
+    "ORAINIZIOTRASP",  "TRASPORTOACURA",  "VETTORE",        "PORTO",          "PESO",               "COLLI",
+    "ASPETTOBENI",     "AGENTE"};
+} // namespace
+
+qint64 ScritturaDocumenti::CopiaDaOrdine(const QString &tabella, qint64 id, const QStringList &colonne,
+                                         const QVariantList &valori)
+{
+    if (colonne.size() != valori.size())
+        throw db::Error(QStringLiteral("colonne e valori della copia dall'ordine non corrispondono"));
+    QString set = QStringLiteral("ID=ID");
+    for (const QString &c : colonne)
+        set += QLatin1Char(',') + tabellaDi(c, kColonneDaOrdine) + QStringLiteral("=?");
+    m_ultimoTesto = QStringLiteral("UPDATE %1 SET %2 WHERE ID=?").arg(tabellaDi(tabella, kTestateDaOrdine), set);
+    // The columns vary from a call to the next: prepared for this one only.
+    db::Query q(m_db, &m_tr, m_ultimoTesto);
+    int i = 0;
+    for (const QVariant &v : valori)
+        q.bind(i++, v);
+    q.bind(i, id);
+    return esegui(q);
+}
+
+qint64 ScritturaDocumenti::ImpostaParte(const QString &tabella, qint64 id, const QVariantList &parte)
+{
+    const QString &t = tabellaDi(tabella, kTestateDaOrdine);
+    if (parte.size() != 7)
+        throw db::Error(QStringLiteral("dati della parte incompleti"));
+    db::Query &q = preparata(QStringLiteral("UPDATE %1 SET %2=?, RAGSOCDEST=?, INDIRIZZODEST=?, CAPDEST=?, CITTADEST=?, "
+                                            "PROVINCIADEST=?, NAZIONEDEST=? WHERE ID=?")
+                                 .arg(t, t.contains(QLatin1String("CAR")) ? QStringLiteral("CODICEFORNITORE")
+                                                                          : QStringLiteral("CODICECLIENTE")));
+    int i = 0;
+    for (const QVariant &v : parte)
+        q.bind(i++, v);
+    q.bind(i, id);
+    return esegui(q);
+}
+
 } // namespace documents

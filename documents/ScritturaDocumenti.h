@@ -41,6 +41,20 @@
 //   The link calls are kept prepared on the connection: the posting links
 //   row after row.
 //
+// What a delivery note's or an invoice's header (DDT, DDTCAR, FATTURE,
+// FATTURECAR) takes from elsewhere is written here too, the header's row
+// locked (ID=ID) by the same statement:
+//   from the order it was filled from (CopiaDaOrdine): the destination
+//   (RAGSOCDEST, INDIRIZZODEST, CAPDEST, CITTADEST, PROVINCIADEST,
+//   NAZIONEDEST), payment and bank (CODICEPAGAMENTO, CODICEBANCA, BANCA,
+//   CODICEBANCAABI, CODICESPORTELLOCAB, NCONTOCORRENTE), the expenses
+//   (SPESETRASPORTO, SPESEIMBALLO), NOTE, INFO1, INFO3, the transport's data
+//   (DATAINIZIOTRASP, ORAINIZIOTRASP, TRASPORTOACURA, VETTORE, PORTO, PESO,
+//   COLLI, ASPETTOBENI) and the agent (AGENTE); the caller decides which;
+//   from the customer's or supplier's record (ImpostaParte): the party
+//   (CODICECLIENTE of DDT and FATTURE, CODICEFORNITORE of DDTCAR and
+//   FATTURECAR) with its name and address as the destination.
+//
 // A table outside those a mark belongs to throws db::Error before anything
 // is written; so does a database failure.
 
@@ -110,6 +124,14 @@ public:
     // The invoice's rows taken over from the note `nota` no longer linked to
     // the note's movement `movimento`; the rows written.
     qint64 TogliMovimentoRigheNota(const QString &righe, qint64 nota, qint64 movimento);
+
+    // The header `id` of `tabella` locked, and `colonne` (only those listed
+    // above) set to `valori` in their order; the rows written.
+    qint64 CopiaDaOrdine(const QString &tabella, qint64 id, const QStringList &colonne, const QVariantList &valori);
+    // The party of the header `id` of `tabella` with its destination:
+    // `parte` holds the code, name, address, postcode, city, province and
+    // country; the rows written.
+    qint64 ImpostaParte(const QString &tabella, qint64 id, const QVariantList &parte);
 
     // The text of the last statement run (or tried), for the file of
     // failed statements.

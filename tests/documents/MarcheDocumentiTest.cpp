@@ -1,7 +1,8 @@
 // The marks that say a document's work was done, through their writer: a
 // delivery note is claimed by one invoice only, its undo gives it back with
-// the first invoice's data left as they were, and a mark names only the
-// tables it belongs to.
+// the first invoice's data left as they were, and a mark (a row's movement,
+// a header's copy from its order) names only the tables and columns it
+// belongs to.
 
 #include "documents/ScritturaDocumenti.h"
 #include "platform/db/WriteScope.h"
@@ -75,6 +76,13 @@ TEST_F(MarcheDocumenti, AMarkIsRefusedOnATableItDoesNotBelongTo)
         {"a note's row on a receipt's rows", [&] { s.SegnaMovimentoRigaNota("RCORRISP", nota, 1, 1); }},
         {"a note's movement undone on a goods-in note's rows",
          [&] { s.TogliMovimentoRigheNota("RIGHEDDTCAR", nota, 1); }},
+        {"an order's copy onto an order", [&] { s.CopiaDaOrdine("ORDC", nota, {"NOTE"}, {"x"}); }},
+        // A copy from the order never sets a mark nor the party.
+        {"an order's copy of a mark", [&] { s.CopiaDaOrdine("DDT", nota, {"NOTE", "FATTURATO"}, {"x", 1}); }},
+        {"an order's copy of the party", [&] { s.CopiaDaOrdine("DDT", nota, {"CODICECLIENTE"}, {"C001"}); }},
+        {"an order's copy of a composed column",
+         [&] { s.CopiaDaOrdine("DDT", nota, {"NOTE=NOTE,SCARICATO"}, {1}); }},
+        {"a party on a receipt", [&] { s.ImpostaParte("CORRISP", nota, {"C001", {}, {}, {}, {}, {}, {}}); }},
     };
     for (const auto &[caso, chiamata] : casi)
         EXPECT_THROW(chiamata(), db::Error) << caso;
