@@ -130,10 +130,18 @@ QString rifNota(const QString &righe)
 qint64 ScritturaDocumenti::SegnaMovimentoRiga(const QString &righe, qint64 documento, int nriga, qint64 movimento,
                                               Collegamento chi)
 {
-    const QString chiave = chiaveRighe(righe);
-    const bool propria = chi == Collegamento::Scarico && righeFattura(righe);
-    db::Query &q = preparata(QStringLiteral("UPDATE %1 SET RIFMOVMAG=?%2 WHERE %3=? AND NRIGA=?")
-                                 .arg(righe, propria ? QStringLiteral(", DADDT=0") : QString(), chiave));
+    if (!m_collega.q || m_collega.chi != chi || m_collega.righe != righe) {
+        const QString chiave = chiaveRighe(righe);
+        const bool propria = chi == Collegamento::Scarico && righeFattura(righe);
+        m_collega.q = &preparata(QStringLiteral("UPDATE %1 SET RIFMOVMAG=?%2 WHERE %3=? AND NRIGA=?")
+                                     .arg(righe, propria ? QStringLiteral(", DADDT=0") : QString(), chiave));
+        m_collega.righe = righe;
+        m_collega.chi = chi;
+        m_collega.testo = m_ultimoTesto;
+    }
+    m_ultimoTesto = m_collega.testo;
+    db::Query &q = *m_collega.q;
+    q.setTransaction(&m_tr); // another writer may have run it since, in its own
     q.bind(0, movimento);
     q.bind(1, documento);
     q.bind(2, nriga);

@@ -142,6 +142,12 @@ private:
     db::Database &m_db;
     db::Transaction &m_tr;
     QString m_ultimoTesto;
+    // The posting's link of row after row, found once for the rows' table.
+    struct Collega {
+        QString righe, testo;
+        Collegamento chi{};
+        db::Query *q = nullptr;
+    } m_collega;
 };
 
 } // namespace documents
