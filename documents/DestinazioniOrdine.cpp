@@ -2,6 +2,7 @@
 // destination, exemption, payment and bank, expenses, notes, transport data
 // and agent.
 
+#include "documents/ScritturaDocumenti.h"
 #include "documents/ScritturaRigheOrdine.h"
 #include "documents/TDataModuleBruvoElab.h"
 #include "framework/session/TTabXForm.h"
@@ -274,10 +275,10 @@ bool TDataModuleBruvoElab::SettaDestinazione(const QString &idDocumento, const Q
     const bool scriviSpese = spese(sommaSpese, spesa(o, "SPESETRASPORTO"), spesa(o, "SPESEIMBALLO"),
                                    spesa(d, "SPESETRASPORTO"), spesa(d, "SPESEIMBALLO"), trasporto, imballo);
 
-    QStringList set{QStringLiteral("ID=ID")};
+    QStringList set;
     QVariantList valori;
     auto imposta = [&](const QString &colonna, const QVariant &v) {
-        set << colonna + QStringLiteral("=?");
+        set << colonna;
         valori << v;
     };
     if (scriviDest) {
@@ -303,21 +304,19 @@ bool TDataModuleBruvoElab::SettaDestinazione(const QString &idDocumento, const Q
         imposta(QStringLiteral("INFO1"), o.value(QStringLiteral("INFO1")));
     if (cliente && !testo(o, "INFO3").isEmpty() && testo(d, "INFO3").isEmpty())
         imposta(QStringLiteral("INFO3"), accento(testo(o, "INFO3")));
-    const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE ID=?").arg(documento, set.join(QLatin1Char(',')));
-    valori << idDoc;
     o.close();
     d.close();
+    ScritturaDocumenti testata(archivio(), tr);
     try {
-        db::Query u(archivio(), &tr, sql);
-        for (int i = 0; i < valori.size(); ++i)
-            u.bind(i, valori[i]);
-        u.exec();
+        testata.CopiaDaOrdine(documento, idDoc, set, valori);
         scope.commit();
     } catch (const db::Error &e) {
         QStringList v;
         for (const QVariant &x : valori)
             v << x.toString();
-        salva(QStringLiteral("erroreinternosql.txt"), sql + QStringLiteral("\n-- ") + v.join(QStringLiteral(", ")) + "\n");
+        v << QString::number(idDoc);
+        salva(QStringLiteral("erroreinternosql.txt"),
+              testata.ultimoTesto() + QStringLiteral("\n-- ") + v.join(QStringLiteral(", ")) + "\n");
         ui::error(QStringLiteral("Errore interno SQL\r") + e.message());
         return false;
     }
@@ -369,21 +368,18 @@ bool TDataModuleBruvoElab::SettaDestinazioneFT(const QString &idFattura, const Q
     }
     o.close();
     f.close();
-    const QString sql = scrivi ? QStringLiteral("UPDATE %1 SET ID=ID, SPESETRASPORTO=?, SPESEIMBALLO=? WHERE ID=?").arg(fattura)
-                               : QStringLiteral("UPDATE %1 SET ID=ID WHERE ID=?").arg(fattura);
+    ScritturaDocumenti testata(archivio(), tr);
     try {
-        db::Query u(archivio(), &tr, sql);
-        int i = 0;
-        if (scrivi) {
-            u.bind(i++, trasporto);
-            u.bind(i++, imballo);
-        }
-        u.bind(i, idFattura.trimmed().toLongLong());
-        u.exec();
+        if (scrivi)
+            testata.CopiaDaOrdine(fattura, idFattura.trimmed().toLongLong(),
+                                  {QStringLiteral("SPESETRASPORTO"), QStringLiteral("SPESEIMBALLO")},
+                                  {QVariant::fromValue(trasporto), QVariant::fromValue(imballo)});
+        else
+            testata.CopiaDaOrdine(fattura, idFattura.trimmed().toLongLong(), {}, {});
         scope.commit();
         return true;
     } catch (const db::Error &e) {
-        salva(QStringLiteral("erroreinternosql.txt"), sql + "\n");
+        salva(QStringLiteral("erroreinternosql.txt"), testata.ultimoTesto() + "\n");
         ui::error(QStringLiteral("Errore interno SQL\r") + e.message());
         return false;
     }
@@ -512,27 +508,23 @@ bool TDataModuleBruvoElab::popolaTrasporto(const QString &documento, const QStri
     o.open();
     if (o.eof())
         return true;
-    QStringList set{QStringLiteral("ID=ID")};
+    QStringList set;
     QVariantList valori;
     for (const char *c : campi) {
         const QVariant v = o.value(QLatin1String(c));
         if (v.isNull() || v.toString().isEmpty())
             continue;
-        set << QLatin1String(c) + QStringLiteral("=?");
+        set << QLatin1String(c);
         valori << v;
     }
     o.close();
-    const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE ID=?").arg(documento, set.join(QLatin1Char(',')));
-    valori << idDocumento.trimmed().toLongLong();
+    ScritturaDocumenti testata(archivio(), tr);
     try {
-        db::Query u(archivio(), &tr, sql);
-        for (int i = 0; i < valori.size(); ++i)
-            u.bind(i, valori[i]);
-        u.exec();
+        testata.CopiaDaOrdine(documento, idDocumento.trimmed().toLongLong(), set, valori);
         scope.commit();
         return true;
     } catch (const db::Error &e) {
-        salva(QStringLiteral("erroreinternosql.txt"), sql + QStringLiteral("\n-- ") + e.message() + "\n");
+        salva(QStringLiteral("erroreinternosql.txt"), testata.ultimoTesto() + QStringLiteral("\n-- ") + e.message() + "\n");
         ui::error(QStringLiteral("Errore interno SQL"));
         return false;
     }
@@ -624,10 +616,9 @@ bool TDataModuleBruvoElab::SettaAgeDdtDaOrdC(const QString &idOrdine, const QStr
                     Q + scelto.nome + Q + QStringLiteral(" preso dall'anagrafica cliente"));
     }
     try {
-        db::Query u(archivio(), &tr, QStringLiteral("UPDATE DDT SET AGENTE=? WHERE ID=?"));
-        u.bind(0, scelto.codice);
-        u.bind(1, idDdt.trimmed().toLongLong());
-        u.exec();
+        ScritturaDocumenti(archivio(), tr)
+            .CopiaDaOrdine(QStringLiteral("DDT"), idDdt.trimmed().toLongLong(), {QStringLiteral("AGENTE")},
+                           {scelto.codice});
         scope.commit();
         return true;
     } catch (const db::Error &e) {

@@ -5,6 +5,7 @@
 
 #include "documents/CorniceRegistrazione.h"
 #include "documents/GeneriScarico.h"
+#include "documents/ScritturaDocumenti.h"
 #include "documents/TDataModuleBruvoElab.h"
 #include "framework/session/TTabXForm.h"
 #include "platform/db/WriteScope.h"
@@ -338,11 +339,7 @@ bool TDataModuleBruvoElab::PopolaRifMovMagFattura(const QString &tabella, const 
     const std::vector<Movimento> movimenti = movimentiNota(archivio(), tr, id, n);
     bool ok = true;
     try {
-        db::Query tutte(archivio(), &tr,
-                        QStringLiteral("UPDATE %1 SET RIFMOVMAG=? WHERE %2=? AND CODICEARTICOLO=? AND "
-                                       "COALESCE(ESTENSIONECODICE,'')=?")
-                            .arg(righe, rif));
-        db::Query una(archivio(), &tr, QStringLiteral("UPDATE %1 SET RIFMOVMAG=? WHERE %2=? AND NRIGA=?").arg(righe, rif));
+        documents::ScritturaDocumenti righeNota(archivio(), tr);
         db::Query numeri(archivio(), &tr,
                          QStringLiteral("SELECT NRIGA FROM %1 WHERE %2=? AND CODICEARTICOLO=? AND "
                                         "COALESCE(ESTENSIONECODICE,'')=? ORDER BY NRIGA")
@@ -358,11 +355,7 @@ bool TDataModuleBruvoElab::PopolaRifMovMagFattura(const QString &tabella, const 
                     ++quanti;
                 }
             if (quanti < 2) {
-                tutte.bind(0, m.id);
-                tutte.bind(1, id);
-                tutte.bind(2, m.codice);
-                tutte.bind(3, m.estensione);
-                tutte.exec();
+                righeNota.SegnaMovimentoRigheNota(righe, id, m.codice, m.estensione, m.id);
                 continue;
             }
             numeri.bind(0, id);
@@ -383,10 +376,7 @@ bool TDataModuleBruvoElab::PopolaRifMovMagFattura(const QString &tabella, const 
                 ok = false;
                 break;
             }
-            una.bind(0, m.id);
-            una.bind(1, id);
-            una.bind(2, nriga);
-            una.exec();
+            righeNota.SegnaMovimentoRigaNota(righe, id, nriga, m.id);
         }
     } catch (const db::Error &e) {
         erroreRiferimenti(tabella, idDocumento, e);
@@ -404,16 +394,11 @@ bool TDataModuleBruvoElab::AzzeraRifMovMagFattura(const QString &tabella, const 
     if (!notaPerRiferimenti(archivio(), tr, tabella, idDocumento, id, n))
         return false;
     const QString righe = n.fornitore ? QStringLiteral("RIGHEFATTURECAR") : QStringLiteral("RIGHE");
-    const QString rif = n.fornitore ? QStringLiteral("RIFDDTCAR") : QStringLiteral("RIFDDT");
     bool ok = true;
     try {
-        db::Query u(archivio(), &tr,
-                    QStringLiteral("UPDATE %1 SET RIFMOVMAG=NULL WHERE %2=? AND RIFMOVMAG=?").arg(righe, rif));
-        for (const Movimento &m : movimentiNota(archivio(), tr, id, n)) {
-            u.bind(0, id);
-            u.bind(1, m.id);
-            u.exec();
-        }
+        documents::ScritturaDocumenti righeNota(archivio(), tr);
+        for (const Movimento &m : movimentiNota(archivio(), tr, id, n))
+            righeNota.TogliMovimentoRigheNota(righe, id, m.id);
     } catch (const db::Error &e) {
         erroreRiferimenti(tabella, idDocumento, e);
         ok = false;

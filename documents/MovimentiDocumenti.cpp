@@ -320,9 +320,7 @@ bool TDataModuleBruvoElab::scarica(const GenereScarico &g, const QString &idTest
 
     // The statements, prepared once.
     documents::ScritturaMovimenti movimenti(db, c.tr());
-    db::Query riferimento(db, &c.tr(),
-                          QStringLiteral("UPDATE %1 SET RIFMOVMAG=?%2 WHERE %3=? AND NRIGA=?")
-                              .arg(g.righe, g.fattura ? QStringLiteral(", DADDT=0") : QString(), g.chiave));
+    documents::ScritturaDocumenti documenti(db, c.tr());
     const bool ubicazioneDefault =
         !g.corrispettivo && s->ValoreTabX(QStringLiteral("AbilitaStoMovMagUbicaz"), false) == QLatin1String("1");
     const QString erroreRiga =
@@ -385,11 +383,8 @@ bool TDataModuleBruvoElab::scarica(const GenereScarico &g, const QString &idTest
             !m_mag->CalcoloUbicazioneGiacenzeV2(magazzino, ubicazione.toString(), x.codice, x.estensione, c.tr()))
             return false;
         try {
-            riferimento.bind(0, idMov);
-            riferimento.bind(1, id);
-            riferimento.bind(2, x.nriga);
-            riferimento.exec();
-            if (riferimento.rowsAffected() == 0)
+            if (documenti.SegnaMovimentoRiga(g.righe, id, x.nriga, idMov,
+                                             documents::ScritturaDocumenti::Collegamento::Scarico) == 0)
                 throw db::Error(QStringLiteral("la riga %1 del documento non esiste più").arg(x.nriga));
         } catch (const db::Error &e) {
             c.errore(erroreRiga + e.message());
@@ -405,7 +400,7 @@ bool TDataModuleBruvoElab::scarica(const GenereScarico &g, const QString &idTest
     }
     if (g.marcaTestata(s)) {
         try {
-            if (documents::ScritturaDocumenti(db, c.tr()).SegnaScaricato(g.testata, id, w) == 0)
+            if (documenti.SegnaScaricato(g.testata, id, w) == 0)
                 throw db::Error(QStringLiteral("il documento non esiste più"));
         } catch (const db::Error &e) {
             c.errore(QStringLiteral("Fallito aggiornamento %1%2:\r").arg(g.sigla, idTesto) + e.message());
@@ -495,11 +490,7 @@ bool TDataModuleBruvoElab::annullaScarico(const GenereScarico &g, const QString 
         return false;
     }
     try {
-        db::Query u(db, &c.tr(),
-                    QStringLiteral("UPDATE %1 SET RIFMOVMAG=NULL WHERE %2=?%3")
-                        .arg(g.righe, g.chiave, g.fattura ? QStringLiteral(" AND COALESCE(DADDT,0)=0") : QString()));
-        u.bind(0, id);
-        u.exec();
+        documents::ScritturaDocumenti(db, c.tr()).TogliMovimentiRighe(g.righe, id);
     } catch (const db::Error &e) {
         c.errore(QStringLiteral("Fallito aggiornamento righe %1%2:\r").arg(g.sigla, idTesto) + e.message());
         return false;

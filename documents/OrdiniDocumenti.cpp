@@ -328,9 +328,8 @@ void TDataModuleBruvoElab::DividiTesto(const QString &testo, int larghezza, QStr
     }
 }
 
-bool TDataModuleBruvoElab::impostaParte(bool cliente, const QString &testata, const QString &colonna,
-                                        const QString &idDocumento, const QString &codice, const QString &messaggio,
-                                        bool erroreSql)
+bool TDataModuleBruvoElab::impostaParte(bool cliente, const QString &testata, const QString &idDocumento,
+                                        const QString &codice, const QString &messaggio, bool erroreSql)
 {
     if (codice.isEmpty())
         return false;
@@ -354,18 +353,12 @@ bool TDataModuleBruvoElab::impostaParte(bool cliente, const QString &testata, co
         const QString t = p.asString(QLatin1String(c));
         return t.isEmpty() && p.isNull(QLatin1String(c)) ? QVariant() : QVariant(QString(t).replace('\'', QChar(0x00B4)));
     };
-    const QString sql = QStringLiteral("UPDATE %1 SET %2=?, RAGSOCDEST=?, INDIRIZZODEST=?, CAPDEST=?, CITTADEST=?, "
-                                       "PROVINCIADEST=?, NAZIONEDEST=? WHERE ID=?")
-                            .arg(testata, colonna);
-    const QVariantList valori = {v("CODICE"), v("RAGSOC"), v("INDIRIZZO"),      v("CAP"),
-                                 v("CITTA"),  v("PROVINCIA"), v("NAZIONE"), idDocumento.trimmed().toLongLong()};
+    const QVariantList valori = {v("CODICE"), v("RAGSOC"),    v("INDIRIZZO"), v("CAP"),
+                                 v("CITTA"),  v("PROVINCIA"), v("NAZIONE")};
     p.close();
+    ScritturaDocumenti documento(archivio(), tr);
     try {
-        db::Query u(archivio(), &tr, sql);
-        for (int i = 0; i < valori.size(); ++i)
-            u.bind(i, valori[i]);
-        u.exec();
-        if (u.rowsAffected() == 0)
+        if (documento.ImpostaParte(testata, idDocumento.trimmed().toLongLong(), valori) == 0)
             throw db::Error(QStringLiteral("Documento inesistente"));
         tr.commitRetaining();
         return true;
@@ -376,7 +369,8 @@ bool TDataModuleBruvoElab::impostaParte(bool cliente, const QString &testata, co
             QStringList t;
             for (const QVariant &x : valori)
                 t << x.toString();
-            salva(QStringLiteral("errore.sql"), sql + QStringLiteral("\n-- ") + t.join(QStringLiteral(", ")) +
+            t << QString::number(idDocumento.trimmed().toLongLong());
+            salva(QStringLiteral("errore.sql"), documento.ultimoTesto() + QStringLiteral("\n-- ") + t.join(QStringLiteral(", ")) +
                                                     QStringLiteral("\n-- ") + e.message() + QStringLiteral("\n"));
         }
         ui::error(messaggio + idDocumento + QStringLiteral("\r") + e.message());
@@ -386,23 +380,23 @@ bool TDataModuleBruvoElab::impostaParte(bool cliente, const QString &testata, co
 
 bool TDataModuleBruvoElab::ImpostaCliConDDTC(const QString &id, const QString &codice)
 {
-    return impostaParte(true, QStringLiteral("DDT"), QStringLiteral("CODICECLIENTE"), id, codice,
+    return impostaParte(true, QStringLiteral("DDT"), id, codice,
                         QStringLiteral("Errore interno durante l'aggiornamento della DDT ID, consulta il file errore.sql "),
                         true);
 }
 bool TDataModuleBruvoElab::ImpostaFornConDDTF(const QString &id, const QString &codice)
 {
-    return impostaParte(false, QStringLiteral("DDTCAR"), QStringLiteral("CODICEFORNITORE"), id, codice,
+    return impostaParte(false, QStringLiteral("DDTCAR"), id, codice,
                         QStringLiteral("Errore interno durante l'aggiornamento del DDT di carico ID "), false);
 }
 bool TDataModuleBruvoElab::ImpostaCliConFTC(const QString &id, const QString &codice)
 {
-    return impostaParte(true, QStringLiteral("FATTURE"), QStringLiteral("CODICECLIENTE"), id, codice,
+    return impostaParte(true, QStringLiteral("FATTURE"), id, codice,
                         QStringLiteral("Errore interno durante l'aggiornamento della FATTURA ID "), false);
 }
 bool TDataModuleBruvoElab::ImpostaFornConFTF(const QString &id, const QString &codice)
 {
-    return impostaParte(false, QStringLiteral("FATTURECAR"), QStringLiteral("CODICEFORNITORE"), id, codice,
+    return impostaParte(false, QStringLiteral("FATTURECAR"), id, codice,
                         QStringLiteral("Errore interno durante l'aggiornamento delle fatture di carico ID "), false);
 }
 bool TDataModuleBruvoElab::ImpostaCliConFATTC(const QString &id, const QString &codice)

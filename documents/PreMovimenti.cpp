@@ -6,6 +6,7 @@
 
 #include "documents/CorniceRegistrazione.h"
 #include "documents/GeneriScarico.h"
+#include "documents/ScritturaDocumenti.h"
 #include "documents/ScritturaMovimenti.h"
 #include "documents/TDataModuleBruvoElab.h"
 #include "framework/session/TTabXForm.h"
@@ -20,6 +21,7 @@
 using documents::CorniceRegistrazione;
 using documents::GenereScarico;
 using documents::MovimentoMagazzino;
+using documents::ScritturaDocumenti;
 using documents::ScritturaMovimenti;
 using platform::Importo;
 
@@ -153,8 +155,7 @@ bool TDataModuleBruvoElab::CreaPreMovElabV2(const QString &tipo, const QString &
     if (righe.empty())
         return false;
     ScritturaMovimenti movimenti(db, c.tr());
-    db::Query collega(db, &c.tr(),
-                      QStringLiteral("UPDATE %1 SET RIFMOVMAG=? WHERE %2=? AND NRIGA=?").arg(g->righe, g->chiave));
+    ScritturaDocumenti documenti(db, c.tr());
     const QString errore = QStringLiteral("Errore interno durante la pre-movimentazione dell'ID %1 %2\r").arg(tipo, idTesto);
     const int n = int(righe.size());
     for (int k = 0; k < n; ++k) {
@@ -193,10 +194,7 @@ bool TDataModuleBruvoElab::CreaPreMovElabV2(const QString &tipo, const QString &
         }
         c.aggiungi(w, x.codice, x.estensione, x.seriale.toString());
         try {
-            collega.bind(0, idMov);
-            collega.bind(1, id);
-            collega.bind(2, x.nriga);
-            collega.exec();
+            documenti.SegnaMovimentoRiga(g->righe, id, x.nriga, idMov, ScritturaDocumenti::Collegamento::PreMovimento);
         } catch (const db::Error &e) {
             c.errore(errore + e.message());
             return false;
@@ -268,12 +266,7 @@ bool TDataModuleBruvoElab::AzzeraPreMovElabV2(const QString &tipo, const QString
     try {
         // The links to the movements just removed (and to any other that no
         // longer exists); a row pointing at its posted movement keeps it.
-        db::Query u(db, &c.tr(),
-                    QStringLiteral("UPDATE %1 R SET R.RIFMOVMAG=NULL WHERE R.%2=? AND R.RIFMOVMAG IS NOT NULL AND NOT "
-                                   "EXISTS (SELECT 1 FROM MOVMAG M WHERE M.ID=R.RIFMOVMAG)")
-                        .arg(g->righe, g->chiave));
-        u.bind(0, id);
-        u.exec();
+        ScritturaDocumenti(db, c.tr()).TogliMovimentiPersi(g->righe, id);
     } catch (const db::Error &e) {
         c.errore(QStringLiteral("Fallito aggiornamento righe ID %1 %2:\r").arg(tipo, idTesto) + e.message());
         return false;

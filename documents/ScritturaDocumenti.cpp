@@ -103,4 +103,147 @@ qint64 ScritturaDocumenti::SegnaDataMerce(const QString &tabella, qint64 id)
     return esegui(q);
 }
 
+namespace {
+
+// The document's key on its rows' table, which must be one of the documents'.
+QString chiaveRighe(const QString &righe)
+{
+    const QString &t = tabellaDi(righe, {"RIGHEDDT", "RIGHEDDTCAR", "RCORRISP", "RIGHE", "RIGHEFATTURECAR"});
+    return t == QLatin1String("RIGHE") || t == QLatin1String("RIGHEFATTURECAR") ? QStringLiteral("CODICEFATTURA")
+                                                                                 : QStringLiteral("CODICEDOCUMENTO");
+}
+
+bool righeFattura(const QString &righe)
+{
+    return righe == QLatin1String("RIGHE") || righe == QLatin1String("RIGHEFATTURECAR");
+}
+
+// The note's key on an invoice's rows taken over from it.
+QString rifNota(const QString &righe)
+{
+    return tabellaDi(righe, {"RIGHE", "RIGHEFATTURECAR"}) == QLatin1String("RIGHE") ? QStringLiteral("RIFDDT")
+                                                                                    : QStringLiteral("RIFDDTCAR");
+}
+
+} // namespace
+
+qint64 ScritturaDocumenti::SegnaMovimentoRiga(const QString &righe, qint64 documento, int nriga, qint64 movimento,
+                                              Collegamento chi)
+{
+    if (!m_collega.q || m_collega.chi != chi || m_collega.righe != righe) {
+        const QString chiave = chiaveRighe(righe);
+        const bool propria = chi == Collegamento::Scarico && righeFattura(righe);
+        m_collega.q = &preparata(QStringLiteral("UPDATE %1 SET RIFMOVMAG=?%2 WHERE %3=? AND NRIGA=?")
+                                     .arg(righe, propria ? QStringLiteral(", DADDT=0") : QString(), chiave));
+        m_collega.righe = righe;
+        m_collega.chi = chi;
+        m_collega.testo = m_ultimoTesto;
+    }
+    m_ultimoTesto = m_collega.testo;
+    db::Query &q = *m_collega.q;
+    q.setTransaction(&m_tr); // another writer may have run it since, in its own
+    q.bind(0, movimento);
+    q.bind(1, documento);
+    q.bind(2, nriga);
+    return esegui(q);
+}
+
+qint64 ScritturaDocumenti::SegnaMovimentoRigheNota(const QString &righe, qint64 nota, const QString &codice,
+                                                   const QString &estensione, qint64 movimento)
+{
+    db::Query &q = preparata(QStringLiteral("UPDATE %1 SET RIFMOVMAG=? WHERE %2=? AND CODICEARTICOLO=? AND "
+                                            "COALESCE(ESTENSIONECODICE,'')=?")
+                                 .arg(righe, rifNota(righe)));
+    q.bind(0, movimento);
+    q.bind(1, nota);
+    q.bind(2, codice);
+    q.bind(3, estensione);
+    return esegui(q);
+}
+
+qint64 ScritturaDocumenti::SegnaMovimentoRigaNota(const QString &righe, qint64 nota, const QVariant &nriga,
+                                                  qint64 movimento)
+{
+    db::Query &q =
+        preparata(QStringLiteral("UPDATE %1 SET RIFMOVMAG=? WHERE %2=? AND NRIGA=?").arg(righe, rifNota(righe)));
+    q.bind(0, movimento);
+    q.bind(1, nota);
+    q.bind(2, nriga);
+    return esegui(q);
+}
+
+qint64 ScritturaDocumenti::TogliMovimentiRighe(const QString &righe, qint64 documento)
+{
+    const QString chiave = chiaveRighe(righe);
+    db::Query &q = preparata(
+        QStringLiteral("UPDATE %1 SET RIFMOVMAG=NULL WHERE %2=?%3")
+            .arg(righe, chiave, righeFattura(righe) ? QStringLiteral(" AND COALESCE(DADDT,0)=0") : QString()));
+    q.bind(0, documento);
+    return esegui(q);
+}
+
+qint64 ScritturaDocumenti::TogliMovimentiPersi(const QString &righe, qint64 documento)
+{
+    const QString chiave = chiaveRighe(righe);
+    db::Query &q = preparata(
+        QStringLiteral("UPDATE %1 R SET R.RIFMOVMAG=NULL WHERE R.%2=? AND R.RIFMOVMAG IS NOT NULL AND NOT "
+                       "EXISTS (SELECT 1 FROM MOVMAG M WHERE M.ID=R.RIFMOVMAG)")
+            .arg(righe, chiave));
+    q.bind(0, documento);
+    return esegui(q);
+}
+
+qint64 ScritturaDocumenti::TogliMovimentoRigheNota(const QString &righe, qint64 nota, qint64 movimento)
+{
+    db::Query &q = preparata(
+        QStringLiteral("UPDATE %1 SET RIFMOVMAG=NULL WHERE %2=? AND RIFMOVMAG=?").arg(righe, rifNota(righe)));
+    q.bind(0, nota);
+    q.bind(1, movimento);
+    return esegui(q);
+}
+
+namespace {
+const std::initializer_list<const char *> kTestateDaOrdine{"DDT", "DDTCAR", "FATTURE", "FATTURECAR"};
+const std::initializer_list<const char *> kColonneDaOrdine{
+    "RAGSOCDEST",      "INDIRIZZODEST",   "CAPDEST",        "CITTADEST",      "PROVINCIADEST",      "NAZIONEDEST",
+    "CODICEPAGAMENTO", "CODICEBANCA",     "BANCA",          "CODICEBANCAABI", "CODICESPORTELLOCAB", "NCONTOCORRENTE",
+    "SPESETRASPORTO",  "SPESEIMBALLO",    "NOTE",           "INFO1",          "INFO3",              "DATAINIZIOTRASP",
+    "ORAINIZIOTRASP",  "TRASPORTOACURA",  "VETTORE",        "PORTO",          "PESO",               "COLLI",
+    "ASPETTOBENI",     "AGENTE"};
+} // namespace
+
+qint64 ScritturaDocumenti::CopiaDaOrdine(const QString &tabella, qint64 id, const QStringList &colonne,
+                                         const QVariantList &valori)
+{
+    if (colonne.size() != valori.size())
+        throw db::Error(QStringLiteral("colonne e valori della copia dall'ordine non corrispondono"));
+    QString set = QStringLiteral("ID=ID");
+    for (const QString &c : colonne)
+        set += QLatin1Char(',') + tabellaDi(c, kColonneDaOrdine) + QStringLiteral("=?");
+    m_ultimoTesto = QStringLiteral("UPDATE %1 SET %2 WHERE ID=?").arg(tabellaDi(tabella, kTestateDaOrdine), set);
+    // The columns vary from a call to the next: prepared for this one only.
+    db::Query q(m_db, &m_tr, m_ultimoTesto);
+    int i = 0;
+    for (const QVariant &v : valori)
+        q.bind(i++, v);
+    q.bind(i, id);
+    return esegui(q);
+}
+
+qint64 ScritturaDocumenti::ImpostaParte(const QString &tabella, qint64 id, const QVariantList &parte)
+{
+    const QString &t = tabellaDi(tabella, kTestateDaOrdine);
+    if (parte.size() != 7)
+        throw db::Error(QStringLiteral("dati della parte incompleti"));
+    db::Query &q = preparata(QStringLiteral("UPDATE %1 SET %2=?, RAGSOCDEST=?, INDIRIZZODEST=?, CAPDEST=?, CITTADEST=?, "
+                                            "PROVINCIADEST=?, NAZIONEDEST=? WHERE ID=?")
+                                 .arg(t, t.contains(QLatin1String("CAR")) ? QStringLiteral("CODICEFORNITORE")
+                                                                          : QStringLiteral("CODICECLIENTE")));
+    int i = 0;
+    for (const QVariant &v : parte)
+        q.bind(i++, v);
+    q.bind(i, id);
+    return esegui(q);
+}
+
 } // namespace documents

@@ -454,8 +454,8 @@ private:
                      const QString &modo);
     bool riportaTutto(documents::TipoRiporto tipo, const QString &idDocumento, const QString &idOrdine,
                       bool tutteLeRighe, bool noteArticoli);
-    bool impostaParte(bool cliente, const QString &testata, const QString &colonna, const QString &idDocumento,
-                      const QString &codice, const QString &messaggio, bool erroreSql);
+    bool impostaParte(bool cliente, const QString &testata, const QString &idDocumento, const QString &codice,
+                      const QString &messaggio, bool erroreSql);
     db::Database &archivio() const;
     TTabXForm *m_session;
     stock::TDataModuleVusk *m_vusk = nullptr;
