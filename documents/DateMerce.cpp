@@ -1,7 +1,7 @@
 // The goods departure and arrival dates: a document whose date is missing
 // gets the server's current date, when the company works by that date.
 
-#include "documents/ScritturaDocumenti.h"
+#include "stock/ScritturaDocumenti.h"
 #include "documents/TDataModuleBruvoElab.h"
 #include "framework/session/TTabXForm.h"
 #include "platform/ui/Interaction.h"
@@ -28,7 +28,7 @@ bool TDataModuleBruvoElab::controllaDataMerce(const QString &tabella, const QStr
     q.close();
     try {
         // Filled only while still empty: another user's date is kept.
-        documents::ScritturaDocumenti(archivio(), tr).SegnaDataMerce(tabella, id);
+        stock::ScritturaDocumenti(archivio(), tr).SegnaDataMerce(tabella, id);
         tr.commitRetaining();
     } catch (const db::Error &e) {
         ui::error(messaggio + chiave + QStringLiteral("\r") + e.message());

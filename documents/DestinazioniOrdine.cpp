@@ -2,7 +2,7 @@
 // destination, exemption, payment and bank, expenses, notes, transport data
 // and agent.
 
-#include "documents/ScritturaDocumenti.h"
+#include "stock/ScritturaDocumenti.h"
 #include "documents/ScritturaRigheOrdine.h"
 #include "documents/TDataModuleBruvoElab.h"
 #include "framework/session/TTabXForm.h"
@@ -306,7 +306,7 @@ bool TDataModuleBruvoElab::SettaDestinazione(const QString &idDocumento, const Q
         imposta(QStringLiteral("INFO3"), accento(testo(o, "INFO3")));
     o.close();
     d.close();
-    ScritturaDocumenti testata(archivio(), tr);
+    stock::ScritturaDocumenti testata(archivio(), tr);
     try {
         testata.CopiaDaOrdine(documento, idDoc, set, valori);
         scope.commit();
@@ -368,7 +368,7 @@ bool TDataModuleBruvoElab::SettaDestinazioneFT(const QString &idFattura, const Q
     }
     o.close();
     f.close();
-    ScritturaDocumenti testata(archivio(), tr);
+    stock::ScritturaDocumenti testata(archivio(), tr);
     try {
         if (scrivi)
             testata.CopiaDaOrdine(fattura, idFattura.trimmed().toLongLong(),
@@ -518,7 +518,7 @@ bool TDataModuleBruvoElab::popolaTrasporto(const QString &documento, const QStri
         valori << v;
     }
     o.close();
-    ScritturaDocumenti testata(archivio(), tr);
+    stock::ScritturaDocumenti testata(archivio(), tr);
     try {
         testata.CopiaDaOrdine(documento, idDocumento.trimmed().toLongLong(), set, valori);
         scope.commit();
@@ -616,7 +616,7 @@ bool TDataModuleBruvoElab::SettaAgeDdtDaOrdC(const QString &idOrdine, const QStr
                     Q + scelto.nome + Q + QStringLiteral(" preso dall'anagrafica cliente"));
     }
     try {
-        ScritturaDocumenti(archivio(), tr)
+        stock::ScritturaDocumenti(archivio(), tr)
             .CopiaDaOrdine(QStringLiteral("DDT"), idDdt.trimmed().toLongLong(), {QStringLiteral("AGENTE")},
                            {scelto.codice});
         scope.commit();

@@ -6,7 +6,7 @@
 // retry never gives a quantity back twice.
 
 #include "documents/CorniceRegistrazione.h"
-#include "documents/ScritturaDocumenti.h"
+#include "stock/ScritturaDocumenti.h"
 #include "documents/ScritturaLavorazioni.h"
 #include "documents/ScritturaMovimenti.h"
 #include "documents/TDataModuleBruvoElab.h"
@@ -200,7 +200,7 @@ bool TDataModuleBruvoElab::eliminaRigheOrdine(bool daFattura, const QString &idT
     // h. The orders no longer fulfilled.
     if (!elencoOrdini.empty()) {
         try {
-            documents::ScritturaDocumenti documenti(db, tr);
+            stock::ScritturaDocumenti documenti(db, tr);
             for (qint64 o : elencoOrdini)
                 documenti.TogliOrdineEvaso(ordini, o);
         } catch (const db::Error &e) {
@@ -284,7 +284,7 @@ bool TDataModuleBruvoElab::EliminaRigheFattura(const QString &idFattura, const Q
     std::map<int, std::unique_ptr<stock::TRicalcolatoreProgressivi>> collettori;
     bool ok = true;
     {
-        documents::ScritturaDocumenti documenti(db, tr);
+        stock::ScritturaDocumenti documenti(db, tr);
         documents::ScritturaMovimenti scrittura(db, tr);
         for (const Movimento &m : elenco) {
             try {

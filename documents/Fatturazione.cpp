@@ -12,7 +12,7 @@
 // see its own rows. Every value is bound.
 
 #include "documents/Fatturazione.h"
-#include "documents/ScritturaDocumenti.h"
+#include "stock/ScritturaDocumenti.h"
 
 #include "documents/TDataModuleBruvoElab.h"
 #include "documents/TestiRighe.h"
@@ -534,7 +534,7 @@ Esito riversa(TDataModuleBruvoElab &dm, db::Database &d, const Genere &g, const 
     // the same note running at this moment meets the row's lock and fails
     // whole; a failure later undoes the mark with the rest).
     {
-        documents::ScritturaDocumenti documenti(d, tr);
+        stock::ScritturaDocumenti documenti(d, tr);
         try {
             if (documenti.SegnaNotaFatturata(g.note, chiave, dest,
                                              fattura.data.isValid() ? QVariant(fattura.data) : QVariant(),

@@ -5,7 +5,7 @@
 
 #include "documents/CorniceRegistrazione.h"
 #include "documents/GeneriScarico.h"
-#include "documents/ScritturaDocumenti.h"
+#include "stock/ScritturaDocumenti.h"
 #include "documents/TDataModuleBruvoElab.h"
 #include "framework/session/TTabXForm.h"
 #include "platform/db/WriteScope.h"
@@ -339,7 +339,7 @@ bool TDataModuleBruvoElab::PopolaRifMovMagFattura(const QString &tabella, const 
     const std::vector<Movimento> movimenti = movimentiNota(archivio(), tr, id, n);
     bool ok = true;
     try {
-        documents::ScritturaDocumenti righeNota(archivio(), tr);
+        stock::ScritturaDocumenti righeNota(archivio(), tr);
         db::Query numeri(archivio(), &tr,
                          QStringLiteral("SELECT NRIGA FROM %1 WHERE %2=? AND CODICEARTICOLO=? AND "
                                         "COALESCE(ESTENSIONECODICE,'')=? ORDER BY NRIGA")
@@ -396,7 +396,7 @@ bool TDataModuleBruvoElab::AzzeraRifMovMagFattura(const QString &tabella, const 
     const QString righe = n.fornitore ? QStringLiteral("RIGHEFATTURECAR") : QStringLiteral("RIGHE");
     bool ok = true;
     try {
-        documents::ScritturaDocumenti righeNota(archivio(), tr);
+        stock::ScritturaDocumenti righeNota(archivio(), tr);
         for (const Movimento &m : movimentiNota(archivio(), tr, id, n))
             righeNota.TogliMovimentoRigheNota(righe, id, m.id);
     } catch (const db::Error &e) {

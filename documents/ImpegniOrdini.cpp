@@ -5,7 +5,7 @@
 
 #include "documents/CorniceRegistrazione.h"
 #include "documents/GeneriScarico.h"
-#include "documents/ScritturaDocumenti.h"
+#include "stock/ScritturaDocumenti.h"
 #include "documents/ScritturaMovimenti.h"
 #include "documents/TDataModuleBruvoElab.h"
 #include "framework/session/TTabXForm.h"
@@ -271,7 +271,7 @@ bool TDataModuleBruvoElab::impegna(bool cliente, const QString &idTesto, bool la
         return false;
     }
     try {
-        if (documents::ScritturaDocumenti(db, c.tr()).SegnaScaricato(testata, id, w) == 0)
+        if (stock::ScritturaDocumenti(db, c.tr()).SegnaScaricato(testata, id, w) == 0)
             throw db::Error(QStringLiteral("l'ordine non esiste più"));
     } catch (const db::Error &e) {
         c.errore(QStringLiteral("Fallito aggiornamento %1%2:\r").arg(sigla, idTesto) + e.message());
@@ -333,7 +333,7 @@ bool TDataModuleBruvoElab::annullaImpegno(bool cliente, const QString &idTesto)
         return false;
     }
     try {
-        documents::ScritturaDocumenti documenti(db, c.tr());
+        stock::ScritturaDocumenti documenti(db, c.tr());
         documenti.TogliScaricato(testata, id);
         if (cliente)
             documenti.TogliOrdineEvaso(testata, id);

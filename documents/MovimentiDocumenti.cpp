@@ -6,7 +6,7 @@
 
 #include "documents/CorniceRegistrazione.h"
 #include "documents/GeneriScarico.h"
-#include "documents/ScritturaDocumenti.h"
+#include "stock/ScritturaDocumenti.h"
 #include "documents/ScritturaMovimenti.h"
 #include "documents/TDataModuleBruvoElab.h"
 #include "documents/TestiRighe.h"
@@ -320,7 +320,7 @@ bool TDataModuleBruvoElab::scarica(const GenereScarico &g, const QString &idTest
 
     // The statements, prepared once.
     documents::ScritturaMovimenti movimenti(db, c.tr());
-    documents::ScritturaDocumenti documenti(db, c.tr());
+    stock::ScritturaDocumenti documenti(db, c.tr());
     const bool ubicazioneDefault =
         !g.corrispettivo && s->ValoreTabX(QStringLiteral("AbilitaStoMovMagUbicaz"), false) == QLatin1String("1");
     const QString erroreRiga =
@@ -384,7 +384,7 @@ bool TDataModuleBruvoElab::scarica(const GenereScarico &g, const QString &idTest
             return false;
         try {
             if (documenti.SegnaMovimentoRiga(g.righe, id, x.nriga, idMov,
-                                             documents::ScritturaDocumenti::Collegamento::Scarico) == 0)
+                                             stock::ScritturaDocumenti::Collegamento::Scarico) == 0)
                 throw db::Error(QStringLiteral("la riga %1 del documento non esiste più").arg(x.nriga));
         } catch (const db::Error &e) {
             c.errore(erroreRiga + e.message());
@@ -484,13 +484,13 @@ bool TDataModuleBruvoElab::annullaScarico(const GenereScarico &g, const QString 
         return false;
     }
     try {
-        documents::ScritturaDocumenti(db, c.tr()).TogliScaricato(g.testata, id);
+        stock::ScritturaDocumenti(db, c.tr()).TogliScaricato(g.testata, id);
     } catch (const db::Error &e) {
         c.errore(QStringLiteral("Fallito aggiornamento %1%2:\r").arg(g.sigla, idTesto) + e.message());
         return false;
     }
     try {
-        documents::ScritturaDocumenti(db, c.tr()).TogliMovimentiRighe(g.righe, id);
+        stock::ScritturaDocumenti(db, c.tr()).TogliMovimentiRighe(g.righe, id);
     } catch (const db::Error &e) {
         c.errore(QStringLiteral("Fallito aggiornamento righe %1%2:\r").arg(g.sigla, idTesto) + e.message());
         return false;

@@ -4,7 +4,7 @@
 
 #include "documents/GeneriScarico.h"
 #include "documents/RiportoRighe.h"
-#include "documents/ScritturaDocumenti.h"
+#include "stock/ScritturaDocumenti.h"
 #include "documents/ScritturaMovimenti.h"
 #include "documents/TDataModuleBruvoElab.h"
 #include "framework/session/TTabXForm.h"
@@ -356,7 +356,7 @@ bool TDataModuleBruvoElab::impostaParte(bool cliente, const QString &testata, co
     const QVariantList valori = {v("CODICE"), v("RAGSOC"),    v("INDIRIZZO"), v("CAP"),
                                  v("CITTA"),  v("PROVINCIA"), v("NAZIONE")};
     p.close();
-    ScritturaDocumenti documento(archivio(), tr);
+    stock::ScritturaDocumenti documento(archivio(), tr);
     try {
         if (documento.ImpostaParte(testata, idDocumento.trimmed().toLongLong(), valori) == 0)
             throw db::Error(QStringLiteral("Documento inesistente"));
@@ -461,7 +461,7 @@ bool TDataModuleBruvoElab::EvadiCompleto(const QString &idOrdine, const QString 
     q.bind(0, id);
     if (!q.scalar().isNull())
         return false;
-    documents::ScritturaDocumenti documenti(archivio(), tr);
+    stock::ScritturaDocumenti documenti(archivio(), tr);
     try {
         if (documenti.SegnaOrdineEvaso(tabella, id) == 0)
             throw db::Error(QStringLiteral("Ordine inesistente"));

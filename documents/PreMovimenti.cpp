@@ -6,7 +6,7 @@
 
 #include "documents/CorniceRegistrazione.h"
 #include "documents/GeneriScarico.h"
-#include "documents/ScritturaDocumenti.h"
+#include "stock/ScritturaDocumenti.h"
 #include "documents/ScritturaMovimenti.h"
 #include "documents/TDataModuleBruvoElab.h"
 #include "framework/session/TTabXForm.h"
@@ -21,7 +21,7 @@
 using documents::CorniceRegistrazione;
 using documents::GenereScarico;
 using documents::MovimentoMagazzino;
-using documents::ScritturaDocumenti;
+using stock::ScritturaDocumenti;
 using documents::ScritturaMovimenti;
 using platform::Importo;
 
@@ -155,7 +155,7 @@ bool TDataModuleBruvoElab::CreaPreMovElabV2(const QString &tipo, const QString &
     if (righe.empty())
         return false;
     ScritturaMovimenti movimenti(db, c.tr());
-    ScritturaDocumenti documenti(db, c.tr());
+    stock::ScritturaDocumenti documenti(db, c.tr());
     const QString errore = QStringLiteral("Errore interno durante la pre-movimentazione dell'ID %1 %2\r").arg(tipo, idTesto);
     const int n = int(righe.size());
     for (int k = 0; k < n; ++k) {
@@ -194,7 +194,7 @@ bool TDataModuleBruvoElab::CreaPreMovElabV2(const QString &tipo, const QString &
         }
         c.aggiungi(w, x.codice, x.estensione, x.seriale.toString());
         try {
-            documenti.SegnaMovimentoRiga(g->righe, id, x.nriga, idMov, ScritturaDocumenti::Collegamento::PreMovimento);
+            documenti.SegnaMovimentoRiga(g->righe, id, x.nriga, idMov, stock::ScritturaDocumenti::Collegamento::PreMovimento);
         } catch (const db::Error &e) {
             c.errore(errore + e.message());
             return false;
@@ -266,7 +266,7 @@ bool TDataModuleBruvoElab::AzzeraPreMovElabV2(const QString &tipo, const QString
     try {
         // The links to the movements just removed (and to any other that no
         // longer exists); a row pointing at its posted movement keeps it.
-        ScritturaDocumenti(db, c.tr()).TogliMovimentiPersi(g->righe, id);
+        stock::ScritturaDocumenti(db, c.tr()).TogliMovimentiPersi(g->righe, id);
     } catch (const db::Error &e) {
         c.errore(QStringLiteral("Fallito aggiornamento righe ID %1 %2:\r").arg(tipo, idTesto) + e.message());
         return false;

@@ -4,7 +4,7 @@
 // a header's copy from its order) names only the tables and columns it
 // belongs to.
 
-#include "documents/ScritturaDocumenti.h"
+#include "stock/ScritturaDocumenti.h"
 #include "platform/db/WriteScope.h"
 #include "tests/documents/Fixture.h"
 
@@ -30,7 +30,7 @@ TEST_F(MarcheDocumenti, ANoteIsInvoicedOnceAndItsUndoLeavesTheInvoicesData)
     };
     {
         db::WriteScope w(a);
-        documents::ScritturaDocumenti s(a, w.transaction());
+        stock::ScritturaDocumenti s(a, w.transaction());
         EXPECT_EQ(s.SegnaNotaFatturata("DDT", nota, prima, d("2026-11-30"), "7"), 1);
         // A second invoice (another user, another run) finds it taken.
         EXPECT_EQ(s.SegnaNotaFatturata("DDT", nota, seconda, d("2026-12-01"), "8"), 0);
@@ -39,14 +39,14 @@ TEST_F(MarcheDocumenti, ANoteIsInvoicedOnceAndItsUndoLeavesTheInvoicesData)
     EXPECT_EQ(fatturata(), QStringLiteral("1 %1 7 2026-11-30").arg(prima));
     {
         db::WriteScope w(a);
-        documents::ScritturaDocumenti s(a, w.transaction());
+        stock::ScritturaDocumenti s(a, w.transaction());
         EXPECT_EQ(s.TogliNotaFatturata("DDT", nota), 1);
         w.commit();
     }
     EXPECT_EQ(fatturata(), QStringLiteral("0 %1 7 2026-11-30").arg(prima));
     {
         db::WriteScope w(a);
-        EXPECT_EQ(documents::ScritturaDocumenti(a, w.transaction())
+        EXPECT_EQ(stock::ScritturaDocumenti(a, w.transaction())
                       .SegnaNotaFatturata("DDT", nota, seconda, d("2026-12-01"), "8"),
                   1);
         w.commit();
@@ -59,8 +59,8 @@ TEST_F(MarcheDocumenti, AMarkIsRefusedOnATableItDoesNotBelongTo)
     const qint64 nota = documento(doctest::kDDT, {});
     db::Database &a = dm->Archivio();
     db::WriteScope w(a);
-    documents::ScritturaDocumenti s(a, w.transaction());
-    using Collegamento = documents::ScritturaDocumenti::Collegamento;
+    stock::ScritturaDocumenti s(a, w.transaction());
+    using Collegamento = stock::ScritturaDocumenti::Collegamento;
     const std::pair<const char *, std::function<void()>> casi[] = {
         {"invoiced on an invoice", [&] { s.SegnaNotaFatturata("FATTURE", nota, 1, QVariant(), QVariant()); }},
         {"invoice undone on an order", [&] { s.TogliNotaFatturata("ORDC", nota); }},

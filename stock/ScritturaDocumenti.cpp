@@ -1,10 +1,10 @@
-#include "documents/ScritturaDocumenti.h"
+#include "stock/ScritturaDocumenti.h"
 
 #include <QStringList>
 
 #include <initializer_list>
 
-namespace documents {
+namespace stock {
 
 namespace {
 
@@ -246,4 +246,4 @@ qint64 ScritturaDocumenti::ImpostaParte(const QString &tabella, qint64 id, const
     return esegui(q);
 }
 
-} // namespace documents
+} // namespace stock

@@ -63,7 +63,7 @@
 #include <QString>
 #include <QVariant>
 
-namespace documents {
+namespace stock {
 
 class ScritturaDocumenti {
 public:
@@ -150,4 +150,4 @@ private:
     } m_collega;
 };
 
-} // namespace documents
+} // namespace stock
