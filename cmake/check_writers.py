@@ -9,6 +9,18 @@ does not name, and a write whose table is composed at run time in a file the
 list does not name for such writes ("runtime" lines, with the tables that
 file may write that way).
 
+A "mark" line ("mark <TABLE> <COLUMN>[,<COLUMN>...] <file>") lets a file
+that is not the table's owner set a mark of its own on the table: the file
+may only UPDATE the table, setting only those columns. The check reads the
+SET list of each such statement: another column, a SET list composed at
+run time, an INSERT, a DELETE, a MERGE or an UPDATE OR INSERT of the table
+from that file is refused. A "runtime" line of the file may name a table a
+mark line gives it: then every write of that file whose table is composed
+at run time is held to the mark (an UPDATE setting only columns that each
+such table's mark allows), since the check cannot tell which table it
+reaches. A mark's table has an owner line, and a mark line names a file
+that is not among the table's owners.
+
 The statements are read as the engine will read them:
 - every file of the checkout is read, whatever its extension (the
   documentation, the build's own scripts and the folders below excepted);
@@ -267,26 +279,76 @@ _NOT_TABLES = {"SET", "OR", "OF", "WITH", "NOWAIT", "AS", "POSITION", "CASCADE",
 
 def writes_in(sql):
     """(what, table) of every write in a statement's text; table RUNTIME when composed."""
+    return [(kw, table) for kw, table, _ in writes_with_columns(sql)]
+
+
+_SET_END = re.compile(r"\b(WHERE|RETURNING|PLAN|ORDER|ROWS|SKIP|FIRST)\b", re.IGNORECASE)
+_ALIAS_SET = re.compile(r"\s*(?:(?:AS\s+)?(?!SET\b)[A-Za-z_][A-Za-z0-9_$]*\s*)?SET\b", re.IGNORECASE)
+_ASSIGNED = re.compile(r"\s*(?:[A-Za-z_][A-Za-z0-9_$]*\.)?(\"[^\"]+\"|[A-Za-z_][A-Za-z0-9_$]*)\s*=", re.IGNORECASE)
+
+
+def set_columns(sql, at):
+    """The columns an UPDATE whose table ends at `at` sets, upper case; None
+    when its SET list is composed at run time or cannot be read."""
+    m = _ALIAS_SET.match(sql, at)
+    if not m:
+        return None
+    parts, depth, start, i = [], 0, m.end(), m.end()
+    while i <= len(sql):
+        c = sql[i] if i < len(sql) else ";"
+        if c == "(":
+            depth += 1
+        elif c == ")":
+            depth -= 1
+            if depth < 0:
+                c = ";"
+        if depth <= 0 and c in ",;":
+            parts.append(sql[start:i])
+            start = i + 1
+            if c == ";":
+                break
+        elif depth == 0 and c.isalpha() and (i == 0 or not (sql[i - 1].isalnum() or sql[i - 1] in "_$")):
+            e = _SET_END.match(sql, i)
+            if e:
+                parts.append(sql[start:i])
+                break
+        i += 1
+    cols = []
+    for p in parts:
+        if RUNTIME in p or re.search(r"%\d", p):
+            return None
+        a = _ASSIGNED.match(p)
+        if not a:
+            return None
+        name = a.group(1)
+        cols.append((name[1:-1] if name.startswith('"') else name).upper())
+    return cols or None
+
+
+def writes_with_columns(sql):
+    """(what, table, columns) of every write in a statement's text: the
+    columns an UPDATE sets (None: not readable), None for other writes."""
     sql = _SQL_QUOTED.sub("''", sql)
     sql = _SQL_COMMENT.sub(" ", sql)
     out = []
     for m in _WRITE.finditer(sql):
         kw = " ".join(m.group(1).upper().split())
         name = m.group(2)
+        cols = set_columns(sql, m.end()) if kw == "UPDATE" else None
         if name == RUNTIME or name.startswith("%"):
-            out.append((kw, RUNTIME))
+            out.append((kw, RUNTIME, cols))
             continue
         if name.startswith('"'):
             name = name[1:-1]
         name = name.upper()
         if kw == "UPDATE" and name in _NOT_TABLES:
             continue
-        out.append((kw, name))
+        out.append((kw, name, cols))
     return out
 
 
 def read_owners(path):
-    owners, runtime = {}, {}
+    owners, runtime, marks, bad = {}, {}, {}, []
     with open(path, encoding="utf-8") as f:
         for raw in f:
             line = raw.split("#", 1)[0].strip()
@@ -297,8 +359,16 @@ def read_owners(path):
                 # runtime <file> <TABLE> [<TABLE> ...]
                 runtime.setdefault(fields[1], set()).update(t.upper() for t in fields[2:])
                 continue
+            if fields[0] == "mark":
+                # mark <TABLE> <COLUMN>[,<COLUMN>...] <file>
+                cols = fields[2].split(",") if len(fields) == 4 else []
+                if len(fields) != 4 or not all(re.fullmatch(r"[A-Za-z_][A-Za-z0-9_$]*", c) for c in cols):
+                    bad.append(f"{path}: {line}: a mark line is \"mark <TABLE> <COLUMN>[,<COLUMN>...] <file>\"")
+                    continue
+                marks.setdefault((fields[1].upper(), fields[3]), set()).update(c.upper() for c in cols)
+                continue
             owners.setdefault(fields[0].upper(), []).extend(fields[1:])
-    return owners, runtime
+    return owners, runtime, marks, bad
 
 
 def source_files(root):
@@ -329,29 +399,60 @@ def statements(root, rel):
     return _Joiner(tokens(text)).chains()
 
 
+def _outside_mark(kw, cols, allowed):
+    """Why a write of a file that only marks the table is refused; None when it is the mark."""
+    if kw != "UPDATE":
+        return f"the file may only UPDATE the table (a \"mark\" line: {','.join(sorted(allowed))})"
+    if cols is None:
+        return "its SET list is composed at run time: the file may set only " + ",".join(sorted(allowed))
+    other = [c for c in cols if c not in allowed]
+    if other:
+        return f"sets {','.join(other)}: the file may set only {','.join(sorted(allowed))} (a \"mark\" line)"
+    return None
+
+
 def check(root, owners_path):
-    owners, runtime = read_owners(owners_path)
-    bad = []
+    owners, runtime, marks, bad = read_owners(owners_path)
     for rel in sorted(source_files(root)):
+        # The tables the file's run-time writes may reach that it only marks.
+        marked = [(t, marks[(t, rel)]) for t in sorted(runtime.get(rel, set()))
+                  if (t, rel) in marks and rel not in owners.get(t, [])]
         for text, line in statements(root, rel):
-            for kw, table in writes_in(text):
+            for kw, table, cols in writes_with_columns(text):
                 where = f"{rel}:{line}"
                 if table == RUNTIME:
                     if rel not in runtime:
                         bad.append(f"{where}: {kw} <table named at run time>: the file is not named "
                                    f"for such writes (a \"runtime\" line of the list)")
+                        continue
+                    for t, allowed in marked:
+                        why = _outside_mark(kw, cols, allowed)
+                        if why:
+                            bad.append(f"{where}: {kw} <table named at run time> (maybe {t}): {why}")
                     continue
-                if table not in owners:
+                if table in owners and rel in owners[table]:
+                    continue
+                if (table, rel) in marks:
+                    why = _outside_mark(kw, cols, marks[(table, rel)])
+                    if why:
+                        bad.append(f"{where}: {kw} {table}: {why}")
+                elif table not in owners:
                     bad.append(f"{where}: {kw} {table}: the table has no owner in the list")
-                elif rel not in owners[table]:
+                else:
                     bad.append(f"{where}: {kw} {table}: not its owner ({', '.join(owners[table])})")
-    # A runtime line names what its file writes: those tables are its own.
+    # A runtime line names what its file writes: those tables are its own,
+    # or a mark of it is.
     for rel, tables in sorted(runtime.items()):
         for t in sorted(tables - {"*"}):
             if t not in owners:
                 bad.append(f"{owners_path}: runtime {rel} {t}: the table has no owner in the list")
-            elif rel not in owners[t]:
+            elif rel not in owners[t] and (t, rel) not in marks:
                 bad.append(f"{owners_path}: runtime {rel} {t}: not its owner ({', '.join(owners[t])})")
+    for (t, rel) in sorted(marks):
+        if t not in owners:
+            bad.append(f"{owners_path}: mark {t} {rel}: the table has no owner in the list")
+        elif rel in owners[t]:
+            bad.append(f"{owners_path}: mark {t} {rel}: the file is already among its owners")
     return sorted(set(bad))
 
 

@@ -1383,11 +1383,13 @@ qint64 TContabilizzazioneDoc::SegnaRegistrata(db::Transaction &tr, qint64 id, qi
                                               const QVariant &nRegistrazione)
 {
     const bool acquisti = m_tipo == Acquisti;
-    QString sql = QStringLiteral("UPDATE %1 SET\n  REGISTRATO=1,\n  IDPNOTA=:IDPNOTA")
-                      .arg(QString::fromLatin1(kTabelle[m_tipo].fatture));
-    if (acquisti)
-        sql += QStringLiteral(",\n  NREGISTRAZIONE=:NREGISTRAZIONE");
-    sql += QStringLiteral("\nWHERE\n  ID=:ID\n  AND COALESCE(REGISTRATO,0)=0");
+    // Each table spelled whole, so that the build's check reads every column
+    // the mark sets.
+    const QString sql = acquisti ? QStringLiteral("UPDATE FATTURECAR SET\n  REGISTRATO=1,\n  IDPNOTA=:IDPNOTA,\n"
+                                                  "  NREGISTRAZIONE=:NREGISTRAZIONE\nWHERE\n  ID=:ID\n"
+                                                  "  AND COALESCE(REGISTRATO,0)=0")
+                                 : QStringLiteral("UPDATE FATTURE SET\n  REGISTRATO=1,\n  IDPNOTA=:IDPNOTA\nWHERE\n"
+                                                  "  ID=:ID\n  AND COALESCE(REGISTRATO,0)=0");
     db::Query &u = inUnita(m_q->segnaFattura, m_dm->Archivio(), tr, sql);
     u.bind("ID", id);
     u.bind("IDPNOTA", registrazione);
@@ -1487,17 +1489,19 @@ void TContabilizzazioneDoc::SganciaRegistrazione(db::Database &archivio, db::Tra
         // while the journal still holds its bills' entry (the document's, with
         // no VAT register): posted again, the invoice would bring them a
         // second time. With no such entry it is unposted like any other.
+        // Each table spelled whole, so that the build's check reads every
+        // column the mark clears.
         const bool restaRegistrata = !acquisti && effettiDallaFattura;
-        const QString registrato =
-            restaRegistrata
-                ? QStringLiteral("REGISTRATO=IIF(EXISTS(SELECT 1 FROM PNOTA P WHERE P.IDDOCUMENTO=F.ID AND "
-                                 "P.DATADOCUMENTO IS NOT DISTINCT FROM F.DATADOCUMENTO AND "
-                                 "COALESCE(P.TIPOREGISTROIVA,'')=''),1,0),\n  ")
-                : QStringLiteral("REGISTRATO=0,\n  ");
         db::Query u(archivio, &tr,
-                    QStringLiteral("UPDATE %1 F SET\n  %2IDPNOTA=NULL%3\nWHERE\n  IDPNOTA=:IDPNOTA")
-                        .arg(QString::fromLatin1(t.fatture), registrato,
-                             acquisti ? QStringLiteral(",\n  NREGISTRAZIONE=NULL") : QString()));
+                    acquisti ? QStringLiteral("UPDATE FATTURECAR F SET\n  REGISTRATO=0,\n  IDPNOTA=NULL,\n"
+                                              "  NREGISTRAZIONE=NULL\nWHERE\n  IDPNOTA=:IDPNOTA")
+                    : restaRegistrata
+                        ? QStringLiteral("UPDATE FATTURE F SET\n  REGISTRATO=IIF(EXISTS(SELECT 1 FROM PNOTA P WHERE "
+                                         "P.IDDOCUMENTO=F.ID AND P.DATADOCUMENTO IS NOT DISTINCT FROM "
+                                         "F.DATADOCUMENTO AND COALESCE(P.TIPOREGISTROIVA,'')=''),1,0),\n"
+                                         "  IDPNOTA=NULL\nWHERE\n  IDPNOTA=:IDPNOTA")
+                        : QStringLiteral("UPDATE FATTURE F SET\n  REGISTRATO=0,\n  IDPNOTA=NULL\nWHERE\n"
+                                         "  IDPNOTA=:IDPNOTA"));
         u.bind("IDPNOTA", codiceInterno);
         u.exec();
     }

@@ -19,9 +19,11 @@
 //   (TogliScaricato). A new header starts at 0 (the stock data module's
 //   header write).
 // REGISTRATO on an invoice (FATTURE, FATTURECAR) is the documents' posting
-//   to the journal: it is set and undone by the posting
+//   to the journal: it is set and undone by the posting, with the entry's
+//   link IDPNOTA (and a purchase invoice's NREGISTRAZIONE)
 //   (posting::TContabilizzazioneDoc: SegnaRegistrata with the entry,
-//   SganciaRegistrazione when the entry goes), which stands below this area.
+//   SganciaRegistrazione when the entry goes), which stands below this area;
+//   the owners' list gives it those columns alone ("mark" lines).
 // The goods' departure or arrival date, where the company works by the
 // current date, is filled once here too (SegnaDataMerce).
 //

@@ -11,6 +11,12 @@ file not named for such writes. Passed: the owners' own writes, reads, SQL
 and C++ comments that speak of writes, a run-time write in a file the list
 names, MERGE's "UPDATE SET" and the excluded folders.
 
+A file given a mark of a table ("mark" lines) may UPDATE only the mark's
+columns, with its table spelled or composed at run time: another column, a
+SET list composed at run time, an INSERT, a DELETE or a MERGE of the table
+is refused, and so is a mark line for a table with no owner or for one of
+its owners.
+
 Usage: check_writers_test.py <check_writers.py> <checkout> <scratch folder>
 """
 import importlib.util
@@ -111,6 +117,58 @@ write("owners2.txt", "SCADCLI schedule/Scrittura.cpp\nruntime schedule/Stati.cpp
 found = cw.check(os.path.join(work, "good"), os.path.join(work, "owners2.txt"))
 if not any("runtime schedule/Stati.cpp SCADCLI: not its owner" in f for f in found):
     fail("a runtime line outside the table's owners was let through:\n" + "\n".join(found))
+
+# The marks: a file that only marks the table sets its mark's columns, and
+# nothing else of the table.
+write("owners3.txt",
+      "FATTURE stock/Testate.cpp\nFATTURECAR stock/Testate.cpp\n"
+      "mark FATTURE REGISTRATO,IDPNOTA posting/Marca.cpp\n"
+      "mark FATTURECAR REGISTRATO,IDPNOTA,NREGISTRAZIONE posting/Marca.cpp\n"
+      "mark FATTURE REGISTRATO posting/Composta.cpp\n"
+      "runtime posting/Composta.cpp FATTURE\n")
+marca_buona = ('void a() { q("UPDATE FATTURE SET REGISTRATO=1, IDPNOTA=? WHERE ID=? AND COALESCE(REGISTRATO,0)=0");\n'
+               '  q("UPDATE FATTURECAR F SET REGISTRATO=0, IDPNOTA=NULL, NREGISTRAZIONE=NULL WHERE IDPNOTA=?");\n'
+               '  q("UPDATE FATTURE F SET REGISTRATO=IIF(EXISTS(SELECT 1 FROM PNOTA P WHERE P.ID=F.ID),1,0),"\n'
+               '    " IDPNOTA=NULL WHERE IDPNOTA=?"); }\n')
+write("marks_good/stock/Testate.cpp", 'void a() { q("DELETE FROM FATTURE WHERE ID=?"); q("INSERT INTO FATTURECAR (ID) VALUES (?)"); }\n')
+write("marks_good/posting/Marca.cpp", marca_buona)
+write("marks_good/posting/Composta.cpp", 'void a() { q(QStringLiteral("UPDATE %1 SET REGISTRATO=0 WHERE ID=?").arg(t)); }\n')
+found = cw.check(os.path.join(work, "marks_good"), os.path.join(work, "owners3.txt"))
+if found:
+    fail("a mark's own writes were refused:\n" + "\n".join(found))
+casi = [  # (the statement in posting/Marca.cpp or posting/Composta.cpp, what the check says)
+    ('Marca', 'UPDATE FATTURE SET REGISTRATO=1, TOTALEDOCUMENTO=0 WHERE ID=?',
+     "UPDATE FATTURE: sets TOTALEDOCUMENTO: the file may set only IDPNOTA,REGISTRATO"),
+    ('Marca', 'UPDATE FATTURE SET NREGISTRAZIONE=? WHERE ID=?', "UPDATE FATTURE: sets NREGISTRAZIONE"),
+    ('Marca', 'UPDATE FATTURE SET REGISTRATO=1, " + altre + " WHERE ID=?',
+     "UPDATE FATTURE: its SET list is composed at run time"),
+    ('Marca', 'DELETE FROM FATTURECAR WHERE ID=?', "DELETE FROM FATTURECAR: the file may only UPDATE the table"),
+    ('Marca', 'INSERT INTO FATTURE (ID) VALUES (?)', "INSERT INTO FATTURE: the file may only UPDATE the table"),
+    ('Marca', 'MERGE INTO FATTURE A USING X ON A.ID=X.ID WHEN MATCHED THEN UPDATE SET A.REGISTRATO=1',
+     "MERGE INTO FATTURE: the file may only UPDATE the table"),
+    ('Marca', 'UPDATE OR INSERT INTO FATTURE (ID, REGISTRATO) VALUES (?, 1)',
+     "UPDATE OR INSERT INTO FATTURE: the file may only UPDATE the table"),
+    ('Composta', 'UPDATE %1 SET NOTE=? WHERE ID=?", t + "',
+     "UPDATE <table named at run time> (maybe FATTURE): sets NOTE"),
+    ('Composta', 'DELETE FROM " + t + "',
+     "DELETE FROM <table named at run time> (maybe FATTURE): the file may only UPDATE the table"),
+]
+for chi, sql, atteso in casi:
+    base = os.path.join(work, "marks_bad")
+    shutil.rmtree(base, ignore_errors=True)
+    write("marks_bad/posting/" + chi + ".cpp", 'void b() { q("' + sql + '"); }\n')
+    found = cw.check(base, os.path.join(work, "owners3.txt"))
+    if not any(f.startswith("posting/" + chi + ".cpp:1: " + atteso) for f in found):
+        fail("a write outside the mark was let through (" + sql + "):\n" + "\n".join(found))
+# A mark for a table with no owner, or for one of its owners, is a wrong list.
+write("owners4.txt", "FATTURE stock/Testate.cpp\nmark FATTURE REGISTRATO stock/Testate.cpp\n"
+      "mark ORFANA REGISTRATO posting/Marca.cpp\nmark FATTURECAR posting/Marca.cpp\n")
+found = "\n".join(cw.check(os.path.join(work, "good"), os.path.join(work, "owners4.txt")))
+for atteso in ["mark FATTURE stock/Testate.cpp: the file is already among its owners",
+               "mark ORFANA posting/Marca.cpp: the table has no owner in the list",
+               "mark FATTURECAR posting/Marca.cpp: a mark line is"]:
+    if atteso not in found:
+        fail("a wrong mark line was let through (" + atteso + "):\n" + found)
 
 found = cw.check(root, os.path.join(root, "schema", "owners.txt"))
 if found:
