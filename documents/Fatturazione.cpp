@@ -704,16 +704,15 @@ Esito riversa(TDataModuleBruvoElab &dm, db::Database &d, const Genere &g, const 
         bool conBollo = false;
         if (!vusk.ComponiTotali(g.acquisti, destTesto, tr, &aggiunte, assegnazioni, valori, &conBollo))
             return Esito::TotaliNonComposti;
-        db::Query &q = statement(
-            QStringLiteral("UPDATE %1 SET\n%2\nWHERE ID=?").arg(g.fatture, assegnazioni.join(QStringLiteral(",\n"))));
-        for (int i = 0; i < valori.size(); ++i)
-            q.bind(i, valori[i]);
-        q.bind(int(valori.size()), dest);
+        stock::ScritturaDocumenti testate(d, tr);
+        qint64 scritte = 0;
         try {
-            esegui(q, true);
-        } catch (const Fallimento &f) {
-            throw Fallimento(f, f.testo, conBollo);
+            scritte = testate.ScriviTotali(g.fatture, dest, assegnazioni, valori);
+        } catch (const db::Error &e) {
+            throw Fallimento(e, testate.ultimoTesto(), conBollo);
         }
+        if (scritte != 1)
+            throw Fallimento(db::Error(QStringLiteral("Nessuna riga aggiornata")), testate.ultimoTesto(), conBollo);
     }
     return Esito::Riversata;
 }
@@ -989,8 +988,7 @@ static int generaTestata(TDataModuleBruvoElab &dm, db::Database &archivio, Testa
                       (acquisti ? QString() : QLatin1Char('\n') + e.message()));
             return 0;
         }
-        salvaTesto(QStringLiteral("Errore.sql"),
-                   QStringLiteral("INSERT INTO %1 (%2)").arg(fatture, colonne.join(QStringLiteral(",\n"))));
+        salvaTesto(QStringLiteral("Errore.sql"), stock::ScritturaDocumenti::TestoTestata(fatture, colonne));
         const QString messaggio =
             nota ? QStringLiteral("Errore interno durante la creazione della nota credito %1 dal DDT di carico %2")
             : acquisti

@@ -1,5 +1,6 @@
 #include "stock/ScritturaDocumenti.h"
 
+#include <QSet>
 #include <QStringList>
 
 #include <initializer_list>
@@ -244,6 +245,134 @@ qint64 ScritturaDocumenti::ImpostaParte(const QString &tabella, qint64 id, const
         q.bind(i++, v);
     q.bind(i, id);
     return esegui(q);
+}
+
+// --- the invoices' headers --------------------------------------------------------------
+
+namespace {
+
+const std::initializer_list<const char *> kFatture{"FATTURE", "FATTURECAR"};
+
+// The totals' assignments: a column of the totals set to its value, the
+// header's lock, the stamp duty's caption.
+bool assegnazioneTotali(const QString &a)
+{
+    static const QSet<QString> colonne = [] {
+        QSet<QString> c{"SPESETRASPORTO", "SPESEIMBALLO",     "ARTICOLO15A", "TOTALEMERCE",     "NETTOMERCE",
+                        "TOTALEIMPONIBILE", "TOTALEIVA", "TOTALEDOCUMENTO", "TOTNETTODAPAGARE"};
+        for (int n = 1; n <= 5; ++n)
+            for (const char *p : {"IMPONIBILE", "CODIVA", "PERCIVA", "IMPOSTA", "ESENZIONE"})
+                c.insert(QLatin1String(p) + QString::number(n));
+        return c;
+    }();
+    if (a == QLatin1String("ID=ID") || a == QLatin1String("BOLLO='Bollo'"))
+        return true;
+    return a.endsWith(QLatin1String("=?")) && colonne.contains(a.left(a.size() - 2));
+}
+
+} // namespace
+
+void ScritturaDocumenti::ScriviTestata(const QString &tabella, const QString &id, const QString &serie,
+                                       const QDate &data, const QString &numero, const QString &tipo,
+                                       const QVariant &operatore, const QStringList &colonne,
+                                       const QVariantList &valori, const QStringList &ritorno,
+                                       QVariantList *ritornati)
+{
+    const QString &t = tabellaDi(tabella, kFatture);
+    if (colonne.size() != valori.size())
+        throw db::Error(QStringLiteral("Colonne e valori della testata non corrispondono"));
+    QStringList nomi{QStringLiteral("ID"),        QStringLiteral("LINEA"),     QStringLiteral("DATADOCUMENTO"),
+                     QStringLiteral("NDOCUMENTO"), QStringLiteral("PAGATO"),    QStringLiteral("STAMPATO"),
+                     QStringLiteral("REGISTRATO"), QStringLiteral("SCARICATO"), QStringLiteral("ACC"),
+                     QStringLiteral("TIPODOCUMENTO"), QStringLiteral("OPERATORE"),
+                     t == QLatin1String("FATTURECAR") ? QStringLiteral("DATAARRIVOMERCE")
+                                                      : QStringLiteral("DATAPARTENZAMERCE")};
+    const int zero = 0;
+    QVariantList dati{id,
+                      serie,
+                      data,
+                      numero.isEmpty() ? QVariant() : QVariant(numero),
+                      zero,
+                      zero,
+                      zero,
+                      zero,
+                      zero,
+                      tipo.isEmpty() ? QVariant() : QVariant(tipo),
+                      operatore,
+                      QVariant()};
+    for (int i = 0; i < colonne.size(); ++i) {
+        const qsizetype j = nomi.indexOf(colonne[i]);
+        if (j >= 0) {
+            dati[j] = valori[i];
+        } else {
+            nomi << colonne[i];
+            dati << valori[i];
+        }
+    }
+    QStringList segnaposto;
+    for (qsizetype i = 0; i < nomi.size(); ++i)
+        segnaposto << QStringLiteral("?");
+    db::Query &q = preparata(
+        QStringLiteral("INSERT INTO %1 (%2) VALUES(%3)%4")
+            .arg(t, nomi.join(QLatin1Char(',')), segnaposto.join(QLatin1Char(',')),
+                 ritorno.isEmpty() ? QString() : QStringLiteral(" RETURNING ") + ritorno.join(QLatin1Char(','))));
+    for (int i = 0; i < dati.size(); ++i)
+        q.bind(i, dati[i]);
+    q.exec();
+    if (ritornati) {
+        ritornati->clear();
+        for (int i = 0; i < ritorno.size(); ++i)
+            *ritornati << q.value(i);
+    }
+    if (!ritorno.isEmpty())
+        q.close();
+}
+
+QString ScritturaDocumenti::TestoTestata(const QString &tabella, const QStringList &colonne)
+{
+    return QStringLiteral("INSERT INTO %1 (%2)").arg(tabellaDi(tabella, kFatture), colonne.join(QStringLiteral(",\n")));
+}
+
+qint64 ScritturaDocumenti::ScriviTotali(const QString &tabella, const QVariant &id, const QStringList &assegnazioni,
+                                        const QVariantList &valori)
+{
+    const QString &t = tabellaDi(tabella, kFatture);
+    const QString testo =
+        QStringLiteral("UPDATE %1 SET\n%2\nWHERE\n  ID=?").arg(t, assegnazioni.join(QStringLiteral(",\n")));
+    m_ultimoTesto = testo;
+    qsizetype valoriAttesi = 0;
+    for (const QString &a : assegnazioni) {
+        if (!assegnazioneTotali(a))
+            throw db::Error(QStringLiteral("assegnazione dei totali non prevista: %1").arg(a));
+        valoriAttesi += a.endsWith(QLatin1Char('?'));
+    }
+    if (valoriAttesi != valori.size())
+        throw db::Error(QStringLiteral("assegnazioni e valori dei totali non corrispondono"));
+    db::Query &q = preparata(testo);
+    int i = 0;
+    for (const QVariant &v : valori)
+        q.bind(i++, v);
+    q.bind(i, id);
+    return esegui(q);
+}
+
+bool ScritturaDocumenti::EliminaTestataVuota(const QString &tabella, qint64 id, const QString &parte,
+                                             QVariant &numero)
+{
+    const bool acquisti = tabellaDi(tabella, kFatture) == QLatin1String("FATTURECAR");
+    m_ultimoTesto =
+        QStringLiteral("DELETE FROM %1 F WHERE F.ID=? AND COALESCE(F.%2,'')=? AND NOT EXISTS "
+                       "(SELECT 1 FROM %3 R WHERE R.CODICEFATTURA=F.ID) RETURNING F.NDOCUMENTO")
+            .arg(tabella, acquisti ? QStringLiteral("CODICEFORNITORE") : QStringLiteral("CODICECLIENTE"),
+                 acquisti ? QStringLiteral("RIGHEFATTURECAR") : QStringLiteral("RIGHE"));
+    db::Query d(m_db, &m_tr, m_ultimoTesto);
+    d.bind(0, id);
+    d.bind(1, parte);
+    d.exec();
+    const bool eliminata = d.rowsAffected() == 1;
+    numero = d.value(0);
+    d.close();
+    return eliminata;
 }
 
 } // namespace stock

@@ -57,11 +57,29 @@
 //   (CODICECLIENTE of DDT and FATTURE, CODICEFORNITORE of DDTCAR and
 //   FATTURECAR) with its name and address as the destination.
 //
+// An invoice's header (FATTURE, FATTURECAR) has no other writer: besides
+// the marks and the copies above, it is
+//   made by one INSERT (ScriviTestata: the stock data module's bare header
+//   and the billing's complete one): ID, LINEA, DATADOCUMENTO, NDOCUMENTO,
+//   TIPODOCUMENTO, OPERATORE, PAGATO, STAMPATO, REGISTRATO, SCARICATO and
+//   ACC at 0, the goods' date empty, and the columns of the caller's
+//   completion (the party, payment and bank, discount, notes, ...);
+//   given its VAT summary and totals by one UPDATE that locks it
+//   (ScriviTotali: IMPONIBILE1-5, CODIVA1-5, PERCIVA1-5, IMPOSTA1-5,
+//   ESENZIONE1-5, TOTALEMERCE, NETTOMERCE, TOTALEIMPONIBILE, TOTALEIVA,
+//   TOTALEDOCUMENTO, TOTNETTODAPAGARE, and with a note's transfer the
+//   expenses SPESETRASPORTO and SPESEIMBALLO and the stamp duty
+//   ARTICOLO15A with BOLLO);
+//   deleted while it has no rows and is still its party's
+//   (EliminaTestataVuota: the header a failed transfer left empty).
+// The numbering's turn and the commit are the caller's.
+//
 // A table outside those a mark belongs to throws db::Error before anything
 // is written; so does a database failure.
 
 #include "platform/db/Database.h"
 
+#include <QDate>
 #include <QString>
 #include <QVariant>
 
@@ -134,6 +152,32 @@ public:
     // `parte` holds the code, name, address, postcode, city, province and
     // country; the rows written.
     qint64 ImpostaParte(const QString &tabella, qint64 id, const QVariantList &parte);
+
+    // --- the invoices' headers (FATTURE, FATTURECAR) ---------------------------
+    // The header `id` of `tabella` made in the series `serie` with `data`,
+    // `numero` and the kind `tipo` (empty: none) by the operator
+    // `operatore`; `colonne` (the caller's constants, never data) and
+    // `valori` complete it in the same INSERT (a column of the bare header
+    // named there takes the value given). `ritorno` names columns read back
+    // by the INSERT itself (the archive's defaults and triggers included)
+    // into `ritornati`. Kept prepared on the connection.
+    void ScriviTestata(const QString &tabella, const QString &id, const QString &serie, const QDate &data,
+                       const QString &numero, const QString &tipo, const QVariant &operatore,
+                       const QStringList &colonne = {}, const QVariantList &valori = {},
+                       const QStringList &ritorno = {}, QVariantList *ritornati = nullptr);
+    // A complete header's INSERT as the file of failed statements names it:
+    // the table and the completion's columns.
+    static QString TestoTestata(const QString &tabella, const QStringList &colonne);
+    // The header `id` of `tabella` given its totals: `assegnazioni` are
+    // "COLONNA=?" of the totals' columns above (with "ID=ID", the header's
+    // lock, and "BOLLO='Bollo'"), `valori` their values in order. The rows
+    // written (0: the header is gone). Kept prepared on the connection.
+    qint64 ScriviTotali(const QString &tabella, const QVariant &id, const QStringList &assegnazioni,
+                        const QVariantList &valori);
+    // The header `id` of `tabella` deleted when it has no rows and its party
+    // (CODICECLIENTE, a purchase invoice's CODICEFORNITORE) is `parte`; its
+    // NDOCUMENTO into `numero`. Whether it went.
+    bool EliminaTestataVuota(const QString &tabella, qint64 id, const QString &parte, QVariant &numero);
 
     // The text of the last statement run (or tried), for the file of
     // failed statements.

@@ -13,6 +13,7 @@
 #include "stock/LetturaNumeri.h"
 #include "stock/NumerazioneDocumenti.h"
 #include "stock/RiproduttoreAplay.h"
+#include "stock/ScritturaDocumenti.h"
 #include "stock/TDataModuleMagF.h"
 
 using platform::Importo;
@@ -352,56 +353,10 @@ void TDataModuleVusk::scriviTestata(db::Transaction &tr, bool acquisti, const QS
                                    const QStringList &colonne, const QVariantList &valori,
                                    const QStringList &ritorno, QVariantList *ritornati)
 {
-    if (colonne.size() != valori.size())
-        throw db::Error(QStringLiteral("Colonne e valori della testata non corrispondono"));
-    QStringList nomi{QStringLiteral("ID"),        QStringLiteral("LINEA"),     QStringLiteral("DATADOCUMENTO"),
-                     QStringLiteral("NDOCUMENTO"), QStringLiteral("PAGATO"),    QStringLiteral("STAMPATO"),
-                     QStringLiteral("REGISTRATO"), QStringLiteral("SCARICATO"), QStringLiteral("ACC"),
-                     QStringLiteral("TIPODOCUMENTO"), QStringLiteral("OPERATORE"),
-                     acquisti ? QStringLiteral("DATAARRIVOMERCE") : QStringLiteral("DATAPARTENZAMERCE")};
-    const int zero = 0;
-    QVariantList dati{chiave,
-                      serie,
-                      data,
-                      numero.isEmpty() ? QVariant() : QVariant(numero),
-                      zero,
-                      zero,
-                      zero,
-                      zero,
-                      zero,
-                      tipo.isEmpty() ? QVariant() : QVariant(tipo),
-                      m_sessione->NumeroUtente,
-                      QVariant()};
-    // The completion's columns are the caller's own constants (never data);
-    // one that the bare header names takes the completion's value.
-    for (int i = 0; i < colonne.size(); ++i) {
-        const qsizetype j = nomi.indexOf(colonne[i]);
-        if (j >= 0) {
-            dati[j] = valori[i];
-        } else {
-            nomi << colonne[i];
-            dati << valori[i];
-        }
-    }
-    QStringList segnaposto;
-    for (qsizetype i = 0; i < nomi.size(); ++i)
-        segnaposto << QStringLiteral("?");
-    db::Query &q = archivio().keptStatement(
-        QStringLiteral("INSERT INTO %1 (%2) VALUES(%3)%4")
-            .arg(acquisti ? QStringLiteral("FATTURECAR") : QStringLiteral("FATTURE"), nomi.join(QLatin1Char(',')),
-                 segnaposto.join(QLatin1Char(',')),
-                 ritorno.isEmpty() ? QString() : QStringLiteral(" RETURNING ") + ritorno.join(QLatin1Char(','))),
-        tr);
-    for (int i = 0; i < dati.size(); ++i)
-        q.bind(i, dati[i]);
-    q.exec();
-    if (ritornati) {
-        ritornati->clear();
-        for (int i = 0; i < ritorno.size(); ++i)
-            *ritornati << q.value(i);
-    }
-    if (!ritorno.isEmpty())
-        q.close();
+    // The completion's columns are the caller's own constants (never data).
+    ScritturaDocumenti(archivio(), tr)
+        .ScriviTestata(acquisti ? QStringLiteral("FATTURECAR") : QStringLiteral("FATTURE"), chiave, serie, data,
+                       numero, tipo, m_sessione->NumeroUtente, colonne, valori, ritorno, ritornati);
 }
 
 QString TDataModuleVusk::ScriviTestataFattura(db::Transaction &tr, bool acquisti, const QString &serie,
@@ -454,21 +409,11 @@ QString TDataModuleVusk::EliminaTestataVuota(bool acquisti, qint64 chiave, const
         // Under the turn, no other header of the series is being numbered
         // against this one's number.
         prendiTurno(archivio(), tr, tabella, serie, qint64(AttesaTurnoSecondi) * 1000);
-        db::Query d(archivio(), &tr,
-                    QStringLiteral("DELETE FROM %1 F WHERE F.ID=? AND COALESCE(F.%2,'')=? AND NOT EXISTS "
-                                   "(SELECT 1 FROM %3 R WHERE R.CODICEFATTURA=F.ID) RETURNING F.NDOCUMENTO")
-                        .arg(tabella, acquisti ? QStringLiteral("CODICEFORNITORE") : QStringLiteral("CODICECLIENTE"),
-                             acquisti ? QStringLiteral("RIGHEFATTURECAR") : QStringLiteral("RIGHE")));
-        d.bind(0, chiave);
-        d.bind(1, parte.trimmed());
-        d.exec();
-        const bool eliminata = d.rowsAffected() == 1;
-        const QString numero = d.value(0).isNull() ? QStringLiteral("") : d.value(0).toString();
-        d.close();
-        if (!eliminata)
+        QVariant numero;
+        if (!ScritturaDocumenti(archivio(), tr).EliminaTestataVuota(tabella, chiave, parte.trimmed(), numero))
             return QString();
         scope.commit();
-        return numero;
+        return numero.isNull() ? QStringLiteral("") : numero.toString();
     } catch (const db::Error &) {
         // Held by someone, or the turn not to be had: it stays as it is.
         return QString();
@@ -710,18 +655,13 @@ bool TDataModuleVusk::calcolaTotali(bool acquisti, const QString &chiave, bool c
     QVariantList valori;
     if (!ComponiTotali(acquisti, chiave, tr, nullptr, assegnazioni, valori))
         return false;
-    const QString testo = QStringLiteral("UPDATE %1 SET\n%2\nWHERE\n  ID=?")
-                              .arg(acquisti ? QStringLiteral("FATTURECAR") : QStringLiteral("FATTURE"),
-                                   assegnazioni.join(QStringLiteral(",\n")));
-    valori << chiave;
 
-    // 7. Written; an update that hits no header is a failure too.
+    // 7. Written by the headers' writer; an update that hits no header is a
+    // failure too.
+    ScritturaDocumenti scrittura(archivio(), tr);
     try {
-        db::Query &u = archivio().keptStatement(testo, tr);
-        for (int i = 0; i < valori.size(); ++i)
-            u.bind(i, valori[i]);
-        u.exec();
-        if (u.rowsAffected() != 1)
+        if (scrittura.ScriviTotali(acquisti ? QStringLiteral("FATTURECAR") : QStringLiteral("FATTURE"), chiave,
+                                   assegnazioni, valori) != 1)
             throw db::Error(QStringLiteral("Documento %1 non trovato").arg(chiave));
         if (commit)
             tr.commitRetaining();
@@ -729,7 +669,7 @@ bool TDataModuleVusk::calcolaTotali(bool acquisti, const QString &chiave, bool c
     } catch (const db::Error &e) {
         QFile f(QStringLiteral("errore.sql"));
         if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            f.write(testo.toUtf8());
+            f.write(scrittura.ultimoTesto().toUtf8());
         if (commit)
             tr.rollbackRetaining();
         ui::error(QStringLiteral("Errore interno durante il calcolo degli imponibili e delle imposte") +

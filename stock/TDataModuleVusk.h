@@ -88,6 +88,9 @@ public:
                                                 const platform::Importo &s3);
 
     // --- invoice numbering and headers ------------------------------------------
+    // The headers' INSERT, their totals' UPDATE and the empty header's
+    // DELETE are the headers' writer's (stock::ScritturaDocumenti), run in
+    // the transactions named below; the turns and commits are these calls'.
     // The next number of a series in FATTURE / FATTURECAR for a document
     // date, from what is committed now (not reserved: the header inserts
     // number under the series' turn).

@@ -92,4 +92,40 @@ TEST_F(MarcheDocumenti, AMarkIsRefusedOnATableItDoesNotBelongTo)
               "0 0");
 }
 
+// An invoice header's writer keeps to the header's own writes: the totals'
+// UPDATE sets the totals' columns alone (never the posting's mark, the
+// party, an assignment composed by the caller), with a value for each, and
+// every call stays on the invoices' tables; a refusal writes nothing.
+TEST_F(MarcheDocumenti, AnInvoiceHeadersWritesKeepToTheirColumnsAndTables)
+{
+    const qint64 fattura = documento(doctest::kFattura, {});
+    db::Database &a = dm->Archivio();
+    db::WriteScope w(a);
+    stock::ScritturaDocumenti s(a, w.transaction());
+    QVariant numero;
+    const std::pair<const char *, std::function<void()>> casi[] = {
+        {"totals setting the posting's mark",
+         [&] { s.ScriviTotali("FATTURE", fattura, {"ID=ID", "REGISTRATO=?"}, {1}); }},
+        {"totals setting the party", [&] { s.ScriviTotali("FATTURE", fattura, {"CODICECLIENTE=?"}, {"C002"}); }},
+        {"totals with a composed assignment",
+         [&] { s.ScriviTotali("FATTURE", fattura, {"TOTALEIVA=0, REGISTRATO=?"}, {1}); }},
+        {"totals with a value short", [&] { s.ScriviTotali("FATTURE", fattura, {"TOTALEIVA=?", "TOTALEMERCE=?"}, {1}); }},
+        {"totals on a note", [&] { s.ScriviTotali("DDT", fattura, {"TOTALEMERCE=?"}, {1}); }},
+        {"a header into a note's table",
+         [&] { s.ScriviTestata("DDT", "999", "DDT", d("2026-11-10"), "1", QString(), 1); }},
+        {"an empty header's delete on an order", [&] { s.EliminaTestataVuota("ORDC", fattura, "C001", numero); }},
+    };
+    for (const auto &[caso, chiamata] : casi)
+        EXPECT_THROW(chiamata(), db::Error) << caso;
+    EXPECT_EQ(s.ScriviTotali("FATTURE", fattura, {"ID=ID", "TOTALEMERCE=?", "BOLLO='Bollo'"},
+                             {QVariant::fromValue(platform::Importo::fromScaled(125000))}),
+              1);
+    w.commit();
+    EXPECT_EQ(scalar("SELECT COALESCE(REGISTRATO,0) || ' ' || CODICECLIENTE || ' ' || CAST(TOTALEMERCE*100 AS "
+                     "INTEGER) || ' ' || BOLLO FROM FATTURE WHERE ID=?",
+                     {fattura})
+                  .toString(),
+              "0 C001 1250 Bollo");
+}
+
 } // namespace
