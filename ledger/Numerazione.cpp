@@ -424,3 +424,38 @@ int ledger::TDataModuleQuadrel::AssegnaNProtocolloPNota(const QString &codiceInt
     ledger::AssegnazioneProtocollo a(Archivio(), TransazionePrincipale(), transazione);
     return a.Assegna(codiceInterno, aggiornaRegistro);
 }
+
+// --- the register window's rows --------------------------------------------------
+
+namespace {
+// REGIVA keyed as the register window keys it: CODICE, then NUMERO.
+TTabellaSql righeRegistri()
+{
+    return TTabellaSql({QStringLiteral("REGIVA"), QStringLiteral("CODICE"), {QStringLiteral("NUMERO")}});
+}
+QString chiaveRegistro(const QString &tipo, const QString &numero) { return tipo + QLatin1Char(';') + numero; }
+} // namespace
+
+qint64 ledger::Numerazione::InserisciRegistro(db::Transaction &tr, const std::vector<TAssegnazione> &valori)
+{
+    const TComandoSql c = Componi(QStringLiteral("INSERT INTO REGIVA"), TTabellaSql::colonneValori(valori));
+    db::Query q(tr.database(), &tr, c.testo);
+    return TTabellaSql::esegui(q, c.parametri);
+}
+
+qint64 ledger::Numerazione::ScriviRegistro(db::Transaction &tr, const std::vector<TAssegnazione> &valori,
+                                           const QString &tipo, const QString &numero)
+{
+    const TComandoSql c =
+        Componi(QStringLiteral("UPDATE REGIVA"), righeRegistri().assegnazioni(valori, chiaveRegistro(tipo, numero)));
+    db::Query q(tr.database(), &tr, c.testo);
+    return TTabellaSql::esegui(q, c.parametri);
+}
+
+qint64 ledger::Numerazione::EliminaRegistro(db::Transaction &tr, const QString &tipo, const QString &numero)
+{
+    const TComandoSql c =
+        Componi(QStringLiteral("DELETE FROM\n  REGIVA"), righeRegistri().sullaRiga(chiaveRegistro(tipo, numero)));
+    db::Query q(tr.database(), &tr, c.testo);
+    return TTabellaSql::esegui(q, c.parametri);
+}

@@ -10,10 +10,13 @@
 // The assignments themselves (which number, under which turn) are
 // AssegnazioneProtocollo and TurniRegistrazione.
 
+#include "framework/forms/TableSql.h"
 #include "platform/db/Database.h"
 
 #include <QString>
 #include <QVariant>
+
+#include <vector>
 
 namespace ledger {
 
@@ -67,6 +70,19 @@ public:
     // while it still stands on `protocollo`.
     static void RipristinaUltimoProtocollo(db::Database &archivio, db::Transaction &turno, const QVariant &prima,
                                            qint64 protocollo, const QString &tipo, const QString &numero);
+
+    // --- the register window's rows ---------------------------------------------
+    // The rows the VAT registers' table window keeps, in the caller's
+    // transaction (the one that holds the register's lock), each answering
+    // the rows it hit: a new register's placeholder (its CODICE and NUMERO),
+    // the store of the window's fields on the register `tipo` `numero`
+    // (every column its edit frame shows, the last protocol among them), and
+    // the register's delete. The columns of `valori` are the window's code
+    // constants, never data; every value is bound.
+    static qint64 InserisciRegistro(db::Transaction &tr, const std::vector<TAssegnazione> &valori);
+    static qint64 ScriviRegistro(db::Transaction &tr, const std::vector<TAssegnazione> &valori, const QString &tipo,
+                                 const QString &numero);
+    static qint64 EliminaRegistro(db::Transaction &tr, const QString &tipo, const QString &numero);
 };
 
 // Highest registration number committed on the date plus one; an entry key

@@ -185,4 +185,29 @@ bool Sottoconti::Esiste(db::Database &archivio, db::Transaction &tr, const QStri
     return Sottoconti(archivio, tr).Esiste(codice);
 }
 
+// --- the chart window's rows -----------------------------------------------------
+
+qint64 PianoDeiConti::InserisciConto(db::Transaction &tr, const std::vector<TAssegnazione> &valori)
+{
+    const TComandoSql c = Componi(QStringLiteral("INSERT INTO PCONTI"), TTabellaSql::colonneValori(valori));
+    db::Query q(tr.database(), &tr, c.testo);
+    return TTabellaSql::esegui(q, c.parametri);
+}
+
+qint64 PianoDeiConti::ScriviConto(db::Transaction &tr, const std::vector<TAssegnazione> &valori, const QString &codice)
+{
+    const TComandoSql c =
+        Componi(QStringLiteral("UPDATE PCONTI"), TTabellaSql({QStringLiteral("PCONTI")}).assegnazioni(valori, codice));
+    db::Query q(tr.database(), &tr, c.testo);
+    return TTabellaSql::esegui(q, c.parametri);
+}
+
+qint64 PianoDeiConti::EliminaConto(db::Transaction &tr, const QString &codice)
+{
+    const TComandoSql c =
+        Componi(QStringLiteral("DELETE FROM\n  PCONTI"), TTabellaSql({QStringLiteral("PCONTI")}).sullaRiga(codice));
+    db::Query q(tr.database(), &tr, c.testo);
+    return TTabellaSql::esegui(q, c.parametri);
+}
+
 } // namespace ledger

@@ -1,11 +1,12 @@
 #pragma once
 // The chart of accounts (PCONTI) as its windows and the parties' windows
-// read it, and its one writer of accounts made or removed outside the
-// table window: a customer's or supplier's sottoconto created by the
+// read it, and its one writer of accounts: the chart window's rows (below),
+// a customer's or supplier's sottoconto created by the
 // account dialog, its description changed there, and the sottoconto of a
 // party removed with the party. The progressives are the recalculation's
 // (TRicalcolaPConti).
 
+#include "framework/forms/TableSql.h"
 #include "platform/db/Database.h"
 
 #include <QDate>
@@ -75,6 +76,18 @@ public:
     // account's description contains `descrizione`, as typed or with its
     // apostrophes stored as "´" (nothing when it is empty).
     static void FiltroDescrizione(QStringList &sql, QVariantMap &parametri, const QString &descrizione);
+
+    // --- the chart window's rows -------------------------------------------------
+    // The rows the chart's table window keeps at each level, in the caller's
+    // transaction (the one that holds the account's lock), each answering
+    // the rows it hit: a new account's placeholder (its code and parts,
+    // nature, level, date of update and progressives at 0), the store of the
+    // window's fields on the account `codice` (every column its edit frame
+    // shows), and the account's delete. The columns of `valori` are the
+    // window's code constants, never data; every value is bound.
+    static qint64 InserisciConto(db::Transaction &tr, const std::vector<TAssegnazione> &valori);
+    static qint64 ScriviConto(db::Transaction &tr, const std::vector<TAssegnazione> &valori, const QString &codice);
+    static qint64 EliminaConto(db::Transaction &tr, const QString &codice);
 
 private:
     db::Database &m_archivio;

@@ -293,4 +293,33 @@ void TRitenuteAcconto::ImpostaGiroRitenuta(qint64 id, const QVariant &codiceInte
                                  seMancante);
 }
 
+// --- the withholding archive window's rows -------------------------------------------
+
+namespace {
+// FATTRA keyed as its window keys it: ID, a number.
+TTabellaSql righeFattRa() { return TTabellaSql({QStringLiteral("FATTRA"), QStringLiteral("ID"), {}, true}); }
+} // namespace
+
+qint64 TRitenuteAcconto::InserisciRigaFattRa(db::Transaction &tr, const std::vector<TAssegnazione> &valori)
+{
+    const TComandoSql c = Componi(QStringLiteral("INSERT INTO FATTRA"), TTabellaSql::colonneValori(valori));
+    db::Query q(tr.database(), &tr, c.testo);
+    return TTabellaSql::esegui(q, c.parametri);
+}
+
+qint64 TRitenuteAcconto::ScriviRigaFattRa(db::Transaction &tr, const std::vector<TAssegnazione> &valori, qint64 id)
+{
+    const TComandoSql c =
+        Componi(QStringLiteral("UPDATE FATTRA"), righeFattRa().assegnazioni(valori, QString::number(id)));
+    db::Query q(tr.database(), &tr, c.testo);
+    return TTabellaSql::esegui(q, c.parametri);
+}
+
+qint64 TRitenuteAcconto::EliminaRigaFattRa(db::Transaction &tr, qint64 id)
+{
+    const TComandoSql c = Componi(QStringLiteral("DELETE FROM\n  FATTRA"), righeFattRa().sullaRiga(QString::number(id)));
+    db::Query q(tr.database(), &tr, c.testo);
+    return TTabellaSql::esegui(q, c.parametri);
+}
+
 } // namespace ledger

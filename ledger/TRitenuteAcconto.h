@@ -2,9 +2,10 @@
 // Withholding-tax records of supplier invoices (FATTRA): amounts and due
 // dates of the withholding and of the ENASARCO contribution, storing, the
 // duplicate check, the payment and the link to the transfer's registration.
-// The one writer of FATTRA's rows but for the table window's own edits:
+// The one writer of FATTRA's rows, the table window's edits among them:
 // every other road calls it.
 
+#include "framework/forms/TableSql.h"
 #include "platform/db/Database.h"
 
 #include <QDate>
@@ -13,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace ledger { class TDataModuleQuadrel; }
 
@@ -82,6 +84,19 @@ public:
     // when the row is gone.
     void ImpostaGiroRitenuta(qint64 id, const QVariant &codiceInterno, db::Transaction &transazione,
                              const QString &seMancante);
+
+    // --- the withholding archive window's rows -------------------------------------
+    // The rows the withholding archive's table window keeps, in the
+    // caller's transaction (the one that holds the row's lock), each
+    // answering the rows it hit: a new row's placeholder (its ID, the
+    // invoice's date, number and instalment, the supplier and the
+    // percentages of the new-row dialog), the store of the window's fields
+    // on the row `id` (every column its edit frame shows: amounts, dates,
+    // payment), and the row's delete. The columns of `valori` are the
+    // window's code constants, never data; every value is bound.
+    static qint64 InserisciRigaFattRa(db::Transaction &tr, const std::vector<TAssegnazione> &valori);
+    static qint64 ScriviRigaFattRa(db::Transaction &tr, const std::vector<TAssegnazione> &valori, qint64 id);
+    static qint64 EliminaRigaFattRa(db::Transaction &tr, qint64 id);
 
 private:
     TDataModuleQuadrel *&m_dm;

@@ -153,4 +153,36 @@ void ScritturaSoggetti::EliminaSoggetto(db::Transaction &tr, bool clienti, const
     }
 }
 
+// --- the customers' and suppliers' window rows ----------------------------------------
+
+qint64 ScritturaSoggetti::InserisciRigaSoggetto(db::Transaction &tr, bool clienti,
+                                                const std::vector<TAssegnazione> &valori)
+{
+    const TComandoSql c = Componi(clienti ? QStringLiteral("INSERT INTO CLIENTI") : QStringLiteral("INSERT INTO FORNITO"),
+                                  TTabellaSql::colonneValori(valori));
+    db::Query q(tr.database(), &tr, c.testo);
+    return TTabellaSql::esegui(q, c.parametri);
+}
+
+qint64 ScritturaSoggetti::ScriviSoggetto(db::Transaction &tr, bool clienti, const std::vector<TAssegnazione> &valori,
+                                         const QString &codice)
+{
+    const TComandoSql c = clienti ? Componi(QStringLiteral("UPDATE CLIENTI"),
+                                            TTabellaSql({QStringLiteral("CLIENTI")}).assegnazioni(valori, codice))
+                                  : Componi(QStringLiteral("UPDATE FORNITO"),
+                                            TTabellaSql({QStringLiteral("FORNITO")}).assegnazioni(valori, codice));
+    db::Query q(tr.database(), &tr, c.testo);
+    return TTabellaSql::esegui(q, c.parametri);
+}
+
+qint64 ScritturaSoggetti::EliminaRigaSoggetto(db::Transaction &tr, bool clienti, const QString &codice)
+{
+    const TComandoSql c = clienti ? Componi(QStringLiteral("DELETE FROM\n  CLIENTI"),
+                                            TTabellaSql({QStringLiteral("CLIENTI")}).sullaRiga(codice))
+                                  : Componi(QStringLiteral("DELETE FROM\n  FORNITO"),
+                                            TTabellaSql({QStringLiteral("FORNITO")}).sullaRiga(codice));
+    db::Query q(tr.database(), &tr, c.testo);
+    return TTabellaSql::esegui(q, c.parametri);
+}
+
 } // namespace parties

@@ -3,6 +3,8 @@
 // operation runs in a transaction of its own (no wait on a row another user
 // holds) and throws db::Error with nothing of it written.
 
+#include "framework/forms/TableSql.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -64,6 +66,20 @@ public:
     // The statement AgganciaBanca runs (its placeholders: the bank's code
     // and description, the party's code), for the record of a failure.
     static QString TestoBanca(bool clienti);
+
+    // --- the customers' and suppliers' window rows --------------------------------
+    // The rows the customer (`clienti`) and supplier window keeps, in the
+    // caller's transaction (the one that holds the record's lock), each
+    // answering the rows it hit: a new record's placeholder (its code,
+    // creation date and user), the store of the window's fields on the
+    // record `codice` (every column its pages show), and the record's row
+    // alone, as the window removes the placeholder of a new record given up
+    // (a record's delete is EliminaSoggetto). The columns of `valori` are
+    // the window's code constants, never data; every value is bound.
+    static qint64 InserisciRigaSoggetto(db::Transaction &tr, bool clienti, const std::vector<TAssegnazione> &valori);
+    static qint64 ScriviSoggetto(db::Transaction &tr, bool clienti, const std::vector<TAssegnazione> &valori,
+                                 const QString &codice);
+    static qint64 EliminaRigaSoggetto(db::Transaction &tr, bool clienti, const QString &codice);
 
 private:
     db::Database &m_db;

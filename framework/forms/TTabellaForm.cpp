@@ -455,10 +455,25 @@ std::vector<TAssegnazione> TTabellaForm::ValoriSegnaposto(const QString &chiave)
 
 QString TTabellaForm::VerificaUtilizzo(const QString &) { return {}; }
 
+qint64 TTabellaForm::InserisciRiga(db::Transaction &tr, const std::vector<TAssegnazione> &valori)
+{
+    return TTabellaSql::esegui(tr, m_sql.segnaposto(valori));
+}
+
+qint64 TTabellaForm::AggiornaRiga(db::Transaction &tr, const std::vector<TAssegnazione> &valori, const QString &chiave)
+{
+    return TTabellaSql::esegui(tr, m_sql.aggiornamento(valori, chiave));
+}
+
+qint64 TTabellaForm::EliminaRiga(db::Transaction &tr, const QString &chiave)
+{
+    return TTabellaSql::esegui(tr, m_sql.eliminazione(chiave));
+}
+
 bool TTabellaForm::InserisciSegnaposto(db::Transaction &tr, QString &errore)
 {
     try {
-        TTabellaSql::esegui(tr, m_sql.segnaposto(ValoriSegnaposto(m_chiave)));
+        InserisciRiga(tr, ValoriSegnaposto(m_chiave));
         return true;
     } catch (const db::Error &e) {
         errore = e.message();
@@ -470,7 +485,7 @@ bool TTabellaForm::EliminaSegnaposto(QString &errore)
 {
     try {
         db::WriteScope w(m_sessione->IBDatabase1, senzaAttesa());
-        TTabellaSql::esegui(w.transaction(), m_sql.eliminazione(m_chiave));
+        EliminaRiga(w.transaction(), m_chiave);
         w.commit();
         m_segnaposto = false;
         return true;
@@ -649,8 +664,8 @@ void TTabellaForm::Elimina()
         return true;
     };
     m.scrivi = [this](db::Transaction &tr) {
-        TTabellaSql::eseguiSuUnaRiga(tr, m_sql.eliminazione(m_chiave),
-                                     TTabellaSql::rigaMancante(DescrizioneChiave(m_chiave)));
+        if (EliminaRiga(tr, m_chiave) != 1)
+            throw db::Error(TTabellaSql::rigaMancante(DescrizioneChiave(m_chiave)));
     };
     m.erroreScrittura = QStringLiteral("Errore interno durante l'eliminazione:\n");
     m.aggiorna = [this, &riga] {
@@ -746,13 +761,15 @@ bool TTabellaForm::Memorizzazione()
             if (!InserisciSegnaposto(tr, errore))
                 throw db::Error(errore);
         }
-        TTabellaSql::eseguiSuUnaRiga(tr, m_sql.aggiornamento(valori, m_chiave),
-                                     TTabellaSql::rigaMancante(DescrizioneChiave(m_chiave)));
+        if (AggiornaRiga(tr, valori, m_chiave) != 1)
+            throw db::Error(TTabellaSql::rigaMancante(DescrizioneChiave(m_chiave)));
     };
     m.erroreScrittura = m_imp.msgErroreMemorizzazione;
     // A conflict here means another user changed or deleted the row.
     m.conflittoInUso = true;
     m.dopoErrore = [this, &valori](QString &msg) {
+        // The text of the store as the piece composes it: an owner of the
+        // table spells the same head over the same parts.
         if (!m_imp.fileErroreSql.isEmpty())
             ScriviErroreSql(m_imp.fileErroreSql, m_sql.aggiornamento(valori, m_chiave), msg);
         if (m_stato == Inserimento && m_segnaposto) {

@@ -55,7 +55,8 @@
 // all go through ModificaConBlocco: lock, ask, write through the lock, check
 // the rows hit, commit or roll back, refresh. The statements themselves come
 // from TTabellaSql (framework/forms/TableSql.h), which tests run without a
-// screen. Placeholder inserts and
+// screen, or from the owner of the table where a domain keeps it
+// (InserisciRiga, AggiornaRiga, EliminaRiga). Placeholder inserts and
 // removals run in short no-wait transactions of their own; the session's
 // main transaction only reads (the grid), and is restarted by
 // AggiornaVisualizzazione so that the grid sees what was committed.
@@ -227,6 +228,17 @@ protected:
     virtual QString VerificaUtilizzo(const QString &chiave);
     // Columns copied by Duplica besides the key.
     virtual QStringList ColonneDuplicazione() const { return {}; }
+    // The writes of the window's rows: the placeholder of an insert, the
+    // store of the edit frame's values (Valori) on the row of `chiave`, the
+    // delete of that row (and of a placeholder given up). Each runs in `tr`,
+    // the caller's transaction, and answers the rows it hit. By default the
+    // piece writes its table itself (TTabellaSql); a window whose table has
+    // its owner in a domain (the registers, the chart of accounts, the
+    // parties, the withholding rows) calls that owner instead, so that the
+    // table has one writer.
+    virtual qint64 InserisciRiga(db::Transaction &tr, const std::vector<TAssegnazione> &valori);
+    virtual qint64 AggiornaRiga(db::Transaction &tr, const std::vector<TAssegnazione> &valori, const QString &chiave);
+    virtual qint64 EliminaRiga(db::Transaction &tr, const QString &chiave);
     // How a key is named in the messages ("CODICE \"X\"" by default).
     virtual QString DescrizioneChiave(const QString &chiave) const;
     // Called after the query opened (display formats and the like).

@@ -54,7 +54,9 @@ QVariant TTabellaSql::valoreChiave(const QString &chiave) const
     return chiave;
 }
 
-TComandoSql TTabellaSql::segnaposto(const std::vector<TAssegnazione> &valori) const
+TComandoSql Componi(const QString &testa, const TComandoSql &parte) { return {testa + parte.testo, parte.parametri}; }
+
+TComandoSql TTabellaSql::colonneValori(const std::vector<TAssegnazione> &valori)
 {
     TComandoSql c;
     QStringList colonne, segnaposti;
@@ -64,12 +66,11 @@ TComandoSql TTabellaSql::segnaposto(const std::vector<TAssegnazione> &valori) co
         if (a.espressione.isEmpty())
             c.parametri << a.valore;
     }
-    c.testo = "INSERT INTO " + m_chiave.tabella + " (\n  " + colonne.join(",\n  ") + ")\nVALUES (\n  " +
-              segnaposti.join(",\n  ") + ")";
+    c.testo = " (\n  " + colonne.join(",\n  ") + ")\nVALUES (\n  " + segnaposti.join(",\n  ") + ")";
     return c;
 }
 
-TComandoSql TTabellaSql::aggiornamento(const std::vector<TAssegnazione> &valori, const QString &chiave) const
+TComandoSql TTabellaSql::assegnazioni(const std::vector<TAssegnazione> &valori, const QString &chiave) const
 {
     TComandoSql c;
     QStringList righe;
@@ -78,14 +79,29 @@ TComandoSql TTabellaSql::aggiornamento(const std::vector<TAssegnazione> &valori,
         if (a.espressione.isEmpty())
             c.parametri << a.valore;
     }
-    c.testo = "UPDATE " + m_chiave.tabella + " SET\n" + righe.join(",\n") + "\nWHERE\n  " + condizioneChiave();
+    c.testo = " SET\n" + righe.join(",\n") + "\nWHERE\n  " + condizioneChiave();
     c.parametri << parametriChiave(chiave);
     return c;
 }
 
+TComandoSql TTabellaSql::sullaRiga(const QString &chiave) const
+{
+    return {"\nWHERE\n  " + condizioneChiave(), parametriChiave(chiave)};
+}
+
+TComandoSql TTabellaSql::segnaposto(const std::vector<TAssegnazione> &valori) const
+{
+    return Componi("INSERT INTO " + m_chiave.tabella, colonneValori(valori));
+}
+
+TComandoSql TTabellaSql::aggiornamento(const std::vector<TAssegnazione> &valori, const QString &chiave) const
+{
+    return Componi("UPDATE " + m_chiave.tabella, assegnazioni(valori, chiave));
+}
+
 TComandoSql TTabellaSql::eliminazione(const QString &chiave) const
 {
-    return {"DELETE FROM\n  " + m_chiave.tabella + "\nWHERE\n  " + condizioneChiave(), parametriChiave(chiave)};
+    return Componi("DELETE FROM\n  " + m_chiave.tabella, sullaRiga(chiave));
 }
 
 TComandoSql TTabellaSql::duplicazione(const QStringList &colonne, const QString &nuova, const QString &origine) const
@@ -109,8 +125,13 @@ TComandoSql TTabellaSql::conteggioChiave(const QString &chiave) const
 qint64 TTabellaSql::esegui(db::Transaction &tr, const TComandoSql &c)
 {
     db::Query q(tr.database(), &tr, c.testo);
-    for (int i = 0; i < c.parametri.size(); ++i)
-        q.bind(i, c.parametri[i]);
+    return esegui(q, c.parametri);
+}
+
+qint64 TTabellaSql::esegui(db::Query &q, const QVariantList &parametri)
+{
+    for (int i = 0; i < parametri.size(); ++i)
+        q.bind(i, parametri[i]);
     q.exec();
     return q.rowsAffected();
 }

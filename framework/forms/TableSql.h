@@ -35,6 +35,9 @@ struct TComandoSql {
     QString testo;
     QVariantList parametri;
 };
+// The statement whose head is `testa` ("UPDATE PCONTI", naming the table)
+// and whose rest is `parte` (a part of TTabellaSql below).
+TComandoSql Componi(const QString &testa, const TComandoSql &parte);
 
 class TTabellaSql {
 public:
@@ -60,6 +63,20 @@ public:
     // A one-column key as bound: a number for a numeric key.
     QVariant valoreChiave(const QString &chiave) const;
 
+    // --- the parts of the statements on a row ----------------------------------
+    // Each part follows a head that names the table: the statements below
+    // put the window's table there; the owner of a table that a domain keeps
+    // spells its own head, with the table named, over the same parts (see
+    // Componi), so that the composition is written once.
+    // The columns and values of an INSERT: " (\n  A,\n  B)\nVALUES (\n  ?,\n  ?)".
+    static TComandoSql colonneValori(const std::vector<TAssegnazione> &valori);
+    // The assignments of an UPDATE on the row of `chiave`: " SET\n  A=?,\n
+    // B=?\nWHERE\n  <key>".
+    TComandoSql assegnazioni(const std::vector<TAssegnazione> &valori, const QString &chiave) const;
+    // The row of `chiave`: "\nWHERE\n  <key>".
+    TComandoSql sullaRiga(const QString &chiave) const;
+
+    // --- the statements on the window's table ------------------------------------
     TComandoSql segnaposto(const std::vector<TAssegnazione> &valori) const;
     TComandoSql aggiornamento(const std::vector<TAssegnazione> &valori, const QString &chiave) const;
     TComandoSql eliminazione(const QString &chiave) const;
@@ -69,6 +86,9 @@ public:
 
     // Runs a statement; returns the rows it hit.
     static qint64 esegui(db::Transaction &tr, const TComandoSql &c);
+    // Binds `parametri` in order, runs `q` and returns the rows it hit (for
+    // an owner that prepares its statement itself).
+    static qint64 esegui(db::Query &q, const QVariantList &parametri);
     // Runs a statement that must hit exactly one row: otherwise throws
     // db::Error with `seMancante`.
     static void eseguiSuUnaRiga(db::Transaction &tr, const TComandoSql &c, const QString &seMancante);

@@ -109,6 +109,21 @@ std::vector<TAssegnazione> TContiForm::ValoriSegnaposto(const QString &chiave)
     return v;
 }
 
+qint64 TContiForm::InserisciRiga(db::Transaction &tr, const std::vector<TAssegnazione> &valori)
+{
+    return ledger::PianoDeiConti::InserisciConto(tr, valori);
+}
+
+qint64 TContiForm::AggiornaRiga(db::Transaction &tr, const std::vector<TAssegnazione> &valori, const QString &chiave)
+{
+    return ledger::PianoDeiConti::ScriviConto(tr, valori, chiave);
+}
+
+qint64 TContiForm::EliminaRiga(db::Transaction &tr, const QString &chiave)
+{
+    return ledger::PianoDeiConti::EliminaConto(tr, chiave);
+}
+
 QString TContiForm::VerificaUtilizzo(const QString &chiave)
 {
     const TRigaCorrente r = RigaCorrente();

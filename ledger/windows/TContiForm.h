@@ -24,6 +24,10 @@ protected:
     bool ChiediNuovaChiave(QString &chiave) override;
     std::vector<TAssegnazione> ValoriSegnaposto(const QString &chiave) override;
     QString VerificaUtilizzo(const QString &chiave) override;
+    // The accounts' rows are the chart's (PianoDeiConti).
+    qint64 InserisciRiga(db::Transaction &tr, const std::vector<TAssegnazione> &valori) override;
+    qint64 AggiornaRiga(db::Transaction &tr, const std::vector<TAssegnazione> &valori, const QString &chiave) override;
+    qint64 EliminaRiga(db::Transaction &tr, const QString &chiave) override;
 
 private:
     int m_livello;

@@ -6,6 +6,7 @@
 #include "ledger/windows/DelegatoSiNo.h"
 #include "framework/session/TTabXForm.h"
 #include "framework/widgets/Campi.h"
+#include "ledger/Numerazione.h"
 #include "ledger/RegistriIva.h"
 #include "ledger/ScritturaSottoBlocco.h"
 #include "ledger/TDataModuleQuadrel.h"
@@ -77,6 +78,23 @@ std::vector<TAssegnazione> TRegIvaForm::ValoriSegnaposto(const QString &chiave)
 {
     const auto [tipo, numero] = dividi(chiave);
     return {Assegna(QStringLiteral("CODICE"), tipo), Assegna(QStringLiteral("NUMERO"), numero.toInt())};
+}
+
+qint64 TRegIvaForm::InserisciRiga(db::Transaction &tr, const std::vector<TAssegnazione> &valori)
+{
+    return Numerazione::InserisciRegistro(tr, valori);
+}
+
+qint64 TRegIvaForm::AggiornaRiga(db::Transaction &tr, const std::vector<TAssegnazione> &valori, const QString &chiave)
+{
+    const auto [tipo, numero] = dividi(chiave);
+    return Numerazione::ScriviRegistro(tr, valori, tipo, numero);
+}
+
+qint64 TRegIvaForm::EliminaRiga(db::Transaction &tr, const QString &chiave)
+{
+    const auto [tipo, numero] = dividi(chiave);
+    return Numerazione::EliminaRegistro(tr, tipo, numero);
 }
 
 QString TRegIvaForm::VerificaUtilizzo(const QString &chiave)

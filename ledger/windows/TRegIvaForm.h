@@ -33,6 +33,10 @@ protected:
     std::vector<TAssegnazione> ValoriSegnaposto(const QString &chiave) override;
     QString VerificaUtilizzo(const QString &chiave) override;
     QString DescrizioneChiave(const QString &chiave) const override;
+    // The registers' rows are the numbering's.
+    qint64 InserisciRiga(db::Transaction &tr, const std::vector<TAssegnazione> &valori) override;
+    qint64 AggiornaRiga(db::Transaction &tr, const std::vector<TAssegnazione> &valori, const QString &chiave) override;
+    qint64 EliminaRiga(db::Transaction &tr, const QString &chiave) override;
 };
 
 ModuleWindow *ShowRegIvaForm(QObject *dataModule, TTabXForm *session);

@@ -236,6 +236,21 @@ std::vector<TAssegnazione> TCliForForm::ValoriSegnaposto(const QString &chiave)
             Assegna("OP1", Sessione()->GetNumUser())};
 }
 
+qint64 TCliForForm::InserisciRiga(db::Transaction &tr, const std::vector<TAssegnazione> &valori)
+{
+    return ScritturaSoggetti::InserisciRigaSoggetto(tr, m_clienti, valori);
+}
+
+qint64 TCliForForm::AggiornaRiga(db::Transaction &tr, const std::vector<TAssegnazione> &valori, const QString &chiave)
+{
+    return ScritturaSoggetti::ScriviSoggetto(tr, m_clienti, valori, chiave);
+}
+
+qint64 TCliForForm::EliminaRiga(db::Transaction &tr, const QString &chiave)
+{
+    return ScritturaSoggetti::EliminaRigaSoggetto(tr, m_clienti, chiave);
+}
+
 void TCliForForm::Nuovo()
 {
     if (Stato() != Consultazione)

@@ -94,6 +94,10 @@ protected:
     bool ChiediNuovaChiave(QString &chiave) override;
     bool RigaNuovaGiaInserita() const override { return m_daPI; }
     std::vector<TAssegnazione> ValoriSegnaposto(const QString &chiave) override;
+    // The records' rows are the parties' writer's (ScritturaSoggetti).
+    qint64 InserisciRiga(db::Transaction &tr, const std::vector<TAssegnazione> &valori) override;
+    qint64 AggiornaRiga(db::Transaction &tr, const std::vector<TAssegnazione> &valori, const QString &chiave) override;
+    qint64 EliminaRiga(db::Transaction &tr, const QString &chiave) override;
     void beforeRelease() override;
     void keyPressEvent(QKeyEvent *e) override;
 

@@ -132,6 +132,13 @@ public:
     FrameVista *vista;
     FrameModifica *modifica = nullptr;
 
+    // When set, the rows are written through an owner of the table: each
+    // write is named here ("+7" placeholder, "=7" store, "-7" delete)
+    // before the piece's own statement runs; `storeSenzaRiga` makes the
+    // owner's store hit no row.
+    QStringList *proprietarioRighe = nullptr;
+    bool storeSenzaRiga = false;
+
     // Runs once, just before the next lock is taken (what another user does
     // in between).
     std::function<void()> primaDelBlocco;
@@ -150,6 +157,25 @@ protected:
         return m_locker.Blocca() != TDBRecordLocker::BloccatoDaAltri;
     }
     db::Transaction *TransazioneBlocco() override { return m_proprietario ? nullptr : &m_blocco; }
+    qint64 InserisciRiga(db::Transaction &tr, const std::vector<TAssegnazione> &valori) override
+    {
+        if (proprietarioRighe)
+            *proprietarioRighe << "+" + valori.front().valore.toString();
+        return TTabellaForm::InserisciRiga(tr, valori);
+    }
+    qint64 AggiornaRiga(db::Transaction &tr, const std::vector<TAssegnazione> &valori, const QString &chiave) override
+    {
+        if (!proprietarioRighe)
+            return TTabellaForm::AggiornaRiga(tr, valori, chiave);
+        *proprietarioRighe << "=" + chiave;
+        return storeSenzaRiga ? 0 : TTabellaForm::AggiornaRiga(tr, valori, chiave);
+    }
+    qint64 EliminaRiga(db::Transaction &tr, const QString &chiave) override
+    {
+        if (proprietarioRighe)
+            *proprietarioRighe << "-" + chiave;
+        return TTabellaForm::EliminaRiga(tr, chiave);
+    }
     void ScriviSottoBlocco(const QString &chiave, const std::function<void(db::Transaction &)> &scrivi) override
     {
         if (m_proprietario)
@@ -408,6 +434,50 @@ TEST_F(TableWindowContractTest, AWindowWhoseLocksHaveAnOwnerWritesThroughIt)
     proprietario.rifiuta = false;
     EXPECT_TRUE(w->Memorizzazione());
     EXPECT_EQ(descrizione(1), "Primo");
+    EXPECT_UI_CLEAN(script);
+}
+
+// A window whose table has its owner in a domain: every write of its rows
+// (the placeholder, its removal, the store, the delete) goes through the
+// owner, in the transaction that holds the lock; the piece still checks the
+// rows the owner hit.
+TEST_F(TableWindowContractTest, AWindowWhoseTableHasAnOwnerWritesItsRowsThroughIt)
+{
+    QStringList scritte;
+    w->proprietarioRighe = &scritte;
+
+    script.expectInput({"7"});
+    w->Nuovo();
+    ASSERT_EQ(w->Stato(), TTabellaForm::Inserimento);
+    w->Annulla();
+    EXPECT_EQ(righe(7), 0);
+
+    script.expectInput({"8"});
+    w->Nuovo();
+    ASSERT_EQ(w->Stato(), TTabellaForm::Inserimento);
+    w->modifica->Descrizione->setText("Otto");
+    EXPECT_TRUE(w->Memorizzazione());
+    EXPECT_EQ(descrizione(8), "Otto");
+
+    ASSERT_TRUE(w->Posiziona("3"));
+    script.expectMessage(ui::Kind::Confirmation, "Confermare l'eliminazione del record?", ui::Yes);
+    w->Elimina();
+    EXPECT_EQ(righe(3), 0);
+    EXPECT_EQ(scritte, QStringList({"+7", "-7", "+8", "=8", "-3"}));
+
+    // An owner's store that hits no row is a failure: told, nothing kept,
+    // the row still protected.
+    ASSERT_TRUE(w->Posiziona("2"));
+    w->Edit();
+    ASSERT_EQ(w->Stato(), TTabellaForm::Modifica);
+    w->storeSenzaRiga = true;
+    w->modifica->Descrizione->setText("Secondo");
+    script.expectMessage(ui::Kind::Error, "Il record con CODICE \"2\" non esiste più");
+    EXPECT_FALSE(w->Memorizzazione());
+    EXPECT_EQ(w->Stato(), TTabellaForm::Modifica);
+    EXPECT_EQ(descrizione(2), "Due");
+    EXPECT_FALSE(liberaPerAltri(2));
+    w->Annulla();
     EXPECT_UI_CLEAN(script);
 }
 

@@ -180,6 +180,21 @@ std::vector<TAssegnazione> TFattRaForm::ValoriSegnaposto(const QString &chiave)
             Assegna(QStringLiteral("PERCENSARCO"), QVariant::fromValue(m_perc3))};
 }
 
+qint64 TFattRaForm::InserisciRiga(db::Transaction &tr, const std::vector<TAssegnazione> &valori)
+{
+    return ledger::TRitenuteAcconto::InserisciRigaFattRa(tr, valori);
+}
+
+qint64 TFattRaForm::AggiornaRiga(db::Transaction &tr, const std::vector<TAssegnazione> &valori, const QString &chiave)
+{
+    return ledger::TRitenuteAcconto::ScriviRigaFattRa(tr, valori, ValoreChiave(chiave).toLongLong());
+}
+
+qint64 TFattRaForm::EliminaRiga(db::Transaction &tr, const QString &chiave)
+{
+    return ledger::TRitenuteAcconto::EliminaRigaFattRa(tr, ValoreChiave(chiave).toLongLong());
+}
+
 QString TFattRaForm::DescrizioneChiave(const QString &chiave) const
 {
     return QStringLiteral("ID \"") + chiave + QLatin1Char('"');

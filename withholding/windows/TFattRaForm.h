@@ -64,6 +64,10 @@ protected:
     bool ChiediNuovaChiave(QString &chiave) override;
     std::vector<TAssegnazione> ValoriSegnaposto(const QString &chiave) override;
     QString DescrizioneChiave(const QString &chiave) const override;
+    // The rows are the withholding service's (TRitenuteAcconto).
+    qint64 InserisciRiga(db::Transaction &tr, const std::vector<TAssegnazione> &valori) override;
+    qint64 AggiornaRiga(db::Transaction &tr, const std::vector<TAssegnazione> &valori, const QString &chiave) override;
+    qint64 EliminaRiga(db::Transaction &tr, const QString &chiave) override;
 
 private:
     void MostraRegistrazione(const QString &codiceInterno);
