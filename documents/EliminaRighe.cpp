@@ -7,6 +7,7 @@
 
 #include "documents/CorniceRegistrazione.h"
 #include "stock/ScritturaDocumenti.h"
+#include "stock/ScritturaRigheDocumenti.h"
 #include "documents/ScritturaLavorazioni.h"
 #include "documents/ScritturaMovimenti.h"
 #include "documents/TDataModuleBruvoElab.h"
@@ -48,29 +49,10 @@ GenereOrdine genereFattura(const QString &tipo)
 }
 
 // The rows of one document numbered 1, 2, 3 ... in the order of their
-// numbers, in `tr`. Ascending order gives each row a number not above its
-// present one, always free when the row moves. A failure throws.
-void rinumera(db::Database &db, db::Transaction &tr, const QString &righe, const QString &chiave, qint64 id)
+// numbers, in `tr`, by the rows' writer. A failure throws.
+void rinumera(db::Database &db, db::Transaction &tr, const QString &righe, qint64 id)
 {
-    std::vector<qint64> numeri;
-    {
-        db::Query q(db, &tr, QStringLiteral("SELECT NRIGA FROM %1 WHERE %2=? ORDER BY NRIGA ASC").arg(righe, chiave));
-        q.bind(0, id);
-        for (q.open(); !q.eof(); q.next())
-            numeri.push_back(q.value(0).toLongLong());
-    }
-    db::Query u(db, &tr, QStringLiteral("UPDATE %1 SET NRIGA=? WHERE %2=? AND NRIGA=?").arg(righe, chiave));
-    qint64 n = 0;
-    for (qint64 vecchio : numeri) {
-        if (++n == vecchio)
-            continue;
-        u.bind(0, n);
-        u.bind(1, id);
-        u.bind(2, vecchio);
-        u.exec();
-        if (u.rowsAffected() != 1)
-            throw db::Error(QStringLiteral("la riga %1 non esiste più").arg(vecchio));
-    }
+    stock::ScritturaRigheDocumenti(db, tr).Rinumera(righe, id);
 }
 
 QString messaggio(const std::exception &e)
@@ -212,12 +194,7 @@ bool TDataModuleBruvoElab::eliminaRigheOrdine(bool daFattura, const QString &idT
     }
     // i. The linked rows and the order-reference rows.
     try {
-        db::Query d(db, &tr,
-                    QStringLiteral("DELETE FROM %1 WHERE %2=? AND ((RIFMOVORD IS NOT NULL) OR (DESCRIZIONE LIKE "
-                                   "'Rif.to a Ordine%'))")
-                        .arg(righe, chiave));
-        d.bind(0, id);
-        d.exec();
+        stock::ScritturaRigheDocumenti(db, tr).EliminaRigheOrdine(righe, id);
     } catch (const db::Error &e) {
         ui::error(QStringLiteral("Errore interno durante l'azzeramento delle righe collegate ai movimenti ordini:\r") +
                   e.message());
@@ -225,7 +202,7 @@ bool TDataModuleBruvoElab::eliminaRigheOrdine(bool daFattura, const QString &idT
     }
     // j. The rest numbered again.
     try {
-        rinumera(db, tr, righe, chiave, id);
+        rinumera(db, tr, righe, id);
     } catch (const db::Error &e) {
         ui::error(QStringLiteral("Errore interno durante la ricompattazione delle righe del documento:\r") + e.message());
         return false;
@@ -324,16 +301,14 @@ bool TDataModuleBruvoElab::EliminaRigheFattura(const QString &idFattura, const Q
     }
     // 3. The rows that carry a movement.
     if (ok) {
-        const QString sql = QStringLiteral("DELETE FROM %1 R WHERE R.RIFMOVMAG IS NOT NULL AND R.CODICEFATTURA=?").arg(righe);
+        stock::ScritturaRigheDocumenti scrittura(db, tr);
         try {
-            db::Query d(db, &tr, sql);
-            d.bind(0, id);
-            d.exec();
+            scrittura.EliminaRigheMovimentate(righe, id);
         } catch (const db::Error &) {
             const QString file = FileErroreSql();
             QFile f(file);
             if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                f.write((sql + QStringLiteral("\n-- ") + idFattura + QStringLiteral("\n")).toUtf8());
+                f.write((scrittura.ultimoTesto() + QStringLiteral("\n-- ") + idFattura + QStringLiteral("\n")).toUtf8());
             ui::error(QStringLiteral("Errore interno durante l'eliminazione delle righe DDT ID ") + idFattura +
                       QStringLiteral(". Controllare il file ") + file);
             ok = false;
@@ -352,7 +327,7 @@ bool TDataModuleBruvoElab::EliminaRigheFattura(const QString &idFattura, const Q
     // 5. The rows renumbered.
     if (ok) {
         try {
-            rinumera(db, tr, righe, QStringLiteral("CODICEFATTURA"), id);
+            rinumera(db, tr, righe, id);
         } catch (const db::Error &e) {
             ui::error(QStringLiteral("Errore interno durante l'aggiornamento numerazione righe ") + righe +
                       QStringLiteral(" ID ") + idFattura + QStringLiteral("\r") + e.message());
@@ -381,13 +356,16 @@ bool TDataModuleBruvoElab::SistemaNumerazioneRighe(const QString &idDocumento, c
     const QString chiave = t == QLatin1String("RIGHE") || t == QLatin1String("RIGHEFATTURECAR")
                                ? QStringLiteral("CODICEFATTURA")
                                : QStringLiteral("CODICEDOCUMENTO");
-    if (!archivio().tableExists(t) || !archivio().columnExists(t, chiave) || !archivio().columnExists(t, "NRIGA")) {
+    // Only a document's rows: another table's rows (an order's) have their
+    // own writer.
+    if (!stock::ScritturaRigheDocumenti::TabellaRighe(t) || !archivio().tableExists(t) ||
+        !archivio().columnExists(t, chiave) || !archivio().columnExists(t, "NRIGA")) {
         ui::error(QStringLiteral("Tabella righe non valida: \"%1\"").arg(tabellaRighe));
         return false;
     }
     try {
         db::WriteScope scope(archivio(), db::TransactionParams::concurrencyNoWait());
-        rinumera(archivio(), scope.transaction(), t, chiave, id);
+        rinumera(archivio(), scope.transaction(), t, id);
         scope.commit();
     } catch (const db::Error &e) {
         ui::error(QStringLiteral("Errore interno durante l'aggiornamento numerazione righe ") + t + QStringLiteral(" ID ") +

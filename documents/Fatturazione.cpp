@@ -13,6 +13,7 @@
 
 #include "documents/Fatturazione.h"
 #include "stock/ScritturaDocumenti.h"
+#include "stock/ScritturaRigheDocumenti.h"
 
 #include "documents/TDataModuleBruvoElab.h"
 #include "documents/TestiRighe.h"
@@ -236,7 +237,7 @@ int larghezzaDescrizione(db::Database &d, db::Transaction &tr, const QString &ri
 // what reading the value and binding it back wrote: fixed-length text
 // without its trailing blanks (the database layer reads it so), every
 // text empty after that as NULL.
-enum class Testo { No, Variabile, Fisso };
+using Testo = stock::ScritturaRigheDocumenti::Testo;
 
 std::map<QString, Testo> testiDelleRighe(db::Database &d, db::Transaction &tr, const QString &righeNote)
 {
@@ -550,111 +551,28 @@ Esito riversa(TDataModuleBruvoElab &dm, db::Database &d, const Genere &g, const 
     // note's apostrophes turned). Then the no-print mark on the rows whose
     // description holds a tag, compared in upper case here as it always was.
     {
-        static const QStringList copiate{"CODICEARTICOLO", "ESTENSIONECODICE", "CODICEARTICOLOCLIFOR", "DESCRIZIONE",
-                                         "UDM", "QUANTITAINCIFRE", "PREZZOUNITARIO", "SCONTO", "SCONTO2", "SCONTO3",
-                                         "IMPORTO", "CODIVA", "NOTE", "PERCPROVVIGIONE", "AGENTE", "RIFMOVMAG",
-                                         "NUMERATA"};
+        stock::ScritturaRigheDocumenti scrittura(d, tr);
         const std::map<QString, Testo> testi = testiDelleRighe(d, tr, g.righeNote);
-        auto genereTesto = [&testi](const QString &c) {
+        stock::ScritturaRigheDocumenti::CopiaNota copia;
+        copia.righeNota = g.righeNote;
+        copia.righe = g.righe;
+        copia.numerata = g.numerata;
+        copia.spaziatore = imp.spaziatore;
+        copia.selezione = CondizioneSelezione(selezione, g.esclusione);
+        copia.testo = [&testi](const QString &c) {
             const auto t = testi.find(c);
             return t == testi.end() ? Testo::No : t->second;
         };
-        // The block's text is the same for every note of a kind, a
-        // selection, a spacer and a number of reference rows over columns of
-        // the same kinds of text: composed once, as composing it took a
-        // good part of a short note's transfer.
-        QString chiaveBlocco = g.note + QLatin1Char('|') + g.righeNote + QLatin1Char('|') + g.righe +
-                               QLatin1Char('|') + g.colonnaRif + QLatin1Char('|') +
-                               QLatin1Char(g.numerata ? '1' : '0') + QLatin1Char(g.esclusione ? '1' : '0') +
-                               QLatin1Char(imp.spaziatore ? '1' : '0') +
-                               QLatin1Char('|') + QString::number(selezione) + QLatin1Char('|') +
-                               QString::number(righeRiferimento.size()) + QLatin1Char('|');
-        for (const QString &c : copiate)
-            chiaveBlocco += QChar(u'0' + int(genereTesto(c)));
-        static std::mutex guardiaBlocchi;
-        static std::map<QString, QString> blocchi;
-        QString blocco;
-        {
-            const std::lock_guard<std::mutex> l(guardiaBlocchi);
-            if (const auto b = blocchi.find(chiaveBlocco); b != blocchi.end())
-                blocco = b->second;
+        db::Query *copiate = nullptr;
+        try {
+            copiate = &scrittura.CopiaRigheNota(copia, dest, riga, chiave, righeRiferimento);
+        } catch (const db::Error &e) {
+            throw Fallimento(e, scrittura.ultimoTesto());
         }
-        if (blocco.isEmpty()) {
-            QStringList destinazione{"CODICEFATTURA", "NRIGA"};
-            // The archive walks the selected rows in their order and numbers
-            // them as it copies each: a count of the rows before each grew with
-            // the square of a note's rows, a window sorted them at every
-            // transfer.
-            const QString selezionate = CondizioneSelezione(selezione, g.esclusione);
-            QStringList origine{QStringLiteral(":F"), QStringLiteral(":R")};
-            for (const QString &c : copiate) {
-                if (c == QLatin1String("NUMERATA") && !g.numerata)
-                    continue;
-                destinazione << (c == QLatin1String("QUANTITAINCIFRE") ? QStringLiteral("QUANTITA") : c);
-                const Testo testo = genereTesto(c);
-                QString x = testo == Testo::Fisso ? QStringLiteral("TRIM(TRAILING FROM A.%1)").arg(c)
-                                                  : QStringLiteral("A.%1").arg(c);
-                if (c == QLatin1String("NOTE") && testo != Testo::No)
-                    x = QStringLiteral("REPLACE(%1, '''', '%2')").arg(x, QString(QChar(0x00B4)));
-                origine << (testo == Testo::No ? x : QStringLiteral("IIF(CHAR_LENGTH(%1) = 0, NULL, %1)").arg(x));
-            }
-            // Each row is read once, into variables typed as the columns its
-            // values go to (the conversion an INSERT of them would make).
-            QString variabili, lette, valoriRiga = QStringLiteral(":F, :R");
-            for (qsizetype i = 2; i < destinazione.size(); ++i) {
-                variabili +=
-                    QStringLiteral("DECLARE V%1 TYPE OF COLUMN %2.%3;\n").arg(i).arg(g.righe, destinazione[i]);
-                lette += (lette.isEmpty() ? QString() : QStringLiteral(", ")) + QStringLiteral(":V%1").arg(i);
-                valoriRiga += QStringLiteral(", :V%1").arg(i);
-            }
-            origine.removeFirst();
-            origine.removeFirst();
-            destinazione << QStringLiteral("DADDT") << g.colonnaRif;
-            valoriRiga += QStringLiteral(", 1, :N");
-            // The spacer, and the reference rows as parameters of their own,
-            // typed as the column they go to.
-            QString parametri, prime;
-            if (imp.spaziatore)
-                prime = QStringLiteral("INSERT INTO %1 (CODICEFATTURA,NRIGA) VALUES (:F, :R);\nR = R + 1;\n")
-                            .arg(g.righe);
-            for (qsizetype i = 0; i < righeRiferimento.size(); ++i) {
-                parametri += QStringLiteral(",\nT%1 TYPE OF COLUMN %2.DESCRIZIONE = ?").arg(i).arg(g.righe);
-                prime += QStringLiteral("INSERT INTO %1 (CODICEFATTURA,NRIGA,DESCRIZIONE) VALUES (:F, :R, :T%2);\n"
-                                        "R = R + 1;\n")
-                             .arg(g.righe)
-                             .arg(i);
-            }
-            // Once the rows are in, the block hands back the invoice's VAT codes
-            // as the totals read them, so the totals need no read of their own.
-            blocco =
-                QStringLiteral("EXECUTE BLOCK (F INTEGER = ?, R INTEGER = ?, N INTEGER = ?%7)\n"
-                               "RETURNS (CODIVA TYPE OF COLUMN %1.CODIVA, ALIQUOTA TYPE OF COLUMN CODIVA.ALIQUOTA,\n"
-                               "DESCRIZIONERIDOTTA TYPE OF COLUMN CODIVA.DESCRIZIONERIDOTTA,\n"
-                               "IMPONIBILE TYPE OF COLUMN %1.IMPORTO) AS\n%9BEGIN\n%8"
-                               "FOR SELECT %3\nFROM %4 A WHERE (A.CODICEDOCUMENTO=:N)\n%5\n"
-                               "ORDER BY A.CODICEDOCUMENTO, A.NRIGA\n"
-                               "INTO %10 DO BEGIN\n"
-                               "INSERT INTO %1 (%2)\nVALUES (%11);\n"
-                               "R = R + 1;\nEND\n"
-                               "FOR %6\nINTO :CODIVA, :ALIQUOTA, :DESCRIZIONERIDOTTA, :IMPONIBILE DO SUSPEND;\nEND")
-                    .arg(g.righe, destinazione.join(QLatin1Char(',')), origine.join(QLatin1Char(',')), g.righeNote,
-                         selezionate, stock::TDataModuleVusk::SelezioneGruppiIva(g.righe, QStringLiteral(":F")),
-                         parametri, prime)
-                    .arg(variabili, lette, valoriRiga);
-            const std::lock_guard<std::mutex> l(guardiaBlocchi);
-            blocchi.emplace(chiaveBlocco, blocco);
-        }
-        db::Query &q = statement(blocco);
-        q.bind(0, dest);
-        q.bind(1, riga);
-        q.bind(2, chiave);
-        for (qsizetype i = 0; i < righeRiferimento.size(); ++i)
-            q.bind(int(3 + i), righeRiferimento[i]);
         {
-            const db::CursoreChiuso chiusura(q);
-            esegui(q);
-            for (; !q.eof(); q.next())
-                gruppi.push_back(stock::TDataModuleVusk::GruppoIvaDa(q));
+            const db::CursoreChiuso chiusura(*copiate);
+            for (; !copiate->eof(); copiate->next())
+                gruppi.push_back(stock::TDataModuleVusk::GruppoIvaDa(*copiate));
         }
         riga += (imp.spaziatore ? 1 : 0) + int(righeRiferimento.size());
         if (g.noStampa && !imp.tag.isEmpty()) {
@@ -673,13 +591,15 @@ Esito riversa(TDataModuleBruvoElab &dm, db::Database &d, const Genere &g, const 
                         segnate.emplace_back(r.value(0).toLongLong(), segnata);
                 }
             }
-            db::Query &u =
-                statement(QStringLiteral("UPDATE %1 SET NOTE=? WHERE CODICEFATTURA=? AND NRIGA=?").arg(g.righe));
             for (const auto &[nriga, nota] : segnate) {
-                u.bind(0, nota);
-                u.bind(1, dest);
-                u.bind(2, nriga);
-                esegui(u, true);
+                qint64 scritte = 0;
+                try {
+                    scritte = scrittura.ScriviNotaRiga(g.righe, dest, nriga, nota);
+                } catch (const db::Error &e) {
+                    throw Fallimento(e, scrittura.ultimoTesto());
+                }
+                if (scritte != 1)
+                    throw Fallimento(db::Error(QStringLiteral("Nessuna riga aggiornata")), scrittura.ultimoTesto());
             }
         }
     }

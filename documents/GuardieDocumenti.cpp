@@ -5,7 +5,7 @@
 
 #include "documents/CorniceRegistrazione.h"
 #include "documents/GeneriScarico.h"
-#include "stock/ScritturaDocumenti.h"
+#include "stock/ScritturaRigheDocumenti.h"
 #include "documents/TDataModuleBruvoElab.h"
 #include "framework/session/TTabXForm.h"
 #include "platform/db/WriteScope.h"
@@ -339,7 +339,7 @@ bool TDataModuleBruvoElab::PopolaRifMovMagFattura(const QString &tabella, const 
     const std::vector<Movimento> movimenti = movimentiNota(archivio(), tr, id, n);
     bool ok = true;
     try {
-        stock::ScritturaDocumenti righeNota(archivio(), tr);
+        stock::ScritturaRigheDocumenti righeNota(archivio(), tr);
         db::Query numeri(archivio(), &tr,
                          QStringLiteral("SELECT NRIGA FROM %1 WHERE %2=? AND CODICEARTICOLO=? AND "
                                         "COALESCE(ESTENSIONECODICE,'')=? ORDER BY NRIGA")
@@ -396,7 +396,7 @@ bool TDataModuleBruvoElab::AzzeraRifMovMagFattura(const QString &tabella, const 
     const QString righe = n.fornitore ? QStringLiteral("RIGHEFATTURECAR") : QStringLiteral("RIGHE");
     bool ok = true;
     try {
-        stock::ScritturaDocumenti righeNota(archivio(), tr);
+        stock::ScritturaRigheDocumenti righeNota(archivio(), tr);
         for (const Movimento &m : movimentiNota(archivio(), tr, id, n))
             righeNota.TogliMovimentoRigheNota(righe, id, m.id);
     } catch (const db::Error &e) {
@@ -409,7 +409,14 @@ bool TDataModuleBruvoElab::AzzeraRifMovMagFattura(const QString &tabella, const 
 void TDataModuleBruvoElab::RigeneraRifOrd(const QString &tabella, const QString &chiave)
 {
     const QString t = tabella.trimmed().toUpper(), k = chiave.trimmed().toUpper();
-    if (!archivio().tableExists(t) || !archivio().columnExists(t, k) || !archivio().columnExists(t, "NRIGA") ||
+    // Only a document's rows by the document's key: an order's rows have
+    // their own writer, and another column would group rows of several
+    // documents as one.
+    const QString chiaveDocumento = t == QLatin1String("RIGHE") || t == QLatin1String("RIGHEFATTURECAR")
+                                        ? QStringLiteral("CODICEFATTURA")
+                                        : QStringLiteral("CODICEDOCUMENTO");
+    if (!stock::ScritturaRigheDocumenti::TabellaRighe(t) || k != chiaveDocumento || !archivio().tableExists(t) ||
+        !archivio().columnExists(t, k) || !archivio().columnExists(t, "NRIGA") ||
         !archivio().columnExists(t, "DESCRIZIONE") || !archivio().columnExists(t, "RIFMOVORD")) {
         ui::error(QStringLiteral("Tabella righe \"%1\" o colonna \"%2\" non valida").arg(tabella, chiave));
         return;
@@ -436,8 +443,7 @@ void TDataModuleBruvoElab::RigeneraRifOrd(const QString &tabella, const QString 
                                "fine!"));
     const bool conRifCliente = t == QLatin1String("RIGHE") || t == QLatin1String("RIGHEDDT");
     db::Transaction &scrittura = scope.transaction();
-    const QString inserisci = QStringLiteral("INSERT INTO %1 (%2, NRIGA, DESCRIZIONE) VALUES (?, ?, ?)").arg(t, k);
-    db::Query ins(archivio(), &scrittura, inserisci);
+    stock::ScritturaRigheDocumenti ins(archivio(), scrittura);
     bool fallito = false;
     int rigenerati = 0;
     struct Riga {
@@ -462,10 +468,7 @@ void TDataModuleBruvoElab::RigeneraRifOrd(const QString &tabella, const QString 
         }
         qint64 n = 1;
         auto scrivi = [&](qint64 numero, const QString &descrizione) {
-            ins.bind(0, d);
-            ins.bind(1, numero);
-            ins.bind(2, descrizione);
-            ins.exec();
+            ins.InserisciTesto(t, d, numero, descrizione);
         };
         for (size_t i = 0; i < righe.size();) {
             const Riga &r = righe[i];
@@ -503,7 +506,8 @@ void TDataModuleBruvoElab::RigeneraRifOrd(const QString &tabella, const QString 
                         const QString file = FileErroreSql();
                         QFile f(file);
                         if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                            f.write((inserisci + QStringLiteral("\n-- %1, %2, %3\n").arg(d).arg(n).arg(vs)).toUtf8());
+                            f.write((ins.ultimoTesto() + QStringLiteral("\n-- %1, %2, %3\n").arg(d).arg(n).arg(vs))
+                                        .toUtf8());
                         ui::error(QStringLiteral("Errore interno durante il riporto dell'ordine ") + QString::number(d) +
                                   QStringLiteral(". Controllare il file ") + file);
                         fallito = true;

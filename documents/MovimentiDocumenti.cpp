@@ -7,6 +7,7 @@
 #include "documents/CorniceRegistrazione.h"
 #include "documents/GeneriScarico.h"
 #include "stock/ScritturaDocumenti.h"
+#include "stock/ScritturaRigheDocumenti.h"
 #include "documents/ScritturaMovimenti.h"
 #include "documents/TDataModuleBruvoElab.h"
 #include "documents/TestiRighe.h"
@@ -321,6 +322,7 @@ bool TDataModuleBruvoElab::scarica(const GenereScarico &g, const QString &idTest
     // The statements, prepared once.
     documents::ScritturaMovimenti movimenti(db, c.tr());
     stock::ScritturaDocumenti documenti(db, c.tr());
+    stock::ScritturaRigheDocumenti scritturaRighe(db, c.tr());
     const bool ubicazioneDefault =
         !g.corrispettivo && s->ValoreTabX(QStringLiteral("AbilitaStoMovMagUbicaz"), false) == QLatin1String("1");
     const QString erroreRiga =
@@ -383,8 +385,8 @@ bool TDataModuleBruvoElab::scarica(const GenereScarico &g, const QString &idTest
             !m_mag->CalcoloUbicazioneGiacenzeV2(magazzino, ubicazione.toString(), x.codice, x.estensione, c.tr()))
             return false;
         try {
-            if (documenti.SegnaMovimentoRiga(g.righe, id, x.nriga, idMov,
-                                             stock::ScritturaDocumenti::Collegamento::Scarico) == 0)
+            if (scritturaRighe.SegnaMovimentoRiga(g.righe, id, x.nriga, idMov,
+                                                  stock::ScritturaRigheDocumenti::Collegamento::Scarico) == 0)
                 throw db::Error(QStringLiteral("la riga %1 del documento non esiste più").arg(x.nriga));
         } catch (const db::Error &e) {
             c.errore(erroreRiga + e.message());
@@ -490,7 +492,7 @@ bool TDataModuleBruvoElab::annullaScarico(const GenereScarico &g, const QString 
         return false;
     }
     try {
-        stock::ScritturaDocumenti(db, c.tr()).TogliMovimentiRighe(g.righe, id);
+        stock::ScritturaRigheDocumenti(db, c.tr()).TogliMovimentiRighe(g.righe, id);
     } catch (const db::Error &e) {
         c.errore(QStringLiteral("Fallito aggiornamento righe %1%2:\r").arg(g.sigla, idTesto) + e.message());
         return false;

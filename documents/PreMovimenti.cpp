@@ -6,7 +6,7 @@
 
 #include "documents/CorniceRegistrazione.h"
 #include "documents/GeneriScarico.h"
-#include "stock/ScritturaDocumenti.h"
+#include "stock/ScritturaRigheDocumenti.h"
 #include "documents/ScritturaMovimenti.h"
 #include "documents/TDataModuleBruvoElab.h"
 #include "framework/session/TTabXForm.h"
@@ -21,7 +21,6 @@
 using documents::CorniceRegistrazione;
 using documents::GenereScarico;
 using documents::MovimentoMagazzino;
-using stock::ScritturaDocumenti;
 using documents::ScritturaMovimenti;
 using platform::Importo;
 
@@ -155,7 +154,7 @@ bool TDataModuleBruvoElab::CreaPreMovElabV2(const QString &tipo, const QString &
     if (righe.empty())
         return false;
     ScritturaMovimenti movimenti(db, c.tr());
-    stock::ScritturaDocumenti documenti(db, c.tr());
+    stock::ScritturaRigheDocumenti scritturaRighe(db, c.tr());
     const QString errore = QStringLiteral("Errore interno durante la pre-movimentazione dell'ID %1 %2\r").arg(tipo, idTesto);
     const int n = int(righe.size());
     for (int k = 0; k < n; ++k) {
@@ -194,7 +193,8 @@ bool TDataModuleBruvoElab::CreaPreMovElabV2(const QString &tipo, const QString &
         }
         c.aggiungi(w, x.codice, x.estensione, x.seriale.toString());
         try {
-            documenti.SegnaMovimentoRiga(g->righe, id, x.nriga, idMov, stock::ScritturaDocumenti::Collegamento::PreMovimento);
+            scritturaRighe.SegnaMovimentoRiga(g->righe, id, x.nriga, idMov,
+                                              stock::ScritturaRigheDocumenti::Collegamento::PreMovimento);
         } catch (const db::Error &e) {
             c.errore(errore + e.message());
             return false;
@@ -266,7 +266,7 @@ bool TDataModuleBruvoElab::AzzeraPreMovElabV2(const QString &tipo, const QString
     try {
         // The links to the movements just removed (and to any other that no
         // longer exists); a row pointing at its posted movement keeps it.
-        stock::ScritturaDocumenti(db, c.tr()).TogliMovimentiPersi(g->righe, id);
+        stock::ScritturaRigheDocumenti(db, c.tr()).TogliMovimentiPersi(g->righe, id);
     } catch (const db::Error &e) {
         c.errore(QStringLiteral("Fallito aggiornamento righe ID %1 %2:\r").arg(tipo, idTesto) + e.message());
         return false;

@@ -11,6 +11,7 @@
 #include "platform/db/WriteScope.h"
 #include "platform/ui/Interaction.h"
 #include "stock/ImportoRiga.h"
+#include "stock/ScritturaRigheDocumenti.h"
 #include "stock/TRicalcoloProgMag.h"
 #include "stock/TRicalcolatoreProgressivi.h"
 #include "stock/TArticolo.h"
@@ -134,7 +135,8 @@ QVariant importo(const std::optional<Importo> &v) { return v ? QVariant::fromVal
 } // namespace
 
 struct RiportoDocumento::Impl {
-    std::unique_ptr<db::Query> inserimento, contaDistinta;
+    std::unique_ptr<db::Query> contaDistinta;
+    std::unique_ptr<stock::ScritturaRigheDocumenti> righe;
     std::unique_ptr<ScritturaMovimenti> movimenti;
     std::unique_ptr<ScritturaLavorazioni> lavorazioni;
     bool magazzinoLetto = false;
@@ -148,6 +150,14 @@ struct RiportoDocumento::Impl {
         if (!q)
             q = std::make_unique<db::Query>(s->IBDatabase1, &s->IBTransaction1, sql);
         return *q;
+    }
+    // The rows' writer: its insert of a row stays prepared from a row to
+    // the next.
+    stock::ScritturaRigheDocumenti &scritturaRighe(TTabXForm *s)
+    {
+        if (!righe)
+            righe = std::make_unique<stock::ScritturaRigheDocumenti>(s->IBDatabase1, s->IBTransaction1);
+        return *righe;
     }
     ScritturaMovimenti &scrittura(TTabXForm *s)
     {
@@ -773,15 +783,9 @@ bool RiportoDocumento::inserisci(const RigaLavoro &w, const QString &codiceOrdin
         col("PERCPROVVIGIONE", importo(w.percProvvigione));
         col("AGENTE", testo(w.agente));
     }
-    const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                            .arg(QLatin1String(tabellaRighe(m_tipo)), colonne.join(QLatin1Char(',')),
-                                 QStringList(colonne.size(), QStringLiteral("?")).join(QLatin1Char(',')));
+    stock::ScritturaRigheDocumenti &scrittura = d->scritturaRighe(s);
     try {
-        if (!d->inserimento)
-            d->inserimento = std::make_unique<db::Query>(s->IBDatabase1, &s->IBTransaction1, sql);
-        for (int i = 0; i < valori.size(); ++i)
-            d->inserimento->bind(i, valori[i]);
-        d->inserimento->exec();
+        scrittura.InserisciRiga(QLatin1String(tabellaRighe(m_tipo)), colonne, valori);
         ++m_riga;
         return true;
     } catch (const db::Error &err) {
@@ -789,7 +793,8 @@ bool RiportoDocumento::inserisci(const RigaLavoro &w, const QString &codiceOrdin
         QStringList v;
         for (int i = 0; i < colonne.size(); ++i)
             v << colonne[i] + QStringLiteral(" = ") + valori[i].toString();
-        salvaErrore(file, sql + QStringLiteral("\n-- ") + v.join(QStringLiteral("\n-- ")) + QStringLiteral("\n-- ") +
+        salvaErrore(file, scrittura.ultimoTesto() + QStringLiteral("\n-- ") + v.join(QStringLiteral("\n-- ")) +
+                              QStringLiteral("\n-- ") +
                               err.message() + QStringLiteral("\n"));
         ui::error(QStringLiteral("Errore interno durante il riporto del prodotto ") + codiceOrdine +
                   QStringLiteral(" - ") + w.descrizione + QStringLiteral(". Controllare il file ") + file +
@@ -943,21 +948,16 @@ bool RiportoDocumento::inserisciTesto(const QString &descrizione, const QString 
                                       const QString &file)
 {
     TTabXForm *s = m_dm.Sessione();
-    const QString sql = QStringLiteral("INSERT INTO %1 (%2,NRIGA,DESCRIZIONE,NOTE) VALUES (?,?,?,?)")
-                            .arg(QLatin1String(tabellaRighe(m_tipo)), QLatin1String(chiaveRighe(m_tipo)));
+    stock::ScritturaRigheDocumenti &scrittura = d->scritturaRighe(s);
     try {
         const int n = prossimaRiga();
         s->IBTransaction1.start();
-        db::Query q(s->IBDatabase1, &s->IBTransaction1, sql);
-        q.bind(0, m_id.toLongLong());
-        q.bind(1, n);
-        q.bind(2, testo(descrizione));
-        q.bind(3, testo(note));
-        q.exec();
+        scrittura.InserisciTesto(QLatin1String(tabellaRighe(m_tipo)), m_id.toLongLong(), n, testo(descrizione),
+                                 testo(note));
         ++m_riga;
         return true;
     } catch (const db::Error &err) {
-        salvaErrore(file, sql + QStringLiteral("\n-- ") + descrizione + QStringLiteral("\n-- ") + err.message() +
+        salvaErrore(file, scrittura.ultimoTesto() + QStringLiteral("\n-- ") + descrizione + QStringLiteral("\n-- ") + err.message() +
                               QStringLiteral("\n"));
         ui::error(messaggio + QStringLiteral("\r") + err.message());
         return false;

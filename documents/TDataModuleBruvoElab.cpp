@@ -3,6 +3,7 @@
 #include "framework/session/TTabXForm.h"
 #include "platform/core/Paths.h"
 #include "platform/ui/Interaction.h"
+#include "stock/ScritturaRigheDocumenti.h"
 #include "stock/TDataModuleMagF.h"
 
 #include <QFile>
@@ -109,9 +110,7 @@ bool TDataModuleBruvoElab::AssegnaCodiceFornitore(const QString &idDocumento)
     righe.bind(0, id);
     db::Query ordine(archivio(), &tr,
                      QStringLiteral("SELECT CODICEARTICOLOCLIFOR FROM RIGHEORDF R WHERE R.CODICEDOCUMENTO=? AND R.NRIGA=?"));
-    const QString aggiorna =
-        QStringLiteral("UPDATE RIGHEDDTCAR SET CODICEARTICOLOCLIFOR=? WHERE RIFMOVORD=? AND CODICEDOCUMENTO=?");
-    db::Query update(archivio(), &tr, aggiorna);
+    stock::ScritturaRigheDocumenti scrittura(archivio(), tr);
     struct Riga {
         QVariant rifMovOrd, rifIdDoc, rifNRiga;
     };
@@ -127,15 +126,12 @@ bool TDataModuleBruvoElab::AssegnaCodiceFornitore(const QString &idDocumento)
         const QVariant codice = ordine.value(0);
         ordine.close();
         try {
-            update.bind(0, codice);
-            update.bind(1, r.rifMovOrd);
-            update.bind(2, id);
-            update.exec();
+            scrittura.ScriviCodiceFornitore(id, r.rifMovOrd, codice);
         } catch (const db::Error &e) {
             const QString file = FileErroreSql();
             QFile f(file);
             if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                f.write((aggiorna + QStringLiteral("\n-- ") + codice.toString() + QStringLiteral(", ") +
+                f.write((scrittura.ultimoTesto() + QStringLiteral("\n-- ") + codice.toString() + QStringLiteral(", ") +
                          r.rifMovOrd.toString() + QStringLiteral(", ") + QString::number(id) + "\n")
                             .toUtf8());
             ui::error(QStringLiteral("Errore interno durante l'assegnazione del codice fornitore sul documento ID ") +

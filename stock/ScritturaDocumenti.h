@@ -27,21 +27,9 @@
 // The goods' departure or arrival date, where the company works by the
 // current date, is filled once here too (SegnaDataMerce).
 //
-// RIFMOVMAG on a row of a delivery note, an invoice or a receipt (RIGHEDDT,
-// RIGHEDDTCAR, RIGHE, RIGHEFATTURECAR, RCORRISP): the stock movement the row
-// was posted or pre-moved with, by the document's key and the row's number.
-//   Set by the posting, which also makes an invoice's row its own (DADDT 0),
-//   and by the pre-movements (SegnaMovimentoRiga); on the rows an invoice
-//   took over from a delivery note (RIFDDT, RIFDDTCAR), to the note's
-//   movements (SegnaMovimentoRigheNota by article, SegnaMovimentoRigaNota by
-//   row).
-//   Cleared when the posting is undone, except on the rows an invoice took
-//   over (they point at the note's movements: TogliMovimentiRighe), when the
-//   pre-movements go, on the rows whose movement no longer exists
-//   (TogliMovimentiPersi), and on the taken-over rows of one note's movement
-//   (TogliMovimentoRigheNota).
-//   The link calls are kept prepared on the connection: the posting links
-//   row after row.
+// The rows of these documents, their links to the stock movements
+// (RIFMOVMAG) among them, are the rows' writer's
+// (stock::ScritturaRigheDocumenti).
 //
 // What a delivery note's or an invoice's header (DDT, DDTCAR, FATTURE,
 // FATTURECAR) takes from elsewhere is written here too, the header's row
@@ -119,32 +107,6 @@ public:
     // is empty (another user's date is kept); the rows written.
     qint64 SegnaDataMerce(const QString &tabella, qint64 id);
 
-    // Who links a row to its movement: the posting (an invoice's row becomes
-    // its own, DADDT 0) or the pre-movements (DADDT as it is).
-    enum class Collegamento { Scarico, PreMovimento };
-    // The row `nriga` of the document `documento` in `righe` linked to the
-    // movement `movimento`; the rows written (0: the row is gone).
-    qint64 SegnaMovimentoRiga(const QString &righe, qint64 documento, int nriga, qint64 movimento,
-                              Collegamento chi);
-    // The rows of an invoice (RIGHE, RIGHEFATTURECAR) taken over from the
-    // note `nota`: those of the article `codice` with its extension (empty:
-    // none), or the row `nriga`, linked to the note's movement `movimento`;
-    // the rows written.
-    qint64 SegnaMovimentoRigheNota(const QString &righe, qint64 nota, const QString &codice,
-                                   const QString &estensione, qint64 movimento);
-    qint64 SegnaMovimentoRigaNota(const QString &righe, qint64 nota, const QVariant &nriga, qint64 movimento);
-    // The document's rows no longer linked (the posting undone); an
-    // invoice's rows taken over from a note (DADDT not 0) keep theirs. The
-    // rows written.
-    qint64 TogliMovimentiRighe(const QString &righe, qint64 documento);
-    // The document's rows whose movement no longer exists no longer linked
-    // (the pre-movements gone); a row linked to a movement still there keeps
-    // it. The rows written.
-    qint64 TogliMovimentiPersi(const QString &righe, qint64 documento);
-    // The invoice's rows taken over from the note `nota` no longer linked to
-    // the note's movement `movimento`; the rows written.
-    qint64 TogliMovimentoRigheNota(const QString &righe, qint64 nota, qint64 movimento);
-
     // The header `id` of `tabella` locked, and `colonne` (only those listed
     // above) set to `valori` in their order; the rows written.
     qint64 CopiaDaOrdine(const QString &tabella, qint64 id, const QStringList &colonne, const QVariantList &valori);
@@ -188,12 +150,6 @@ private:
     db::Database &m_db;
     db::Transaction &m_tr;
     QString m_ultimoTesto;
-    // The posting's link of row after row, found once for the rows' table.
-    struct Collega {
-        QString righe, testo;
-        Collegamento chi{};
-        db::Query *q = nullptr;
-    } m_collega;
 };
 
 } // namespace stock

@@ -1,8 +1,7 @@
 // The marks that say a document's work was done, through their writer: a
 // delivery note is claimed by one invoice only, its undo gives it back with
-// the first invoice's data left as they were, and a mark (a row's movement,
-// a header's copy from its order) names only the tables and columns it
-// belongs to.
+// the first invoice's data left as they were, and a mark (a header's copy
+// from its order) names only the tables and columns it belongs to.
 
 #include "stock/ScritturaDocumenti.h"
 #include "platform/db/WriteScope.h"
@@ -60,7 +59,6 @@ TEST_F(MarcheDocumenti, AMarkIsRefusedOnATableItDoesNotBelongTo)
     db::Database &a = dm->Archivio();
     db::WriteScope w(a);
     stock::ScritturaDocumenti s(a, w.transaction());
-    using Collegamento = stock::ScritturaDocumenti::Collegamento;
     const std::pair<const char *, std::function<void()>> casi[] = {
         {"invoiced on an invoice", [&] { s.SegnaNotaFatturata("FATTURE", nota, 1, QVariant(), QVariant()); }},
         {"invoice undone on an order", [&] { s.TogliNotaFatturata("ORDC", nota); }},
@@ -68,14 +66,6 @@ TEST_F(MarcheDocumenti, AMarkIsRefusedOnATableItDoesNotBelongTo)
         {"fulfilment undone on a note", [&] { s.TogliOrdineEvaso("DDTCAR", nota); }},
         {"posted on a row table", [&] { s.SegnaScaricato("RIGHEDDT", nota, 1); }},
         {"posting undone on a composed name", [&] { s.TogliScaricato("DDT WHERE 1=1 OR ID", nota); }},
-        {"row's movement on a header", [&] { s.SegnaMovimentoRiga("DDT", nota, 1, 1, Collegamento::Scarico); }},
-        {"rows' movements undone on a composed name",
-         [&] { s.TogliMovimentiRighe("RIGHEDDT SET RIFMOVMAG=NULL WHERE 1=1 OR CODICEDOCUMENTO", nota); }},
-        {"lost movements on an order's rows", [&] { s.TogliMovimentiPersi("RIGHEORDC", nota); }},
-        {"a note's movement on a note's own rows", [&] { s.SegnaMovimentoRigheNota("RIGHEDDT", nota, "A", "", 1); }},
-        {"a note's row on a receipt's rows", [&] { s.SegnaMovimentoRigaNota("RCORRISP", nota, 1, 1); }},
-        {"a note's movement undone on a goods-in note's rows",
-         [&] { s.TogliMovimentoRigheNota("RIGHEDDTCAR", nota, 1); }},
         {"an order's copy onto an order", [&] { s.CopiaDaOrdine("ORDC", nota, {"NOTE"}, {"x"}); }},
         // A copy from the order never sets a mark nor the party.
         {"an order's copy of a mark", [&] { s.CopiaDaOrdine("DDT", nota, {"NOTE", "FATTURATO"}, {"x", 1}); }},

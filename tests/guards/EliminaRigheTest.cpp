@@ -145,6 +145,18 @@ TEST_F(EliminaRighe, RowsTwoFiveNineBecomeOneTwoThree)
     EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
 }
 
+// An order's rows have their own writer: the renumbering of a document's
+// rows refuses them, with nothing written.
+TEST_F(EliminaRighe, AnOrdersRowsAreNotRenumbered)
+{
+    for (int n : {2, 5})
+        sql("INSERT INTO RIGHEORDC (CODICEDOCUMENTO, NRIGA, DESCRIZIONE) VALUES (700, ?, 'Riga')", {n});
+    script.expectMessage(ui::Kind::Error, "Tabella righe non valida");
+    EXPECT_FALSE(bruvo->SistemaNumerazioneRighe("700", "RIGHEORDC"));
+    EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+    EXPECT_EQ(colonna("RIGHEORDC", "CODICEDOCUMENTO", 700, "NRIGA"), (QStringList{"2:2", "5:5"}));
+}
+
 class EliminaRigheFattura : public GuardieTest {
 protected:
     // Delivery note 601, without a series, of two chairs, posted by the

@@ -307,6 +307,25 @@ TEST_F(Rigenera, ARowNumberedBelowTheExpectedOneEndsTheRun)
               (QStringList{"1:Riga", "2:Rif.to a Ordine Numero 12 del 01/12/2026", "3:Riga"}));
 }
 
+// An order's rows have their own writer, and a key other than the
+// document's would take rows of several documents for one: refused with
+// nothing written.
+TEST_F(Rigenera, AnOrdersRowsOrAnotherKeyAreRefused)
+{
+    ordine(900, true, "C001", {{"SED-NOCE", "10"}});
+    const qint64 m = movimento(900, 1);
+    sql("INSERT INTO RIGHEORDC (CODICEDOCUMENTO, NRIGA, DESCRIZIONE, RIFMOVORD) VALUES (700, 3, 'Riga', ?)", {m});
+    righeNota({1, 3});
+    const QStringList ordine = colonna("RIGHEORDC", "CODICEDOCUMENTO", 700, "NRIGA");
+    script.expectMessage(ui::Kind::Error, "non valida");
+    bruvo->RigeneraRifOrd("RIGHEORDC", "CODICEDOCUMENTO");
+    script.expectMessage(ui::Kind::Error, "non valida");
+    bruvo->RigeneraRifOrd("RIGHEDDT", "RIFMOVORD");
+    EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+    EXPECT_EQ(colonna("RIGHEORDC", "CODICEDOCUMENTO", 700, "NRIGA"), ordine);
+    EXPECT_EQ(colonna("RIGHEDDT", "CODICEDOCUMENTO", 500, "NRIGA"), (QStringList{"1:1", "3:3"}));
+}
+
 TEST_F(Rigenera, ATableOrColumnOutsideTheCatalogueIsRefused)
 {
     script.expectMessage(ui::Kind::Error, "non valida");
