@@ -1,6 +1,7 @@
 #include "ledger/AssegnazioneProtocollo.h"
 
 #include "ledger/Numerazione.h"
+#include "ledger/TScriviDBRegistrazione.h"
 
 #include <QElapsedTimer>
 
@@ -195,7 +196,7 @@ void AssegnazioneProtocollo::prepara(Lavoro &w)
     // others wait only for their executions; they stay prepared on the
     // connection for the next assignments.
     w.passo = &Numerazione::PassoProtocollo(m_db, *w.turno);
-    w.scrivi = &Numerazione::ScriviProtocollo(m_db, m_tr);
+    w.scrivi = &TScriviDBRegistrazione::ScriviNProtocollo(m_db, m_tr);
     w.chiusura = w.delChiamante ? &Numerazione::ChiusuraProtocolloDelChiamante(m_db, m_tr)
                                 : &m_db.keptStatement(QString::fromLatin1(kBiglietto), m_tr);
     try {

@@ -144,25 +144,6 @@ void Numerazione::CreaTurnoRegistro(db::Database &archivio, const QString &tipo,
     }
 }
 
-void Numerazione::ScriviNRegistrazione(db::Database &archivio, db::Transaction &tr, qint64 codiceInterno,
-                                       qint64 numero)
-{
-    // Kept prepared on the connection: the writers number here within the
-    // date's turn, where a prepare would be one more exchange to wait for.
-    // The key handed back says whether the entry was there, in the same
-    // answer: asking for the count would be one more exchange.
-    db::Query &u = archivio.keptStatement(
-        QStringLiteral("UPDATE PNOTA SET NREGISTRAZIONE=:NUMERO WHERE CODICEINTERNO=:CODICE RETURNING CODICEINTERNO"),
-        tr);
-    u.bind("NUMERO", numero);
-    u.bind("CODICE", codiceInterno);
-    u.exec();
-    const bool trovata = !u.eof() && !u.value(0).isNull();
-    u.close();
-    if (!trovata)
-        throw db::Error(QStringLiteral("Registrazione non trovata"));
-}
-
 namespace {
 
 // One pass's first step in the turn's transaction, in one statement: the
@@ -293,42 +274,6 @@ const char *const kChiusuraDelChiamante =
     "  SUSPEND;\n"
     "END";
 
-// The entry's number, in the caller's transaction, with the rows it hit, as
-// one row (a single answer from the server: the turn waits on it). With
-// P_CONTA 1 the number is at least the highest one this transaction sees on
-// the register plus one: inside a caller's transaction the numbers that
-// transaction wrote and has not committed yet count too.
-const char *const kScriviTesto =
-    "EXECUTE BLOCK (\n"
-    "  P_N BIGINT = ?,\n"
-    "  P_CODICE BIGINT = ?,\n"
-    "  P_CONTA SMALLINT = ?,\n"
-    "  P_TIPO VARCHAR(10) = ?,\n"
-    "  P_NUMERO INTEGER = ?,\n"
-    "  P_INIZIO DATE = ?,\n"
-    "  P_FINE DATE = ?)\n"
-    "RETURNS (RIGHE INTEGER, N BIGINT)\n"
-    "AS\n"
-    "DECLARE VARIABLE M BIGINT;\n"
-    "BEGIN\n"
-    "  N = P_N;\n"
-    "  IF (P_CONTA = 1) THEN\n"
-    "  BEGIN\n"
-    "    M = 0;\n"
-    "    %1\n"
-    "    INTO\n"
-    "      :M;\n"
-    "    IF (M + 1 > N) THEN\n"
-    "      N = M + 1;\n"
-    "  END\n"
-    "  UPDATE PNOTA SET\n"
-    "    NPROTOCOLLO=:N\n"
-    "  WHERE\n"
-    "    CODICEINTERNO=:P_CODICE;\n"
-    "  RIGHE = ROW_COUNT;\n"
-    "  SUSPEND;\n"
-    "END";
-
 // The blocks' texts with the reads of the register's protocols in the year
 // (through the index of the protocols by register and year), composed once.
 QString prefissoNelBlocco()
@@ -345,13 +290,6 @@ const QString &kPasso()
     return t;
 }
 
-const QString &kScrivi()
-{
-    static const QString t = QString::fromLatin1(kScriviTesto)
-                                 .arg(SqlUltimoProtocollo(prefissoNelBlocco(), QStringLiteral(":P_CODICE")));
-    return t;
-}
-
 } // namespace
 
 // --- the protocol assignment's statements ------------------------------------
@@ -359,11 +297,6 @@ const QString &kScrivi()
 db::Query &Numerazione::PassoProtocollo(db::Database &archivio, db::Transaction &turno)
 {
     return archivio.keptStatement(kPasso(), turno);
-}
-
-db::Query &Numerazione::ScriviProtocollo(db::Database &archivio, db::Transaction &tr)
-{
-    return archivio.keptStatement(kScrivi(), tr);
 }
 
 db::Query &Numerazione::ChiusuraProtocolloDelChiamante(db::Database &archivio, db::Transaction &tr)

@@ -1,11 +1,14 @@
 #pragma once
 // The numbering: the one writer of the register counters (a VAT register's
 // last protocol in REGIVA, the registers' turn rows in
-// PROTOCOLLOASSEGNAZIONE) and of the numbers a registration carries
-// (PNOTA.NREGISTRAZIONE, PNOTA.NPROTOCOLLO). Whoever else sets a counter
-// calls it here, in the caller's transaction where one is given, so that a
-// counter is written one way whatever road reaches it. Beside it, the reads
-// of the next registration and protocol numbers and a protocol given back.
+// PROTOCOLLOASSEGNAZIONE). Whoever else sets a counter calls it here, in the
+// caller's transaction where one is given, so that a counter is written one
+// way whatever road reaches it. The numbers a registration carries
+// (PNOTA.NREGISTRAZIONE, PNOTA.NPROTOCOLLO) are decided here and under the
+// turns beside it, and set through the registration writer
+// (TScriviDBRegistrazione::ScriviNRegistrazione, ::ScriviNProtocollo) in the
+// same transaction. Beside it, the reads of the next registration and
+// protocol numbers and a protocol given back.
 //
 // The assignments themselves (which number, under which turn) are
 // AssegnazioneProtocollo and TurniRegistrazione.
@@ -50,19 +53,13 @@ public:
     static void CreaTurnoRegistro(db::Database &archivio, const QString &tipo, const QVariant &numero,
                                   int attesaSecondi);
 
-    // A registration's number of the day, in `tr`. Errors: db::Error when
-    // the registration is not there.
-    static void ScriviNRegistrazione(db::Database &archivio, db::Transaction &tr, qint64 codiceInterno,
-                                     qint64 numero);
-
     // The protocol assignment's statements (AssegnazioneProtocollo), kept
     // prepared on the connection; parameters by position.
     // A pass's first step in the turn: (tipo, numero, inizio, fine, escluso,
     // registro, passo, n) -> (TURNO, BIGLIETTO, NUOVO, REGISTRO, PRIMA).
     static db::Query &PassoProtocollo(db::Database &archivio, db::Transaction &turno);
-    // The entry's number: (n, codice, conta, tipo, numero, inizio, fine) ->
-    // (RIGHE, N).
-    static db::Query &ScriviProtocollo(db::Database &archivio, db::Transaction &tr);
+    // The entry's number is set by the registration writer's statement
+    // (TScriviDBRegistrazione::ScriviNProtocollo).
     // Inside the caller's transaction: (biglietto, registro, n, tipo,
     // numero) -> (BIGLIETTO).
     static db::Query &ChiusuraProtocolloDelChiamante(db::Database &archivio, db::Transaction &tr);

@@ -210,4 +210,109 @@ qint64 PianoDeiConti::EliminaConto(db::Transaction &tr, const QString &codice)
     return TTabellaSql::esegui(q, c.parametri);
 }
 
+// --- the running totals ------------------------------------------------------
+
+namespace {
+
+void legaProgressivi(db::Query &q, const TProgrPConti &p, const QString &codice)
+{
+    q.bind("PROGRDARE", p.TotaleDare);
+    q.bind("PROGRAVERE", p.TotaleAvere);
+    q.bind("CODICE", codice);
+    q.exec();
+}
+
+void legaAnnoPrecedente(db::Query &q, const TProgrPConti &p, const QString &codice)
+{
+    q.bind("TOTALEAPDARE", p.TotaleDare);
+    q.bind("TOTALEAPAVERE", p.TotaleAvere);
+    q.bind("SALDOAPERTURADARE", p.SaldoDare);
+    q.bind("SALDOAPERTURAAVERE", p.SaldoAvere);
+    q.bind("CODICE", codice);
+    q.exec();
+}
+
+} // namespace
+
+PianoDeiConti::Progressivi::Progressivi(db::Database &a, db::Transaction &tr)
+    : m_progressivi(a, &tr,
+                    "UPDATE PCONTI SET\n"
+                    "PROGRDARE=:PROGRDARE,\n"
+                    "PROGRAVERE=:PROGRAVERE,\n"
+                    "DATAULTIMOAGGIORNAMENTO=CURRENT_DATE\n"
+                    "WHERE\n"
+                    "  CODICE=:CODICE"),
+      m_progressiviSomma(a, &tr,
+                         "UPDATE PCONTI SET\n"
+                         "PROGRDARE=COALESCE(PROGRDARE,0)+:PROGRDARE,\n"
+                         "PROGRAVERE=COALESCE(PROGRAVERE,0)+:PROGRAVERE,\n"
+                         "DATAULTIMOAGGIORNAMENTO=CURRENT_DATE\n"
+                         "WHERE\n"
+                         "  CODICE=:CODICE"),
+      m_annoPrecedente(a, &tr,
+                       "UPDATE PCONTI SET\n"
+                       "TOTALEAPDARE=:TOTALEAPDARE,\n"
+                       "TOTALEAPAVERE=:TOTALEAPAVERE,\n"
+                       "SALDOAPERTURADARE=:SALDOAPERTURADARE,\n"
+                       "SALDOAPERTURAAVERE=:SALDOAPERTURAAVERE,\n"
+                       "DATAULTIMOAGGIORNAMENTO=CURRENT_DATE\n"
+                       "WHERE\n"
+                       "  CODICE=:CODICE"),
+      m_annoPrecedenteSomma(a, &tr,
+                            "UPDATE PCONTI SET\n"
+                            "TOTALEAPDARE=COALESCE(TOTALEAPDARE,0)+:TOTALEAPDARE,\n"
+                            "TOTALEAPAVERE=COALESCE(TOTALEAPAVERE,0)+:TOTALEAPAVERE,\n"
+                            "SALDOAPERTURADARE=COALESCE(SALDOAPERTURADARE,0)+:SALDOAPERTURADARE,\n"
+                            "SALDOAPERTURAAVERE=COALESCE(SALDOAPERTURAAVERE,0)+:SALDOAPERTURAAVERE,\n"
+                            "DATAULTIMOAGGIORNAMENTO=CURRENT_DATE\n"
+                            "WHERE\n"
+                            "  CODICE=:CODICE")
+{
+    m_progressivi.prepare();
+    m_progressiviSomma.prepare();
+    m_annoPrecedente.prepare();
+    m_annoPrecedenteSomma.prepare();
+}
+
+PianoDeiConti::Progressivi::~Progressivi() = default;
+
+void PianoDeiConti::Progressivi::ScriviProgressivi(const QString &codice, const TProgrPConti &totali)
+{
+    legaProgressivi(m_progressivi, totali, codice);
+}
+
+void PianoDeiConti::Progressivi::SommaProgressivi(const QString &codice, const TProgrPConti &totali)
+{
+    legaProgressivi(m_progressiviSomma, totali, codice);
+}
+
+void PianoDeiConti::Progressivi::ScriviTotaliAnnoPrecedente(const QString &codice, const TProgrPConti &totali)
+{
+    legaAnnoPrecedente(m_annoPrecedente, totali, codice);
+}
+
+void PianoDeiConti::Progressivi::SommaTotaliAnnoPrecedente(const QString &codice, const TProgrPConti &totali)
+{
+    legaAnnoPrecedente(m_annoPrecedenteSomma, totali, codice);
+}
+
+void PianoDeiConti::Progressivi::AzzeraProgressivi(db::Database &archivio, db::Transaction &tr, bool datati)
+{
+    QString sql = QStringLiteral("UPDATE PCONTI SET\nPROGRDARE=0,\nPROGRAVERE=0");
+    if (datati)
+        sql += QStringLiteral(",\nDATAULTIMOAGGIORNAMENTO=CURRENT_DATE");
+    db::Query z(archivio, &tr, sql);
+    z.exec();
+}
+
+void PianoDeiConti::Progressivi::AzzeraTotaliAnnoPrecedente(db::Database &archivio, db::Transaction &tr, bool datati)
+{
+    QString sql = QStringLiteral("UPDATE PCONTI SET\nTOTALEAPDARE=0,\nTOTALEAPAVERE=0,\n"
+                                 "SALDOAPERTURADARE=0,\nSALDOAPERTURAAVERE=0");
+    if (datati)
+        sql += QStringLiteral(",\nDATAULTIMOAGGIORNAMENTO=CURRENT_DATE");
+    db::Query z(archivio, &tr, sql);
+    z.exec();
+}
+
 } // namespace ledger

@@ -3,10 +3,19 @@
 // read it, and its one writer of accounts: the chart window's rows (below),
 // a customer's or supplier's sottoconto created by the
 // account dialog, its description changed there, and the sottoconto of a
-// party removed with the party. The progressives are the recalculation's
-// (TRicalcolaPConti).
+// party removed with the party. Its running totals (PROGRDARE, PROGRAVERE;
+// TOTALEAPDARE, TOTALEAPAVERE, SALDOAPERTURADARE, SALDOAPERTURAAVERE of the
+// year before) are written through PianoDeiConti::Progressivi, for the
+// update and the recalculation of the totals (TAggiornaPConti,
+// TRicalcolaPConti), in their caller's transaction.
+//
+// The ways a row of PCONTI changes here: made (CreaSottoconto), its
+// description (AggiornaDescrizione), removed (Elimina), its running totals
+// set, raised or zeroed (Progressivi); the chart's table windows keep their
+// rows through their table.
 
 #include "framework/forms/TableSql.h"
+#include "ledger/TProgrPConti.h"
 #include "platform/db/Database.h"
 
 #include <QDate>
@@ -23,6 +32,7 @@ namespace ledger {
 class PianoDeiConti {
 public:
     explicit PianoDeiConti(db::Database &archivio);
+    class Progressivi; // the running totals' writes (below)
 
     // One account as the dialogs show it; the amounts are null when NULL.
     struct Conto {
@@ -91,6 +101,38 @@ public:
 
 private:
     db::Database &m_archivio;
+};
+
+// --- the running totals ------------------------------------------------------
+// The accounts' running totals, written in the caller's transaction (started
+// by the caller), which commits or undoes them: nothing is committed here.
+// The statements run once per account are prepared once, when the object is
+// made; each dates the row it changes (DATAULTIMOAGGIORNAMENTO today).
+// Errors: db::Error with the database's text.
+class PianoDeiConti::Progressivi {
+public:
+    Progressivi(db::Database &archivio, db::Transaction &tr);
+    ~Progressivi();
+    Progressivi(const Progressivi &) = delete;
+    Progressivi &operator=(const Progressivi &) = delete;
+
+    // PROGRDARE and PROGRAVERE of the account `codice` set to (Scrivi...)
+    // or raised by (Somma...) the totals' TotaleDare and TotaleAvere.
+    void ScriviProgressivi(const QString &codice, const TProgrPConti &totali);
+    void SommaProgressivi(const QString &codice, const TProgrPConti &totali);
+    // The totals of the year before and the opening balances
+    // (TOTALEAPDARE, TOTALEAPAVERE, SALDOAPERTURADARE, SALDOAPERTURAAVERE)
+    // set to or raised by TotaleDare, TotaleAvere, SaldoDare, SaldoAvere.
+    void ScriviTotaliAnnoPrecedente(const QString &codice, const TProgrPConti &totali);
+    void SommaTotaliAnnoPrecedente(const QString &codice, const TProgrPConti &totali);
+
+    // Every account's progressives, or its totals of the year before and
+    // opening balances, set to 0 in `tr`; `datati` also dates every row.
+    static void AzzeraProgressivi(db::Database &archivio, db::Transaction &tr, bool datati);
+    static void AzzeraTotaliAnnoPrecedente(db::Database &archivio, db::Transaction &tr, bool datati);
+
+private:
+    db::Query m_progressivi, m_progressiviSomma, m_annoPrecedente, m_annoPrecedenteSomma;
 };
 
 // The test of an account that takes postings: a sottoconto of the chart

@@ -1,6 +1,9 @@
 #pragma once
-// Writes one account's totals and adds them to its conto and mastro.
+// Writes one account's totals and adds them to its conto and mastro,
+// through the chart's writer (PianoDeiConti::Progressivi) in the
+// transaction given.
 
+#include "ledger/PianoDeiConti.h"
 #include "ledger/TProgrPConti.h"
 
 #include "platform/db/Database.h"
@@ -31,7 +34,7 @@ public:
 
 private:
     TDataModuleQuadrel *&m_dm;
-    std::unique_ptr<db::Query> m_progressivi, m_progressiviSomma, m_annoPrecedente, m_annoPrecedenteSomma;
+    std::unique_ptr<PianoDeiConti::Progressivi> m_piano;
 };
 
 } // namespace ledger

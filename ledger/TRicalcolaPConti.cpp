@@ -1,5 +1,6 @@
 #include "ledger/TRicalcolaPConti.h"
 #include "ledger/GenitoriPConti.h"
+#include "ledger/PianoDeiConti.h"
 #include "ledger/TAggiornaPConti.h"
 #include "ledger/TCalcoloProgrPConti.h"
 
@@ -164,13 +165,10 @@ void TRicalcolaPConti::ricalcola(bool annoPrecedente, const QDate &dataInizio, c
 void TRicalcolaPConti::azzera(bool annoPrecedente, bool datati)
 {
     try {
-        QString sql = annoPrecedente ? QStringLiteral("UPDATE PCONTI SET\nTOTALEAPDARE=0,\nTOTALEAPAVERE=0,\n"
-                                                      "SALDOAPERTURADARE=0,\nSALDOAPERTURAAVERE=0")
-                                     : QStringLiteral("UPDATE PCONTI SET\nPROGRDARE=0,\nPROGRAVERE=0");
-        if (datati)
-            sql += QStringLiteral(",\nDATAULTIMOAGGIORNAMENTO=CURRENT_DATE");
-        db::Query z(m_dm->Archivio(), &m_tr, sql);
-        z.exec();
+        if (annoPrecedente)
+            PianoDeiConti::Progressivi::AzzeraTotaliAnnoPrecedente(m_dm->Archivio(), m_tr, datati);
+        else
+            PianoDeiConti::Progressivi::AzzeraProgressivi(m_dm->Archivio(), m_tr, datati);
     } catch (const db::Error &e) {
         throw erroreInterno(
             annoPrecedente

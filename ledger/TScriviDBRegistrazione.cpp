@@ -296,7 +296,7 @@ void TScriviDBRegistrazione::Scrivi(TRegistrazione &registrazione)
 void TScriviDBRegistrazione::numera(qint64 codiceInterno, qint64 numero)
 {
     try {
-        ledger::Numerazione::ScriviNRegistrazione(m_db, m_tr, codiceInterno, numero);
+        ScriviNRegistrazione(m_db, m_tr, codiceInterno, numero);
     } catch (const db::Error &e) {
         throw Errore(Passo::Testata,
                      QStringLiteral("Errore interno durante l'inserimento della registrazione cod.int. ")
@@ -477,6 +477,84 @@ bool TScriviDBRegistrazione::SegnaStampaRegistroIva(qint64 codiceInterno)
     return Segna(QStringLiteral("UPDATE PNOTA SET\n  NRIGABOLLATO=IIF(COALESCE(NRIGABOLLATO, 0)>=1000000, NRIGABOLLATO,\n"
                                 "    1000000+MAXVALUE(COALESCE(NRIGABOLLATO, 0), 0))\nWHERE\n  CODICEINTERNO=:CODICE"),
                  [&](db::Query &m) { m.bind("CODICE", codiceInterno); });
+}
+
+// --- the numbers a registration carries, set for the numbering ---------------
+
+namespace {
+
+// The entry's protocol, in the caller's transaction, with the rows it hit,
+// as one row (a single answer from the server: the register's turn waits on
+// it). With P_CONTA 1 the number is at least the highest one this
+// transaction sees on the register plus one: inside a caller's transaction
+// the numbers that transaction wrote and has not committed yet count too.
+// The register's protocols of the year are read through the index of the
+// protocols by register and year.
+const char *const kNProtocolloTesto =
+    "EXECUTE BLOCK (\n"
+    "  P_N BIGINT = ?,\n"
+    "  P_CODICE BIGINT = ?,\n"
+    "  P_CONTA SMALLINT = ?,\n"
+    "  P_TIPO VARCHAR(10) = ?,\n"
+    "  P_NUMERO INTEGER = ?,\n"
+    "  P_INIZIO DATE = ?,\n"
+    "  P_FINE DATE = ?)\n"
+    "RETURNS (RIGHE INTEGER, N BIGINT)\n"
+    "AS\n"
+    "DECLARE VARIABLE M BIGINT;\n"
+    "BEGIN\n"
+    "  N = P_N;\n"
+    "  IF (P_CONTA = 1) THEN\n"
+    "  BEGIN\n"
+    "    M = 0;\n"
+    "    %1\n"
+    "    INTO\n"
+    "      :M;\n"
+    "    IF (M + 1 > N) THEN\n"
+    "      N = M + 1;\n"
+    "  END\n"
+    "  UPDATE PNOTA SET\n"
+    "    NPROTOCOLLO=:N\n"
+    "  WHERE\n"
+    "    CODICEINTERNO=:P_CODICE;\n"
+    "  RIGHE = ROW_COUNT;\n"
+    "  SUSPEND;\n"
+    "END";
+
+const QString &kNProtocollo()
+{
+    static const QString t =
+        QString::fromLatin1(kNProtocolloTesto)
+            .arg(SqlUltimoProtocollo(PrefissoProtocolloAnno(QStringLiteral(":P_TIPO"), QStringLiteral(":P_NUMERO"),
+                                                            QStringLiteral("EXTRACT(YEAR FROM :P_INIZIO)")),
+                                     QStringLiteral(":P_CODICE")));
+    return t;
+}
+
+} // namespace
+
+void TScriviDBRegistrazione::ScriviNRegistrazione(db::Database &archivio, db::Transaction &tr, qint64 codiceInterno,
+                                                  qint64 numero)
+{
+    // Kept prepared on the connection: the writers number here within the
+    // date's turn, where a prepare would be one more exchange to wait for.
+    // The key handed back says whether the entry was there, in the same
+    // answer: asking for the count would be one more exchange.
+    db::Query &u = archivio.keptStatement(
+        QStringLiteral("UPDATE PNOTA SET NREGISTRAZIONE=:NUMERO WHERE CODICEINTERNO=:CODICE RETURNING CODICEINTERNO"),
+        tr);
+    u.bind("NUMERO", numero);
+    u.bind("CODICE", codiceInterno);
+    u.exec();
+    const bool trovata = !u.eof() && !u.value(0).isNull();
+    u.close();
+    if (!trovata)
+        throw db::Error(QStringLiteral("Registrazione non trovata"));
+}
+
+db::Query &TScriviDBRegistrazione::ScriviNProtocollo(db::Database &archivio, db::Transaction &tr)
+{
+    return archivio.keptStatement(kNProtocollo(), tr);
 }
 
 } // namespace ledger

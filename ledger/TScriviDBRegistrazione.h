@@ -2,7 +2,12 @@
 // The registration writer: every journal entry reaches the archive through
 // it, whether generated or typed in the journal window, stored new,
 // rewritten or deleted; no other code writes PNOTA or PNOTAMOV, and the
-// header's columns are listed once, here. Each statement is prepared on
+// header's columns are listed once, here. The ways PNOTA changes: a header
+// written whole (Scrivi, Riscrivi), deleted (Elimina, EliminaSeVuota), its
+// number of the day and its VAT protocol (ScriviNRegistrazione,
+// ScriviNProtocollo, for the numbering), the export's mark (SegnaEsportata)
+// and the definitive prints' mark (SegnaStampa...); PNOTAMOV's rows are
+// written and deleted with their header. Each statement is prepared on
 // first use and reused for every registration and row. By default each Scrivi commits
 // (retaining) or undoes its whole registration; a writer made to write in
 // its caller's transaction commits nothing and undoes nothing, so that
@@ -111,6 +116,24 @@ public:
     // when the registration is gone. Committing and undoing as Scrivi.
     bool SegnaStampaGiornale(qint64 codiceInterno, qint64 numero);
     bool SegnaStampaRegistroIva(qint64 codiceInterno);
+
+    // --- the numbers a registration carries -----------------------------
+    // Set here for the numbering (ledger::Numerazione and the assignments
+    // beside it), in the transaction it gives, under the turn it holds:
+    // which number, and when, is the numbering's.
+    //
+    // The registration's number of the day (NREGISTRAZIONE), in `tr`.
+    // Errors: db::Error when the registration is not there.
+    static void ScriviNRegistrazione(db::Database &archivio, db::Transaction &tr, qint64 codiceInterno,
+                                     qint64 numero);
+    // The statement that sets the registration's VAT protocol (NPROTOCOLLO)
+    // in `tr`, kept prepared on the connection so that the assignment
+    // prepares it before it takes the register's turn; parameters by
+    // position: (n, codice, conta, tipo, numero, inizio, fine) -> (RIGHE,
+    // N), N the number written (with conta 1 at least the highest this
+    // transaction sees on the register in the year plus one), RIGHE the rows
+    // it hit.
+    static db::Query &ScriviNProtocollo(db::Database &archivio, db::Transaction &tr);
 
 private:
     db::Query &query(const QString &sql);

@@ -1,6 +1,6 @@
 #include "schedule/SessioniScadenze.h"
 
-#include "framework/grid/GridRowOrder.h"
+#include "framework/grid/GridStore.h"
 #include "platform/db/Database.h"
 #include "platform/db/WriteScope.h"
 #include "schedule/BlocchiSessioni.h"

@@ -485,16 +485,10 @@ bool stock::TDataModuleMagF::ricalcolaRiga(const QString &w, const QString &o, c
         }
     }
     if (id == 0) {
-        const QString testo = QStringLiteral(
-            "INSERT INTO PROGMAG (ID, MAGAZZINO, IDAPERTURA, CODICE, ESTENSIONE) VALUES (?, ?, ?, ?, ?)");
+        QString testo;
         QVariantList valori;
         try {
-            id = archivio().nextGeneratorValue(QStringLiteral("IDPROGMAGCOUNTER"), 1, &tr);
-            valori = {id, mag, ap, codice, estensione.isEmpty() ? QVariant() : QVariant(estensione)};
-            db::Query q(archivio(), &tr, testo);
-            for (int i = 0; i < valori.size(); ++i)
-                q.bind(i, valori[i]);
-            q.exec();
+            id = TRicalcoloProgMag::InserisciRigaVuota(archivio(), tr, mag, ap, codice, estensione, testo, valori);
         } catch (const db::Error &e) {
             // Added by another user meanwhile: the progressives' unique key
             // refuses a second row of the article.
@@ -530,29 +524,16 @@ bool stock::TDataModuleMagF::ricalcolaRiga(const QString &w, const QString &o, c
     auto quantita = [](const Importo &v) { return QVariant::fromValue(Arrotonda(2, v)); };
     auto prezzo = [](double v) { return QVariant::fromValue(Importo::fromDouble(Arrotonda(3, v), 3)); };
     auto giorno = [](const QString &t) { return t.isEmpty() ? QVariant() : QVariant(data(t)); };
-    QString testo = QStringLiteral(
-        "UPDATE PROGMAG SET\n  QUANTITAPRESENTE=?,\n  QACQUISTATA=?,\n  QVENDUTA=?,\n  QALTRICARICHI=?,\n"
-        "  QALTRISCARICHI=?,\n  QPRECARICATA=?,\n  QPRESCARICATA=?,\n  QUANTITADIFETT=?,\n  ORDINIFOR=?,\n"
-        "  ORDINICLI=?,\n  QNOECOMMERCEFOR=?,\n  QNOECOMMERCECLI=?,\n  ULTIMADATAVENDITA=?,\n  ULTIMADATAACQUISTO=?,\n"
-        "  ULTIMOPREZZOACQUISTO=?,\n  PREZZOMEDIO=?,\n  PREZZOMEDIOPONDERATO=?,\n  STATUSNEGATIVITA=?");
-    QVariantList valori = {quantita(presente),     quantita(acquistata),   quantita(venduta),
-                           quantita(altriCarichi), quantita(altriScarichi), quantita(precaricata),
-                           quantita(prescaricata), quantita(difettosa),    quantita(ordiniFor),
-                           quantita(ordiniCli),    quantita(noEcFor),      quantita(noEcCli),
-                           giorno(ultimaVendita),  giorno(ultimoAcquisto), prezzo(prezzoAcquisto),
-                           prezzo(medio),          prezzo(ponderato),      negativo ? 1 : 0};
-    if (!ubicazione.isEmpty()) {
-        testo += QStringLiteral(",\n  UBICAZIONE=?");
-        valori << ubicazione;
-    }
-    testo += QStringLiteral("\nWHERE ID=?");
-    valori << id;
+    const QVariantList colonne = {quantita(presente),     quantita(acquistata),   quantita(venduta),
+                                 quantita(altriCarichi), quantita(altriScarichi), quantita(precaricata),
+                                 quantita(prescaricata), quantita(difettosa),    quantita(ordiniFor),
+                                 quantita(ordiniCli),    quantita(noEcFor),      quantita(noEcCli),
+                                 giorno(ultimaVendita),  giorno(ultimoAcquisto), prezzo(prezzoAcquisto),
+                                 prezzo(medio),          prezzo(ponderato),      negativo ? 1 : 0};
+    QString testo;
+    QVariantList valori;
     try {
-        db::Query q(archivio(), &tr, testo);
-        for (int i = 0; i < valori.size(); ++i)
-            q.bind(i, valori[i]);
-        q.exec();
-        if (q.rowsAffected() != 1)
+        if (TRicalcoloProgMag::AggiornaRiga(archivio(), tr, id, colonne, ubicazione, testo, valori) != 1)
             return fallito(testo, valori);
     } catch (const db::Error &) {
         return fallito(testo, valori);

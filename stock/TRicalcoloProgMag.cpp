@@ -418,4 +418,44 @@ QString ProgressivoGiaInserito(const QString &codice, const QString &estensione)
         .arg(articolo);
 }
 
+// --- the stock data module's recalculation of one article ----------------
+
+qint64 TRicalcoloProgMag::InserisciRigaVuota(db::Database &archivio, db::Transaction &tr, qint64 magazzino,
+                                             qint64 apertura, const QString &codice, const QString &estensione,
+                                             QString &testo, QVariantList &valori)
+{
+    testo = QStringLiteral("INSERT INTO PROGMAG (ID, MAGAZZINO, IDAPERTURA, CODICE, ESTENSIONE) VALUES (?, ?, ?, ?, ?)");
+    valori.clear();
+    const qint64 id = archivio.nextGeneratorValue(QStringLiteral("IDPROGMAGCOUNTER"), 1, &tr);
+    valori = {id, magazzino, apertura, codice, estensione.isEmpty() ? QVariant() : QVariant(estensione)};
+    db::Query q(archivio, &tr, testo);
+    for (int i = 0; i < valori.size(); ++i)
+        q.bind(i, valori[i]);
+    q.exec();
+    return id;
+}
+
+int TRicalcoloProgMag::AggiornaRiga(db::Database &archivio, db::Transaction &tr, qint64 id,
+                                    const QVariantList &colonne, const QString &ubicazione, QString &testo,
+                                    QVariantList &valori)
+{
+    testo = QStringLiteral(
+        "UPDATE PROGMAG SET\n  QUANTITAPRESENTE=?,\n  QACQUISTATA=?,\n  QVENDUTA=?,\n  QALTRICARICHI=?,\n"
+        "  QALTRISCARICHI=?,\n  QPRECARICATA=?,\n  QPRESCARICATA=?,\n  QUANTITADIFETT=?,\n  ORDINIFOR=?,\n"
+        "  ORDINICLI=?,\n  QNOECOMMERCEFOR=?,\n  QNOECOMMERCECLI=?,\n  ULTIMADATAVENDITA=?,\n  ULTIMADATAACQUISTO=?,\n"
+        "  ULTIMOPREZZOACQUISTO=?,\n  PREZZOMEDIO=?,\n  PREZZOMEDIOPONDERATO=?,\n  STATUSNEGATIVITA=?");
+    valori = colonne;
+    if (!ubicazione.isEmpty()) {
+        testo += QStringLiteral(",\n  UBICAZIONE=?");
+        valori << ubicazione;
+    }
+    testo += QStringLiteral("\nWHERE ID=?");
+    valori << id;
+    db::Query q(archivio, &tr, testo);
+    for (int i = 0; i < valori.size(); ++i)
+        q.bind(i, valori[i]);
+    q.exec();
+    return int(q.rowsAffected());
+}
+
 } // namespace stock

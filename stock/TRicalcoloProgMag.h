@@ -7,6 +7,10 @@
 // columns); the two averages follow the stock ledger's double arithmetic
 // (MediaMobile.h) and are stored at the columns' scales.
 //
+// The one writer of PROGMAG: a row written whole by Ricalcola and Scrivi
+// (inserted or updated by its ID), and the stock data module's new empty row
+// and its computed columns (InserisciRigaVuota, AggiornaRiga).
+//
 // CreateTr works in the caller's transaction: it sees the caller's
 // uncommitted movements and its row is written there, so movements and
 // their progressives commit together or not at all. Statements are
@@ -72,6 +76,27 @@ public:
     // row, an empty location is filled from an earlier opening when the
     // setting says so. Nothing committed.
     void Scrivi(const QString &codice, const QString &estensione, qint64 id, const stock::ValoriProgMag &v);
+
+    // --- the stock data module's recalculation of one article -----------
+    // (TDataModuleMagF::ricalcolaRiga) writes the article's row through
+    // these, in the caller's transaction. Each sets `testo` and `valori` to
+    // the statement it runs before it runs it, for the error log. Errors:
+    // db::Error.
+    //
+    // A new row of the article with its key alone, the ID drawn from
+    // IDPROGMAGCOUNTER in `tr`; returns the ID.
+    static qint64 InserisciRigaVuota(db::Database &archivio, db::Transaction &tr, qint64 magazzino, qint64 apertura,
+                                     const QString &codice, const QString &estensione, QString &testo,
+                                     QVariantList &valori);
+    // The computed columns of the row `id`, bound as given, in this order:
+    // QUANTITAPRESENTE, QACQUISTATA, QVENDUTA, QALTRICARICHI, QALTRISCARICHI,
+    // QPRECARICATA, QPRESCARICATA, QUANTITADIFETT, ORDINIFOR, ORDINICLI,
+    // QNOECOMMERCEFOR, QNOECOMMERCECLI, ULTIMADATAVENDITA, ULTIMADATAACQUISTO,
+    // ULTIMOPREZZOACQUISTO, PREZZOMEDIO, PREZZOMEDIOPONDERATO,
+    // STATUSNEGATIVITA; UBICAZIONE too when `ubicazione` is not empty.
+    // Returns the rows it hit.
+    static int AggiornaRiga(db::Database &archivio, db::Transaction &tr, qint64 id, const QVariantList &colonne,
+                            const QString &ubicazione, QString &testo, QVariantList &valori);
 
     const stock::ValoriProgMag &Valori() const { return m_v; }
     qint64 IdRiga() const { return m_id; }

@@ -427,4 +427,54 @@ bool saveSearchState(db::Database &database, const QString &table, const GridKey
     return true;
 }
 
+// --- what other parts of the program store through the grid's tables ------
+
+void sortByRowNumber(db::Database &database, db::Transaction &tr, const GridKey &key)
+{
+    db::Query azzera(database, &tr,
+                     QStringLiteral("UPDATE STOASP1 SET\nORDINAMENTO=NULL\nWHERE\n  CODICEPROGETTO=:P\n  AND\n"
+                                    "  CODICESITUAZIONE=:S\n  AND\n  CODICEUTENTE=:U"));
+    azzera.bind(QStringLiteral("P"), key.project);
+    azzera.bind(QStringLiteral("S"), key.situation);
+    azzera.bind(QStringLiteral("U"), key.user);
+    azzera.exec();
+    db::Query riga(database, &tr,
+                   QStringLiteral("UPDATE STOASP1 SET\nORDINAMENTO=10\nWHERE\n  CODICEPROGETTO=:P\n  AND\n"
+                                  "  CODICESITUAZIONE=:S\n  AND\n  CODICEUTENTE=:U\n  AND\n  NOMECAMPO='NRIGA'"));
+    riga.bind(QStringLiteral("P"), key.project);
+    riga.bind(QStringLiteral("S"), key.situation);
+    riga.bind(QStringLiteral("U"), key.user);
+    riga.exec();
+}
+
+void storeWindowPosition(db::Database &database, db::Transaction &tr, const GridKey &key, bool stored, int x, int y,
+                         int width, int height)
+{
+    db::Query w(database, &tr,
+                stored ? QStringLiteral("UPDATE STOPOS1 SET POSX = :X, POSY = :Y, DIMX = :W, DIMY = :H "
+                                        "WHERE CODICESITUAZIONE = :S AND CODICEUTENTE = :U AND CODICEPROGETTO = :P")
+                       : QStringLiteral("INSERT INTO STOPOS1 (CODICEPROGETTO, CODICESITUAZIONE, CODICEUTENTE, POSX, "
+                                        "POSY, DIMX, DIMY) VALUES (:P, :S, :U, :X, :Y, :W, :H)"));
+    w.bind("X", x);
+    w.bind("Y", y);
+    w.bind("W", width);
+    w.bind("H", height);
+    w.bind("S", key.situation);
+    w.bind("U", key.user);
+    w.bind("P", key.project);
+    w.exec();
+}
+
+void storeWindowDivider(db::Database &database, db::Transaction &tr, const GridKey &key, int firstPane)
+{
+    db::Query w(database, &tr,
+                QStringLiteral("UPDATE STOPOS1 SET INFO1 = :I WHERE CODICESITUAZIONE = :S AND CODICEUTENTE = :U "
+                               "AND CODICEPROGETTO = :P"));
+    w.bind("I", firstPane);
+    w.bind("S", key.situation);
+    w.bind("U", key.user);
+    w.bind("P", key.project);
+    w.exec();
+}
+
 } // namespace grid

@@ -4,6 +4,14 @@
 // DisabilitaMemPosGriglie (TABX) and the search dialog's state (STOPOS1).
 // Every operation runs in a short transaction of its own; table names come
 // from the grid's properties and are checked against the catalogue.
+//
+// The one writer of STOASP1 and STOPOS1. The ways they change: a layout
+// stored, removed, copied from another user, one column edited
+// (GridLayoutStore), a grid over a numbered copy sorted by its row number
+// (sortByRowNumber, in the caller's transaction); the search dialog's state
+// (saveSearchState, and removed with the layout), a window's position and
+// size and its divider (storeWindowPosition, storeWindowDivider, in the
+// caller's transaction).
 
 #include "platform/db/Database.h"
 
@@ -145,5 +153,22 @@ struct SearchDialogState {
 std::optional<SearchDialogState> loadSearchState(db::Database &database, const QString &table, const GridKey &key);
 // Writes the state when there is no row or it differs; true when written.
 bool saveSearchState(db::Database &database, const QString &table, const GridKey &key, const SearchDialogState &s);
+
+// --- what other parts of the program store through the grid's tables ------
+
+// The stored layout (STOASP1) of a grid over a numbered copy (an editing
+// session of the instalments, a ledger card) sorts by the row number NRIGA
+// alone, so that the grid opens in the order the copy was numbered. Written
+// in the caller's transaction, which commits it with the copy.
+void sortByRowNumber(db::Database &database, db::Transaction &tr, const GridKey &key);
+
+// A window's position and size on its row of STOPOS1 (the key's), in the
+// caller's transaction: `stored` says whether the row is there (updated) or
+// not (inserted).
+void storeWindowPosition(db::Database &database, db::Transaction &tr, const GridKey &key, bool stored, int x, int y,
+                         int width, int height);
+// A window's divider (INFO1 of its row of STOPOS1, where there is one), in
+// the caller's transaction.
+void storeWindowDivider(db::Database &database, db::Transaction &tr, const GridKey &key, int firstPane);
 
 } // namespace grid

@@ -1,5 +1,7 @@
 #include "framework/session/DatabaseOpen.h"
 
+#include "framework/grid/GridStore.h"
+
 #include "platform/core/IniFile.h"
 #include "platform/core/Paths.h"
 #include "platform/ui/Interaction.h"
@@ -305,19 +307,8 @@ void SalvaPosizioneFinestra(QWidget *window, int utente, int situazione, int pro
         t.commit();
         return;
     }
-    db::Query w(database, &t,
-                p.trovata ? QStringLiteral("UPDATE STOPOS1 SET POSX = :X, POSY = :Y, DIMX = :W, DIMY = :H "
-                                           "WHERE CODICESITUAZIONE = :S AND CODICEUTENTE = :U AND CODICEPROGETTO = :P")
-                          : QStringLiteral("INSERT INTO STOPOS1 (CODICEPROGETTO, CODICESITUAZIONE, CODICEUTENTE, POSX, "
-                                           "POSY, DIMX, DIMY) VALUES (:P, :S, :U, :X, :Y, :W, :H)"));
-    w.bind("X", pos.x());
-    w.bind("Y", pos.y());
-    w.bind("W", size.width());
-    w.bind("H", size.height());
-    w.bind("S", situazione);
-    w.bind("U", utente);
-    w.bind("P", progetto);
-    w.exec();
+    grid::storeWindowPosition(database, t, {progetto, situazione, utente}, p.trovata, pos.x(), pos.y(), size.width(),
+                              size.height());
     t.commit();
 }
 
@@ -337,14 +328,7 @@ void SalvaDivisoreFinestra(int primoRiquadro, int utente, int situazione, int pr
 {
     db::Transaction t(database);
     t.start();
-    db::Query w(database, &t,
-                QStringLiteral("UPDATE STOPOS1 SET INFO1 = :I WHERE CODICESITUAZIONE = :S AND CODICEUTENTE = :U "
-                               "AND CODICEPROGETTO = :P"));
-    w.bind("I", primoRiquadro);
-    w.bind("S", situazione);
-    w.bind("U", utente);
-    w.bind("P", progetto);
-    w.exec();
+    grid::storeWindowDivider(database, t, {progetto, situazione, utente}, primoRiquadro);
     t.commit();
 }
 

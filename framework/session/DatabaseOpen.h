@@ -72,7 +72,8 @@ struct UncResult {
 };
 UncResult ConvertiPercorsoUNC(const QString &networkFolder, const QString &percorsoNelServer);
 
-// Window positions (table STOPOS1 of the archive).
+// Window positions (table STOPOS1 of the archive), written through the
+// grid's store (grid::storeWindowPosition, grid::storeWindowDivider).
 void SalvaPosizioneFinestra(QWidget *window, int utente, int situazione, int progetto, db::Database &database);
 void CaricaPosizioneFinestra(QWidget *control, int utente, int situazione, int progetto, db::Database &database);
 // The size of the first pane of a window's splitter (the pages above its

@@ -1,7 +1,7 @@
 #include "journal/partitario/TMostraPartitario.h"
 
 #include "framework/dialogs/Dialogs.h"
-#include "framework/grid/GridRowOrder.h"
+#include "framework/grid/GridStore.h"
 #include "journal/partitario/TCalcolaPartitario.h"
 #include "journal/partitario/ValoriPartitario.h"
 #include "ledger/TDataModuleQuadrel.h"

@@ -1,6 +1,7 @@
 #include "ledger/ArchivioContabile.h"
 #include "ledger/AssegnazioneProtocollo.h"
 #include "ledger/Numerazione.h"
+#include "ledger/TScriviDBRegistrazione.h"
 #include "ledger/RegistriIva.h"
 #include "ledger/TurniProtocollo.h"
 #include "platform/core/Formats.h"
@@ -82,7 +83,7 @@ TEST_F(Numerazione, TheYearsHighestProtocolIsReadThroughItsIndex)
     db::Query lettura(dm->Archivio(), &tr,
                       ledger::SqlUltimoProtocollo(ledger::PrefissoProtocolloAnno(":T", ":N", ":A"), ":E"));
     const QString piani[] = {lettura.plan(), ledger::Numerazione::PassoProtocollo(dm->Archivio(), tr).plan(),
-                             ledger::Numerazione::ScriviProtocollo(dm->Archivio(), tr).plan()};
+                             ledger::TScriviDBRegistrazione::ScriviNProtocollo(dm->Archivio(), tr).plan()};
     for (const QString &piano : piani) {
         EXPECT_TRUE(piano.contains("PNOTA_PROTOCOLLO_ANNO")) << piano.toStdString();
         EXPECT_FALSE(piano.contains("PNOTA_DATAREGISTRAZIONE")) << piano.toStdString();

@@ -4,6 +4,7 @@
 
 #include "ledger/AssegnazioneProtocollo.h"
 #include "ledger/Numerazione.h"
+#include "ledger/TScriviDBRegistrazione.h"
 #include "ledger/TurniProtocollo.h"
 #include "tests/ledger_core_b/Fixture.h"
 #include "tests/support/Registrazioni.h"
@@ -215,7 +216,7 @@ TEST_F(PassiNumerazione, CountersAreWrittenByTheNumbering)
         db::Transaction tr(a);
         tr.start();
         EXPECT_THROW(ledger::Numerazione::ScriviUltimoProtocollo(tr, "Z", 9, 4, "Registro assente"), db::Error);
-        EXPECT_THROW(ledger::Numerazione::ScriviNRegistrazione(a, tr, 99, 4), db::Error);
+        EXPECT_THROW(ledger::TScriviDBRegistrazione::ScriviNRegistrazione(a, tr, 99, 4), db::Error);
         tr.rollback();
     }
 
