@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The tables' writers check, run at every build.
 
-Every table the module writes has one owner: the source files the owners'
-list (schema/owners.txt) names for it. A write statement (INSERT INTO,
+Every table the module writes has one owner: the one source file the
+owners' list (schema/owners.txt) names for it (a table given two files, on
+one line or two, is a wrong list). A write statement (INSERT INTO,
 UPDATE, DELETE FROM, MERGE INTO, UPDATE OR INSERT INTO) of a listed table in
 any other file fails the build, and so does a write of a table the list
 does not name, and a write whose table is composed at run time in a file the
@@ -367,7 +368,11 @@ def read_owners(path):
                     continue
                 marks.setdefault((fields[1].upper(), fields[3]), set()).update(c.upper() for c in cols)
                 continue
-            owners.setdefault(fields[0].upper(), []).extend(fields[1:])
+            # <TABLE> <file>: the table's one owner.
+            table = fields[0].upper()
+            if len(fields) != 2 or table in owners:
+                bad.append(f"{path}: {line}: a table has one owner, on one line: \"<TABLE> <file>\"")
+            owners.setdefault(table, []).extend(fields[1:])
     return owners, runtime, marks, bad
 
 

@@ -44,13 +44,13 @@ def fail(msg):
 
 shutil.rmtree(work, ignore_errors=True)
 write("owners.txt",
-      "# table owners\nSCADCLI schedule/Scrittura.cpp schedule/Stati.cpp  # the schedule's writer\n"
+      "# table owners\nSCADCLI schedule/Scrittura.cpp  # the schedule's writer\n"
       "CLIENTI parties/Soggetti.cpp\n"
-      "runtime schedule/Stati.cpp SCADCLI\n")
+      "runtime schedule/Scrittura.cpp SCADCLI\n")
 good = {
-    "schedule/Scrittura.cpp": 'void f() { q("UPDATE SCADCLI SET PAGATO=1 WHERE ID=?"); }\n',
-    "schedule/Stati.cpp": ('void f() { q(QStringLiteral("UPDATE %1 SET PAGATO=1").arg(tabella)); q("DELETE FROM " + t);\n'
-                           '  q("MERGE INTO " + t + " A USING X WHEN MATCHED THEN UPDATE SET A.B=1"); }\n'),
+    "schedule/Scrittura.cpp": ('void f() { q("UPDATE SCADCLI SET PAGATO=1 WHERE ID=?"); }\n'
+                               'void f() { q(QStringLiteral("UPDATE %1 SET PAGATO=1").arg(tabella)); q("DELETE FROM " + t);\n'
+                               '  q("MERGE INTO " + t + " A USING X WHEN MATCHED THEN UPDATE SET A.B=1"); }\n'),
     "parties/Soggetti.cpp": 'void g() { q("INSERT INTO CLIENTI (CODICE) VALUES (?)"); q("SELECT * FROM SCADCLI"); }\n',
     "journal/Lettura.cpp": ('void h() { q("SELECT A FROM B -- then UPDATE SCADCLI\\n WHERE C=\'DELETE FROM CLIENTI\'");\n'
                             '  q("SELECT * FROM PNOTA /* INSERT INTO CLIENTI */ WITH LOCK"); q("SELECT 1 FROM X FOR UPDATE"); }\n'
@@ -87,7 +87,7 @@ for rel, text in bad_files.items():
 owners = os.path.join(work, "owners.txt")
 found = cw.check(os.path.join(work, "bad"), owners)
 text = "\n".join(found)
-for expected in ["journal/Finestra.cpp:1: UPDATE SCADCLI: not its owner (schedule/Scrittura.cpp, schedule/Stati.cpp)",
+for expected in ["journal/Finestra.cpp:1: UPDATE SCADCLI: not its owner (schedule/Scrittura.cpp)",
                  "journal/Finestra.cpp:2: DELETE FROM CLIENTI: not its owner (parties/Soggetti.cpp)",
                  "journal/Finestra.cpp:4: INSERT INTO SCADCLI: not its owner",
                  "journal/Finestra.cpp:5: UPDATE OR INSERT INTO CLIENTI: not its owner",
@@ -160,6 +160,14 @@ for chi, sql, atteso in casi:
     found = cw.check(base, os.path.join(work, "owners3.txt"))
     if not any(f.startswith("posting/" + chi + ".cpp:1: " + atteso) for f in found):
         fail("a write outside the mark was let through (" + sql + "):\n" + "\n".join(found))
+# A table with two owners, on one line or two, is a wrong list.
+write("owners5.txt", "SCADCLI schedule/Scrittura.cpp schedule/Stati.cpp\nCLIENTI parties/Soggetti.cpp\n"
+      "CLIENTI parties/Altro.cpp\n")
+found = "\n".join(cw.check(os.path.join(work, "good"), os.path.join(work, "owners5.txt")))
+for atteso in ["SCADCLI schedule/Scrittura.cpp schedule/Stati.cpp: a table has one owner",
+               "CLIENTI parties/Altro.cpp: a table has one owner"]:
+    if atteso not in found:
+        fail("a table with two owners was let through (" + atteso + "):\n" + found)
 # A mark for a table with no owner, or for one of its owners, is a wrong list.
 write("owners4.txt", "FATTURE stock/Testate.cpp\nmark FATTURE REGISTRATO stock/Testate.cpp\n"
       "mark ORFANA REGISTRATO posting/Marca.cpp\nmark FATTURECAR posting/Marca.cpp\n")
