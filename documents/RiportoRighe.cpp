@@ -146,7 +146,7 @@ struct RiportoDocumento::Impl {
     db::Query &query(std::unique_ptr<db::Query> &q, TTabXForm *s, const QString &sql)
     {
         if (!q)
-            q = std::make_unique<db::Query>(s->IBDatabase1, &s->IBTransaction1, sql);
+            q = std::make_unique<db::Query>(s->IBDatabase1, &s->IBTransaction1, sql, std::source_location::current());
         return *q;
     }
     ScritturaMovimenti &scrittura(TTabXForm *s)
@@ -778,7 +778,7 @@ bool RiportoDocumento::inserisci(const RigaLavoro &w, const QString &codiceOrdin
                                  QStringList(colonne.size(), QStringLiteral("?")).join(QLatin1Char(',')));
     try {
         if (!d->inserimento)
-            d->inserimento = std::make_unique<db::Query>(s->IBDatabase1, &s->IBTransaction1, sql);
+            d->inserimento = std::make_unique<db::Query>(s->IBDatabase1, &s->IBTransaction1, sql, std::source_location::current());
         for (int i = 0; i < valori.size(); ++i)
             d->inserimento->bind(i, valori[i]);
         d->inserimento->exec();

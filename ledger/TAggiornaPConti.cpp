@@ -25,14 +25,14 @@ TAggiornaPConti::TAggiornaPConti(QObject *owner, TDataModuleQuadrel *&dataModule
                                                 "PROGRAVERE=:PROGRAVERE,\n"
                                                 "DATAULTIMOAGGIORNAMENTO=CURRENT_DATE\n"
                                                 "WHERE\n"
-                                                "  CODICE=:CODICE");
+                                                "  CODICE=:CODICE", std::source_location::current());
     m_progressiviSomma = std::make_unique<db::Query>(a, &tr,
                                                      "UPDATE PCONTI SET\n"
                                                      "PROGRDARE=COALESCE(PROGRDARE,0)+:PROGRDARE,\n"
                                                      "PROGRAVERE=COALESCE(PROGRAVERE,0)+:PROGRAVERE,\n"
                                                      "DATAULTIMOAGGIORNAMENTO=CURRENT_DATE\n"
                                                      "WHERE\n"
-                                                     "  CODICE=:CODICE");
+                                                     "  CODICE=:CODICE", std::source_location::current());
     m_annoPrecedente = std::make_unique<db::Query>(a, &tr,
                                                    "UPDATE PCONTI SET\n"
                                                    "TOTALEAPDARE=:TOTALEAPDARE,\n"
@@ -41,7 +41,7 @@ TAggiornaPConti::TAggiornaPConti(QObject *owner, TDataModuleQuadrel *&dataModule
                                                    "SALDOAPERTURAAVERE=:SALDOAPERTURAAVERE,\n"
                                                    "DATAULTIMOAGGIORNAMENTO=CURRENT_DATE\n"
                                                    "WHERE\n"
-                                                   "  CODICE=:CODICE");
+                                                   "  CODICE=:CODICE", std::source_location::current());
     m_annoPrecedenteSomma = std::make_unique<db::Query>(
         a, &tr,
         "UPDATE PCONTI SET\n"
@@ -51,7 +51,7 @@ TAggiornaPConti::TAggiornaPConti(QObject *owner, TDataModuleQuadrel *&dataModule
         "SALDOAPERTURAAVERE=COALESCE(SALDOAPERTURAAVERE,0)+:SALDOAPERTURAAVERE,\n"
         "DATAULTIMOAGGIORNAMENTO=CURRENT_DATE\n"
         "WHERE\n"
-        "  CODICE=:CODICE");
+        "  CODICE=:CODICE", std::source_location::current());
     m_progressivi->prepare();
     m_progressiviSomma->prepare();
     m_annoPrecedente->prepare();
