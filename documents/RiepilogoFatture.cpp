@@ -138,12 +138,12 @@ bool RiepilogoFatture::CalcolaProgressivi(const QString &meseTesto, const QStrin
         s.trova = std::make_unique<db::Query>(
             m_db, &tr, QStringLiteral("SELECT FIRST 1 ID FROM %1 WHERE ANNO=? AND MESE=? AND %2=? ORDER BY ID").arg(l.tabella, l.colonna));
         s.inserisci = std::make_unique<db::Query>(
-            m_db, &tr, QStringLiteral("INSERT INTO %1 (ID, ANNO, MESE, %2) VALUES (?, ?, ?, ?)").arg(l.tabella, l.colonna));
+            m_db, &tr, QStringLiteral("INSERT INTO %1 (ID, ANNO, MESE, %2) VALUES (?, ?, ?, ?)").arg(l.tabella, l.colonna), std::source_location::current());
         s.aggiorna = std::make_unique<db::Query>(
             m_db, &tr,
             QStringLiteral("UPDATE %1 SET NRFATT=COALESCE(NRFATT,0)+?, IMPONIBILE=COALESCE(IMPONIBILE,0)+?, "
                            "IMPONIBILESOGGIVA=COALESCE(IMPONIBILESOGGIVA,0)+?, IVA=COALESCE(IVA,0)+? WHERE ID=?")
-                .arg(l.tabella));
+                .arg(l.tabella), std::source_location::current());
         return s;
     };
     Istruzioni cli = istruzioni(kClienti), forn = istruzioni(kFornitori);

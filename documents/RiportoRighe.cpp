@@ -148,7 +148,7 @@ struct RiportoDocumento::Impl {
     db::Query &query(std::unique_ptr<db::Query> &q, TTabXForm *s, const QString &sql)
     {
         if (!q)
-            q = std::make_unique<db::Query>(s->IBDatabase1, &s->IBTransaction1, sql);
+            q = std::make_unique<db::Query>(s->IBDatabase1, &s->IBTransaction1, sql, std::source_location::current());
         return *q;
     }
     // The rows' writer: its insert of a row stays prepared from a row to

@@ -262,7 +262,7 @@ void TRitenuteAcconto::SettaPagamentoFattRa(const QString &id, db::Transaction &
 void TRitenuteAcconto::SegnaGiroRitenuta(qint64 id, qint64 codiceInterno, db::Transaction &transazione)
 {
     if (!m_segnaGiro) {
-        m_segnaGiro = std::make_unique<db::Query>(m_dm->Archivio(), &transazione, QString::fromLatin1(kSegnaGiro));
+        m_segnaGiro = std::make_unique<db::Query>(m_dm->Archivio(), &transazione, QString::fromLatin1(kSegnaGiro), std::source_location::current());
         m_segnaGiro->prepare();
     } else {
         m_segnaGiro->setTransaction(&transazione);

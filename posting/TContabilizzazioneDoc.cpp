@@ -273,7 +273,7 @@ void TContabilizzazioneDoc::preparaLetture()
     db::Database &a = m_dm->Archivio();
     Dichiarazioni &q = *m_q;
     auto prepara = [&](std::unique_ptr<db::Query> &s, db::Transaction &tr, const QString &sql) {
-        s = std::make_unique<db::Query>(a, &tr, sql);
+        s = std::make_unique<db::Query>(a, &tr, sql, std::source_location::current());
         s->prepare();
     };
 
@@ -1357,7 +1357,7 @@ namespace {
 db::Query &inUnita(std::unique_ptr<db::Query> &q, db::Database &a, db::Transaction &tr, const QString &sql)
 {
     if (!q) {
-        q = std::make_unique<db::Query>(a, &tr, sql);
+        q = std::make_unique<db::Query>(a, &tr, sql, std::source_location::current());
         q->prepare();
     } else {
         q->setTransaction(&tr);

@@ -83,7 +83,7 @@ db::Query &TRicalcoloProgMag::istruzione(const char *chiave, const std::function
 {
     auto &q = m_istruzioni[chiave];
     if (!q) {
-        q = std::make_unique<db::Query>(m_db, m_tr, sql());
+        q = std::make_unique<db::Query>(m_db, m_tr, sql(), std::source_location::current());
         q->prepare();
     }
     return *q;

@@ -97,7 +97,7 @@ void TRicalcoloSer::Ricalcola(const QString &seriale, bool commit)
             m_aggiorna = std::make_unique<db::Query>(
                 db, &m_tr,
                 QStringLiteral("UPDATE SERIALI SET QCAR_TMP=?, QSCAR_TMP=?, QCAR=?, QSCAR=?, CAR_CHIUSO=?, "
-                               "SCAR_CHIUSO=?, ULTIMA_ANOMALIA=? WHERE SERIALE=?"));
+                               "SCAR_CHIUSO=?, ULTIMA_ANOMALIA=? WHERE SERIALE=?"), std::source_location::current());
             m_aggiorna->prepare();
         }
         m_aggiorna->bind(0, m_esito.qcarTmp);

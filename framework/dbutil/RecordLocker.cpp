@@ -51,7 +51,7 @@ void TDBRecordLocker::costruisci()
     QStringList righe{QStringLiteral("UPDATE ") + tabella + QStringLiteral(" SET")};
     righe << set << QStringLiteral("WHERE") << where;
     m_sql = righe.join('\n');
-    auto q = std::make_unique<db::Query>(*m_database, m_transazione, m_sql);
+    auto q = std::make_unique<db::Query>(*m_database, m_transazione, m_sql, std::source_location::current());
     q->prepare();
     m_query = std::move(q);
 }

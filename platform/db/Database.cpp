@@ -91,13 +91,15 @@ void Database::disconnect()
 
 bool Database::connected() const { return d->att != nullptr; }
 
-Query &Database::keptStatement(const QString &sql, Transaction &t)
+Query &Database::keptStatement(const QString &sql, Transaction &t, std::source_location where)
 {
     std::unique_ptr<Query> &q = d->kept[sql];
     if (!q)
-        q = std::make_unique<Query>(*this, &t, sql);
-    else
+        q = std::make_unique<Query>(*this, &t, sql, where);
+    else {
         q->setTransaction(&t);
+        q->m_where = where;
+    }
     return *q;
 }
 
@@ -120,7 +122,7 @@ void Database::releaseKeptStatements()
     }
     for (auto &[sql, q] : d->kept)
         if (q->prepared())
-            q->setSql(sql);
+            q->setSql(sql, q->where());
 }
 
 Transaction &Database::keptReadTransaction()
@@ -152,17 +154,17 @@ void Database::detachTransaction(Transaction *t)
         m_default = nullptr;
 }
 
-void Database::execute(const QString &sql, Transaction *t)
+void Database::execute(const QString &sql, Transaction *t, std::source_location where)
 {
     if (t) {
-        Query q(*this, t, sql);
+        Query q(*this, t, sql, where);
         q.exec();
         return;
     }
     Transaction own(*this);
     own.start();
     {
-        Query q(*this, &own, sql);
+        Query q(*this, &own, sql, where);
         q.exec();
     }
     own.commit();

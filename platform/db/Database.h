@@ -8,6 +8,13 @@
 //                    forward cursor with typed fields, rows affected
 //   db::Error        carries Firebird's error codes and message
 //
+// Every function that takes a statement's text also takes where the caller
+// spelled it (a defaulted std::source_location), kept with the statement: a
+// helper that only forwards its caller's text forwards its caller's place
+// too. An observer set for the whole process (setWriteObserver) is told of
+// every statement run that is no plain SELECT, with its text and that place;
+// none is set in the program, where it costs one pointer test a run.
+//
 // Values travel as QVariant: null, qlonglong (integers), platform::Importo
 // (NUMERIC and DECIMAL of up to four decimals, exact), db::Decimal (exact
 // NUMERIC of more decimals, such as a product of two amounts), double (real
@@ -27,6 +34,7 @@
 #include "platform/core/Importo.h"
 
 #include <memory>
+#include <source_location>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -139,7 +147,8 @@ public:
 
     // Runs a statement without results (DDL included) in the given
     // transaction, or in a short one of its own, committed, when t is null.
-    void execute(const QString &sql, Transaction *t = nullptr);
+    void execute(const QString &sql, Transaction *t = nullptr,
+                 std::source_location where = std::source_location::current());
 
     // Catalogue checks (kept prepared: they read only system tables, so
     // they hold no table of the database in use).
@@ -159,7 +168,10 @@ public:
     // one that runs again and again: prepared on its first use and set to
     // run in `t` on every use (bind every parameter each time). It lives
     // until the connection ends; use one such statement at a time.
-    Query &keptStatement(const QString &sql, Transaction &t);
+    // The statement is told as spelled where this call is (the last caller's
+    // place, when two places spell the same text).
+    Query &keptStatement(const QString &sql, Transaction &t,
+                         std::source_location where = std::source_location::current());
     // Whether the kept statement of this text is prepared now: the tables it
     // reads existed when it was prepared, and no change of the schema on
     // this connection has let it go since.
@@ -313,7 +325,8 @@ public:
     // The transaction defaults to the database's default transaction, which
     // is started on demand.
     Query(Database &db, Transaction *t = nullptr);
-    Query(Database &db, Transaction *t, const QString &sql);
+    Query(Database &db, Transaction *t, const QString &sql,
+          std::source_location where = std::source_location::current());
     ~Query();
     Query(const Query &) = delete;
     Query &operator=(const Query &) = delete;
@@ -323,8 +336,10 @@ public:
     void setTransaction(Transaction *t);
 
     // Setting the SQL closes and unprepares the query.
-    void setSql(const QString &sql);
+    void setSql(const QString &sql, std::source_location where = std::source_location::current());
     QString sql() const { return m_sql; }
+    // Where the statement's text was spelled (see setWriteObserver).
+    const std::source_location &where() const { return m_where; }
 
     void prepare();
     bool prepared() const;
@@ -403,12 +418,14 @@ public:
     struct Impl;
 
 private:
+    friend class Database;
     void ensurePrepared();
     void fetch();
     QVariant decode(unsigned index) const;
     Database *m_db;
     Transaction *m_tr;
     QString m_sql;
+    std::source_location m_where;
     QStringList m_paramNames; // per "?" in order, empty for positional
     std::vector<QVariant> m_bindings;
     std::vector<FieldInfo> m_fields;
@@ -432,7 +449,18 @@ QStringList scriptStatements(const QString &script);
 
 // Runs a script (see scriptStatements). DDL statements are committed one by
 // one, the rest in one transaction per script.
-void runScript(Database &db, const QString &script);
+void runScript(Database &db, const QString &script,
+               std::source_location where = std::source_location::current());
+
+// Told of every statement a Query runs (exec, open, scalar) that the engine
+// does not call a plain SELECT (writes, EXECUTE BLOCK, procedures, DDL, a
+// SELECT ... WITH LOCK), before it runs, with the statement's text and the
+// place that spelled it. Set once, before any statement runs (the test
+// programs set it to check each write against the tables' owners); null by
+// default. It must not throw.
+using WriteObserver = void (*)(const QString &sql, const std::source_location &where);
+void setWriteObserver(WriteObserver observer);
+WriteObserver writeObserver();
 
 } // namespace db
 

@@ -25,11 +25,19 @@ QVariant fromScaled(qint64 raw, int scale)
     return QVariant::fromValue(Decimal{raw, -scale});
 }
 
+WriteObserver g_writeObserver = nullptr;
+
 } // namespace
+
+void setWriteObserver(WriteObserver observer) { g_writeObserver = observer; }
+WriteObserver writeObserver() { return g_writeObserver; }
 
 Query::Query(Database &db, Transaction *t) : m_db(&db), m_tr(t), d(std::make_unique<Impl>()) {}
 
-Query::Query(Database &db, Transaction *t, const QString &sql) : Query(db, t) { setSql(sql); }
+Query::Query(Database &db, Transaction *t, const QString &sql, std::source_location where) : Query(db, t)
+{
+    setSql(sql, where);
+}
 
 Query::~Query()
 {
@@ -50,8 +58,9 @@ void Query::setTransaction(Transaction *t)
     m_tr = t;
 }
 
-void Query::setSql(const QString &sql)
+void Query::setSql(const QString &sql, std::source_location where)
 {
+    m_where = where;
     close();
     if (d->inMeta) {
         d->inMeta->release();
@@ -232,6 +241,8 @@ void Query::exec()
 {
     close();
     ensurePrepared();
+    if (g_writeObserver && d->stmtType != isc_info_sql_stmt_select)
+        g_writeObserver(m_sql, m_where);
     if (d->stmtType == isc_info_sql_stmt_ddl)
         m_db->releaseKeptStatements();
     Transaction &tr = transaction();

@@ -29,12 +29,14 @@ public:
             q->setTransaction(m_tr);
     }
 
-    // The statement kept under `chiave`; `sql` gives its text the first time.
-    Query &operator()(const QString &chiave, const std::function<QString()> &sql)
+    // The statement kept under `chiave`; `sql` gives its text the first time
+    // (spelled where this call is).
+    Query &operator()(const QString &chiave, const std::function<QString()> &sql,
+                      std::source_location where = std::source_location::current())
     {
         auto it = m_query.find(chiave);
         if (it == m_query.end()) {
-            auto q = std::make_shared<Query>(m_db, m_tr, sql());
+            auto q = std::make_shared<Query>(m_db, m_tr, sql(), where);
             q->prepare();
             it = m_query.insert(chiave, q);
         }

@@ -5,7 +5,7 @@
 
 namespace db {
 
-void applySchemaFolder(Database &db, const QString &folder)
+void applySchemaFolder(Database &db, const QString &folder, std::source_location where)
 {
     QDir dir(folder);
     const QStringList files = dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name);
@@ -14,14 +14,14 @@ void applySchemaFolder(Database &db, const QString &folder)
         if (!file.open(QIODevice::ReadOnly))
             throw Error(QStringLiteral("Impossibile leggere %1").arg(file.fileName()));
         try {
-            runScript(db, QString::fromUtf8(file.readAll()));
+            runScript(db, QString::fromUtf8(file.readAll()), where);
         } catch (const Error &e) {
             throw Error(f + QStringLiteral(": ") + e.message(), e.codes());
         }
     }
 }
 
-void createFromSchema(const QString &file, const QStringList &folders)
+void createFromSchema(const QString &file, const QStringList &folders, std::source_location where)
 {
     QFile::remove(file);
     Database db;
@@ -29,7 +29,7 @@ void createFromSchema(const QString &file, const QStringList &folders)
     p.database = file;
     db.create(p);
     for (const QString &f : folders)
-        applySchemaFolder(db, f);
+        applySchemaFolder(db, f, where);
     db.disconnect();
 }
 

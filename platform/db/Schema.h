@@ -6,9 +6,12 @@
 
 namespace db {
 
-// Runs the scripts of one folder (name order). Throws db::Error.
-void applySchemaFolder(Database &db, const QString &folder);
+// Runs the scripts of one folder (name order). Throws db::Error. The
+// statements are told as spelled by the caller (see db::setWriteObserver).
+void applySchemaFolder(Database &db, const QString &folder,
+                       std::source_location where = std::source_location::current());
 // Creates a database file (dialect 3, UTF8) and applies the folders in order.
-void createFromSchema(const QString &file, const QStringList &folders);
+void createFromSchema(const QString &file, const QStringList &folders,
+                      std::source_location where = std::source_location::current());
 
 } // namespace db

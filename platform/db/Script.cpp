@@ -46,7 +46,7 @@ QStringList scriptStatements(const QString &script)
     return statements;
 }
 
-void runScript(Database &db, const QString &script)
+void runScript(Database &db, const QString &script, std::source_location where)
 {
     static const QRegularExpression ddl(
         QStringLiteral("^\\s*(CREATE|ALTER|DROP|RECREATE|COMMENT|GRANT|DECLARE)\\b"),
@@ -56,7 +56,7 @@ void runScript(Database &db, const QString &script)
     t.start();
     for (const QString &s : statements) {
         try {
-            Query q(db, &t, s);
+            Query q(db, &t, s, where);
             q.exec();
         } catch (const Error &e) {
             t.rollback();

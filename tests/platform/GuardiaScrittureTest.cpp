@@ -1,0 +1,180 @@
+// The run-time guard of the tables' owners (tests/support/GuardiaScritture)
+// and the database layer's observer of writes it stands on.
+
+#include "platform/db/Database.h"
+#include "platform/db/QueryPreparate.h"
+#include "tests/support/GuardiaScritture.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+
+#include <gtest/gtest-spi.h>
+
+namespace {
+
+using qt::Scrittura;
+
+struct CasoLettura {
+    const char *sql;
+    std::vector<Scrittura> attese;
+};
+
+TEST(GuardiaScritture, ReadsTheWritesOfAStatementAsTheEngineDoes)
+{
+    const std::vector<CasoLettura> casi = {
+        {"insert into pnota (a) values (1)", {{"INSERT INTO", "PNOTA", {}}}},
+        {"UPDATE \"Pnota\" SET X = 1", {{"UPDATE", "PNOTA", {"X"}}}},
+        {"update\n  FATTURE F set F.REGISTRATO = 1, \"IDPNOTA\" = COALESCE(?, 0) where F.ID = ?",
+         {{"UPDATE", "FATTURE", {"REGISTRATO", "IDPNOTA"}}}},
+        {"/* UPDATE PCONTI SET A = 1 */ DELETE FROM movmag WHERE A = 'UPDATE CLIENTI SET B = 1' -- INSERT INTO X",
+         {{"DELETE FROM", "MOVMAG", {}}}},
+        {"-- INSERT INTO TABX\nMERGE INTO ANAMAG A USING (SELECT 1 FROM RDB$DATABASE) S ON 1 = 1 "
+         "WHEN MATCHED THEN UPDATE SET A.X = 1 WHEN NOT MATCHED THEN INSERT (X) VALUES (1)",
+         {{"MERGE INTO", "ANAMAG", {}}}},
+        {"UPDATE OR INSERT INTO TABX (A) VALUES (1) MATCHING (A)", {{"UPDATE OR INSERT INTO", "TABX", {}}}},
+        {"SELECT * FROM PNOTA WHERE ID = ? FOR UPDATE OF X WITH LOCK", {}},
+        {"SELECT LASTUPDATE, X_DELETE FROM \"INSERT INTO PNOTA\"", {}},
+        {"EXECUTE BLOCK AS BEGIN UPDATE RIGHE SET A = (SELECT MAX(B) FROM X WHERE C = 1), D = 2 WHERE E = 3; "
+         "INSERT INTO LOG (A) VALUES (1); END",
+         {{"UPDATE", "RIGHE", {"A", "D"}}, {"INSERT INTO", "LOG", {}}}},
+    };
+    for (const CasoLettura &c : casi)
+        EXPECT_EQ(qt::scrittureDi(QString::fromUtf8(c.sql)), c.attese) << c.sql;
+}
+
+struct CasoElenco {
+    Scrittura scrittura;
+    const char *file;
+    const char *rifiuto; // a part of the refusal; empty when allowed
+};
+
+TEST(GuardiaScritture, AllowsAWriteOnlyToTheFilesTheListNames)
+{
+    const auto elenco = qt::ElencoProprietari::leggi(QStringLiteral(
+        "# the owners\n"
+        "PNOTA     ledger/A.cpp ledger/B.cpp   # two writers\n"
+        "FATTURE   stock/D.cpp\n"
+        "RIGHE     stock/D.cpp\n"
+        "runtime framework/L.cpp *\n"
+        "runtime stock/D.cpp FATTURE RIGHE\n"
+        "runtime documents/R.cpp RIGHE\n"
+        "mark FATTURE REGISTRATO,IDPNOTA posting/P.cpp\n"));
+    const std::vector<CasoElenco> casi = {
+        {{"INSERT INTO", "PNOTA", {}}, "ledger/B.cpp", ""},
+        {{"INSERT INTO", "PNOTA", {}}, "journal/X.cpp", "not its owner (ledger/A.cpp, ledger/B.cpp)"},
+        {{"UPDATE", "CLIENTI", {"CODICE"}}, "framework/L.cpp", ""},
+        {{"DELETE FROM", "RIGHE", {}}, "documents/R.cpp", ""},
+        {{"DELETE FROM", "FATTURE", {}}, "documents/R.cpp", "not its owner (stock/D.cpp)"},
+        {{"UPDATE", "FATTURE", {"REGISTRATO"}}, "posting/P.cpp", ""},
+        {{"UPDATE", "FATTURE", {"IDPNOTA", "REGISTRATO"}}, "posting/P.cpp", ""},
+        {{"UPDATE", "FATTURE", {"REGISTRATO", "TOTALE"}}, "posting/P.cpp", "may only UPDATE FATTURE setting"},
+        {{"DELETE FROM", "FATTURE", {}}, "posting/P.cpp", "may only UPDATE"},
+        {{"UPDATE", "RIGHE", {"REGISTRATO"}}, "posting/P.cpp", "not its owner"},
+        {{"INSERT INTO", "NESSUNA", {}}, "ledger/A.cpp", "the table has no owner in the list"},
+    };
+    for (const CasoElenco &c : casi) {
+        const QString r = elenco.rifiuto(c.scrittura, QString::fromUtf8(c.file));
+        if (*c.rifiuto)
+            EXPECT_TRUE(r.contains(QString::fromUtf8(c.rifiuto))) << c.file << " " << r.toStdString();
+        else
+            EXPECT_TRUE(r.isEmpty()) << c.file << " " << r.toStdString();
+    }
+}
+
+TEST(GuardiaScritture, NamesTheFileAsTheCheckoutDoesHoweverTheCompilerNamedIt)
+{
+    const QString radice = QDir::cleanPath(QStringLiteral(QUADREL_SOURCE_DIR));
+    const QString build = QDir::cleanPath(QStringLiteral(QUADREL_BIN_DIR "/.."));
+    const QString file = QStringLiteral("stock/ScritturaDocumenti.cpp");
+    EXPECT_EQ(qt::fileDelCheckout(radice + '/' + file), file);
+    EXPECT_EQ(qt::fileDelCheckout(QDir(build).relativeFilePath(radice + '/' + file)), file);
+    EXPECT_EQ(qt::fileDelCheckout(QStringLiteral("/altrove/copia/") + file), file);
+    EXPECT_EQ(qt::fileDelCheckout(QStringLiteral("layers/quadrel_stock/") + file), file);
+    EXPECT_EQ(qt::fileDelCheckout(build + QStringLiteral("/layers/quadrel_stock/") + file), file);
+    EXPECT_EQ(qt::fileDelCheckout(QStringLiteral("/usr/include/c++/12/bits/unique_ptr.h")), QString());
+
+    for (const char *f : {"tests/platform/X.cpp", "schema/demo/10.sql", "siblings/Orvane/A.cpp", "bench/B.cpp",
+                          "host/DemoSetup.cpp", "framework/session/ArchiveUpgrade.cpp", "documents/ArchivioRighe.cpp"})
+        EXPECT_TRUE(qt::fuoriDalControllo(QString::fromUtf8(f))) << f;
+    for (const char *f : {"documents/Fatturazione.cpp", "host/HostWindow.cpp", "framework/session/DatabaseOpen.cpp"})
+        EXPECT_FALSE(qt::fuoriDalControllo(QString::fromUtf8(f))) << f;
+}
+
+TEST(GuardiaScritture, FailsTheTestOnAWriteOutsideTheOwnersOfTheRealList)
+{
+    const QString radice = QStringLiteral(QUADREL_SOURCE_DIR "/");
+    qt::GuardiaScritture &g = qt::GuardiaScritture::istanza();
+    const QString fuori = g.controlla(QStringLiteral("update pnota set DATAREG = ? where ID = ?"),
+                                      radice + "journal/Piantato.cpp", 12);
+    EXPECT_TRUE(fuori.contains("journal/Piantato.cpp:12")) << fuori.toStdString();
+    EXPECT_TRUE(fuori.contains("UPDATE PNOTA: not its owner")) << fuori.toStdString();
+    EXPECT_TRUE(fuori.contains("update pnota set DATAREG")) << fuori.toStdString();
+
+    EXPECT_EQ(g.controlla(QStringLiteral("INSERT INTO PNOTAMOV (ID) VALUES (?)"),
+                          radice + "ledger/TScriviDBRegistrazione.cpp", 1),
+              QString());
+    EXPECT_EQ(g.controlla(QStringLiteral("INSERT INTO PNOTAMOV (ID) VALUES (?)"), radice + "tests/ledger/X.cpp", 1),
+              QString());
+    EXPECT_EQ(g.controlla(QStringLiteral("SELECT * FROM PNOTA"), radice + "journal/Piantato.cpp", 1), QString());
+    EXPECT_TRUE(g.controlla(QStringLiteral("DELETE FROM PNOTA"), QStringLiteral("/usr/include/c++/12/memory"), 1)
+                    .contains("outside the checkout"));
+    // A table of the test's own, not of the schema.
+    EXPECT_EQ(g.controlla(QStringLiteral("INSERT INTO PROVA_TABELLA (CODICE) VALUES (?)"),
+                          radice + "framework/forms/TableSql.cpp", 1),
+              QString());
+    EXPECT_EQ(qt::tabelleCreate(QStringLiteral("CREATE TABLE A (X INTEGER);\n-- CREATE TABLE B (X INTEGER);\n"
+                                               "recreate table \"c\" (Y INTEGER);\n"
+                                               "CREATE GLOBAL TEMPORARY TABLE T_TMP (Z INTEGER);")),
+              (QSet<QString>{"A", "C", "T_TMP"}));
+
+    // Through the observer every test program has: reported once a test.
+    ASSERT_NE(db::writeObserver(), nullptr);
+    EXPECT_NONFATAL_FAILURE(g.osserva(QStringLiteral("DELETE FROM \"PNOTA\" WHERE ID = 1"),
+                                      radice + "journal/Piantato.cpp", 30),
+                            "DELETE FROM PNOTA: not its owner");
+    g.osserva(QStringLiteral("DELETE FROM \"PNOTA\" WHERE ID = 1"), radice + "journal/Piantato.cpp", 30);
+}
+
+// What the database layer tells the observer.
+struct Detto {
+    QString sql;
+    QString file;
+};
+std::vector<Detto> g_detti;
+void registra(const QString &sql, const std::source_location &dove)
+{
+    g_detti.push_back({sql, qt::fileDelCheckout(QString::fromUtf8(dove.file_name()))});
+}
+
+TEST(GuardiaScritture, TheDatabaseLayerTellsEachStatementButAPlainSelectWithWhereItWasSpelled)
+{
+    qt::TempDb t;
+    t.db().execute("CREATE TABLE T1 (ID INTEGER NOT NULL PRIMARY KEY, S VARCHAR(10))");
+    const db::WriteObserver prima = db::writeObserver();
+    db::setWriteObserver(&registra);
+    g_detti.clear();
+    const QString qui = QStringLiteral("tests/platform/GuardiaScrittureTest.cpp");
+    {
+        db::Transaction tr(t.db());
+        db::Query ins(t.db(), &tr, "INSERT INTO T1 (ID) VALUES (1)");
+        ins.exec();
+        t.db().execute("UPDATE T1 SET S = 'a'", &tr);
+        t.db().keptStatement("DELETE FROM T1 WHERE ID = 2", tr).exec();
+        db::QueryPreparate preparate(t.db(), tr);
+        preparate("marca", [] { return QStringLiteral("UPDATE T1 SET S = 'b'"); }).exec();
+        db::Query sel(t.db(), &tr);
+        sel.setSql("SELECT ID FROM T1");
+        sel.open();
+        tr.commit();
+    }
+    db::setWriteObserver(prima);
+    ASSERT_EQ(g_detti.size(), 4u);
+    EXPECT_EQ(g_detti[0].sql, "INSERT INTO T1 (ID) VALUES (1)");
+    EXPECT_EQ(g_detti[1].sql, "UPDATE T1 SET S = 'a'");
+    EXPECT_EQ(g_detti[2].sql, "DELETE FROM T1 WHERE ID = 2");
+    EXPECT_EQ(g_detti[3].sql, "UPDATE T1 SET S = 'b'");
+    for (const Detto &d : g_detti)
+        EXPECT_EQ(d.file, qui) << d.sql.toStdString();
+}
+
+} // namespace
