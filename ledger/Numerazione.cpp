@@ -66,11 +66,9 @@ void RestituisciProtocollo(db::Database &archivio, db::Transaction &tr, const QS
 void Numerazione::ScriviUltimoProtocollo(db::Transaction &tr, const QString &tipo, int numero, qint64 protocollo,
                                          const QString &messaggioAssente)
 {
-    TTabellaSql::eseguiSuUnaRiga(
-        tr,
-        {QStringLiteral("UPDATE REGIVA SET\n  NUMEROULTIMOPROTOCOLLO=?\nWHERE\n  CODICE=?\n  AND\n  NUMERO=?"),
-         {protocollo, tipo, numero}},
-        messaggioAssente);
+    db::Query q(tr.database(), &tr,
+                QStringLiteral("UPDATE REGIVA SET\n  NUMEROULTIMOPROTOCOLLO=?\nWHERE\n  CODICE=?\n  AND\n  NUMERO=?"));
+    TTabellaSql::eseguiSuUnaRiga(q, {protocollo, tipo, numero}, messaggioAssente);
 }
 
 void Numerazione::AlzaUltimoProtocollo(db::Database &archivio, const QString &tipo, int numero, qint64 protocollo,

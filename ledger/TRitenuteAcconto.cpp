@@ -288,9 +288,8 @@ void TRitenuteAcconto::SganciaGiroRitenuta(db::Database &archivio, db::Transacti
 void TRitenuteAcconto::ImpostaGiroRitenuta(qint64 id, const QVariant &codiceInterno, db::Transaction &transazione,
                                            const QString &seMancante)
 {
-    TTabellaSql::eseguiSuUnaRiga(transazione,
-                                 {QStringLiteral("UPDATE FATTRA SET GIRORITENUTA=? WHERE ID=?"), {codiceInterno, id}},
-                                 seMancante);
+    db::Query q(transazione.database(), &transazione, QStringLiteral("UPDATE FATTRA SET GIRORITENUTA=? WHERE ID=?"));
+    TTabellaSql::eseguiSuUnaRiga(q, {codiceInterno, id}, seMancante);
 }
 
 // --- the withholding archive window's rows -------------------------------------------

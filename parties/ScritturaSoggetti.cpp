@@ -143,7 +143,8 @@ void ScritturaSoggetti::EliminaSoggetto(db::Transaction &tr, bool clienti, const
 {
     const QString testo = clienti ? QStringLiteral("DELETE FROM CLIENTI WHERE CODICE=?")
                                   : QStringLiteral("DELETE FROM FORNITO WHERE CODICE=?");
-    TTabellaSql::eseguiSuUnaRiga(tr, {testo, {codice}}, seMancante);
+    db::Query q(tr.database(), &tr, testo);
+    TTabellaSql::eseguiSuUnaRiga(q, {codice}, seMancante);
     // A supplier's withholding data are part of its record: left behind,
     // they would become those of the next supplier given the same code.
     if (!clienti) {

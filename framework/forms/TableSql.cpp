@@ -142,6 +142,12 @@ void TTabellaSql::eseguiSuUnaRiga(db::Transaction &tr, const TComandoSql &c, con
         throw db::Error(seMancante);
 }
 
+void TTabellaSql::eseguiSuUnaRiga(db::Query &q, const QVariantList &parametri, const QString &seMancante)
+{
+    if (esegui(q, parametri) != 1)
+        throw db::Error(seMancante);
+}
+
 qint64 TTabellaSql::conta(db::Database &database, const QString &sql, const QVariantList &parametri)
 {
     db::Transaction tr(database, db::TransactionParams::readCommitted());

@@ -92,6 +92,8 @@ public:
     // Runs a statement that must hit exactly one row: otherwise throws
     // db::Error with `seMancante`.
     static void eseguiSuUnaRiga(db::Transaction &tr, const TComandoSql &c, const QString &seMancante);
+    // The same for a statement an owner prepared itself.
+    static void eseguiSuUnaRiga(db::Query &q, const QVariantList &parametri, const QString &seMancante);
     // SELECT COUNT(*) with its parameters, in a short read transaction.
     static qint64 conta(db::Database &database, const QString &sql, const QVariantList &parametri);
     // The failure of a write on a row that is gone.
