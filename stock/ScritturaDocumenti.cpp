@@ -1,5 +1,7 @@
 #include "stock/ScritturaDocumenti.h"
 
+#include "stock/NomiAmmessi.h"
+
 #include <QSet>
 #include <QStringList>
 
@@ -7,24 +9,6 @@
 
 namespace stock {
 
-namespace {
-
-// The table is one of those the mark belongs to, never a caller's text.
-const QString &tabellaDi(const QString &tabella, std::initializer_list<const char *> ammesse)
-{
-    for (const char *t : ammesse)
-        if (tabella == QLatin1String(t))
-            return tabella;
-    throw db::Error(QStringLiteral("tabella dei documenti non prevista: %1").arg(tabella));
-}
-
-qint64 esegui(db::Query &q)
-{
-    q.exec();
-    return q.rowsAffected();
-}
-
-} // namespace
 
 db::Query &ScritturaDocumenti::preparata(const QString &sql)
 {
@@ -38,36 +22,36 @@ qint64 ScritturaDocumenti::SegnaNotaFatturata(const QString &tabella, qint64 not
     db::Query &q = preparata(
         QStringLiteral("UPDATE %1 SET\nFATTURATO=1,\nDATAFATTURA=?,\nNUMEROFATTURA=?,\nIDFATTURA=?\n"
                        "WHERE ID=? AND COALESCE(FATTURATO,0)=0")
-            .arg(tabellaDi(tabella, {"DDT", "DDTCAR"})));
+            .arg(NomeAmmesso(tabella, {"DDT", "DDTCAR"})));
     q.bind(0, data);
     q.bind(1, numero);
     q.bind(2, fattura);
     q.bind(3, nota);
-    return esegui(q);
+    return RigheScritte(q);
 }
 
 qint64 ScritturaDocumenti::TogliNotaFatturata(const QString &tabella, qint64 nota)
 {
     db::Query &q = preparata(
-        QStringLiteral("UPDATE %1 SET FATTURATO=0 WHERE ID=?").arg(tabellaDi(tabella, {"DDT", "DDTCAR"})));
+        QStringLiteral("UPDATE %1 SET FATTURATO=0 WHERE ID=?").arg(NomeAmmesso(tabella, {"DDT", "DDTCAR"})));
     q.bind(0, nota);
-    return esegui(q);
+    return RigheScritte(q);
 }
 
 qint64 ScritturaDocumenti::SegnaOrdineEvaso(const QString &tabella, qint64 ordine)
 {
     db::Query &q = preparata(
-        QStringLiteral("UPDATE %1 SET FATTURATO='1' WHERE ID=?").arg(tabellaDi(tabella, {"ORDC", "ORDF"})));
+        QStringLiteral("UPDATE %1 SET FATTURATO='1' WHERE ID=?").arg(NomeAmmesso(tabella, {"ORDC", "ORDF"})));
     q.bind(0, ordine);
-    return esegui(q);
+    return RigheScritte(q);
 }
 
 qint64 ScritturaDocumenti::TogliOrdineEvaso(const QString &tabella, qint64 ordine)
 {
     db::Query &q = preparata(
-        QStringLiteral("UPDATE %1 SET FATTURATO=0 WHERE ID=?").arg(tabellaDi(tabella, {"ORDC", "ORDF"})));
+        QStringLiteral("UPDATE %1 SET FATTURATO=0 WHERE ID=?").arg(NomeAmmesso(tabella, {"ORDC", "ORDF"})));
     q.bind(0, ordine);
-    return esegui(q);
+    return RigheScritte(q);
 }
 
 namespace {
@@ -78,30 +62,30 @@ const std::initializer_list<const char *> kScaricati{"DDT", "DDTCAR", "FATTURE",
 qint64 ScritturaDocumenti::SegnaScaricato(const QString &tabella, qint64 id, int magazzino)
 {
     db::Query &q = preparata(
-        QStringLiteral("UPDATE %1 SET SCARICATO=? WHERE ID=?").arg(tabellaDi(tabella, kScaricati)));
+        QStringLiteral("UPDATE %1 SET SCARICATO=? WHERE ID=?").arg(NomeAmmesso(tabella, kScaricati)));
     q.bind(0, magazzino);
     q.bind(1, id);
-    return esegui(q);
+    return RigheScritte(q);
 }
 
 qint64 ScritturaDocumenti::TogliScaricato(const QString &tabella, qint64 id)
 {
     db::Query &q = preparata(
-        QStringLiteral("UPDATE %1 SET SCARICATO=0 WHERE ID=?").arg(tabellaDi(tabella, kScaricati)));
+        QStringLiteral("UPDATE %1 SET SCARICATO=0 WHERE ID=?").arg(NomeAmmesso(tabella, kScaricati)));
     q.bind(0, id);
-    return esegui(q);
+    return RigheScritte(q);
 }
 
 qint64 ScritturaDocumenti::SegnaDataMerce(const QString &tabella, qint64 id)
 {
     const QString colonna =
-        tabellaDi(tabella, {"DDT", "DDTCAR", "FATTURE", "FATTURECAR", "CORRISP"}).contains(QLatin1String("CAR"))
+        NomeAmmesso(tabella, {"DDT", "DDTCAR", "FATTURE", "FATTURECAR", "CORRISP"}).contains(QLatin1String("CAR"))
             ? QStringLiteral("DATAARRIVOMERCE")
             : QStringLiteral("DATAPARTENZAMERCE");
     db::Query &q =
         preparata(QStringLiteral("UPDATE %1 SET %2=CURRENT_DATE WHERE ID=? AND %2 IS NULL").arg(tabella, colonna));
     q.bind(0, id);
-    return esegui(q);
+    return RigheScritte(q);
 }
 
 namespace {
@@ -121,20 +105,20 @@ qint64 ScritturaDocumenti::CopiaDaOrdine(const QString &tabella, qint64 id, cons
         throw db::Error(QStringLiteral("colonne e valori della copia dall'ordine non corrispondono"));
     QString set = QStringLiteral("ID=ID");
     for (const QString &c : colonne)
-        set += QLatin1Char(',') + tabellaDi(c, kColonneDaOrdine) + QStringLiteral("=?");
-    m_ultimoTesto = QStringLiteral("UPDATE %1 SET %2 WHERE ID=?").arg(tabellaDi(tabella, kTestateDaOrdine), set);
+        set += QLatin1Char(',') + NomeAmmesso(c, kColonneDaOrdine) + QStringLiteral("=?");
+    m_ultimoTesto = QStringLiteral("UPDATE %1 SET %2 WHERE ID=?").arg(NomeAmmesso(tabella, kTestateDaOrdine), set);
     // The columns vary from a call to the next: prepared for this one only.
     db::Query q(m_db, &m_tr, m_ultimoTesto);
     int i = 0;
     for (const QVariant &v : valori)
         q.bind(i++, v);
     q.bind(i, id);
-    return esegui(q);
+    return RigheScritte(q);
 }
 
 qint64 ScritturaDocumenti::ImpostaParte(const QString &tabella, qint64 id, const QVariantList &parte)
 {
-    const QString &t = tabellaDi(tabella, kTestateDaOrdine);
+    const QString &t = NomeAmmesso(tabella, kTestateDaOrdine);
     if (parte.size() != 7)
         throw db::Error(QStringLiteral("dati della parte incompleti"));
     db::Query &q = preparata(QStringLiteral("UPDATE %1 SET %2=?, RAGSOCDEST=?, INDIRIZZODEST=?, CAPDEST=?, CITTADEST=?, "
@@ -145,7 +129,7 @@ qint64 ScritturaDocumenti::ImpostaParte(const QString &tabella, qint64 id, const
     for (const QVariant &v : parte)
         q.bind(i++, v);
     q.bind(i, id);
-    return esegui(q);
+    return RigheScritte(q);
 }
 
 // --- the invoices' headers --------------------------------------------------------------
@@ -179,7 +163,7 @@ void ScritturaDocumenti::ScriviTestata(const QString &tabella, const QString &id
                                        const QVariantList &valori, const QStringList &ritorno,
                                        QVariantList *ritornati)
 {
-    const QString &t = tabellaDi(tabella, kFatture);
+    const QString &t = NomeAmmesso(tabella, kFatture);
     if (colonne.size() != valori.size())
         throw db::Error(QStringLiteral("Colonne e valori della testata non corrispondono"));
     QStringList nomi{QStringLiteral("ID"),        QStringLiteral("LINEA"),     QStringLiteral("DATADOCUMENTO"),
@@ -231,13 +215,13 @@ void ScritturaDocumenti::ScriviTestata(const QString &tabella, const QString &id
 
 QString ScritturaDocumenti::TestoTestata(const QString &tabella, const QStringList &colonne)
 {
-    return QStringLiteral("INSERT INTO %1 (%2)").arg(tabellaDi(tabella, kFatture), colonne.join(QStringLiteral(",\n")));
+    return QStringLiteral("INSERT INTO %1 (%2)").arg(NomeAmmesso(tabella, kFatture), colonne.join(QStringLiteral(",\n")));
 }
 
 qint64 ScritturaDocumenti::ScriviTotali(const QString &tabella, const QVariant &id, const QStringList &assegnazioni,
                                         const QVariantList &valori)
 {
-    const QString &t = tabellaDi(tabella, kFatture);
+    const QString &t = NomeAmmesso(tabella, kFatture);
     const QString testo =
         QStringLiteral("UPDATE %1 SET\n%2\nWHERE\n  ID=?").arg(t, assegnazioni.join(QStringLiteral(",\n")));
     m_ultimoTesto = testo;
@@ -254,13 +238,13 @@ qint64 ScritturaDocumenti::ScriviTotali(const QString &tabella, const QVariant &
     for (const QVariant &v : valori)
         q.bind(i++, v);
     q.bind(i, id);
-    return esegui(q);
+    return RigheScritte(q);
 }
 
 bool ScritturaDocumenti::EliminaTestataVuota(const QString &tabella, qint64 id, const QString &parte,
                                              QVariant &numero)
 {
-    const bool acquisti = tabellaDi(tabella, kFatture) == QLatin1String("FATTURECAR");
+    const bool acquisti = NomeAmmesso(tabella, kFatture) == QLatin1String("FATTURECAR");
     m_ultimoTesto =
         QStringLiteral("DELETE FROM %1 F WHERE F.ID=? AND COALESCE(F.%2,'')=? AND NOT EXISTS "
                        "(SELECT 1 FROM %3 R WHERE R.CODICEFATTURA=F.ID) RETURNING F.NDOCUMENTO")

@@ -1,5 +1,7 @@
 #include "stock/ScritturaRigheDocumenti.h"
 
+#include "stock/NomiAmmessi.h"
+
 #include "stock/TDataModuleVusk.h"
 
 #include <QChar>
@@ -12,16 +14,6 @@
 namespace stock {
 
 namespace {
-
-// The table (or column) is one of those the call belongs to, never a
-// caller's text.
-const QString &ammessa(const QString &nome, std::initializer_list<const char *> ammesse)
-{
-    for (const char *t : ammesse)
-        if (nome == QLatin1String(t))
-            return nome;
-    throw db::Error(QStringLiteral("tabella dei documenti non prevista: %1").arg(nome));
-}
 
 const std::initializer_list<const char *> kRighe{"RIGHEDDT", "RIGHEDDTCAR", "RCORRISP", "RIGHE", "RIGHEFATTURECAR"};
 const std::initializer_list<const char *> kRigheCarico{"RIGHEDDT", "RIGHEDDTCAR", "RIGHE", "RIGHEFATTURECAR"};
@@ -36,12 +28,6 @@ const std::initializer_list<const char *> kColonneRiga{
     "UBICAZIONE",      "DATASCADENZA",    "RIFMOVORD",      "CODICECARTONE",          "SERIALECARTONE",
     "SERIALECARTONEASSEGNATO"};
 
-qint64 esegui(db::Query &q)
-{
-    q.exec();
-    return q.rowsAffected();
-}
-
 bool righeFattura(const QString &righe)
 {
     return righe == QLatin1String("RIGHE") || righe == QLatin1String("RIGHEFATTURECAR");
@@ -50,14 +36,14 @@ bool righeFattura(const QString &righe)
 // The document's key on its rows' table, which must be one of `ammesse`.
 QString chiaveRighe(const QString &righe, std::initializer_list<const char *> ammesse = kRighe)
 {
-    return righeFattura(ammessa(righe, ammesse)) ? QStringLiteral("CODICEFATTURA")
+    return righeFattura(NomeAmmesso(righe, ammesse)) ? QStringLiteral("CODICEFATTURA")
                                                   : QStringLiteral("CODICEDOCUMENTO");
 }
 
 // The note's key on an invoice's rows taken over from it.
 QString rifNota(const QString &righe)
 {
-    return ammessa(righe, kRigheFattura) == QLatin1String("RIGHE") ? QStringLiteral("RIFDDT")
+    return NomeAmmesso(righe, kRigheFattura) == QLatin1String("RIGHE") ? QStringLiteral("RIFDDT")
                                                                     : QStringLiteral("RIFDDTCAR");
 }
 
@@ -102,15 +88,15 @@ qint64 ScritturaRigheDocumenti::InserisciRiga(const QString &righe, const QStrin
         throw db::Error(QStringLiteral("colonne e valori della riga non corrispondono"));
     const QString elenco = colonne.join(QLatin1Char(','));
     db::Query &q = tenuta(m_inserimento, righe, 0, elenco, [&] {
-        ammessa(righe, kRigheCarico);
+        NomeAmmesso(righe, kRigheCarico);
         for (const QString &c : colonne)
-            ammessa(c, kColonneRiga);
+            NomeAmmesso(c, kColonneRiga);
         return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
             .arg(righe, elenco, QStringList(colonne.size(), QStringLiteral("?")).join(QLatin1Char(',')));
     });
     for (int i = 0; i < valori.size(); ++i)
         q.bind(i, valori[i]);
-    return esegui(q);
+    return RigheScritte(q);
 }
 
 qint64 ScritturaRigheDocumenti::InserisciTesto(const QString &righe, qint64 documento, qint64 nriga,
@@ -121,7 +107,7 @@ qint64 ScritturaRigheDocumenti::InserisciTesto(const QString &righe, qint64 docu
     q.bind(0, documento);
     q.bind(1, nriga);
     q.bind(2, descrizione);
-    return esegui(q);
+    return RigheScritte(q);
 }
 
 qint64 ScritturaRigheDocumenti::InserisciTesto(const QString &righe, qint64 documento, qint64 nriga,
@@ -133,7 +119,7 @@ qint64 ScritturaRigheDocumenti::InserisciTesto(const QString &righe, qint64 docu
     q.bind(1, nriga);
     q.bind(2, descrizione);
     q.bind(3, note);
-    return esegui(q);
+    return RigheScritte(q);
 }
 
 // --- the billing's copy ---------------------------------------------------------------
@@ -145,7 +131,7 @@ db::Query &ScritturaRigheDocumenti::CopiaRigheNota(const CopiaNota &c, qint64 fa
                                      "UDM", "QUANTITAINCIFRE", "PREZZOUNITARIO", "SCONTO", "SCONTO2", "SCONTO3",
                                      "IMPORTO", "CODIVA", "NOTE", "PERCPROVVIGIONE", "AGENTE", "RIFMOVMAG",
                                      "NUMERATA"};
-    ammessa(c.righeNota, {"RIGHEDDT", "RIGHEDDTCAR"});
+    NomeAmmesso(c.righeNota, {"RIGHEDDT", "RIGHEDDTCAR"});
     const QString colonnaRif = rifNota(c.righe);
     if (c.righeNota == QLatin1String("RIGHEDDT") && c.righe != QLatin1String("RIGHE"))
         throw db::Error(QStringLiteral("tabella dei documenti non prevista: %1").arg(c.righe));
@@ -246,11 +232,11 @@ qint64 ScritturaRigheDocumenti::ScriviNotaRiga(const QString &righe, qint64 fatt
                                                const QString &nota)
 {
     db::Query &q = preparata(QStringLiteral("UPDATE %1 SET NOTE=? WHERE CODICEFATTURA=? AND NRIGA=?")
-                                 .arg(ammessa(righe, kRigheFattura)));
+                                 .arg(NomeAmmesso(righe, kRigheFattura)));
     q.bind(0, nota);
     q.bind(1, fattura);
     q.bind(2, nriga);
-    return esegui(q);
+    return RigheScritte(q);
 }
 
 qint64 ScritturaRigheDocumenti::ScriviCodiceFornitore(qint64 documento, const QVariant &movimentoOrdine,
@@ -261,7 +247,7 @@ qint64 ScritturaRigheDocumenti::ScriviCodiceFornitore(qint64 documento, const QV
     q.bind(0, codice);
     q.bind(1, movimentoOrdine);
     q.bind(2, documento);
-    return esegui(q);
+    return RigheScritte(q);
 }
 
 // --- numbers and deletes --------------------------------------------------------------
@@ -300,16 +286,16 @@ qint64 ScritturaRigheDocumenti::EliminaRigheOrdine(const QString &righe, qint64 
                         .arg(righe, chiaveRighe(righe, kRigheCarico));
     db::Query d(m_db, &m_tr, m_ultimoTesto);
     d.bind(0, documento);
-    return esegui(d);
+    return RigheScritte(d);
 }
 
 qint64 ScritturaRigheDocumenti::EliminaRigheMovimentate(const QString &righe, qint64 fattura)
 {
     m_ultimoTesto = QStringLiteral("DELETE FROM %1 R WHERE R.RIFMOVMAG IS NOT NULL AND R.CODICEFATTURA=?")
-                        .arg(ammessa(righe, kRigheFattura));
+                        .arg(NomeAmmesso(righe, kRigheFattura));
     db::Query d(m_db, &m_tr, m_ultimoTesto);
     d.bind(0, fattura);
-    return esegui(d);
+    return RigheScritte(d);
 }
 
 // --- the rows' stock links ------------------------------------------------------------
@@ -326,7 +312,7 @@ qint64 ScritturaRigheDocumenti::SegnaMovimentoRiga(const QString &righe, qint64 
     q.bind(0, movimento);
     q.bind(1, documento);
     q.bind(2, nriga);
-    return esegui(q);
+    return RigheScritte(q);
 }
 
 qint64 ScritturaRigheDocumenti::SegnaMovimentoRigheNota(const QString &righe, qint64 nota, const QString &codice,
@@ -339,7 +325,7 @@ qint64 ScritturaRigheDocumenti::SegnaMovimentoRigheNota(const QString &righe, qi
     q.bind(1, nota);
     q.bind(2, codice);
     q.bind(3, estensione);
-    return esegui(q);
+    return RigheScritte(q);
 }
 
 qint64 ScritturaRigheDocumenti::SegnaMovimentoRigaNota(const QString &righe, qint64 nota, const QVariant &nriga,
@@ -350,7 +336,7 @@ qint64 ScritturaRigheDocumenti::SegnaMovimentoRigaNota(const QString &righe, qin
     q.bind(0, movimento);
     q.bind(1, nota);
     q.bind(2, nriga);
-    return esegui(q);
+    return RigheScritte(q);
 }
 
 qint64 ScritturaRigheDocumenti::TogliMovimentiRighe(const QString &righe, qint64 documento)
@@ -360,7 +346,7 @@ qint64 ScritturaRigheDocumenti::TogliMovimentiRighe(const QString &righe, qint64
         QStringLiteral("UPDATE %1 SET RIFMOVMAG=NULL WHERE %2=?%3")
             .arg(righe, chiave, righeFattura(righe) ? QStringLiteral(" AND COALESCE(DADDT,0)=0") : QString()));
     q.bind(0, documento);
-    return esegui(q);
+    return RigheScritte(q);
 }
 
 qint64 ScritturaRigheDocumenti::TogliMovimentiPersi(const QString &righe, qint64 documento)
@@ -371,7 +357,7 @@ qint64 ScritturaRigheDocumenti::TogliMovimentiPersi(const QString &righe, qint64
                        "EXISTS (SELECT 1 FROM MOVMAG M WHERE M.ID=R.RIFMOVMAG)")
             .arg(righe, chiave));
     q.bind(0, documento);
-    return esegui(q);
+    return RigheScritte(q);
 }
 
 qint64 ScritturaRigheDocumenti::TogliMovimentoRigheNota(const QString &righe, qint64 nota, qint64 movimento)
@@ -380,7 +366,7 @@ qint64 ScritturaRigheDocumenti::TogliMovimentoRigheNota(const QString &righe, qi
         QStringLiteral("UPDATE %1 SET RIFMOVMAG=NULL WHERE %2=? AND RIFMOVMAG=?").arg(righe, rifNota(righe)));
     q.bind(0, nota);
     q.bind(1, movimento);
-    return esegui(q);
+    return RigheScritte(q);
 }
 
 } // namespace stock

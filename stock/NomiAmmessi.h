@@ -1,0 +1,31 @@
+#pragma once
+// What the documents' writers share: a table or column name taken only from
+// the writer's own list (never a caller's text put into a statement), and
+// the rows a statement hit.
+
+#include "platform/db/Database.h"
+
+#include <QString>
+
+#include <initializer_list>
+
+namespace stock {
+
+// `nome` when it is one of `ammessi`; otherwise db::Error before anything
+// is written.
+inline const QString &NomeAmmesso(const QString &nome, std::initializer_list<const char *> ammessi)
+{
+    for (const char *t : ammessi)
+        if (nome == QLatin1String(t))
+            return nome;
+    throw db::Error(QStringLiteral("tabella dei documenti non prevista: %1").arg(nome));
+}
+
+// Runs `q` and answers the rows it hit.
+inline qint64 RigheScritte(db::Query &q)
+{
+    q.exec();
+    return q.rowsAffected();
+}
+
+} // namespace stock
