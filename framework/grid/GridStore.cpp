@@ -431,20 +431,14 @@ bool saveSearchState(db::Database &database, const QString &table, const GridKey
 
 void sortByRowNumber(db::Database &database, db::Transaction &tr, const GridKey &key)
 {
-    db::Query azzera(database, &tr,
-                     QStringLiteral("UPDATE STOASP1 SET\nORDINAMENTO=NULL\nWHERE\n  CODICEPROGETTO=:P\n  AND\n"
-                                    "  CODICESITUAZIONE=:S\n  AND\n  CODICEUTENTE=:U"));
-    azzera.bind(QStringLiteral("P"), key.project);
-    azzera.bind(QStringLiteral("S"), key.situation);
-    azzera.bind(QStringLiteral("U"), key.user);
-    azzera.exec();
-    db::Query riga(database, &tr,
-                   QStringLiteral("UPDATE STOASP1 SET\nORDINAMENTO=10\nWHERE\n  CODICEPROGETTO=:P\n  AND\n"
-                                  "  CODICESITUAZIONE=:S\n  AND\n  CODICEUTENTE=:U\n  AND\n  NOMECAMPO='NRIGA'"));
-    riga.bind(QStringLiteral("P"), key.project);
-    riga.bind(QStringLiteral("S"), key.situation);
-    riga.bind(QStringLiteral("U"), key.user);
-    riga.exec();
+    // The row number sorts first, every other column of the layout not at all.
+    db::Query q(database, &tr,
+                QStringLiteral("UPDATE STOASP1 SET\nORDINAMENTO=IIF(NOMECAMPO='NRIGA',10,NULL)\nWHERE\n"
+                               "  CODICEPROGETTO=:P\n  AND\n  CODICESITUAZIONE=:S\n  AND\n  CODICEUTENTE=:U"));
+    q.bind(QStringLiteral("P"), key.project);
+    q.bind(QStringLiteral("S"), key.situation);
+    q.bind(QStringLiteral("U"), key.user);
+    q.exec();
 }
 
 void storeWindowPosition(db::Database &database, db::Transaction &tr, const GridKey &key, bool stored, int x, int y,
