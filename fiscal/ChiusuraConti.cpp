@@ -3,6 +3,7 @@
 #include "fiscal/ComuneChiusura.h"
 #include "fiscal/StoricoChiusure.h"
 #include "framework/session/TTabXForm.h"
+#include "ledger/NaturaConto.h"
 #include "ledger/TRicalcolaPConti.h"
 #include "ledger/ScritturaRegistrazioni.h"
 #include "ledger/TDataModuleQuadrel.h"
@@ -365,8 +366,9 @@ void ChiusuraConti::Esegui(const Richiesta &richiesta, const std::function<void(
         std::vector<SaldoConto> economici, patrimoniali;
         step(3, "Giro conti economici a profitti e perdite");
         try {
-            economici = leggiConti(a, scrittura.transazione(), "EC", "ER", rq.imp.profittiPerdite, barra);
-            patrimoniali = leggiConti(a, scrittura.transazione(), "PA", "PP", rq.imp.bilancioChiusura, nullptr);
+            economici = leggiConti(a, scrittura.transazione(), ledger::natura::EconomicoCosto, ledger::natura::EconomicoRicavo, rq.imp.profittiPerdite, barra);
+            patrimoniali = leggiConti(a, scrittura.transazione(), ledger::natura::PatrimonialeAttivo,
+                                       ledger::natura::PatrimonialePassivo, rq.imp.bilancioChiusura, nullptr);
         } catch (const db::Error &e) {
             throw ErroreChiusura("Calcolo fallito:" + CR + CR + e.message(), false);
         }
