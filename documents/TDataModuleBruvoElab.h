@@ -374,11 +374,14 @@ public:
     // The caller groups the notes: it builds the header from the first note
     // of a group, then transfers every note of the group (the first too).
     //
-    // Header builders: the numbered header and its completion from the note
-    // (party, agent, bank, payment, currency, the exemption text of a
-    // delivery note that asks for it) are written and committed together,
-    // in a transaction of their own that holds the series' turn: a failure
-    // leaves no header and no number taken. The new key, 0 on failure
+    // Header builders: the header and its completion from the note (party,
+    // agent, bank, payment, currency, the exemption text of a delivery note
+    // that asks for it) are written and committed together, in a
+    // transaction of their own (a purchase invoice's holding the series'
+    // turn): a failure leaves no header and no number taken. A sales
+    // invoice's or credit note's header is made without a number: the
+    // transfer that gives it its first rows numbers it, so that a header no
+    // note goes into leaves no hole in its series. The new key, 0 on failure
     // (shown). Dates "dd/MM/yyyy"; a date or key that is no such text throws
     // std::invalid_argument.
     int GeneraTestataFTDaDDTI(const QString &idDdt, const QString &data, const QString &tipo);
@@ -392,7 +395,10 @@ public:
     // included), the totals and the note's invoiced mark, all in a
     // transaction of their own committed once; a failure leaves invoice and
     // note as they were, but for a header still without rows, which goes
-    // (its number given back) rather than stay numbered and empty. A note
+    // rather than stay empty (a sales header numbered below its series'
+    // last stays, its number not left a hole). Into a sales header without
+    // a number, the transfer numbers it under the series' turn in its own
+    // unit, waiting for the turn as the numbering does. A note
     // billed to another party than the invoice's is refused with nothing
     // written: an invoice has one buyer. The invoice key, 0 on failure
     // (shown). Selection:
