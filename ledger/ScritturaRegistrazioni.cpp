@@ -1,6 +1,7 @@
 #include "ledger/ScritturaRegistrazioni.h"
 
 #include "ledger/AssegnazioneProtocollo.h"
+#include "ledger/RifiutiLeggibili.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "ledger/TQuadratura.h"
 #include "ledger/TScriviDBRegistrazione.h"
@@ -61,18 +62,11 @@ QString CorrezioneRichiesta(const db::Error &e)
     if (dynamic_cast<const ErroreSquadratura *>(&e))
         return e.message() + QStringLiteral("\rControllare gli importi del documento (totale, imponibile e imposta) e "
                                             "memorizzare di nuovo.");
-    // A text longer than its column: ours says which column and how long,
-    // the engine's (arithmetic exception, string right truncation) does not.
-    constexpr long troncamento = 335544914; // isc_string_truncation
-    if (e.hasCode(troncamento)) {
-        // The writer puts its own words before the layer's text.
-        const QString m = e.message();
-        const qsizetype i = m.indexOf(QLatin1String("Valore troppo lungo"));
-        const QString testo = i >= 0 ? m.mid(i).section(QLatin1Char('\r'), 0, 0).section(QLatin1Char('\n'), 0, 0)
-                                     : QStringLiteral("Un testo supera la lunghezza ammessa dall'archivio");
-        return testo + QStringLiteral("\rAccorciare il testo e memorizzare di nuovo: la registrazione non è stata "
+    // A text longer than its column: which field, in the user's words, and
+    // its limit.
+    if (const QString lungo = TestoTroppoLungo(e); !lungo.isEmpty())
+        return lungo + QStringLiteral("\rAccorciarlo e memorizzare di nuovo: la registrazione non è stata "
                                       "memorizzata.");
-    }
     return QString();
 }
 

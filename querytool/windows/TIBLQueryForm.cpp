@@ -732,7 +732,7 @@ void TIBLQueryForm::ConteggioSomma(bool somma)
     const int riga = rigaCorrente();
     if (riga < 0 || riga >= int(TabIntTmp.size()) || rigaProtetta(TabIntTmp[size_t(riga)].Mostra))
         return;
-    TQRaggruppamentiForm f(this);
+    TQRaggruppamentiForm f(this, somma);
     f.EditCampo->setText(TabIntTmp[size_t(riga)].Nome);
     f.EditNomeColonna->setText(somma ? QStringLiteral("VALORE") : QStringLiteral("TOT"));
     if (ui::execModal(&f) != QDialog::Accepted)

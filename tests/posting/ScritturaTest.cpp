@@ -151,6 +151,39 @@ TEST_F(ScritturaTest, SenzaProtocolloInComuneIlMarchioDellaFatturaFerma)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA").toInt(), dopo);
 }
 
+// An instalment another user holds while the bills are posted: the user
+// reads which one and to try again, never the engine's words; nothing is
+// kept, and once the other user is done the same posting goes through.
+TEST_F(ScritturaTest, UnaRataInUsoDaUnAltroUtenteSiRiprova)
+{
+    Fattura f;
+    f.rate = {{QDate(2026, 12, 31), "610"}, {QDate(2027, 1, 31), "610"}};
+    const int id = fattura(f);
+    const int seconda = m_scad;
+    Preparato p = analizza(*dm, id);
+    ASSERT_TRUE(p.errori.isEmpty()) << p.errori.join(";").toStdString();
+    auto m = motore();
+    m->AttesaSecondi = 1;
+    ASSERT_TRUE(m->ScriviRegistrazioneDocumento(p.documento, QString::number(id), p.lettura));
+    const int prima = scalar("SELECT COUNT(*) FROM PNOTA").toInt();
+    db::Transaction tr(altro().Archivio(), db::TransactionParams::readCommitted());
+    tr.start();
+    db::Query u(altro().Archivio(), &tr, "UPDATE SCADCLI SET NUMERORATA=NUMERORATA WHERE CODICEINTERNO=?");
+    u.bind(0, seconda);
+    u.exec();
+    try {
+        m->ScriviRegistrazioneEffetti(p.effetti, p.scadenze, false, p.lettura);
+        ADD_FAILURE() << "posted over a held instalment";
+    } catch (const db::Error &e) {
+        EXPECT_EQ(e.message(), "Errore durante l'aggiornamento della scadenza da contabilizzare\rLa 2° rata è in uso "
+                               "da un altro utente: non è stato memorizzato nulla. Riprovare tra qualche istante.");
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA").toInt(), prima);
+    tr.rollback();
+    EXPECT_TRUE(m->ScriviRegistrazioneEffetti(p.effetti, p.scadenze, false, p.lettura));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA").toInt(), prima + 1);
+}
+
 TEST_F(ScritturaTest, UnaRataGiaContabilizzataTieneLaSuaRegistrazione)
 {
     // The instalment carries the mark of an entry it never writes, on purpose.

@@ -274,8 +274,8 @@ TEST_F(GiroTest, TheWriterRefusesATransferThatDoesNotBalance)
     } catch (const withholding::ErroreGiro &e) {
         errore = e.testo();
     }
-    EXPECT_EQ(errore, "Errore interno durante il salvataggio della registrazione:\r\nLa registrazione del documento "
-                      "n° 18/2026 del 01/10/2026 presenta una squadratura di 246,90: non è stata memorizzata");
+    EXPECT_EQ(errore, "La registrazione del documento n° 18/2026 del 01/10/2026 presenta una squadratura di 246,90: "
+                      "non è stata memorizzata");
     EXPECT_EQ(conta("PNOTA"), prima);
     EXPECT_EQ(testo("SELECT GIRORITENUTA FROM FATTRA WHERE ID=1"), "<NULL>");
 }
@@ -367,21 +367,43 @@ TEST_F(GiroTest, ARowTransferredMeanwhileKeepsNothingOfTheSecondTransfer)
     giro.ID = 1;
     giro.SettaDataRegistrazione(QDate(2026, 11, 16));
     giro.PreparaRegistrazione();
-    // Another user transfers the row between the check and the posting.
-    ASSERT_TRUE(sqlAltro("UPDATE FATTRA SET GIRORITENUTA=4242 WHERE ID=1"));
+    // Another user transfers the row between the check and the posting: the
+    // refusal names the entry that did it, and is no internal error.
+    ledger::TDataModuleQuadrel *d2 = &altro();
+    withholding::TGiroRitenutaComponent giro2(d2);
+    giro2.ID = 1;
+    giro2.SettaDataRegistrazione(QDate(2026, 11, 17));
+    giro2.PreparaRegistrazione();
+    giro2.EseguiGiro();
+    const int righeAltro = conta("PNOTAMOV") - righe;
     QString errore;
     try {
         giro.EseguiGiro();
     } catch (const withholding::ErroreGiro &e) {
         errore = e.testo();
     }
-    EXPECT_TRUE(errore.startsWith("Errore interno durante il salvataggio delle modifiche nella ritenuta d'acconto:\r\n"))
-        << errore.toStdString();
-    EXPECT_TRUE(errore.contains("già stata girata")) << errore.toStdString();
-    EXPECT_EQ(conta("PNOTA"), prima);
-    EXPECT_EQ(conta("PNOTAMOV"), righe);
-    EXPECT_EQ(testo("SELECT GIRORITENUTA FROM FATTRA WHERE ID=1"), "4242");
+    EXPECT_EQ(errore, QString("La ritenuta ID 1 è già stata girata con la registrazione n° %1 del 17/11/2026: nessuna "
+                              "registrazione è stata memorizzata")
+                          .arg(giro2.Registrazione().PNota.NRegistrazione));
+    EXPECT_EQ(conta("PNOTA"), prima + 1);
+    EXPECT_EQ(conta("PNOTAMOV"), righe + righeAltro);
+    EXPECT_EQ(scalar("SELECT GIRORITENUTA FROM FATTRA WHERE ID=1").toLongLong(),
+              qint64(giro2.Registrazione().PNota.CodiceInterno));
     EXPECT_EQ(giro.Registrazione().PNota.CodiceInterno, 0);
+    // A row deleted meanwhile is told as such.
+    sql("INSERT INTO FATTRA (ID, DATAFATTURA, NUMEROFATTURA, FORNITORE, RATA, IMPORTORITENUTA) VALUES (3, "
+        "'2026-11-03', 'R-3', 'F002', 1, 40)");
+    giro.ID = 3;
+    giro.PreparaRegistrazione();
+    ASSERT_TRUE(sqlAltro("DELETE FROM FATTRA WHERE ID=3"));
+    try {
+        giro.EseguiGiro();
+        ADD_FAILURE() << "a deleted row transferred";
+    } catch (const withholding::ErroreGiro &e) {
+        EXPECT_EQ(e.testo(), "La ritenuta ID 3 è stata eliminata da un altro utente: nessuna registrazione è stata "
+                             "memorizzata");
+    }
+    EXPECT_EQ(conta("PNOTA"), prima + 1);
 
     // The same component goes on with another row, numbered from 1.
     riga(2, "R-2", "2026-11-16");
@@ -389,7 +411,7 @@ TEST_F(GiroTest, ARowTransferredMeanwhileKeepsNothingOfTheSecondTransfer)
     giro.PreparaRegistrazione();
     giro.EseguiGiro();
     EXPECT_EQ(giro.Registrazione().PNota.NRegistrazione, 1);
-    EXPECT_EQ(conta("PNOTA"), prima + 1);
+    EXPECT_EQ(conta("PNOTA"), prima + 2);
 }
 
 // --- the archive window's commands -------------------------------------------
