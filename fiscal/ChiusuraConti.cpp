@@ -350,6 +350,7 @@ void ChiusuraConti::Esegui(const Richiesta &richiesta, const std::function<void(
     std::vector<ledger::TRegistrazione> regs;
     {
         ledger::ScritturaRegistrazioni scrittura(m_dm);
+        scrittura.EccezioneChiusura(rq.chiusura, rq.apertura);
         ledger::TRicalcolaPConti ricalcolo(nullptr, m_dm, scrittura.transazione());
         ricalcolo.BarraProgresso = barra;
         ricalcolo.LeggiNellaTransazione = true;

@@ -1,6 +1,7 @@
 #include "ledger/ScritturaRegistrazioni.h"
 
 #include "ledger/AssegnazioneProtocollo.h"
+#include "ledger/RegolePeriodo.h"
 #include "ledger/RifiutiLeggibili.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "ledger/TQuadratura.h"
@@ -59,6 +60,9 @@ QString SenzaEsercizio(const TRegistrazione &registrazione)
 
 QString CorrezioneRichiesta(const db::Error &e)
 {
+    // A period rule: its message says what and which entry.
+    if (dynamic_cast<const ErroreRegola *>(&e))
+        return e.message();
     if (dynamic_cast<const ErroreSquadratura *>(&e))
         return e.message() + QStringLiteral("\rControllare gli importi del documento (totale, imponibile e imposta) e "
                                             "memorizzare di nuovo.");
@@ -96,10 +100,12 @@ ScritturaRegistrazioni::~ScritturaRegistrazioni() { Annulla(); }
 
 TScriviDBRegistrazione &ScritturaRegistrazioni::scrittore()
 {
-    if (!m_scrittore)
+    if (!m_scrittore) {
         m_scrittore = std::make_unique<TScriviDBRegistrazione>(nullptr, m_dm, m_tr,
                                                                TScriviDBRegistrazione::Conferma::DalChiamante,
                                                                &m_turniRegistrazione);
+        m_scrittore->EccezioneChiusura(m_eccChiusura, m_eccApertura);
+    }
     return *m_scrittore;
 }
 
@@ -151,6 +157,14 @@ bool ScritturaRegistrazioni::Elimina(qint64 codiceInterno)
     }
 }
 
+void ScritturaRegistrazioni::EccezioneChiusura(const QDate &chiusura, const QDate &apertura)
+{
+    m_eccChiusura = chiusura;
+    m_eccApertura = apertura;
+    if (m_scrittore)
+        m_scrittore->EccezioneChiusura(chiusura, apertura);
+}
+
 int ScritturaRegistrazioni::AssegnaNProtocolloPNota(const QString &codiceInterno, bool aggiornaRegistro)
 {
     unita();
@@ -177,6 +191,9 @@ void ScritturaRegistrazioni::Conferma()
     unita();
     m_scope->commit();
     m_scope.reset();
+    // The next unit reads the period rules again.
+    if (m_scrittore)
+        m_scrittore->NuovaUnita();
     m_turni.Rilascia();
     m_turniRegistrazione.Rilascia();
 }

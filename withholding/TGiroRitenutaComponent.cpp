@@ -1,5 +1,6 @@
 #include "withholding/TGiroRitenutaComponent.h"
 
+#include "ledger/RegolePeriodo.h"
 #include "ledger/RifiutiLeggibili.h"
 #include "ledger/ScritturaRegistrazioni.h"
 #include "ledger/SegniCausale.h"
@@ -311,6 +312,10 @@ void TGiroRitenutaComponent::EseguiGiro()
             // have stored the invoice's payment meanwhile.
             verificaGiaGirata(scrittura.transazione());
             scrittura.Scrivi(m_reg);
+        } catch (const ledger::ErroreRegola &e) {
+            // A closed or printed period: the rule's own words, no internal
+            // error.
+            throw ErroreGiro(e.message());
         } catch (const db::Error &e) {
             throw ErroreGiro(leggibile(e, QStringLiteral("Errore interno durante il salvataggio della registrazione:\r\n")));
         }

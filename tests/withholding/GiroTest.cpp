@@ -22,6 +22,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <functional>
+
 using namespace rit;
 
 namespace {
@@ -546,6 +548,65 @@ TEST_F(GiroFinestraTest, BulkTransferChecksEveryRowFirstAndStopsAtTheFirstFailed
     script.expectMessage(ui::Kind::Warning, "Operazione non consentita\r\nNessuna ritenuta da contabilizzare");
     w->FattRaEditFrame1->ButtonGiroRitenutaMassivo->click();
     EXPECT_UI_CLEAN(script);
+}
+
+// A transfer dated in a closed or printed period is refused by the writer
+// with the rule's message and the transfer's document: neither the entry nor
+// the row's mark is kept. Block date, the journal book printed under its
+// lock, the year closed.
+TEST_F(GiroTest, ATransferIntoAClosedOrPrintedPeriodIsRefused)
+{
+    const QString documento = "\rRegistrazione del 20/10/2026 (documento n° 18/2026 del 01/10/2026): non è stata "
+                              "memorizzata";
+    struct Caso {
+        const char *nome;
+        std::function<void()> regola;
+        QString atteso;
+    };
+    const std::vector<Caso> casi = {
+        {"data blocco",
+         [&] {
+             sessione->SettaValoreTabX("AbilitaBloccoData", "1", false);
+             sessione->SettaValoreTabX("DataLimiteBlocco", "31/10/2026", false);
+         },
+         "Attenzione: la registrazione presenta una data precedente alla data blocco 31/10/2026" + documento},
+        {"giornale stampato",
+         [&] {
+             sql("INSERT INTO STGIORN (ID, DATAINIZIALE, DATAFINALE, DATASTAMPA, NPRIMAPAGINA, NULTIMAPAGINA, "
+                 "NPRIMAREGISTRAZIONE, NULTIMAREGISTRAZIONE) VALUES (2, '2026-10-01', '2026-10-31', '2026-11-05', 2, "
+                 "3, 6, 40)");
+             sessione->SettaValoreTabX("BloccaReg", "1", false);
+         },
+         "Attenzione: il libro giornale è già stato stampato in definitiva fino al 31/10/2026: la data di "
+         "registrazione rientra nel periodo stampato" +
+             documento},
+        {"anno chiuso",
+         [&] { sql("INSERT INTO LOGCHIUAPECONT (ID, DATACHIUSURA, DATAAPERTURA) VALUES (9, '2026-12-31', NULL)"); },
+         "Attenzione: la registrazione presenta una data precedente alla data dell'ultima chiusura 31/12/2026" +
+             documento},
+    };
+    for (const Caso &c : casi) {
+        SCOPED_TRACE(c.nome);
+        sessione->SettaValoreTabX("AbilitaBloccoData", "0", false);
+        sessione->SettaValoreTabX("BloccaReg", "0", false);
+        sql("DELETE FROM STGIORN WHERE ID=2");
+        sql("DELETE FROM LOGCHIUAPECONT WHERE ID=9");
+        c.regola();
+        ledger::TDataModuleQuadrel *d = dm.get();
+        withholding::TGiroRitenutaComponent giro(d);
+        giro.ID = 1;
+        giro.SettaDataRegistrazione(QDate(2026, 10, 20));
+        QString errore;
+        try {
+            giro.PreparaRegistrazione();
+            giro.EseguiGiro();
+        } catch (const withholding::ErroreGiro &e) {
+            errore = e.testo();
+        }
+        EXPECT_EQ(errore, c.atteso);
+        EXPECT_EQ(conta("PNOTA"), prima);
+        EXPECT_EQ(testo("SELECT GIRORITENUTA FROM FATTRA WHERE ID=1"), "<NULL>");
+    }
 }
 
 } // namespace
