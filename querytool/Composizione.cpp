@@ -438,6 +438,146 @@ void ControllaSolaLettura(const QString &sql, const QSet<QString> &routine)
             nome);
 }
 
+namespace {
+QString testoCatalogo(const QVariant &v)
+{
+    return v.typeId() == QMetaType::QByteArray ? QString::fromUtf8(v.toByteArray()) : v.toString();
+}
+} // namespace
+
+SorgentiArchivio LeggiSorgentiArchivio(db::Database &d)
+{
+    SorgentiArchivio out;
+    db::TransactionParams tp = db::TransactionParams::readCommitted();
+    tp.readOnly = true;
+    db::Transaction t(d, tp);
+    t.start();
+    db::Query v(d, &t,
+                "SELECT TRIM(RDB$RELATION_NAME), RDB$VIEW_SOURCE FROM RDB$RELATIONS "
+                "WHERE RDB$VIEW_BLR IS NOT NULL AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0");
+    v.open();
+    while (!v.eof()) {
+        const auto r = v.row();
+        const QString sorgente = testoCatalogo(r[1]);
+        out.viste.insert(r[0].toString().toUpper(),
+                         sorgente.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(sorgente));
+        v.next();
+    }
+    // A view's columns are its source's: only the tables' own computed
+    // columns are read here.
+    db::Query c(d, &t,
+                "SELECT TRIM(RF.RDB$RELATION_NAME), TRIM(RF.RDB$FIELD_NAME), F.RDB$COMPUTED_SOURCE "
+                "FROM RDB$RELATION_FIELDS RF "
+                "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+                "JOIN RDB$RELATIONS R ON R.RDB$RELATION_NAME = RF.RDB$RELATION_NAME "
+                "WHERE F.RDB$COMPUTED_BLR IS NOT NULL AND R.RDB$VIEW_BLR IS NULL "
+                "AND COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0");
+    c.open();
+    while (!c.eof()) {
+        const auto r = c.row();
+        const QString sorgente = testoCatalogo(r[2]);
+        out.calcolate[r[0].toString().toUpper()].emplace_back(
+            r[1].toString().toUpper(), sorgente.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(sorgente));
+        c.next();
+    }
+    t.commit();
+    return out;
+}
+
+namespace {
+
+struct VisitaSorgenti {
+    const SorgentiArchivio &sorgenti;
+    const QSet<QString> &routine;
+    QSet<QString> visti;
+
+    [[noreturn]] static void rifiuta(const QString &oggetto, const QString &motivo, const QString &nome)
+    {
+        throw ErroreComposizione(QStringLiteral("L'interrogazione legge %1, %2: non viene eseguita.").arg(oggetto, motivo),
+                                 nome);
+    }
+
+    // `oggetto` empty: the statement itself, whose own words the text
+    // check has already read.
+    void leggi(const QString &testo, const QString &oggetto, const QString &nome, const QString &relazione)
+    {
+        const auto p = parole(testo);
+        if (!p) {
+            if (oggetto.isEmpty())
+                return;
+            rifiuta(oggetto, QStringLiteral("la cui definizione non si può leggere"), nome);
+        }
+        const std::vector<Parola> &w = *p;
+        if (!oggetto.isEmpty()) {
+            switch (LeggiSql(testo)) {
+            case LetturaSql::Sicura:
+                break;
+            case LetturaSql::Generatori:
+                rifiuta(oggetto, QStringLiteral("che fa avanzare i generatori (GEN_ID, NEXT VALUE FOR)"), nome);
+            case LetturaSql::Illeggibile:
+                rifiuta(oggetto, QStringLiteral("la cui definizione non si può leggere"), nome);
+            }
+            // Run with the object's own rights, not the login's: its
+            // routines are refused whoever runs the query.
+            const QString chiamata = RoutineChiamata(testo, routine);
+            if (!chiamata.isEmpty())
+                rifiuta(oggetto,
+                        QStringLiteral("che richiama %1, procedura o funzione dell'archivio che può cambiarlo").arg(chiamata),
+                        nome);
+        }
+        QSet<QString> nomi, relazioni;
+        bool tutte = false;
+        for (size_t i = 0; i < w.size(); ++i) {
+            if (!w[i].nome) {
+                tutte = tutte || w[i].testo == QLatin1String("*");
+                continue;
+            }
+            nomi.insert(w[i].testo);
+            const bool dopoPunto = i > 0 && !w[i - 1].nome && w[i - 1].testo == QLatin1String(".");
+            if (!dopoPunto && (sorgenti.viste.contains(w[i].testo) || sorgenti.calcolate.contains(w[i].testo)))
+                relazioni.insert(w[i].testo);
+        }
+        if (!relazione.isEmpty())
+            relazioni.insert(relazione);
+        for (const QString &r : std::as_const(relazioni)) {
+            if (auto v = sorgenti.viste.constFind(r); v != sorgenti.viste.cend()) {
+                const QString chiave = QStringLiteral("V:") + r;
+                if (!visti.contains(chiave)) {
+                    visti.insert(chiave);
+                    const QString descr = QStringLiteral("la vista ") + r;
+                    if (!v->has_value())
+                        rifiuta(descr, QStringLiteral("la cui definizione non si può leggere"), r);
+                    leggi(**v, descr, r, QString());
+                }
+            }
+            if (auto c = sorgenti.calcolate.constFind(r); c != sorgenti.calcolate.cend()) {
+                for (const auto &[colonna, sorgente] : *c) {
+                    const QString chiave = QStringLiteral("C:") + r + QLatin1Char('.') + colonna;
+                    if ((!tutte && !nomi.contains(colonna)) || visti.contains(chiave))
+                        continue;
+                    visti.insert(chiave);
+                    const QString descr = QStringLiteral("la colonna calcolata ") + r + QLatin1Char('.') + colonna;
+                    if (!sorgente)
+                        rifiuta(descr, QStringLiteral("la cui definizione non si può leggere"), colonna);
+                    // A computed column may read the other columns of its
+                    // table by their bare names.
+                    leggi(*sorgente, descr, colonna, r);
+                }
+            }
+        }
+    }
+};
+
+} // namespace
+
+void ControllaSorgenti(const QString &sql, const SorgentiArchivio &sorgenti, const QSet<QString> &routine)
+{
+    if (sorgenti.viste.isEmpty() && sorgenti.calcolate.isEmpty())
+        return;
+    VisitaSorgenti v{sorgenti, routine, {}};
+    v.leggi(sql, QString(), QString(), QString());
+}
+
 void ControllaSolaLettura(const QString &sql)
 {
     switch (LeggiSql(sql)) {
