@@ -445,40 +445,61 @@ QString testoCatalogo(const QVariant &v)
 }
 } // namespace
 
-SorgentiArchivio LeggiSorgentiArchivio(db::Database &d)
+SorgentiArchivio LeggiSorgentiArchivio(db::Database &d, const QSet<QString> &nomi)
 {
     SorgentiArchivio out;
+    if (nomi.isEmpty())
+        return out;
+    const QStringList elenco(nomi.cbegin(), nomi.cend());
+    // The names go in as bound values, as many marks as names, a few
+    // hundred at most at a time.
+    constexpr qsizetype blocco = 500;
     db::TransactionParams tp = db::TransactionParams::readCommitted();
     tp.readOnly = true;
     db::Transaction t(d, tp);
     t.start();
-    db::Query v(d, &t,
-                "SELECT TRIM(RDB$RELATION_NAME), RDB$VIEW_SOURCE FROM RDB$RELATIONS "
-                "WHERE RDB$VIEW_BLR IS NOT NULL AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0");
-    v.open();
-    while (!v.eof()) {
-        const auto r = v.row();
-        const QString sorgente = testoCatalogo(r[1]);
-        out.viste.insert(r[0].toString().toUpper(),
-                         sorgente.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(sorgente));
-        v.next();
-    }
-    // A view's columns are its source's: only the tables' own computed
-    // columns are read here.
-    db::Query c(d, &t,
-                "SELECT TRIM(RF.RDB$RELATION_NAME), TRIM(RF.RDB$FIELD_NAME), F.RDB$COMPUTED_SOURCE "
-                "FROM RDB$RELATION_FIELDS RF "
-                "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
-                "JOIN RDB$RELATIONS R ON R.RDB$RELATION_NAME = RF.RDB$RELATION_NAME "
-                "WHERE F.RDB$COMPUTED_BLR IS NOT NULL AND R.RDB$VIEW_BLR IS NULL "
-                "AND COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0");
-    c.open();
-    while (!c.eof()) {
-        const auto r = c.row();
-        const QString sorgente = testoCatalogo(r[2]);
-        out.calcolate[r[0].toString().toUpper()].emplace_back(
-            r[1].toString().toUpper(), sorgente.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(sorgente));
-        c.next();
+    for (qsizetype inizio = 0; inizio < elenco.size(); inizio += blocco) {
+        const QStringList parte = elenco.mid(inizio, blocco);
+        QStringList segni;
+        for (qsizetype i = 0; i < parte.size(); ++i)
+            segni << QStringLiteral("?");
+        const QString in = segni.join(QLatin1Char(','));
+        db::Query v(d, &t,
+                    QStringLiteral("SELECT TRIM(RDB$RELATION_NAME), RDB$VIEW_SOURCE FROM RDB$RELATIONS "
+                                   "WHERE RDB$RELATION_NAME IN (%1) AND RDB$VIEW_BLR IS NOT NULL "
+                                   "AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0")
+                        .arg(in));
+        for (qsizetype i = 0; i < parte.size(); ++i)
+            v.bind(int(i), parte[i]);
+        v.open();
+        while (!v.eof()) {
+            const auto r = v.row();
+            const QString sorgente = testoCatalogo(r[1]);
+            out.viste.insert(r[0].toString().toUpper(),
+                             sorgente.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(sorgente));
+            v.next();
+        }
+        // A view's columns are its source's: only the tables' own computed
+        // columns are read here.
+        db::Query c(d, &t,
+                    QStringLiteral("SELECT TRIM(RF.RDB$RELATION_NAME), TRIM(RF.RDB$FIELD_NAME), F.RDB$COMPUTED_SOURCE "
+                                   "FROM RDB$RELATION_FIELDS RF "
+                                   "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+                                   "JOIN RDB$RELATIONS R ON R.RDB$RELATION_NAME = RF.RDB$RELATION_NAME "
+                                   "WHERE RF.RDB$RELATION_NAME IN (%1) AND F.RDB$COMPUTED_BLR IS NOT NULL "
+                                   "AND R.RDB$VIEW_BLR IS NULL AND COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0")
+                        .arg(in));
+        for (qsizetype i = 0; i < parte.size(); ++i)
+            c.bind(int(i), parte[i]);
+        c.open();
+        while (!c.eof()) {
+            const auto r = c.row();
+            const QString sorgente = testoCatalogo(r[2]);
+            out.calcolate[r[0].toString().toUpper()].emplace_back(
+                r[1].toString().toUpper(),
+                sorgente.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(sorgente));
+            c.next();
+        }
     }
     t.commit();
     return out;
@@ -487,14 +508,31 @@ SorgentiArchivio LeggiSorgentiArchivio(db::Database &d)
 namespace {
 
 struct VisitaSorgenti {
-    const SorgentiArchivio &sorgenti;
+    const LetturaSorgenti &lettura;
     const QSet<QString> &routine;
+    SorgentiArchivio sorgenti; // those of the names asked so far
+    QSet<QString> chiesti;
     QSet<QString> visti;
 
     [[noreturn]] static void rifiuta(const QString &oggetto, const QString &motivo, const QString &nome)
     {
         throw ErroreComposizione(QStringLiteral("L'interrogazione legge %1, %2: non viene eseguita.").arg(oggetto, motivo),
                                  nome);
+    }
+
+    // The sources of the names not asked for yet.
+    void chiedi(const QSet<QString> &nomi)
+    {
+        QSet<QString> nuovi = nomi;
+        nuovi.subtract(chiesti);
+        if (nuovi.isEmpty())
+            return;
+        chiesti.unite(nuovi);
+        SorgentiArchivio letti = lettura(nuovi);
+        for (auto it = letti.viste.cbegin(); it != letti.viste.cend(); ++it)
+            sorgenti.viste.insert(it.key(), it.value());
+        for (auto it = letti.calcolate.cbegin(); it != letti.calcolate.cend(); ++it)
+            sorgenti.calcolate.insert(it.key(), it.value());
     }
 
     // `oggetto` empty: the statement itself, whose own words the text
@@ -525,7 +563,7 @@ struct VisitaSorgenti {
                         QStringLiteral("che richiama %1, procedura o funzione dell'archivio che può cambiarlo").arg(chiamata),
                         nome);
         }
-        QSet<QString> nomi, relazioni;
+        QSet<QString> nomi, candidati;
         bool tutte = false;
         for (size_t i = 0; i < w.size(); ++i) {
             if (!w[i].nome) {
@@ -533,12 +571,18 @@ struct VisitaSorgenti {
                 continue;
             }
             nomi.insert(w[i].testo);
-            const bool dopoPunto = i > 0 && !w[i - 1].nome && w[i - 1].testo == QLatin1String(".");
-            if (!dopoPunto && (sorgenti.viste.contains(w[i].testo) || sorgenti.calcolate.contains(w[i].testo)))
-                relazioni.insert(w[i].testo);
+            // A name after a point is a column (or a package's routine).
+            if (!(i > 0 && !w[i - 1].nome && w[i - 1].testo == QLatin1String(".")))
+                candidati.insert(w[i].testo);
         }
         if (!relazione.isEmpty())
-            relazioni.insert(relazione);
+            candidati.insert(relazione);
+        chiedi(candidati);
+        QStringList relazioni;
+        for (const QString &r : std::as_const(candidati))
+            if (sorgenti.viste.contains(r) || sorgenti.calcolate.contains(r))
+                relazioni << r;
+        relazioni.sort(); // the same refusal whatever the order of the set
         for (const QString &r : std::as_const(relazioni)) {
             if (auto v = sorgenti.viste.constFind(r); v != sorgenti.viste.cend()) {
                 const QString chiave = QStringLiteral("V:") + r;
@@ -547,22 +591,25 @@ struct VisitaSorgenti {
                     const QString descr = QStringLiteral("la vista ") + r;
                     if (!v->has_value())
                         rifiuta(descr, QStringLiteral("la cui definizione non si può leggere"), r);
-                    leggi(**v, descr, r, QString());
+                    const QString sorgente = **v;
+                    leggi(sorgente, descr, r, QString());
                 }
             }
-            if (auto c = sorgenti.calcolate.constFind(r); c != sorgenti.calcolate.cend()) {
-                for (const auto &[colonna, sorgente] : *c) {
-                    const QString chiave = QStringLiteral("C:") + r + QLatin1Char('.') + colonna;
-                    if ((!tutte && !nomi.contains(colonna)) || visti.contains(chiave))
-                        continue;
-                    visti.insert(chiave);
-                    const QString descr = QStringLiteral("la colonna calcolata ") + r + QLatin1Char('.') + colonna;
-                    if (!sorgente)
-                        rifiuta(descr, QStringLiteral("la cui definizione non si può leggere"), colonna);
-                    // A computed column may read the other columns of its
-                    // table by their bare names.
-                    leggi(*sorgente, descr, colonna, r);
-                }
+            const auto c = sorgenti.calcolate.constFind(r);
+            if (c == sorgenti.calcolate.cend())
+                continue;
+            const auto colonne = *c;
+            for (const auto &[colonna, sorgente] : colonne) {
+                const QString chiave = QStringLiteral("C:") + r + QLatin1Char('.') + colonna;
+                if ((!tutte && !nomi.contains(colonna)) || visti.contains(chiave))
+                    continue;
+                visti.insert(chiave);
+                const QString descr = QStringLiteral("la colonna calcolata ") + r + QLatin1Char('.') + colonna;
+                if (!sorgente)
+                    rifiuta(descr, QStringLiteral("la cui definizione non si può leggere"), colonna);
+                // A computed column may read the other columns of its
+                // table by their bare names.
+                leggi(*sorgente, descr, colonna, r);
             }
         }
     }
@@ -570,12 +617,27 @@ struct VisitaSorgenti {
 
 } // namespace
 
+void ControllaSorgenti(const QString &sql, const LetturaSorgenti &leggi, const QSet<QString> &routine)
+{
+    VisitaSorgenti v{leggi, routine, {}, {}, {}};
+    v.leggi(sql, QString(), QString(), QString());
+}
+
 void ControllaSorgenti(const QString &sql, const SorgentiArchivio &sorgenti, const QSet<QString> &routine)
 {
-    if (sorgenti.viste.isEmpty() && sorgenti.calcolate.isEmpty())
-        return;
-    VisitaSorgenti v{sorgenti, routine, {}};
-    v.leggi(sql, QString(), QString(), QString());
+    ControllaSorgenti(
+        sql,
+        [&sorgenti](const QSet<QString> &nomi) {
+            SorgentiArchivio out;
+            for (const QString &n : nomi) {
+                if (auto v = sorgenti.viste.constFind(n); v != sorgenti.viste.cend())
+                    out.viste.insert(n, *v);
+                if (auto c = sorgenti.calcolate.constFind(n); c != sorgenti.calcolate.cend())
+                    out.calcolate.insert(n, *c);
+            }
+            return out;
+        },
+        routine);
 }
 
 void ControllaSolaLettura(const QString &sql)

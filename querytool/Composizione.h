@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -154,12 +155,17 @@ struct SorgentiArchivio {
     QHash<QString, std::optional<QString>> viste;
     QHash<QString, std::vector<std::pair<QString, std::optional<QString>>>> calcolate;
 };
-SorgentiArchivio LeggiSorgentiArchivio(db::Database &d);
+// Those of the relations among `nomi` (upper case) that are views or have
+// computed columns, read by their names from the catalogue as it stands.
+SorgentiArchivio LeggiSorgentiArchivio(db::Database &d, const QSet<QString> &nomi);
 // Follows the views a statement names and the computed columns it may read
 // (those it names, all of a table it reads with "*"), then the views and
 // columns their sources name in turn, and refuses (ErroreComposizione naming
 // the object) when a source moves a generator, calls one of `routine`, or
-// cannot be read.
+// cannot be read. `leggi` gives the sources of the names it is asked for
+// (LeggiSorgentiArchivio), asked only for the names each level brings.
+using LetturaSorgenti = std::function<SorgentiArchivio(const QSet<QString> &nomi)>;
+void ControllaSorgenti(const QString &sql, const LetturaSorgenti &leggi, const QSet<QString> &routine);
 void ControllaSorgenti(const QString &sql, const SorgentiArchivio &sorgenti, const QSet<QString> &routine);
 // A number typed for a condition, as the engine reads it (a point before
 // the decimals, no grouping); empty when the text is no number. Typed the

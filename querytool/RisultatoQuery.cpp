@@ -41,7 +41,7 @@ void RisultatoQuery::controlla(const QString &sql)
     // Read again at each road: the catalogue may have changed meanwhile.
     const QSet<QString> routine = RoutineArchivio(*m_db);
     ControllaSolaLettura(sql, LoginLetturaInUso(*m_db) ? QSet<QString>() : routine);
-    ControllaSorgenti(sql, LeggiSorgentiArchivio(*m_db), routine);
+    ControllaSorgenti(sql, [this](const QSet<QString> &nomi) { return LeggiSorgentiArchivio(*m_db, nomi); }, routine);
 }
 
 RisultatoQuery::RisultatoQuery(db::Database &connessione, const db::TransactionParams &parametri)

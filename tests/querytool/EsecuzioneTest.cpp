@@ -394,8 +394,10 @@ TEST_F(EsecuzioneTest, VisteEColonneCalcolateLetteInOgniStrada)
                 } catch (const db::Error &e) {
                     ADD_FAILURE() << e.message().toStdString() << "\n" << c.sql().toStdString();
                 }
-                if (QString::fromUtf8(strada.strada) != "tabella")
+                // The table export shows its refusal itself.
+                if (QString::fromUtf8(strada.strada) != "tabella") {
                     EXPECT_TRUE(rifiuto.contains(o.rifiuto)) << rifiuto.toStdString();
+                }
             }
             EXPECT_EQ(conta("SELECT GEN_ID(QGEN, 0) FROM RDB$DATABASE"), 0);
             EXPECT_FALSE(t.db().tableExists("TMPQV"));
