@@ -464,41 +464,36 @@ SorgentiArchivio LeggiSorgentiArchivio(db::Database &d, const QSet<QString> &nom
         for (qsizetype i = 0; i < parte.size(); ++i)
             segni << QStringLiteral("?");
         const QString in = segni.join(QLatin1Char(','));
-        db::Query v(d, &t,
-                    QStringLiteral("SELECT TRIM(RDB$RELATION_NAME), RDB$VIEW_SOURCE FROM RDB$RELATIONS "
+        // One statement: the views among the names, then the computed
+        // columns of the tables among them (a view's columns are its
+        // source's).
+        db::Query q(d, &t,
+                    QStringLiteral("SELECT 0, TRIM(RDB$RELATION_NAME), CAST(NULL AS VARCHAR(63)), RDB$VIEW_SOURCE "
+                                   "FROM RDB$RELATIONS "
                                    "WHERE RDB$RELATION_NAME IN (%1) AND RDB$VIEW_BLR IS NOT NULL "
-                                   "AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0")
-                        .arg(in));
-        for (qsizetype i = 0; i < parte.size(); ++i)
-            v.bind(int(i), parte[i]);
-        v.open();
-        while (!v.eof()) {
-            const auto r = v.row();
-            const QString sorgente = testoCatalogo(r[1]);
-            out.viste.insert(r[0].toString().toUpper(),
-                             sorgente.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(sorgente));
-            v.next();
-        }
-        // A view's columns are its source's: only the tables' own computed
-        // columns are read here.
-        db::Query c(d, &t,
-                    QStringLiteral("SELECT TRIM(RF.RDB$RELATION_NAME), TRIM(RF.RDB$FIELD_NAME), F.RDB$COMPUTED_SOURCE "
+                                   "AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
+                                   "UNION ALL "
+                                   "SELECT 1, TRIM(RF.RDB$RELATION_NAME), TRIM(RF.RDB$FIELD_NAME), F.RDB$COMPUTED_SOURCE "
                                    "FROM RDB$RELATION_FIELDS RF "
                                    "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
                                    "JOIN RDB$RELATIONS R ON R.RDB$RELATION_NAME = RF.RDB$RELATION_NAME "
                                    "WHERE RF.RDB$RELATION_NAME IN (%1) AND F.RDB$COMPUTED_BLR IS NOT NULL "
                                    "AND R.RDB$VIEW_BLR IS NULL AND COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0")
                         .arg(in));
-        for (qsizetype i = 0; i < parte.size(); ++i)
-            c.bind(int(i), parte[i]);
-        c.open();
-        while (!c.eof()) {
-            const auto r = c.row();
-            const QString sorgente = testoCatalogo(r[2]);
-            out.calcolate[r[0].toString().toUpper()].emplace_back(
-                r[1].toString().toUpper(),
-                sorgente.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(sorgente));
-            c.next();
+        for (int volta = 0; volta < 2; ++volta)
+            for (qsizetype i = 0; i < parte.size(); ++i)
+                q.bind(int(volta * parte.size() + i), parte[i]);
+        q.open();
+        while (!q.eof()) {
+            const auto r = q.row();
+            const QString sorgente = testoCatalogo(r[3]);
+            std::optional<QString> letta =
+                sorgente.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(sorgente);
+            if (r[0].toInt() == 0)
+                out.viste.insert(r[1].toString().toUpper(), std::move(letta));
+            else
+                out.calcolate[r[1].toString().toUpper()].emplace_back(r[2].toString().toUpper(), std::move(letta));
+            q.next();
         }
     }
     t.commit();
