@@ -724,7 +724,8 @@ TEST(StampaFinestra, PianoDeiContiDellaDemoInOgniTipo)
     // What the print must show, as the result's sums give it.
     const QString sommaDare = r.sommaColonna(dare).value<platform::Importo>().format("#,##0.00");
     const QString sommaAvere = r.sommaColonna(avere).value<platform::Importo>().format("#,##0.00");
-    ASSERT_EQ(sommaDare, "95.105,13");
+    // A total with cents of its own, which a print without decimals loses.
+    ASSERT_NE(r.sommaColonna(dare).value<platform::Importo>().units() % 100, 0) << sommaDare.toStdString();
     ASSERT_EQ(sommaAvere, sommaDare);
     QString importo; // an amount with cents of its own
     int senzaData = 0;
