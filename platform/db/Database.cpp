@@ -4,6 +4,7 @@
 #include "platform/db/Interno.h"
 
 #include <algorithm>
+#include <csignal>
 
 using namespace Firebird;
 
@@ -36,8 +37,54 @@ static IXpbBuilder *makeDpb(ThrowStatusWrapper &status, const ConnectParams &p, 
     return dpb;
 }
 
+namespace {
+
+// The database client takes SIGINT and SIGTERM for itself the first time it
+// attaches: its handler shuts the engine down on a thread of its own and
+// leaves the program running without it, and at the program's exit the
+// engine's unloaded code is called. A program that handles those signals
+// itself (it ends in order on them) keeps its handlers across the attach;
+// one that has none leaves them to the client.
+class SegnaliDelProgramma {
+public:
+    SegnaliDelProgramma()
+    {
+        for (int i = 0; i < 2; ++i)
+            ::sigaction(kSegnali[i], nullptr, &m_prima[i]);
+    }
+    ~SegnaliDelProgramma()
+    {
+        for (int i = 0; i < 2; ++i) {
+            if (!gestore(m_prima[i]))
+                continue;
+            struct sigaction ora = {};
+            ::sigaction(kSegnali[i], nullptr, &ora);
+            if (gestore(ora) != gestore(m_prima[i]))
+                ::sigaction(kSegnali[i], &m_prima[i], nullptr);
+        }
+    }
+    SegnaliDelProgramma(const SegnaliDelProgramma &) = delete;
+    SegnaliDelProgramma &operator=(const SegnaliDelProgramma &) = delete;
+
+private:
+    static constexpr int kSegnali[2] = {SIGINT, SIGTERM};
+    // The handler's address; null for the default and for ignoring.
+    static void *gestore(const struct sigaction &a)
+    {
+        if (a.sa_flags & SA_SIGINFO)
+            return reinterpret_cast<void *>(a.sa_sigaction);
+        if (a.sa_handler == SIG_DFL || a.sa_handler == SIG_IGN)
+            return nullptr;
+        return reinterpret_cast<void *>(a.sa_handler);
+    }
+    struct sigaction m_prima[2];
+};
+
+} // namespace
+
 static IAttachment *attachOrCreate(const ConnectParams &params, bool creating)
 {
+    const SegnaliDelProgramma segnali;
     QByteArray name = params.database.toUtf8();
     return guarded([&](ThrowStatusWrapper &status) {
         IXpbBuilder *dpb = makeDpb(status, params, creating);
