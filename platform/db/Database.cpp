@@ -3,6 +3,8 @@
 
 #include "platform/db/Interno.h"
 
+#include "platform/core/Versione.h"
+
 #include <algorithm>
 #include <csignal>
 
@@ -97,11 +99,44 @@ static IAttachment *attachOrCreate(const ConnectParams &params, bool creating)
     });
 }
 
+// The program's version in the attachment's context, for the archive's
+// checks of the programs that work on it (platform/core/Versione.h). Run
+// straight on the attachment, in a read-only transaction (it writes
+// nothing, and a read-only database takes it); a failure only leaves the
+// version unsaid.
+static void diciVersione(IAttachment *att)
+{
+    static const QByteArray sql = QStringLiteral("EXECUTE BLOCK AS\nDECLARE X INTEGER;\nBEGIN\n"
+                                                 "  X = RDB$SET_CONTEXT('USER_SESSION', 'QUADREL_VERSIONE', '%1');\nEND")
+                                      .arg(platform::kVersioneProgramma)
+                                      .toUtf8();
+    IStatus *st = master()->getStatus();
+    const Disposto<IStatus> libera{st};
+    CheckStatusWrapper status(st);
+    IXpbBuilder *tpb = util()->getXpbBuilder(&status, IXpbBuilder::TPB, nullptr, 0);
+    if (status.getState() & IStatus::STATE_ERRORS)
+        return;
+    const Disposto<IXpbBuilder> liberaTpb{tpb};
+    for (const unsigned char tag : {isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version})
+        tpb->insertTag(&status, tag);
+    ITransaction *t = att->startTransaction(&status, tpb->getBufferLength(&status), tpb->getBuffer(&status));
+    if (!t || (status.getState() & IStatus::STATE_ERRORS))
+        return;
+    att->execute(&status, t, 0, sql.constData(), 3, nullptr, nullptr, nullptr, nullptr);
+    status.init();
+    t->commit(&status);
+    if (status.getState() & IStatus::STATE_ERRORS) {
+        status.init();
+        t->rollback(&status);
+    }
+}
+
 void Database::connect(const ConnectParams &params)
 {
     disconnect();
     d->att = attachOrCreate(params, false);
     m_params = params;
+    diciVersione(d->att);
 }
 
 void Database::create(const ConnectParams &params)
@@ -109,6 +144,7 @@ void Database::create(const ConnectParams &params)
     disconnect();
     d->att = attachOrCreate(params, true);
     m_params = params;
+    diciVersione(d->att);
 }
 
 void Database::disconnect()
