@@ -1,4 +1,5 @@
 #include "host/DemoSetup.h"
+#include "host/Installazione.h"
 
 #include "module/EntryRoad.h"
 #include "platform/db/Schema.h"
@@ -84,33 +85,6 @@ void fattoPerIntero(const QString &finale, const std::function<void(const QStrin
     if (!QFile::rename(nuovo, finale)) {
         QFile::remove(nuovo);
         throw db::Error(QStringLiteral("impossibile mettere al suo posto %1").arg(finale));
-    }
-}
-
-// The user database the module leaves when a function is opened before the
-// installation was made: created empty, with no table but the session's
-// empty TABSCRIPT. It holds nothing to keep; any other file (one that
-// cannot be opened included) is taken for an installation.
-bool userDbVuoto(const QString &file)
-{
-    try {
-        db::Database d;
-        db::ConnectParams p;
-        p.database = file;
-        d.connect(p);
-        db::Transaction t(d);
-        db::Query altre(d, &t,
-                        "SELECT COUNT(*) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
-                        "AND RDB$RELATION_NAME <> 'TABSCRIPT'");
-        bool vuoto = altre.scalar().toLongLong() == 0;
-        if (vuoto && d.tableExists(QStringLiteral("TABSCRIPT"))) {
-            db::Query righe(d, &t, "SELECT COUNT(*) FROM TABSCRIPT");
-            vuoto = righe.scalar().toLongLong() == 0;
-        }
-        t.commit();
-        return vuoto;
-    } catch (const db::Error &) {
-        return false;
     }
 }
 

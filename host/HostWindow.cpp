@@ -1,4 +1,5 @@
 #include "host/HostWindow.h"
+#include "host/Installazione.h"
 #include "host/ElencoFunzioni.h"
 
 #include "platform/ui/Interaction.h"
@@ -179,6 +180,15 @@ bool HostWindow::callByName(const QString &exportName)
                     .arg(caption);
             stato(testo);
             ui::information(testo, kTitolo);
+            return true;
+        }
+        // A folder with no installation: the module would make an empty
+        // user database there and fail on its first read of the user.
+        if (!installazionePresente(m_home)) {
+            m_esito = Esito::SenzaInstallazione;
+            const QString testo = messaggioSenzaInstallazione(m_home);
+            stato(testo);
+            ui::error(testo, kTitolo);
             return true;
         }
         const QList<QPointer<QWidget>> prima = finestreVisibili(this);

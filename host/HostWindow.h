@@ -22,6 +22,7 @@ public:
         Aperta,          // the function's own window appeared
         NonDisponibile,  // the function has no window in this installation
         NessunaFinestra, // it has one, but none appeared (the module said why)
+        SenzaInstallazione, // the home folder holds no installation: not called
         Errore           // the library or the entry point could not be reached
     };
     // Calls the entry point of that name and tells the user what happened;

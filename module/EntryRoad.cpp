@@ -37,6 +37,10 @@ std::map<Function, WindowFactory> &factories()
 void openWindow(Function f, OwnedSession opened, int idFinestra)
 {
     TTabXForm *s = opened.session.get();
+    // The program is ending (a signal came while the road showed a
+    // message): nothing more is done on its archive.
+    if (ui::fineInCorso())
+        return;
     // The module's own tables, columns and indexes, before any window works
     // on an archive that another program of the suite created.
     if (s->IBDatabase1.connected())
@@ -57,7 +61,7 @@ void openWindow(Function f, OwnedSession opened, int idFinestra)
 std::unique_ptr<TTabXForm> sessioneUtente(int utente)
 {
     auto s = std::make_unique<TTabXForm>(nullptr, 0);
-    if (!s->userDatabaseOk())
+    if (!s->userDatabaseOk() || ui::fineInCorso())
         return nullptr;
     if (!s->SetUserPerNum(utente)) {
         // An unknown user, or a user database that cannot be read: no
@@ -116,6 +120,8 @@ int run(Function f, int utente, int idFinestra)
     try {
         if (!QApplication::instance())
             return 0; // the host must run a Qt application
+        if (ui::fineInCorso())
+            return 0; // the program is ending
         const FunctionInfo &fi = info(f);
         fmt::setEntryFormats(fi.sixFormats);
         // Standard buttons and dialogs speak Italian whatever the host did.

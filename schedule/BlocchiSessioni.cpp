@@ -285,4 +285,12 @@ void BlocchiSessioni::Elimina(db::Transaction &scrittura, qint64 sessione)
     q.exec();
 }
 
+void BlocchiSessioni::EliminaLasciata(db::Transaction &scrittura, qint64 sessione)
+{
+    db::Query q(scrittura.database(), &scrittura,
+                QStringLiteral("DELETE FROM EDITASCABLOCCO\nWHERE\n  CODICESESSIONE=?"));
+    q.bind(0, sessione);
+    q.exec();
+}
+
 } // namespace schedule

@@ -76,6 +76,9 @@ public:
     // Deletes the session's row in `scrittura`, left as it is while a lock
     // transaction holds it (its session reset before its lock was let go).
     static void Elimina(db::Transaction &scrittura, qint64 sessione);
+    // The same for a session left by its program: a row held is the
+    // engine's lock conflict (db::Error), for the caller to undo its work.
+    static void EliminaLasciata(db::Transaction &scrittura, qint64 sessione);
 
     // The table the sessions' rows name, SCADCLI or SCADFOR; empty for
     // any other.

@@ -290,10 +290,24 @@ void SessioniScadenze::Azzera(qint64 sessione)
 
 int SessioniScadenze::RimuoviAbbandonate(db::Database &archivio)
 {
+    // An archive that does not yet refuse the programs that hold no
+    // presence (its upgrade could not be made): a session without one may
+    // be such a program's, still at work.
+    if (!archivio.tableExists(QStringLiteral("VERSIONEARCHIVIO")))
+        return 0;
     QList<qint64> sessioni;
     {
         db::Transaction t(archivio, db::TransactionParams::readCommitted());
         t.start();
+        // The sessions given out before the archive refused those programs
+        // may be theirs: they are left to them.
+        qint64 precedenti = 0;
+        {
+            db::Query m(archivio, &t,
+                        QStringLiteral("SELECT\n  COALESCE(MAX(ULTIMASESSIONEPRECEDENTE), 0)\nFROM\n"
+                                       "  VERSIONEARCHIVIO"));
+            precedenti = m.scalar().toLongLong();
+        }
         // The sessions of EDITASCA one by one along its key, not its rows
         // (another user's session may have tens of thousands); the next one
         // from the next code on (a bound "greater than" walks the whole
@@ -306,7 +320,7 @@ int SessioniScadenze::RimuoviAbbandonate(db::Database &archivio)
                                    "    S = (SELECT MIN(CODICESESSIONE) FROM EDITASCA WHERE CODICESESSIONE>=:S+1);\n"
                                    "  END\nEND"));
         for (q.open(); !q.eof(); q.next())
-            if (!sessioni.contains(q.value(0).toLongLong()))
+            if (q.value(0).toLongLong() > precedenti && !sessioni.contains(q.value(0).toLongLong()))
                 sessioni << q.value(0).toLongLong();
         q.close();
         t.rollback();
@@ -321,8 +335,11 @@ int SessioniScadenze::RimuoviAbbandonate(db::Database &archivio)
                 t.rollback();
                 continue;
             }
+            // A lock row another attachment holds is a session at work,
+            // whatever program opened it: the conflict undoes all of this
+            // session's cleanup.
+            BlocchiSessioni::EliminaLasciata(t, s);
             ScritturaSessione(archivio, t, s).Azzera();
-            BlocchiSessioni::Elimina(t, s);
             PresenzaSessione::Lascia(t, s);
             t.commit();
             ++rimosse;

@@ -123,9 +123,12 @@ public:
     // Removes the rows (EDITASCA, EDITASCABLOCCO) of the sessions whose
     // program is gone without resetting them: those whose presence nobody
     // holds. A session another user, or another window, still has open is
-    // left as it is. Each session in a no-wait transaction of its own;
-    // returns the count of sessions removed. Throws db::Error on a failure
-    // other than a lock conflict.
+    // left as it is, and so is one whose lock row another attachment holds,
+    // and one given out before the archive refused the programs that hold
+    // no presence (VERSIONEARCHIVIO; none at all on an archive without it).
+    // Each session in a no-wait transaction of its own; returns the count
+    // of sessions removed. Throws db::Error on a failure other than a lock
+    // conflict.
     static int RimuoviAbbandonate(db::Database &archivio);
 
     // Locks (or with `blocca` false releases) the live instalments of the

@@ -74,6 +74,11 @@ ArchiveAddition ArchiveAddition::procedure(const QString &name, const QString &d
     return {Kind::Procedure, QString(), name.toUpper(), ddl, QString(), QString(), then};
 }
 
+ArchiveAddition ArchiveAddition::exception(const QString &name, const QString &ddl)
+{
+    return {Kind::Exception, QString(), name.toUpper(), ddl, QString(), QString(), {}};
+}
+
 ArchiveAddition ArchiveAddition::trigger(const QString &table, const QString &name, const QString &ddl,
                                          const QStringList &then)
 {
@@ -130,6 +135,8 @@ QString ArchiveAddition::describe() const
         return QStringLiteral("conversione %1 su %2").arg(name, table);
     case Kind::Procedure:
         return QStringLiteral("procedura %1").arg(name);
+    case Kind::Exception:
+        return QStringLiteral("eccezione %1").arg(name);
     case Kind::Trigger:
         return table.isEmpty() ? QStringLiteral("trigger %1").arg(name)
                                : QStringLiteral("trigger %1 su %2").arg(name, table);
@@ -156,6 +163,12 @@ bool ArchiveAddition::presentIn(db::Database &archive) const
     case Kind::Conversion: {
         db::Transaction t(archive, db::TransactionParams::readCommitted());
         db::Query q(archive, &t, presence);
+        return !q.scalar().isNull();
+    }
+    case Kind::Exception: {
+        db::Transaction t(archive, db::TransactionParams::readCommitted());
+        db::Query q(archive, &t, QStringLiteral("SELECT 1 FROM RDB$EXCEPTIONS WHERE RDB$EXCEPTION_NAME = ?"));
+        q.bind(0, name);
         return !q.scalar().isNull();
     }
     case Kind::Procedure:

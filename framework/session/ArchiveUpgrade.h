@@ -25,7 +25,7 @@
 namespace session {
 
 struct ArchiveAddition {
-    enum class Kind { Table, Column, Generator, Index, Constraint, Procedure, Trigger, Conversion };
+    enum class Kind { Table, Column, Generator, Index, Constraint, Procedure, Trigger, Conversion, Exception };
     Kind kind = Kind::Table;
     QString table; // the table itself, or the table of the column, index or constraint
     QString name;  // the column, generator, index or constraint (empty for a table)
@@ -60,6 +60,9 @@ struct ArchiveAddition {
     static ArchiveAddition uniqueIndex(const QString &table, const QString &name, const QString &ddl,
                                        const QString &obstacle);
     static ArchiveAddition procedure(const QString &name, const QString &ddl, const QStringList &then = {});
+    // An exception that procedures and triggers raise (added with the
+    // tables, before them).
+    static ArchiveAddition exception(const QString &name, const QString &ddl);
     // table: the trigger's table, empty for a trigger of the database.
     static ArchiveAddition trigger(const QString &table, const QString &name, const QString &ddl,
                                    const QStringList &then = {});
@@ -79,7 +82,7 @@ struct ArchiveAddition {
 
     // "tabella X", "colonna X.Y", "generatore G", "indice I su X",
     // "vincolo V su X", "procedura P", "trigger T" (" su X" when on a table),
-    // "conversione C su X".
+    // "conversione C su X", "eccezione E".
     QString describe() const;
     // Whether the archive has it (read through the catalogue).
     bool presentIn(db::Database &archive) const;

@@ -5,6 +5,7 @@
 #include "framework/session/ImpostazioniTabX.h"
 #include "platform/core/Paths.h"
 #include "platform/db/WriteScope.h"
+#include "platform/ui/FineOrdinata.h"
 #include "platform/ui/Interaction.h"
 
 #include <QDir>
@@ -28,6 +29,9 @@ TTabXForm::TTabXForm(QObject *owner, int modalita)
         ui::error(QStringLiteral("Errore inizializzazione database utenti"));
         return;
     }
+    // Ended while the creation was being said: the session does no more.
+    if (ui::fineInCorso())
+        return;
     m_userDbOk = true;
     ensureTabScript();
 }

@@ -3,7 +3,10 @@
 
 #include "platform/db/Interno.h"
 
+#include "platform/core/Versione.h"
+
 #include <algorithm>
+#include <csignal>
 
 using namespace Firebird;
 
@@ -36,8 +39,54 @@ static IXpbBuilder *makeDpb(ThrowStatusWrapper &status, const ConnectParams &p, 
     return dpb;
 }
 
+namespace {
+
+// The database client takes SIGINT and SIGTERM for itself the first time it
+// attaches: its handler shuts the engine down on a thread of its own and
+// leaves the program running without it, and at the program's exit the
+// engine's unloaded code is called. A program that handles those signals
+// itself (it ends in order on them) keeps its handlers across the attach;
+// one that has none leaves them to the client.
+class SegnaliDelProgramma {
+public:
+    SegnaliDelProgramma()
+    {
+        for (int i = 0; i < 2; ++i)
+            ::sigaction(kSegnali[i], nullptr, &m_prima[i]);
+    }
+    ~SegnaliDelProgramma()
+    {
+        for (int i = 0; i < 2; ++i) {
+            if (!gestore(m_prima[i]))
+                continue;
+            struct sigaction ora = {};
+            ::sigaction(kSegnali[i], nullptr, &ora);
+            if (gestore(ora) != gestore(m_prima[i]))
+                ::sigaction(kSegnali[i], &m_prima[i], nullptr);
+        }
+    }
+    SegnaliDelProgramma(const SegnaliDelProgramma &) = delete;
+    SegnaliDelProgramma &operator=(const SegnaliDelProgramma &) = delete;
+
+private:
+    static constexpr int kSegnali[2] = {SIGINT, SIGTERM};
+    // The handler's address; null for the default and for ignoring.
+    static void *gestore(const struct sigaction &a)
+    {
+        if (a.sa_flags & SA_SIGINFO)
+            return reinterpret_cast<void *>(a.sa_sigaction);
+        if (a.sa_handler == SIG_DFL || a.sa_handler == SIG_IGN)
+            return nullptr;
+        return reinterpret_cast<void *>(a.sa_handler);
+    }
+    struct sigaction m_prima[2];
+};
+
+} // namespace
+
 static IAttachment *attachOrCreate(const ConnectParams &params, bool creating)
 {
+    const SegnaliDelProgramma segnali;
     QByteArray name = params.database.toUtf8();
     return guarded([&](ThrowStatusWrapper &status) {
         IXpbBuilder *dpb = makeDpb(status, params, creating);
@@ -50,11 +99,44 @@ static IAttachment *attachOrCreate(const ConnectParams &params, bool creating)
     });
 }
 
+// The program's version in the attachment's context, for the archive's
+// checks of the programs that work on it (platform/core/Versione.h). Run
+// straight on the attachment, in a read-only transaction (it writes
+// nothing, and a read-only database takes it); a failure only leaves the
+// version unsaid.
+static void diciVersione(IAttachment *att)
+{
+    static const QByteArray sql = QStringLiteral("EXECUTE BLOCK AS\nDECLARE X INTEGER;\nBEGIN\n"
+                                                 "  X = RDB$SET_CONTEXT('USER_SESSION', 'QUADREL_VERSIONE', '%1');\nEND")
+                                      .arg(platform::kVersioneProgramma)
+                                      .toUtf8();
+    IStatus *st = master()->getStatus();
+    const Disposto<IStatus> libera{st};
+    CheckStatusWrapper status(st);
+    IXpbBuilder *tpb = util()->getXpbBuilder(&status, IXpbBuilder::TPB, nullptr, 0);
+    if (status.getState() & IStatus::STATE_ERRORS)
+        return;
+    const Disposto<IXpbBuilder> liberaTpb{tpb};
+    for (const unsigned char tag : {isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version})
+        tpb->insertTag(&status, tag);
+    ITransaction *t = att->startTransaction(&status, tpb->getBufferLength(&status), tpb->getBuffer(&status));
+    if (!t || (status.getState() & IStatus::STATE_ERRORS))
+        return;
+    att->execute(&status, t, 0, sql.constData(), 3, nullptr, nullptr, nullptr, nullptr);
+    status.init();
+    t->commit(&status);
+    if (status.getState() & IStatus::STATE_ERRORS) {
+        status.init();
+        t->rollback(&status);
+    }
+}
+
 void Database::connect(const ConnectParams &params)
 {
     disconnect();
     d->att = attachOrCreate(params, false);
     m_params = params;
+    diciVersione(d->att);
 }
 
 void Database::create(const ConnectParams &params)
@@ -62,6 +144,7 @@ void Database::create(const ConnectParams &params)
     disconnect();
     d->att = attachOrCreate(params, true);
     m_params = params;
+    diciVersione(d->att);
 }
 
 void Database::disconnect()

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QSocketNotifier>
+#include <QThread>
 #include <QTimer>
 
 #include <atomic>
@@ -21,6 +22,18 @@ bool g_chiusuraAvviata = false;
 
 const int kSegnali[] = {SIGTERM, SIGINT};
 
+// The end as the application knows it: the host and the module it loads
+// each have their own copy of this layer, and a signal reaches the copy
+// whose handler is in place; both must stop asking and working.
+const char *const kProprieta = "quadrel.fineInCorso";
+
+void segnaFine()
+{
+    g_fine.store(true);
+    if (QCoreApplication *app = QCoreApplication::instance())
+        app->setProperty(kProprieta, true);
+}
+
 // Signal context: only an atomic store and a write().
 void alSegnale(int)
 {
@@ -37,7 +50,7 @@ void chiudiTutto()
     if (g_chiusuraAvviata)
         return;
     g_chiusuraAvviata = true;
-    g_fine.store(true);
+    segnaFine();
     // Modal dialogs first (their loops end), then every window, each with
     // its own close: positions stored, work in progress abandoned, sessions
     // freed when the deletions run.
@@ -80,11 +93,17 @@ bool installaFineOrdinata()
     return true;
 }
 
-bool fineInCorso() { return g_fine.load(); }
+bool fineInCorso()
+{
+    if (g_fine.load())
+        return true;
+    QCoreApplication *app = QCoreApplication::instance();
+    return app && app->thread() == QThread::currentThread() && app->property(kProprieta).toBool();
+}
 
 void avviaFine()
 {
-    g_fine.store(true);
+    segnaFine();
     if (QCoreApplication::instance())
         QTimer::singleShot(0, QCoreApplication::instance(), [] { chiudiTutto(); });
 }

@@ -11,8 +11,9 @@
 //
 // The database client installs its own handler of these signals the first
 // time it is used (it then shuts the engine down and leaves the process
-// running): call installaFineOrdinata() again after the first connection;
-// it puts this handler back in place whenever another one took it.
+// running): the database layer keeps a program's own handlers across its
+// attaches; installaFineOrdinata() also puts this handler back in place
+// whenever another one took it.
 
 namespace ui {
 
@@ -20,7 +21,9 @@ namespace ui {
 // returns false without one.
 bool installaFineOrdinata();
 
-// True from the moment a signal arrived.
+// True from the moment a signal arrived, whether this copy of the layer or
+// another one in the process (the host's, the module's) took it: the end
+// is marked on the application too.
 bool fineInCorso();
 
 // Runs the end as if a signal had arrived (for tests and for callers that

@@ -24,3 +24,47 @@ CREATE TABLE EDITASCAPRESENZA (
   CODICESESSIONE INTEGER NOT NULL,
   CONSTRAINT PK_EDITASCAPRESENZA PRIMARY KEY (CODICESESSIONE)
 );
+
+-- The oldest version of the program that may work on this archive (one row,
+-- ID 1; platform/core/Versione.h). A program writes no presence before the
+-- version that raised it, so the sessions it opens could not be told from
+-- leftovers: the archive refuses a session of a program that does not say
+-- it is at least that version (every connection of the program says its
+-- version in its context), before its first row is written.
+-- ULTIMASESSIONEPRECEDENTE is the last session code given out before the
+-- archive was raised: a session up to that code without a presence may be
+-- an older program's still at work, and is left to it.
+CREATE TABLE VERSIONEARCHIVIO (
+  ID                       SMALLINT NOT NULL,
+  VERSIONEMINIMA           INTEGER NOT NULL,
+  ULTIMASESSIONEPRECEDENTE INTEGER,
+  CONSTRAINT PK_VERSIONEARCHIVIO PRIMARY KEY (ID)
+);
+
+CREATE EXCEPTION PROGRAMMA_DA_AGGIORNARE 'Programma da aggiornare';
+
+SET TERM ^ ;
+
+CREATE TRIGGER EDITASCA_VERSIONE FOR EDITASCA
+ACTIVE BEFORE INSERT POSITION 0
+AS
+DECLARE VARIABLE MINIMA INTEGER;
+DECLARE VARIABLE X INTEGER;
+BEGIN
+  -- Once a transaction: a session's copy inserts every row at once.
+  IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'QUADREL_VERSIONE_VISTA') IS NULL) THEN
+  BEGIN
+    MINIMA = COALESCE((SELECT VERSIONEMINIMA FROM VERSIONEARCHIVIO WHERE ID = 1), 0);
+    IF (COALESCE(CAST(RDB$GET_CONTEXT('USER_SESSION', 'QUADREL_VERSIONE') AS INTEGER), 0) < MINIMA) THEN
+      EXCEPTION PROGRAMMA_DA_AGGIORNARE
+        'Questo archivio richiede la versione ' || (MINIMA / 10000) || '.'
+        || LPAD(CAST(MOD(MINIMA / 100, 100) AS VARCHAR(2)), 2, '0') || '.'
+        || LPAD(CAST(MOD(MINIMA, 100) AS VARCHAR(2)), 2, '0')
+        || ' o successiva del programma di contabilità: aggiornare il programma su questa postazione prima di lavorare sulle scadenze.';
+    X = RDB$SET_CONTEXT('USER_TRANSACTION', 'QUADREL_VERSIONE_VISTA', '1');
+  END
+END^
+
+SET TERM ; ^
+
+INSERT INTO VERSIONEARCHIVIO (ID, VERSIONEMINIMA, ULTIMASESSIONEPRECEDENTE) VALUES (1, 20261217, 0);

@@ -40,6 +40,8 @@ QString dropStatement(const ArchiveAddition &a)
         return "DROP PROCEDURE " + a.name;
     case ArchiveAddition::Kind::Trigger:
         return "DROP TRIGGER " + a.name;
+    case ArchiveAddition::Kind::Exception:
+        return "DROP EXCEPTION " + a.name;
     case ArchiveAddition::Kind::Conversion:
         break;
     }
@@ -64,6 +66,9 @@ const QStringList senzaProcedurePrezzi = {
 
 void undo(db::Database &d, const ArchiveAddition &a)
 {
+    // The archive's oldest program goes with its table.
+    if (a.isConversion() && a.name == QLatin1String("VERSIONEMINIMA"))
+        return;
     const QStringList statements = !a.isConversion()                          ? QStringList{dropStatement(a)}
                                    : a.name == QLatin1String("TROVAPREZZICONSCONTI") ? senzaProcedurePrezzi
                                                                               : ivaMesiNumerico;

@@ -5,10 +5,13 @@
 #include "module/EntryRoad.h"
 #include "framework/forms/ModuleWindow.h"
 #include "host/HostWindow.h"
+#include "platform/db/Database.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QKeyEvent>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 
 namespace {
@@ -150,6 +153,43 @@ TEST_F(HostFeedbackTest, TypingACaptionSelectsTheFunctionAndEnterOnAHeadingOpens
     EXPECT_EQ(chiamate.value(1), piano->child(0)->text(1));
     EXPECT_EQ(elenco->currentItem(), piano->child(0));
     EXPECT_UI_CLEAN(script);
+}
+
+// A home folder that holds no installation (nothing at all, or only the
+// empty user database an earlier start left): the host says so and how to
+// make one, and calls nothing, so that nothing is created there.
+TEST(HostSenzaInstallazione, TheHostSaysHowToMakeOneAndCallsNothing)
+{
+    for (const bool avanzo : {false, true}) {
+        SCOPED_TRACE(avanzo ? "database utenti vuoto" : "cartella vuota");
+        QTemporaryDir home;
+        ASSERT_TRUE(home.isValid());
+        if (avanzo) {
+            ASSERT_TRUE(QDir().mkpath(home.filePath("user")));
+            db::Database d;
+            db::ConnectParams p;
+            p.database = home.filePath("user/user.fdb");
+            d.create(p);
+        }
+        const QStringList prima = QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        host::HostWindow w(QStringLiteral("/nessuna/libQuadrel.so"), 1, home.path());
+        bool chiamata = false;
+        w.setChiamata([&](const entry::FunctionInfo &, int) { return chiamata = true; });
+        w.setDisponibilita([](const entry::FunctionInfo &) { return true; });
+        const QString testo =
+            "La cartella " + home.path() + " non contiene un'installazione (manca il database degli utenti "
+            "user/user.fdb): nessuna funzione può essere aperta.\nPer creare l'installazione dimostrativa: quadrel "
+            "--home " + home.path() + " --init-demo\nPer lavorare su un'installazione esistente: quadrel --home "
+            "<cartella dell'installazione>";
+        ui::ScriptedInteraction script;
+        script.expectMessage(ui::Kind::Error, testo);
+        ASSERT_TRUE(w.callByName("ShowCausaliFormX"));
+        EXPECT_FALSE(chiamata);
+        EXPECT_EQ(w.ultimoEsito(), host::HostWindow::Esito::SenzaInstallazione);
+        EXPECT_EQ(w.ultimoMessaggio(), testo);
+        EXPECT_UI_CLEAN(script);
+        EXPECT_EQ(QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), prima);
+    }
 }
 
 } // namespace

@@ -102,25 +102,55 @@ TEST(HostEnd, SigtermAndSigintCloseTheWindowAndEndTheProgram)
     }
 }
 
-// A signal while the function called at start shows its message (here a
-// folder with no installation: the module reports that it cannot read the
-// user): the message closes and the program ends, rather than staying on
-// with its window closed.
+// A signal while the first function's message is on screen: the message
+// closes and the program ends at once with status 0, rather than staying on
+// with its window closed, going on to its next step, or crashing at its
+// exit. Two messages: the host's own over a folder with no installation
+// (nothing is made there), and the module's creation of an archive that its
+// parameter names and that is not there, the road's second connection (the
+// archive stays as it was created: nothing more is done on it).
 TEST(HostEnd, ASignalWhileTheFirstFunctionShowsItsMessageEndsTheProgram)
 {
-    for (int sig : {SIGTERM, SIGINT}) {
-        SCOPED_TRACE(sig == SIGTERM ? "SIGTERM" : "SIGINT");
-        QTemporaryDir home;
-        ASSERT_TRUE(home.isValid());
-        Host host(home.path(), "ShowCausaliFormX");
-        ASSERT_TRUE(host.process().waitForStarted(10000));
-        // The module says it cannot read the user: the message is on screen.
-        ASSERT_TRUE(host.waitMessage()) << host.output().toStdString();
-        host.signal(sig);
-        ASSERT_TRUE(host.waitEnd(20000)) << "the host did not end: " << host.output().toStdString();
-        EXPECT_EQ(host.process().exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(host.process().exitCode(), 0) << host.output().toStdString();
-    }
+    for (const bool installazione : {false, true})
+        for (int sig : {SIGTERM, SIGINT}) {
+            SCOPED_TRACE(sig == SIGTERM ? "SIGTERM" : "SIGINT");
+            SCOPED_TRACE(installazione ? "archivio da creare" : "nessuna installazione");
+            QTemporaryDir vuota;
+            ASSERT_TRUE(vuota.isValid());
+            std::unique_ptr<qt::TestInstallation> inst;
+            QString home = vuota.path(), funzione = "ShowCausaliFormX", messaggio = "non contiene un'installazione";
+            if (installazione) {
+                inst = std::make_unique<qt::TestInstallation>();
+                ASSERT_TRUE(QFile::remove(inst->archivePath()));
+                home = inst->folder();
+                funzione = "ShowContFtFormX";
+                messaggio = "Effettuata creazione data base";
+            }
+            Host host(home, funzione);
+            ASSERT_TRUE(host.process().waitForStarted(10000));
+            ASSERT_TRUE(host.waitLine(
+                [&](const QString &l) { return l.startsWith("Messaggio mostrato: ") && l.contains(messaggio); },
+                120000))
+                << host.output().toStdString();
+            host.signal(sig);
+            ASSERT_TRUE(host.waitEnd(20000)) << "the host did not end: " << host.output().toStdString();
+            EXPECT_EQ(host.process().exitStatus(), QProcess::NormalExit) << host.output().toStdString();
+            EXPECT_EQ(host.process().exitCode(), 0) << host.output().toStdString();
+            // Nothing more after the signal: no other message, no step
+            // that meets the database gone.
+            EXPECT_EQ(host.output().count("Messaggio mostrato: "), 1) << host.output().toStdString();
+            EXPECT_FALSE(host.output().contains("interrotta")) << host.output().toStdString();
+            if (!installazione) {
+                EXPECT_TRUE(QDir(home).isEmpty()) << QDir(home).entryList().join(' ').toStdString();
+                continue;
+            }
+            db::Database d;
+            db::ConnectParams p;
+            p.database = inst->archivePath();
+            d.connect(p);
+            db::Query q(d, nullptr, "SELECT COUNT(*) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0");
+            EXPECT_EQ(q.scalar().toLongLong(), 0);
+        }
 }
 
 // A command line the host cannot take, and its help, in Italian: a wrong

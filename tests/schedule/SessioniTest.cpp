@@ -5,6 +5,7 @@
 #include "tests/schedule/Fixture.h"
 
 #include "platform/db/WriteScope.h"
+#include "schedule/ArchivioScadenze.h"
 #include "schedule/BlocchiSessioni.h"
 #include "schedule/InterrogazioneInsoluti.h"
 #include "schedule/TScritturaScadenze.h"
@@ -811,6 +812,7 @@ TEST(SessioneUccisa, Figlio)
 class SessioniAbbandonateTest : public SessioniTest {
 protected:
     void rimuoveSoloLeAbbandonate();
+    void unProgrammaPrecedenteSulloStessoArchivio();
     void loScrittoreInAttesaDiUnaSessioneChiusaPassa();
     int righe(qint64 sessione)
     {
@@ -889,7 +891,8 @@ void SessioniAbbandonateTest::rimuoveSoloLeAbbandonate()
         s.BloccaScadenze(lasciata, false);
         sql("INSERT INTO EDITASCABLOCCO (CODICESESSIONE, TABELLA) VALUES (?, 'SCADCLI')", {lasciata});
     }
-    // A session of the program's earlier versions, which held no presence.
+    // A session given out after the archive asked for presences, which
+    // holds none.
     const qint64 vecchia = mie.NuovoCodiceSessione();
     sql("INSERT INTO EDITASCA (CODICESESSIONE, CODICEINTERNO, NRIGA) SELECT ?, CODICEINTERNO, 1 FROM SCADCLI "
         "WHERE CODICEPERSONA='C001'",
@@ -933,6 +936,117 @@ void SessioniAbbandonateTest::rimuoveSoloLeAbbandonate()
     EXPECT_EQ(righe(aperta.sessione) + righe(viva), 0);
     // Nothing of the presences is ever committed.
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM EDITASCAPRESENZA").toInt(), 0);
+}
+
+// Two programs on one archive, as when a firm's workstations are upgraded
+// one at a time: this one, and an older one that holds no presence for its
+// sessions (here an attachment that does not say its version). The older
+// program's sessions opened before this program raised the archive stay,
+// whether they hold their lock row or not; a new session of the older
+// program is refused before its first row, naming the version it needs;
+// and a session whose lock row another attachment holds is never cleaned.
+void SessioniAbbandonateTest::unProgrammaPrecedenteSulloStessoArchivio()
+{
+    scadenza("C001", D(2026, 3, 1), 10);
+    scadenza("C002", D(2026, 2, 1), 20);
+    // The archive before this program's upgrade raised it.
+    sql("DELETE FROM VERSIONEARCHIVIO");
+    db::Database vecchio;
+    {
+        db::ConnectParams p;
+        p.database = archivio();
+        vecchio.connect(p);
+        db::Transaction t(vecchio);
+        t.start();
+        vecchio.execute("EXECUTE BLOCK AS DECLARE X INTEGER; BEGIN "
+                        "X = RDB$SET_CONTEXT('USER_SESSION', 'QUADREL_VERSIONE', NULL); END",
+                        &t);
+        t.commit();
+    }
+    auto copia = [&](qint64 sessione) {
+        db::WriteScope w(vecchio);
+        ScritturaSessione(vecchio, w.transaction(), sessione)
+            .Copia({0, false}, ComponiSQLInterrogazione({0, false}, vista(1)));
+        w.commit();
+    };
+    auto tieni = [&](db::Transaction &t, qint64 sessione) {
+        t.start();
+        db::Query q(vecchio, &t, "UPDATE EDITASCABLOCCO SET TABELLA=TABELLA WHERE CODICESESSIONE=?");
+        q.bind(0, sessione);
+        q.exec();
+    };
+    // The older program's live session, holding its lock row, and its
+    // history session, which holds no lock.
+    const qint64 viva = vecchio.nextGeneratorValue("CODICESESSIONEEDITASCACOUNTER");
+    copia(viva);
+    {
+        db::WriteScope w(vecchio);
+        db::Query q(vecchio, &w.transaction(), "INSERT INTO EDITASCABLOCCO (CODICESESSIONE, TABELLA) VALUES (?, 'SCADCLI')");
+        q.bind(0, viva);
+        q.exec();
+        w.commit();
+    }
+    db::Transaction bloccoViva(vecchio, db::TransactionParams::readCommitted(false));
+    tieni(bloccoViva, viva);
+    const qint64 storico = vecchio.nextGeneratorValue("CODICESESSIONEEDITASCACOUNTER");
+    copia(storico);
+
+    // This program opens the archive and raises it, then opens the browser.
+    const session::UpgradeResult r = session::upgradeArchive(dm->Archivio(), scheduleAdditions());
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    EXPECT_EQ(r.added, QStringList{"conversione VERSIONEMINIMA su VERSIONEARCHIVIO"});
+    EXPECT_EQ(SessioniScadenze::RimuoviAbbandonate(dm->Archivio()), 0);
+    EXPECT_EQ(righe(viva), 2);
+    EXPECT_EQ(righe(storico), 2);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM EDITASCABLOCCO WHERE CODICESESSIONE=?", {viva}).toInt(), 1);
+
+    // A new session of the older program: refused at once, nothing written.
+    const qint64 rifiutata = vecchio.nextGeneratorValue("CODICESESSIONEEDITASCACOUNTER");
+    try {
+        copia(rifiutata);
+        ADD_FAILURE() << "la sessione del programma precedente è stata scritta";
+    } catch (const db::Error &e) {
+        EXPECT_TRUE(e.message().contains(
+            QString::fromUtf8("Questo archivio richiede la versione 2026.12.17 o successiva del programma")))
+            << e.message().toStdString();
+    }
+    EXPECT_EQ(righe(rifiutata), 0);
+    // This program's sessions go on as before.
+    SessioniScadenze mie(*scad, {0, false});
+    const qint64 mia = mie.NuovoCodiceSessione();
+    mie.Inizializza(mia, vista(1));
+    EXPECT_EQ(righe(mia), 2);
+
+    // A session given out after the raise, without a presence, whose lock
+    // row another attachment holds: its cleanup is undone whole, until the
+    // holder lets go.
+    const qint64 tenuta = mie.NuovoCodiceSessione();
+    sql("INSERT INTO EDITASCA (CODICESESSIONE, CODICEINTERNO, NRIGA) SELECT ?, CODICEINTERNO, 1 FROM SCADCLI",
+        {tenuta});
+    sql("INSERT INTO EDITASCABLOCCO (CODICESESSIONE, TABELLA) VALUES (?, 'SCADCLI')", {tenuta});
+    db::Transaction bloccoTenuta(vecchio, db::TransactionParams::readCommitted(false));
+    tieni(bloccoTenuta, tenuta);
+    EXPECT_EQ(SessioniScadenze::RimuoviAbbandonate(dm->Archivio()), 0);
+    EXPECT_EQ(righe(tenuta), 2);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM EDITASCAPRESENZA").toInt(), 0);
+    bloccoTenuta.rollback();
+    EXPECT_EQ(SessioniScadenze::RimuoviAbbandonate(dm->Archivio()), 1);
+    EXPECT_EQ(righe(tenuta), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM EDITASCABLOCCO WHERE CODICESESSIONE=?", {tenuta}).toInt(), 0);
+
+    // The older program's sessions are still there for it to save and end.
+    EXPECT_EQ(righe(viva) + righe(storico) + righe(mia), 6);
+    bloccoViva.rollback();
+    mie.Azzera(mia);
+}
+
+TEST_F(SessioniAbbandonateTest, AnOlderProgramsSessionsAreLeftAndItsNewOnesRefused)
+{
+    unProgrammaPrecedenteSulloStessoArchivio();
+}
+TEST_F(SessioniAbbandonateServerTest, AnOlderProgramsSessionsAreLeftAndItsNewOnesRefused)
+{
+    unProgrammaPrecedenteSulloStessoArchivio();
 }
 
 TEST_F(SessioniAbbandonateTest, TheOpeningRemovesOnlyTheSessionsWhoseProgramIsGone) { rimuoveSoloLeAbbandonate(); }
