@@ -1405,7 +1405,7 @@ qint64 TContabilizzazioneDoc::SegnaRegistrata(db::Transaction &tr, qint64 id, qi
     return u.rowsAffected();
 }
 
-bool TContabilizzazioneDoc::ScriviRegistrazioneDocumento(ledger::TRegistrazione &registrazione, const QString &id,
+void TContabilizzazioneDoc::ScriviRegistrazioneDocumento(ledger::TRegistrazione &registrazione, const QString &id,
                                                          const TLetturaDocumento &lettura)
 {
     const Tabelle &t = kTabelle[m_tipo];
@@ -1483,7 +1483,6 @@ bool TContabilizzazioneDoc::ScriviRegistrazioneDocumento(ledger::TRegistrazione 
                                          "registrazione non è stata memorizzata. Ripetere l'analisi"));
     s.Conferma();
     turno.rilascia();
-    return true;
 }
 
 void TContabilizzazioneDoc::SganciaRegistrazione(db::Database &archivio, db::Transaction &tr, qint64 codiceInterno,
@@ -1523,7 +1522,7 @@ bool TContabilizzazioneDoc::RegistraUnaFattura(db::Database &archivio, db::Trans
     return q.scalar().toLongLong() > 0;
 }
 
-bool TContabilizzazioneDoc::ScriviRegistrazioneEffetti(ledger::TRegistrazione &registrazione, const schedule::ArrayOfScadenze &scadenze,
+void TContabilizzazioneDoc::ScriviRegistrazioneEffetti(ledger::TRegistrazione &registrazione, const schedule::ArrayOfScadenze &scadenze,
                                                        bool segnaPagate, const TLetturaDocumento &lettura)
 {
     const Tabelle &t = kTabelle[m_tipo];
@@ -1586,7 +1585,6 @@ bool TContabilizzazioneDoc::ScriviRegistrazioneEffetti(ledger::TRegistrazione &r
                                   .arg(sc.NumeroRata));
     }
     s.Conferma();
-    return true;
 }
 
 } // namespace posting

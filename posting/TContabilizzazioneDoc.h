@@ -131,15 +131,15 @@ public:
     // What the registrations were built from, for the writes.
     TLetturaDocumento Lettura;
 
-    // Write one prepared registration with its marks, as one unit. True, or
-    // throws db::Error with the message for the memo; nothing of the unit
-    // is kept then. The numbers the writer assigned stay in the record.
+    // Write one prepared registration with its marks, as one unit; a
+    // failure throws db::Error with its reason for the memo, and nothing of
+    // the unit is kept then. The numbers the writer assigned stay in the record.
     // `lettura` is the analysis' Lettura: a document whose header (or, for
     // the instalments' unit, whose instalments) another user changed since
     // is refused, to be analysed again.
-    bool ScriviRegistrazioneDocumento(ledger::TRegistrazione &registrazione, const QString &id,
+    void ScriviRegistrazioneDocumento(ledger::TRegistrazione &registrazione, const QString &id,
                                       const TLetturaDocumento &lettura);
-    bool ScriviRegistrazioneEffetti(ledger::TRegistrazione &registrazione, const schedule::ArrayOfScadenze &scadenze,
+    void ScriviRegistrazioneEffetti(ledger::TRegistrazione &registrazione, const schedule::ArrayOfScadenze &scadenze,
                                     bool segnaPagate, const TLetturaDocumento &lettura);
 
     // Whether the invoice `id`, already posted, still has bills that "Solo

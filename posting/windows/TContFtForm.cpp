@@ -62,7 +62,8 @@ private:
 
 TContFtForm::TContFtForm(QWidget *owner, int modo, ledger::TDataModuleQuadrel *dataModule)
     : ModuleWindow(owner, dataModule, dataModule->Sessione(), kProgetto, dataModule->Situazione(modo == 1 ? 19 : 18)),
-      m_dm(dataModule), m_modo(modo == 1 ? 1 : 0)
+      m_dm(dataModule),
+      m_modo(modo == 1 ? TContabilizzazioneDoc::Acquisti : TContabilizzazioneDoc::Vendite)
 {
     setObjectName(QStringLiteral("TContFtForm"));
     QFont f(QStringLiteral("Tahoma"));
@@ -206,13 +207,13 @@ TContFtForm::~TContFtForm() = default;
 
 QString TContFtForm::ImpostazioneNome(const char *vendite, const char *acquisti) const
 {
-    return QString::fromLatin1(m_modo == 1 ? acquisti : vendite);
+    return QString::fromLatin1(m_modo == TContabilizzazioneDoc::Acquisti ? acquisti : vendite);
 }
 
 void TContFtForm::Inizializzazione()
 {
     TTabXForm *s = m_dm->Sessione();
-    const bool acquisti = m_modo == 1;
+    const bool acquisti = m_modo == TContabilizzazioneDoc::Acquisti;
     const QString titolo = acquisti ? QStringLiteral("Contabilizza fatture di carico")
                                     : QStringLiteral("Contabilizza fatture");
     setWindowTitle(titolo + QStringLiteral(" - Utente: ") + s->GetNomeUser() + QStringLiteral(" - Ditta: ") +
@@ -267,12 +268,13 @@ void TContFtForm::Inizializzazione()
     restorePosition();
 }
 
-int TContFtForm::Modalita() const
+enum TContabilizzazioneDoc::Modalita TContFtForm::Modalita() const
 {
-    for (int i = 0; i < 3; ++i)
-        if (RadioModalita[i]->isChecked())
-            return i;
-    return 0;
+    for (auto m : {TContabilizzazioneDoc::DocumentiEdEffetti, TContabilizzazioneDoc::SoloDocumenti,
+                   TContabilizzazioneDoc::SoloEffetti})
+        if (RadioModalita[m]->isChecked())
+            return m;
+    return TContabilizzazioneDoc::DocumentiEdEffetti;
 }
 
 posting::FiltroFatture TContFtForm::Filtro() const
@@ -284,7 +286,7 @@ posting::FiltroFatture TContFtForm::Filtro() const
     f.DataFinale = fmt::strToDate(EditDataFinale->text().trimmed());
     f.NumeroIniziale = EditNumeroIniziale->text();
     f.NumeroFinale = EditNumeroFinale->text();
-    if (m_modo == 1) {
+    if (m_modo == TContabilizzazioneDoc::Acquisti) {
         f.FornitoreIniziale = EditFornitoreIniziale->text();
         f.FornitoreFinale = EditFornitoreFinale->text();
         f.PerReceptionTime = RadioFiltroReceptionTime->isChecked();
@@ -314,10 +316,10 @@ bool TContFtForm::DateValide()
 
 QString TContFtForm::TestoTotaleDocumenti(int modalita, qint64 pronti, qint64 conEffetti)
 {
-    if (modalita == 0)
+    if (modalita == TContabilizzazioneDoc::DocumentiEdEffetti)
         return QStringLiteral("Totale documenti per i quali è possibile la contabilizzazione: ") + conteggio(pronti) +
                QStringLiteral(" (di cui ") + conteggio(conEffetti) + QStringLiteral(" con effetti)");
-    if (modalita == 1)
+    if (modalita == TContabilizzazioneDoc::SoloDocumenti)
         return QStringLiteral("Totale documenti per i quali è possibile la contabilizzazione: ") + conteggio(pronti);
     return QStringLiteral("Totale effetti per i quali è possibile la contabilizzazione: ") + conteggio(conEffetti);
 }
@@ -373,7 +375,7 @@ void TContFtForm::AggiungiRigaAnteprima(const TInfoAnteprima &info, int id, int 
                                 ? fmt::formatDateTime(info.ReceptionTime, QStringLiteral("dd/MM/yyyy hh:mm:ss"))
                                 : QString());
     metti(ColDataRegistrazione, fmt::dateToStr(info.DataRegistrazione));
-    metti(ColNProtocollo, m_modo == 1 ? QString::number(info.NProtocollo) : QString(), true);
+    metti(ColNProtocollo, m_modo == TContabilizzazioneDoc::Acquisti ? QString::number(info.NProtocollo) : QString(), true);
     metti(ColNDocumento, info.NDocumento);
     metti(ColTipoDocumento, info.TipoDocumento);
     metti(ColSoggetto, info.CodiceSoggetto);
@@ -396,8 +398,8 @@ void TContFtForm::AggiungiRigaAnteprima(const TInfoAnteprima &info, int id, int 
 
 void TContFtForm::CaricaAnteprima()
 {
-    const bool acquisti = m_modo == 1;
-    const int modalita = Modalita();
+    const bool acquisti = m_modo == TContabilizzazioneDoc::Acquisti;
+    const enum TContabilizzazioneDoc::Modalita modalita = Modalita();
     MemoEsito->clear();
     MemoEsito->appendPlainText(QStringLiteral("Inizio analisi documenti"));
     Comunicazione avviso(this, QStringLiteral("Caricamento anteprima in corso"));
@@ -497,10 +499,10 @@ void TContFtForm::CaricaAnteprima()
     MemoEsito->appendPlainText(QStringLiteral("Analisi documenti terminata"));
     MemoEsito->appendPlainText(QStringLiteral("> Totale documenti con avvisi: ") + conteggio(conAvvisi));
     MemoEsito->appendPlainText(QStringLiteral("> Totale documenti con anomalie: ") + conteggio(conAnomalie));
-    if (modalita != 2)
+    if (modalita != TContabilizzazioneDoc::SoloEffetti)
         MemoEsito->appendPlainText(QStringLiteral("> Totale documenti pronti per la contabilizzazione: ") +
                                    conteggio(pronti));
-    if (modalita != 1)
+    if (modalita != TContabilizzazioneDoc::SoloDocumenti)
         MemoEsito->appendPlainText(QStringLiteral("> Totale documenti con effetti da contabilizzare: ") +
                                    conteggio(conEffetti));
     if (effettiSospesi > 0)
@@ -519,7 +521,7 @@ void TContFtForm::ButtonGeneraClick()
     }
     if (!ui::ask(QStringLiteral("Avviare la contabilizzazione?")))
         return;
-    const int modalita = Modalita();
+    const enum TContabilizzazioneDoc::Modalita modalita = Modalita();
     MemoEsito->clear();
     int generate = 0, fallite = 0;
     {
@@ -535,13 +537,11 @@ void TContFtForm::ButtonGeneraClick()
             const bool effetti = r.Effetti.PNota.DataRegistrazione.isValid();
             try {
                 if (modalita != TContabilizzazioneDoc::SoloEffetti) {
-                    if (!motore.ScriviRegistrazioneDocumento(r.Documento, r.ID, r.Lettura))
-                        throw db::Error(QStringLiteral("Errore generico"));
+                    motore.ScriviRegistrazioneDocumento(r.Documento, r.ID, r.Lettura);
                     ++generate;
                 }
                 if (modalita != TContabilizzazioneDoc::SoloDocumenti && effetti) {
-                    if (!motore.ScriviRegistrazioneEffetti(r.Effetti, r.Scadenze, r.TipoEffetti == 2, r.Lettura))
-                        throw db::Error(QStringLiteral("Errore generico"));
+                    motore.ScriviRegistrazioneEffetti(r.Effetti, r.Scadenze, r.TipoEffetti == 2, r.Lettura);
                     ++generate;
                 }
             } catch (const std::exception &e) {
@@ -549,7 +549,7 @@ void TContFtForm::ButtonGeneraClick()
                 const ledger::TPNota &p = modalita == TContabilizzazioneDoc::SoloEffetti ? r.Effetti.PNota : r.Documento.PNota;
                 QString intestazione = QStringLiteral("Doc. n° ") + p.NDocumento + QStringLiteral(" del ") +
                                        fmt::dateToStr(p.DataDocumento) + QStringLiteral(", linea ") + p.LineaDocumento;
-                if (m_modo == 1)
+                if (m_modo == TContabilizzazioneDoc::Acquisti)
                     intestazione += QStringLiteral(" (forn. ") + r.Fornitore + ")";
                 const auto *d = dynamic_cast<const db::Error *>(&e);
                 MemoEsito->appendPlainText(QString());

@@ -78,7 +78,7 @@ public:
         ColCausale2, ColContiRighe, ColTotaleDaPagare, ColTotaleRate, ColAvvisi, ColErrori, ColStatus, ColID,
         NumeroColonne
     };
-    int Modalita() const;
+    enum TContabilizzazioneDoc::Modalita Modalita() const;
 
     void ButtonAnalizzaClick();
     void ButtonGeneraClick();
@@ -105,7 +105,7 @@ private:
     QString ImpostazioneNome(const char *vendite, const char *acquisti) const;
 
     ledger::TDataModuleQuadrel *m_dm;
-    int m_modo;
+    enum TContabilizzazioneDoc::TipoDocumenti m_modo;
     std::vector<TRecordAnteprima> m_preparati;
 };
 

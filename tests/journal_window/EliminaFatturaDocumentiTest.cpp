@@ -30,12 +30,12 @@ protected:
         if (!errori.isEmpty())
             return r;
         if (modalita != TContabilizzazioneDoc::SoloEffetti) {
-            EXPECT_TRUE(m.ScriviRegistrazioneDocumento(m.RegistrazioneDocumento, QString::number(id), m.Lettura));
+            EXPECT_NO_THROW(m.ScriviRegistrazioneDocumento(m.RegistrazioneDocumento, QString::number(id), m.Lettura));
             r.documento = m.RegistrazioneDocumento.PNota.CodiceInterno;
         }
         if (modalita != TContabilizzazioneDoc::SoloDocumenti &&
             m.RegistrazioneEffetti.PNota.DataRegistrazione.isValid()) {
-            EXPECT_TRUE(m.ScriviRegistrazioneEffetti(m.RegistrazioneEffetti, m.Scadenze, info.TipoEffetti == 2,
+            EXPECT_NO_THROW(m.ScriviRegistrazioneEffetti(m.RegistrazioneEffetti, m.Scadenze, info.TipoEffetti == 2,
                                                      m.Lettura));
             r.effetti = m.RegistrazioneEffetti.PNota.CodiceInterno;
         }

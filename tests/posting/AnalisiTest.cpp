@@ -415,7 +415,7 @@ TEST_F(AnalisiTest, SenzaProtocolloNonSiEscludonoInUnaCorsa)
         ASSERT_TRUE(errori.isEmpty()) << id << ": " << errori.join(";").toStdString();
         EXPECT_EQ(m->RegistrazioneDocumento.PNota.NProtocollo, 0);
         ledger::TRegistrazione r = m->RegistrazioneDocumento;
-        EXPECT_TRUE(w->ScriviRegistrazioneDocumento(r, QString::number(id), m->Lettura));
+        EXPECT_NO_THROW(w->ScriviRegistrazioneDocumento(r, QString::number(id), m->Lettura));
     }
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM FATTURE WHERE ID IN (?, ?) AND REGISTRATO=1", {ia, ib}).toInt(), 2);
 }

@@ -61,10 +61,10 @@ protected:
         analisi.reset();
         auto m = motore(tipo, modalita);
         if (modalita != Motore::SoloEffetti) {
-            EXPECT_TRUE(m->ScriviRegistrazioneDocumento(documento, id, lettura));
+            EXPECT_NO_THROW(m->ScriviRegistrazioneDocumento(documento, id, lettura));
         }
         if (modalita != Motore::SoloDocumenti && effetti.PNota.DataRegistrazione.isValid()) {
-            EXPECT_TRUE(m->ScriviRegistrazioneEffetti(effetti, scadenze, info.TipoEffetti == 2, lettura));
+            EXPECT_NO_THROW(m->ScriviRegistrazioneEffetti(effetti, scadenze, info.TipoEffetti == 2, lettura));
         }
         return true;
     }

@@ -70,7 +70,7 @@ TEST_F(EffettiSospesiTest, APostingCutShortIsNamedAndSoloEffettiRegistersItsBill
             m->AnalizzaDocumento(id, errori, avvisi, info);
             ASSERT_TRUE(errori.isEmpty()) << errori.join(", ").toStdString();
             ASSERT_TRUE(m->RegistrazioneEffetti.PNota.DataRegistrazione.isValid());
-            ASSERT_TRUE(m->ScriviRegistrazioneDocumento(m->RegistrazioneDocumento, id, m->Lettura));
+            ASSERT_NO_THROW(m->ScriviRegistrazioneDocumento(m->RegistrazioneDocumento, id, m->Lettura));
         }
         ASSERT_EQ(scalar("SELECT REGISTRATO FROM FATTURE WHERE ID=?", {c.id}).toInt(), 1);
 

@@ -49,8 +49,8 @@ TEST_F(ScritturaTest, DocumentoEdEffettiConIMarchi)
     Preparato p = analizza(*dm, id);
     ASSERT_TRUE(p.errori.isEmpty());
     auto m = motore();
-    ASSERT_TRUE(m->ScriviRegistrazioneDocumento(p.documento, QString::number(id), p.lettura));
-    ASSERT_TRUE(m->ScriviRegistrazioneEffetti(p.effetti, p.scadenze, false, p.lettura));
+    ASSERT_NO_THROW(m->ScriviRegistrazioneDocumento(p.documento, QString::number(id), p.lettura));
+    ASSERT_NO_THROW(m->ScriviRegistrazioneEffetti(p.effetti, p.scadenze, false, p.lettura));
     EXPECT_NE(p.documento.PNota.CodiceInterno, 0);
     EXPECT_EQ(scalar("SELECT REGISTRATO FROM FATTURE WHERE ID=?", {id}).toInt(), 1);
     EXPECT_EQ(scalar("SELECT IDPNOTA FROM FATTURE WHERE ID=?", {id}).toInt(), p.documento.PNota.CodiceInterno);
@@ -106,7 +106,7 @@ TEST_F(ScritturaTest, DueUtentiNonContabilizzanoDueVolteLaStessaFattura)
     posting::TContabilizzazioneDoc m1(nullptr, dm.get()), m2(nullptr, &d2);
     m1.SettaTipoDocumenti(0);
     m2.SettaTipoDocumenti(0);
-    ASSERT_TRUE(m1.ScriviRegistrazioneDocumento(p1.documento, QString::number(id), p1.lettura));
+    ASSERT_NO_THROW(m1.ScriviRegistrazioneDocumento(p1.documento, QString::number(id), p1.lettura));
     try {
         m2.ScriviRegistrazioneDocumento(p2.documento, QString::number(id), p2.lettura);
         FAIL() << "posted twice";
@@ -116,7 +116,7 @@ TEST_F(ScritturaTest, DueUtentiNonContabilizzanoDueVolteLaStessaFattura)
         EXPECT_EQ(e.message(), QStringLiteral("Il documento risulta già contabilizzato da un altro utente: la "
                                               "registrazione non è stata memorizzata"));
     }
-    ASSERT_TRUE(m1.ScriviRegistrazioneEffetti(p1.effetti, p1.scadenze, false, p1.lettura));
+    ASSERT_NO_THROW(m1.ScriviRegistrazioneEffetti(p1.effetti, p1.scadenze, false, p1.lettura));
     try {
         m2.ScriviRegistrazioneEffetti(p2.effetti, p2.scadenze, false, p2.lettura);
         FAIL() << "bills posted twice";
@@ -141,7 +141,7 @@ TEST_F(ScritturaTest, SenzaProtocolloInComuneIlMarchioDellaFatturaFerma)
     Preparato p1 = analizza(*dm, id, 1), p2 = analizza(d2, id, 1);
     ASSERT_TRUE(p1.errori.isEmpty()) << p1.errori.join(";").toStdString();
     posting::TContabilizzazioneDoc m1(nullptr, dm.get()), m2(nullptr, &d2);
-    ASSERT_TRUE(m1.ScriviRegistrazioneDocumento(p1.documento, QString::number(id), p1.lettura));
+    ASSERT_NO_THROW(m1.ScriviRegistrazioneDocumento(p1.documento, QString::number(id), p1.lettura));
     const int dopo = scalar("SELECT COUNT(*) FROM PNOTA").toInt();
     try {
         m2.ScriviRegistrazioneDocumento(p2.documento, QString::number(id), p2.lettura);
@@ -165,7 +165,7 @@ TEST_F(ScritturaTest, UnaRataInUsoDaUnAltroUtenteSiRiprova)
     ASSERT_TRUE(p.errori.isEmpty()) << p.errori.join(";").toStdString();
     auto m = motore();
     m->AttesaSecondi = 1;
-    ASSERT_TRUE(m->ScriviRegistrazioneDocumento(p.documento, QString::number(id), p.lettura));
+    ASSERT_NO_THROW(m->ScriviRegistrazioneDocumento(p.documento, QString::number(id), p.lettura));
     const int prima = scalar("SELECT COUNT(*) FROM PNOTA").toInt();
     db::Transaction tr(altro().Archivio(), db::TransactionParams::readCommitted());
     tr.start();
@@ -181,7 +181,7 @@ TEST_F(ScritturaTest, UnaRataInUsoDaUnAltroUtenteSiRiprova)
     }
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA").toInt(), prima);
     tr.rollback();
-    EXPECT_TRUE(m->ScriviRegistrazioneEffetti(p.effetti, p.scadenze, false, p.lettura));
+    EXPECT_NO_THROW(m->ScriviRegistrazioneEffetti(p.effetti, p.scadenze, false, p.lettura));
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA").toInt(), prima + 1);
 }
 
@@ -200,7 +200,7 @@ TEST_F(ScritturaTest, UnaRataGiaContabilizzataTieneLaSuaRegistrazione)
     ASSERT_TRUE(p.errori.isEmpty());
     ASSERT_EQ(p.scadenze.size(), 2u);
     auto m = motore(0, 2);
-    ASSERT_TRUE(m->ScriviRegistrazioneEffetti(p.effetti, p.scadenze, true, p.lettura));
+    ASSERT_NO_THROW(m->ScriviRegistrazioneEffetti(p.effetti, p.scadenze, true, p.lettura));
     EXPECT_EQ(scalar("SELECT ID_CONTABILIZZATO FROM SCADCLI WHERE CODICEINTERNO=?", {m_scad - 1}).toInt(), 4242);
     EXPECT_EQ(scalar("SELECT PAGATO FROM SCADCLI WHERE CODICEINTERNO=?", {m_scad - 1}).toInt(), 0);
     EXPECT_EQ(scalar("SELECT ID_CONTABILIZZATO FROM SCADCLI WHERE CODICEINTERNO=?", {m_scad}).toInt(),
@@ -340,7 +340,7 @@ TEST_F(ScritturaTest, UnaFatturaModificataDopoLAnalisiNonVieneContabilizzata)
     ASSERT_TRUE(p.errori.isEmpty()) << p.errori.join(";").toStdString();
     ASSERT_TRUE(sqlAltro("UPDATE FATTURE SET TOTALEMERCE=5 WHERE ID=?", {id}));
     auto m = motore();
-    ASSERT_TRUE(m->ScriviRegistrazioneDocumento(p.documento, QString::number(id), p.lettura));
+    ASSERT_NO_THROW(m->ScriviRegistrazioneDocumento(p.documento, QString::number(id), p.lettura));
     EXPECT_EQ(scalar("SELECT CODICECLIENTE FROM PNOTA WHERE CODICEINTERNO=?", {p.documento.PNota.CodiceInterno})
                   .toString()
                   .trimmed(),
@@ -380,7 +380,7 @@ TEST_F(ScritturaTest, UnAcquistoModificatoDopoLAnalisiNonVieneContabilizzato)
     Preparato p = analizza();
     ASSERT_TRUE(p.errori.isEmpty()) << p.errori.join(";").toStdString();
     auto m = motore(1);
-    ASSERT_TRUE(m->ScriviRegistrazioneDocumento(p.documento, "901", p.lettura));
+    ASSERT_NO_THROW(m->ScriviRegistrazioneDocumento(p.documento, "901", p.lettura));
     EXPECT_EQ(scalar("SELECT NPROTOCOLLO FROM PNOTA WHERE CODICEINTERNO=?", {p.documento.PNota.CodiceInterno}).toInt(),
               952);
     EXPECT_EQ(scalar("SELECT DATAREGISTRAZIONE FROM PNOTA WHERE CODICEINTERNO=?", {p.documento.PNota.CodiceInterno})
@@ -436,7 +436,7 @@ TEST_F(ScritturaTest, RateModificateDopoLAnalisiNonVengonoContabilizzate)
         ASSERT_TRUE(p.errori.isEmpty()) << p.errori.join(";").toStdString();
         ASSERT_TRUE(p.effetti.PNota.DataRegistrazione.isValid());
         auto m = motore();
-        ASSERT_TRUE(m->ScriviRegistrazioneDocumento(p.documento, QString::number(id), p.lettura));
+        ASSERT_NO_THROW(m->ScriviRegistrazioneDocumento(p.documento, QString::number(id), p.lettura));
         c.dopo(primo);
         const int prima = scalar("SELECT COUNT(*) FROM PNOTA").toInt();
         try {
