@@ -26,9 +26,11 @@ A "lock" line ("lock <file> <TABLE>|* [<TABLE> ...]") names a file that
 only locks rows: each of its writes must be a lock's shape, "UPDATE <table>
 SET <key>=<key>[, ...] WHERE ...", readable in the file, on a table of its
 line ("*": any); anything else is refused. A "created" line ("created
-<file>") names a file that fills only tables it creates itself: it may
-INSERT into a table the list does not name (or one composed at run time)
-and write nothing else.
+<file>") names a file that fills only work tables of its own, none of the
+list's (the query tool's export): it may INSERT into and DELETE from a
+table the list does not name (or one composed at run time) and write
+nothing else. A "runtime" line names its tables: "*" there is a wrong list
+(a lock or a work table has a line of its own).
 
 An EXECUTE STATEMENT's text (in a PSQL block) is read like any statement,
 its quoted fragments unquoted and joined; one whose text is known only at run
@@ -461,6 +463,11 @@ def read_owners(path):
             fields = line.split()
             if fields[0] == "runtime":
                 # runtime <file> <TABLE> [<TABLE> ...]
+                if len(fields) < 3 or "*" in fields[2:]:
+                    bad.append(f"{path}: {line}: a runtime line names its tables (\"runtime <file> <TABLE> "
+                               f"[<TABLE> ...]\"); a file that locks rows has a \"lock\" line, one that fills "
+                               f"only work tables of its own a \"created\" line")
+                    continue
                 runtime.setdefault(fields[1], set()).update(t.upper() for t in fields[2:])
                 continue
             if fields[0] == "lock":
@@ -628,10 +635,10 @@ def check(root, owners_path):
                                    f"{why}")
                     continue
                 if rel in created:
-                    if kw != "INSERT INTO" or (table != RUNTIME and table in owners):
+                    if kw not in ("INSERT INTO", "DELETE FROM") or (table != RUNTIME and table in owners):
                         bad.append(f"{where}: {kw} {'<table named at run time>' if table == RUNTIME else table}: "
-                                   f"the file only fills the tables it creates (a \"created\" line): an INSERT "
-                                   f"into a table none of the list's")
+                                   f"the file only fills work tables of its own (a \"created\" line): an "
+                                   f"INSERT or a DELETE of a table none of the list's")
                     continue
                 if table == RUNTIME:
                     if rel.startswith(DATABASE_LAYER):

@@ -84,7 +84,7 @@ TEST(GuardiaScritture, AllowsAWriteOnlyToTheFilesTheListNames)
         {{"DELETE FROM", "CLIENTI", {}}, "framework/L.cpp", "only locks rows"},
         {{"UPDATE", "RIGHE", {"ID"}, true}, "schedule/B.cpp", ""},
         {{"UPDATE", "FATTURE", {"ID"}, true}, "schedule/B.cpp", "only locks rows"},
-        {{"INSERT INTO", "FATTURE", {}}, "querytool/E.cpp", "fills only the tables it creates"},
+        {{"INSERT INTO", "FATTURE", {}}, "querytool/E.cpp", "fills only work tables of its own"},
         {{"DELETE FROM", "RIGHE", {}}, "documents/R.cpp", ""},
         {{"DELETE FROM", "FATTURE", {}}, "documents/R.cpp", "not its owner (stock/D.cpp)"},
         {{"UPDATE", "FATTURE", {"REGISTRATO"}}, "posting/P.cpp", ""},

@@ -448,7 +448,7 @@ QString ElencoProprietari::rifiuto(const Scrittura &s, const QString &file) cons
                               "<key>=<key> WHERE ... of its line's tables");
     }
     if (m_create.contains(file))
-        return QStringLiteral("the file fills only the tables it creates (a \"created\" line), none of the "
+        return QStringLiteral("the file fills only work tables of its own (a \"created\" line), none of the "
                               "schema's");
     const auto proprietari = m_proprietari.constFind(s.tabella);
     if (proprietari != m_proprietari.cend() && proprietari->contains(file))

@@ -17,8 +17,8 @@
 //   lock <file> <TABLE>|* [<TABLE> ...]      a file that only locks rows: its
 //                                            writes are UPDATE <t> SET <k>=<k>
 //                                            WHERE ... of those tables ("*": any)
-//   created <file>                           a file that fills only tables it
-//                                            creates (none of the schema's)
+//   created <file>                           a file that fills only work tables
+//                                            of its own (none of the schema's)
 //   upgrade <file>                           a one-time step (the archive
 //                                            upgrade, the demo set-up): any write
 // Files not looked at by the build's check (the tests, the benchmarks, the

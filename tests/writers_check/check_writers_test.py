@@ -171,6 +171,13 @@ for chi, sql, atteso in casi:
     found = cw.check(base, os.path.join(work, "owners3.txt"))
     if not any(f.startswith("posting/" + chi + ".cpp:1: " + atteso) for f in found):
         fail("a write outside the mark was let through (" + sql + "):\n" + "\n".join(found))
+# A runtime line that names no table, or any ("*"), is a wrong list.
+write("owners8.txt", "SCADCLI schedule/Scrittura.cpp\nruntime framework/Blocco.cpp *\nruntime schedule/Scrittura.cpp\n")
+found = "\n".join(cw.check(os.path.join(work, "good"), os.path.join(work, "owners8.txt")))
+for atteso in ["runtime framework/Blocco.cpp *: a runtime line names its tables",
+               "runtime schedule/Scrittura.cpp: a runtime line names its tables"]:
+    if atteso not in found:
+        fail("a runtime line with no table named was let through (" + atteso + "):\n" + found)
 # An upgrade line naming no file, or more than one, is a wrong list.
 write("owners6.txt", "SCADCLI schedule/Scrittura.cpp\nupgrade schedule/ArchivioSparito.cpp\n"
       "upgrade schedule/ArchivioScadenze.cpp schedule/Altro.cpp\n")
@@ -187,7 +194,7 @@ write("locks_good/schedule/Blocchi.cpp",
       'void a() { const QString s = QStringLiteral("UPDATE %1 SET\\n%2=%2\\nWHERE\\n  %2=?"); q(s.arg(t, c));\n'
       '  q("UPDATE SCADFOR SET CODICEINTERNO = codiceinterno, \\"ID\\"=\\"ID\\" WHERE CODICEINTERNO=?"); }\n')
 write("locks_good/framework/Blocco.cpp", 'void a() { q(db::rowLockStatement(t, chiavi, dove)); q("SELECT 1 FROM X FOR UPDATE"); }\n')
-write("locks_good/querytool/Esporta.cpp", 'void a() { q("INSERT INTO " + nome + " " + sql); }\n')
+write("locks_good/querytool/Esporta.cpp", 'void a() { q("INSERT INTO " + nome + " " + sql); q("DELETE FROM " + nome); }\n')
 found = cw.check(os.path.join(work, "locks_good"), os.path.join(work, "owners7.txt"))
 if found:
     fail("a lock or an export of its own table was refused:\n" + "\n".join(found))
@@ -198,8 +205,9 @@ casi = [  # (file, statement, what the check says)
     ("schedule/Blocchi", 'DELETE FROM SCADCLI WHERE ID=?', "only locks rows"),
     ("schedule/Blocchi", 'UPDATE CLIENTI SET CODICE=CODICE WHERE CODICE=?', "locks rows of SCADCLI,SCADFOR only"),
     ("framework/Blocco", 'UPDATE " + t + " SET PAGATO=PAGATO+1 WHERE ID=?', "only locks rows"),
-    ("querytool/Esporta", 'UPDATE " + nome + " SET A=1', "only fills the tables it creates"),
-    ("querytool/Esporta", 'INSERT INTO SCADCLI (ID) VALUES (1)', "only fills the tables it creates"),
+    ("querytool/Esporta", 'UPDATE " + nome + " SET A=1', "only fills work tables of its own"),
+    ("querytool/Esporta", 'INSERT INTO SCADCLI (ID) VALUES (1)', "only fills work tables of its own"),
+    ("querytool/Esporta", 'DELETE FROM SCADCLI', "only fills work tables of its own"),
 ]
 for chi, sql, atteso in casi:
     base = os.path.join(work, "locks_bad")
