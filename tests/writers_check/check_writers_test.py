@@ -17,6 +17,14 @@ SET list composed at run time, an INSERT, a DELETE or a MERGE of the table
 is refused, and so is a mark line for a table with no owner or for one of
 its owners.
 
+A file of a "lock" line writes only a lock's shape (UPDATE <t> SET <k>=<k>
+WHERE ...) on its line's tables; a file of a "created" line only INSERTs
+into and DELETEs from tables none of the list's; a file of an "upgrade"
+line may write anything, and a file shaped like one but not named is
+checked like any other. What an EXECUTE STATEMENT runs is read; one whose
+text is known only at run time is refused. A runtime line naming no table
+or "*", and an upgrade line naming no file, are wrong lists.
+
 Usage: check_writers_test.py <check_writers.py> <checkout> <scratch folder>
 """
 import importlib.util
