@@ -59,6 +59,10 @@ inline QString TitoloRicercaTabella(const QString &tabella)
         {"AGENTI", "Ricerca agenti"},
         {"NAZIONI", "Ricerca nazioni"},
         {"FRASISEGNALAZSCAD", "Ricerca frasi di segnalazione scadenze"},
+        {"CLASS1", "Ricerca classificazioni 1 clienti"},
+        {"CLASS2", "Ricerca classificazioni 2 clienti"},
+        {"CLASSF1", "Ricerca classificazioni 1 fornitori"},
+        {"CLASSF2", "Ricerca classificazioni 2 fornitori"},
     };
     const QString t = tabella.trimmed().toUpper();
     for (const auto &x : titoli)

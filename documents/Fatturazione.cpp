@@ -710,12 +710,34 @@ static int gira(TDataModuleBruvoElab &dm, db::Database &d, const Genere &g, cons
     const qint64 chiave = chiaveDa(chiaveTesto);
     const qint64 dest = chiaveDa(destTesto);
     const Impostazioni imp = impostazioni(dm, g);
-    db::WriteScope scope(d, db::TransactionParams::concurrencyNoWait());
+    // A sales invoice made from a note without a number takes it here, in
+    // the unit that gives it its first rows, under its series' turn: a
+    // transfer that fails gives the number back with everything else, so
+    // the series keeps no hole below its last number. That unit waits for
+    // the turn (and for what it writes) as long as the numbering does.
+    bool daNumerare = false;
+    QString parteTestata;
+    if (!g.acquisti) {
+        db::Query &q = d.keptStatement(
+            QStringLiteral("SELECT COALESCE(CODICECLIENTE, '') FROM FATTURE WHERE ID=? AND NDOCUMENTO IS NULL"),
+            d.keptReadTransaction());
+        q.bind(0, dest);
+        const QVariant v = q.scalar();
+        daNumerare = !v.isNull();
+        parteTestata = v.toString();
+    }
+    db::TransactionParams tp = db::TransactionParams::concurrencyNoWait();
+    if (daNumerare) {
+        tp = db::TransactionParams::readCommitted(true);
+        tp.lockTimeout = dm.DataModuleVusk()->AttesaTurnoSecondi;
+    }
+    db::WriteScope scope(d, tp);
     // A header made for this note that the note did not go into (another
     // user invoiced it, or is invoicing it at this moment; a write failed)
-    // would stay numbered and empty, a gap in its series: once the transfer
-    // is undone, the header goes if it still has no rows and is the note's
-    // party's, and gives its number back. Said after the transfer's message.
+    // would stay empty: once the transfer is undone, the header goes if it
+    // still has no rows and is the note's party's (a sales header numbered
+    // when it was made only while its number is its series' last, which
+    // the next invoice takes again). Said after the transfer's message.
     QString parte;
     auto liberaTestata = [&]() -> QString {
         scope.rollback();
@@ -730,6 +752,16 @@ static int gira(TDataModuleBruvoElab &dm, db::Database &d, const Genere &g, cons
                                           destTesto, numero.isEmpty() ? QStringLiteral("-") : numero);
     };
     try {
+        if (daNumerare) {
+            try {
+                dm.DataModuleVusk()->NumeraTestataFattura(scope.transaction(), false, dest);
+            } catch (const db::Error &) {
+                // A header whose number cannot be had goes, as one the note
+                // did not go into.
+                parte = parteTestata;
+                throw;
+            }
+        }
         QString motivo;
         const Esito esito = riversa(dm, d, g, imp, scope.transaction(), chiave, chiaveTesto, dest, destTesto,
                                     selezione, nullptr, nullptr, motivo, &parte);
@@ -894,6 +926,12 @@ static int generaTestata(TDataModuleBruvoElab &dm, db::Database &archivio, Testa
         ritorno << QStringLiteral("DATADOCUMENTO") << QStringLiteral("NDOCUMENTO") << QStringLiteral("BOLLO")
                 << stock::TDataModuleVusk::ColonneTestataTotali(genereGiro.acquisti);
     QVariantList ritornati;
+    // A sales invoice's header made alone takes no number: it is numbered
+    // by the transfer that gives it its first rows, so that a header no
+    // note ever goes into leaves no hole in its series.
+    const QString senzaNumero;
+    if (!giro && !acquisti)
+        numero = &senzaNumero;
     try {
         vusk.ScriviTestataFattura(tr, acquisti, serie, data, tipo, numero, colonne, valori, &nuova, ritorno,
                                   &ritornati);

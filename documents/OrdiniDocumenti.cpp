@@ -89,15 +89,16 @@ bool TDataModuleBruvoElab::riportaTutto(TipoRiporto tipo, const QString &idDocum
     const QString ordini = cliente ? QStringLiteral("ORDC") : QStringLiteral("ORDF");
     const QString righeOrdine = cliente ? QStringLiteral("RIGHEORDC") : QStringLiteral("RIGHEORDF");
     const qint64 ordine = idOrdine.trimmed().toLongLong();
-    db::Transaction &tr = m_session->IBTransaction1;
-    tr.start();
+    // The carry is one unit of its own, committed or undone whole: the
+    // session's main transaction holds the windows' pending work, which is
+    // neither this call's to commit nor to throw away.
+    db::WriteScope scope(archivio(), db::TransactionParams::concurrencyNoWait());
+    db::Transaction &tr = scope.transaction();
     auto fine = [&](bool ok) {
-        if (tr.active()) {
-            if (ok)
-                tr.commitRetaining();
-            else
-                tr.rollbackRetaining();
-        }
+        if (ok)
+            scope.commit();
+        else
+            scope.rollback();
         return ok;
     };
     try {
@@ -173,7 +174,7 @@ bool TDataModuleBruvoElab::riportaTutto(TipoRiporto tipo, const QString &idDocum
             }
         }
 
-        RiportoDocumento rd(*this, tipo, idDocumento);
+        RiportoDocumento rd(*this, tipo, idDocumento, &tr);
         const QString file = FileErroreSql();
         const QString erroreRif = QStringLiteral("Errore interno durante il riporto dell'ordine ") + numeroOrdine +
                                   QStringLiteral(" del ") + dataOrdine + QStringLiteral(". Controllare il file ") + file;
@@ -228,7 +229,9 @@ bool TDataModuleBruvoElab::riportaTutto(TipoRiporto tipo, const QString &idDocum
         }
         return fine(ok) && rd.ricalcola();
     } catch (...) {
-        fine(false);
+        // Nothing of the carry is kept (the scope undoes it); the failure
+        // goes to the caller.
+        scope.rollback();
         throw;
     }
 }
@@ -329,12 +332,11 @@ void TDataModuleBruvoElab::DividiTesto(const QString &testo, int larghezza, QStr
 }
 
 bool TDataModuleBruvoElab::impostaParte(bool cliente, const QString &testata, const QString &idDocumento,
-                                        const QString &codice, const QString &messaggio, bool erroreSql)
+                                        const QString &codice, const QString &messaggio, const QString &documento,
+                                        bool erroreSql)
 {
     if (codice.isEmpty())
         return false;
-    db::Transaction &tr = m_session->IBTransaction1;
-    tr.start();
     // The party as committed now, not as the session's snapshot saw it
     // before: an address changed since would be written stale.
     db::ReadScope lettura(archivio());
@@ -356,21 +358,33 @@ bool TDataModuleBruvoElab::impostaParte(bool cliente, const QString &testata, co
     const QVariantList valori = {v("CODICE"), v("RAGSOC"),    v("INDIRIZZO"), v("CAP"),
                                  v("CITTA"),  v("PROVINCIA"), v("NAZIONE")};
     p.close();
-    stock::ScritturaDocumenti documento(archivio(), tr);
+    // The header is written and committed in a transaction of its own: the
+    // session's main transaction holds the windows' pending work, which is
+    // neither this call's to commit nor to throw away.
+    db::WriteScope scope(archivio(), db::TransactionParams::concurrencyNoWait());
+    stock::ScritturaDocumenti scrittura(archivio(), scope.transaction());
+    const QString rifiuto = QStringLiteral("Impossibile aggiornare %1 ID %2: ").arg(documento, idDocumento.trimmed());
     try {
-        if (documento.ImpostaParte(testata, idDocumento.trimmed().toLongLong(), valori) == 0)
-            throw db::Error(QStringLiteral("Documento inesistente"));
-        tr.commitRetaining();
+        if (scrittura.ImpostaParte(testata, idDocumento.trimmed().toLongLong(), valori) == 0) {
+            scope.rollback();
+            ui::error(rifiuto + QStringLiteral("il documento non esiste."));
+            return false;
+        }
+        scope.commit();
         return true;
     } catch (const db::Error &e) {
-        if (tr.active())
-            tr.rollbackRetaining();
+        scope.rollback();
+        if (e.isLockConflict()) {
+            ui::error(rifiuto + QStringLiteral("il documento ha modifiche non ancora salvate (in questa o in un'altra "
+                                               "sessione). Salvarle o annullarle, poi riprovare."));
+            return false;
+        }
         if (erroreSql) {
             QStringList t;
             for (const QVariant &x : valori)
                 t << x.toString();
             t << QString::number(idDocumento.trimmed().toLongLong());
-            salva(QStringLiteral("errore.sql"), documento.ultimoTesto() + QStringLiteral("\n-- ") + t.join(QStringLiteral(", ")) +
+            salva(QStringLiteral("errore.sql"), scrittura.ultimoTesto() + QStringLiteral("\n-- ") + t.join(QStringLiteral(", ")) +
                                                     QStringLiteral("\n-- ") + e.message() + QStringLiteral("\n"));
         }
         ui::error(messaggio + idDocumento + QStringLiteral("\r") + e.message());
@@ -382,22 +396,25 @@ bool TDataModuleBruvoElab::ImpostaCliConDDTC(const QString &id, const QString &c
 {
     return impostaParte(true, QStringLiteral("DDT"), id, codice,
                         QStringLiteral("Errore interno durante l'aggiornamento della DDT ID, consulta il file errore.sql "),
-                        true);
+                        QStringLiteral("la DDT"), true);
 }
 bool TDataModuleBruvoElab::ImpostaFornConDDTF(const QString &id, const QString &codice)
 {
     return impostaParte(false, QStringLiteral("DDTCAR"), id, codice,
-                        QStringLiteral("Errore interno durante l'aggiornamento del DDT di carico ID "), false);
+                        QStringLiteral("Errore interno durante l'aggiornamento del DDT di carico ID "),
+                        QStringLiteral("il DDT di carico"), false);
 }
 bool TDataModuleBruvoElab::ImpostaCliConFTC(const QString &id, const QString &codice)
 {
     return impostaParte(true, QStringLiteral("FATTURE"), id, codice,
-                        QStringLiteral("Errore interno durante l'aggiornamento della FATTURA ID "), false);
+                        QStringLiteral("Errore interno durante l'aggiornamento della FATTURA ID "),
+                        QStringLiteral("la fattura"), false);
 }
 bool TDataModuleBruvoElab::ImpostaFornConFTF(const QString &id, const QString &codice)
 {
     return impostaParte(false, QStringLiteral("FATTURECAR"), id, codice,
-                        QStringLiteral("Errore interno durante l'aggiornamento delle fatture di carico ID "), false);
+                        QStringLiteral("Errore interno durante l'aggiornamento delle fatture di carico ID "),
+                        QStringLiteral("la fattura di carico"), false);
 }
 bool TDataModuleBruvoElab::ImpostaCliConFATTC(const QString &id, const QString &codice)
 {

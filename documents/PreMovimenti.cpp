@@ -156,6 +156,23 @@ bool TDataModuleBruvoElab::CreaPreMovElabV2(const QString &tipo, const QString &
     ScritturaMovimenti movimenti(db, c.tr());
     stock::ScritturaRigheDocumenti scritturaRighe(db, c.tr());
     const QString errore = QStringLiteral("Errore interno durante la pre-movimentazione dell'ID %1 %2\r").arg(tipo, idTesto);
+    // A document is pre-moved once: a set written before goes, in this same
+    // unit, and the new one takes its place, so that the stock projection
+    // counts the document's rows once. Its articles are recalculated with
+    // the new ones, the links to the removed movements cleared before the
+    // rows are linked again.
+    try {
+        const QVariant serie = QVariant(testa[5].toString());
+        for (const CorniceRegistrazione::Movimento &x :
+             c.movimentiDocumento(QStringLiteral("MOVMAG"), QString(), id, serie, causale, operazioniAltriGeneri(*g))) {
+            movimenti.eliminaMovimento(x.id);
+            c.aggiungi(x.magazzino, x.codice, x.estensione, x.seriale);
+        }
+        scritturaRighe.TogliMovimentiPersi(g->righe, id);
+    } catch (const db::Error &e) {
+        c.errore(errore + e.message());
+        return false;
+    }
     const int n = int(righe.size());
     for (int k = 0; k < n; ++k) {
         const Riga &x = righe[size_t(k)];

@@ -135,6 +135,9 @@ QVariant importo(const std::optional<Importo> &v) { return v ? QVariant::fromVal
 } // namespace
 
 struct RiportoDocumento::Impl {
+    // The transaction the carry writes in: the caller's own, or the
+    // session's main one.
+    db::Transaction *tr = nullptr;
     std::unique_ptr<db::Query> contaDistinta;
     std::unique_ptr<stock::ScritturaRigheDocumenti> righe;
     std::unique_ptr<ScritturaMovimenti> movimenti;
@@ -148,7 +151,7 @@ struct RiportoDocumento::Impl {
     db::Query &query(std::unique_ptr<db::Query> &q, TTabXForm *s, const QString &sql)
     {
         if (!q)
-            q = std::make_unique<db::Query>(s->IBDatabase1, &s->IBTransaction1, sql, std::source_location::current());
+            q = std::make_unique<db::Query>(s->IBDatabase1, tr, sql, std::source_location::current());
         return *q;
     }
     // The rows' writer: its insert of a row stays prepared from a row to
@@ -156,19 +159,19 @@ struct RiportoDocumento::Impl {
     stock::ScritturaRigheDocumenti &scritturaRighe(TTabXForm *s)
     {
         if (!righe)
-            righe = std::make_unique<stock::ScritturaRigheDocumenti>(s->IBDatabase1, s->IBTransaction1);
+            righe = std::make_unique<stock::ScritturaRigheDocumenti>(s->IBDatabase1, *tr);
         return *righe;
     }
     ScritturaMovimenti &scrittura(TTabXForm *s)
     {
         if (!movimenti)
-            movimenti = std::make_unique<ScritturaMovimenti>(s->IBDatabase1, s->IBTransaction1);
+            movimenti = std::make_unique<ScritturaMovimenti>(s->IBDatabase1, *tr);
         return *movimenti;
     }
     ScritturaLavorazioni &scritturaLavorazioni(TTabXForm *s)
     {
         if (!lavorazioni)
-            lavorazioni = std::make_unique<ScritturaLavorazioni>(s->IBDatabase1, s->IBTransaction1);
+            lavorazioni = std::make_unique<ScritturaLavorazioni>(s->IBDatabase1, *tr);
         return *lavorazioni;
     }
     void impostazioni(TTabXForm *s)
@@ -183,10 +186,14 @@ struct RiportoDocumento::Impl {
     }
 };
 
-RiportoDocumento::RiportoDocumento(TDataModuleBruvoElab &dm, TipoRiporto tipo, const QString &idDocumento)
+RiportoDocumento::RiportoDocumento(TDataModuleBruvoElab &dm, TipoRiporto tipo, const QString &idDocumento,
+                                   db::Transaction *tr)
     : m_dm(dm), m_tipo(tipo), m_id(idDocumento.trimmed()), d(std::make_unique<Impl>())
 {
+    d->tr = tr ? tr : &dm.Sessione()->IBTransaction1;
 }
+
+db::Transaction &RiportoDocumento::transazione() { return *d->tr; }
 
 RiportoDocumento::~RiportoDocumento() = default;
 
@@ -201,8 +208,8 @@ int RiportoDocumento::prossimaRiga()
 {
     if (m_riga == 0) {
         TTabXForm *s = m_dm.Sessione();
-        s->IBTransaction1.start();
-        db::Query q(s->IBDatabase1, &s->IBTransaction1,
+        transazione().start();
+        db::Query q(s->IBDatabase1, &transazione(),
                     QStringLiteral("SELECT MAX(NRIGA) FROM %1 WHERE %2=?")
                         .arg(QLatin1String(tabellaRighe(m_tipo)), QLatin1String(chiaveRighe(m_tipo))));
         q.bind(0, m_id.toLongLong());
@@ -393,7 +400,7 @@ std::vector<RiportoDocumento::ComponenteDistinta> RiportoDocumento::distinta(con
 {
     TTabXForm *s = m_dm.Sessione();
     std::vector<ComponenteDistinta> v;
-    db::Query q(s->IBDatabase1, &s->IBTransaction1,
+    db::Query q(s->IBDatabase1, &transazione(),
                 QStringLiteral("SELECT A.NRIGA,A.CODICECOMPONENTE,A.ESTENSIONECODICECOMP,A.DESCRIZIONECOMPONENTE,"
                                "A.PREZZO,A.QUANTITACOMPONENTE,B.UDM,B.CODIVA,A.NOSTAMPAFT "
                                "FROM DISTINT A LEFT JOIN ANAMAG B ON (A.CODICECOMPONENTE=B.CODICE) "
@@ -415,14 +422,14 @@ bool RiportoDocumento::daEsplodere(Esplosione &x)
     d->impostazioni(s);
     if (!d->distinte)
         return false;
-    s->IBTransaction1.start();
+    transazione().start();
     x.righeDistinta = contaDistinta(x.c, x.e);
     if (x.righeDistinta == 0)
         return false;
     cliente(x.cliente, x.iva, x.note);
     x.modo = RegoleRipDist::TipoEsplosione(x.note);
     if (d->soloKit) {
-        db::Query q(s->IBDatabase1, &s->IBTransaction1,
+        db::Query q(s->IBDatabase1, &transazione(),
                     QStringLiteral("SELECT TIPOARTICOLO FROM ANAMAG WHERE CODICE=? AND COALESCE(ESTENSIONE,'0')=?"));
         q.bind(0, x.c);
         q.bind(1, x.e0);
@@ -533,7 +540,7 @@ QString RiportoDocumento::dataOrdine(const Esplosione &x)
     if (id.isEmpty())
         return QString();
     TTabXForm *s = m_dm.Sessione();
-    db::Query q(s->IBDatabase1, &s->IBTransaction1, QStringLiteral("SELECT RIFDATADOC FROM MOVORD WHERE ID=?"));
+    db::Query q(s->IBDatabase1, &transazione(), QStringLiteral("SELECT RIFDATADOC FROM MOVORD WHERE ID=?"));
     q.bind(0, id.toLongLong());
     q.open();
     if (q.eof() || q.isNull(QStringLiteral("RIFDATADOC")))
@@ -674,7 +681,7 @@ void RiportoDocumento::componentiKit(Esplosione &x)
     x.moltiplicatore = unico.quantita;
     x.componenti = distinta(unico.codice, unico.estensione);
     TTabXForm *s = m_dm.Sessione();
-    db::Query q(s->IBDatabase1, &s->IBTransaction1,
+    db::Query q(s->IBDatabase1, &transazione(),
                 x.e.isEmpty() ? QStringLiteral("SELECT NOTE FROM ANAMAG WHERE (CODICE=?) AND(ESTENSIONE IS NULL)")
                               : QStringLiteral("SELECT NOTE FROM ANAMAG WHERE (CODICE=?) AND(ESTENSIONE=?)"));
     q.bind(0, x.c);
@@ -840,7 +847,7 @@ bool RiportoDocumento::riporta(const RigaDati &r, const QString &modo)
         ui::error(rifiuto);
         return false;
     }
-    s->IBTransaction1.start();
+    transazione().start();
     const QString id = r[QStringLiteral("ID")].trimmed();
     if (!T && !id.isEmpty() && !selezioneAttuale(r, id, c))
         return false;
@@ -951,7 +958,7 @@ bool RiportoDocumento::inserisciTesto(const QString &descrizione, const QString 
     stock::ScritturaRigheDocumenti &scrittura = d->scritturaRighe(s);
     try {
         const int n = prossimaRiga();
-        s->IBTransaction1.start();
+        transazione().start();
         scrittura.InserisciTesto(QLatin1String(tabellaRighe(m_tipo)), m_id.toLongLong(), n, testo(descrizione),
                                  testo(note));
         ++m_riga;

@@ -4,9 +4,10 @@
 // one document's rows (the order-row transfers of customer and supplier
 // orders, the reference and note rows of the whole-order transfers).
 //
-// A carrier works in the session's main transaction and commits nothing:
-// its caller commits once, after the last row (a single row) or after the
-// whole order, and then has the articles carried recalculated.
+// A carrier works in the transaction its caller gives (the session's main
+// one when none) and commits nothing: its caller commits once, after the
+// last row (a single row) or after the whole order, and then has the
+// articles carried recalculated.
 
 #include "documents/RigaDati.h"
 #include "platform/core/Importo.h"
@@ -26,6 +27,7 @@ class TTabXForm;
 
 namespace db {
 class Query;
+class Transaction;
 }
 
 namespace documents {
@@ -86,7 +88,8 @@ std::function<int(const RichiestaEsplosione &)> &SceltaEsplosione();
 
 class RiportoDocumento {
 public:
-    RiportoDocumento(TDataModuleBruvoElab &dm, TipoRiporto tipo, const QString &idDocumento);
+    RiportoDocumento(TDataModuleBruvoElab &dm, TipoRiporto tipo, const QString &idDocumento,
+                     db::Transaction *tr = nullptr);
     ~RiportoDocumento();
 
     TipoRiporto tipo() const { return m_tipo; }
@@ -120,6 +123,8 @@ public:
     bool ricalcola();
 
     const QString &ultimoCodice() const { return m_ultimoCodice; }
+    // The transaction the carry writes in.
+    db::Transaction &transazione();
 
 protected:
     // A row of a kit's bill of materials, the component's unit and VAT code

@@ -130,8 +130,10 @@ public:
     // rows, then every row of the order in its row order (all rows, text
     // rows included, or only those with an order movement), with the
     // article-note rows of each (delivery notes, `noteArticoli`), the
-    // movements and the progressives of the articles: committed once at the
-    // end (retaining), or rolled back (retaining) with nothing kept.
+    // movements and the progressives of the articles: one transaction of
+    // its own, committed once at the end or undone with nothing kept; the
+    // session's main transaction, which holds the windows' pending work, is
+    // neither committed nor rolled back.
     bool RiportaTuttoDDTC(const QString &idDocumento, const QString &idOrdine, bool tutteLeRighe,
                           bool noteArticoli);
     bool RiportaTuttoFTC(const QString &idDocumento, const QString &idOrdine, bool tutteLeRighe);
@@ -149,9 +151,11 @@ public:
     static void DividiTesto(const QString &testo, int larghezza, QStringList &righe);
 
     // The customer's or supplier's code, name and address onto a document
-    // header (destination columns, apostrophes as "´"), committed (retaining).
-    // An empty code: false, nothing read. A code the party table lacks: the
-    // refusal, the header unchanged.
+    // header (destination columns, apostrophes as "´"), committed in a
+    // transaction of its own (the session's main one, holding the windows'
+    // pending work, is left alone). An empty code: false, nothing read. A
+    // code the party table lacks, a document that does not exist or one
+    // another user is changing: the refusal, the header unchanged.
     bool ImpostaCliConDDTC(const QString &idDocumento, const QString &codice);
     bool ImpostaFornConDDTF(const QString &idDocumento, const QString &codice);
     bool ImpostaCliConFTC(const QString &idDocumento, const QString &codice);
@@ -264,7 +268,9 @@ public:
     // The kind is the header table's name ("DDT", "DDTCAR", "CORRISP",
     // "FATTURE", "FATTURECAR"); any other gives false (-1 for the test).
     // One pre-movement (the type's CAUPREMAG) per article row, linked from
-    // the row, progressives recalculated; one transaction.
+    // the row, progressives recalculated; one transaction. A document is
+    // pre-moved once: the set a call before wrote goes in the same unit and
+    // the new one takes its place.
     bool CreaPreMovElab(const QString &tipo, const QString &id);
     bool CreaPreMovElabV2(const QString &tipo, const QString &id);
     // The document's pre-movements removed, recalculated, the rows' links to
@@ -368,11 +374,14 @@ public:
     // The caller groups the notes: it builds the header from the first note
     // of a group, then transfers every note of the group (the first too).
     //
-    // Header builders: the numbered header and its completion from the note
-    // (party, agent, bank, payment, currency, the exemption text of a
-    // delivery note that asks for it) are written and committed together,
-    // in a transaction of their own that holds the series' turn: a failure
-    // leaves no header and no number taken. The new key, 0 on failure
+    // Header builders: the header and its completion from the note (party,
+    // agent, bank, payment, currency, the exemption text of a delivery note
+    // that asks for it) are written and committed together, in a
+    // transaction of their own (a purchase invoice's holding the series'
+    // turn): a failure leaves no header and no number taken. A sales
+    // invoice's or credit note's header is made without a number: the
+    // transfer that gives it its first rows numbers it, so that a header no
+    // note goes into leaves no hole in its series. The new key, 0 on failure
     // (shown). Dates "dd/MM/yyyy"; a date or key that is no such text throws
     // std::invalid_argument.
     int GeneraTestataFTDaDDTI(const QString &idDdt, const QString &data, const QString &tipo);
@@ -386,7 +395,10 @@ public:
     // included), the totals and the note's invoiced mark, all in a
     // transaction of their own committed once; a failure leaves invoice and
     // note as they were, but for a header still without rows, which goes
-    // (its number given back) rather than stay numbered and empty. A note
+    // rather than stay empty (a sales header numbered below its series'
+    // last stays, its number not left a hole). Into a sales header without
+    // a number, the transfer numbers it under the series' turn in its own
+    // unit, waiting for the turn as the numbering does. A note
     // billed to another party than the invoice's is refused with nothing
     // written: an invoice has one buyer. The invoice key, 0 on failure
     // (shown). Selection:
@@ -455,7 +467,7 @@ private:
     bool riportaTutto(documents::TipoRiporto tipo, const QString &idDocumento, const QString &idOrdine,
                       bool tutteLeRighe, bool noteArticoli);
     bool impostaParte(bool cliente, const QString &testata, const QString &idDocumento, const QString &codice,
-                      const QString &messaggio, bool erroreSql);
+                      const QString &messaggio, const QString &documento, bool erroreSql);
     db::Database &archivio() const;
     TTabXForm *m_session;
     stock::TDataModuleVusk *m_vusk = nullptr;

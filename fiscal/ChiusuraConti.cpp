@@ -3,6 +3,7 @@
 #include "fiscal/ComuneChiusura.h"
 #include "fiscal/StoricoChiusure.h"
 #include "framework/session/TTabXForm.h"
+#include "ledger/NaturaConto.h"
 #include "ledger/TRicalcolaPConti.h"
 #include "ledger/ScritturaRegistrazioni.h"
 #include "ledger/TDataModuleQuadrel.h"
@@ -256,7 +257,7 @@ QString ChiusuraConti::MessaggioRegistrazione(int n)
         "Errore interno durante la scrittura della registrazione (1) con apertura conti patrimoniali:",
         "Errore interno durante la scrittura della registrazione (2) con apertura conti patrimoniali:",
     };
-    return (n >= 1 && n <= 7) ? QString::fromUtf8(testi[n - 1]) : QString();
+    return (n >= EconomiciInDare && n <= RiaperturaAvere) ? QString::fromUtf8(testi[n - 1]) : QString();
 }
 
 QString ChiusuraConti::Controlla(const QString &testoChiusura, const QString &testoApertura, Richiesta &richiesta)
@@ -349,6 +350,7 @@ void ChiusuraConti::Esegui(const Richiesta &richiesta, const std::function<void(
     std::vector<ledger::TRegistrazione> regs;
     {
         ledger::ScritturaRegistrazioni scrittura(m_dm);
+        scrittura.EccezioneChiusura(rq.chiusura, rq.apertura);
         ledger::TRicalcolaPConti ricalcolo(nullptr, m_dm, scrittura.transazione());
         ricalcolo.BarraProgresso = barra;
         ricalcolo.LeggiNellaTransazione = true;
@@ -365,18 +367,21 @@ void ChiusuraConti::Esegui(const Richiesta &richiesta, const std::function<void(
         std::vector<SaldoConto> economici, patrimoniali;
         step(3, "Giro conti economici a profitti e perdite");
         try {
-            economici = leggiConti(a, scrittura.transazione(), "EC", "ER", rq.imp.profittiPerdite, barra);
-            patrimoniali = leggiConti(a, scrittura.transazione(), "PA", "PP", rq.imp.bilancioChiusura, nullptr);
+            economici = leggiConti(a, scrittura.transazione(), ledger::natura::EconomicoCosto, ledger::natura::EconomicoRicavo, rq.imp.profittiPerdite, barra);
+            patrimoniali = leggiConti(a, scrittura.transazione(), ledger::natura::PatrimonialeAttivo,
+                                       ledger::natura::PatrimonialePassivo, rq.imp.bilancioChiusura, nullptr);
         } catch (const db::Error &e) {
             throw ErroreChiusura("Calcolo fallito:" + CR + CR + e.message(), false);
         }
         regs = CostruisciRegistrazioni(rq.imp, economici, patrimoniali, rq.chiusura, rq.apertura);
-        for (size_t n = 1; n <= regs.size(); ++n) {
-            if (n == 3)
+        for (size_t n = EconomiciInDare; n <= regs.size(); ++n) {
+            // The steps the user follows start at the first registration
+            // of each group.
+            if (n == GiroUtilePerdita)
                 step(4, "Giro conto profitti e perdite a utile/perdita");
-            else if (n == 4)
+            else if (n == PatrimonialiInDare)
                 step(5, "Giro conti patrimoniali a bilancio chiusura");
-            else if (n == 6)
+            else if (n == RiaperturaDare)
                 step(6, "Apertura conti patrimoniali");
             try {
                 scrittura.Scrivi(regs[n - 1]);

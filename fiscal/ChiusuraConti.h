@@ -45,8 +45,23 @@ struct SaldoConto {
     Importo avere; // SALDOAPERTURAAVERE
 };
 
-// Registrations 1 to 5 (and 6, 7 with a valid opening date) of a closing, in
-// the order they are written. Amounts are added as read, without rounding.
+// The registrations of a closing, numbered in the order they are written:
+// the economic accounts to profit and loss (their Dare, then their Avere
+// balances), profit and loss to the profit or the loss account, the
+// patrimonial accounts to the closing balance (Dare, then Avere), and with
+// a valid opening date the two reopenings.
+enum RegistrazioneChiusura {
+    EconomiciInDare = 1,
+    EconomiciInAvere,
+    GiroUtilePerdita,
+    PatrimonialiInDare,
+    PatrimonialiInAvere,
+    RiaperturaDare,
+    RiaperturaAvere,
+};
+
+// Registrations EconomiciInDare to PatrimonialiInAvere (and the reopenings
+// with a valid opening date) of a closing, in the order they are written. Amounts are added as read, without rounding.
 std::vector<ledger::TRegistrazione> CostruisciRegistrazioni(const Impostazioni &imp,
                                                     const std::vector<SaldoConto> &economici,
                                                     const std::vector<SaldoConto> &patrimoniali,

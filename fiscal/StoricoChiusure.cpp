@@ -129,6 +129,10 @@ QString StoricoChiusure::Annulla(const Annullamento &a, const std::function<void
         // of the closing date, together.
         db::WriteScope scope(db);
         ledger::TScriviDBRegistrazione scrittore(nullptr, db, scope.transaction(), ledger::TScriviDBRegistrazione::Conferma::DalChiamante);
+        // The closing's own entries are on its date and its reopening's; the
+        // block date and what the journal book printed hold for them too: a
+        // printed entry refuses the whole undo, and nothing is removed.
+        scrittore.EccezioneChiusura(a.chiusura, a.apertura);
         for (size_t i = 0; i < a.codici.size(); ++i) {
             if (barra) {
                 barra->setValue(int(std::nearbyint(double(i + 1) / double(a.codici.size()) * 100)));
@@ -141,6 +145,8 @@ QString StoricoChiusure::Annulla(const Annullamento &a, const std::function<void
                 // date may be another closing's now). Nothing is deleted.
                 if (!scrittore.Elimina(a.codici[i]))
                     return a.mancanti.at(i);
+            } catch (const ledger::ErroreRegola &e) {
+                return QStringLiteral("Annullamento della chiusura impossibile:\r") + e.message();
             } catch (const ledger::TScriviDBRegistrazione::Errore &e) {
                 throw ErroreChiusura("Eliminazione fallita:" + CR +
                                          (e.passo == ledger::TScriviDBRegistrazione::Passo::Righe

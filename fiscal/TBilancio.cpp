@@ -1,4 +1,5 @@
 #include "fiscal/TBilancio.h"
+#include "ledger/NaturaConto.h"
 
 #include "fiscal/DatiAzienda.h"
 #include "framework/dialogs/Dialogs.h"
@@ -63,16 +64,16 @@ void lega(db::Query &q, const QVariantMap &par)
 
 Importo segnato(const QString &natura, const Importo &dare, const Importo &avere)
 {
-    return (natura == QLatin1String("PA") || natura == QLatin1String("EC")) ? dare - avere : avere - dare;
+    return ledger::natura::SaldoInDare(natura) ? dare - avere : avere - dare;
 }
 
 TBil_DatiNatura &natura(TBil_DatiBilancio &d, const QString &n)
 {
-    if (n == QLatin1String("PA"))
+    if (n == ledger::natura::PatrimonialeAttivo)
         return d.PA;
-    if (n == QLatin1String("PP"))
+    if (n == ledger::natura::PatrimonialePassivo)
         return d.PP;
-    if (n == QLatin1String("ER"))
+    if (n == ledger::natura::EconomicoRicavo)
         return d.ER;
     return d.EC;
 }
@@ -114,9 +115,9 @@ bool TBilancio::Calcola(bool perExport)
     Reset();
     QStringList nature;
     if (Patrimoniale)
-        nature << QStringLiteral("PA") << QStringLiteral("PP");
+        nature << ledger::natura::PatrimonialeAttivo << ledger::natura::PatrimonialePassivo;
     if (Economico)
-        nature << QStringLiteral("ER") << QStringLiteral("EC");
+        nature << ledger::natura::EconomicoRicavo << ledger::natura::EconomicoCosto;
     if (nature.isEmpty())
         return false;
 
@@ -214,7 +215,8 @@ bool TBilancio::Calcola(bool perExport)
             QCoreApplication::processEvents();
         }
     };
-    for (const QString &n : {QStringLiteral("PA"), QStringLiteral("PP"), QStringLiteral("ER"), QStringLiteral("EC")}) {
+    for (const QLatin1String n : {ledger::natura::PatrimonialeAttivo, ledger::natura::PatrimonialePassivo,
+                                  ledger::natura::EconomicoRicavo, ledger::natura::EconomicoCosto}) {
         if (!nature.contains(n))
             continue;
         TBil_DatiNatura &dn = natura(Dati, n);
@@ -398,9 +400,9 @@ bool TBilancio::EsportaCSV()
     scrivi(intestazione);
     QStringList nature;
     if (Patrimoniale)
-        nature << QStringLiteral("PA") << QStringLiteral("PP");
+        nature << ledger::natura::PatrimonialeAttivo << ledger::natura::PatrimonialePassivo;
     if (Economico)
-        nature << QStringLiteral("ER") << QStringLiteral("EC");
+        nature << ledger::natura::EconomicoRicavo << ledger::natura::EconomicoCosto;
     for (const QString &n : nature)
         for (const TBil_DatiMastro &m : natura(Dati, n).Mastri)
             for (const TBil_DatiConto &c : m.Conti)

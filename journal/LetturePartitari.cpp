@@ -13,6 +13,18 @@ QStringList SelezioneConti(const QString &codice, QVariantMap &params)
     return sql;
 }
 
+namespace {
+// "05***" and "05001******", as the account lookup gives a mastro and a
+// conto, without the asterisks; a sub-account's code as it is.
+QString prefisso(const QString &codice)
+{
+    QString c = codice.trimmed();
+    while (c.endsWith(QLatin1Char('*')))
+        c.chop(1);
+    return c;
+}
+} // namespace
+
 std::vector<Conto> SottocontiDaStampare(db::Database &archivio, db::Transaction &tr, const CriteriConti &criteri)
 {
     // An account that belongs to several customers or suppliers (a shared
@@ -21,7 +33,8 @@ std::vector<Conto> SottocontiDaStampare(db::Database &archivio, db::Transaction 
     QString sql = QStringLiteral("SELECT DISTINCT\n  A.CODICE,\n  A.DESCRIZIONE\nFROM\n  PCONTI A\n"
                                  "  LEFT JOIN CLIENTI B ON\n  A.CODICE=B.CONTO\n"
                                  "  LEFT JOIN FORNITO C ON\n  A.CODICE=C.CONTO\n"
-                                 "WHERE\n  A.TIPO=3\n  AND\n  A.CODICE>=:INIZIO\n  AND\n  A.CODICE<=:FINE\n");
+                                 "WHERE\n  A.TIPO=3\n  AND\n  A.CODICE>=:INIZIO\n  AND\n"
+                                 "  (A.CODICE<=:FINE OR A.CODICE STARTING WITH :FINE)\n");
     if (criteri.soloClientiFornitori) {
         sql += QStringLiteral("  AND\n  (\n    B.CODICE IS NOT NULL\n    OR\n    C.CODICE IS NOT NULL\n  )\n");
     } else {
@@ -35,8 +48,10 @@ std::vector<Conto> SottocontiDaStampare(db::Database &archivio, db::Transaction 
         sql += QStringLiteral("  AND\n  COALESCE(A.DESCRIZIONE,'') NOT CONTAINING :TAG\n");
     sql += criteri.perDescrizione ? QStringLiteral("ORDER BY\n  DESCRIZIONE") : QStringLiteral("ORDER BY\n  CODICE");
     db::Query q(archivio, &tr, sql);
-    q.bind(QStringLiteral("INIZIO"), criteri.inizio);
-    q.bind(QStringLiteral("FINE"), criteri.fine);
+    // A mastro or conto stands as its prefix: as a start it comes before
+    // every sub-account under it, as an end it takes them all in.
+    q.bind(QStringLiteral("INIZIO"), prefisso(criteri.inizio));
+    q.bind(QStringLiteral("FINE"), prefisso(criteri.fine));
     if (conTag) {
         // Descriptions are stored with their apostrophes as "´".
         QString tag = criteri.tagEscluso;

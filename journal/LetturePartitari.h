@@ -18,7 +18,10 @@ namespace journal::partitari {
 QStringList SelezioneConti(const QString &codice, QVariantMap &params);
 
 struct CriteriConti {
-    QString inizio, fine;          // the range of codes, both included
+    // The range of codes, both included. Either end may be a mastro or a
+    // conto as the account lookup gives it ("05***", "05001******"): the
+    // range then takes in every sub-account under it.
+    QString inizio, fine;
     bool soloClientiFornitori = false; // only the accounts of a customer or supplier
     bool escludiClienti = false;   // without them (ignored with soloClientiFornitori)
     bool escludiFornitori = false;

@@ -3,6 +3,7 @@
 #include "framework/session/DatabaseOpen.h"
 #include "framework/util/Utils.h"
 #include "ledger/ArchivioContabile.h"
+#include "ledger/RegolePeriodo.h"
 #include "ledger/TScriviDBRegistrazione.h"
 #include "platform/core/Formats.h"
 #include "platform/core/Importo.h"
@@ -16,41 +17,16 @@ namespace journal {
 
 QString GuardiaDataBlocco(const QDate &dataBlocco, const QDate &dataRegistrazione)
 {
-    if (!dataBlocco.isValid() || !dataRegistrazione.isValid() || dataRegistrazione > dataBlocco)
-        return {};
-    return QStringLiteral("Attenzione: la registrazione presenta una data precedente alla data blocco ") +
-           dataBlocco.toString(QStringLiteral("dd/MM/yyyy"));
+    return ledger::GuardiaDataBlocco(dataBlocco, dataRegistrazione);
 }
 
-bool StampataInDefinitiva(int modo, qint64 n)
-{
-    if (n == 0)
-        return false;
-    switch (modo) {
-    case 1:
-        return n > 0 && n != 1000000;
-    case 2:
-        return n >= 1000000;
-    case 3:
-        return n > 0;
-    default:
-        return false;
-    }
-}
+bool StampataInDefinitiva(int modo, qint64 n) { return ledger::StampataInDefinitiva(modo, n); }
 
-QString GuardiaStampaGiornale(int modo, qint64 n)
-{
-    if (!StampataInDefinitiva(modo, n))
-        return {};
-    return QStringLiteral("Attenzione: la registrazione risulta già stampata in definitava nel giornale");
-}
+QString GuardiaStampaGiornale(int modo, qint64 n) { return ledger::GuardiaStampaGiornale(modo, n); }
 
 QString GuardiaChiusura(const QDate &ultimaChiusura, const QDate &dataRegistrazione)
 {
-    if (!ultimaChiusura.isValid() || !dataRegistrazione.isValid() || dataRegistrazione > ultimaChiusura)
-        return {};
-    return QStringLiteral("Attenzione: la registrazione rientra nella chiusura effettuata il ") +
-           ultimaChiusura.toString(QStringLiteral("dd/MM/yyyy"));
+    return ledger::GuardiaChiusura(ultimaChiusura, dataRegistrazione);
 }
 
 bool LeggiIntero(const QString &testo, qint64 &valore)

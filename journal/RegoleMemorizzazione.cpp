@@ -3,6 +3,7 @@
 #include "framework/session/DatabaseOpen.h"
 #include "journal/FinestreEsterne.h"
 #include "journal/Regole.h"
+#include "ledger/RegolePeriodo.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "ledger/TQuadratura.h"
 #include "platform/core/Formats.h"
@@ -158,28 +159,16 @@ struct Esiti {
 
 QString RifiutoPeriodoChiuso(const QDate &data, ArchivioVoce &archivio)
 {
-    const QDate blocco = archivio.DataBlocco();
-    if (blocco.isValid() && data <= blocco)
-        return QStringLiteral("Attenzione: la registrazione presenta una data precedente alla data blocco ") +
-               blocco.toString(QStringLiteral("dd/MM/yyyy"));
-    const QDate chiusura = archivio.DataUltimaChiusura();
-    if (chiusura.isValid() && data <= chiusura)
-        return QStringLiteral("Attenzione: la registrazione presenta una data precedente alla data "
-                              "dell'ultima chiusura ") +
-               chiusura.toString(QStringLiteral("dd/MM/yyyy"));
-    return QString();
+    if (QString r = ledger::RifiutoDataBlocco(data, archivio.DataBlocco()); !r.isEmpty())
+        return r;
+    return ledger::RifiutoUltimaChiusura(data, archivio.DataUltimaChiusura());
 }
 
 QString RifiutoGiornaleStampato(const VoceGiornale &voce, const QDate &data, ArchivioVoce &archivio)
 {
     if (voce.modifica && data == voce.memorizzata.DataRegistrazione)
         return QString();
-    const QDate fino = archivio.GiornaleStampatoFino(data);
-    if (!fino.isValid())
-        return QString();
-    return QStringLiteral("Attenzione: il libro giornale è già stato stampato in definitiva fino al ") +
-           fino.toString(QStringLiteral("dd/MM/yyyy")) +
-           QStringLiteral(": la data di registrazione rientra nel periodo stampato");
+    return ledger::RifiutoGiornaleStampatoFino(archivio.GiornaleStampatoFino(data));
 }
 
 VerificaVoce VerificaMemorizzazione(const VoceGiornale &voce, ArchivioVoce &archivio)
@@ -227,13 +216,16 @@ VerificaVoce VerificaMemorizzazione(const VoceGiornale &voce, ArchivioVoce &arch
                                  QStringLiteral(": per cambiarne data o causale annullare la chiusura"),
                              dataReg != r->apertura ? CampoVoce::DataRegistrazione : CampoVoce::Causale);
     // VAT settlement period.
+    // A month is 01 to 12 and a year a plausible one: any other figure
+    // would be stored and the entry would fall out of every VAT register and
+    // settlement.
     qint64 n = 0;
-    if (!voce.annoCompLiqIva.isEmpty() && (voce.annoCompLiqIva.size() != 4 || !LeggiIntero(voce.annoCompLiqIva, n)))
-        return e.rifiuta(QStringLiteral("Attenzione: specificare un anno di competenza valido per la liquidazione IVA"),
-                         CampoVoce::AnnoCompLiqIva);
-    if (!voce.meseCompLiqIva.isEmpty() && (voce.meseCompLiqIva.size() != 2 || !LeggiIntero(voce.meseCompLiqIva, n)))
-        return e.rifiuta(QStringLiteral("Attenzione: specificare un mese di competenza valido per la liquidazione IVA"),
-                         CampoVoce::MeseCompLiqIva);
+    if (!voce.annoCompLiqIva.isEmpty() && (voce.annoCompLiqIva.size() != 4 || !LeggiIntero(voce.annoCompLiqIva, n) ||
+                                           !ledger::AnnoCompetenzaValido(n)))
+        return e.rifiuta(ledger::MessaggioAnnoCompetenza(), CampoVoce::AnnoCompLiqIva);
+    if (!voce.meseCompLiqIva.isEmpty() && (voce.meseCompLiqIva.size() != 2 || !LeggiIntero(voce.meseCompLiqIva, n) ||
+                                           !ledger::MeseCompetenzaValido(n)))
+        return e.rifiuta(ledger::MessaggioMeseCompetenza(), CampoVoce::MeseCompLiqIva);
     // Amount, taxable amount, exchange rate, payment.
     if (!voce.importo.Valido())
         return e.rifiuta(QStringLiteral("Attenzione: non è stato impostato un valore numerico valido per importo"),

@@ -4,6 +4,7 @@
 #include "framework/session/TTabXForm.h"
 #include "journal/LetturePartita.h"
 #include "journal/LettureReverseCharge.h"
+#include "ledger/RegolePeriodo.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "ledger/TRitenuteAcconto.h"
 #include "platform/core/Formats.h"
@@ -29,7 +30,7 @@ QDate ArchivioVoceDb::GiornaleStampatoFino(const QDate &data)
 {
     bool ok = false;
     const int modo = m_sessione->ValoreTabX(QStringLiteral("BloccaReg"), false).trimmed().toInt(&ok);
-    if (!ok || (modo != 1 && modo != 3))
+    if (!ok || !ledger::BloccoGiornale(modo))
         return {};
     db::Transaction t(m_sessione->IBDatabase1, db::TransactionParams::readCommitted());
     t.start();

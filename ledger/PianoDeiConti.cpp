@@ -1,6 +1,7 @@
 #include "ledger/PianoDeiConti.h"
 
 #include "framework/forms/TableSql.h"
+#include "ledger/NaturaConto.h"
 #include "framework/session/DatabaseOpen.h"
 #include "platform/db/ReadScope.h"
 #include "platform/db/WriteScope.h"
@@ -100,7 +101,7 @@ void PianoDeiConti::CreaSottoconto(const QString &codice, const QString &descriz
     q.bind(2, codice.mid(2, 3));
     q.bind(3, codice.mid(5, 6));
     q.bind(4, testoLibero(descrizione));
-    q.bind(5, fornitore ? QStringLiteral("PP") : QStringLiteral("PA"));
+    q.bind(5, QString(fornitore ? natura::PatrimonialePassivo : natura::PatrimonialeAttivo));
     q.exec();
     tr.commit();
 }

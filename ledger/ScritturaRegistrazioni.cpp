@@ -1,6 +1,8 @@
 #include "ledger/ScritturaRegistrazioni.h"
 
 #include "ledger/AssegnazioneProtocollo.h"
+#include "ledger/RegolePeriodo.h"
+#include "ledger/RifiutiLeggibili.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "ledger/TQuadratura.h"
 #include "ledger/TScriviDBRegistrazione.h"
@@ -58,21 +60,17 @@ QString SenzaEsercizio(const TRegistrazione &registrazione)
 
 QString CorrezioneRichiesta(const db::Error &e)
 {
+    // A period rule: its message says what and which entry.
+    if (dynamic_cast<const ErroreRegola *>(&e))
+        return e.message();
     if (dynamic_cast<const ErroreSquadratura *>(&e))
         return e.message() + QStringLiteral("\rControllare gli importi del documento (totale, imponibile e imposta) e "
                                             "memorizzare di nuovo.");
-    // A text longer than its column: ours says which column and how long,
-    // the engine's (arithmetic exception, string right truncation) does not.
-    constexpr long troncamento = 335544914; // isc_string_truncation
-    if (e.hasCode(troncamento)) {
-        // The writer puts its own words before the layer's text.
-        const QString m = e.message();
-        const qsizetype i = m.indexOf(QLatin1String("Valore troppo lungo"));
-        const QString testo = i >= 0 ? m.mid(i).section(QLatin1Char('\r'), 0, 0).section(QLatin1Char('\n'), 0, 0)
-                                     : QStringLiteral("Un testo supera la lunghezza ammessa dall'archivio");
-        return testo + QStringLiteral("\rAccorciare il testo e memorizzare di nuovo: la registrazione non è stata "
+    // A text longer than its column: which field, in the user's words, and
+    // its limit.
+    if (const QString lungo = TestoTroppoLungo(e); !lungo.isEmpty())
+        return lungo + QStringLiteral("\rAccorciarlo e memorizzare di nuovo: la registrazione non è stata "
                                       "memorizzata.");
-    }
     return QString();
 }
 
@@ -102,10 +100,12 @@ ScritturaRegistrazioni::~ScritturaRegistrazioni() { Annulla(); }
 
 TScriviDBRegistrazione &ScritturaRegistrazioni::scrittore()
 {
-    if (!m_scrittore)
+    if (!m_scrittore) {
         m_scrittore = std::make_unique<TScriviDBRegistrazione>(nullptr, m_dm, m_tr,
                                                                TScriviDBRegistrazione::Conferma::DalChiamante,
                                                                &m_turniRegistrazione);
+        m_scrittore->EccezioneChiusura(m_eccChiusura, m_eccApertura);
+    }
     return *m_scrittore;
 }
 
@@ -157,6 +157,14 @@ bool ScritturaRegistrazioni::Elimina(qint64 codiceInterno)
     }
 }
 
+void ScritturaRegistrazioni::EccezioneChiusura(const QDate &chiusura, const QDate &apertura)
+{
+    m_eccChiusura = chiusura;
+    m_eccApertura = apertura;
+    if (m_scrittore)
+        m_scrittore->EccezioneChiusura(chiusura, apertura);
+}
+
 int ScritturaRegistrazioni::AssegnaNProtocolloPNota(const QString &codiceInterno, bool aggiornaRegistro)
 {
     unita();
@@ -183,6 +191,9 @@ void ScritturaRegistrazioni::Conferma()
     unita();
     m_scope->commit();
     m_scope.reset();
+    // The next unit reads the period rules again.
+    if (m_scrittore)
+        m_scrittore->NuovaUnita();
     m_turni.Rilascia();
     m_turniRegistrazione.Rilascia();
 }

@@ -27,13 +27,16 @@
 // (ErroreSquadratura, naming the document and the difference) before
 // anything of it reaches the archive, and the whole unit is undone; so is a
 // new entry without its year (ESERCIZIO). The journal window, where the
-// user types an entry, has its own check.
+// user types an entry, has its own check. The period rules of the writer
+// (ledger/RegolePeriodo.h) refuse an entry the same way (ErroreRegola), and
+// are read again for each unit.
 
 #include "ledger/TurniRegistrazione.h"
 #include "ledger/TRegistrazione.h"
 #include "ledger/TurniProtocollo.h"
 #include "platform/db/WriteScope.h"
 
+#include <QDate>
 #include <QString>
 
 #include <memory>
@@ -95,6 +98,9 @@ public:
     void Riscrivi(TRegistrazione &registrazione);
     bool Elimina(qint64 codiceInterno);
     int AssegnaNProtocolloPNota(const QString &codiceInterno, bool aggiornaRegistro);
+    // The year-end closing's unit: its entries dated on the closing and on
+    // the reopening date pass the last-closing rule (ledger/RegolePeriodo.h).
+    void EccezioneChiusura(const QDate &chiusura, const QDate &apertura);
 
     // Commits everything, then lets the registers' turns go. Throws
     // db::Error after an earlier failure or when the commit fails.
@@ -115,6 +121,7 @@ private:
     TurniProtocollo m_turni;
     TurniRegistrazione m_turniRegistrazione;
     std::unique_ptr<TScriviDBRegistrazione> m_scrittore;
+    QDate m_eccChiusura, m_eccApertura;
 };
 
 } // namespace ledger

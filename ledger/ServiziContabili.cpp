@@ -5,6 +5,7 @@
 #include "ledger/TDataModuleQuadrel.h"
 
 #include "framework/files/PercorsiProgrammi.h"
+#include "ledger/NaturaConto.h"
 #include "framework/session/DatabaseOpen.h"
 #include "platform/ui/Interaction.h"
 #include "platform/db/ReadScope.h"
@@ -13,9 +14,12 @@ namespace ledger {
 
 namespace {
 
-const std::pair<const char *, const char *> kNature[] = {
-    {"CO", "CO - Conto d'ordine"},     {"EC", "EC - Economico Costo"},     {"ER", "ER - Economico Ricavo"},
-    {"PA", "PA - Patrimoniale Attivo"}, {"PP", "PP - Patrimoniale Passivo"},
+const std::pair<QLatin1String, const char *> kNature[] = {
+    {natura::ContoOrdine, "CO - Conto d'ordine"},
+    {natura::EconomicoCosto, "EC - Economico Costo"},
+    {natura::EconomicoRicavo, "ER - Economico Ricavo"},
+    {natura::PatrimonialeAttivo, "PA - Patrimoniale Attivo"},
+    {natura::PatrimonialePassivo, "PP - Patrimoniale Passivo"},
 };
 
 const char *const kTipiStampa[] = {"REGISTRI IVA", "BILANCI", "LIBRO GIORNALE", "LIQUIDAZIONE IVA", "PARTITARI",
@@ -170,7 +174,7 @@ bool ledger::TDataModuleQuadrel::DecodificaCausale(const QString &codice, TCausa
 QString ledger::TDataModuleQuadrel::DecodificaNatConto(const QString &natura)
 {
     for (const auto &n : kNature)
-        if (natura == QLatin1String(n.first))
+        if (natura == n.first)
             return QString::fromUtf8(n.second);
     return QString();
 }
@@ -179,7 +183,7 @@ QString ledger::TDataModuleQuadrel::CodificaNatConto(const QString &didascalia)
 {
     for (const auto &n : kNature)
         if (didascalia == QString::fromUtf8(n.second))
-            return QString::fromLatin1(n.first);
+            return QString(n.first);
     return QString();
 }
 

@@ -271,10 +271,29 @@ void TRitenuteAcconto::SegnaGiroRitenuta(qint64 id, qint64 codiceInterno, db::Tr
     u.bind(QStringLiteral("GIRORITENUTA"), codiceInterno);
     u.bind(QStringLiteral("ID"), id);
     u.exec();
-    if (u.rowsAffected() != 1)
-        throw db::Error(QStringLiteral("la ritenuta ID %1 è già stata girata o è stata eliminata (da un altro "
-                                       "utente): nessuna registrazione è stata memorizzata")
-                            .arg(id));
+    if (u.rowsAffected() == 1)
+        return;
+    // What the user must know: by which entry, or that the row is gone.
+    db::Query q(m_dm->Archivio(), &transazione,
+                QStringLiteral("SELECT F.GIRORITENUTA, P.NREGISTRAZIONE, P.DATAREGISTRAZIONE FROM FATTRA F "
+                               "LEFT JOIN PNOTA P ON P.CODICEINTERNO=F.GIRORITENUTA WHERE F.ID=:ID"));
+    q.bind(QStringLiteral("ID"), id);
+    q.open();
+    const QString nulla = QStringLiteral(": nessuna registrazione è stata memorizzata");
+    if (q.eof())
+        throw RitenutaGiaGirata(QStringLiteral("La ritenuta ID %1 è stata eliminata da un altro utente").arg(id) +
+                                nulla);
+    // An entry not yet committed by the user who is transferring it is
+    // known here by its key only.
+    const QString registrazione =
+        q.value(1).isNull()
+            ? QStringLiteral("con la registrazione di codice interno %1 (in corso di memorizzazione da un altro "
+                             "utente)")
+                  .arg(q.value(0).toString())
+            : QStringLiteral("con la registrazione n° %1 del %2")
+                  .arg(q.value(1).toString(), q.asDate(QStringLiteral("DATAREGISTRAZIONE")).toString(QStringLiteral("dd/MM/yyyy")));
+    throw RitenutaGiaGirata(QStringLiteral("La ritenuta ID %1 è già stata girata %2").arg(id).arg(registrazione) +
+                            nulla);
 }
 
 void TRitenuteAcconto::SganciaGiroRitenuta(db::Database &archivio, db::Transaction &transazione, qint64 codiceInterno)

@@ -49,6 +49,13 @@ struct TFattRa {
 // 20 November, 20 February of the next year.
 QDate CalcolaScadenzaEnasarco(const QDate &dataFattura);
 
+// A withholding row already transferred (its message names the entry that
+// did it) or deleted meanwhile: a refusal, not a failure of the archive.
+class RitenutaGiaGirata : public db::Error {
+public:
+    using db::Error::Error;
+};
+
 class TRitenuteAcconto : public QObject {
     Q_OBJECT
 public:
@@ -70,8 +77,9 @@ public:
                               bool conferma = true);
     // Links a row still untransferred to the transfer's registration, in the
     // caller's transaction (the registration's), committing nothing. A row
-    // transferred or deleted meanwhile takes nothing: db::Error, so that the
-    // caller keeps nothing of the transfer. The statement is prepared once
+    // transferred or deleted meanwhile takes nothing: RitenutaGiaGirata,
+    // naming the entry that transferred it, so that the caller keeps nothing
+    // of the transfer. The statement is prepared once
     // and reused for every row of a run.
     void SegnaGiroRitenuta(qint64 id, qint64 codiceInterno, db::Transaction &transazione);
     // The registration `codiceInterno` is going from the journal: the rows

@@ -147,6 +147,7 @@ void TScriviDBRegistrazione::chiudi(bool ok)
 {
     if (m_conferma != Conferma::OgniRegistrazione)
         return;
+    m_regole.NuovaUnita();
     if (ok)
         m_tr.commitRetaining();
     else if (m_tr.active())
@@ -205,6 +206,10 @@ void TScriviDBRegistrazione::Scrivi(TRegistrazione &registrazione)
     } fineTurni{ogni ? m_turni : nullptr};
     const bool numerata = p.NRegistrazione == 0;
     try {
+        if (const QString r = RifiutoCompetenzaIva(p); !r.isEmpty())
+            throw ErroreRegola(r);
+        if (const QString r = m_regole.RifiutoNuova(p, !registrazione.Movimenti.empty()); !r.isEmpty())
+            throw ErroreRegola(r + QStringLiteral(": non è stata memorizzata"));
         if (numerata)
             ledger::TurniRegistrazione::VerificaData(p.DataRegistrazione);
         db::Query &h = query(sql);
@@ -323,6 +328,20 @@ void TScriviDBRegistrazione::Riscrivi(TRegistrazione &registrazione)
         return Errore(passo, QString::fromUtf8(testo) + QStringLiteral("\r") + e.message(), e);
     };
     try {
+        // 0. The rules, on what the entry was and what it becomes.
+        std::optional<RegolePeriodo::Memorizzata> prima;
+        try {
+            prima = memorizzata(chiave);
+        } catch (const db::Error &e) {
+            throw errore(Passo::Testata, "Errore interno durante il salvataggio dei dati:", e);
+        }
+        if (const QString r = RifiutoCompetenzaIva(p); !r.isEmpty())
+            throw ErroreRegola(r);
+        if (prima)
+            if (const QString r = m_regole.RifiutoRiscrittura(p, !registrazione.Movimenti.empty(), *prima);
+                !r.isEmpty())
+                throw ErroreRegola(r + QStringLiteral(": non è stata memorizzata"));
+
         // 1. The rows, replaced as a whole.
         try {
             db::Query &a = query(QStringLiteral("DELETE FROM PNOTAMOV\nWHERE\n  CODICEREGISTRAZIONE=:CODICE"));
@@ -337,14 +356,9 @@ void TScriviDBRegistrazione::Riscrivi(TRegistrazione &registrazione)
 
         // 2. The number: kept on the stored date, the next of a new date.
         try {
-            db::Query &s = query(QStringLiteral("SELECT DATAREGISTRAZIONE, NREGISTRAZIONE FROM PNOTA "
-                                                               "WHERE CODICEINTERNO=:CODICE"));
-            s.bind("CODICE", chiave);
-            s.open();
             const bool stessaData =
-                !s.eof() && s.value(0).toDate() == p.DataRegistrazione && s.value(1).toLongLong() > 0;
-            const qint64 memorizzato = s.eof() ? 0 : s.value(1).toLongLong();
-            s.close();
+                prima && prima->p.DataRegistrazione == p.DataRegistrazione && prima->p.NRegistrazione > 0;
+            const qint64 memorizzato = prima ? prima->p.NRegistrazione : 0;
             if (stessaData) {
                 p.NRegistrazione = int32_t(memorizzato);
             } else {
@@ -384,6 +398,15 @@ bool TScriviDBRegistrazione::Elimina(qint64 codiceInterno)
 {
     m_tr.start();
     try {
+        std::optional<RegolePeriodo::Memorizzata> prima;
+        try {
+            prima = memorizzata(codiceInterno);
+        } catch (const db::Error &e) {
+            throw Errore(Passo::Testata, e.message(), e);
+        }
+        if (prima)
+            if (const QString r = m_regole.RifiutoEliminazione(*prima); !r.isEmpty())
+                throw ErroreRegola(r + QStringLiteral(": non è stata eliminata"));
         try {
             db::Query &r = query(QStringLiteral("DELETE FROM PNOTAMOV\nWHERE\n  CODICEREGISTRAZIONE=:CODICE"));
             r.bind("CODICE", codiceInterno);
@@ -406,6 +429,36 @@ bool TScriviDBRegistrazione::Elimina(qint64 codiceInterno)
         chiudi(false);
         throw;
     }
+}
+
+std::optional<RegolePeriodo::Memorizzata> TScriviDBRegistrazione::memorizzata(qint64 codiceInterno)
+{
+    // A placeholder is a header of nothing but its date, number, year and
+    // reason, without rows.
+    static const QString sql =
+        QStringLiteral("SELECT DATAREGISTRAZIONE, NREGISTRAZIONE, NRIGABOLLATO, NDOCUMENTO, DATADOCUMENTO, CAUSALE,\n"
+                       "  IIF(%1 IS NOT NULL AND NOT EXISTS (SELECT 1 FROM PNOTAMOV M WHERE "
+                       "M.CODICEREGISTRAZIONE=:CODICE2), 1, 0)\n"
+                       "FROM PNOTA WHERE CODICEINTERNO=:CODICE")
+            .arg(EspressioneSegnaposto(QString()));
+    db::Query &s = query(sql);
+    s.bind("CODICE", codiceInterno);
+    s.bind("CODICE2", codiceInterno);
+    s.open();
+    std::optional<RegolePeriodo::Memorizzata> m;
+    if (!s.eof()) {
+        m.emplace();
+        m->p.CodiceInterno = int32_t(codiceInterno);
+        m->p.DataRegistrazione = s.value(0).toDate();
+        m->p.NRegistrazione = int32_t(s.value(1).toLongLong());
+        m->p.NRigaBollato = int32_t(s.value(2).toLongLong());
+        m->p.NDocumento = s.value(3).toString();
+        m->p.DataDocumento = s.value(4).isNull() ? QDate() : s.value(4).toDate();
+        m->p.Causale = s.value(5).toString();
+        m->segnaposto = s.value(6).toLongLong() == 1;
+    }
+    s.close();
+    return m;
 }
 
 bool TScriviDBRegistrazione::EliminaSeVuota(qint64 codiceInterno)

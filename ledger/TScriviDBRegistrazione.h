@@ -14,6 +14,7 @@
 // several registrations and their marks end together (see
 // ledger/ScritturaRegistrazioni.h).
 
+#include "ledger/RegolePeriodo.h"
 #include "ledger/TurniRegistrazione.h"
 #include "ledger/TRegistrazione.h"
 #include "platform/db/Database.h"
@@ -25,6 +26,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace ledger { class TDataModuleQuadrel; }
 
@@ -135,7 +137,23 @@ public:
     // it hit.
     static db::Query &ScriviNProtocollo(db::Database &archivio, db::Transaction &tr);
 
+    // --- the period rules (ledger/RegolePeriodo.h) ---------------------------
+    // Scrivi, Riscrivi and Elimina refuse an entry against them (ErroreRegola,
+    // before anything of it is written; a header without rows, the journal
+    // window's placeholder, holds nothing of the books and passes); so is a
+    // VAT settlement period that is no month or year. They are read once per
+    // unit: after each registration with Conferma::OgniRegistrazione, else
+    // until NuovaUnita (the caller's transaction has ended).
+    void NuovaUnita() { m_regole.NuovaUnita(); }
+    // The year-end closing's unit and its undo: see RegolePeriodo.
+    void EccezioneChiusura(const QDate &chiusura, const QDate &apertura)
+    {
+        m_regole.EccezioneChiusura(chiusura, apertura);
+    }
+
 private:
+    // The stored header as the rules read it; none when it is gone.
+    std::optional<RegolePeriodo::Memorizzata> memorizzata(qint64 codiceInterno);
     db::Query &query(const QString &sql);
     // One mark on one entry: the statement with its values bound, run in
     // the writer's transaction; true when a row took it.
@@ -148,6 +166,7 @@ private:
 
     db::Database &m_db;
     db::Transaction &m_tr;
+    RegolePeriodo m_regole{m_db, m_tr};
     Conferma m_conferma;
     std::map<QDate, int> m_ultimiNumeri; // per date, Conferma::DalChiamante only
     std::unique_ptr<ledger::TurniRegistrazione> m_turniPropri;

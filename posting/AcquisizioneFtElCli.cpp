@@ -3,6 +3,7 @@
 #include "framework/fatturapa/FTElettroniche.h"
 #include "ledger/NoLinea.h"
 #include "ledger/Numerazione.h"
+#include "ledger/RifiutiLeggibili.h"
 #include "ledger/ScritturaRegistrazioni.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "platform/core/Formats.h"
@@ -532,6 +533,16 @@ EsitoAcquisizione AcquisisciFtEl(ledger::TDataModuleQuadrel *&dm, const Impostaz
             }
             s.Conferma();
         } catch (const db::Error &err) {
+            // A number or text longer than its field is this document's
+            // fault: it is refused, saying which field and its limit, and the
+            // others go on.
+            if (const QString lungo = ledger::TestoTroppoLungo(err); !lungo.isEmpty()) {
+                ledger::RegistraTestoMotore(documento, err);
+                e.Memo << QStringLiteral("Il ") + documento + QStringLiteral(" non è stato acquisito: ") + lungo
+                              + QStringLiteral(". Correggere il file e acquisirlo di nuovo");
+                ++e.Rifiutati;
+                continue;
+            }
             e.Memo << QStringLiteral("Errore interno durante il salvataggio della registrazione del ") + documento
                           + QStringLiteral(":")
                    << err.message();

@@ -5,6 +5,7 @@
 #include "ledger/Numerazione.h"
 #include "ledger/SegniCausale.h"
 #include "ledger/PianoDeiConti.h"
+#include "ledger/RifiutiLeggibili.h"
 #include "ledger/ScritturaRegistrazioni.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "ledger/TQuadratura.h"
@@ -133,8 +134,13 @@ ledger::TPNotaMov &nuovaRiga(ledger::TDataModuleQuadrel *dm, ledger::TMovimenti 
     return righe.back();
 }
 
-db::Error errore(const QString &testo, const db::Error &e)
+// A row another user holds (an instalment being edited, the invoice being
+// changed) is told as such, with what to do; the engine's text goes to the
+// log. Any other failure keeps the database's text.
+db::Error errore(const QString &testo, const db::Error &e, const QString &cosa = QStringLiteral("Il documento"))
 {
+    if (const QString inUso = ledger::InUsoDaAltroUtente(e, cosa, testo); !inUso.isEmpty())
+        return db::Error(testo + "\r" + inUso, e.codes(), e.sqlCode());
     return db::Error(testo + "\r" + e.message(), e.codes(), e.sqlCode());
 }
 
@@ -1549,7 +1555,7 @@ bool TContabilizzazioneDoc::ScriviRegistrazioneEffetti(ledger::TRegistrazione &r
                 schedule::BlocchiSessioni::RispettaChiave(s.transazione(), QString::fromLatin1(t.scadenze),
                                                           sc.CodiceInterno);
         } catch (const db::Error &e) {
-            throw errore(messaggio, e);
+            throw errore(messaggio, e, QStringLiteral("La %1° rata").arg(sc.NumeroRata));
         }
         if (righe != 1)
             throw db::Error(messaggio + "\r"
@@ -1571,7 +1577,7 @@ bool TContabilizzazioneDoc::ScriviRegistrazioneEffetti(ledger::TRegistrazione &r
                 invariata = ora == letta->second && importoRata == sc.Importo && scadenza == sc.DataScadenza;
             }
         } catch (const db::Error &e) {
-            throw errore(messaggio, e);
+            throw errore(messaggio, e, QStringLiteral("La %1° rata").arg(sc.NumeroRata));
         }
         if (!invariata)
             throw db::Error(messaggio + "\r"

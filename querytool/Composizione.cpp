@@ -438,6 +438,203 @@ void ControllaSolaLettura(const QString &sql, const QSet<QString> &routine)
             nome);
 }
 
+namespace {
+QString testoCatalogo(const QVariant &v)
+{
+    return v.typeId() == QMetaType::QByteArray ? QString::fromUtf8(v.toByteArray()) : v.toString();
+}
+} // namespace
+
+SorgentiArchivio LeggiSorgentiArchivio(db::Database &d, const QSet<QString> &nomi)
+{
+    SorgentiArchivio out;
+    if (nomi.isEmpty())
+        return out;
+    const QStringList elenco(nomi.cbegin(), nomi.cend());
+    // The names go in as bound values, as many marks as names, a few
+    // hundred at most at a time.
+    constexpr qsizetype blocco = 500;
+    db::TransactionParams tp = db::TransactionParams::readCommitted();
+    tp.readOnly = true;
+    db::Transaction t(d, tp);
+    t.start();
+    for (qsizetype inizio = 0; inizio < elenco.size(); inizio += blocco) {
+        const QStringList parte = elenco.mid(inizio, blocco);
+        QStringList segni;
+        for (qsizetype i = 0; i < parte.size(); ++i)
+            segni << QStringLiteral("?");
+        const QString in = segni.join(QLatin1Char(','));
+        // One statement: the views among the names, then the computed
+        // columns of the tables among them (a view's columns are its
+        // source's).
+        db::Query q(d, &t,
+                    QStringLiteral("SELECT 0, TRIM(RDB$RELATION_NAME), CAST(NULL AS VARCHAR(63)), RDB$VIEW_SOURCE "
+                                   "FROM RDB$RELATIONS "
+                                   "WHERE RDB$RELATION_NAME IN (%1) AND RDB$VIEW_BLR IS NOT NULL "
+                                   "AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
+                                   "UNION ALL "
+                                   "SELECT 1, TRIM(RF.RDB$RELATION_NAME), TRIM(RF.RDB$FIELD_NAME), F.RDB$COMPUTED_SOURCE "
+                                   "FROM RDB$RELATION_FIELDS RF "
+                                   "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+                                   "JOIN RDB$RELATIONS R ON R.RDB$RELATION_NAME = RF.RDB$RELATION_NAME "
+                                   "WHERE RF.RDB$RELATION_NAME IN (%1) AND F.RDB$COMPUTED_BLR IS NOT NULL "
+                                   "AND R.RDB$VIEW_BLR IS NULL AND COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0")
+                        .arg(in));
+        for (int volta = 0; volta < 2; ++volta)
+            for (qsizetype i = 0; i < parte.size(); ++i)
+                q.bind(int(volta * parte.size() + i), parte[i]);
+        q.open();
+        while (!q.eof()) {
+            const auto r = q.row();
+            const QString sorgente = testoCatalogo(r[3]);
+            std::optional<QString> letta =
+                sorgente.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(sorgente);
+            if (r[0].toInt() == 0)
+                out.viste.insert(r[1].toString().toUpper(), std::move(letta));
+            else
+                out.calcolate[r[1].toString().toUpper()].emplace_back(r[2].toString().toUpper(), std::move(letta));
+            q.next();
+        }
+    }
+    t.commit();
+    return out;
+}
+
+namespace {
+
+struct VisitaSorgenti {
+    const LetturaSorgenti &lettura;
+    const QSet<QString> &routine;
+    SorgentiArchivio sorgenti; // those of the names asked so far
+    QSet<QString> chiesti;
+    QSet<QString> visti;
+
+    [[noreturn]] static void rifiuta(const QString &oggetto, const QString &motivo, const QString &nome)
+    {
+        throw ErroreComposizione(QStringLiteral("L'interrogazione legge %1, %2: non viene eseguita.").arg(oggetto, motivo),
+                                 nome);
+    }
+
+    // The sources of the names not asked for yet.
+    void chiedi(const QSet<QString> &nomi)
+    {
+        QSet<QString> nuovi = nomi;
+        nuovi.subtract(chiesti);
+        if (nuovi.isEmpty())
+            return;
+        chiesti.unite(nuovi);
+        SorgentiArchivio letti = lettura(nuovi);
+        for (auto it = letti.viste.cbegin(); it != letti.viste.cend(); ++it)
+            sorgenti.viste.insert(it.key(), it.value());
+        for (auto it = letti.calcolate.cbegin(); it != letti.calcolate.cend(); ++it)
+            sorgenti.calcolate.insert(it.key(), it.value());
+    }
+
+    // `oggetto` empty: the statement itself, whose own words the text
+    // check has already read.
+    void leggi(const QString &testo, const QString &oggetto, const QString &nome, const QString &relazione)
+    {
+        const auto p = parole(testo);
+        if (!p) {
+            if (oggetto.isEmpty())
+                return;
+            rifiuta(oggetto, QStringLiteral("la cui definizione non si può leggere"), nome);
+        }
+        const std::vector<Parola> &w = *p;
+        if (!oggetto.isEmpty()) {
+            switch (LeggiSql(testo)) {
+            case LetturaSql::Sicura:
+                break;
+            case LetturaSql::Generatori:
+                rifiuta(oggetto, QStringLiteral("che fa avanzare i generatori (GEN_ID, NEXT VALUE FOR)"), nome);
+            case LetturaSql::Illeggibile:
+                rifiuta(oggetto, QStringLiteral("la cui definizione non si può leggere"), nome);
+            }
+            // Run with the object's own rights, not the login's: its
+            // routines are refused whoever runs the query.
+            const QString chiamata = RoutineChiamata(testo, routine);
+            if (!chiamata.isEmpty())
+                rifiuta(oggetto,
+                        QStringLiteral("che richiama %1, procedura o funzione dell'archivio che può cambiarlo").arg(chiamata),
+                        nome);
+        }
+        QSet<QString> nomi, candidati;
+        bool tutte = false;
+        for (size_t i = 0; i < w.size(); ++i) {
+            if (!w[i].nome) {
+                tutte = tutte || w[i].testo == QLatin1String("*");
+                continue;
+            }
+            nomi.insert(w[i].testo);
+            // A name after a point is a column (or a package's routine).
+            if (!(i > 0 && !w[i - 1].nome && w[i - 1].testo == QLatin1String(".")))
+                candidati.insert(w[i].testo);
+        }
+        if (!relazione.isEmpty())
+            candidati.insert(relazione);
+        chiedi(candidati);
+        QStringList relazioni;
+        for (const QString &r : std::as_const(candidati))
+            if (sorgenti.viste.contains(r) || sorgenti.calcolate.contains(r))
+                relazioni << r;
+        relazioni.sort(); // the same refusal whatever the order of the set
+        for (const QString &r : std::as_const(relazioni)) {
+            if (auto v = sorgenti.viste.constFind(r); v != sorgenti.viste.cend()) {
+                const QString chiave = QStringLiteral("V:") + r;
+                if (!visti.contains(chiave)) {
+                    visti.insert(chiave);
+                    const QString descr = QStringLiteral("la vista ") + r;
+                    if (!v->has_value())
+                        rifiuta(descr, QStringLiteral("la cui definizione non si può leggere"), r);
+                    const QString sorgente = **v;
+                    leggi(sorgente, descr, r, QString());
+                }
+            }
+            const auto c = sorgenti.calcolate.constFind(r);
+            if (c == sorgenti.calcolate.cend())
+                continue;
+            const auto colonne = *c;
+            for (const auto &[colonna, sorgente] : colonne) {
+                const QString chiave = QStringLiteral("C:") + r + QLatin1Char('.') + colonna;
+                if ((!tutte && !nomi.contains(colonna)) || visti.contains(chiave))
+                    continue;
+                visti.insert(chiave);
+                const QString descr = QStringLiteral("la colonna calcolata ") + r + QLatin1Char('.') + colonna;
+                if (!sorgente)
+                    rifiuta(descr, QStringLiteral("la cui definizione non si può leggere"), colonna);
+                // A computed column may read the other columns of its
+                // table by their bare names.
+                leggi(*sorgente, descr, colonna, r);
+            }
+        }
+    }
+};
+
+} // namespace
+
+void ControllaSorgenti(const QString &sql, const LetturaSorgenti &leggi, const QSet<QString> &routine)
+{
+    VisitaSorgenti v{leggi, routine, {}, {}, {}};
+    v.leggi(sql, QString(), QString(), QString());
+}
+
+void ControllaSorgenti(const QString &sql, const SorgentiArchivio &sorgenti, const QSet<QString> &routine)
+{
+    ControllaSorgenti(
+        sql,
+        [&sorgenti](const QSet<QString> &nomi) {
+            SorgentiArchivio out;
+            for (const QString &n : nomi) {
+                if (auto v = sorgenti.viste.constFind(n); v != sorgenti.viste.cend())
+                    out.viste.insert(n, *v);
+                if (auto c = sorgenti.calcolate.constFind(n); c != sorgenti.calcolate.cend())
+                    out.calcolate.insert(n, *c);
+            }
+            return out;
+        },
+        routine);
+}
+
 void ControllaSolaLettura(const QString &sql)
 {
     switch (LeggiSql(sql)) {

@@ -10,11 +10,14 @@
 // (texts quoted, apostrophes doubled), and every table or column a row
 // names must be in the archive's catalogue.
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -142,6 +145,28 @@ QString RoutineChiamata(const QString &sql, const QSet<QString> &routine);
 // As above, and refuses a statement that names one of `routine` (empty
 // where the engine itself refuses them: the read-only login).
 void ControllaSolaLettura(const QString &sql, const QSet<QString> &routine);
+// What the engine runs when a statement reads a view or a computed column:
+// each view's source and each table's computed columns with their sources,
+// names in upper case, as the archive's catalogue keeps them (no value: the
+// catalogue keeps no source to read). Such objects may come from other
+// programs on the same archive, and one of them can move a generator or
+// call a routine on every read, whatever login runs the query.
+struct SorgentiArchivio {
+    QHash<QString, std::optional<QString>> viste;
+    QHash<QString, std::vector<std::pair<QString, std::optional<QString>>>> calcolate;
+};
+// Those of the relations among `nomi` (upper case) that are views or have
+// computed columns, read by their names from the catalogue as it stands.
+SorgentiArchivio LeggiSorgentiArchivio(db::Database &d, const QSet<QString> &nomi);
+// Follows the views a statement names and the computed columns it may read
+// (those it names, all of a table it reads with "*"), then the views and
+// columns their sources name in turn, and refuses (ErroreComposizione naming
+// the object) when a source moves a generator, calls one of `routine`, or
+// cannot be read. `leggi` gives the sources of the names it is asked for
+// (LeggiSorgentiArchivio), asked only for the names each level brings.
+using LetturaSorgenti = std::function<SorgentiArchivio(const QSet<QString> &nomi)>;
+void ControllaSorgenti(const QString &sql, const LetturaSorgenti &leggi, const QSet<QString> &routine);
+void ControllaSorgenti(const QString &sql, const SorgentiArchivio &sorgenti, const QSet<QString> &routine);
 // A number typed for a condition, as the engine reads it (a point before
 // the decimals, no grouping); empty when the text is no number. Typed the
 // way every amount edit reads it: the decimal comma, the thousands point

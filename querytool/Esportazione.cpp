@@ -540,6 +540,14 @@ bool EsportaTabella(RisultatoQuery &r, const QString &nomeDato, const QString &c
                         .arg(nomeDato));
         return false;
     }
+    // Checked before any table is made or dropped: a refused statement
+    // leaves the archive as it was.
+    try {
+        r.controlla(r.sqlBase());
+    } catch (const ErroreComposizione &e) {
+        ui::error(e.testo());
+        return false;
+    }
     db::Database &d = r.connessione();
     const QString rifiuto = QStringLiteral("La tabella esiste già: impossibile procedere.\n\nAssegnare un altro nome (si "
                                            "consigliano nomi che iniziano con \"TMP\"");
@@ -592,12 +600,6 @@ bool EsportaTabella(RisultatoQuery &r, const QString &nomeDato, const QString &c
         return false;
     }
     const QString insert = QStringLiteral("INSERT INTO ") + nome + QLatin1Char(' ') + r.sqlBase();
-    try {
-        r.controlla(r.sqlBase());
-    } catch (const ErroreComposizione &e) {
-        ui::error(e.testo());
-        return false;
-    }
     try {
         db::Transaction t(d, db::TransactionParams::concurrencyNoWait());
         t.start();

@@ -157,6 +157,9 @@ QString sezioneTabella(const QString &nome, const QString &linee)
            QStringLiteral("      }\n     }\n");
 }
 
+QString MascheraColonna(const ColonnaStampa &c);
+QString TestoStampato(const ColonnaStampa &c, const QString &maschera, const QVariant &v);
+
 bool allineaDestra(const db::FieldInfo &f)
 {
     return f.kind == db::FieldKind::SmallInt || f.kind == db::FieldKind::Integer || f.kind == db::FieldKind::BigInt ||
@@ -194,66 +197,126 @@ void AggiungiCella(QString &riga, const QString &cella)
 TestoStampa RigheTesto(const SorgenteStampa &s, const QString &titolo, const QString &note, bool memoEstesi)
 {
     TestoStampa t;
-    QString titoli = QStringLiteral("|");
-    for (const ColonnaStampa &c : s.colonne)
-        AggiungiCella(titoli, pad(c.campo.name.left(c.larghezza), c.larghezza));
-    t.intestazione = {titolo, note, QString(), titoli, QString(titoli.size(), QLatin1Char('-'))};
+    const size_t n = s.colonne.size();
+    // The bands: the columns in order while they fit a line whole; the next
+    // band starts with the first that does not. Only a column wider than a
+    // line by itself is cut. The record view keeps its two columns on one
+    // line, the value cut to the room left.
+    std::vector<std::vector<size_t>> bande;
+    std::vector<int> larghezze(n);
+    int usato = 1;
+    for (size_t i = 0; i < n; ++i) {
+        const int w = s.vistaRecord ? std::max(1, s.colonne[i].larghezza)
+                                    : std::min(std::max(1, s.colonne[i].larghezza), LunghezzaRigaTesto - 1);
+        if (bande.empty() || (!s.vistaRecord && usato + w + 1 > LunghezzaRigaTesto)) {
+            bande.emplace_back();
+            usato = 1;
+        }
+        bande.back().push_back(i);
+        usato += w + 1;
+        larghezze[i] = w;
+    }
+    if (bande.empty())
+        bande.emplace_back();
+    std::vector<BandaTesto> testi(bande.size());
+    for (size_t b = 0; b < bande.size(); ++b) {
+        QString titoli = QStringLiteral("|");
+        for (size_t i : bande[b])
+            AggiungiCella(titoli, pad(s.colonne[i].campo.name.left(larghezze[i]), larghezze[i]));
+        testi[b].intestazione = {titolo, note, QString(), titoli, QString(titoli.size(), QLatin1Char('-'))};
+    }
     const bool totali = s.conTotali();
-    std::vector<Totale> somme(s.colonne.size());
-    for (size_t i = 0; i < s.colonne.size(); ++i)
+    std::vector<Totale> somme(n);
+    std::vector<QString> maschere(n);
+    for (size_t i = 0; i < n; ++i) {
         somme[i].esatto = esatta(s.colonne[i].campo);
+        maschere[i] = MascheraColonna(s.colonne[i]);
+    }
     t.completo = s.scorri([&](const std::vector<QVariant> &riga) {
-        std::vector<QStringList> pezzi(s.colonne.size());
+        std::vector<QStringList> pezzi(n);
         int linee = 1;
-        for (size_t i = 0; i < s.colonne.size(); ++i) {
+        for (size_t i = 0; i < n; ++i) {
             const ColonnaStampa &c = s.colonne[i];
+            const int w = larghezze[i];
             const QVariant v = size_t(c.indice) < riga.size() ? riga[size_t(c.indice)] : QVariant();
             if (memo(c.campo) && memoEstesi) {
-                pezzi[i] = pezziMemo(testoMemo(v), std::max(1, c.larghezza));
+                pezzi[i] = pezziMemo(testoMemo(v), w);
                 linee = std::max(linee, int(pezzi[i].size()));
             } else if (reale(c.campo) && (c.stile == 1 || c.stile == 2)) {
-                pezzi[i] << AllineaDestra(TestoRaggruppato(v, c.stile), c.larghezza);
+                pezzi[i] << AllineaDestra(TestoRaggruppato(v, c.stile), w);
+            } else if (c.campo.kind == db::FieldKind::Decimal && !v.isNull() && v.isValid()) {
+                // An amount as the result grid shows it: two decimals and
+                // the further ones it has, grouped.
+                pezzi[i] << AllineaDestra(TestoStampato(c, maschere[i], v), w);
             } else {
-                pezzi[i] << SostituisciACapo(TestoModifica(v, c.campo).left(c.larghezza));
+                pezzi[i] << SostituisciACapo(TestoModifica(v, c.campo).left(w));
             }
             if (totali && c.totale && Sommabile(c.campo))
                 somme[i].aggiungi(v);
         }
-        for (int l = 0; l < linee; ++l) {
-            QString testo = QStringLiteral("|");
-            for (size_t i = 0; i < s.colonne.size(); ++i)
-                AggiungiCella(testo, pad(l < pezzi[i].size() ? pezzi[i][l] : QString(), s.colonne[i].larghezza));
-            t.righe << testo;
-        }
+        for (size_t b = 0; b < bande.size(); ++b)
+            for (int l = 0; l < linee; ++l) {
+                QString testo = QStringLiteral("|");
+                for (size_t i : bande[b])
+                    AggiungiCella(testo, pad(l < pezzi[i].size() ? pezzi[i][l] : QString(), larghezze[i]));
+                testi[b].righe << testo;
+            }
         return true;
     });
     if (!t.completo)
         return t;
     if (totali) {
-        t.righe << QString(titoli.size(), QLatin1Char('-'));
-        QString testo = QStringLiteral("|");
-        for (size_t i = 0; i < s.colonne.size(); ++i) {
-            const ColonnaStampa &c = s.colonne[i];
-            const double d = somme[i].valore();
-            // An exact total is rounded from its own value, not from the
-            // nearest real (a half cent over a million falls below it).
-            auto formato = [&](const QString &maschera) {
-                return somme[i].esatto ? somme[i].importo.format(maschera) : fmt::formatFloat(maschera, d);
-            };
-            QString cella;
-            if (somme[i].esatto ? somme[i].importo != platform::Importo() : d != 0) {
-                if (reale(c.campo) && c.stile == 1)
-                    cella = AllineaDestra(formato(QStringLiteral("#,##0.00")), c.larghezza);
-                else if (reale(c.campo) && c.stile == 2)
-                    cella = AllineaDestra(formato(QStringLiteral("#,##0")), c.larghezza);
-                else
-                    cella = formato(QStringLiteral("#,##0")).left(c.larghezza);
+        for (size_t b = 0; b < bande.size(); ++b) {
+            testi[b].righe << QString(testi[b].intestazione[3].size(), QLatin1Char('-'));
+            QString testo = QStringLiteral("|");
+            for (size_t i : bande[b]) {
+                const ColonnaStampa &c = s.colonne[i];
+                const int w = larghezze[i];
+                const double d = somme[i].valore();
+                // An exact total is rounded from its own value, not from the
+                // nearest real (a half cent over a million falls below it).
+                auto formato = [&](const QString &maschera) {
+                    return somme[i].esatto ? somme[i].importo.format(maschera) : fmt::formatFloat(maschera, d);
+                };
+                QString cella;
+                if (c.totale && Sommabile(c.campo) &&
+                    (somme[i].esatto ? somme[i].importo != platform::Importo() : d != 0)) {
+                    if (reale(c.campo) && c.stile == 1)
+                        cella = AllineaDestra(formato(QStringLiteral("#,##0.00")), w);
+                    else if (reale(c.campo) && c.stile == 2)
+                        cella = AllineaDestra(formato(QStringLiteral("#,##0")), w);
+                    else if (c.campo.kind == db::FieldKind::Decimal)
+                        cella = AllineaDestra(formato(maschere[i]), w);
+                    else if (c.campo.kind == db::FieldKind::Float)
+                        cella = AllineaDestra(fmt::floatToStr(d), w);
+                    else
+                        cella = formato(QStringLiteral("#,##0")).left(w);
+                }
+                AggiungiCella(testo, pad(cella, w));
             }
-            AggiungiCella(testo, pad(cella, c.larghezza));
+            testi[b].righe << testo;
         }
-        t.righe << testo;
     }
+    t.intestazione = testi[0].intestazione;
+    t.righe = testi[0].righe;
+    t.altreBande.assign(std::make_move_iterator(testi.begin() + 1), std::make_move_iterator(testi.end()));
     return t;
+}
+
+std::vector<GeneratorePagine::Pagina> PagineTesto(const TestoStampa &t, bool numeraPagine, int righePerPagina)
+{
+    std::vector<GeneratorePagine::Pagina> out;
+    auto aggiungi = [&](const QStringList &intestazione, const QStringList &righe) {
+        GeneratorePagine g(intestazione, numeraPagine, righePerPagina, out.empty() ? 1 : out.back().numero + 1);
+        for (const QString &r : righe)
+            g.AggiungiRiga(r);
+        g.TerminaUltimaPagina();
+        out.insert(out.end(), g.pagine().begin(), g.pagine().end());
+    };
+    aggiungi(t.intestazione, t.righe);
+    for (const BandaTesto &b : t.altreBande)
+        aggiungi(b.intestazione, b.righe);
+    return out;
 }
 
 int RighePerPagina(const QString &impostazione, bool numeraPagine)
@@ -265,8 +328,10 @@ int RighePerPagina(const QString &impostazione, bool numeraPagine)
     return n;
 }
 
-GeneratorePagine::GeneratorePagine(const QStringList &intestazione, bool numeraPagine, int righePerPagina)
-    : m_intestazione(intestazione), m_numera(numeraPagine), m_righe(righePerPagina), m_riserva(numeraPagine ? 2 : 0)
+GeneratorePagine::GeneratorePagine(const QStringList &intestazione, bool numeraPagine, int righePerPagina,
+                                   int primaPagina)
+    : m_intestazione(intestazione), m_numera(numeraPagine), m_righe(righePerPagina), m_riserva(numeraPagine ? 2 : 0),
+      m_primaPagina(primaPagina)
 {
     while (m_intestazione.size() < 5)
         m_intestazione << QString();
@@ -280,7 +345,7 @@ GeneratorePagine::GeneratorePagine(const QStringList &intestazione, bool numeraP
 void GeneratorePagine::nuovaPagina()
 {
     Pagina p;
-    p.numero = m_pagine.empty() ? 1 : m_pagine.back().numero + 1;
+    p.numero = m_pagine.empty() ? m_primaPagina : m_pagine.back().numero + 1;
     m_pagine.push_back(p);
     m_contatore = 0;
 }

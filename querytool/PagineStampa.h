@@ -52,9 +52,20 @@ void AggiungiCella(QString &riga, const QString &cella);
 // column titles, separator), then the lines of each record (with extended
 // memos a record takes as many lines as its longest memo needs), then with
 // totals a rule and the totals line.
-struct TestoStampa {
+// The columns are laid out in bands: those that fit a line whole, in
+// order; the next band starts with the first that does not (a column wider
+// than a line by itself is cut; the record view keeps one line, its value
+// cut). Each band has its heading, its lines and its totals. An amount
+// prints as the result grid shows it (two decimals and the further ones it
+// has), and so does its total.
+struct BandaTesto {
     QStringList intestazione;
     QStringList righe;
+};
+struct TestoStampa {
+    QStringList intestazione; // the first band's
+    QStringList righe;
+    std::vector<BandaTesto> altreBande;
     bool completo = true; // false when the source's read was stopped
 };
 TestoStampa RigheTesto(const SorgenteStampa &s, const QString &titolo, const QString &note, bool memoEstesi);
@@ -69,7 +80,7 @@ int RighePerPagina(const QString &impostazione, bool numeraPagine);
 // with every character but "|" blanked).
 class GeneratorePagine {
 public:
-    GeneratorePagine(const QStringList &intestazione, bool numeraPagine, int righePerPagina);
+    GeneratorePagine(const QStringList &intestazione, bool numeraPagine, int righePerPagina, int primaPagina = 1);
     void AggiungiRiga(const QString &testo);
     void TerminaUltimaPagina();
     struct Pagina {
@@ -86,9 +97,14 @@ private:
     bool m_numera;
     int m_righe;
     int m_riserva;
+    int m_primaPagina;
     int m_contatore = 0;
     std::vector<Pagina> m_pagine;
 };
+
+// The pages of a text print: each band of columns from a new page, the
+// pages numbered on from the band before.
+std::vector<GeneratorePagine::Pagina> PagineTesto(const TestoStampa &t, bool numeraPagine, int righePerPagina);
 
 // --- projects -----------------------------------------------------------------
 

@@ -35,7 +35,14 @@ bool LoginLetturaInUso(db::Database &d)
     return attuale.compare(utente, Qt::CaseInsensitive) == 0;
 }
 
-void RisultatoQuery::controlla(const QString &sql) { ControllaSolaLettura(sql, m_routine); }
+void RisultatoQuery::controlla(const QString &sql)
+{
+    ControllaSolaLettura(sql);
+    // Read again at each road: the catalogue may have changed meanwhile.
+    const QSet<QString> routine = RoutineArchivio(*m_db);
+    ControllaSolaLettura(sql, LoginLetturaInUso(*m_db) ? QSet<QString>() : routine);
+    ControllaSorgenti(sql, [this](const QSet<QString> &nomi) { return LeggiSorgentiArchivio(*m_db, nomi); }, routine);
+}
 
 RisultatoQuery::RisultatoQuery(db::Database &connessione, const db::TransactionParams &parametri)
     : m_db(&connessione), m_tr(std::make_unique<db::Transaction>(connessione, ParametriLettura(parametri)))
@@ -63,8 +70,6 @@ void RisultatoQuery::apri(const Composta &c, const QStringList &ordine, int prim
     const QString sql = ordine.isEmpty() ? c.sql() : c.sql() + QLatin1Char('\n') + ordine.join(QLatin1Char('\n'));
     m_sqlBase.clear();
     m_sql.clear();
-    // Read again at each run: the catalogue may have changed meanwhile.
-    m_routine = LoginLetturaInUso(*m_db) ? QSet<QString>() : RoutineArchivio(*m_db);
     controlla(sql);
     m_sqlBase = c.sql();
     m_sql = sql;

@@ -84,9 +84,11 @@ public:
     std::atomic<bool> interrompi{false};
 
     // The check every road runs before it sends a statement of the result
-    // to the engine (ControllaSolaLettura, with the archive's own procedures
-    // and functions refused unless the connection works under the login
-    // that may only read). Throws ErroreComposizione.
+    // to the engine, on the catalogue as it stands (ControllaSolaLettura,
+    // with the archive's own procedures and functions refused unless the
+    // connection works under the login that may only read; then the views
+    // and computed columns the statement reads, on any login, since they
+    // run with their own rights). Throws ErroreComposizione.
     void controlla(const QString &sql);
 
 private:
@@ -109,7 +111,6 @@ private:
     std::vector<std::vector<QVariant>> m_righe;
     bool m_fine = true;
     std::vector<Calcolo> m_calcoli;
-    QSet<QString> m_routine;
 };
 
 } // namespace querytool

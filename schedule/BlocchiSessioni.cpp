@@ -67,13 +67,15 @@ void tocca(db::Transaction &t, const QList<qint64> &sessioni)
         toccaRiga(q, s);
 }
 
-// The transaction of a writer's touch: read committed, waiting as the
-// writer's does.
-db::TransactionParams parametriTocco(db::Transaction &scrittura)
+// The transaction of a writer's touch: read committed, without waiting. A
+// session holds its row from its start to its close, which no writer can
+// wait out; and while the writer waited, its own write (made before the
+// touch) held the instalment against that session's posting, which then
+// waited for the writer in turn. Whoever meets an open session is told at
+// once.
+db::TransactionParams parametriTocco(db::Transaction &)
 {
-    db::TransactionParams p = db::TransactionParams::readCommitted(scrittura.params().wait);
-    p.lockTimeout = scrittura.params().lockTimeout;
-    return p;
+    return db::TransactionParams::readCommitted(false);
 }
 
 // The touch of a writer: in a transaction of its own, undone at once.

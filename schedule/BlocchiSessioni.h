@@ -8,8 +8,9 @@
 // this module meets it: after its own statement, and before its caller
 // commits, the writer touches in a short transaction of its own (rolled
 // back) the row of each session that has one of the instalments it wrote;
-// an open session's row refuses it, or makes it wait, as the instalment
-// itself would have (the touch waits as the writer's transaction does). The
+// an open session's row refuses it at once (a session holds its row until
+// it closes: no writer waits that out, nor holds its own write meanwhile
+// against the session's posting of the same instalment). The
 // writer's own transaction never writes a session's row, so two writers of
 // different instalments never meet each other there.
 //
@@ -32,9 +33,9 @@ class BlocchiSessioni {
 public:
     // After a write in `scrittura` of the instalment `chiave` of `tabella`
     // (SCADCLI or SCADFOR; other tables have no sessions): the open sessions
-    // that have it refuse the write with the engine's lock conflict
-    // (db::Error) as a lock on the instalment did, or hold it until they
-    // end, as `scrittura` waits. `propria`, when given, is the session the
+    // that have it refuse the write at once with the engine's lock conflict
+    // (db::Error), as a lock on the instalment did, whether `scrittura` waits
+    // or not. `propria`, when given, is the session the
     // write is made for, which keeps its lock through the write: its own
     // row is not looked at.
     static void RispettaChiave(db::Transaction &scrittura, const QString &tabella, qint64 chiave,

@@ -370,26 +370,16 @@ bool NelFlussoRiba(const RataRiba &r) { return !r.notaCredito && !r.pagata && !r
 
 namespace {
 
-// The instalments are taken where they are (a session's rows or the
-// caller's list): a copy of each would cost as much as its records.
-FlussoRiba componi(const ImpostazioniRiba &imp, const TBanca &nsBanca, const QDate &oggi,
-                   const std::vector<const RataRiba *> &rate)
+// What the file must not carry, or could not carry without shifting a
+// record's fields: left out with a warning, or refused naming the
+// instalment. The bills it takes go into `f`'s keys and total (each to the
+// cent its "14" record asks: the trailer's total is the sum of what the
+// records ask). False when a refusal forbids the file.
+bool scegliRate(const ImpostazioniRiba &imp, const std::vector<const RataRiba *> &rate, FlussoRiba &f)
 {
-    FlussoRiba f;
-    const QString data = data6(oggi);
-    const QString sia = sx(imp.codiceSIA, 5);
-    const QString nsAbi = zf5(nsBanca.CodiceBancaABI), nsCab = zf5(nsBanca.CodiceSportelloCAB);
-    const QString ragSoc = senzaACapo(imp.ragSoc);
-    const QString cin = TestoRiba(nsBanca.CodiceCIN).left(1);
-    const bool conCin = !cin.isEmpty() && imp.posCinRecord14 != 3;
-    const QString idCedente = imp.piCedente.isEmpty() ? imp.cfCedente : imp.piCedente;
     auto importo = [&](int n, const Importo &v) {
         return FormattaImportoRiba(n, v, imp.separatoreDecimali, imp.separatoreSpecificato);
     };
-
-    // What the file must not carry, or could not carry without shifting a
-    // record's fields: left out with a warning, or refused naming the
-    // instalment.
     for (const RataRiba *pr : rate) {
         const RataRiba &r = *pr;
         auto rifiuta = [&](const QString &m, bool bloccante = true) {
@@ -416,8 +406,6 @@ FlussoRiba componi(const ImpostazioniRiba &imp, const TBanca &nsBanca, const QDa
             rifiuta(QStringLiteral("Importo rata ") + virgolette(r.importo.format(QStringLiteral("#,##0.00"))) +
                     QStringLiteral(" troppo grande per il flusso RiBa"));
         f.chiavi.push_back(r.codiceInterno);
-        // The amount as its "14" record asks for it (to the cent): the
-        // trailer's total is the sum of what the records ask.
         f.totale += r.importo.rounded(2);
     }
     if (importo(15, f.totale).size() != 15) {
@@ -426,116 +414,161 @@ FlussoRiba componi(const ImpostazioniRiba &imp, const TBanca &nsBanca, const QDa
         s.Bloccante = true;
         f.segnalazioni.push_back(s);
     }
-    if (ContieneBloccanti(f.segnalazioni)) {
-        f.chiavi.clear();
-        f.totale = Importo();
-        return f;
-    }
+    if (!ContieneBloccanti(f.segnalazioni))
+        return true;
+    f.chiavi.clear();
+    f.totale = Importo();
+    return false;
+}
 
-    QByteArray out;
-    out.reserve((7 * qsizetype(f.chiavi.size()) + 2) * RigheRiba::kPasso);
-    out += chiudi(QLatin1Char(' ') + imp.codTesta + sia + nsAbi + data + sx(imp.nomeSupporto, 20) + data, 113,
+// What every bill's records repeat (our bank, the firm, the date),
+// composed once for the file.
+struct PartiComuni {
+    PartiComuni(const ImpostazioniRiba &imp, const TBanca &nsBanca, const QDate &oggi)
+    {
+        data = data6(oggi);
+        sia = sx(imp.codiceSIA, 5);
+        nsAbi = zf5(nsBanca.CodiceBancaABI);
+        const QString nsCab = zf5(nsBanca.CodiceSportelloCAB);
+        const QString ragSoc = senzaACapo(imp.ragSoc);
+        const QString cin = TestoRiba(nsBanca.CodiceCIN).left(1);
+        const bool conCin = !cin.isEmpty() && imp.posCinRecord14 != 3;
+        const QString idCedente = imp.piCedente.isEmpty() ? imp.cfCedente : imp.piCedente;
+        data8 = data.toLatin1();
+        nostri = (nsAbi + nsCab + sx(nsBanca.NsNumContoCorrente, 12)).toLatin1();
+        dopoConto = (sia + QLatin1Char('4') + sx(nsBanca.NsNumContoCorrente, 16)).toLatin1();
+        cedente20 = (sx(ragSoc.mid(0, 24), 24) + sx(ragSoc.mid(24, 24), 24) + sx(imp.indirizzo, 24) +
+                     sx(imp.cap + QLatin1Char(' ') + imp.citta + QLatin1Char(' ') + imp.provincia, 24))
+                        .toLatin1();
+        cedente50 = (QString(10, QLatin1Char(' ')) + sx(idCedente, 16)).toLatin1();
+        QString autorizz = sx(imp.numAutorizzIntendenza, 10);
+        autorizz.replace(QLatin1Char(' '), QLatin1Char('0'));
+        intendenza51 = (sx(ragSoc, 20) + sx(imp.provinciaIntendenza, 15) + autorizz +
+                        (imp.dataConcessIntendenza.isValid() ? data6(imp.dataConcessIntendenza)
+                                                             : QStringLiteral("000000")))
+                           .toLatin1();
+        cin8 = conCin ? cin.toLatin1() : QByteArray();
+        lungConto = (conCin && imp.posCinRecord14 == 2) ? 11 : 12;
+    }
+    QString data, sia, nsAbi;
+    QByteArray data8, nostri, dopoConto, cedente20, cedente50, intendenza51, cin8;
+    int lungConto = 12;
+};
+
+// The file's header record.
+QByteArray testaFile(const ImpostazioniRiba &imp, const PartiComuni &c)
+{
+    return chiudi(QLatin1Char(' ') + imp.codTesta + c.sia + c.nsAbi + c.data + sx(imp.nomeSupporto, 20) + c.data, 113,
                   QStringLiteral("E      "))
-               .toLatin1();
-    out += "\r\n";
-    // What every instalment's records repeat, composed once.
-    const QByteArray data8 = data.toLatin1();
-    const QByteArray nostri = (nsAbi + nsCab + sx(nsBanca.NsNumContoCorrente, 12)).toLatin1();
-    const QByteArray dopoConto = (sia + QLatin1Char('4') + sx(nsBanca.NsNumContoCorrente, 16)).toLatin1();
-    const QByteArray cedente20 = (sx(ragSoc.mid(0, 24), 24) + sx(ragSoc.mid(24, 24), 24) + sx(imp.indirizzo, 24) +
-                                  sx(imp.cap + QLatin1Char(' ') + imp.citta + QLatin1Char(' ') + imp.provincia, 24))
-                                     .toLatin1();
-    const QByteArray cedente50 = (QString(10, QLatin1Char(' ')) + sx(idCedente, 16)).toLatin1();
-    QString autorizz = sx(imp.numAutorizzIntendenza, 10);
-    autorizz.replace(QLatin1Char(' '), QLatin1Char('0'));
-    const QByteArray intendenza51 = (sx(ragSoc, 20) + sx(imp.provinciaIntendenza, 15) + autorizz +
-                                     (imp.dataConcessIntendenza.isValid() ? data6(imp.dataConcessIntendenza)
-                                                                          : QStringLiteral("000000")))
-                                        .toLatin1();
-    const QByteArray cin8 = conCin ? cin.toLatin1() : QByteArray();
-    const int lungConto = (conCin && imp.posCinRecord14 == 2) ? 11 : 12;
-    qint64 n = 0;
-    Riga l;
+               .toLatin1() +
+           "\r\n";
+}
+
+// The file's trailer record: the bills `n`, their total and the count of
+// the `righe` records before it, itself included.
+QByteArray codaFile(const ImpostazioniRiba &imp, const PartiComuni &c, qint64 n, const QString &totale,
+                    qsizetype righe)
+{
+    return chiudi(QLatin1Char(' ') + imp.codCoda + c.sia + c.nsAbi + c.data + sx(imp.nomeSupporto, 20) + c.data +
+                      contatore(n, 7) + totale + QStringLiteral("000000000000000") + contatore(righe + 1, 7) +
+                      QStringLiteral("00000000"),
+                  113, QStringLiteral("E      "))
+               .toLatin1() +
+           "\r\n";
+}
+
+// The seven records of the bill numbered `n` (14, 20, 30, 40, 50, 51, 70),
+// appended to `out`; `l` is the record being composed, reused.
+void scriviRata(const ImpostazioniRiba &imp, const PartiComuni &c, const RataRiba &r, qint64 n, Riga &l,
+                QByteArray &out)
+{
     auto inizia = [&](const char *tipo) {
         l.clear();
         l += tipo;
         contatore(l, n, 7);
         return qsizetype(0);
     };
-    for (const RataRiba *pr : rate) {
-        const RataRiba &r = *pr;
-        if (!NelFlussoRiba(r))
-            continue;
-        ++n;
-        qsizetype i = inizia(" 14");
-        l += data8;
-        l.append(6, ' ');
-        data6(l, r.dataScadenza);
-        l += "30000";
-        importoRiba(l, 13, r.importo, imp.separatoreDecimali, imp.separatoreSpecificato);
-        l += '-';
-        l += cin8;
-        l += nostri;
-        zf5(l, r.abi);
-        zf5(l, r.cab);
-        campo(l, r.contoCorrente, lungConto);
-        l += dopoConto;
-        chiudi(l, i, 119, "E");
+    auto fine = [&](qsizetype i, qsizetype lunghezza, const char *coda = "") {
+        chiudi(l, i, lunghezza, coda);
         out.append(l.data(), l.size());
+    };
 
-        i = inizia(" 20");
-        l += cedente20;
-        chiudi(l, i, 120);
-        out.append(l.data(), l.size());
+    qsizetype i = inizia(" 14");
+    l += c.data8;
+    l.append(6, ' ');
+    data6(l, r.dataScadenza);
+    l += "30000";
+    importoRiba(l, 13, r.importo, imp.separatoreDecimali, imp.separatoreSpecificato);
+    l += '-';
+    l += c.cin8;
+    l += c.nostri;
+    zf5(l, r.abi);
+    zf5(l, r.cab);
+    campo(l, r.contoCorrente, c.lungConto);
+    l += c.dopoConto;
+    fine(i, 119, "E");
 
-        i = inizia(" 30");
-        campo(l, r.ragSoc, 60, true);
-        campo(l, r.idFiscale, 16);
-        chiudi(l, i, 120);
-        out.append(l.data(), l.size());
+    i = inizia(" 20");
+    l += c.cedente20;
+    fine(i, 120);
 
-        i = inizia(" 40");
-        campo(l, r.indirizzo, 30, true);
-        campo(l, r.capCliente, 5);
-        if (imp.provinciaSeparata) {
-            campo(l, r.cittaCliente, 23);
-            campo(l, r.provinciaCliente, 2);
-        } else {
-            Campo(l, 25)(r.cittaCliente)(u" ")(r.provinciaCliente);
-        }
-        campo(l, r.descrizioneBanca, 50);
-        chiudi(l, i, 120);
-        out.append(l.data(), l.size());
+    i = inizia(" 30");
+    campo(l, r.ragSoc, 60, true);
+    campo(l, r.idFiscale, 16);
+    fine(i, 120);
 
-        i = inizia(" 50");
-        {
-            Campo fattura(l, 80);
-            fattura(u"FATTURA ")(r.numeroDocumento)(u" DEL ");
-            if (r.dataDocumento.isValid())
-                fattura(data10(r.dataDocumento));
-            if (!r.note.isEmpty())
-                fattura(u" ")(r.note, true);
-        }
-        l += cedente50;
-        chiudi(l, i, 120);
-        out.append(l.data(), l.size());
-
-        i = inizia(" 51");
-        contatore(l, n, 10);
-        l += intendenza51;
-        chiudi(l, i, 120);
-        out.append(l.data(), l.size());
-
-        i = inizia(" 70");
-        chiudi(l, i, 120);
-        out.append(l.data(), l.size());
+    i = inizia(" 40");
+    campo(l, r.indirizzo, 30, true);
+    campo(l, r.capCliente, 5);
+    if (imp.provinciaSeparata) {
+        campo(l, r.cittaCliente, 23);
+        campo(l, r.provinciaCliente, 2);
+    } else {
+        Campo(l, 25)(r.cittaCliente)(u" ")(r.provinciaCliente);
     }
-    out += chiudi(QLatin1Char(' ') + imp.codCoda + sia + nsAbi + data + sx(imp.nomeSupporto, 20) + data +
-                      contatore(n, 7) + importo(15, f.totale) + QStringLiteral("000000000000000") +
-                      contatore(out.size() / RigheRiba::kPasso + 1, 7) + QStringLiteral("00000000"),
-                  113, QStringLiteral("E      "))
-               .toLatin1();
-    out += "\r\n";
+    campo(l, r.descrizioneBanca, 50);
+    fine(i, 120);
+
+    i = inizia(" 50");
+    {
+        Campo fattura(l, 80);
+        fattura(u"FATTURA ")(r.numeroDocumento)(u" DEL ");
+        if (r.dataDocumento.isValid())
+            fattura(data10(r.dataDocumento));
+        if (!r.note.isEmpty())
+            fattura(u" ")(r.note, true);
+    }
+    l += c.cedente50;
+    fine(i, 120);
+
+    i = inizia(" 51");
+    contatore(l, n, 10);
+    l += c.intendenza51;
+    fine(i, 120);
+
+    i = inizia(" 70");
+    fine(i, 120);
+}
+
+// The instalments are taken where they are (a session's rows or the
+// caller's list): a copy of each would cost as much as its records.
+FlussoRiba componi(const ImpostazioniRiba &imp, const TBanca &nsBanca, const QDate &oggi,
+                   const std::vector<const RataRiba *> &rate)
+{
+    FlussoRiba f;
+    if (!scegliRate(imp, rate, f))
+        return f;
+    const PartiComuni c(imp, nsBanca, oggi);
+    QByteArray out;
+    out.reserve((7 * qsizetype(f.chiavi.size()) + 2) * RigheRiba::kPasso);
+    out += testaFile(imp, c);
+    qint64 n = 0;
+    Riga l;
+    for (const RataRiba *pr : rate)
+        if (NelFlussoRiba(*pr))
+            scriviRata(imp, c, *pr, ++n, l, out);
+    out += codaFile(imp, c, n, FormattaImportoRiba(15, f.totale, imp.separatoreDecimali, imp.separatoreSpecificato),
+                    out.size() / RigheRiba::kPasso);
     Q_ASSERT(out.size() % RigheRiba::kPasso == 0);
     f.righe = RigheRiba(std::move(out));
     return f;
@@ -580,151 +613,148 @@ ArrayOfInteger ChiaviRiba(TDataModuleScadPagF &dm, int32_t sessione)
     return chiavi;
 }
 
-SessioneRiba LeggiSessioneRiba(TDataModuleScadPagF &dm, int32_t sessione, bool codPersAlternativo)
+namespace {
+
+// The session's rows with their customer's record and, when it may differ,
+// their payer's (joined a second time only then).
+QString sqlSessioneRiba(bool codPersAlternativo)
 {
-    // The payer joined a second time only when it may differ from the
-    // instalment's own customer.
     const QString persona = codPersAlternativo ? QStringLiteral("COALESCE(A.CODICEPERSONAALTERNATIVO,A.CODICEPERSONA)")
                                                : QStringLiteral("A.CODICEPERSONA");
     const QString pagatore = codPersAlternativo ? QStringLiteral("C") : QStringLiteral("B");
-    db::Database &a = dm.Archivio();
-    // Read only: a read-committed transaction that only reads counts as
-    // committed for the engine from its start and holds back no garbage
-    // collection of the archive.
-    db::TransactionParams lettura = db::TransactionParams::readCommitted();
-    lettura.readOnly = true;
-    db::Transaction tr(a, lettura);
-    tr.start();
-    db::Query q(a, &tr,
-                QStringLiteral("SELECT A.CODICEINTERNO, A.IMPORTORATA, A.DATASCADENZA, A.DATADOCUMENTO, A.NUMERODOCUMENTO, "
-                               "A.NUMERORATA, A.TIPODOC, A.PAGATO, A.CONTABILIZZATO, A.CODICEPERSONA, A.NRIGA, ") +
-                    persona +
-                    QStringLiteral(" AS SOGGETTO, A.CODICEBANCAABI, A.CODICESPORTELLOCAB, A.NCONTOCORRENTE, "
-                                   "A.DESCRIZIONEBANCA, COALESCE(A.CODICEINTRAGGRUPP,0) AS CODICEINTRAGGRUPP, A.NOTE, "
-                                   "B.CODICE AS CLI_CODICE, B.DESCRIZIONEBANCA AS CLI_DESCRBANCA, "
-                                   "B.CODICEBANCAABI AS CLI_ABI, B.CODICESPORTELLOCAB AS CLI_CAB, "
-                                   "%1.RAGSOC, %1.INDIRIZZO, %1.CAP, %1.CITTA, %1.PROVINCIA, %1.PI, %1.PIESTERA, %1.CF "
-                                   "FROM EDITASCA A LEFT JOIN CLIENTI B ON A.CODICEPERSONA=B.CODICE ")
-                        .arg(pagatore) +
-                    (codPersAlternativo ? QStringLiteral("LEFT JOIN CLIENTI C ON ") + persona + QStringLiteral("=C.CODICE ")
-                                        : QString()) +
-                    QStringLiteral("WHERE A.CODICESESSIONE=:SESSIONE"));
-    q.bind(QStringLiteral("SESSIONE"), sessione);
-    SessioneRiba letta;
-    letta.codPersAlternativo = codPersAlternativo;
-    // A customer's columns repeat on each of its instalments: they are
-    // decoded on its first row and shared by the others (a session's rows
-    // kept whole are most of what the export holds in memory).
-    q.setDecodeOnDemand(true);
-    q.open();
-    // The columns' positions, found once.
-    auto colonna = [&q](const char *nome) { return q.fieldIndex(QLatin1String(nome)); };
-    // By position; the columns are texts, dates and integers.
-    auto testo = [&q](int i) {
-        const QVariant v = q.value(i);
-        return v.isNull() ? QString() : v.toString();
-    };
-    auto data = [&q](int i) { return q.value(i).toDate(); };
-    auto numeroIntero = [&q](int i) { return q.value(i).toLongLong(); };
-    const int cCodice = colonna("CODICEINTERNO"), cImporto = colonna("IMPORTORATA"),
-              cScadenza = colonna("DATASCADENZA"), cData = colonna("DATADOCUMENTO"),
-              cNumero = colonna("NUMERODOCUMENTO"), cRata = colonna("NUMERORATA"), cTipo = colonna("TIPODOC"),
-              cPagato = colonna("PAGATO"), cContabilizzato = colonna("CONTABILIZZATO"),
-              cPersona = colonna("CODICEPERSONA"), cRiga = colonna("NRIGA"), cSoggetto = colonna("SOGGETTO"), cAbi = colonna("CODICEBANCAABI"),
-              cCab = colonna("CODICESPORTELLOCAB"), cConto = colonna("NCONTOCORRENTE"),
-              cBanca = colonna("DESCRIZIONEBANCA"), cRaggr = colonna("CODICEINTRAGGRUPP"), cNote = colonna("NOTE"),
-              cCliCodice = colonna("CLI_CODICE"), cCliBanca = colonna("CLI_DESCRBANCA"), cCliAbi = colonna("CLI_ABI"),
-              cCliCab = colonna("CLI_CAB"), cRagSoc = colonna("RAGSOC"), cIndirizzo = colonna("INDIRIZZO"),
-              cCap = colonna("CAP"), cCitta = colonna("CITTA"), cProvincia = colonna("PROVINCIA"), cPi = colonna("PI"),
-              cPiEstera = colonna("PIESTERA"), cCf = colonna("CF");
-    // The session's row order, kept beside the rows: sorted here, the rows
-    // need not be carried through the engine's sort with their customers.
-    std::vector<std::pair<qint64, qint64>> ordine;
-    QHash<QString, size_t> pagatori, clienti; // code: its first row
-    for (; !q.eof(); q.next()) {
-        // Built where it stays: a row is a few hundred bytes, and moving
-        // thousands of them as a vector grows costs more than filling them.
-        const size_t questa = letta.righe.size();
-        RigaSessioneRiba &x = letta.righe.emplace_back();
+    return QStringLiteral("SELECT A.CODICEINTERNO, A.IMPORTORATA, A.DATASCADENZA, A.DATADOCUMENTO, A.NUMERODOCUMENTO, "
+                          "A.NUMERORATA, A.TIPODOC, A.PAGATO, A.CONTABILIZZATO, A.CODICEPERSONA, A.NRIGA, ") +
+           persona +
+           QStringLiteral(" AS SOGGETTO, A.CODICEBANCAABI, A.CODICESPORTELLOCAB, A.NCONTOCORRENTE, "
+                          "A.DESCRIZIONEBANCA, COALESCE(A.CODICEINTRAGGRUPP,0) AS CODICEINTRAGGRUPP, A.NOTE, "
+                          "B.CODICE AS CLI_CODICE, B.DESCRIZIONEBANCA AS CLI_DESCRBANCA, "
+                          "B.CODICEBANCAABI AS CLI_ABI, B.CODICESPORTELLOCAB AS CLI_CAB, "
+                          "%1.RAGSOC, %1.INDIRIZZO, %1.CAP, %1.CITTA, %1.PROVINCIA, %1.PI, %1.PIESTERA, %1.CF "
+                          "FROM EDITASCA A LEFT JOIN CLIENTI B ON A.CODICEPERSONA=B.CODICE ")
+               .arg(pagatore) +
+           (codPersAlternativo ? QStringLiteral("LEFT JOIN CLIENTI C ON ") + persona + QStringLiteral("=C.CODICE ")
+                               : QString()) +
+           QStringLiteral("WHERE A.CODICESESSIONE=:SESSIONE");
+}
+
+// The rows of sqlSessioneRiba read by position (found once); the columns
+// are texts, dates and integers.
+class LettoreSessioneRiba {
+public:
+    explicit LettoreSessioneRiba(db::Query &q) : m_q(q) {}
+
+    // The instalment's own columns; `ordine` gets its place in the session.
+    void leggiRata(RigaSessioneRiba &x, std::pair<qint64, qint64> &ordine) const
+    {
         RataRiba &r = x.rata;
-        ordine.emplace_back(numeroIntero(cRiga), numeroIntero(cCodice));
-        r.codiceInterno = int32_t(numeroIntero(cCodice));
-        r.importo = q.asImporto(cImporto);
+        ordine = {intero(cRiga), intero(cCodice)};
+        r.codiceInterno = int32_t(intero(cCodice));
+        r.importo = m_q.asImporto(cImporto);
         r.dataScadenza = data(cScadenza);
         r.dataDocumento = data(cData);
         r.numeroDocumento = testo(cNumero);
-        r.numeroRata = int32_t(numeroIntero(cRata));
-        r.notaCredito = numeroIntero(cTipo) == 1;
-        const qint64 pagato = numeroIntero(cPagato);
+        r.numeroRata = int32_t(intero(cRata));
+        r.notaCredito = intero(cTipo) == 1;
+        const qint64 pagato = intero(cPagato);
         r.pagata = pagato == 1 || pagato == 3;
         r.insoluta = pagato == 2;
-        r.contabilizzata = numeroIntero(cContabilizzato) == 1;
+        r.contabilizzata = intero(cContabilizzato) == 1;
         r.codicePersona = testo(cSoggetto);
         r.abi = testo(cAbi);
         r.cab = testo(cCab);
         r.contoCorrente = testo(cConto);
         r.descrizioneBanca = testo(cBanca);
         r.note = testo(cNote);
-        x.nelFlusso = numeroIntero(cRaggr) <= 0;
+        x.nelFlusso = intero(cRaggr) <= 0;
         x.codicePersona = testo(cPersona);
-        // The payer's record: the first row of the same payer, or read.
-        // (A row without a code reads its own: no customer, or one coded
-        // with a blank.)
-        const auto pagatoreLetto = r.codicePersona.isEmpty() ? pagatori.constEnd() : pagatori.constFind(r.codicePersona);
-        if (pagatoreLetto != pagatori.constEnd()) {
-            const RigaSessioneRiba &p = letta.righe[pagatoreLetto.value()];
-            r.ragSoc = p.rata.ragSoc;
-            r.indirizzo = p.rata.indirizzo;
-            r.capCliente = p.rata.capCliente;
-            r.cittaCliente = p.rata.cittaCliente;
-            r.provinciaCliente = p.rata.provinciaCliente;
-            r.idFiscale = p.rata.idFiscale;
-            x.pi = p.pi;
-            x.piEstera = p.piEstera;
-            x.cf = p.cf;
-        } else {
-            r.ragSoc = testo(cRagSoc);
-            r.indirizzo = testo(cIndirizzo);
-            r.capCliente = testo(cCap);
-            r.cittaCliente = testo(cCitta);
-            r.provinciaCliente = testo(cProvincia);
-            // The first identifier the record holds, even an empty one.
-            const QVariant pi = q.value(cPi), piEstera = q.value(cPiEstera), cf = q.value(cCf);
-            const QVariant &fiscale = !pi.isNull() ? pi : !piEstera.isNull() ? piEstera : cf;
-            r.idFiscale = fiscale.isNull() ? QString() : fiscale.toString();
-            x.pi = pi.isNull() ? QString() : pi.toString();
-            x.piEstera = piEstera.isNull() ? QString() : piEstera.toString();
-            x.cf = cf.isNull() ? QString() : cf.toString();
-            if (!r.codicePersona.isEmpty())
-                pagatori.insert(r.codicePersona, questa);
-        }
-        // The instalment's own customer's record, likewise.
-        const auto clienteLetto = x.codicePersona.isEmpty() ? clienti.constEnd() : clienti.constFind(x.codicePersona);
-        if (clienteLetto != clienti.constEnd()) {
-            const RigaSessioneRiba &c = letta.righe[clienteLetto.value()];
-            x.clienteCodificato = c.clienteCodificato;
-            x.clienteDescrBanca = c.clienteDescrBanca;
-            x.clienteAbi = c.clienteAbi;
-            x.clienteCab = c.clienteCab;
-        } else {
-            x.clienteCodificato = !testo(cCliCodice).isEmpty();
-            x.clienteDescrBanca = testo(cCliBanca);
-            x.clienteAbi = testo(cCliAbi);
-            x.clienteCab = testo(cCliCab);
-            if (!x.codicePersona.isEmpty())
-                clienti.insert(x.codicePersona, questa);
-        }
     }
-    q.close();
-    tr.commit();
-    std::vector<size_t> indici(letta.righe.size());
+
+    // The payer's record, as this row reads it.
+    void leggiPagatore(RigaSessioneRiba &x) const
+    {
+        RataRiba &r = x.rata;
+        r.ragSoc = testo(cRagSoc);
+        r.indirizzo = testo(cIndirizzo);
+        r.capCliente = testo(cCap);
+        r.cittaCliente = testo(cCitta);
+        r.provinciaCliente = testo(cProvincia);
+        // The first identifier the record holds, even an empty one.
+        const QVariant pi = m_q.value(cPi), piEstera = m_q.value(cPiEstera), cf = m_q.value(cCf);
+        const QVariant &fiscale = !pi.isNull() ? pi : !piEstera.isNull() ? piEstera : cf;
+        r.idFiscale = fiscale.isNull() ? QString() : fiscale.toString();
+        x.pi = pi.isNull() ? QString() : pi.toString();
+        x.piEstera = piEstera.isNull() ? QString() : piEstera.toString();
+        x.cf = cf.isNull() ? QString() : cf.toString();
+    }
+
+    // The instalment's own customer's record, as this row reads it.
+    void leggiCliente(RigaSessioneRiba &x) const
+    {
+        x.clienteCodificato = !testo(cCliCodice).isEmpty();
+        x.clienteDescrBanca = testo(cCliBanca);
+        x.clienteAbi = testo(cCliAbi);
+        x.clienteCab = testo(cCliCab);
+    }
+
+private:
+    int colonna(const char *nome) const { return m_q.fieldIndex(QLatin1String(nome)); }
+    QString testo(int i) const
+    {
+        const QVariant v = m_q.value(i);
+        return v.isNull() ? QString() : v.toString();
+    }
+    QDate data(int i) const { return m_q.value(i).toDate(); }
+    qint64 intero(int i) const { return m_q.value(i).toLongLong(); }
+
+    db::Query &m_q;
+    const int cCodice = colonna("CODICEINTERNO"), cImporto = colonna("IMPORTORATA"),
+              cScadenza = colonna("DATASCADENZA"), cData = colonna("DATADOCUMENTO"),
+              cNumero = colonna("NUMERODOCUMENTO"), cRata = colonna("NUMERORATA"), cTipo = colonna("TIPODOC"),
+              cPagato = colonna("PAGATO"), cContabilizzato = colonna("CONTABILIZZATO"),
+              cPersona = colonna("CODICEPERSONA"), cRiga = colonna("NRIGA"), cSoggetto = colonna("SOGGETTO"),
+              cAbi = colonna("CODICEBANCAABI"), cCab = colonna("CODICESPORTELLOCAB"),
+              cConto = colonna("NCONTOCORRENTE"), cBanca = colonna("DESCRIZIONEBANCA"),
+              cRaggr = colonna("CODICEINTRAGGRUPP"), cNote = colonna("NOTE"), cCliCodice = colonna("CLI_CODICE"),
+              cCliBanca = colonna("CLI_DESCRBANCA"), cCliAbi = colonna("CLI_ABI"), cCliCab = colonna("CLI_CAB"),
+              cRagSoc = colonna("RAGSOC"), cIndirizzo = colonna("INDIRIZZO"), cCap = colonna("CAP"),
+              cCitta = colonna("CITTA"), cProvincia = colonna("PROVINCIA"), cPi = colonna("PI"),
+              cPiEstera = colonna("PIESTERA"), cCf = colonna("CF");
+};
+
+// A payer's record taken from an earlier row of the same payer.
+void copiaPagatore(RigaSessioneRiba &x, const RigaSessioneRiba &p)
+{
+    RataRiba &r = x.rata;
+    r.ragSoc = p.rata.ragSoc;
+    r.indirizzo = p.rata.indirizzo;
+    r.capCliente = p.rata.capCliente;
+    r.cittaCliente = p.rata.cittaCliente;
+    r.provinciaCliente = p.rata.provinciaCliente;
+    r.idFiscale = p.rata.idFiscale;
+    x.pi = p.pi;
+    x.piEstera = p.piEstera;
+    x.cf = p.cf;
+}
+
+// A customer's record taken from an earlier row of the same customer.
+void copiaCliente(RigaSessioneRiba &x, const RigaSessioneRiba &c)
+{
+    x.clienteCodificato = c.clienteCodificato;
+    x.clienteDescrBanca = c.clienteDescrBanca;
+    x.clienteAbi = c.clienteAbi;
+    x.clienteCab = c.clienteCab;
+}
+
+// The rows put in the session's order (`ordine`, one entry per row) where
+// they are, one cycle of the permutation at a time: a second copy of the
+// session's rows would be as large again. Then the index by key.
+void ordinaSessioneRiba(SessioneRiba &letta, const std::vector<std::pair<qint64, qint64>> &ordine)
+{
+    std::deque<RigaSessioneRiba> &righe = letta.righe;
+    std::vector<size_t> indici(righe.size());
     for (size_t i = 0; i < indici.size(); ++i)
         indici[i] = i;
     std::stable_sort(indici.begin(), indici.end(), [&](size_t a, size_t b) { return ordine[a] < ordine[b]; });
-    // The rows put in that order where they are, one cycle of the
-    // permutation at a time: a second copy of the session's rows would
-    // be as large again.
-    std::deque<RigaSessioneRiba> &righe = letta.righe;
     std::vector<bool> fatto(righe.size(), false);
     for (size_t p = 0; p < righe.size(); ++p) {
         if (fatto[p])
@@ -745,6 +775,65 @@ SessioneRiba LeggiSessioneRiba(TDataModuleScadPagF &dm, int32_t sessione, bool c
     for (size_t i = 0; i < righe.size(); ++i)
         // A key read twice: the later row, as a map would keep it.
         letta.perChiave.insert(righe[i].rata.codiceInterno, i);
+}
+
+} // namespace
+
+SessioneRiba LeggiSessioneRiba(TDataModuleScadPagF &dm, int32_t sessione, bool codPersAlternativo)
+{
+    db::Database &a = dm.Archivio();
+    // Read only: a read-committed transaction that only reads counts as
+    // committed for the engine from its start and holds back no garbage
+    // collection of the archive.
+    db::TransactionParams lettura = db::TransactionParams::readCommitted();
+    lettura.readOnly = true;
+    db::Transaction tr(a, lettura);
+    tr.start();
+    db::Query q(a, &tr, sqlSessioneRiba(codPersAlternativo));
+    q.bind(QStringLiteral("SESSIONE"), sessione);
+    SessioneRiba letta;
+    letta.codPersAlternativo = codPersAlternativo;
+    // A customer's columns repeat on each of its instalments: they are
+    // decoded on its first row and shared by the others (a session's rows
+    // kept whole are most of what the export holds in memory).
+    q.setDecodeOnDemand(true);
+    q.open();
+    const LettoreSessioneRiba lettore(q);
+    // The session's row order, kept beside the rows: sorted here, the rows
+    // need not be carried through the engine's sort with their customers.
+    std::vector<std::pair<qint64, qint64>> ordine;
+    QHash<QString, size_t> pagatori, clienti; // code: its first row
+    for (; !q.eof(); q.next()) {
+        // Built where it stays: a row is a few hundred bytes, and moving
+        // thousands of them as a vector grows costs more than filling them.
+        const size_t questa = letta.righe.size();
+        RigaSessioneRiba &x = letta.righe.emplace_back();
+        lettore.leggiRata(x, ordine.emplace_back());
+        // The payer's record: the first row of the same payer, or read.
+        // (A row without a code reads its own: no customer, or one coded
+        // with a blank.)
+        const QString &pagatore = x.rata.codicePersona;
+        const auto pagatoreLetto = pagatore.isEmpty() ? pagatori.constEnd() : pagatori.constFind(pagatore);
+        if (pagatoreLetto != pagatori.constEnd()) {
+            copiaPagatore(x, letta.righe[pagatoreLetto.value()]);
+        } else {
+            lettore.leggiPagatore(x);
+            if (!pagatore.isEmpty())
+                pagatori.insert(pagatore, questa);
+        }
+        // The instalment's own customer's record, likewise.
+        const auto clienteLetto = x.codicePersona.isEmpty() ? clienti.constEnd() : clienti.constFind(x.codicePersona);
+        if (clienteLetto != clienti.constEnd()) {
+            copiaCliente(x, letta.righe[clienteLetto.value()]);
+        } else {
+            lettore.leggiCliente(x);
+            if (!x.codicePersona.isEmpty())
+                clienti.insert(x.codicePersona, questa);
+        }
+    }
+    q.close();
+    tr.commit();
+    ordinaSessioneRiba(letta, ordine);
     return letta;
 }
 

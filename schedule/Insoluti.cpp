@@ -68,11 +68,13 @@ QString RifiutoStatoInsoluto(db::Database &a, qint64 sessione, qint64 chiave, bo
     db::Transaction tr(a, db::TransactionParams::readCommitted());
     tr.start();
     db::Query q(a, &tr,
-                QStringLiteral("SELECT\n  COALESCE(PAGATO,0) AS PAGATO,\n"
-                               "  COALESCE(CONTABILIZZATO_INS,0) AS CONTABILIZZATO_INS,\n"
-                               "  COALESCE(CONTABILIZZATO_PAGINS,0) AS CONTABILIZZATO_PAGINS,\n"
-                               "  CODICEPAGAMENTO,\n  CODICENSBANCA\nFROM\n  EDITASCA\nWHERE\n"
-                               "  CODICESESSIONE=:S\n  AND\n  CODICEINTERNO=:K"));
+                QStringLiteral("SELECT\n  COALESCE(A.PAGATO,0) AS PAGATO,\n"
+                               "  COALESCE(A.CONTABILIZZATO_INS,0) AS CONTABILIZZATO_INS,\n"
+                               "  COALESCE(A.CONTABILIZZATO_PAGINS,0) AS CONTABILIZZATO_PAGINS,\n"
+                               "  A.CODICEPAGAMENTO,\n  A.CODICENSBANCA,\n  A.ID_GIRO_EFFETTO_A_BANCA,\n"
+                               "  COALESCE(B.CRITERI_CONTAB_SCAD_RIBA,0) AS CRITERIO\nFROM\n  EDITASCA A\n"
+                               "  LEFT JOIN BANCHE B ON A.CODICENSBANCA=B.CODICE\nWHERE\n"
+                               "  A.CODICESESSIONE=:S\n  AND\n  A.CODICEINTERNO=:K"));
     q.bind(QStringLiteral("S"), sessione);
     q.bind(QStringLiteral("K"), chiave);
     q.open();
@@ -91,6 +93,16 @@ QString RifiutoStatoInsoluto(db::Database &a, qint64 sessione, qint64 chiave, bo
         r = QStringLiteral("La scadenza selezionata non ha un pagamento assegnato");
     else if (!pagamento && q.isNull(QStringLiteral("CODICENSBANCA")))
         r = QStringLiteral("La scadenza selezionata non ha la ns. banca impostata");
+    else if (!pagamento && q.asInt(QStringLiteral("CRITERIO")) == 1 && q.isNull(QStringLiteral("ID_GIRO_EFFETTO_A_BANCA")))
+        // A bank that takes its bills through the transfer at due date has
+        // a bill only once it is transferred: before that it stands on
+        // "Effetti s.b.f." (or nowhere yet), and a charge-back that credits
+        // the bank would leave the customer owing it twice and the bank
+        // short of it.
+        r = QStringLiteral("La scadenza selezionata non risulta girata a banca: la ns. banca ")
+            + virgolette(q.asString(QStringLiteral("CODICENSBANCA")))
+            + QStringLiteral(" prevede il giro in cassa effetti, eseguire prima \"Giro effetti a banca\" e poi "
+                             "contabilizzare l'insoluto");
     q.close();
     tr.rollback();
     return r;

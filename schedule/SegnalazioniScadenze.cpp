@@ -57,11 +57,15 @@ QString CompilaSegnalazione(const QString &testo, const QStringList &colonne, co
 QStringList SegnalazioniScadenze::SqlDaSegnalare(const SqlVista &sql)
 {
     // The state is the live instalment's: a snapshot's row may be older
-    // than a collection or a grouping made since.
+    // than a collection or a grouping made since. A reminder claims what
+    // the customer owes: a credit note's instalment, or one whose amount is
+    // not above zero (a group netted to nothing or less), is the firm's
+    // debt and stays out.
     QStringList r{QStringLiteral("SELECT"), QStringLiteral("  V.*"), QStringLiteral("FROM"), QStringLiteral("  (")};
     r << sql.righe << QStringLiteral("  ) V") << QStringLiteral("WHERE")
       << QStringLiteral("  EXISTS (SELECT 1 FROM SCADCLI S WHERE S.CODICEINTERNO=V.CODICEINTERNO")
       << QStringLiteral("    AND COALESCE(S.RAGGRUPPATO,0)=0 AND COALESCE(S.CODICEINTRAGGRUPP,0)<=0")
+      << QStringLiteral("    AND COALESCE(S.TIPODOC,0)<>1 AND S.IMPORTORATA>0")
       << QStringLiteral("    AND COALESCE(S.PAGATO,0) NOT IN (1,3))");
     return r;
 }

@@ -344,9 +344,14 @@ void SessioniScadenze::Salva(qint64 sessione, bool trattenuta)
 {
     db::Database &a = m_dm.Archivio();
     db::WriteScope w(a);
-    TScritturaScadenze(a, w.transaction()).RiportaSessione(m_modo.tabellaScadenze(), sessione);
-    BlocchiSessioni::RispettaSessione(w.transaction(), m_modo.tabellaScadenze(), sessione, !trattenuta);
+    Salva(w.transaction(), sessione, trattenuta);
     w.commit();
+}
+
+void SessioniScadenze::Salva(db::Transaction &scrittura, qint64 sessione, bool trattenuta)
+{
+    TScritturaScadenze(m_dm.Archivio(), scrittura).RiportaSessione(m_modo.tabellaScadenze(), sessione);
+    BlocchiSessioni::RispettaSessione(scrittura, m_modo.tabellaScadenze(), sessione, !trattenuta);
 }
 
 SessioniScadenze::Apertura SessioniScadenze::Apri(const VistaScadenze &vista, int utente, int situazioneGriglia)

@@ -142,6 +142,8 @@ public:
     // meets the hold until the write-back is committed; the caller lets go
     // after it); without, the caller has let them go first.
     void Salva(qint64 sessione, bool trattenuta = false);
+    // The same in the caller's transaction, which it does not commit.
+    void Salva(db::Transaction &scrittura, qint64 sessione, bool trattenuta = false);
 
     // Opening of a session, from a new code to the lock: a failure removes
     // the rows written for the session and releases the lock, and raises

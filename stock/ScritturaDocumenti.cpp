@@ -241,6 +241,16 @@ qint64 ScritturaDocumenti::ScriviTotali(const QString &tabella, const QVariant &
     return RigheScritte(q);
 }
 
+qint64 ScritturaDocumenti::NumeraTestata(const QString &tabella, qint64 id, const QString &numero)
+{
+    m_ultimoTesto = QStringLiteral("UPDATE %1 SET NDOCUMENTO=? WHERE ID=? AND NDOCUMENTO IS NULL")
+                        .arg(NomeAmmesso(tabella, kFatture));
+    db::Query &q = preparata(m_ultimoTesto);
+    q.bind(0, numero);
+    q.bind(1, id);
+    return RigheScritte(q);
+}
+
 bool ScritturaDocumenti::EliminaTestataVuota(const QString &tabella, qint64 id, const QString &parte,
                                              QVariant &numero)
 {

@@ -58,6 +58,9 @@
 //   TOTALEDOCUMENTO, TOTNETTODAPAGARE, and with a note's transfer the
 //   expenses SPESETRASPORTO and SPESEIMBALLO and the stamp duty
 //   ARTICOLO15A with BOLLO);
+//   numbered once, when it was made without a number (NumeraTestata: an
+//   invoice made from a note takes its number in the unit that gives it
+//   its first rows);
 //   deleted while it has no rows and is still its party's
 //   (EliminaTestataVuota: the header a failed transfer left empty).
 // The numbering's turn and the commit are the caller's.
@@ -136,6 +139,10 @@ public:
     // written (0: the header is gone). Kept prepared on the connection.
     qint64 ScriviTotali(const QString &tabella, const QVariant &id, const QStringList &assegnazioni,
                         const QVariantList &valori);
+    // The header `id` of `tabella` given the number `numero` while it has
+    // none (NDOCUMENTO null). The rows written (0: gone, or numbered
+    // already). Kept prepared on the connection.
+    qint64 NumeraTestata(const QString &tabella, qint64 id, const QString &numero);
     // The header `id` of `tabella` deleted when it has no rows and its party
     // (CODICECLIENTE, a purchase invoice's CODICEFORNITORE) is `parte`; its
     // NDOCUMENTO into `numero`. Whether it went.

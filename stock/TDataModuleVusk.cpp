@@ -398,19 +398,33 @@ QString TDataModuleVusk::EliminaTestataVuota(bool acquisti, qint64 chiave, const
         db::WriteScope scope(archivio(), tp);
         db::Transaction &tr = scope.transaction();
         QString serie;
+        QDate data;
+        bool numerata = false;
         {
-            db::Query q(archivio(), &tr, QStringLiteral("SELECT LINEA FROM %1 WHERE ID=?").arg(tabella));
+            db::Query q(archivio(), &tr,
+                        QStringLiteral("SELECT LINEA, DATADOCUMENTO, NDOCUMENTO FROM %1 WHERE ID=?").arg(tabella));
             q.bind(0, chiave);
             q.open();
             if (q.eof())
                 return QString();
             serie = q.asString(QStringLiteral("LINEA"));
+            data = q.isNull(QStringLiteral("DATADOCUMENTO")) ? QDate() : q.asDate(QStringLiteral("DATADOCUMENTO"));
+            numerata = !q.isNull(QStringLiteral("NDOCUMENTO"));
         }
         // Under the turn, no other header of the series is being numbered
-        // against this one's number.
-        prendiTurno(archivio(), tr, tabella, serie, qint64(AttesaTurnoSecondi) * 1000);
+        // against this one's number. A header without a number needs none:
+        // the transfer that would number it gives it rows in the same
+        // unit, and a header with rows is not deleted.
+        Turno t;
+        if (numerata)
+            t = prendiTurno(archivio(), tr, tabella, serie, qint64(AttesaTurnoSecondi) * 1000);
         QVariant numero;
         if (!ScritturaDocumenti(archivio(), tr).EliminaTestataVuota(tabella, chiave, parte.trimmed(), numero))
+            return QString();
+        // A sales invoice's number goes only when the series gives it again
+        // to its next invoice.
+        if (numerata && !acquisti && !numero.isNull() && !numero.toString().isEmpty() && data.isValid() &&
+            prossimoNumero(false, serie, data, tr, &t.serie) != numero.toString())
             return QString();
         scope.commit();
         return numero.isNull() ? QStringLiteral("") : numero.toString();
@@ -418,6 +432,40 @@ QString TDataModuleVusk::EliminaTestataVuota(bool acquisti, qint64 chiave, const
         // Held by someone, or the turn not to be had: it stays as it is.
         return QString();
     }
+}
+
+QString TDataModuleVusk::NumeraTestataFattura(db::Transaction &tr, bool acquisti, qint64 chiave)
+{
+    const QString tabella = acquisti ? QStringLiteral("FATTURECAR") : QStringLiteral("FATTURE");
+    auto leggi = [&](QString &serie, QDate &data) {
+        db::Query &q = archivio().keptStatement(
+            QStringLiteral("SELECT LINEA, DATADOCUMENTO, NDOCUMENTO FROM %1 WHERE ID=?").arg(tabella), tr);
+        q.bind(0, chiave);
+        q.open();
+        if (q.eof()) {
+            q.close();
+            throw db::Error(QStringLiteral("Documento %1 non trovato").arg(chiave));
+        }
+        serie = q.asString(QStringLiteral("LINEA"));
+        data = q.isNull(QStringLiteral("DATADOCUMENTO")) ? QDate() : q.asDate(QStringLiteral("DATADOCUMENTO"));
+        const QVariant numero = q.isNull(QStringLiteral("NDOCUMENTO")) ? QVariant() : q.value(QStringLiteral("NDOCUMENTO"));
+        q.close();
+        return numero;
+    };
+    tr.start();
+    QString serie;
+    QDate data;
+    if (const QVariant n = leggi(serie, data); !n.isNull())
+        return n.toString();
+    const Turno t = prendiTurno(archivio(), tr, tabella, serie, qint64(AttesaTurnoSecondi) * 1000);
+    // Read again under the turn: another unit may have numbered it while
+    // this one waited.
+    if (const QVariant n = leggi(serie, data); !n.isNull())
+        return n.toString();
+    const QString numero = prossimoNumero(acquisti, serie, data.isValid() ? data : TDataModuleMagF::oggi(), tr, &t.serie);
+    if (ScritturaDocumenti(archivio(), tr).NumeraTestata(tabella, chiave, numero) != 1)
+        throw db::Error(QStringLiteral("Documento %1 non trovato").arg(chiave));
+    return numero;
 }
 
 bool TDataModuleVusk::InserisciTestataFattura(QString &chiave, const QString &serie, const QDate &data,

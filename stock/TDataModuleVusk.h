@@ -127,7 +127,19 @@ public:
     // invoice's supplier): its number is not left on an empty invoice, and
     // is given back when it is its series' highest. Its number ("" when it
     // had none) when it went; a null text when it stays (nothing shown).
+    // A sales invoice's header numbered there is deleted only while its
+    // number is its series' highest of the year, which the next invoice
+    // takes again: a number below it would be left a hole in the series, so
+    // such a header stays (a null text).
     QString EliminaTestataVuota(bool acquisti, qint64 chiave, const QString &parte);
+    // A header made without a number given the next of its series, under
+    // the series' turn taken in `tr` (a read-committed waiting transaction
+    // of the caller's in which nothing is written yet): the number is the
+    // header's only when the caller commits `tr`, with whatever fills the
+    // header; undone, it is taken by the next invoice. A header another
+    // unit numbered meanwhile keeps its number. The header's number; a
+    // header that is not there, or a turn not to be had, throws db::Error.
+    QString NumeraTestataFattura(db::Transaction &tr, bool acquisti, qint64 chiave);
     QString ScriviTestataFattura(db::Transaction &tr, bool acquisti, const QString &serie, const QDate &data,
                                  const QString &tipo, const QString *numero = nullptr,
                                  const QStringList &colonne = {}, const QVariantList &valori = {},

@@ -454,8 +454,9 @@ void operazioniFatturazione(std::map<QString, Operazione> &o)
         const QString nome = QLatin1String(t.nome), tabella = QLatin1String(t.tabella);
         const bool numero = t.numero;
         o[nome] = {numero ? "ID_NOTA DATA NUMERO TIPO" : "ID_NOTA DATA TIPO",
-                   nome.contains("DDTCar") ? "la testata numerata di una fattura d'acquisto o nota credito da un DDT di carico"
-                                           : "la testata numerata di una fattura da un DDT",
+                   nome.contains("DDTCar") ? "la testata di una fattura d'acquisto (numerata) o nota credito (numerata dal "
+                                             "primo riversamento) da un DDT di carico"
+                                           : "la testata di una fattura da un DDT, numerata dal primo riversamento",
                    [=](TTabXForm &s, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
                        if (a.size() != (numero ? 4 : 3))
                            return false;

@@ -1,5 +1,7 @@
 #include "withholding/TGiroRitenutaComponent.h"
 
+#include "ledger/RegolePeriodo.h"
+#include "ledger/RifiutiLeggibili.h"
 #include "ledger/ScritturaRegistrazioni.h"
 #include "ledger/SegniCausale.h"
 #include "ledger/TCausale.h"
@@ -24,6 +26,22 @@ const char *const kDatiGiro =
     "B.CONTROPARTITAABITUALE=F.CODICE AND F.TIPO=3 WHERE A.ID=:ID";
 
 QString q(const QString &s) { return QLatin1Char('"') + s + QLatin1Char('"'); }
+
+// A refusal the user can act on (a text too long for its field, an entry
+// that does not balance, a row another user holds) in its own words; any
+// other failure as an internal error with the database's text.
+QString leggibile(const db::Error &e, const QString &interno)
+{
+    if (dynamic_cast<const ledger::ErroreSquadratura *>(&e))
+        return e.message();
+    if (const QString lungo = ledger::TestoTroppoLungo(e); !lungo.isEmpty())
+        return lungo + QStringLiteral("\rCorreggere la ritenuta e ripetere il giro: la registrazione non è stata "
+                                      "memorizzata.");
+    if (const QString inUso = ledger::InUsoDaAltroUtente(e, QStringLiteral("La ritenuta o il registro"), interno);
+        !inUso.isEmpty())
+        return inUso;
+    return interno + e.message();
+}
 
 } // namespace
 
@@ -294,19 +312,23 @@ void TGiroRitenutaComponent::EseguiGiro()
             // have stored the invoice's payment meanwhile.
             verificaGiaGirata(scrittura.transazione());
             scrittura.Scrivi(m_reg);
+        } catch (const ledger::ErroreRegola &e) {
+            // A closed or printed period: the rule's own words, no internal
+            // error.
+            throw ErroreGiro(e.message());
         } catch (const db::Error &e) {
-            throw ErroreGiro(QStringLiteral("Errore interno durante il salvataggio della registrazione:\r\n") +
-                             e.message());
+            throw ErroreGiro(leggibile(e, QStringLiteral("Errore interno durante il salvataggio della registrazione:\r\n")));
         }
         try {
             if (!m_ritenute)
                 m_ritenute = std::make_unique<ledger::TRitenuteAcconto>(nullptr, m_dm);
             m_ritenute->SegnaGiroRitenuta(ID, qint64(m_reg.PNota.CodiceInterno), scrittura.transazione());
             scrittura.Conferma();
+        } catch (const ledger::RitenutaGiaGirata &e) {
+            throw ErroreGiro(e.message());
         } catch (const db::Error &e) {
-            throw ErroreGiro(
-                QStringLiteral("Errore interno durante il salvataggio delle modifiche nella ritenuta d'acconto:\r\n") +
-                e.message());
+            throw ErroreGiro(leggibile(
+                e, QStringLiteral("Errore interno durante il salvataggio delle modifiche nella ritenuta d'acconto:\r\n")));
         }
     } catch (...) {
         m_scrittura.reset();

@@ -3,6 +3,7 @@
 #include "framework/session/DatabaseOpen.h"
 #include "framework/session/TTabXForm.h"
 #include "platform/ui/Interaction.h"
+#include "platform/ui/TitoloIntero.h"
 
 #include <algorithm>
 
@@ -138,6 +139,8 @@ void ModuleWindow::applicaDivisore()
 void ModuleWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    // Its title bar shows its whole title.
+    ui::titoloIntero(this);
     if (!m_divisoreApplicato)
         applicaDivisore();
 }

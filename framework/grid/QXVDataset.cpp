@@ -30,6 +30,23 @@ void QXVDataset::open()
     if (BeforeOpen)
         BeforeOpen(*this);
     emit aboutToOpen();
+    if (datiPropri()) {
+        m_rows.clear();
+        try {
+            apriDati();
+        } catch (...) {
+            m_fields.clear();
+            emit closed();
+            throw;
+        }
+        m_atEnd = false;
+        m_open = true;
+        fetchMore(firstBatch);
+        emit opened();
+        if (AfterOpen)
+            AfterOpen(*this);
+        return;
+    }
     db::Transaction &tr = transaction();
     tr.start();
     auto q = std::make_unique<db::Query>(*m_db, &tr, sqlText());
@@ -77,10 +94,55 @@ void QXVDataset::close()
     emit aboutToClose();
     m_query.reset();
     m_generator = nullptr;
+    if (datiPropri())
+        chiudiDati();
     m_rows.clear();
     m_atEnd = true;
     m_open = false;
     emit closed();
+}
+
+void QXVDataset::rileggi()
+{
+    if (!m_open || !datiPropri())
+        return;
+    emit rowsAboutToBeDropped(int(m_rows.size()));
+    m_rows.clear();
+    m_atEnd = true;
+    emit rowsDropped();
+    chiudiDati();
+    apriDati();
+    m_atEnd = false;
+    fetchMore(firstBatch);
+}
+
+int QXVDataset::fetchPropri(int n)
+{
+    const int first = int(m_rows.size());
+    int got = 0;
+    std::vector<QVariant> row;
+    const bool filtro = Filtered && OnFilterRecord;
+    try {
+        while (got < n) {
+            row.clear();
+            if (!leggiRiga(row)) {
+                m_atEnd = true;
+                break;
+            }
+            if (filtro && !OnFilterRecord(*this, row))
+                continue;
+            m_rows.push_back(std::move(row));
+            row = {};
+            ++got;
+        }
+    } catch (...) {
+        if (got > 0)
+            emit rowsFetched(first, first + got - 1);
+        throw;
+    }
+    if (got > 0)
+        emit rowsFetched(first, first + got - 1);
+    return got;
 }
 
 int QXVDataset::fieldIndex(const QString &name) const
@@ -96,6 +158,8 @@ int QXVDataset::fetchMore(int n)
 {
     if (!m_open || m_atEnd || n <= 0)
         return 0;
+    if (datiPropri())
+        return fetchPropri(n);
     const int first = int(m_rows.size());
     int got = 0;
     if (m_generator) {

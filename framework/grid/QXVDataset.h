@@ -1,8 +1,11 @@
 #pragma once
-// The dataset a grid works on: a query over the window's transaction whose
-// SQL is kept as lines, with before-open, after-open and before-close hooks,
-// and whose rows are fetched in batches on demand (a grid over a million
-// rows reads only what it shows).
+// The dataset a grid works on. Three kinds: a query over the window's
+// transaction whose SQL is kept as lines (this class), a table read whole in
+// the order of its index fields (QXVTabella.h) and records held in memory
+// (QXVMemoria.h). Every kind has before-open, after-open and before-close
+// hooks and gives its rows in batches on demand (a grid over a million rows
+// reads only what it shows); tables and in-memory records also take a
+// record filter.
 
 #include "platform/db/Database.h"
 
@@ -21,6 +24,10 @@ class QXVDataset : public QObject {
 public:
     QXVDataset(db::Database &database, db::Transaction *transaction = nullptr, QObject *parent = nullptr);
     ~QXVDataset() override;
+
+    // The kind of data: the grid's TipoTabella.
+    enum Tipo { Query = 0, Tabella = 1, Memoria = 2 };
+    virtual Tipo tipo() const { return Query; }
 
     db::Database &database() const { return *m_db; }
     db::Transaction &transaction() const;
@@ -75,14 +82,37 @@ public:
     // Size of the batch read at open.
     int firstBatch = 200;
 
+    // Record filter of tables and in-memory records: while it is on, a
+    // record is given only when the function accepts it. Switching it, or
+    // changing the function, takes effect at the next open or rileggi().
+    using FiltroRecord = std::function<bool(const QXVDataset &, const std::vector<QVariant> &row)>;
+    FiltroRecord OnFilterRecord;
+    bool Filtered = false;
+    // Reads the open data's records again from the first (a new filter, a
+    // new order), without the open's hooks; the fields stay as they are.
+    void rileggi();
+
 signals:
     void aboutToOpen();
+    // rileggi(): the records read so far go, then the new ones are fetched.
+    void rowsAboutToBeDropped(int count);
+    void rowsDropped();
     void opened();
     void aboutToClose();
     void closed();
     void rowsFetched(int first, int last);
 
+protected:
+    // Tables and in-memory records give their records themselves: the
+    // fields, then one raw record per call (false after the last).
+    virtual bool datiPropri() const { return false; }
+    virtual void apriDati() {}
+    virtual bool leggiRiga(std::vector<QVariant> &) { return false; }
+    virtual void chiudiDati() {}
+    void setFields(std::vector<db::FieldInfo> fields) { m_fields = std::move(fields); }
+
 private:
+    int fetchPropri(int n);
     db::Database *m_db;
     db::Transaction *m_tr;
     QStringList m_sql;

@@ -31,7 +31,21 @@ void QXVGridModel::setDataset(QXVDataset *ds)
         connect(ds, &QXVDataset::aboutToClose, this, [this] { beginResetModel(); });
         connect(ds, &QXVDataset::closed, this, [this] {
             m_nomi.clear();
+            m_resetting = false;
             endResetModel();
+        });
+        // Records read again (a filter, an order): the columns stay, so the
+        // view keeps their order, widths and titles.
+        connect(ds, &QXVDataset::rowsAboutToBeDropped, this, [this](int count) {
+            m_dropping = count > 0;
+            if (m_dropping)
+                beginRemoveRows(QModelIndex(), 0, count - 1);
+        });
+        connect(ds, &QXVDataset::rowsDropped, this, [this] {
+            m_fallito = false;
+            if (m_dropping)
+                endRemoveRows();
+            m_dropping = false;
         });
         connect(ds, &QXVDataset::rowsFetched, this, [this](int first, int last) {
             if (m_resetting)

@@ -49,6 +49,7 @@ public:
 private:
     QPointer<QXVDataset> m_ds;
     bool m_resetting = false;
+    bool m_dropping = false;
     // A batch the view asked for failed (shown): no more are asked for
     // until the data opens again.
     bool m_fallito = false;

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "framework/grid/QueryTool.h"
+#include "framework/grid/TabellaAppoggio.h"
 #include "framework/grid/TQXVGridStampa.h"
 #include "framework/grid/TPQXVGridForm.h"
 #include "framework/grid/TRQXVGridForm.h"
@@ -139,6 +140,8 @@ TQXVGrid::~TQXVGrid()
     if (m_ds) {
         m_ds->BeforeOpen = m_savedBefore;
         m_ds->AfterOpen = m_savedAfter;
+        if (TipoTabella != 0)
+            m_ds->OnFilterRecord = nullptr;
     }
 }
 
@@ -217,7 +220,11 @@ void TQXVGrid::aggiornaMenu()
         m_actions[i]->setEnabled(open);
     m_actions[2]->setEnabled(false);
     m_actions[0]->setEnabled(AbilitaRicercaCampoCorrente);
-    if (NomeTabella.isEmpty() && tabellaDaSql(SQLIniziale).isEmpty())
+    // In-memory records go to the query tool through the work table.
+    const bool senzaTabella = TipoTabella == 2   ? NomeTabella.isEmpty() || TabellaAppoggio.isEmpty()
+                              : TipoTabella == 0 ? NomeTabella.isEmpty() && tabellaDaSql(SQLIniziale).isEmpty()
+                                                 : false;
+    if (senzaTabella)
         m_actions[3]->setEnabled(false);
     m_actions[6]->setVisible(TipoTabella == 0);
     if (NomeTabella.isEmpty())
@@ -284,9 +291,12 @@ void TQXVGrid::setSorgenteDati(QXVDataset *ds)
     if (m_ds) {
         m_ds->BeforeOpen = m_savedBefore;
         m_ds->AfterOpen = m_savedAfter;
+        if (TipoTabella != 0)
+            m_ds->OnFilterRecord = nullptr;
     }
     m_ds = ds;
-    TipoTabella = 0;
+    TipoTabella = ds ? int(ds->tipo()) : 0;
+    m_ordineMemoria.clear();
     m_savedBefore = nullptr;
     m_savedAfter = nullptr;
     if (ds) {
@@ -302,6 +312,10 @@ void TQXVGrid::setSorgenteDati(QXVDataset *ds)
                 m_savedAfter(d);
             afterOpen(d);
         };
+        if (TipoTabella != 0)
+            ds->OnFilterRecord = [this](const QXVDataset &d, const std::vector<QVariant> &row) {
+                return FiltraRecord(d, row);
+            };
     }
     m_model->setDataset(ds);
     if (TabellaAspettoGriglia.isEmpty())
@@ -323,7 +337,7 @@ void TQXVGrid::collegaFinestra(std::function<QStringList()> rebuild)
         return;
     // The window's own handlers: the grid chains them before its own.
     m_savedBefore = [this, rebuild](QXVDataset &d) {
-        if (m_busy)
+        if (m_busy || !rebuild)
             return;
         d.setSql(rebuild());
         SQLIniziale = d.sql();
@@ -481,6 +495,14 @@ void TQXVGrid::beforeOpen(QXVDataset &ds)
         } else if (m_mode == SortUndetermined) {
             m_mode = SortSingle;
         }
+    }
+    // A table is read in the order of the sort (its primary key without
+    // one); in-memory records are sorted before they are given.
+    if (QXVTabella *t = tabella(); t && !m_dialog)
+        t->setCampiIndice(campiOrdine());
+    if (TipoTabella == 2) {
+        m_ordineMemoria.clear();
+        ordinaMemoria();
     }
     if (TipoTabella == 0 && OrderBy && !m_dialog) {
         const QStringList lines = composeOrderBy(orderInput());
@@ -670,8 +692,24 @@ void TQXVGrid::CaricaAspettoGriglia()
         if (rows.empty())
             defaultWidths();
         applyLayout(rows);
+        if (QXVTabella *t = tabella()) {
+            // The order of the sort, unless a search orders by its field.
+            if (!m_dialog) {
+                const auto ordine = campiOrdine();
+                if (ordine != t->campiIndice()) {
+                    t->setCampiIndice(ordine);
+                    t->rileggi();
+                }
+            }
+            QStringList campi;
+            for (const QStringList &indice : t->indici())
+                campi << indice;
+            CampiIndicizzati = campi.join(QLatin1Char(';'));
+        } else if (TipoTabella == 2 && ordinaMemoria()) {
+            m_ds->rileggi();
+        }
         colourTitles();
-    } else if (!m_searchLine.isEmpty()) {
+    } else if (TipoTabella == 0 && !m_searchLine.isEmpty()) {
         QStringList sql = m_ds->sql();
         sql << m_searchLine;
         m_ds->setSql(sql);
@@ -772,6 +810,21 @@ bool TQXVGrid::ordinaPerTitolo(int column, bool ctrl)
     m_single = mode == SortSingle ? single : SortEntry();
     m_multi = mode == SortMulti ? multi : std::vector<SortEntry>();
     SalvaAspettoGriglia();
+    if (TipoTabella != 0) {
+        if (QXVTabella *t = tabella()) {
+            t->setCampiIndice(campiOrdine());
+            t->rileggi();
+            CaricaAspettoGriglia();
+        } else {
+            ordinaMemoria();
+            m_ds->rileggi();
+        }
+        const int c = colonnaDiCampo(field);
+        if (c >= 0 && m_model->rowCount() > 0)
+            setCurrentIndex(m_model->index(0, c));
+        colourTitles();
+        return true;
+    }
     const int row = currentIndex().isValid() ? currentIndex().row() : 0;
     QStringList sql = SQLIniziale;
     if (!m_searchLine.isEmpty())
@@ -812,9 +865,68 @@ void TQXVGrid::AnnullaRicerca()
         ~End() { emit g->fineRicerca(); }
     } end{this};
     SalvaAspettoGriglia();
+    if (QXVTabella *t = tabella()) {
+        m_ds->Filtered = false;
+        t->setCampiIndice(campiOrdine());
+        t->rileggi();
+        CaricaAspettoGriglia();
+        return;
+    }
+    if (TipoTabella == 2) {
+        m_ds->Filtered = false;
+        m_ds->rileggi();
+        return;
+    }
     m_searchLine.clear();
     m_searchParams.clear();
     reopen(SQLIniziale, {});
+}
+
+void TQXVGrid::riapriDati()
+{
+    if (TipoTabella == 0) {
+        reopen(SQLIniziale, {});
+        return;
+    }
+    m_ds->close();
+    m_ds->open();
+}
+
+std::vector<QXVTabella::CampoIndice> TQXVGrid::campiOrdine() const
+{
+    std::vector<QXVTabella::CampoIndice> out;
+    if (m_mode == SortMulti) {
+        for (const SortEntry &e : m_multi)
+            out.push_back({e.field, e.direction == 2});
+    } else if (!m_single.field.isEmpty()) {
+        out.push_back({m_single.field, m_single.direction == 2});
+    }
+    return out;
+}
+
+bool TQXVGrid::ordinaMemoria()
+{
+    QXVMemoria *m = memoria();
+    if (!m)
+        return false;
+    QStringList campi;
+    bool discendente = false;
+    if (m_mode == SortMulti) {
+        for (const SortEntry &e : m_multi)
+            campi << e.field;
+        discendente = !m_multi.empty() && m_multi.front().direction == 2;
+    } else if (!m_single.field.isEmpty()) {
+        campi << m_single.field;
+        discendente = m_single.direction == 2;
+    }
+    if (campi.isEmpty())
+        return false;
+    const QString chiave = campi.join(QLatin1Char(';')) + (discendente ? QStringLiteral(" DESC") : QString());
+    if (chiave == m_ordineMemoria)
+        return false;
+    m->ordinaSuCampi(campi.join(QLatin1Char(';')), discendente);
+    m_ordineMemoria = chiave;
+    return true;
 }
 
 void TQXVGrid::ApriQuery()
@@ -836,6 +948,19 @@ void TQXVGrid::ApriQuery()
     r.iniSection = Ditta;
     r.runAtOnce = false;
     r.user = Utente;
+    if (QXVTabella *t = tabella()) {
+        r.table = t->NomeTabella();
+        tool->MostraQuerySenzaUtente(r);
+        return;
+    }
+    if (TipoTabella == 2) {
+        // The records as the grid shows them, committed in the work table
+        // the tool then reads.
+        CopiaInTabellaAppoggio(m_ds->database(), TabellaAppoggio, *m_ds);
+        r.table = TabellaAppoggio.trimmed().toUpper();
+        tool->MostraQuerySenzaUtente(r);
+        return;
+    }
     tool->MostraQuery(r);
 }
 
@@ -904,7 +1029,8 @@ void TQXVGrid::RicercaCampoCorrente()
     const QString field = m_model->fieldName(column);
     if (field.isEmpty())
         return;
-    if (!fieldAllowed(field)) {
+    // Table and in-memory data are filtered record by record: any field.
+    if (TipoTabella == 0 && !fieldAllowed(field)) {
         ui::warning(kNotIndexed);
         return;
     }
@@ -931,12 +1057,15 @@ void TQXVGrid::RicercaCampoCorrente()
         const QRect g = s->availableGeometry();
         dlg->move(g.center() - QPoint(dlg->width() / 2, dlg->height() / 2));
     }
-    if (cat == FieldCategory::Numeric)
-        dlg->soloTipiNumerici();
-    else if (isDateCategory(cat))
-        dlg->modoData();
-    else if (cat == FieldCategory::Blob)
-        dlg->EditUpper->setEnabled(false);
+    // The record filter compares every field as text: the text box for all.
+    if (TipoTabella == 0) {
+        if (cat == FieldCategory::Numeric)
+            dlg->soloTipiNumerici();
+        else if (isDateCategory(cat))
+            dlg->modoData();
+        else if (cat == FieldCategory::Blob)
+            dlg->EditUpper->setEnabled(false);
+    }
     dlg->setFont(font());
     dlg->setWindowTitle(QStringLiteral("Ricerca su ") + m_model->title(field));
 
@@ -962,10 +1091,13 @@ void TQXVGrid::RicercaCampoCorrente()
     m_lastType = dlg->tipoRicerca();
     m_dialog = nullptr;
     delete dlg;
-    m_searchField.clear();
     if (sdb)
         ui::guard([&] { saveSearchState(*sdb, TabellaPosizioneFinestre, key(), now); });
-    CaricaAspettoGriglia();
+    // A filter keeps its field and text until F6.
+    if (TipoTabella == 0) {
+        m_searchField.clear();
+        CaricaAspettoGriglia();
+    }
 }
 
 void TQXVGrid::typedSearch()
@@ -981,6 +1113,11 @@ void TQXVGrid::typedSearch()
 void TQXVGrid::resetSearchFromDialog()
 {
     m_timer.stop();
+    if (TipoTabella != 0) {
+        m_ds->Filtered = false;
+        m_ds->rileggi();
+        return;
+    }
     m_searchLine.clear();
     m_searchParams.clear();
     reopen(SQLIniziale, {});
@@ -992,6 +1129,10 @@ void TQXVGrid::EseguiRicerca()
     TRQXVGridForm *dlg = m_dialog;
     if (!dlg || !m_ds)
         return;
+    if (TipoTabella != 0) {
+        filtraDati(*dlg);
+        return;
+    }
     const int column = colonnaDiCampo(m_searchField);
     if (column < 0)
         return;
@@ -1079,6 +1220,60 @@ void TQXVGrid::EseguiRicerca()
     }
 }
 
+void TQXVGrid::filtraDati(TRQXVGridForm &dlg)
+{
+    if (QXVTabella *t = tabella()) {
+        // The table in the order of the searched field, from the first
+        // record that passes.
+        m_ds->Filtered = true;
+        t->setCampiIndice({{m_searchField, false}});
+        t->rileggi();
+    } else {
+        if (dlg.EditStringa->text().isEmpty()) {
+            m_ds->Filtered = false;
+        } else {
+            m_ds->Filtered = true;
+            const int order = dlg.ordinamento();
+            if (order == OrderAscending || order == OrderDescending) {
+                memoria()->ordinaSuCampi(m_searchField, order == OrderDescending);
+                m_ordineMemoria.clear();
+            }
+        }
+        m_ds->rileggi();
+    }
+    const int c = colonnaDiCampo(m_searchField);
+    if (c >= 0 && m_model->rowCount() > 0) {
+        const bool prima = m_scorriColonne;
+        m_scorriColonne = true;
+        setCurrentIndex(m_model->index(0, c));
+        m_scorriColonne = prima;
+    }
+    if (TipoTabella == 1)
+        CaricaAspettoGriglia();
+}
+
+bool TQXVGrid::FiltraRecord(const QXVDataset &ds, const std::vector<QVariant> &row) const
+{
+    if (m_searchField.isEmpty())
+        return false;
+    const int i = ds.fieldIndex(m_searchField);
+    if (i < 0 || size_t(i) >= row.size())
+        return false;
+    QString text = m_dialog ? m_dialog->EditStringa->text() : m_lastText;
+    const bool upper = m_dialog ? m_dialog->EditUpper->isChecked() : m_lastUpper;
+    const int type = m_dialog ? m_dialog->tipoRicerca() : m_lastType;
+    QString value = QXVGridModel::displayText(row[size_t(i)], ds.fields()[size_t(i)]);
+    if (upper) {
+        value = value.toUpper();
+        text = text.toUpper();
+    }
+    switch (type) {
+    case SearchContains: return value.contains(text);
+    case SearchBeginsWith: return value.startsWith(text);
+    default: return value.compare(text) >= 0;
+    }
+}
+
 void TQXVGrid::RicercaGenerica()
 {
     TRQXVGridForm *dlg = m_dialog;
@@ -1145,7 +1340,7 @@ void TQXVGrid::AspettoBase()
         horizontalHeader()->reset();
         m_searchLine.clear();
         m_searchParams.clear();
-        reopen(SQLIniziale, {});
+        riapriDati();
         // The base look, as at the first open: default titles, colours and
         // visibility, each column as wide as its title and values need.
         for (int c = 0; c < m_model->columnCount(); ++c) {
@@ -1197,7 +1392,7 @@ void TQXVGrid::AcquisisciAspettoDa()
         m_mode = SortUndetermined;
         m_searchLine.clear();
         m_searchParams.clear();
-        reopen(SQLIniziale, {});
+        riapriDati();
     }
     if (m_personal)
         m_personal->CaricaGriglia();

@@ -5,11 +5,19 @@
 // personalisation, print), sorting by double-clicking titles (Ctrl for
 // several fields), a default order by the table's primary key, per-user
 // stored column layouts and per-user grid settings.
+//
+// Three kinds of data (TipoTabella, from the dataset bound): a query
+// (QXVDataset: searches and sorts rewrite its SQL), a table (QXVTabella:
+// sorts set its index fields, searches filter its records) and in-memory
+// records (QXVMemoria: sorted in memory, filtered; F8 copies them into the
+// work table TabellaAppoggio; no print).
 
 #include "framework/grid/GridSql.h"
 #include "framework/grid/GridStore.h"
 #include "framework/grid/QXVDataset.h"
 #include "framework/grid/QXVGridModel.h"
+#include "framework/grid/QXVMemoria.h"
+#include "framework/grid/QXVTabella.h"
 #include "framework/grid/TPQXVGridForm.h"
 #include "framework/grid/TRQXVGridForm.h"
 
@@ -50,7 +58,9 @@ public:
     // while the user's DisabilitaMemPosGriglie is on).
     int situazioneMemorizzata() const { return m_situazione; }
     int Utente = 0;
-    int TipoTabella = 0; // 0: query (the only kind of data the module gives the grid)
+    // 0: query, 1: table, 2: in-memory records; set by setSorgenteDati. The
+    // module's windows give the grid queries.
+    int TipoTabella = 0;
     int CodiceProgetto = 0;
     QString TabellaPosizioneFinestre = QStringLiteral("STOPOS1");
     QString TabellaAspettoGriglie = QStringLiteral("SETGRID");
@@ -60,6 +70,9 @@ public:
     QXVDataset *SorgenteDati() const { return m_ds; }
     bool OrderBy = true;
     QStringList CampiPersonalizzati, CampiPersonalizzatiDecodifica;
+    // In-memory data: the work table F8 copies the records into before the
+    // query tool opens on it (TabellaAppoggio.h).
+    QString TabellaAppoggio;
 
     QString NomeTabella;
     QString DirectoryBin;
@@ -73,7 +86,8 @@ public:
     // SQLIniziale and CaricaAspettoGriglia runs; before close the layout is
     // stored. Searches mark the grid busy in between. The window may bind
     // parameters of its statement in `rebuild` (the dataset's params): the
-    // grid's own reopenings keep them.
+    // grid's own reopenings keep them. Table and in-memory data have no
+    // SQL to rebuild: `rebuild` is empty.
     void collegaFinestra(std::function<QStringList()> rebuild);
     // Called before the query tool or the grid's print reads the table: a
     // window that shows rows it has not stored yet stores them here.
@@ -115,6 +129,10 @@ public:
     // --- search (driven by the dialog) ---------------------------------------
     void EseguiRicerca();
     void RicercaGenerica();
+    // Record filter of table and in-memory data: the search field's value,
+    // as text, against the search text (the dialog's while it is open, else
+    // the last one searched), by the search type.
+    bool FiltraRecord(const QXVDataset &ds, const std::vector<QVariant> &row) const;
     TRQXVGridForm *dialogoRicerca() const { return m_dialog; }
     QTimer *timerRicerca() { return &m_timer; }
     QString condizioneRicerca() const { return m_searchLine; }
@@ -176,6 +194,14 @@ private:
     void reopen(const QStringList &sql, const QVariantMap &params);
     void typedSearch();
     void resetSearchFromDialog();
+    void filtraDati(TRQXVGridForm &dlg);
+    void riapriDati();
+    QXVTabella *tabella() const { return TipoTabella == 1 ? static_cast<QXVTabella *>(m_ds) : nullptr; }
+    QXVMemoria *memoria() const { return TipoTabella == 2 ? static_cast<QXVMemoria *>(m_ds) : nullptr; }
+    // The grid's sort as a table's index fields.
+    std::vector<QXVTabella::CampoIndice> campiOrdine() const;
+    // Sorts in-memory records on the grid's sort; true when it did.
+    bool ordinaMemoria();
 
     QXVDataset *m_ds = nullptr;
     QXVGridModel *m_model = nullptr;
@@ -200,6 +226,7 @@ private:
     bool m_busy = false;
     bool m_windowLinked = false;
 
+    QString m_ordineMemoria; // the sort in-memory records were last given
     QPoint m_lastPress;
     QMenu *m_menu = nullptr;
     QList<QAction *> m_actions;

@@ -7,6 +7,7 @@
 #include "framework/session/TTabXForm.h"
 #include "framework/util/Utils.h"
 #include "framework/widgets/Campi.h"
+#include "ledger/NaturaConto.h"
 #include "ledger/PianoDeiConti.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "platform/core/Formats.h"
@@ -145,7 +146,7 @@ void TContoForm::apri(const QString &soggetto)
     QString riga;
     EstraiRigaTesto(MemoRagSoc->toPlainText(), riga, 0, 30);
     EditDescrizione->setText(platform::primiCaratteri(riga.trimmed(), 30));
-    EditNatura->setText(m_tipo == 0 ? "PA" : "PP");
+    EditNatura->setText(m_tipo == 0 ? ledger::natura::PatrimonialeAttivo : ledger::natura::PatrimonialePassivo);
     EditDataUltimoAgg->setText(fmt::dateToStr(QDate::currentDate()));
     for (QLineEdit *e : {EditTotaleAPDare, EditTotaleAPAvere, EditProgrDare, EditProgrAvere, EditSaldoAperturaDare,
                          EditSaldoAperturaAvere})

@@ -189,7 +189,10 @@ bool TNuovoCliForForm::NuovoDaPI(const QString &codice)
         VerificaFormatoPI(pi);
         if (!CheckForzaNuovo->isChecked())
             VerificaEsistenzaPI(pi);
-        const QString chiave = TNuovoDaPIParamForm::LeggiChiave(m_dm);
+        bool apribile = true;
+        const QString chiave = TNuovoDaPIParamForm::LeggiChiave(m_dm, &apribile);
+        if (!apribile)
+            avviso(TNuovoDaPIParamForm::MessaggioChiaveNonApribile());
         if (chiave.isEmpty())
             avviso(QStringLiteral("Impossibile procedere con NUOVO DA PARTITA IVA, manca chiave OPEN API, contattare "
                                   "il supporto tecnico"));

@@ -23,14 +23,39 @@
 
 namespace parties {
 
-QString TNuovoDaPIParamForm::LeggiChiave(TDataModuleCliForF *dm)
+namespace {
+// The firm's key, beside its archive: the key one workstation stores every
+// workstation of the firm opens.
+QString chiaveDitta(TDataModuleCliForF *dm)
 {
-    return platform::apriSegreto(dm->ValoreTabX(QStringLiteral("ChiaveOpenAPI"), false));
+    return platform::fileChiaveDitta(dm->Sessione()->GetV(QStringLiteral("Archivio")));
+}
+} // namespace
+
+QString TNuovoDaPIParamForm::LeggiChiave(TDataModuleCliForF *dm, bool *apribile)
+{
+    // Keys sealed before with this installation's own key still open here.
+    bool ok = true;
+    const QString chiaro =
+        platform::apriSegreto(dm->ValoreTabX(QStringLiteral("ChiaveOpenAPI"), false), chiaveDitta(dm), &ok);
+    if (apribile)
+        *apribile = ok;
+    return chiaro;
 }
 
 bool TNuovoDaPIParamForm::ScriviChiave(TDataModuleCliForF *dm, const QString &chiave)
 {
-    return dm->SettaValoreTabX(QStringLiteral("ChiaveOpenAPI"), platform::sigillaSegreto(chiave), false);
+    // Sealed before anything is written: a key file that cannot seal stores
+    // nothing.
+    const QString sigillata = platform::sigillaSegreto(chiave, chiaveDitta(dm));
+    return dm->SettaValoreTabX(QStringLiteral("ChiaveOpenAPI"), sigillata, false);
+}
+
+QString TNuovoDaPIParamForm::MessaggioChiaveNonApribile()
+{
+    return QStringLiteral("La chiave OPEN API memorizzata non si può aprire su questa postazione: è stata memorizzata "
+                          "con una chiave che questa postazione non ha, oppure è stata alterata. Digitarla di nuovo "
+                          "in \"Parametri\" di NUOVO DA PARTITA IVA.");
 }
 
 TNuovoDaPIParamForm::TNuovoDaPIParamForm(QWidget *owner, TDataModuleCliForF *dm) : QDialog(owner), m_dm(dm)
@@ -44,8 +69,15 @@ TNuovoDaPIParamForm::TNuovoDaPIParamForm(QWidget *owner, TDataModuleCliForF *dm)
     // A secret is never shown once typed.
     EditChiaveOpenAPI->setEchoMode(QLineEdit::Password);
     EditChiaveOpenAPI->setMinimumWidth(320);
-    EditChiaveOpenAPI->setText(LeggiChiave(dm));
+    bool apribile = true;
+    EditChiaveOpenAPI->setText(LeggiChiave(dm, &apribile));
     m_mostrata = EditChiaveOpenAPI->text();
+    // A stored key this workstation cannot open shows empty: the user is told
+    // why, and that typing it again is what mends it.
+    LabelChiaveNonApribile = new QLabel(MessaggioChiaveNonApribile(), this);
+    LabelChiaveNonApribile->setObjectName(QStringLiteral("LabelChiaveNonApribile"));
+    LabelChiaveNonApribile->setWordWrap(true);
+    LabelChiaveNonApribile->setVisible(!apribile);
     ButtonOk = new QPushButton(QStringLiteral("&Ok"), this);
     ButtonOk->setDefault(true);
     ButtonCancel = new QPushButton(QStringLiteral("&Annulla"), this);
@@ -58,6 +90,7 @@ TNuovoDaPIParamForm::TNuovoDaPIParamForm(QWidget *owner, TDataModuleCliForF *dm)
     h->addWidget(ButtonCancel);
     auto *v = new QVBoxLayout(this);
     v->addLayout(f);
+    v->addWidget(LabelChiaveNonApribile);
     v->addLayout(h);
     connect(ButtonOk, &QPushButton::clicked, this, [this] { ui::guard([this] { ButtonOkClick(); }); });
     connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);

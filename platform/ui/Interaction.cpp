@@ -1,6 +1,7 @@
 #include "platform/ui/Interaction.h"
 
 #include "platform/ui/FineOrdinata.h"
+#include "platform/ui/TitoloIntero.h"
 
 #include "platform/core/Paths.h"
 #include "platform/db/Database.h"
@@ -13,6 +14,8 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <QFormLayout>
+#include <QGridLayout>
+#include <QSpacerItem>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +25,7 @@
 #include <QProgressDialog>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace ui {
@@ -200,6 +204,15 @@ int QtInteraction::message(Kind kind, const QString &text, int buttons, int defa
     static const char *const kTitoli[] = {"Informazione", "Attenzione", "Errore", "Conferma"};
     box.setWindowTitle(caption.isEmpty() ? QString::fromUtf8(kTitoli[int(kind)]) : caption);
     box.setText(text);
+    // A short text ("1.234,00") makes a box narrower than its title bar
+    // needs: the box sizes itself to its layout, which an empty item as wide
+    // as the title widens.
+    if (auto *griglia = qobject_cast<QGridLayout *>(box.layout())) {
+        const int margini = griglia->contentsMargins().left() + griglia->contentsMargins().right();
+        griglia->addItem(new QSpacerItem(std::max(0, larghezzaTitolo(box.windowTitle()) - margini), 0,
+                                         QSizePolicy::Fixed, QSizePolicy::Minimum),
+                         griglia->rowCount(), 0, 1, griglia->columnCount());
+    }
     if (buttons == 0)
         buttons = Ok;
     for (int b = 1; b <= NoToAll; b <<= 1)
@@ -284,6 +297,7 @@ int QtInteraction::choose(const QString &caption, const QString &prompt, const Q
 int QtInteraction::execModal(QDialog *dialog)
 {
     FocusRitrovato focus;
+    titoloIntero(dialog);
     return dialog->exec();
 }
 

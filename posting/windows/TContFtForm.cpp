@@ -4,6 +4,7 @@
 #include "framework/session/TTabXForm.h"
 #include "framework/widgets/Campi.h"
 #include "framework/widgets/EditData.h"
+#include "ledger/RifiutiLeggibili.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "platform/core/Formats.h"
 #include "platform/ui/Interaction.h"
@@ -554,7 +555,14 @@ void TContFtForm::ButtonGeneraClick()
                 MemoEsito->appendPlainText(QString());
                 MemoEsito->appendPlainText(intestazione);
                 MemoEsito->appendPlainText(QStringLiteral("Anomalie:"));
-                MemoEsito->appendPlainText(d ? d->message() : QString::fromStdString(e.what()));
+                // A number or text too long for its field: which, and its
+                // limit, not the database's words.
+                const QString lungo = d ? ledger::TestoTroppoLungo(*d) : QString();
+                if (!lungo.isEmpty())
+                    MemoEsito->appendPlainText(lungo + QStringLiteral(": correggere il documento e contabilizzarlo "
+                                                                      "di nuovo"));
+                else
+                    MemoEsito->appendPlainText(d ? d->message() : QString::fromStdString(e.what()));
             }
         }
     }

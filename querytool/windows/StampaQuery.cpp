@@ -70,8 +70,10 @@ int tipoEngine(const db::FieldInfo &f)
 
 QVariant valoreEngine(const QVariant &v, int tipo)
 {
+    // An empty value is the engine's null (an empty date prints empty), never
+    // a value left undefined, which the engine takes for an unknown name.
     if (v.isNull() || !v.isValid())
-        return tipo == report::ll::TypeText ? QVariant(QString()) : QVariant();
+        return tipo == report::ll::TypeText ? QVariant(QString()) : QVariant::fromValue(nullptr);
     if (tipo == report::ll::TypeNumber) {
         if (v.typeId() == qMetaTypeId<platform::Importo>())
             return v.value<platform::Importo>().toDouble();
@@ -156,7 +158,7 @@ bool StampaQuery::avvia(const QString &progetto, const QString &messaggioMancant
     return true;
 }
 
-void StampaQuery::chiudi(bool mostra, const QString &progetto)
+void StampaQuery::chiudi(bool mostra, const QString &progetto, const QString &titolo)
 {
     while (m_motore->PrintFieldsEnd() == report::ll::RepeatData) {
     }
@@ -164,6 +166,7 @@ void StampaQuery::chiudi(bool mostra, const QString &progetto)
         m_motore->PrintAbort();
     const int fine = m_motore->PrintEnd(0);
     if (mostra && fine >= 0) {
+        m_motore->PreviewTitle(titolo.trimmed().isEmpty() ? QStringLiteral("Stampa query") : titolo.trimmed());
         m_motore->PreviewDisplay(progetto, QString(), m_padre);
         m_motore->PreviewDeleteFiles(progetto, QString());
     } else if (fine < 0 && fine != report::ll::UserAbort) {
@@ -245,12 +248,12 @@ bool StampaQuery::StampaAvanzata(const SorgenteStampa &s, const QString &progett
             annullato = stampa() == report::ll::UserAbort;
         }
     }
-    chiudi(!annullato, progetto);
+    chiudi(!annullato, progetto, titolo);
     return !annullato;
 }
 
 bool StampaQuery::StampaPagine(const std::vector<GeneratorePagine::Pagina> &pagine, const QString &progetto,
-                               const QString &messaggioMancante)
+                               const QString &messaggioMancante, const QString &titolo)
 {
     m_motore->JobOpen();
     variabile(QStringLiteral("NumeroPagina"), 1, report::ll::TypeNumber);
@@ -282,7 +285,7 @@ bool StampaQuery::StampaPagine(const std::vector<GeneratorePagine::Pagina> &pagi
         if (annullato)
             break;
     }
-    chiudi(!annullato, progetto);
+    chiudi(!annullato, progetto, titolo);
     return !annullato;
 }
 

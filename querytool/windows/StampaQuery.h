@@ -39,9 +39,10 @@ public:
     // once per band, each band from a new page (TipoRigaBanda).
     bool StampaAvanzata(const SorgenteStampa &s, const QString &progetto, const QString &titolo, const QString &note,
                         bool numeraPagine, int bande = 1);
-    // Kinds 1 and 2: the pages through a one-column project.
+    // Kinds 1 and 2: the pages through a one-column project. The preview
+    // is titled with the print's title (`titolo`), as is the advanced one.
     bool StampaPagine(const std::vector<GeneratorePagine::Pagina> &pagine, const QString &progetto,
-                      const QString &messaggioMancante);
+                      const QString &messaggioMancante, const QString &titolo = QString());
     // The designer on a project, fields and variables of a source.
     void Edita(const QString &progetto, const SorgenteStampa *s, bool tipoTesto);
 
@@ -54,7 +55,7 @@ private:
                      const std::vector<double> &somme);
     bool avvia(const QString &progetto, const QString &messaggioMancante);
     int stampaCampi();
-    void chiudi(bool mostra, const QString &progetto);
+    void chiudi(bool mostra, const QString &progetto, const QString &titolo);
     QWidget *m_padre;
     std::unique_ptr<report::Engine> m_proprio;
     report::Engine *m_motore;

@@ -732,7 +732,7 @@ void TIBLQueryForm::ConteggioSomma(bool somma)
     const int riga = rigaCorrente();
     if (riga < 0 || riga >= int(TabIntTmp.size()) || rigaProtetta(TabIntTmp[size_t(riga)].Mostra))
         return;
-    TQRaggruppamentiForm f(this);
+    TQRaggruppamentiForm f(this, somma);
     f.EditCampo->setText(TabIntTmp[size_t(riga)].Nome);
     f.EditNomeColonna->setText(somma ? QStringLiteral("VALORE") : QStringLiteral("TOT"));
     if (ui::execModal(&f) != QDialog::Accepted)
@@ -1352,22 +1352,21 @@ void TIBLQueryForm::Stampa()
         const TestoStampa testo = RigheTesto(s, TitoloStampa, NoteStampa, MemoEstesiStampa);
         if (!testo.completo)
             return;
-        GeneratorePagine pagine(testo.intestazione, NumeraPagine, RighePerPagina(f.righe(), NumeraPagine));
-        for (const QString &r : testo.righe)
-            pagine.AggiungiRiga(r);
-        pagine.TerminaUltimaPagina();
+        const auto pagine = PagineTesto(testo, NumeraPagine, RighePerPagina(f.righe(), NumeraPagine));
         if (tipo == 1) {
             const QString progetto =
                 nome.isEmpty() ? progettoGenerato(1, false, s) : FileProgetto(cartella, nome + QStringLiteral(".lst"));
-            stampa.StampaPagine(pagine.pagine(), progetto,
+            stampa.StampaPagine(pagine, progetto,
                                 QStringLiteral("Attenzione: file ") + progetto +
-                                    QStringLiteral(" non trovato, impossibile continuare"));
+                                    QStringLiteral(" non trovato, impossibile continuare"),
+                                TitoloStampa);
         } else {
             const QString progetto = nome.isEmpty() || nome.compare(QLatin1String("TEXT"), Qt::CaseInsensitive) == 0
                                          ? ModelloTesto(cartella)
                                          : FileProgetto(cartella, nome + QStringLiteral(".lst"));
-            stampa.StampaPagine(pagine.pagine(), progetto,
-                                QStringLiteral("ATTENZIONE: directory bin errata o CRW non inizializzato"));
+            stampa.StampaPagine(pagine, progetto,
+                                QStringLiteral("ATTENZIONE: directory bin errata o CRW non inizializzato"),
+                                TitoloStampa);
         }
         return;
     }

@@ -9,11 +9,12 @@ class QPushButton;
 
 namespace querytool {
 
-// "COUNT" and "SUM": the field and the name of the column.
+// "COUNT" and "SUM": the field and the name of the column; its title and
+// words say which of the two it is.
 class TQRaggruppamentiForm : public QDialog {
     Q_OBJECT
 public:
-    explicit TQRaggruppamentiForm(QWidget *owner);
+    TQRaggruppamentiForm(QWidget *owner, bool somma);
     QLineEdit *EditCampo;
     QLineEdit *EditNomeColonna;
     QCheckBox *CheckDeseleziona;

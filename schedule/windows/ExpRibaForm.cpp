@@ -1,15 +1,13 @@
 #include "schedule/windows/ExpRibaForm.h"
-#include "platform/core/FileCompleto.h"
 
 #include "framework/dialogs/Dialogs.h"
 #include "framework/session/TTabXForm.h"
 #include "platform/db/Database.h"
-#include "platform/db/WriteScope.h"
 #include "platform/ui/Interaction.h"
 #include "schedule/windows/TIntScadForm.h"
 #include "schedule/windows/SegnalazioniScadForm.h"
 #include "schedule/SessioniScadenze.h"
-#include "schedule/ScritturaSessione.h"
+#include "schedule/EsportazioneRiba.h"
 #include "schedule/TDataModuleScadPagF.h"
 
 #include <QApplication>
@@ -40,8 +38,8 @@ QString cartellaDi(const QString &file)
 
 } // namespace
 
-TExpRibaForm::TExpRibaForm(QWidget *owner, TDataModuleScadPagF *dm, const QDate &oggi)
-    : QDialog(owner), m_dm(dm), m_oggi(oggi.isValid() ? oggi : QDate::currentDate())
+TExpRibaForm::TExpRibaForm(QWidget *owner, TDataModuleScadPagF *dm, const QDate &oggi, const ModoScadenze &modo)
+    : QDialog(owner), m_dm(dm), m_oggi(oggi.isValid() ? oggi : QDate::currentDate()), m_modo(modo)
 {
     setObjectName(QStringLiteral("TExpRibaForm"));
     TTabXForm &s = *dm->Sessione();
@@ -98,6 +96,8 @@ TExpRibaForm::TExpRibaForm(QWidget *owner, TDataModuleScadPagF *dm, const QDate 
     connect(ButtonFileDestinazione, &QPushButton::clicked, this, [this] { ui::guard([this] { FileDestinazioneClick(); }); });
     connect(ButtonEsporta, &QPushButton::clicked, this, [this] { ui::guard([this] { EsportaClick(); }); });
     connect(ButtonChiudi, &QPushButton::clicked, this, &QDialog::reject);
+    if (m_modo.storico)
+        CheckEmessaRichiestaPagamento->hide();
 
     QString cartella = m_imp.percorsoExport;
     if (cartella.isEmpty() || !QFileInfo(cartella).isDir())
@@ -161,36 +161,14 @@ void TExpRibaForm::EsportaClick()
                     QStringLiteral("Attenzione: il file di destinazione è già esistente.\rSovrascrivere il file?"),
                     ui::Yes | ui::No, ui::No) != ui::Yes)
         return;
-    const QByteArray dati = schedule::TestoFileRiba(m_flusso.righe);
     try {
-        platform::scriviFileCompleto(file, dati);
-    } catch (const std::exception &e) {
-        ui::error(QString::fromUtf8(e.what()));
+        EsportazioneRiba::Scrivi(*m_dm, m_modo, m_sessione, m_flusso, file, SegnaEmessa());
+    } catch (const ErroreEsportazioneRiba &e) {
+        ui::error(e.messaggio());
         return;
     }
-    if (SegnaEmessa())
-        segnaEmesse();
     ui::information(QStringLiteral("Esportazione file terminata"));
-    m_salvato = true;
     accept();
-}
-
-bool TExpRibaForm::segnaEmesse()
-{
-    db::Database &a = m_dm->Archivio();
-    try {
-        db::WriteScope w(a);
-        schedule::ScritturaSessione scrittura(a, w.transaction(), m_sessione);
-        for (int32_t chiave : m_flusso.chiavi) {
-            if (scrittura.SegnaEmessa(chiave) != 1)
-                throw db::Error(QStringLiteral("la scadenza cod. int. %1 non è nella sessione").arg(chiave));
-        }
-        w.commit();
-        return true;
-    } catch (const db::Error &e) {
-        ui::error(QStringLiteral("Errore interno durante il settaggio di \"emessa richiesta pagamento\":\r") + e.message());
-        return false;
-    }
 }
 
 void TExpRibaForm::done(int r)
@@ -214,67 +192,15 @@ void EsportaRiba(TIntScadForm &browser)
         ui::warning(QStringLiteral("Nessuna interrogazione selezionata"));
         return;
     }
-    if (modo.fornitori()) {
-        ui::warning(QStringLiteral("Funzione non disponibile per le scadenze fornitori"));
-        return;
-    }
-    if (vista.codiceNsBanca.isNull()) {
-        ui::warning(QStringLiteral("Attenzione: non è possibile effettuare l'esportazione senza indicare il codice ns. "
-                                   "banca"));
-        return;
-    }
-    TBanca banca;
-    const int32_t nsBanca = vista.codiceNsBanca.toInt();
-    if (!dm.DecodificaBanca(nsBanca, banca)) {
-        ui::warning(QStringLiteral("Attenzione: ns. banca non codificata"));
-        return;
-    }
-    const QString chiaveVista = QString::number(vista.id);
-    if (!modo.storico && !dm.CheckLockIntScaC(chiaveVista, true)) {
-        ui::warning(QStringLiteral("Attenzione: l'interrogazione selezionata è in uso da parte di un altro utente o è "
-                                   "stata eliminata"));
-        return;
-    }
-    schedule::SessioniScadenze sessioni(dm, modo);
-    qint64 sessione = 0;
-    bool modificata = false;
-    // The final step, whatever happens from here on: locks released, the
-    // session saved when the marks were asked for, its rows removed.
-    struct Finale {
-        TDataModuleScadPagF &dm;
-        schedule::SessioniScadenze &sessioni;
-        const schedule::ModoScadenze &modo;
-        qint64 &sessione;
-        bool &modificata;
-        ~Finale()
-        {
-            if (!modo.storico)
-                dm.CheckLockIntScaC(QString(), false);
-            if (sessione) {
-                // Written back while the session still holds its
-                // instalments, then let go.
-                if (!modo.storico && modificata) {
-                    try {
-                        sessioni.Salva(sessione, true);
-                    } catch (const db::Error &e) {
-                        ui::error(QStringLiteral("Errore interno durante l'aggiornamento delle scadenze:\r") +
-                                  e.message());
-                    }
-                }
-                if (!modo.storico)
-                    sessioni.BloccaScadenze(sessione, false);
-                try {
-                    sessioni.Azzera(sessione);
-                } catch (const db::Error &) {
-                }
-            }
-        }
-    } finale{dm, sessioni, modo, sessione, modificata};
-
-    if (browser.EditaSca_ConteggioInterrogazione(false) == 0) {
-        ui::warning(modo.storico ? QStringLiteral("Non sono stati trovati dettagli per questa storicizzazione")
-                                 : QStringLiteral("Non sono state trovate scadenze con i criteri impostati "
-                                                  "nell'interrogazione corrente"));
+    auto mostra = [](const RifiutoRiba &r) {
+        if (r.errore)
+            ui::error(r.messaggio);
+        else
+            ui::warning(r.messaggio);
+    };
+    EsportazioneRiba road(dm, modo);
+    if (const RifiutoRiba r = road.Verifica(vista)) {
+        mostra(r);
         return;
     }
     if (!ui::ask(QStringLiteral("Confermare generazione flusso presentazione RIBA in formato SETIF?")))
@@ -283,40 +209,14 @@ void EsportaRiba(TIntScadForm &browser)
         TComunicazioneForm avviso(&browser, QStringLiteral("Caricamento scadenze"), false);
         avviso.show();
         QApplication::processEvents();
-        const auto esito = sessioni.Apri(vista, browser.UtenteSessione(), browser.SituazioneGrigliaSessione());
+        const RifiutoRiba r = road.Apri(browser.UtenteSessione(), browser.SituazioneGrigliaSessione());
         avviso.close();
-        switch (esito.esito) {
-        case schedule::SessioniScadenze::Apertura::Aperta:
-            sessione = esito.sessione;
-            break;
-        case schedule::SessioniScadenze::Apertura::ErroreAzzeramento:
-            ui::error(QStringLiteral("Errore interno durante l'azzeramento della sessione di editazione scadenze:\r") +
-                      esito.errore);
-            return;
-        case schedule::SessioniScadenze::Apertura::ErroreInizializzazione:
-            ui::error(QStringLiteral("Errore interno durante l'inizializzazione della sessione di editazione "
-                                     "scadenze:\r") +
-                      esito.errore);
-            return;
-        case schedule::SessioniScadenze::Apertura::ScadenzeBloccate:
-            ui::warning(QStringLiteral("Attenzione: una o più scadenze tra quelle selezionate è già in editazione da "
-                                       "parte di un altro utente"));
+        if (r) {
+            mostra(r);
             return;
         }
     }
-    // The session's rows read once: the keys, both checks and the file.
-    const schedule::SessioneRiba righe = schedule::LeggiSessioneRiba(
-        dm, int32_t(sessione),
-        dm.Sessione()->ValoreTabX(QStringLiteral("AbilitaCodPersAlternativo"), false) == QLatin1String("1"));
-    const ArrayOfInteger chiavi = schedule::ChiaviRiba(righe);
-    // The bank data are checked on the bills the file will carry: the
-    // instalments it leaves out are only named in its warnings.
-    ArrayOfInteger presentate;
-    for (const schedule::RataRiba &r : schedule::RateRiba(righe, chiavi))
-        if (schedule::NelFlussoRiba(r))
-            presentate.push_back(r.codiceInterno);
-    ArrayOfSegnalazioniScad segnalazioni;
-    CheckRiBa(dm, nsBanca, righe, presentate, segnalazioni);
+    ArrayOfSegnalazioniScad segnalazioni = road.ControllaAbiCab();
     if (!segnalazioni.empty()) {
         const bool bloccanti = ContieneBloccanti(segnalazioni);
         const int r = MostraSegnalazioni(
@@ -333,15 +233,13 @@ void EsportaRiba(TIntScadForm &browser)
         if (bloccanti || r != QDialog::Accepted)
             return;
     }
-    CheckDiscrepanzeDatiBancari(righe, presentate, segnalazioni);
+    segnalazioni = road.ControllaDiscrepanze();
     if (!segnalazioni.empty())
         MostraSegnalazioni(&browser, &dm, QStringLiteral("Errori banche"),
                            QStringLiteral("Elenco discrepanze dati banche anagrafica cliente/scadenze"), segnalazioni,
                            1);
-    TExpRibaForm f(&browser, &dm);
-    if (modo.storico)
-        f.CheckEmessaRichiestaPagamento->hide();
-    if (!f.CaricaScadenze(int32_t(sessione), banca, chiavi, segnalazioni, &righe)) {
+    TExpRibaForm f(&browser, &dm, QDate(), modo);
+    if (!f.CaricaScadenze(road.Sessione(), road.Banca(), road.Chiavi(), segnalazioni, &road.Righe())) {
         MostraSegnalazioni(&browser, &dm, QStringLiteral("Errori flusso RiBa"),
                            QStringLiteral("Scadenze che il flusso RiBa non può contenere"), segnalazioni, 1, 1,
                            QStringLiteral("E' stato rilevato almeno un errore BLOCCANTE, pertanto non è possibile "
@@ -352,8 +250,8 @@ void EsportaRiba(TIntScadForm &browser)
     if (!segnalazioni.empty())
         MostraSegnalazioni(&browser, &dm, QStringLiteral("Avvisi flusso RiBa"),
                            QStringLiteral("Scadenze escluse dal flusso RiBa"), segnalazioni, 1);
-    if (ui::execModal(&f) == QDialog::Accepted && !modo.storico && f.SegnaEmessa())
-        modificata = true;
+    // The file, its marks and the session's save are the window's Esporta.
+    ui::execModal(&f);
 }
 
 } // namespace schedule

@@ -1,12 +1,14 @@
 #pragma once
 // "Export Ri.Ba.": the RiBa file of an export session shown line by line,
 // saved as a text file (CR LF after each line, plain ASCII) and, on
-// request, the exported instalments marked as payment request issued in
-// the session. EsportaRiba is the road from the schedule browser's
-// "Espor&ta": a fresh session of the current customer view, the checks,
-// this window, and the session saved when the marks were asked for.
+// request, the exported instalments marked as payment request issued and
+// saved back (schedule/EsportazioneRiba.h writes the three as one step).
+// EsportaRiba is the road from the schedule browser's "Espor&ta": the
+// steps of schedule::EsportazioneRiba, with the user's questions and the
+// notices between them.
 
 #include "schedule/FlussoRiba.h"
+#include "schedule/SessioniScadenze.h"
 
 #include <QDialog>
 
@@ -22,8 +24,10 @@ namespace schedule {
 class TExpRibaForm : public QDialog {
     Q_OBJECT
 public:
-    // `oggi` is the date the file carries (today when null).
-    TExpRibaForm(QWidget *owner, TDataModuleScadPagF *dm, const QDate &oggi = QDate());
+    // `oggi` is the date the file carries (today when null); a history's
+    // file marks nothing.
+    TExpRibaForm(QWidget *owner, TDataModuleScadPagF *dm, const QDate &oggi = QDate(),
+                 const ModoScadenze &modo = ModoScadenze());
     ~TExpRibaForm() override;
 
     // Composes the file of the session's instalments `chiavi` into the
@@ -33,8 +37,6 @@ public:
     // read (read here when null, or read with another payer).
     bool CaricaScadenze(int32_t sessione, const TBanca &nsBanca, const ArrayOfInteger &chiavi,
                         ArrayOfSegnalazioniScad &segnalazioni, const schedule::SessioneRiba *righe = nullptr);
-    // The instalments the file holds (those the marks go to).
-    const ArrayOfInteger &ChiaviEsportate() const { return m_flusso.chiavi; }
     const schedule::ImpostazioniRiba &Impostazioni() const { return m_imp; }
     QString FileDestinazione() const;
     bool SegnaEmessa() const;
@@ -51,13 +53,12 @@ protected:
     void done(int r) override;
 
 private:
-    bool segnaEmesse();
     TDataModuleScadPagF *m_dm;
     QDate m_oggi;
+    ModoScadenze m_modo;
     schedule::ImpostazioniRiba m_imp;
     schedule::FlussoRiba m_flusso;
     int32_t m_sessione = 0;
-    bool m_salvato = false;
 };
 
 // The road of the browser's "Espor&ta" (the browser's current view).

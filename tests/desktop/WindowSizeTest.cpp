@@ -11,6 +11,7 @@
 #include "framework/forms/ModuleWindow.h"
 #include "framework/grid/QXVGridModel.h"
 #include "framework/grid/TQXVGrid.h"
+#include "platform/ui/TitoloIntero.h"
 #include "tests/support/Schiacciati.h"
 #include "tests/support/TestSupport.h"
 
@@ -164,6 +165,9 @@ TEST_F(WindowSizeTest, EveryRegisteredWindowFitsALaptopScreenSqueezesNoControlAn
         if (const QString cartella = qEnvironmentVariable("QUADREL_SCREENSHOT_DIR"); !cartella.isEmpty())
             w->grab().save(cartella + "/" + QString::fromLatin1(f.exportName) + ".png");
 
+        // Its title shows whole in its title bar.
+        EXPECT_GE(w->width(), std::min(ui::larghezzaTitolo(w->windowTitle()), ModuleWindow::LarghezzaMassima))
+            << w->windowTitle().toStdString();
         // The frame within 1366x720, with room for a title bar.
         EXPECT_LE(w->frameGeometry().width(), ModuleWindow::LarghezzaMassima) << w->windowTitle().toStdString();
         EXPECT_LE(w->frameGeometry().height() + (w->frameGeometry().height() == w->height() ? ModuleWindow::AltezzaTitolo : 0),

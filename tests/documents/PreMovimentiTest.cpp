@@ -85,6 +85,29 @@ TEST_F(PreMovimenti, ADocumentWithoutASeriesIsTestedAndClearedAsOneWithIt)
     }
 }
 
+// A second write for the same document replaces the first set: the
+// projection counts the document once, and a row changed in between is
+// counted as it stands now (a row that no longer moves loses its link).
+TEST_F(PreMovimenti, WrittenTwiceTheDocumentCountsOnce)
+{
+    const qint64 id = documento(doctest::kDDT, {Riga{"TAV-NOCE", {}, "2", "10"}, Riga{"SED-NOCE", {}, "1", "5"}});
+    const QString chiave = QString::number(id);
+    ASSERT_TRUE(elab->CreaPreMovElab("DDT", chiave));
+    ASSERT_TRUE(elab->CreaPreMovElab("DDT", chiave));
+    EXPECT_EQ(movimenti(id), QStringList({"1 TAV-NOCE 2 10", "2 SED-NOCE 1 5"}));
+    EXPECT_EQ(precaricata("TAV-NOCE"), "2");
+    EXPECT_EQ(elab->PreTestMovElab("DDT", chiave, false), 1);
+
+    sql("UPDATE RIGHEDDT SET QUANTITAINCIFRE=3 WHERE CODICEDOCUMENTO=? AND NRIGA=1", {id});
+    sql("UPDATE RIGHEDDT SET QUANTITAINCIFRE=0 WHERE CODICEDOCUMENTO=? AND NRIGA=2", {id});
+    ASSERT_TRUE(elab->CreaPreMovElab("DDT", chiave));
+    EXPECT_EQ(movimenti(id), QStringList({"1 TAV-NOCE 3 10"}));
+    EXPECT_EQ(precaricata("TAV-NOCE"), "3");
+    EXPECT_EQ(precaricata("SED-NOCE"), "0");
+    EXPECT_EQ(riferimenti(doctest::kDDT, id)[1], "-");
+    EXPECT_EQ(elab->PreTestMovElab("DDT", chiave, false), 1);
+}
+
 TEST_F(PreMovimenti, TheTestComparesWithinItsTolerances)
 {
     const qint64 id = documento(doctest::kDDT, {Riga{"TAV-NOCE", {}, "1.01", "10.001"}});

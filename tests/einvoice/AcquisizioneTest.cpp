@@ -479,6 +479,31 @@ TEST_F(AcquisizioneTest, UnaRegistrazioneSquadrataNonVieneScritta)
     EXPECT_EQ(scalar("SELECT NUMEROULTIMOPROTOCOLLO FROM REGIVA WHERE CODICE='V' AND NUMERO=2").toInt(), 0);
 }
 
+// A document number longer than the journal's field refuses that document,
+// saying which field and its limit (no internal error, no column name), and
+// the next one is imported.
+TEST_F(AcquisizioneTest, UnNumeroTroppoLungoRifiutaSoloIlSuoDocumento)
+{
+    RigaAnteprimaFtEl lungo;
+    lungo.DataDoc = QDate(2026, 11, 3);
+    lungo.NumeroDoc = "21/" + QString(28, 'X');
+    lungo.RagSoc = "Studio Bianchi";
+    lungo.TotaleDocumento = platform::Importo(100);
+    lungo.ImportoN4 = platform::Importo(100);
+    RigaAnteprimaFtEl buono = lungo;
+    buono.NumeroDoc = "22/FE";
+    ledger::TDataModuleQuadrel *d = dm.get();
+    const posting::EsitoAcquisizione a = posting::AcquisisciFtEl(d, impostazioni(d), {lungo, buono});
+    EXPECT_EQ(a.Acquisiti, 1);
+    EXPECT_EQ(a.Rifiutati, 1);
+    EXPECT_FALSE(a.Interrotta);
+    EXPECT_TRUE(a.Memo.contains("Il doc. n° \"" + lungo.NumeroDoc + "\" del 03/11/2026 non è stato acquisito: Il campo "
+                                "\"Numero documento\" è lungo 31 caratteri: al massimo 30. Correggere il file e "
+                                "acquisirlo di nuovo"))
+        << a.Memo.join("\n").toStdString();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE=40").toInt(), 1);
+}
+
 // A file without "ImportoTotaleDocumento" (optional in the format) has the
 // summary's total, taxable plus tax, and is booked as any other; a rounding
 // declared on the total makes it differ from the summary.

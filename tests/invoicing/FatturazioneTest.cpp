@@ -162,10 +162,13 @@ protected:
 };
 
 // Two users each make an invoice header from one note, then carry the note
-// into it. The second transfer is refused, and its header, left without
-// rows, goes with the refusal and gives its number back; the same when the
-// note is held by the first user's transfer at that very moment. The series
-// keeps no empty invoice and no gap.
+// into it; the header made second is filled first. A header takes its
+// number in the unit that gives it its first rows: the filled one takes
+// the series' first number, the other one's transfer is refused and its
+// header, left without rows, goes with no number taken; the same when the
+// note is held by the other user's transfer at that very moment, or the
+// series' turn cannot be had. The series keeps no empty invoice and no
+// hole below its last number.
 void Fatturazione::dueUtentiUnaNota()
 {
     controllaInvarianti = true;
@@ -177,24 +180,25 @@ void Fatturazione::dueUtentiUnaNota()
     const int g = altroUtente.GeneraTestataFTDaDDTI("9720", "31/01/2027", "FT");
     ASSERT_GT(f, 0);
     ASSERT_GT(g, 0);
-    EXPECT_EQ(numero(g), "0002");
-    ASSERT_EQ(bruvo->GiraDDTSuFTI("9720", QString::number(f), 0), f);
+    EXPECT_EQ(numero(f), "-");
+    EXPECT_EQ(numero(g), "-");
+    ASSERT_EQ(altroUtente.GiraDDTSuFTI("9720", QString::number(g), 0), g);
+    EXPECT_EQ(numero(g), "0001");
     script.expectMessage(ui::Kind::Error, "Attenzione: il DDT ID 9720 è già stato fatturato");
-    EXPECT_EQ(altroUtente.GiraDDTSuFTI("9720", QString::number(g), 0), 0);
-    EXPECT_TRUE(script.log().last().contains(QStringLiteral("La fattura ID %1 (numero 0002), rimasta senza righe, è "
-                                                            "stata eliminata.")
-                                                 .arg(g)))
+    EXPECT_EQ(bruvo->GiraDDTSuFTI("9720", QString::number(f), 0), 0);
+    EXPECT_TRUE(script.log().last().contains(
+        QStringLiteral("La fattura ID %1 (numero -), rimasta senza righe, è stata eliminata.").arg(f)))
         << script.log().last().toStdString();
-    EXPECT_EQ(campo("SELECT COUNT(*) FROM FATTURE WHERE ID=?", {g}), "0");
-    EXPECT_EQ(campo("SELECT FATTURATO || '|' || IDFATTURA FROM DDT WHERE ID=9720"), QStringLiteral("1|%1").arg(f));
+    EXPECT_EQ(campo("SELECT COUNT(*) FROM FATTURE WHERE ID=?", {f}), "0");
+    EXPECT_EQ(campo("SELECT FATTURATO || '|' || IDFATTURA || '|' || NUMEROFATTURA FROM DDT WHERE ID=9720"),
+              QStringLiteral("1|%1|0001").arg(g));
 
-    // The number is free again.
+    // The next note: two headers again; the first user's transfer meets the
+    // note held by the second user's, then the series' turn held: refused,
+    // its header gone, no number taken.
     const int h = altroUtente.GeneraTestataFTDaDDTI("9721", "31/01/2027", "FT");
-    EXPECT_EQ(numero(h), "0002");
-    // The first user's header for the same note, while the second user's
-    // transfer holds the note: refused, and gone.
     const int k = bruvo->GeneraTestataFTDaDDTI("9721", "31/01/2027", "FT");
-    EXPECT_EQ(numero(k), "0003");
+    vusk->AttesaTurnoSecondi = 1;
     {
         db::Transaction inCorso(altro().Archivio(), db::TransactionParams::concurrencyNoWait());
         inCorso.start();
@@ -206,13 +210,47 @@ void Fatturazione::dueUtentiUnaNota()
         inCorso.rollback();
     }
     EXPECT_EQ(campo("SELECT COUNT(*) FROM FATTURE WHERE ID=?", {k}), "0");
+    const int m = bruvo->GeneraTestataFTDaDDTI("9721", "31/01/2027", "FT");
+    {
+        db::Transaction turno(altro().Archivio(), db::TransactionParams::concurrencyNoWait());
+        turno.start();
+        altro().Archivio().execute("UPDATE NUMERAZIONEASSEGNAZIONE SET LINEA=LINEA WHERE TABELLA='FATTURE' AND LINEA='FX'",
+                                   &turno);
+        script.expectMessage(ui::Kind::Error,
+                             QStringLiteral("Errore interno di riversamento del DDT 9721 nella fattura %1:").arg(m));
+        EXPECT_EQ(bruvo->GiraDDTSuFTI("9721", QString::number(m), 0), 0);
+        turno.rollback();
+    }
+    EXPECT_EQ(campo("SELECT COUNT(*) FROM FATTURE WHERE ID=?", {m}), "0");
     ASSERT_EQ(altroUtente.GiraDDTSuFTI("9721", QString::number(h), 0), h);
+    EXPECT_EQ(numero(h), "0002");
     EXPECT_EQ(campo("SELECT LIST(NDOCUMENTO, ',') FROM (SELECT NDOCUMENTO FROM FATTURE WHERE LINEA='FX' "
                     "ORDER BY NDOCUMENTO)"),
               "0001,0002");
     EXPECT_EQ(campo("SELECT COUNT(*) FROM FATTURE F WHERE LINEA='FX' AND NOT EXISTS "
                     "(SELECT 1 FROM RIGHE R WHERE R.CODICEFATTURA=F.ID)"),
               "0");
+
+    // A header numbered when it was made (by the invoice window's road): a
+    // transfer into it that is refused leaves it, since taking it away
+    // would leave its number a hole below the series' last; it is filled
+    // by the next note.
+    nota(false, 9722, "97", {{"SED-NOCE", "Sedia", "1", "129", "129", "22"}});
+    QString chiave;
+    ASSERT_TRUE(vusk->InserisciTestataFattura(chiave, "FX", QDate(2027, 1, 31), "FT"));
+    sql("UPDATE FATTURE SET CODICECLIENTE='C001' WHERE ID=?", {chiave});
+    EXPECT_EQ(numero(chiave.toInt()), "0003");
+    const int ultima = bruvo->FatturaDaDDTI("9722", "31/01/2027", "FT", 0);
+    EXPECT_EQ(numero(ultima), "0004");
+    script.expectMessage(ui::Kind::Error, "Attenzione: il DDT ID 9720 è già stato fatturato");
+    EXPECT_EQ(bruvo->GiraDDTSuFTI("9720", chiave, 0), 0);
+    EXPECT_FALSE(script.log().last().contains("eliminata")) << script.log().last().toStdString();
+    EXPECT_EQ(numero(chiave.toInt()), "0003");
+    nota(false, 9723, "98", {{"TAV-NOCE", "Tavolo", "1", "690", "690", "22"}});
+    ASSERT_EQ(bruvo->GiraDDTSuFTI("9723", chiave, 0), chiave.toInt());
+    EXPECT_EQ(campo("SELECT LIST(NDOCUMENTO, ',') FROM (SELECT NDOCUMENTO FROM FATTURE WHERE LINEA='FX' "
+                    "ORDER BY NDOCUMENTO)"),
+              "0001,0002,0003,0004");
     EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
 }
 
@@ -312,12 +350,15 @@ TEST_F(Fatturazione, TwoNotesIntoOneInvoice)
 
     const int f = bruvo->GeneraTestataFTDaDDTI("9601", "31/01/2027", "FT");
     ASSERT_GT(f, 0);
-    EXPECT_EQ(campo("SELECT NDOCUMENTO || '|' || LINEA || '|' || CODICECLIENTE || '|' || CODICEAGENTE || '|' || BANCA || "
-                    "'|' || PAGAMENTO || '|' || DECORRENZAPAGAMENTO || '|' || NOTE || '|' || SPESETRASPORTO || '|' || "
-                    "REGISTRATO FROM FATTURE WHERE ID=?",
+    // The header takes its number from the transfer that gives it its
+    // first rows.
+    EXPECT_EQ(campo("SELECT COALESCE(NDOCUMENTO, 'senza numero') || '|' || LINEA || '|' || CODICECLIENTE || '|' || "
+                    "CODICEAGENTE || '|' || BANCA || '|' || PAGAMENTO || '|' || DECORRENZAPAGAMENTO || '|' || NOTE || "
+                    "'|' || SPESETRASPORTO || '|' || REGISTRATO FROM FATTURE WHERE ID=?",
                     {f}),
-              "0001|FX|C002|AG01|Banca dell´Adriatico|1|2027-01-31||0.0000|0");
+              "senza numero|FX|C002|AG01|Banca dell´Adriatico|1|2027-01-31||0.0000|0");
     EXPECT_EQ(bruvo->GiraDDTSuFTI("9601", QString::number(f), 0), f);
+    EXPECT_EQ(campo("SELECT NDOCUMENTO FROM FATTURE WHERE ID=?", {f}), "0001");
     EXPECT_EQ(bruvo->GiraDDTSuFTI("9602", QString::number(f), 0), f);
 
     EXPECT_EQ(righeDi("RIGHE", f),
@@ -598,7 +639,10 @@ TEST_F(Fatturazione, AFailedHeaderLeavesNoInvoiceAndNoNumberTaken)
     sql("UPDATE DDT SET AGENTE=NULL WHERE ID=9650");
     const int f = bruvo->GeneraTestataFTDaDDTI("9650", "31/01/2027", "FT");
     ASSERT_GT(f, 0);
-    EXPECT_EQ(campo("SELECT NDOCUMENTO FROM FATTURE WHERE ID=?", {f}), "0001");
+    EXPECT_EQ(campo("SELECT NDOCUMENTO FROM FATTURE WHERE ID=?", {f}), "-");
+    QString prossimo;
+    vusk->ProssimoNumeroFattura("FX", prossimo, QDate(2027, 1, 31));
+    EXPECT_EQ(prossimo, "0001");
 
     // A series without a target series, a note that does not exist.
     sql("UPDATE LINEE SET LINEADESTINAZIONE=NULL WHERE NOME='DX'");

@@ -69,13 +69,22 @@ TEST_F(GiornaleDemo, ACustomersCardShowsWhatItOwes)
 {
     journal::partitario::TCalcolaPartitario calcolo(nullptr, dm.get());
     ledger::TPartitario p;
-    p.Conto = "05001000001";
+    // Ferramenta Esposito's invoice 3 collected, invoice 6 open and invoice
+    // 7 less the VAT it does not pay (split payment).
+    p.Conto = "05001000003";
     calcolo.Calcola(p);
     ASSERT_GE(p.Righe.size(), 3u);
     EXPECT_EQ(p.TipoSoggetto, ledger::PartitarioCliente);
     EXPECT_EQ(p.Righe.back().SaldoProg, p.TotaleDare - p.TotaleAvere);
-    EXPECT_EQ(p.Righe.back().SaldoProg, *Importo::fromCanonical("3806.4"));
+    EXPECT_EQ(p.Righe.back().SaldoProg, *Importo::fromCanonical("1482.59"));
     EXPECT_EQ(p.Righe.front().ControPartita, "Merci c/vendite");
+    // Rossi Arredamenti's last invoice is owed on its RiBa bill, posted on
+    // "Effetti salvo buon fine": his own account holds nothing of it.
+    ledger::TPartitario r;
+    r.Conto = "05001000001";
+    calcolo.Calcola(r);
+    EXPECT_EQ(r.Righe.back().SaldoProg, Importo());
+    EXPECT_EQ(r.Righe.back().ControPartita, "Effetti salvo buon fine");
 }
 
 // The firm's own VAT number and fiscal code pass the module's check, and

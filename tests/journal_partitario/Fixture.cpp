@@ -32,7 +32,22 @@ void Archivio::registrazione(const Testata &t, const std::vector<Riga> &righe)
         m.DescrizioneSupplementare = riga.descrizione;
         r.riga(m);
     }
-    r.scrivi(dm->Archivio());
+    // An entry of a year the firm has closed stands for one stored before
+    // the closing: the writer, which refuses a closed period, writes it with
+    // the closings set aside.
+    const QDate chiusura = dm->DataUltimaChiusura();
+    const bool chiuso = chiusura.isValid() && t.data <= chiusura;
+    if (chiuso)
+        sql("UPDATE LOGCHIUAPECONT SET DATACHIUSURA=DATEADD(-400 YEAR TO DATACHIUSURA)");
+    try {
+        r.scrivi(dm->Archivio());
+    } catch (...) {
+        if (chiuso)
+            sql("UPDATE LOGCHIUAPECONT SET DATACHIUSURA=DATEADD(400 YEAR TO DATACHIUSURA)");
+        throw;
+    }
+    if (chiuso)
+        sql("UPDATE LOGCHIUAPECONT SET DATACHIUSURA=DATEADD(400 YEAR TO DATACHIUSURA)");
 }
 
 void Archivio::registrazione(int codice, const QDate &data, const std::vector<Riga> &righe)

@@ -1198,6 +1198,9 @@ TEST_F(PartitaTest, StoreChecksRefuseInTheirOrderWithTheirMessages)
          {"Attenzione: specificare un anno di competenza valido per la liquidazione IVA"}},
         {"month", [f] { f->EditMeseCompLiqIva->setText("3"); },
          {"Attenzione: specificare un mese di competenza valido per la liquidazione IVA"}},
+        // A year typed where the month goes keeps its first two figures.
+        {"month typed as a year", [f] { f->EditMeseCompLiqIva->setText("2026"); },
+         {"Attenzione: specificare un mese di competenza valido per la liquidazione IVA"}},
         {"amount", [f] { f->EditImporto->setText("1x"); },
          {"Attenzione: non è stato impostato un valore numerico valido per importo"}},
         {"zero amount", [f] { f->EditImporto->setText("0"); }, {"Attenzione: è necessario impostare un importo non nullo"}},
@@ -1985,7 +1988,10 @@ TEST_F(PartitaTest, TheReopeningEntryOfAClosingKeepsTheDateAndReasonItIsFoundBy)
 
 TEST_F(PartitaTest, GuardsStopEditAndDeleteInTheirOrder)
 {
-    registrazione(900, QDate(2023, 6, 1)); // inside the demo firm's last closing
+    // Stored before the demo firm's last closing took its year in.
+    sql("UPDATE LOGCHIUAPECONT SET DATACHIUSURA='2022-12-31' WHERE DATACHIUSURA='2023-12-31'");
+    registrazione(900, QDate(2023, 6, 1));
+    sql("UPDATE LOGCHIUAPECONT SET DATACHIUSURA='2023-12-31' WHERE DATACHIUSURA='2022-12-31'");
     sql("UPDATE PNOTA SET NRIGABOLLATO=1000000 WHERE CODICEINTERNO=900");
     impostazione("BloccaReg", "2");
     auto w = apri();

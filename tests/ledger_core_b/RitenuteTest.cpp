@@ -211,22 +211,29 @@ TEST_F(Ritenute, TheTransferMarkTakesOnlyAnUntransferredRowAndCommitsNothing)
         tr.rollback();
     }
     EXPECT_TRUE(giro(1).isNull());
+    // A refusal says by which entry (known by its key only while the entry
+    // is not to be read) or that the row is gone.
+    const QString nulla = ": nessuna registrazione è stata memorizzata";
     const struct {
         int id;
-        bool riesce;
-    } casi[] = {{1, true}, {1, false}, {2, false}, {999, false}};
+        QString rifiuto; // empty: marked
+    } casi[] = {
+        {1, {}},
+        {1, "La ritenuta ID 1 è già stata girata con la registrazione di codice interno 82 (in corso di "
+            "memorizzazione da un altro utente)" + nulla},
+        {2, "La ritenuta ID 2 è già stata girata con la registrazione di codice interno 70 (in corso di "
+            "memorizzazione da un altro utente)" + nulla},
+        {999, "La ritenuta ID 999 è stata eliminata da un altro utente" + nulla},
+    };
     for (const auto &c : casi) {
         db::Transaction tr(dm->Archivio());
         tr.start();
         try {
             ra->SegnaGiroRitenuta(c.id, 82, tr);
-            EXPECT_TRUE(c.riesce) << c.id;
+            EXPECT_TRUE(c.rifiuto.isEmpty()) << c.id;
             tr.commit();
-        } catch (const db::Error &e) {
-            EXPECT_FALSE(c.riesce) << c.id;
-            EXPECT_EQ(e.message(), QString("la ritenuta ID %1 è già stata girata o è stata eliminata (da un altro "
-                                           "utente): nessuna registrazione è stata memorizzata")
-                                       .arg(c.id));
+        } catch (const ledger::RitenutaGiaGirata &e) {
+            EXPECT_EQ(e.message(), c.rifiuto);
         }
     }
     EXPECT_EQ(giro(1).toInt(), 82);

@@ -156,7 +156,7 @@ TEST_F(Scrittore, HeaderValuesAndTheirNulls)
         {"nessun soggetto", [](ledger::TPNota &p) { p.FlagCliFor = 2; }, "FLAGCLIFOR", QVariant()},
         {"fornitore", [](ledger::TPNota &p) { p.FlagCliFor = 1; }, "FLAGCLIFOR", 1},
         {"cliente", [](ledger::TPNota &p) { p.FlagCliFor = 0; }, "FLAGCLIFOR", 0},
-        {"anno di liquidazione", [](ledger::TPNota &p) { p.AnnoCompLiqIva = 24; }, "ANNOCOMPLIQIVA", "0024"},
+        {"anno di liquidazione", [](ledger::TPNota &p) { p.AnnoCompLiqIva = 2024; }, "ANNOCOMPLIQIVA", "2024"},
         {"mese di liquidazione", [](ledger::TPNota &p) { p.MeseCompLiqIva = 3; }, "MESECOMPLIQIVA", "03"},
         {"mese assente", [](ledger::TPNota &p) { p.MeseCompLiqIva = 0; }, "MESECOMPLIQIVA", QVariant()},
         {"data documento assente", [](ledger::TPNota &) {}, "DATADOCUMENTO", QVariant()},

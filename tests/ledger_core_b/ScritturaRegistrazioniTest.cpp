@@ -296,8 +296,8 @@ TEST_F(ScritturaUnica, ARefusalForWhatWasTypedSaysWhatToCorrect)
         return QStringLiteral("<scritta>");
     };
     const QString lungo = rifiuto([](ledger::TRegistrazione &r) { r.PNota.NDocumento = QString(40, '7'); });
-    ASSERT_TRUE(lungo.startsWith("Valore troppo lungo per la colonna")) << lungo.toStdString();
-    EXPECT_TRUE(lungo.contains("Accorciare il testo")) << lungo.toStdString();
+    EXPECT_EQ(lungo, "Il campo \"Numero documento\" è lungo 40 caratteri: al massimo 30\rAccorciarlo e memorizzare "
+                     "di nuovo: la registrazione non è stata memorizzata.");
     const QString squadrata =
         rifiuto([](ledger::TRegistrazione &r) { r.Movimenti.front().ImportoTotale = *platform::Importo::fromCanonical("90"); });
     EXPECT_TRUE(squadrata.contains("presenta una squadratura di 80,00")) << squadrata.toStdString();

@@ -6,6 +6,8 @@
 #include "documents/RiportoRighe.h"
 #include "tests/orders/Fixture.h"
 
+#include <functional>
+
 namespace {
 
 using namespace ordini;
@@ -398,6 +400,89 @@ TEST_F(RiportoTutto, PartyOntoTheHeader)
                          "VALUES ('F777', 'Nuovo Fornitore', 'Via Nuova', '10100', 'Torino', 'TO')"));
     ASSERT_TRUE(bruvo->ImpostaFornConDDTF("500", "F777"));
     EXPECT_EQ(testata("DDTCAR"), "F777|Nuovo Fornitore|Via Nuova|10100|Torino|TO|-");
+    EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+}
+
+// A documents window keeps its edits uncommitted in the session's main
+// transaction. The party and whole-order operations commit or undo their
+// own writes only: a refusal leaves the window's change pending, a success
+// commits the operation's writes and not the window's, which the window
+// can still undo. A document that does not exist is said so.
+TEST_F(RiportoTutto, TheWindowsPendingWorkIsNeitherCommittedNorThrownAway)
+{
+    ordine(900, true, "C001", {{"TAV-NOCE", "1"}});
+    ordine(910, true, "C001", {{"SED-NOCE", "1", "10", "10", QString(), false, "1"}});
+    ordine(920, false, "F001", {{"SED-NOCE", "1", "10", "10", QString(), false, "1"}});
+    sql("INSERT INTO DDT (ID, LINEA, TIPODOCUMENTO, DATADOCUMENTO, NDOCUMENTO, CODICECLIENTE) "
+        "VALUES (501, 'V', 'DDT', '2026-12-14', '51', 'C001')");
+    db::Transaction &principale = sessione->IBTransaction1;
+    principale.start();
+    dm->Archivio().execute("UPDATE DDT SET NOTE='modifica della finestra' WHERE ID=501", &principale);
+    auto inSospeso = [&](const char *passo) {
+        db::Query q(dm->Archivio(), &principale, "SELECT NOTE FROM DDT WHERE ID=501");
+        EXPECT_EQ(q.scalar().toString(), "modifica della finestra") << passo << ": the window's change is gone";
+        EXPECT_NE(scalar("SELECT COALESCE(NOTE,'') FROM DDT WHERE ID=501").toString(), "modifica della finestra")
+            << passo << ": the window's change was committed";
+    };
+    // The header the window is changing cannot be written beside it: said
+    // in Italian, the window's change kept.
+    script.expectMessage(ui::Kind::Error,
+                         "Impossibile aggiornare la DDT ID 501: il documento ha modifiche non ancora salvate");
+    EXPECT_FALSE(bruvo->ImpostaCliConDDTC("501", "C002"));
+    inSospeso("a header being changed");
+
+    struct Parte {
+        const char *nome, *codice, *documento;
+        bool (documents::TDataModuleBruvoElab::*operazione)(const QString &, const QString &);
+    };
+    for (const Parte &p : {Parte{"ImpostaCliConDDTC", "C002", "la DDT", &documents::TDataModuleBruvoElab::ImpostaCliConDDTC},
+                           Parte{"ImpostaFornConDDTF", "F002", "il DDT di carico",
+                                 &documents::TDataModuleBruvoElab::ImpostaFornConDDTF},
+                           Parte{"ImpostaCliConFTC", "C002", "la fattura", &documents::TDataModuleBruvoElab::ImpostaCliConFTC},
+                           Parte{"ImpostaFornConFTF", "F002", "la fattura di carico",
+                                 &documents::TDataModuleBruvoElab::ImpostaFornConFTF},
+                           Parte{"ImpostaCliConFATTC", "C002", "la fattura",
+                                 &documents::TDataModuleBruvoElab::ImpostaCliConFATTC},
+                           Parte{"ImpostaCliConFATTF", "F002", "la fattura di carico",
+                                 &documents::TDataModuleBruvoElab::ImpostaCliConFATTF}}) {
+        script.expectMessage(ui::Kind::Error,
+                             QStringLiteral("Impossibile aggiornare %1 ID 987654: il documento non esiste.").arg(p.documento));
+        EXPECT_FALSE((bruvo.get()->*p.operazione)("987654", p.codice)) << p.nome;
+        EXPECT_FALSE(script.log().last().contains("Errore interno")) << p.nome;
+        inSospeso(p.nome);
+        EXPECT_TRUE((bruvo.get()->*p.operazione)("500", p.codice)) << p.nome;
+        inSospeso(p.nome);
+    }
+    EXPECT_EQ(scalar("SELECT CODICECLIENTE FROM DDT WHERE ID=500").toString(), "C002");
+    EXPECT_EQ(scalar("SELECT CODICEFORNITORE FROM FATTURECAR WHERE ID=500").toString(), "F002");
+
+    // The whole-order transfers: refused by the fulfilment guard, then one
+    // carried whole.
+    struct Ordine {
+        const char *nome, *ordine, *rifiuto;
+        std::function<bool()> riporta;
+    };
+    const Ordine ordini[] = {
+        {"RiportaTuttoDDTC", "910", "dell'ordine 910", [&] { return bruvo->RiportaTuttoDDTC("500", "910", true, false); }},
+        {"RiportaTuttoFTC", "910", "dell'ordine 910", [&] { return bruvo->RiportaTuttoFTC("500", "910", true); }},
+        {"RiportaTuttoDDTF", "920", "dell'ordine fornitori 920", [&] { return bruvo->RiportaTuttoDDTF("500", "920", true); }},
+        {"RiportaTuttoFTF", "920", "dell'ordine fornitori 920", [&] { return bruvo->RiportaTuttoFTF("500", "920", true); }},
+    };
+    for (const Ordine &o : ordini) {
+        script.expectMessage(ui::Kind::Error, QStringLiteral("Impossibile riportare i prodotti %1, alcuni sono già stati "
+                                                             "evasi o annullati")
+                                                  .arg(o.rifiuto));
+        EXPECT_FALSE(o.riporta()) << o.nome;
+        inSospeso(o.nome);
+    }
+    ASSERT_TRUE(bruvo->RiportaTuttoDDTC("500", "900", false, false));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM RIGHEDDT WHERE CODICEDOCUMENTO=500 AND CODICEARTICOLO='TAV-NOCE'").toInt(), 1);
+    EXPECT_EQ(mov(movimento(900, 1)).split(' ').value(1), "1");
+    inSospeso("RiportaTuttoDDTC");
+
+    // The window undoes its change: nothing of it stays.
+    principale.rollback();
+    EXPECT_EQ(scalar("SELECT COALESCE(NOTE,'') FROM DDT WHERE ID=501").toString(), "");
     EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
 }
 

@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -192,7 +193,7 @@ TEST_F(Codici, TheServiceKeyLeftAsShownStaysAsStored)
             EXPECT_EQ(memorizzata(), stored);
         } else { // a key still in the clear is sealed
             EXPECT_TRUE(platform::segretoSigillato(memorizzata()));
-            EXPECT_EQ(platform::apriSegreto(memorizzata()), stored);
+            EXPECT_EQ(parties::TNuovoDaPIParamForm::LeggiChiave(cf.get()), stored);
         }
     }
 
@@ -231,8 +232,51 @@ TEST_F(Codici, TheServiceKeyAnotherUserStoredMeanwhileIsNotPutBack)
         EXPECT_EQ(p.result(), QDialog::Accepted);
         const QString memorizzata = scalar("SELECT TESTO FROM TABX WHERE NOME = 'ChiaveOpenAPI'").toString();
         EXPECT_TRUE(platform::segretoSigillato(memorizzata));
-        EXPECT_EQ(platform::apriSegreto(memorizzata), "chiave-nuova");
+        EXPECT_EQ(parties::TNuovoDaPIParamForm::LeggiChiave(cf.get()), "chiave-nuova");
     }
+    EXPECT_UI_CLEAN(script);
+}
+
+// The service key is sealed with the firm's key beside its archive, as the
+// firm's passwords: typed on one workstation, it opens on every other. One
+// sealed with a workstation's own key (as it was stored before) does not open
+// on another: the dialog and the creation say so and ask to type it again,
+// rather than tell of a missing key.
+TEST_F(Codici, TheServiceKeyOpensOnEveryWorkstationOfTheFirm)
+{
+    struct Ripristina {
+        ~Ripristina() { platform::setSegretoKeyFileOverride(QString()); }
+    } ripristina;
+    QTemporaryDir postazione1, postazione2;
+    platform::setSegretoKeyFileOverride(postazione1.path() + "/segreti.key");
+    {
+        parties::TNuovoDaPIParamForm p(nullptr, cf.get());
+        p.EditChiaveOpenAPI->setText("chiave-della-ditta");
+        p.ButtonOk->click();
+        ASSERT_EQ(p.result(), QDialog::Accepted);
+    }
+    const QString propria = platform::sigillaSegreto("chiave-della-postazione");
+
+    platform::setSegretoKeyFileOverride(postazione2.path() + "/segreti.key");
+    {
+        bool apribile = false;
+        EXPECT_EQ(parties::TNuovoDaPIParamForm::LeggiChiave(cf.get(), &apribile), "chiave-della-ditta");
+        EXPECT_TRUE(apribile);
+        parties::TNuovoDaPIParamForm p(nullptr, cf.get());
+        EXPECT_EQ(p.EditChiaveOpenAPI->text(), "chiave-della-ditta");
+        EXPECT_FALSE(p.LabelChiaveNonApribile->isVisibleTo(&p));
+    }
+    imposta("ChiaveOpenAPI", propria);
+    {
+        parties::TNuovoDaPIParamForm p(nullptr, cf.get());
+        EXPECT_EQ(p.EditChiaveOpenAPI->text(), "");
+        EXPECT_TRUE(p.LabelChiaveNonApribile->isVisibleTo(&p));
+        EXPECT_TRUE(p.LabelChiaveNonApribile->text().contains("Digitarla di nuovo"));
+    }
+    parties::TNuovoCliForForm f(nullptr, cf.get(), 'C');
+    f.EditPI->setText("09876543210");
+    script.expectMessage(ui::Kind::Warning, "La chiave OPEN API memorizzata non si può aprire su questa postazione");
+    EXPECT_FALSE(f.NuovoDaPI("0999"));
     EXPECT_UI_CLEAN(script);
 }
 

@@ -22,6 +22,7 @@
 #include "tests/parties/Fixture.h"
 #include "tests/parties/ScriviParadox.h"
 #include "tests/support/SostituisciGancio.h"
+#include "tests/support/TitoliInterni.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -768,3 +769,41 @@ TEST_F(Pagine, ContactsHistoryAndOldLedgerCardThroughTheSiblingLibraries)
 }
 
 } // namespace
+
+// Every search the customer and supplier pages open says what it searches,
+// never the table or list it reads ("Ricerca - CLASS1").
+TEST_F(Pagine, EverySearchOfThePagesSaysWhatItSearches)
+{
+    for (const bool clienti : {true, false}) {
+        SCOPED_TRACE(clienti ? "clienti" : "fornitori");
+        auto w = modifica(clienti, clienti ? "C001" : "F002");
+        QStringList titoli;
+        const auto ricerca = [&titoli](const QXVDescrittore &d) {
+            // As the search form names itself.
+            QString t = d.Titolo.isEmpty() ? TitoloRicercaTabella(d.NomeTabella) : d.Titolo;
+            if (t.isEmpty())
+                t = "Ricerca - " + d.NomeTabella;
+            EXPECT_FALSE(qt::titoloInterno(t)) << t.toStdString();
+            titoli << t;
+            return QString();
+        };
+        auto &p1 = *w->Frame2()->Pagina1;
+        p1.Ricerca = ricerca;
+        p2(*w).Ricerca = ricerca;
+        p1.ButtonPagamentoClick();
+        p1.ButtonBancaClick();
+        p1.ButtonZonaClick();
+        p2(*w).ButtonCodIvaAbitualeClick();
+        p2(*w).ButtonClassificazioneClick(1);
+        p2(*w).ButtonClassificazioneClick(2);
+        const QString chi = clienti ? "clienti" : "fornitori";
+        // Suppliers have no zone.
+        QStringList attesi{"Ricerca pagamenti", "Ricerca banche", "Ricerca zone", "Ricerca codici IVA",
+                           "Ricerca classificazioni 1 " + chi, "Ricerca classificazioni 2 " + chi};
+        if (!clienti)
+            attesi.removeAll("Ricerca zone");
+        EXPECT_EQ(titoli, attesi);
+        w->Annulla();
+    }
+    EXPECT_UI_CLEAN(script);
+}

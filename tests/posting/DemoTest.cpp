@@ -9,6 +9,9 @@
 #include "posting/ControlloScadenze.h"
 #include "schedule/ContabilizzazionePagamenti.h"
 #include "schedule/GiroEffetti.h"
+#include "schedule/Insoluti.h"
+#include "schedule/SessioniScadenze.h"
+#include "schedule/TDataModuleScadPagF.h"
 #include "schedule/windows/TIntScadForm.h"
 #include "tests/posting/Fixture.h"
 
@@ -43,12 +46,12 @@ protected:
     }
     // Analyses and posts the demo's document as the posting window does in
     // that mode; false when the analysis found errors.
-    bool contabilizza(int tipo, int modalita)
+    bool contabilizza(int tipo, int modalita, const QString &id = kId)
     {
         auto analisi = motore(tipo, modalita);
         QStringList e, a;
         posting::TInfoAnteprima info;
-        analisi->AnalizzaDocumento(kId, e, a, info);
+        analisi->AnalizzaDocumento(id, e, a, info);
         if (!e.isEmpty())
             return false;
         ledger::TRegistrazione documento = analisi->RegistrazioneDocumento;
@@ -58,7 +61,7 @@ protected:
         analisi.reset();
         auto m = motore(tipo, modalita);
         if (modalita != Motore::SoloEffetti) {
-            EXPECT_TRUE(m->ScriviRegistrazioneDocumento(documento, kId, lettura));
+            EXPECT_TRUE(m->ScriviRegistrazioneDocumento(documento, id, lettura));
         }
         if (modalita != Motore::SoloDocumenti && effetti.PNota.DataRegistrazione.isValid()) {
             EXPECT_TRUE(m->ScriviRegistrazioneEffetti(effetti, scadenze, info.TipoEffetti == 2, lettura));
@@ -197,5 +200,127 @@ TEST_F(DemoTest, TheSalesRibaBillGoesToTheBankThroughEffettiSbf)
                   .toString(),
               QStringLiteral("1 1 %1").arg(idGiro));
     EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+    fmt::resetToSystem();
+}
+
+// October's sales posted in the default mode put every RiBa bill on
+// "Effetti salvo buon fine"; bank 1 takes its bills through the transfer at
+// due date, so its bills of 30/11 (October's and the older one of invoice
+// 4, posted so too) go to the bank together. A bill the bank returns unpaid
+// is charged back only once transferred (before, the bank never had it);
+// then "Effetti salvo buon fine" holds nothing of 30/11, the bank has the
+// bills less the returned one and its expenses, and the customer owes the
+// returned bill with the expenses, once.
+TEST_F(DemoTest, OctobersBillsReachTheBankAndAReturnedOneIsChargedBackOnce)
+{
+    fmt::setEntryFormats(true);
+    const QStringList ottobre =
+        scalar("SELECT LIST(ID) FROM FATTURE WHERE LINEA='FT' AND DATADOCUMENTO BETWEEN '2026-10-01' AND '2026-10-31'")
+            .toString()
+            .split(',');
+    ASSERT_EQ(ottobre.size(), 15);
+    int anomalie = 0;
+    for (const QString &id : ottobre)
+        anomalie += contabilizza(Motore::Vendite, Motore::DocumentiEdEffetti, id) ? 0 : 1;
+    // Invoice "5" of 15/10 takes protocol 5, which the journal's invoice of
+    // 04/11 holds: it is not posted, and its bill of 30/11 is on no
+    // account, so it cannot go to the bank with the others. The user gives
+    // it its right number and posts it.
+    EXPECT_EQ(anomalie, 1);
+    EXPECT_EQ(scalar("SELECT CONTABILIZZATO FROM SCADCLI WHERE CODICEINTERNO=108").toInt(), 0);
+    sql("UPDATE FATTURE SET NDOCUMENTO='115' WHERE ID=7");
+    sql("UPDATE SCADCLI SET NUMERODOCUMENTO='115' WHERE CODICEINTERNO=108");
+    ASSERT_TRUE(contabilizza(Motore::Vendite, Motore::DocumentiEdEffetti, "7"));
+    // Bank 1's RiBa bills of 30/11 of the demo, by hand: invoice 4's and
+    // October's (invoices 101 to 114 and 5).
+    const platform::Importo effetti = I("15770.70");
+    auto saldo = [&](const QString &conto) {
+        return platform::Importo::fromCents(
+            scalar("SELECT CAST(COALESCE(SUM(IIF(DAREAVERE='D', IMPORTOTOTALE, -IMPORTOTOTALE)), 0)*100 AS BIGINT) "
+                   "FROM PNOTAMOV WHERE CONTO=?",
+                   {conto})
+                .toLongLong());
+    };
+    const QString c001 = scalar("SELECT CONTO FROM CLIENTI WHERE CODICE='C001'").toString();
+    const QString c002 = scalar("SELECT CONTO FROM CLIENTI WHERE CODICE='C002'").toString();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE CODICENSBANCA=1 AND DATASCADENZA='2026-11-30' AND "
+                     "CONTABILIZZATO=1 AND COALESCE(PAGATO,0)=0")
+                  .toInt(),
+              15);
+    const platform::Importo banca = saldo("06001000001"), cliente1 = saldo(c001), cliente2 = saldo(c002);
+    // Of 30/11 and of 31/12 (1.220,00 + 640,50 + 1.952,00), all posted.
+    EXPECT_EQ(saldo("05004000001"), effetti + I("3812.50"));
+
+    schedule::TDataModuleScadPagF scad(nullptr, sessione.get());
+    schedule::SessioniScadenze sessioni(scad, schedule::ModoScadenze{0, false});
+    schedule::VistaScadenze vista;
+    vista.codiceNsBanca = 1;
+    vista.codiceTipoPagamento = 3;
+    vista.dataScadenzaIniziale = vista.dataScadenzaFinale = QDate(2026, 11, 30);
+    vista.selezione = 2;
+    vista.selezione1 = 2;
+    ledger::TDataModuleQuadrel *d = dm.get();
+    db::Database &a = sessione->IBDatabase1;
+    const qint64 resa = 101; // invoice 101's bill of 1.220,00 to C001
+
+    auto apri = [&] {
+        const auto aperta = sessioni.Apri(vista);
+        EXPECT_EQ(aperta.esito, schedule::SessioniScadenze::Apertura::Aperta) << aperta.errore.toStdString();
+        return aperta.sessione;
+    };
+    auto chiudi = [&](qint64 s) {
+        sessioni.BloccaScadenze(s, false);
+        sessioni.Azzera(s);
+    };
+    {
+        const qint64 s = apri();
+        ASSERT_TRUE(schedule::GiroCassaEffetti(a, s));
+        // Returned before it was transferred: refused, it is on "Effetti
+        // salvo buon fine", not at the bank.
+        sql("UPDATE EDITASCA SET PAGATO=2 WHERE CODICESESSIONE=? AND CODICEINTERNO=?", {s, resa});
+        EXPECT_EQ(schedule::RifiutoStatoInsoluto(a, s, resa, false),
+                  QStringLiteral("La scadenza selezionata non risulta girata a banca: la ns. banca \"1\" prevede il "
+                                 "giro in cassa effetti, eseguire prima \"Giro effetti a banca\" e poi "
+                                 "contabilizzare l'insoluto"));
+        sql("UPDATE EDITASCA SET PAGATO=0 WHERE CODICESESSIONE=? AND CODICEINTERNO=?", {s, resa});
+
+        const schedule::ControlloGiro g = schedule::ControllaGiro(a, s);
+        ASSERT_TRUE(g.ammesso);
+        EXPECT_EQ(g.effetti, 15);
+        EXPECT_EQ(g.totale, effetti);
+        EXPECT_EQ(g.data, QDate(2026, 11, 30));
+        ledger::TRegistrazione giro = schedule::ComponiGiro(*dm, g.causale, g.data, g.totale);
+        schedule::ScriviGiro(d, schedule::ModoScadenze{0, false}, s, giro);
+        chiudi(s);
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE CODICENSBANCA=1 AND DATASCADENZA='2026-11-30' AND PAGATO=1 "
+                     "AND ID_GIRO_EFFETTO_A_BANCA IS NOT NULL")
+                  .toInt(),
+              15);
+    {
+        // The bank returns one: marked unpaid, charged back with bank 1's
+        // expenses (5,00) on reason 16.
+        vista.selezione = 4;
+        const qint64 s = apri();
+        sql("UPDATE EDITASCA SET PAGATO=2 WHERE CODICESESSIONE=? AND CODICEINTERNO=?", {s, resa});
+        ASSERT_EQ(schedule::RifiutoStatoInsoluto(a, s, resa, false), "");
+        schedule::ConfigInsoluto config;
+        ASSERT_EQ(schedule::ControllaConfigInsoluto(a, s, resa, config), "");
+        const auto scadenze = schedule::ScadenzeDaContabilizzare(a, s, resa, false);
+        ASSERT_EQ(scadenze.size(), 1u);
+        auto reg = schedule::ComponiInsoluti(*dm, config, scadenze);
+        for (auto &r : reg)
+            r.PNota.DataRegistrazione = QDate(2026, 12, 2);
+        schedule::ScriviConMarche(d, schedule::ModoScadenze{0, false}, s, reg, scadenze, 0, "CONTABILIZZATO_INS",
+                                  "ID_CONTABILIZZATO_INS");
+        chiudi(s);
+    }
+    // Nothing of 30/11 left on "Effetti salvo buon fine": the bills of 31/12 alone.
+    EXPECT_EQ(saldo("05004000001"), I("3812.50"));
+    EXPECT_EQ(saldo("06001000001") - banca, effetti - I("1225"));
+    EXPECT_EQ(saldo(c001) - cliente1, I("1225"));
+    EXPECT_EQ(saldo(c002) - cliente2, platform::Importo());
+    EXPECT_EQ(scalar("SELECT PAGATO || ' ' || CONTABILIZZATO_INS FROM SCADCLI WHERE CODICEINTERNO=?", {resa}).toString(),
+              "2 1");
     fmt::resetToSystem();
 }

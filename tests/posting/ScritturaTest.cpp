@@ -1,6 +1,7 @@
 // Writing what an analysis prepared: each registration with its marks as one
 // unit, and what another user's posting meanwhile does to it.
 
+#include "ledger/RegolePeriodo.h"
 #include "ledger/ScritturaRegistrazioni.h"
 #include "platform/core/Formats.h"
 #include "tests/posting/Fixture.h"
@@ -151,6 +152,39 @@ TEST_F(ScritturaTest, SenzaProtocolloInComuneIlMarchioDellaFatturaFerma)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA").toInt(), dopo);
 }
 
+// An instalment another user holds while the bills are posted: the user
+// reads which one and to try again, never the engine's words; nothing is
+// kept, and once the other user is done the same posting goes through.
+TEST_F(ScritturaTest, UnaRataInUsoDaUnAltroUtenteSiRiprova)
+{
+    Fattura f;
+    f.rate = {{QDate(2026, 12, 31), "610"}, {QDate(2027, 1, 31), "610"}};
+    const int id = fattura(f);
+    const int seconda = m_scad;
+    Preparato p = analizza(*dm, id);
+    ASSERT_TRUE(p.errori.isEmpty()) << p.errori.join(";").toStdString();
+    auto m = motore();
+    m->AttesaSecondi = 1;
+    ASSERT_TRUE(m->ScriviRegistrazioneDocumento(p.documento, QString::number(id), p.lettura));
+    const int prima = scalar("SELECT COUNT(*) FROM PNOTA").toInt();
+    db::Transaction tr(altro().Archivio(), db::TransactionParams::readCommitted());
+    tr.start();
+    db::Query u(altro().Archivio(), &tr, "UPDATE SCADCLI SET NUMERORATA=NUMERORATA WHERE CODICEINTERNO=?");
+    u.bind(0, seconda);
+    u.exec();
+    try {
+        m->ScriviRegistrazioneEffetti(p.effetti, p.scadenze, false, p.lettura);
+        ADD_FAILURE() << "posted over a held instalment";
+    } catch (const db::Error &e) {
+        EXPECT_EQ(e.message(), "Errore durante l'aggiornamento della scadenza da contabilizzare\rLa 2° rata è in uso "
+                               "da un altro utente: non è stato memorizzato nulla. Riprovare tra qualche istante.");
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA").toInt(), prima);
+    tr.rollback();
+    EXPECT_TRUE(m->ScriviRegistrazioneEffetti(p.effetti, p.scadenze, false, p.lettura));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA").toInt(), prima + 1);
+}
+
 TEST_F(ScritturaTest, UnaRataGiaContabilizzataTieneLaSuaRegistrazione)
 {
     // The instalment carries the mark of an entry it never writes, on purpose.
@@ -201,6 +235,63 @@ TEST_F(ScritturaTest, UnaRegistrazioneSquadrataNonVieneScritta)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA").toInt(), prima);
     EXPECT_EQ(scalar("SELECT COALESCE(REGISTRATO,0) FROM FATTURE WHERE ID=?", {id}).toInt(), 0);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE CODICEINTERNO=? AND CONTABILIZZATO=1", {m_scad}).toInt(), 0);
+}
+
+// An invoice dated in October is not posted once October is closed or
+// printed: the writer refuses the entry with the rule's message and the
+// invoice, and neither the entry, the invoice's mark nor the instalments'
+// entry is kept.
+TEST_F(ScritturaTest, UnaFatturaInUnPeriodoChiusoOStampatoNonVieneContabilizzata)
+{
+    Fattura f;
+    f.numero = "971";
+    f.data = QDate(2026, 10, 20);
+    const int id = fattura(f);
+    Preparato p = analizza(*dm, id);
+    ASSERT_TRUE(p.errori.isEmpty()) << p.errori.join("; ").toStdString();
+    const QString documento = "\rRegistrazione del 20/10/2026 (documento n° 971 del 20/10/2026): non è stata "
+                              "memorizzata";
+    struct Caso {
+        const char *nome, *tabx, *valore;
+        QString atteso;
+    };
+    sql("INSERT INTO STGIORN (ID, DATAINIZIALE, DATAFINALE, DATASTAMPA, NPRIMAPAGINA, NULTIMAPAGINA, "
+        "NPRIMAREGISTRAZIONE, NULTIMAREGISTRAZIONE) VALUES (2, '2026-10-01', '2026-10-31', '2026-11-05', 2, 3, 6, 40)");
+    impostazione("DataLimiteBlocco", "31/10/2026");
+    const std::vector<Caso> casi = {
+        {"data blocco", "AbilitaBloccoData", "1",
+         "Attenzione: la registrazione presenta una data precedente alla data blocco 31/10/2026" + documento},
+        {"giornale stampato", "BloccaReg", "1",
+         "Attenzione: il libro giornale è già stato stampato in definitiva fino al 31/10/2026: la data di "
+         "registrazione rientra nel periodo stampato" +
+             documento},
+    };
+    const int prima = scalar("SELECT COUNT(*) FROM PNOTA").toInt();
+    for (const Caso &c : casi) {
+        SCOPED_TRACE(c.nome);
+        impostazione("AbilitaBloccoData", "0");
+        impostazione("BloccaReg", "0");
+        impostazione(c.tabx, c.valore);
+        auto m = motore();
+        try {
+            m->ScriviRegistrazioneDocumento(p.documento, QString::number(id), p.lettura);
+            FAIL() << "written";
+        } catch (const db::Error &e) {
+            EXPECT_EQ(e.message(), c.atteso);
+        }
+        EXPECT_THROW(m->ScriviRegistrazioneEffetti(p.effetti, p.scadenze, false, p.lettura), ledger::ErroreRegola);
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA").toInt(), prima);
+        EXPECT_EQ(scalar("SELECT COALESCE(REGISTRATO,0) FROM FATTURE WHERE ID=?", {id}).toInt(), 0);
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE CODICEINTERNO=? AND CONTABILIZZATO=1", {m_scad}).toInt(),
+                  0);
+    }
+    // The year closed: the same.
+    impostazione("AbilitaBloccoData", "0");
+    impostazione("BloccaReg", "0");
+    sql("INSERT INTO LOGCHIUAPECONT (ID, DATACHIUSURA, DATAAPERTURA) VALUES (9, '2026-12-31', NULL)");
+    EXPECT_THROW(motore()->ScriviRegistrazioneDocumento(p.documento, QString::number(id), p.lettura),
+                 ledger::ErroreRegola);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA").toInt(), prima);
 }
 
 // Another user changes the invoice between the analysis and the write: the

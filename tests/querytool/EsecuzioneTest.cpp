@@ -4,6 +4,13 @@
 
 #include "tests/querytool/QueryFixture.h"
 
+#include "querytool/Esportazione.h"
+
+#include "platform/core/Library.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
 using namespace querytool;
 
 namespace {
@@ -294,6 +301,159 @@ TEST_F(EsecuzioneTest, SommaProgressivaDiUnaColonnaDellaTabellaCollegata)
         EXPECT_EQ(r.riga(i)[1].toInt(), clienti[i]) << i;
         EXPECT_EQ(r.riga(i)[2].value<platform::Importo>(), platform::Importo(progressive[i])) << i;
         EXPECT_EQ(r.riga(i)[3].value<platform::Importo>(), platform::Importo(clienti[i])) << i;
+    }
+}
+
+// A view or a computed column of the archive (other programs of the suite
+// make them) runs its source on every read, with its own rights: one that
+// moves a generator, calls a routine of the archive, or reads another that
+// does, is refused on every road, also when it changed after the result
+// opened; the generator never moves and the table export makes no table.
+TEST_F(EsecuzioneTest, VisteEColonneCalcolateLetteInOgniStrada)
+{
+    ui::ScriptedInteraction s;
+    QTemporaryDir dir;
+    platform::setLibraryFolderOverride(QStringLiteral(QUADREL_BIN_DIR));
+    t.db().execute("CREATE PROCEDURE QAVANZA RETURNS (X BIGINT) AS BEGIN X = GEN_ID(QGEN, 70); SUSPEND; END");
+    const QStringList innocua{"CREATE OR ALTER VIEW QV (X) AS SELECT 1 FROM RDB$DATABASE"};
+    for (const QString &q : innocua)
+        t.db().execute(q);
+    t.db().execute("ALTER TABLE QCLI ADD QCOMP COMPUTED BY (1)");
+    // QW reads QV: QV changes with QW made anew over it.
+    const QStringList conQW{"CREATE OR ALTER VIEW QV (X) AS SELECT 1 FROM RDB$DATABASE",
+                            "CREATE VIEW QW (X) AS SELECT X FROM QV"};
+    const struct Oggetto {
+        const char *nome;
+        const char *cond;
+        QStringList prima, cambia, dopo;
+        const char *rifiuto; // the object the refusal names
+        // The archive does not change a view another reads while a
+        // statement of the result reads that one: the run alone.
+        bool soloRisultato = false;
+    } oggetti[] = {
+        {"vista", "(EXISTS (SELECT 1 FROM QV WHERE X > 0))", innocua,
+         {"CREATE OR ALTER VIEW QV (X) AS SELECT GEN_ID(QGEN, 1) FROM RDB$DATABASE"}, innocua, "la vista QV"},
+        {"vista letta da una vista", "(EXISTS (SELECT 1 FROM QW WHERE X > 0))", conQW,
+         {"DROP VIEW QW", "CREATE OR ALTER VIEW QV (X) AS SELECT NEXT VALUE FOR QGEN FROM RDB$DATABASE",
+          "CREATE VIEW QW (X) AS SELECT X FROM QV"},
+         {"DROP VIEW QW"}, "la vista QV", true},
+        {"vista su una procedura", "(EXISTS (SELECT 1 FROM \"QV\" WHERE X > 0))", innocua,
+         {"CREATE OR ALTER VIEW QV (X) AS SELECT X FROM QAVANZA"}, innocua, "QAVANZA"},
+        {"colonna calcolata", "(EXISTS (SELECT 1 FROM QCLI C WHERE C.QCOMP > 0))", {},
+         {"ALTER TABLE QCLI ALTER QCOMP COMPUTED BY (GEN_ID(QGEN, 1))"}, {"ALTER TABLE QCLI ALTER QCOMP COMPUTED BY (1)"},
+         "la colonna calcolata QCLI.QCOMP"},
+        {"colonna calcolata letta con *", "(EXISTS (SELECT * FROM QCLI))", {},
+         {"ALTER TABLE QCLI ALTER QCOMP COMPUTED BY (GEN_ID(QGEN, 1))"}, {"ALTER TABLE QCLI ALTER QCOMP COMPUTED BY (1)"},
+         "la colonna calcolata QCLI.QCOMP"},
+    };
+    auto esegui = [&](const QStringList &istruzioni) {
+        for (const QString &q : istruzioni)
+            t.db().execute(q);
+    };
+    const struct {
+        const char *strada;
+        std::function<void(RisultatoQuery &)> esegui;
+    } strade[] = {
+        {"risultato", nullptr},
+        {"somma", [](RisultatoQuery &r) { r.sommaColonna(0); }},
+        {"conteggio", [](RisultatoQuery &r) { r.contaNelMotore(); }},
+        {"testo", [&](RisultatoQuery &r) { EsportaTesto(r, *h, dir.filePath("Q.TXT"), OpzioniTesto()); }},
+        {"tabella",
+         [&](RisultatoQuery &r) {
+             s.expectMessage(ui::Kind::Error, "L'interrogazione legge");
+             if (!EsportaTabella(r, "TMPQV", dir.path()))
+                 throw ErroreComposizione("rifiutata", QString());
+         }},
+        {"xlsx", [&](RisultatoQuery &r) { EsportaTarvexio(r, true, dir.path(), "Q.xlsx", QString(), 1); }},
+        {"CSV", [&](RisultatoQuery &r) { ScriviCsvLibreOffice(r, dir.filePath("Q.csv"), -1, QString(), {}); }},
+    };
+    for (const auto &o : oggetti) {
+        for (const auto &strada : strade) {
+            if (o.soloRisultato && strada.esegui)
+                continue;
+            SCOPED_TRACE(std::string(o.nome) + " / " + strada.strada);
+            esegui(o.prima);
+            const Composta c = h->EseguiInterrogazione(qtest::righe({{"CODICE", 1}, {"NOME", 0, o.cond}}), false);
+            {
+                RisultatoQuery r(t.db(), db::TransactionParams::readCommitted());
+                QString rifiuto;
+                try {
+                    if (strada.esegui) {
+                        r.apri(c);
+                        r.leggiTutti();
+                        EXPECT_EQ(r.righeLette(), 4);
+                        esegui(o.cambia);
+                        strada.esegui(r);
+                    } else {
+                        esegui(o.cambia);
+                        r.apri(c);
+                    }
+                    ADD_FAILURE() << "eseguita";
+                } catch (const ErroreComposizione &e) {
+                    rifiuto = e.testo();
+                } catch (const db::Error &e) {
+                    ADD_FAILURE() << e.message().toStdString() << "\n" << c.sql().toStdString();
+                }
+                // The table export shows its refusal itself.
+                if (QString::fromUtf8(strada.strada) != "tabella") {
+                    EXPECT_TRUE(rifiuto.contains(o.rifiuto)) << rifiuto.toStdString();
+                }
+            }
+            EXPECT_EQ(conta("SELECT GEN_ID(QGEN, 0) FROM RDB$DATABASE"), 0);
+            EXPECT_FALSE(t.db().tableExists("TMPQV"));
+            EXPECT_TRUE(QDir(dir.path()).isEmpty());
+            esegui(o.dopo);
+        }
+    }
+    EXPECT_UI_CLEAN(s);
+    platform::setLibraryFolderOverride(QString());
+
+    // The objects as they are, and a table whose computed column the query
+    // does not read, run.
+    esegui(conQW);
+    t.db().execute("ALTER TABLE QCLI ADD QALTRA COMPUTED BY (GEN_ID(QGEN, 1))");
+    EXPECT_EQ(qtest::esegui(t.db(), h->EseguiInterrogazione(
+                                        qtest::righe({{"CODICE", 1},
+                                                      {"NOME", 0, "(EXISTS (SELECT 1 FROM QW, QCLI WHERE QCOMP > 0))"}}),
+                                        false))
+                  .size(),
+              4u);
+    EXPECT_EQ(conta("SELECT GEN_ID(QGEN, 0) FROM RDB$DATABASE"), 0);
+}
+
+// The walk through the sources: a column read by its table's other computed
+// column, a view over a view, a source the catalogue does not keep; names in
+// texts, comments or after another table's point do not count.
+TEST(ControllaSorgenti, SegueLeDefinizioniERifiutaQuelleIlleggibili)
+{
+    SorgentiArchivio a;
+    a.viste.insert("V1", QString("SELECT X FROM V2"));
+    a.viste.insert("V2", QString("SELECT A FROM T"));
+    a.viste.insert("VMUTA", std::nullopt);
+    a.viste.insert("VAPERTA", QString("SELECT 'x FROM T"));
+    a.calcolate["T"] = {{"A", QString("(B + 1)")}, {"B", QString("(GEN_ID(G, 1))")}, {"C", std::nullopt}};
+    const struct {
+        const char *sql;
+        const char *rifiuto; // empty: it runs
+    } casi[] = {
+        {"SELECT 1 FROM V1", "la colonna calcolata T.B"},
+        {"SELECT A FROM T", "la colonna calcolata T.B"},
+        {"SELECT 1 FROM VMUTA", "la vista VMUTA, la cui definizione non si può leggere"},
+        {"SELECT 1 FROM VAPERTA", "la vista VAPERTA, la cui definizione non si può leggere"},
+        {"SELECT C FROM T", "la colonna calcolata T.C, la cui definizione non si può leggere"},
+        {"SELECT T.* FROM T", "la colonna calcolata T."},
+        {"SELECT D FROM T", ""},
+        {"SELECT 'V1', X.A FROM Q X /* T */", ""},
+        {"SELECT 1 FROM Q -- V1\n", ""},
+    };
+    for (const auto &c : casi) {
+        SCOPED_TRACE(c.sql);
+        try {
+            ControllaSorgenti(c.sql, a, {});
+            EXPECT_STREQ(c.rifiuto, "");
+        } catch (const ErroreComposizione &e) {
+            EXPECT_TRUE(*c.rifiuto && e.testo().contains(c.rifiuto)) << e.testo().toStdString();
+        }
     }
 }
 

@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -117,10 +118,24 @@ TEST_F(FinestraTest, TastiDellaDefinizione)
         EXPECT_EQ(qt::pulsantiStretti(d), QStringList());
         EXPECT_EQ(f->EditCampo->text(), "CLIENTE");
         EXPECT_EQ(f->EditNomeColonna->text(), "TOT");
+        EXPECT_EQ(d->windowTitle(), "Conteggio per gruppi");
         return int(QDialog::Accepted);
     });
     w->setRigaCorrente(riga("CLIENTE"));
     w->ConteggioSomma(false);
+    EXPECT_EQ(cond("CLIENTE"), "(CALC (COUNT(CLIENTE)) AS TOT)");
+    // The sum's box says it is a sum, in its title and its words.
+    s.expectModal("TQRaggruppamentiForm", [](QDialog *d) {
+        EXPECT_EQ(d->windowTitle(), "Somma per gruppi");
+        QStringList testi;
+        for (const QLabel *l : d->findChildren<QLabel *>())
+            testi << l->text();
+        EXPECT_TRUE(testi.join("|").startsWith("Somma i valori sul campo")) << testi.join("|").toStdString();
+        EXPECT_FALSE(testi.join("|").contains("onteggi")) << testi.join("|").toStdString();
+        EXPECT_EQ(static_cast<TQRaggruppamentiForm *>(d)->EditNomeColonna->text(), "VALORE");
+        return int(QDialog::Rejected);
+    });
+    w->ConteggioSomma(true);
     EXPECT_EQ(cond("CLIENTE"), "(CALC (COUNT(CLIENTE)) AS TOT)");
     w->TabIntTmp.push_back({10, "QCLI = A", 9, ""});
     w->TabIntTmp.push_back({11, "A.RAGSOC", 6, ""});

@@ -90,7 +90,7 @@ TEST(StampaTesto, CelleRigheTotaliEPagine)
                                     "|   |      |          |       |tre   |",
                                     "|22 |VERDIN|      0,25|0,2    |      |",
                                     QString(38, '-'),
-                                    "|   |      |  1.234,75|0      |      |"}))
+                                    "|   |      |  1.234,75|    0,3|      |"}))
         << t.righe.join("\n").toStdString();
 }
 
@@ -113,6 +113,32 @@ TEST(StampaTesto, TotaleDegliImportiArrotondatoDalValoreEsatto)
     const auto gruppo = sorgente({{campo("TOT", db::FieldKind::Decimal, 8, -4), 0, 14, 1, false}},
                                  {{QVariant::fromValue(*platform::Importo::fromCanonical("1234567.005"))}});
     EXPECT_EQ(RigheTesto(gruppo, "", "", false).righe, QStringList({"|  1.234.567,01|"}));
+}
+
+// Columns past a line's 137 characters are not cut or dropped: they go to
+// a further band with its own titles and totals, printed from a new page
+// numbered on; an amount prints with two decimals, as the grid shows it.
+TEST(StampaTesto, ColonneOltreLaRigaInUnaSecondaBanda)
+{
+    fmt::setEntryFormats(true);
+    const auto s = sorgente({{campo("A", db::FieldKind::Text, 240), 0, 60, 0, false},
+                             {campo("B", db::FieldKind::Text, 240), 1, 60, 0, false},
+                             {campo("IMPORTO", db::FieldKind::Decimal, 8, -4), 2, 20, 0, true}},
+                            {{"x", "y", QVariant::fromValue(*platform::Importo::fromCanonical("6795.4"))},
+                             {"z", QVariant(), QVariant()}});
+    const TestoStampa t = RigheTesto(s, "Titolo", "", false);
+    EXPECT_EQ(t.intestazione[3], "|A" + QString(59, ' ') + "|B" + QString(59, ' ') + "|");
+    EXPECT_EQ(t.righe.size(), 4); // two records, the rule, an empty totals line
+    ASSERT_EQ(t.altreBande.size(), 1u);
+    const BandaTesto &b = t.altreBande[0];
+    const QString importo = "|" + QString(12, ' ') + "6.795,40|";
+    EXPECT_EQ(b.intestazione, QStringList({"Titolo", "", "", "|IMPORTO" + QString(13, ' ') + "|", QString(22, '-')}));
+    EXPECT_EQ(b.righe, QStringList({importo, "|" + QString(20, ' ') + "|", QString(22, '-'), importo}));
+    const auto pagine = PagineTesto(t, true, 12);
+    ASSERT_EQ(pagine.size(), 2u);
+    EXPECT_EQ(pagine[1].numero, 2);
+    EXPECT_EQ(pagine[1].righe[3], b.intestazione[3]);
+    EXPECT_EQ(pagine[1].righe.back(), QString::fromUtf8("Pagina N° 2"));
 }
 
 TEST(StampaTesto, PagineInMemoria)
@@ -490,13 +516,14 @@ TEST(StampaFinestra, ProgettiNellaCartellaReportDelProgramma)
     EXPECT_EQ(e.calls.count("PrintFields"), 15);
     EXPECT_TRUE(e.calls.contains("PreviewDisplay "));
 
-    // Kind 2: the shipped text template beside it.
+    // Kind 2: the shipped text template beside it; a page for each band of
+    // columns (DESCR fills a line of its own, CLIENTE follows it).
     e.calls.clear();
     conferma(2);
     w.Stampa();
     EXPECT_TRUE(QFile::exists(d.path() + "/report/TEXT.lst"));
-    EXPECT_EQ(e.calls.count("Print"), 1);
-    EXPECT_EQ(e.calls.count("PrintFields"), 50);
+    EXPECT_EQ(e.calls.count("Print"), 3);
+    EXPECT_EQ(e.calls.count("PrintFields"), 150);
     EXPECT_UI_CLEAN(s);
 }
 
@@ -637,6 +664,98 @@ TEST(StampaFinestra, AnnullaDellaLetturaNonStampaNulla)
     w.Stampa();
     EXPECT_EQ(e.calls.count("PrintFields"), 3 * 255); // 254 records and the totals, in three bands
     EXPECT_TRUE(e.calls.contains("PreviewDisplay "));
+    EXPECT_UI_CLEAN(s);
+}
+
+// The real engine writing its preview as a PDF, the preview's title kept.
+class MotorePdfTitolato : public MotorePdf {
+public:
+    using MotorePdf::MotorePdf;
+    void PreviewTitle(const QString &t) override { titolo = t; }
+    QString titolo;
+};
+
+// F8 on the demo's chart of accounts, every column shown, totals asked for
+// on PROGRDARE, PROGRAVERE and TOTALEAPDARE, printed in each kind through the real
+// engine and read back: every column's title, both totals to the cent as
+// the result's sums give them, the amounts with two decimals, the accounts
+// with no date of last update printed (empty), the preview titled with the
+// print's title.
+TEST(StampaFinestra, PianoDeiContiDellaDemoInOgniTipo)
+{
+    if (!qt::strumentiPdf())
+        GTEST_SKIP() << "pdfinfo and pdftotext are needed to read the PDF back";
+    fmt::setEntryFormats(true);
+    RitardoAvvisoAttesa = 20;
+    qt::TempDb t("demo");
+    ui::ScriptedInteraction s;
+    QTemporaryDir d;
+    TIBLQueryForm w(nullptr, t.db(), db::TransactionParams::readCommitted(), "PCONTI", d.path(), d.path(), "DEMO", 0,
+                    nullptr);
+    w.FileIni = d.path() + "/quorven.ini";
+    const QString pdf = d.path() + "/query.pdf";
+    MotorePdfTitolato e(pdf);
+    w.MotoreStampa = &e;
+    ASSERT_TRUE(w.EseguiQuery());
+    RisultatoQuery &r = w.risultato();
+    r.leggiTutti();
+    ASSERT_EQ(r.campi().size(), 14u);
+    int dare = -1, avere = -1, totaleAp = -1, data = -1;
+    QStringList colonne;
+    for (int i = 0; i < int(r.campi().size()); ++i) {
+        colonne << r.campi()[size_t(i)].name;
+        if (colonne.back() == "PROGRDARE")
+            dare = i;
+        else if (colonne.back() == "PROGRAVERE")
+            avere = i;
+        else if (colonne.back() == "TOTALEAPDARE")
+            totaleAp = i;
+        else if (colonne.back() == "DATAULTIMOAGGIORNAMENTO")
+            data = i;
+    }
+    ASSERT_GE(dare, 0);
+    ASSERT_GE(avere, 0);
+    ASSERT_GE(totaleAp, 0);
+    ASSERT_GE(data, 0);
+    // TOTALEAPDARE (all zero in the demo) and PROGRAVERE lie past the first
+    // line of the text kinds.
+    for (int c : {dare, avere, totaleAp})
+        w.helper().setCodice(c, 10);
+    // What the print must show, as the result's sums give it.
+    const QString sommaDare = r.sommaColonna(dare).value<platform::Importo>().format("#,##0.00");
+    const QString sommaAvere = r.sommaColonna(avere).value<platform::Importo>().format("#,##0.00");
+    ASSERT_EQ(sommaDare, "95.105,13");
+    ASSERT_EQ(sommaAvere, sommaDare);
+    QString importo; // an amount with cents of its own
+    int senzaData = 0;
+    for (int i = 0; i < r.righeLette(); ++i) {
+        senzaData += r.riga(i)[size_t(data)].isNull() ? 1 : 0;
+        const QVariant v = r.riga(i)[size_t(dare)];
+        if (importo.isEmpty() && !v.isNull() && db::toImporto(v).units() % 100 != 0)
+            importo = db::toImporto(v).format("#,##0.00");
+    }
+    ASSERT_GT(senzaData, 0);
+    ASSERT_FALSE(importo.isEmpty());
+    for (int tipo : {0, 1, 2}) {
+        SCOPED_TRACE(tipo);
+        QFile::remove(pdf);
+        e.titolo.clear();
+        s.expectModal("TTitStForm", [tipo](QDialog *dlg) {
+            auto *f = static_cast<TTitStForm *>(dlg);
+            f->RadioTipo[tipo]->click();
+            f->ok();
+            return dlg->result();
+        });
+        w.Stampa();
+        const QString testo = qt::testoPdf(pdf);
+        ASSERT_FALSE(testo.isEmpty());
+        for (const QString &c : colonne)
+            EXPECT_TRUE(testo.contains(QRegularExpression("(^|[\\s|])" + c + "([\\s|]|$)"))) << c.toStdString();
+        EXPECT_GE(testo.count(sommaDare), 2) << testo.toStdString(); // the totals of PROGRDARE and PROGRAVERE
+        EXPECT_TRUE(testo.contains(importo)) << importo.toStdString();
+        EXPECT_FALSE(testo.contains("30/12/1899"));
+        EXPECT_TRUE(e.titolo.startsWith("Ditta: DEMO Tabella: PCONTI  Data: ")) << e.titolo.toStdString();
+    }
     EXPECT_UI_CLEAN(s);
 }
 

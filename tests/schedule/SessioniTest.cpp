@@ -941,12 +941,11 @@ TEST_F(SessioniAbbandonateServerTest, TheOpeningRemovesOnlyTheSessionsWhoseProgr
     rimuoveSoloLeAbbandonate();
 }
 
-// A writer waits for an open session's row; the session lets it go and
+// A statement waits for an open session's row; the session lets it go and
 // another transaction, queued first, deletes the row and commits: the
 // engine then refuses the waiting statement with "cannot update erased
-// record". A plain statement is told in Italian as another user's change;
-// a writer's look at the sessions takes it for what it is, the session
-// gone, and goes through.
+// record", told in Italian as another user's change. A writer's look at the
+// sessions waits for no session's row.
 void SessioniAbbandonateTest::loScrittoreInAttesaDiUnaSessioneChiusaPassa()
 {
     const int a = scadenza("C001", D(2026, 3, 1), 10);
@@ -1035,15 +1034,48 @@ void SessioniAbbandonateTest::loScrittoreInAttesaDiUnaSessioneChiusaPassa()
     EXPECT_TRUE(grezzo.endsWith("|eliminata|conflitto")) << grezzo.toStdString();
     EXPECT_FALSE(grezzo.contains("erased")) << grezzo.toStdString();
 
-    EXPECT_EQ(produci([&](db::Transaction &w, qint64) { BlocchiSessioni::RispettaChiave(w, "SCADCLI", a); }),
-              "passato");
+
+    // A writer's look at the sessions does not wait: a session's row held,
+    // by the session or by a cleanup's delete not yet committed, refuses it
+    // at once as another user's change (a session holds its row until it
+    // closes, which no writer waits out).
+    for (bool cancellazione : {false, true}) {
+        SCOPED_TRACE(cancellazione ? "delete pending" : "session open");
+        SessioniScadenze s(*scad, {0, false});
+        const qint64 sessione = s.NuovoCodiceSessione();
+        s.Inizializza(sessione, vista(1));
+        sql("INSERT INTO EDITASCABLOCCO (CODICESESSIONE, TABELLA) VALUES (?, 'SCADCLI')", {sessione});
+        db::Transaction tenuta(terzo, db::TransactionParams::readCommitted(false));
+        tenuta.start();
+        {
+            db::Query q(terzo, &tenuta,
+                        cancellazione ? "DELETE FROM EDITASCABLOCCO WHERE CODICESESSIONE=?"
+                                      : "UPDATE EDITASCABLOCCO SET TABELLA=TABELLA WHERE CODICESESSIONE=?");
+            q.bind(0, sessione);
+            q.exec();
+        }
+        db::Transaction w(altra, db::TransactionParams::readCommitted());
+        w.start();
+        QElapsedTimer t;
+        t.start();
+        try {
+            BlocchiSessioni::RispettaChiave(w, "SCADCLI", a);
+            ADD_FAILURE() << "went past a held session row";
+        } catch (const db::Error &e) {
+            EXPECT_TRUE(e.isLockConflict()) << e.message().toStdString();
+        }
+        EXPECT_LT(t.elapsed(), 10000);
+        w.rollback();
+        tenuta.rollback();
+        s.Azzera(sessione);
+    }
 }
 
-TEST_F(SessioniAbbandonateTest, AWriterWaitingForASessionThatEndsMeanwhileGoesThrough)
+TEST_F(SessioniAbbandonateTest, AWaitingStatementMeetsADeletedSessionRowAndAWriterWaitsForNone)
 {
     loScrittoreInAttesaDiUnaSessioneChiusaPassa();
 }
-TEST_F(SessioniAbbandonateServerTest, AWriterWaitingForASessionThatEndsMeanwhileGoesThrough)
+TEST_F(SessioniAbbandonateServerTest, AWaitingStatementMeetsADeletedSessionRowAndAWriterWaitsForNone)
 {
     loScrittoreInAttesaDiUnaSessioneChiusaPassa();
 }

@@ -111,6 +111,37 @@ TEST_F(EsportaRibaTest, WithoutTheMarksNothingIsWrittenBack)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM EDITASCA").toInt(), 0);
 }
 
+// The file, the marks and the session's save are one step: when the marks
+// cannot be written (the session's rows gone meanwhile) the file is not put
+// in its place, an earlier file of that name stays, and nothing is marked.
+TEST_F(EsportaRibaTest, MarksThatCannotBeWrittenLeaveNoFileAndNoMark)
+{
+    QFile vecchio(dir.filePath("riba.txt"));
+    ASSERT_TRUE(vecchio.open(QIODevice::WriteOnly));
+    vecchio.write("vecchio");
+    vecchio.close();
+    schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
+    ASSERT_TRUE(w.Posiziona(w.IntScad_Grid, "ID", 50));
+    script.expectMessage("Confermare generazione", ui::Yes);
+    script.expectModal("TExpRibaForm", [&](QDialog *d) {
+        auto *f = static_cast<schedule::TExpRibaForm *>(d);
+        f->EditFileDestinazione->setText(dir.filePath("riba.txt"));
+        f->CheckEmessaRichiestaPagamento->setChecked(true);
+        EXPECT_TRUE(sqlAltro("DELETE FROM EDITASCA"));
+        script.expectMessage("Sovrascrivere il file?", ui::Yes);
+        script.expectMessage(ui::Kind::Error, "Errore interno durante il settaggio di \"emessa richiesta pagamento\"");
+        f->ButtonEsporta->click();
+        EXPECT_NE(f->result(), QDialog::Accepted);
+        f->reject();
+        return f->result();
+    });
+    w.FrameIntScadEdit1_1->ButtonEsporta->click();
+    ASSERT_TRUE(vecchio.open(QIODevice::ReadOnly));
+    EXPECT_EQ(vecchio.readAll(), "vecchio");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE EMESSARICHIESTAPAGAMENTO=1 AND CODICEPERSONA='R01'").toInt(), 0);
+    EXPECT_TRUE(sqlAltro(QStringLiteral("UPDATE SCADCLI SET CODICEINTERNO=CODICEINTERNO WHERE CODICEINTERNO=%1").arg(a)));
+}
+
 TEST_F(EsportaRibaTest, RefusalsBeforeTheFile)
 {
     schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);

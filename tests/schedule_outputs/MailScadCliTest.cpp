@@ -138,7 +138,7 @@ TEST_F(MailScadCliTest, GenerationWritesTheContactsAndTheirListAndShowsTheList)
 // A debt is claimed once, and only while it is owed: the open head of a
 // group (not its members), an open instalment of no group and a bill
 // returned unpaid; nothing of a group whose head was collected, nor a paid
-// instalment.
+// instalment, nor what the firm owes (a credit note, an amount not above 0).
 TEST_F(MailScadCliTest, RemindersGoToOpenHeadsAndUngroupedOpenInstalmentsOnly)
 {
     sql("UPDATE SCADCLI SET IMPORTORATA=3806.40 WHERE CODICEINTERNO=?", {a});
@@ -159,6 +159,12 @@ TEST_F(MailScadCliTest, RemindersGoToOpenHeadsAndUngroupedOpenInstalmentsOnly)
     sql("UPDATE SCADCLI SET PAGATO=2 WHERE CODICEINTERNO=?", {insoluta});
     const int pagataDopo = rata("SCADCLI", QDate(2026, 8, 2), "83", "NO LINEA", 1, "R01", 59.0);
     sql("UPDATE SCADCLI SET PAGATO=3 WHERE CODICEINTERNO=?", {pagataDopo});
+    // What the firm owes the customer: an open credit note's instalment, a
+    // negative one and one of nothing.
+    const int nota = rata("SCADCLI", QDate(2026, 9, 1), "84", "NO LINEA", 1, "R01", -80.0);
+    sql("UPDATE SCADCLI SET TIPODOC=1 WHERE CODICEINTERNO=?", {nota});
+    rata("SCADCLI", QDate(2026, 9, 2), "85", "NO LINEA", 1, "R01", -12.0);
+    rata("SCADCLI", QDate(2026, 9, 3), "86", "NO LINEA", 1, "R01", 0.0);
 
     const SqlVista vista = ComponiSQLInterrogazione({0, false}, v);
     schedule::TMailScadCliForm f(nullptr, scad.get(), vista);

@@ -22,6 +22,7 @@
 
 #include <QAbstractScrollArea>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -585,6 +586,80 @@ TEST_F(ContabilizzaTest, TheGroupedDescription)
     EXPECT_EQ(c.ComponiDescrSupplStd2(900), "EF.FT. n.12+13-14 sc.31/01/2024");
     EXPECT_EQ(c.ComponiDescrSupplStd2(905), "EF.FT. n.125 sc.31/03/2024");
 }
+
+// A session's posting and another user's direct collection of one of its
+// instalments: the collection comes while the session holds its
+// instalments and is refused at once, in the words the posting uses for a
+// held instalment; the session's posting then runs without waiting for it.
+// The session holds its instalments until it closes, so a wait for it (the
+// collection's bound, 30 s) only held the collection's own write against
+// the posting meanwhile.
+class IncassoAccantoTest : public ContabilizzaTest {
+protected:
+    void collezioneRifiutataSubito()
+    {
+        schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
+        apri(w);
+        const qint64 s = w.CodiceSessione();
+        sql("UPDATE EDITASCA SET PAGATO=1 WHERE CODICESESSIONE=?", {s});
+        const qint64 k = scalar("SELECT MIN(CODICEINTERNO) FROM EDITASCA WHERE CODICESESSIONE=?", {s}).toLongLong();
+        ledger::TDataModuleQuadrel *altroDm = &altro();
+        ledger::TRegistrazione r;
+        altroDm->ResetPNota(r.PNota);
+        r.PNota.DataRegistrazione = QDate(2026, 12, 1);
+        r.PNota.Esercizio = "C";
+        r.PNota.Causale = "5";
+        const platform::Importo importo = platform::Importo::fromCents(
+            scalar("SELECT CAST(IMPORTORATA*100 AS BIGINT) FROM SCADCLI WHERE CODICEINTERNO=?", {k}).toLongLong());
+        r.PNota.Importo = importo;
+        for (const auto &[conto, lato] : {std::pair{"06001000001", "D"}, std::pair{"05001000001", "A"}}) {
+            r.Movimenti.push_back(ledger::TPNotaMov{});
+            r.Movimenti.back().Conto = conto;
+            r.Movimenti.back().DareAvere = lato;
+            r.Movimenti.back().ImportoTotale = importo;
+        }
+        QElapsedTimer t;
+        t.start();
+        try {
+            schedule::ScriviIncasso(altroDm, schedule::ModoScadenze{0, false}, r, k, true);
+            ADD_FAILURE() << "collected an instalment a session holds";
+        } catch (const db::Error &e) {
+            EXPECT_EQ(e.message(), QStringLiteral("la scadenza cod.Int. %1 è in contabilizzazione o è stata appena "
+                                                  "contabilizzata da un altro utente: nessuna registrazione è stata "
+                                                  "memorizzata")
+                                       .arg(k));
+        }
+        EXPECT_LT(t.elapsed(), 10000);
+        EXPECT_EQ(entries(), 0);
+        EXPECT_EQ(scalar("SELECT COALESCE(PAGATO,0)+COALESCE(CONTABILIZZATO,0) FROM SCADCLI WHERE CODICEINTERNO=?", {k})
+                      .toInt(),
+                  0);
+
+        ContabilizzazionePagamenti c(dmPtr, schedule::ModoScadenze{0, false}, s, false, false);
+        auto anteprima = c.CaricaAnteprima();
+        ASSERT_EQ(anteprima.size(), 8u);
+        CausalePagamento causale;
+        ASSERT_EQ(c.Verifica(anteprima, "1", false, causale), "");
+        auto reg = c.Componi(anteprima, causale, false, 0);
+        t.restart();
+        c.Scrivi(reg, anteprima, false);
+        EXPECT_LT(t.elapsed(), 10000);
+        EXPECT_EQ(entries(), 8);
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE ID_CONTABILIZZATO IS NOT NULL").toInt(), 8);
+        w.SegnaModificata();
+        script.expectMessage("procedere con l'aggiornamento?", ui::Yes);
+        w.ChiudiSessione();
+        EXPECT_EQ(scalar("SELECT PAGATO FROM SCADCLI WHERE CODICEINTERNO=?", {k}).toInt(), 1);
+    }
+};
+
+class IncassoAccantoServerTest : public IncassoAccantoTest {
+protected:
+    IncassoAccantoServerTest() { suServer = true; }
+};
+
+TEST_F(IncassoAccantoTest, ACollectionBesideASessionsPostingIsRefusedAtOnce) { collezioneRifiutataSubito(); }
+TEST_F(IncassoAccantoServerTest, ACollectionBesideASessionsPostingIsRefusedAtOnce) { collezioneRifiutataSubito(); }
 
 TEST_F(ContabilizzaTest, TwoUsersPostingOneInstalmentOneWins)
 {

@@ -167,6 +167,41 @@ TEST_F(GiroTest, TheSessionHoldsItsBillsThroughTheWrite)
     scadAltro().CheckLockScadCli(bolla, false);
 }
 
+// A transfer dated on or before the block date is refused by the writer:
+// neither the entry nor a bill's mark is kept.
+TEST_F(GiroTest, ATransferOnOrBeforeTheBlockDateKeepsNothing)
+{
+    schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
+    ASSERT_TRUE(w.Posiziona(w.IntScad_Grid, "ID", 20));
+    script.expectMessage("Trovate 3 scadenze", ui::Yes);
+    w.EditaScadenze();
+    ASSERT_EQ(w.Pagina(), 1);
+    const qint64 s = w.CodiceSessione();
+    const schedule::ControlloGiro c = schedule::ControllaGiro(sessione->IBDatabase1, s);
+    ASSERT_TRUE(c.ammesso);
+    impostazione("AbilitaBloccoData", "1");
+    impostazione("DataLimiteBlocco", "31/10/2026");
+    ledger::TRegistrazione reg = schedule::ComponiGiro(*dm, c.causale, QDate(2026, 10, 31), c.totale);
+    ledger::TDataModuleQuadrel *dmPtr = dm.get();
+    try {
+        schedule::ScriviGiro(dmPtr, schedule::ModoScadenze{}, s, reg);
+        FAIL() << "written";
+    } catch (const db::Error &e) {
+        EXPECT_TRUE(e.message().startsWith(
+            "Attenzione: la registrazione presenta una data precedente alla data blocco 31/10/2026\rRegistrazione "
+            "del 31/10/2026"))
+            << e.message().toStdString();
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA").toInt(), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE ID_GIRO_EFFETTO_A_BANCA IS NOT NULL AND "
+                     "NUMERODOCUMENTO IN ('400', '500', '334.5')")
+                  .toInt(),
+              0);
+    script.expectMessage("procedere con l'aggiornamento?", ui::No);
+    w.SegnaModificata();
+    w.ChiudiSessione();
+}
+
 // From a snapshot nothing holds the live bills: the transfer checks them
 // against the snapshot when asked, and one another user changes while the
 // date is being chosen is met again in the write: nothing is transferred

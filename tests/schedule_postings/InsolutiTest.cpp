@@ -60,6 +60,9 @@ protected:
     {
         ScheduleFinestreTest::SetUp();
         svuotaGiornale();
+        // Bank 1 here has a bill once it collects it, not through the
+        // transfer at due date: its charge-back credits the bank.
+        sql("UPDATE BANCHE SET CRITERI_CONTAB_SCAD_RIBA=0 WHERE CODICE=1");
     }
     void apri(schedule::TIntScadForm &w)
     {
@@ -221,6 +224,24 @@ TEST_F(InsolutiTest, ThePostingsOfAnUnpaidBillAreRefusedByTheInstalmentsStateInT
             {s});
         EXPECT_EQ(schedule::RifiutoStatoInsoluto(sessione->IBDatabase1, s, 5, c.pagamento), c.rifiuto);
     }
+    // A bank that takes its bills through the transfer at due date has a
+    // bill only once transferred: before, its charge-back is refused.
+    sql("UPDATE BANCHE SET CRITERI_CONTAB_SCAD_RIBA=1 WHERE CODICE=1");
+    sql("UPDATE EDITASCA SET PAGATO=2, CONTABILIZZATO_INS=0, CONTABILIZZATO_PAGINS=0, CODICEPAGAMENTO=3, "
+        "CODICENSBANCA=1, CONTABILIZZATO=1 WHERE CODICESESSIONE=? AND CODICEINTERNO=5",
+        {s});
+    EXPECT_EQ(schedule::RifiutoStatoInsoluto(sessione->IBDatabase1, s, 5, false),
+              QStringLiteral("La scadenza selezionata non risulta girata a banca: la ns. banca \"1\" prevede il giro "
+                             "in cassa effetti, eseguire prima \"Giro effetti a banca\" e poi contabilizzare "
+                             "l'insoluto"));
+    // Its later payment is the customer's to the firm: no bank to have it.
+    sql("UPDATE EDITASCA SET PAGATO=3 WHERE CODICESESSIONE=? AND CODICEINTERNO=5", {s});
+    EXPECT_EQ(schedule::RifiutoStatoInsoluto(sessione->IBDatabase1, s, 5, true), QString());
+    sql("UPDATE EDITASCA SET PAGATO=2, ID_GIRO_EFFETTO_A_BANCA=99 WHERE CODICESESSIONE=? AND CODICEINTERNO=5", {s});
+    EXPECT_EQ(schedule::RifiutoStatoInsoluto(sessione->IBDatabase1, s, 5, false), QString());
+    sql("UPDATE EDITASCA SET ID_GIRO_EFFETTO_A_BANCA=NULL, CONTABILIZZATO=0 WHERE CODICESESSIONE=? AND "
+        "CODICEINTERNO=5",
+        {s});
     // An instalment the session does not hold is left to the configuration's
     // check ("Nessuna scadenza selezionata").
     EXPECT_EQ(schedule::RifiutoStatoInsoluto(sessione->IBDatabase1, s, 9999, false), QString());

@@ -1,4 +1,5 @@
 #include "tests/support/ScriptedInteraction.h"
+#include "tests/support/TitoliInterni.h"
 
 #include <QDialog>
 #include <QMetaObject>
@@ -182,6 +183,9 @@ int ScriptedInteraction::execModal(QDialog *dialog)
     QString cls = QString::fromLatin1(dialog->metaObject()->className());
     QString d = QStringLiteral("modal: ") + (name.isEmpty() ? cls : name);
     m_log << d;
+    // Every box a test opens is read by its title: it says what the box is.
+    if (qt::titoloInterno(dialog->windowTitle(), name))
+        m_failures << QStringLiteral("internal title: %1 (%2)").arg(dialog->windowTitle(), d);
     Expect e;
     if (!take(What::Modal, e, d))
         return QDialog::Rejected;

@@ -22,6 +22,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <functional>
+
 using namespace rit;
 
 namespace {
@@ -274,8 +276,8 @@ TEST_F(GiroTest, TheWriterRefusesATransferThatDoesNotBalance)
     } catch (const withholding::ErroreGiro &e) {
         errore = e.testo();
     }
-    EXPECT_EQ(errore, "Errore interno durante il salvataggio della registrazione:\r\nLa registrazione del documento "
-                      "n° 18/2026 del 01/10/2026 presenta una squadratura di 246,90: non è stata memorizzata");
+    EXPECT_EQ(errore, "La registrazione del documento n° 18/2026 del 01/10/2026 presenta una squadratura di 246,90: "
+                      "non è stata memorizzata");
     EXPECT_EQ(conta("PNOTA"), prima);
     EXPECT_EQ(testo("SELECT GIRORITENUTA FROM FATTRA WHERE ID=1"), "<NULL>");
 }
@@ -367,21 +369,43 @@ TEST_F(GiroTest, ARowTransferredMeanwhileKeepsNothingOfTheSecondTransfer)
     giro.ID = 1;
     giro.SettaDataRegistrazione(QDate(2026, 11, 16));
     giro.PreparaRegistrazione();
-    // Another user transfers the row between the check and the posting.
-    ASSERT_TRUE(sqlAltro("UPDATE FATTRA SET GIRORITENUTA=4242 WHERE ID=1"));
+    // Another user transfers the row between the check and the posting: the
+    // refusal names the entry that did it, and is no internal error.
+    ledger::TDataModuleQuadrel *d2 = &altro();
+    withholding::TGiroRitenutaComponent giro2(d2);
+    giro2.ID = 1;
+    giro2.SettaDataRegistrazione(QDate(2026, 11, 17));
+    giro2.PreparaRegistrazione();
+    giro2.EseguiGiro();
+    const int righeAltro = conta("PNOTAMOV") - righe;
     QString errore;
     try {
         giro.EseguiGiro();
     } catch (const withholding::ErroreGiro &e) {
         errore = e.testo();
     }
-    EXPECT_TRUE(errore.startsWith("Errore interno durante il salvataggio delle modifiche nella ritenuta d'acconto:\r\n"))
-        << errore.toStdString();
-    EXPECT_TRUE(errore.contains("già stata girata")) << errore.toStdString();
-    EXPECT_EQ(conta("PNOTA"), prima);
-    EXPECT_EQ(conta("PNOTAMOV"), righe);
-    EXPECT_EQ(testo("SELECT GIRORITENUTA FROM FATTRA WHERE ID=1"), "4242");
+    EXPECT_EQ(errore, QString("La ritenuta ID 1 è già stata girata con la registrazione n° %1 del 17/11/2026: nessuna "
+                              "registrazione è stata memorizzata")
+                          .arg(giro2.Registrazione().PNota.NRegistrazione));
+    EXPECT_EQ(conta("PNOTA"), prima + 1);
+    EXPECT_EQ(conta("PNOTAMOV"), righe + righeAltro);
+    EXPECT_EQ(scalar("SELECT GIRORITENUTA FROM FATTRA WHERE ID=1").toLongLong(),
+              qint64(giro2.Registrazione().PNota.CodiceInterno));
     EXPECT_EQ(giro.Registrazione().PNota.CodiceInterno, 0);
+    // A row deleted meanwhile is told as such.
+    sql("INSERT INTO FATTRA (ID, DATAFATTURA, NUMEROFATTURA, FORNITORE, RATA, IMPORTORITENUTA) VALUES (3, "
+        "'2026-11-03', 'R-3', 'F002', 1, 40)");
+    giro.ID = 3;
+    giro.PreparaRegistrazione();
+    ASSERT_TRUE(sqlAltro("DELETE FROM FATTRA WHERE ID=3"));
+    try {
+        giro.EseguiGiro();
+        ADD_FAILURE() << "a deleted row transferred";
+    } catch (const withholding::ErroreGiro &e) {
+        EXPECT_EQ(e.testo(), "La ritenuta ID 3 è stata eliminata da un altro utente: nessuna registrazione è stata "
+                             "memorizzata");
+    }
+    EXPECT_EQ(conta("PNOTA"), prima + 1);
 
     // The same component goes on with another row, numbered from 1.
     riga(2, "R-2", "2026-11-16");
@@ -389,7 +413,7 @@ TEST_F(GiroTest, ARowTransferredMeanwhileKeepsNothingOfTheSecondTransfer)
     giro.PreparaRegistrazione();
     giro.EseguiGiro();
     EXPECT_EQ(giro.Registrazione().PNota.NRegistrazione, 1);
-    EXPECT_EQ(conta("PNOTA"), prima + 1);
+    EXPECT_EQ(conta("PNOTA"), prima + 2);
 }
 
 // --- the archive window's commands -------------------------------------------
@@ -524,6 +548,65 @@ TEST_F(GiroFinestraTest, BulkTransferChecksEveryRowFirstAndStopsAtTheFirstFailed
     script.expectMessage(ui::Kind::Warning, "Operazione non consentita\r\nNessuna ritenuta da contabilizzare");
     w->FattRaEditFrame1->ButtonGiroRitenutaMassivo->click();
     EXPECT_UI_CLEAN(script);
+}
+
+// A transfer dated in a closed or printed period is refused by the writer
+// with the rule's message and the transfer's document: neither the entry nor
+// the row's mark is kept. Block date, the journal book printed under its
+// lock, the year closed.
+TEST_F(GiroTest, ATransferIntoAClosedOrPrintedPeriodIsRefused)
+{
+    const QString documento = "\rRegistrazione del 20/10/2026 (documento n° 18/2026 del 01/10/2026): non è stata "
+                              "memorizzata";
+    struct Caso {
+        const char *nome;
+        std::function<void()> regola;
+        QString atteso;
+    };
+    const std::vector<Caso> casi = {
+        {"data blocco",
+         [&] {
+             sessione->SettaValoreTabX("AbilitaBloccoData", "1", false);
+             sessione->SettaValoreTabX("DataLimiteBlocco", "31/10/2026", false);
+         },
+         "Attenzione: la registrazione presenta una data precedente alla data blocco 31/10/2026" + documento},
+        {"giornale stampato",
+         [&] {
+             sql("INSERT INTO STGIORN (ID, DATAINIZIALE, DATAFINALE, DATASTAMPA, NPRIMAPAGINA, NULTIMAPAGINA, "
+                 "NPRIMAREGISTRAZIONE, NULTIMAREGISTRAZIONE) VALUES (2, '2026-10-01', '2026-10-31', '2026-11-05', 2, "
+                 "3, 6, 40)");
+             sessione->SettaValoreTabX("BloccaReg", "1", false);
+         },
+         "Attenzione: il libro giornale è già stato stampato in definitiva fino al 31/10/2026: la data di "
+         "registrazione rientra nel periodo stampato" +
+             documento},
+        {"anno chiuso",
+         [&] { sql("INSERT INTO LOGCHIUAPECONT (ID, DATACHIUSURA, DATAAPERTURA) VALUES (9, '2026-12-31', NULL)"); },
+         "Attenzione: la registrazione presenta una data precedente alla data dell'ultima chiusura 31/12/2026" +
+             documento},
+    };
+    for (const Caso &c : casi) {
+        SCOPED_TRACE(c.nome);
+        sessione->SettaValoreTabX("AbilitaBloccoData", "0", false);
+        sessione->SettaValoreTabX("BloccaReg", "0", false);
+        sql("DELETE FROM STGIORN WHERE ID=2");
+        sql("DELETE FROM LOGCHIUAPECONT WHERE ID=9");
+        c.regola();
+        ledger::TDataModuleQuadrel *d = dm.get();
+        withholding::TGiroRitenutaComponent giro(d);
+        giro.ID = 1;
+        giro.SettaDataRegistrazione(QDate(2026, 10, 20));
+        QString errore;
+        try {
+            giro.PreparaRegistrazione();
+            giro.EseguiGiro();
+        } catch (const withholding::ErroreGiro &e) {
+            errore = e.testo();
+        }
+        EXPECT_EQ(errore, c.atteso);
+        EXPECT_EQ(conta("PNOTA"), prima);
+        EXPECT_EQ(testo("SELECT GIRORITENUTA FROM FATTRA WHERE ID=1"), "<NULL>");
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // the fourth registration and must leave nothing behind.
 #include "fiscal/ChiusuraConti.h"
 #include "fiscal/StoricoChiusure.h"
+#include "fiscal/StoricoLibroGiornale.h"
 #include "journal/Regole.h"
 #include "ledger/ScritturaRegistrazioni.h"
 #include "ledger/TDataModuleQuadrel.h"
@@ -474,6 +475,58 @@ TEST_F(Chiusura, UndoWithReopeningRestoresTheYear)
     EXPECT_EQ(scalar("SELECT PROGRAVERE FROM PCONTI WHERE CODICE = '10001000002'").toString().toDouble(), 0);
     // The closing may be run again.
     ASSERT_EQ(c.Controlla("31/12/2026", "", rq), "");
+}
+
+// The journal book printed definitively to the closing's date under the
+// journal lock: the undo would remove entries the book carries, and is
+// refused naming the print; nothing is removed. Without the lock the print
+// binds nothing and the undo goes ahead.
+TEST_F(Chiusura, UndoOfAClosingTheJournalBookPrintedIsRefused)
+{
+    anno2026();
+    ChiusuraConti c(p);
+    Richiesta rq;
+    ASSERT_EQ(c.Controlla("31/12/2026", "01/01/2027", rq), "");
+    c.Esegui(rq);
+    impostazione("BloccaReg", "1");
+    sql("DELETE FROM STGIORN");
+    std::vector<std::pair<qint64, int>> stampate;
+    {
+        db::Transaction t(dm->Archivio(), db::TransactionParams::readCommitted());
+        t.start();
+        db::Query q(dm->Archivio(), &t,
+                    "SELECT CODICEINTERNO FROM PNOTA WHERE DATAREGISTRAZIONE BETWEEN '2026-01-01' AND '2026-12-31' "
+                    "ORDER BY DATAREGISTRAZIONE, NREGISTRAZIONE");
+        for (q.open(); !q.eof(); q.next())
+            stampate.emplace_back(q.value(0).toLongLong(), int(stampate.size()) + 1);
+    }
+    fiscal::StampaDefinitivaGiornale stampa;
+    stampa.DataIniziale = {2026, 1, 1};
+    stampa.DataFinale = {2026, 12, 31};
+    stampa.DataStampa = {2027, 1, 10};
+    stampa.PrimaPagina = 1;
+    stampa.UltimaPagina = 2;
+    stampa.UltimaRegistrazione = int(stampate.size());
+    ASSERT_TRUE(fiscal::StoricoLibroGiornale(dm->Archivio()).Registra(stampa, stampate));
+    const QString stampatiAl31 = "SELECT COUNT(*) FROM PNOTA WHERE DATAREGISTRAZIONE='2026-12-31' AND NRIGABOLLATO>0";
+    ASSERT_EQ(conta(stampatiAl31), 5);
+
+    StoricoChiusure s(p);
+    StoricoChiusure::Annullamento a;
+    ASSERT_EQ(s.PreparaAnnullamento(a), "");
+    const QString esito = s.Annulla(a);
+    EXPECT_TRUE(esito.startsWith("Annullamento della chiusura impossibile:\rAttenzione: la registrazione risulta già "
+                                 "stampata in definitava nel giornale (libro giornale stampato in definitiva dal "
+                                 "01/01/2026 al 31/12/2026)\rRegistrazione n° 1 del 31/12/2026 (causale 9)"))
+        << esito.toStdString();
+    EXPECT_EQ(conta(stampatiAl31), 5);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE IN (9, 10, 11, 12)"), 7);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM LOGCHIUAPECONT WHERE DATACHIUSURA='2026-12-31'"), 1);
+
+    impostazione("BloccaReg", "0");
+    ASSERT_EQ(s.PreparaAnnullamento(a), "");
+    EXPECT_EQ(s.Annulla(a), "");
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE IN (9, 10, 11, 12)"), 0);
 }
 
 // While this user's undo question is on screen, another user undoes the

@@ -1,0 +1,271 @@
+#include "ledger/RegolePeriodo.h"
+
+#include "platform/core/Formats.h"
+
+namespace ledger {
+
+namespace {
+QString gg(const QDate &d) { return d.toString(QStringLiteral("dd/MM/yyyy")); }
+} // namespace
+
+// --- the texts ---------------------------------------------------------------------
+
+QString RifiutoDataBlocco(const QDate &data, const QDate &blocco)
+{
+    if (!blocco.isValid() || !data.isValid() || data > blocco)
+        return QString();
+    return QStringLiteral("Attenzione: la registrazione presenta una data precedente alla data blocco ") + gg(blocco);
+}
+
+QString RifiutoUltimaChiusura(const QDate &data, const QDate &ultimaChiusura)
+{
+    if (!ultimaChiusura.isValid() || !data.isValid() || data > ultimaChiusura)
+        return QString();
+    return QStringLiteral("Attenzione: la registrazione presenta una data precedente alla data dell'ultima chiusura ") +
+           gg(ultimaChiusura);
+}
+
+QString RifiutoGiornaleStampatoFino(const QDate &fino)
+{
+    if (!fino.isValid())
+        return QString();
+    return QStringLiteral("Attenzione: il libro giornale è già stato stampato in definitiva fino al ") + gg(fino) +
+           QStringLiteral(": la data di registrazione rientra nel periodo stampato");
+}
+
+QString GuardiaDataBlocco(const QDate &dataBlocco, const QDate &dataRegistrazione)
+{
+    return RifiutoDataBlocco(dataRegistrazione, dataBlocco);
+}
+
+bool StampataInDefinitiva(int modo, qint64 n)
+{
+    if (n == 0)
+        return false;
+    switch (modo) {
+    case 1:
+        return n > 0 && n != 1000000;
+    case 2:
+        return n >= 1000000;
+    case 3:
+        return n > 0;
+    default:
+        return false;
+    }
+}
+
+QString GuardiaStampaGiornale(int modo, qint64 n)
+{
+    if (!StampataInDefinitiva(modo, n))
+        return QString();
+    return QStringLiteral("Attenzione: la registrazione risulta già stampata in definitava nel giornale");
+}
+
+QString GuardiaChiusura(const QDate &ultimaChiusura, const QDate &dataRegistrazione)
+{
+    if (!ultimaChiusura.isValid() || !dataRegistrazione.isValid() || dataRegistrazione > ultimaChiusura)
+        return QString();
+    return QStringLiteral("Attenzione: la registrazione rientra nella chiusura effettuata il ") + gg(ultimaChiusura);
+}
+
+bool BloccoGiornale(int modo) { return modo == 1 || modo == 3; }
+
+bool MeseCompetenzaValido(qint64 mese) { return mese >= 1 && mese <= 12; }
+bool AnnoCompetenzaValido(qint64 anno) { return anno >= 1900 && anno <= 2099; }
+
+QString MessaggioMeseCompetenza()
+{
+    return QStringLiteral("Attenzione: specificare un mese di competenza valido per la liquidazione IVA");
+}
+
+QString MessaggioAnnoCompetenza()
+{
+    return QStringLiteral("Attenzione: specificare un anno di competenza valido per la liquidazione IVA");
+}
+
+QString RifiutoCompetenzaIva(const TPNota &p)
+{
+    QString r;
+    if (p.AnnoCompLiqIva != 0 && !AnnoCompetenzaValido(p.AnnoCompLiqIva))
+        r = MessaggioAnnoCompetenza() + QStringLiteral(" (anno %1)").arg(p.AnnoCompLiqIva);
+    else if (p.MeseCompLiqIva != 0 && !MeseCompetenzaValido(p.MeseCompLiqIva))
+        r = MessaggioMeseCompetenza() + QStringLiteral(" (mese %1)").arg(p.MeseCompLiqIva);
+    else
+        return QString();
+    return r + QStringLiteral("\r") + NomeVoce(p) + QStringLiteral(": non è stata memorizzata");
+}
+
+QString NomeVoce(const TPNota &p)
+{
+    QString s = QStringLiteral("Registrazione");
+    if (p.NRegistrazione > 0)
+        s += QStringLiteral(" n° %1").arg(p.NRegistrazione);
+    if (p.DataRegistrazione.isValid())
+        s += QStringLiteral(" del ") + gg(p.DataRegistrazione);
+    if (!p.NDocumento.trimmed().isEmpty()) {
+        s += QStringLiteral(" (documento n° %1").arg(p.NDocumento.trimmed());
+        if (p.DataDocumento.isValid())
+            s += QStringLiteral(" del ") + gg(p.DataDocumento);
+        s += QLatin1Char(')');
+    } else if (!p.Causale.trimmed().isEmpty()) {
+        s += QStringLiteral(" (causale %1)").arg(p.Causale.trimmed());
+    }
+    return s;
+}
+
+// --- the rules of a unit ------------------------------------------------------------
+
+RegolePeriodo::RegolePeriodo(db::Database &archivio, db::Transaction &transazione)
+    : m_db(archivio), m_tr(transazione)
+{
+}
+
+void RegolePeriodo::EccezioneChiusura(const QDate &chiusura, const QDate &apertura)
+{
+    m_eccChiusura = chiusura;
+    m_eccApertura = apertura;
+}
+
+void RegolePeriodo::leggi()
+{
+    if (m_letto)
+        return;
+    // One answer for the settings and the last closing: the unit's writes
+    // wait on it once.
+    db::Query &q = m_db.keptStatement(
+        QStringLiteral("SELECT\n"
+                       "  (SELECT FIRST 1 TESTO FROM TABX WHERE NOME='AbilitaBloccoData'),\n"
+                       "  (SELECT FIRST 1 TESTO FROM TABX WHERE NOME='DataLimiteBlocco'),\n"
+                       "  (SELECT FIRST 1 TESTO FROM TABX WHERE NOME='BloccaReg'),\n"
+                       "  (SELECT MAX(DATACHIUSURA) FROM LOGCHIUAPECONT)\n"
+                       "FROM\n"
+                       "  RDB$DATABASE"),
+        m_tr);
+    q.open();
+    const bool abilitato = q.value(0).toString().trimmed() == QLatin1String("1");
+    m_blocco = abilitato ? fmt::strToDate(q.value(1).toString().trimmed()) : QDate();
+    bool ok = false;
+    m_modo = q.value(2).toString().trimmed().toInt(&ok);
+    if (!ok)
+        m_modo = 0;
+    m_chiusura = q.value(3).isNull() ? QDate() : q.value(3).toDate();
+    q.close();
+    m_stampe.clear();
+    if (BloccoGiornale(m_modo)) {
+        db::Query &s = m_db.keptStatement(QStringLiteral("SELECT DATAINIZIALE, DATAFINALE FROM STGIORN"), m_tr);
+        for (s.open(); !s.eof(); s.next())
+            if (!s.value(0).isNull() && !s.value(1).isNull())
+                m_stampe.emplace_back(s.value(0).toDate(), s.value(1).toDate());
+        s.close();
+    }
+    m_letto = true;
+}
+
+QDate RegolePeriodo::DataBlocco()
+{
+    leggi();
+    return m_blocco;
+}
+
+QDate RegolePeriodo::DataUltimaChiusura()
+{
+    leggi();
+    return m_chiusura;
+}
+
+int RegolePeriodo::ModoBlocco()
+{
+    leggi();
+    return m_modo;
+}
+
+std::optional<std::pair<QDate, QDate>> RegolePeriodo::StampaGiornale(const QDate &data)
+{
+    leggi();
+    std::optional<std::pair<QDate, QDate>> r;
+    if (!BloccoGiornale(m_modo) || !data.isValid())
+        return r;
+    for (const auto &s : m_stampe)
+        if (s.first <= data && data <= s.second && (!r || s.second > r->second))
+            r = s;
+    return r;
+}
+
+bool RegolePeriodo::esente(const QDate &data) const
+{
+    return data.isValid() && (data == m_eccChiusura || data == m_eccApertura);
+}
+
+QString RegolePeriodo::rifiutoData(const QDate &data)
+{
+    leggi();
+    if (QString r = RifiutoDataBlocco(data, m_blocco); !r.isEmpty())
+        return r;
+    if (!esente(data))
+        if (QString r = RifiutoUltimaChiusura(data, m_chiusura); !r.isEmpty())
+            return r;
+    if (const auto s = StampaGiornale(data))
+        return RifiutoGiornaleStampatoFino(s->second);
+    return QString();
+}
+
+namespace {
+QString conVoce(const QString &regola, const TPNota &p)
+{
+    return regola + QStringLiteral("\r") + NomeVoce(p);
+}
+} // namespace
+
+QString RegolePeriodo::RifiutoNuova(const TPNota &p, bool conRighe)
+{
+    if (!conRighe)
+        return QString();
+    if (const QString r = rifiutoData(p.DataRegistrazione); !r.isEmpty())
+        return conVoce(r, p);
+    return QString();
+}
+
+QString RegolePeriodo::RifiutoRiscrittura(const TPNota &p, bool conRighe, const Memorizzata &m)
+{
+    if (!m.segnaposto) {
+        // What the entry was: its period and its print, as the journal
+        // window's edit asks them.
+        if (const QString r = RifiutoEliminazione(m); !r.isEmpty())
+            return r;
+    }
+    if (!conRighe && m.segnaposto)
+        return QString();
+    leggi();
+    const QDate data = p.DataRegistrazione;
+    if (QString r = RifiutoDataBlocco(data, m_blocco); !r.isEmpty())
+        return conVoce(r, p);
+    if (!esente(data))
+        if (QString r = RifiutoUltimaChiusura(data, m_chiusura); !r.isEmpty())
+            return conVoce(r, p);
+    // An entry that keeps its date keeps its place in the printed book.
+    if (m.segnaposto || data != m.p.DataRegistrazione)
+        if (const auto s = StampaGiornale(data))
+            return conVoce(RifiutoGiornaleStampatoFino(s->second), p);
+    return QString();
+}
+
+QString RegolePeriodo::RifiutoEliminazione(const Memorizzata &m)
+{
+    if (m.segnaposto)
+        return QString();
+    leggi();
+    const QDate data = m.p.DataRegistrazione;
+    if (QString r = GuardiaDataBlocco(m_blocco, data); !r.isEmpty())
+        return conVoce(r, m.p);
+    if (QString r = GuardiaStampaGiornale(m_modo, m.p.NRigaBollato); !r.isEmpty()) {
+        if (const auto s = StampaGiornale(data))
+            r += QStringLiteral(" (libro giornale stampato in definitiva dal %1 al %2)").arg(gg(s->first), gg(s->second));
+        return conVoce(r, m.p);
+    }
+    if (!esente(data))
+        if (QString r = GuardiaChiusura(m_chiusura, data); !r.isEmpty())
+            return conVoce(r, m.p);
+    return QString();
+}
+
+} // namespace ledger
