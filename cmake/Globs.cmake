@@ -98,3 +98,20 @@ endfunction()
 function(quadrel_windows_root var target)
   set(${var} ${CMAKE_BINARY_DIR}/layers/${target} PARENT_SCOPE)
 endfunction()
+
+# quadrel_alone(target): the static library `target` linked alone, whole,
+# into a shared object of the layers' check (build/checks/), with
+# --no-undefined, against the libraries it lists and nothing else: a call
+# into a library it does not list (a higher area, a window, the composition
+# root) fails to link, whatever header declared it.
+function(quadrel_alone target)
+  set(_empty ${CMAKE_BINARY_DIR}/checks/alone.cpp)
+  if(NOT EXISTS ${_empty})
+    file(WRITE ${_empty} "// The layers' check links a static library alone into a shared object.\n")
+  endif()
+  add_library(${target}_alone SHARED ${_empty})
+  target_link_libraries(${target}_alone PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${target}>")
+  target_link_options(${target}_alone PRIVATE LINKER:--no-undefined)
+  set_target_properties(${target}_alone PROPERTIES AUTOMOC OFF
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/checks)
+endfunction()

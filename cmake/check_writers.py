@@ -22,6 +22,21 @@ such table's mark allows), since the check cannot tell which table it
 reaches. A mark's table has an owner line, and a mark line names a file
 that is not among the table's owners.
 
+A "lock" line ("lock <file> <TABLE>|* [<TABLE> ...]") names a file that
+only locks rows: each of its writes must be a lock's shape, "UPDATE <table>
+SET <key>=<key>[, ...] WHERE ...", readable in the file, on a table of its
+line ("*": any); anything else is refused. A "created" line ("created
+<file>") names a file that fills only work tables of its own, none of the
+list's (the query tool's export): it may INSERT into and DELETE from a
+table the list does not name (or one composed at run time) and write
+nothing else. A "runtime" line names its tables: "*" there is a wrong list
+(a lock or a work table has a line of its own).
+
+An EXECUTE STATEMENT's text (in a PSQL block) is read like any statement,
+its quoted fragments unquoted and joined; one whose text is known only at run
+time is refused outside the database layer (platform/db/), which also makes
+statements on tables its callers name (a row lock's).
+
 The statements are read as the engine will read them:
 - every file of the checkout is read, whatever its extension (the
   documentation, the build's own scripts and the folders below excepted);
@@ -34,8 +49,11 @@ The statements are read as the engine will read them:
   table name may be double-quoted.
 
 Not looked at: the schema's scripts, the tests and the benchmarks, the
-stand-ins of other programs of the suite (siblings/), the demo firm's set-up
-and the archive upgrade (EXCLUDE below).
+stand-ins of other programs of the suite (siblings/) (EXCLUDE below), and
+the files the list names one by one on "upgrade" lines ("upgrade <file>":
+the archive upgrade, each area's additions to it, the demo firm's set-up),
+which rewrite a table's rows once on an archive no one works on yet. An
+upgrade line naming no file of the checkout is a wrong list.
 
 Usage: check_writers.py <checkout> <owners list>
 """
@@ -43,18 +61,14 @@ import os
 import re
 import sys
 
-# The areas' archive additions (<area>/Archivio*.cpp) are steps of the
-# archive upgrade: a conversion there rewrites a table's rows once.
-EXCLUDE = re.compile(
-    r"^(schema|tests|bench|siblings|cmake|scripts|build[^/]*)/"
-    r"|^host/DemoSetup\.cpp$|^framework/session/ArchiveUpgrade[^/]*$"
-    r"|^[a-z]+/Archivio[A-Za-z]*\.cpp$")
+EXCLUDE = re.compile(r"^(schema|tests|bench|siblings|cmake|scripts|build[^/]*)/")
 # What is documentation or data, never a statement the program runs.
 NOT_SOURCE = re.compile(r"(^|/)(README[^/]*|[^/]*\.(md|png|jpg|jpeg|gif|ico|pdf|svg|ttf|otf|xlsx|fdb|qm|ts))$",
                         re.IGNORECASE)
 SQL_FILE = re.compile(r"\.sql$", re.IGNORECASE)
 
 RUNTIME = "\x00"
+DATABASE_LAYER = "platform/db/"
 
 WRAPPERS = {"QStringLiteral", "QLatin1String", "QLatin1StringView", "QString", "QStringView",
             "QByteArray", "QByteArrayLiteral", "QLatin1Literal", "QUtf8StringView", "std::string",
@@ -326,9 +340,100 @@ def set_columns(sql, at):
     return cols or None
 
 
+_EXECUTE = re.compile(r"\bexecute\s+statement\b\s*\(?", re.IGNORECASE)
+
+
+def executed(sql):
+    """The texts an EXECUTE STATEMENT of the statement runs (a PSQL block's):
+    its quoted fragments unquoted and joined ("||"), a fragment known only at run
+    time (a variable, a function) as RUNTIME. The statement's text is read
+    like any other; one whose first word is known only at run time cannot
+    be read (RUNTIME alone stands for it)."""
+    out, i, n = [], 0, len(sql)
+    while i < n:
+        c = sql[i]
+        if c == "'":
+            j = i + 1
+            while j < n and not (sql[j] == "'" and sql[j + 1:j + 2] != "'"):
+                j += 2 if sql[j] == "'" else 1
+            i = j + 1
+            continue
+        if sql.startswith("--", i):
+            j = sql.find("\n", i)
+            i = n if j < 0 else j
+            continue
+        if sql.startswith("/*", i):
+            j = sql.find("*/", i + 2)
+            i = n if j < 0 else j + 2
+            continue
+        m = _EXECUTE.match(sql, i) if c in "eE" and (i == 0 or not (sql[i - 1].isalnum() or sql[i - 1] in "_$")) else None
+        if not m:
+            i += 1
+            continue
+        # The value: fragments joined by "||", up to ";", ")", "(" of its
+        # parameters, INTO, WITH, ON, AS at the top level.
+        j, text, depth = m.end(), "", 0
+        while j < n:
+            if sql[j] == "'":
+                k = j + 1
+                frammento = ""
+                while k < n:
+                    if sql[k] == "'":
+                        if sql[k + 1:k + 2] == "'":
+                            frammento += "'"
+                            k += 2
+                            continue
+                        break
+                    frammento += sql[k]
+                    k += 1
+                text += frammento
+                j = k + 1
+                continue
+            if sql.startswith("||", j) or sql[j].isspace():
+                j += 2 if sql[j] == "|" else 1
+                continue
+            if depth == 0 and (sql[j] in ";)" or re.match(r"(INTO|WITH|ON|AS)\b", sql[j:j + 5], re.IGNORECASE)):
+                break
+            if depth == 0 and sql[j] == "(" and text and not text.endswith(RUNTIME):
+                break
+            # A fragment known at run time: up to the next "||" at its depth.
+            k = j
+            while k < n:
+                if sql[k] == "(":
+                    depth += 1
+                elif sql[k] == ")":
+                    if depth == 0:
+                        break
+                    depth -= 1
+                elif sql[k] == "'" :
+                    q = sql.find("'", k + 1)
+                    k = n if q < 0 else q
+                elif depth == 0 and (sql.startswith("||", k) or sql[k] == ";"):
+                    break
+                k += 1
+            text += RUNTIME
+            j = k
+        first = text.strip()
+        out.append(RUNTIME if not first or first.startswith(RUNTIME) else text)
+        i = j
+    return out
+
+
 def writes_with_columns(sql):
     """(what, table, columns) of every write in a statement's text: the
-    columns an UPDATE sets (None: not readable), None for other writes."""
+    columns an UPDATE sets (None: not readable), None for other writes; the
+    writes of the texts its EXECUTE STATEMENTs run too, and ("EXECUTE
+    STATEMENT", RUNTIME, None) for one whose text cannot be read."""
+    inner = []
+    for text in executed(sql):
+        if text == RUNTIME:
+            inner.append(("EXECUTE STATEMENT", RUNTIME, None))
+        else:
+            inner.extend(writes_with_columns(text))
+    return _writes_with_columns(sql) + inner
+
+
+def _writes_with_columns(sql):
     sql = _SQL_QUOTED.sub("''", sql)
     sql = _SQL_COMMENT.sub(" ", sql)
     out = []
@@ -349,7 +454,7 @@ def writes_with_columns(sql):
 
 
 def read_owners(path):
-    owners, runtime, marks, bad = {}, {}, {}, []
+    owners, runtime, marks, upgrades, locks, created, bad = {}, {}, {}, set(), {}, set(), []
     with open(path, encoding="utf-8") as f:
         for raw in f:
             line = raw.split("#", 1)[0].strip()
@@ -358,7 +463,33 @@ def read_owners(path):
             fields = line.split()
             if fields[0] == "runtime":
                 # runtime <file> <TABLE> [<TABLE> ...]
+                if len(fields) < 3 or "*" in fields[2:]:
+                    bad.append(f"{path}: {line}: a runtime line names its tables (\"runtime <file> <TABLE> "
+                               f"[<TABLE> ...]\"); a file that locks rows has a \"lock\" line, one that fills "
+                               f"only work tables of its own a \"created\" line")
+                    continue
                 runtime.setdefault(fields[1], set()).update(t.upper() for t in fields[2:])
+                continue
+            if fields[0] == "lock":
+                # lock <file> <TABLE>|* [<TABLE> ...]
+                if len(fields) < 3:
+                    bad.append(f"{path}: {line}: a lock line is \"lock <file> <TABLE>|* [<TABLE> ...]\"")
+                    continue
+                locks.setdefault(fields[1], set()).update(t.upper() for t in fields[2:])
+                continue
+            if fields[0] == "created":
+                # created <file>: one file a line.
+                if len(fields) != 2:
+                    bad.append(f"{path}: {line}: a created line is \"created <file>\"")
+                    continue
+                created.add(fields[1])
+                continue
+            if fields[0] == "upgrade":
+                # upgrade <file>: one file a line.
+                if len(fields) != 2:
+                    bad.append(f"{path}: {line}: an upgrade line is \"upgrade <file>\"")
+                    continue
+                upgrades.add(fields[1])
                 continue
             if fields[0] == "mark":
                 # mark <TABLE> <COLUMN>[,<COLUMN>...] <file>
@@ -373,7 +504,32 @@ def read_owners(path):
             if len(fields) != 2 or table in owners:
                 bad.append(f"{path}: {line}: a table has one owner, on one line: \"<TABLE> <file>\"")
             owners.setdefault(table, []).extend(fields[1:])
-    return owners, runtime, marks, bad
+    return Lista(owners, runtime, marks, upgrades, locks, created, bad)
+
+
+class Lista(tuple):
+    """What the owners' list says: owners {table: [files]}, runtime {file:
+    tables}, marks {(table, file): columns}, upgrades {files}, locks {file:
+    tables}, created {files}, and what is wrong with it."""
+
+    def __new__(cls, *fields):
+        return super().__new__(cls, fields)
+
+    owners = property(lambda self: self[0])
+    runtime = property(lambda self: self[1])
+    marks = property(lambda self: self[2])
+    upgrades = property(lambda self: self[3])
+    locks = property(lambda self: self[4])
+    created = property(lambda self: self[5])
+    bad = property(lambda self: self[6])
+
+    def named(self):
+        """Every file a line names."""
+        files = set(self.upgrades) | set(self.runtime) | set(self.locks) | set(self.created)
+        for fs in self.owners.values():
+            files.update(fs)
+        files.update(f for (_, f) in self.marks)
+        return files
 
 
 def source_files(root):
@@ -397,7 +553,7 @@ def statements(root, rel):
     if b"\0" in data[:8192]:
         return []
     text = data.decode("utf-8", errors="replace")
-    if not re.search(r"(?i)insert|update|delete|merge", text):
+    if not re.search(r"(?i)insert|update|delete|merge|execute", text):
         return []
     if SQL_FILE.search(rel):
         return [(text, 1)]
@@ -416,16 +572,81 @@ def _outside_mark(kw, cols, allowed):
     return None
 
 
+_SELF_SET = re.compile(
+    r"\s*(?:(?:AS\s+)?(?!SET\b)[A-Za-z_][A-Za-z0-9_$]*\s*)?SET\s+"
+    r"((?:\"[^\"]+\"|[A-Za-z_][A-Za-z0-9_$]*|%\d+)\s*=\s*(?:\"[^\"]+\"|[A-Za-z_][A-Za-z0-9_$]*|%\d+)"
+    r"(?:\s*,\s*(?:\"[^\"]+\"|[A-Za-z_][A-Za-z0-9_$]*|%\d+)\s*=\s*(?:\"[^\"]+\"|[A-Za-z_][A-Za-z0-9_$]*|%\d+))*)"
+    r"\s+WHERE\b", re.IGNORECASE)
+
+
+def self_assigned(sql):
+    """Whether every write of the text is a row lock: "UPDATE <t> SET <k>=<k>
+    [, ...] WHERE ...", each key set to itself."""
+    sql = _SQL_COMMENT.sub(" ", _SQL_QUOTED.sub("''", sql))
+    found = False
+    for m in _WRITE.finditer(sql):
+        kw = " ".join(m.group(1).upper().split())
+        if kw == "UPDATE" and m.group(2).upper() in _NOT_TABLES and not m.group(2).startswith('"'):
+            continue
+        found = True
+        s = _SELF_SET.match(sql, m.end()) if kw == "UPDATE" else None
+        if not s:
+            return False
+        for pair in s.group(1).split(","):
+            left, right = (x.strip() for x in pair.split("=", 1))
+            if left.upper() != right.upper():
+                return False
+    return found
+
+
+def _outside_lock(kw, table, text, tables):
+    """Why a write of a file that only locks rows is refused; None when it is a lock."""
+    if kw != "UPDATE" or not self_assigned(text):
+        return ("the file only locks rows (a \"lock\" line): its statements are UPDATE <table> SET <key>=<key> "
+                "WHERE ...")
+    if table != RUNTIME and "*" not in tables and table not in tables:
+        return f"the file locks rows of {','.join(sorted(tables))} only (a \"lock\" line)"
+    return None
+
+
 def check(root, owners_path):
-    owners, runtime, marks, bad = read_owners(owners_path)
+    owners, runtime, marks, upgrades, locks, created, bad = read_owners(owners_path)
+    for rel in sorted(upgrades):
+        if not os.path.isfile(os.path.join(root, rel)):
+            bad.append(f"{owners_path}: upgrade {rel}: no such file")
     for rel in sorted(source_files(root)):
+        if rel in upgrades:
+            continue
         # The tables the file's run-time writes may reach that it only marks.
         marked = [(t, marks[(t, rel)]) for t in sorted(runtime.get(rel, set()))
                   if (t, rel) in marks and rel not in owners.get(t, [])]
         for text, line in statements(root, rel):
             for kw, table, cols in writes_with_columns(text):
                 where = f"{rel}:{line}"
+                if kw == "EXECUTE STATEMENT":
+                    if not rel.startswith("platform/db/"):
+                        bad.append(f"{where}: EXECUTE STATEMENT of a text known only at run time: neither check "
+                                   f"can read it (spell the statement, or leave it to the database layer)")
+                    continue
+                if rel in locks:
+                    why = _outside_lock(kw, table, text, locks[rel])
+                    if why:
+                        bad.append(f"{where}: {kw} {'<table named at run time>' if table == RUNTIME else table}: "
+                                   f"{why}")
+                    continue
+                if rel in created:
+                    if kw not in ("INSERT INTO", "DELETE FROM") or (table != RUNTIME and table in owners):
+                        bad.append(f"{where}: {kw} {'<table named at run time>' if table == RUNTIME else table}: "
+                                   f"the file only fills work tables of its own (a \"created\" line): an "
+                                   f"INSERT or a DELETE of a table none of the list's")
+                    continue
                 if table == RUNTIME:
+                    if rel.startswith(DATABASE_LAYER):
+                        # The database layer makes statements for its callers
+                        # (a row lock's, db::rowLockStatement) on the tables
+                        # they name; the run-time guard reads each as its
+                        # caller's.
+                        continue
                     if rel not in runtime:
                         bad.append(f"{where}: {kw} <table named at run time>: the file is not named "
                                    f"for such writes (a \"runtime\" line of the list)")
@@ -453,6 +674,8 @@ def check(root, owners_path):
                 bad.append(f"{owners_path}: runtime {rel} {t}: the table has no owner in the list")
             elif rel not in owners[t] and (t, rel) not in marks:
                 bad.append(f"{owners_path}: runtime {rel} {t}: not its owner ({', '.join(owners[t])})")
+    for rel in sorted(set(locks) & set(runtime)):
+        bad.append(f"{owners_path}: lock {rel}: a file that locks rows has no runtime line")
     for (t, rel) in sorted(marks):
         if t not in owners:
             bad.append(f"{owners_path}: mark {t} {rel}: the table has no owner in the list")

@@ -3,6 +3,7 @@
 // table. The key is always a bound parameter.
 
 #include "ledger/TDataModuleQuadrel.h"
+#include "platform/db/RowLock.h"
 
 namespace {
 
@@ -41,20 +42,19 @@ bool blocca(db::Transaction *tr, const char *tabella, std::initializer_list<Colo
     if (!bloccaRiga)
         return true;
 
-    QStringList set, where;
+    QStringList chiavi, where;
     QList<QVariant> binds;
     int i = 0;
     for (const Colonna &c : colonne) {
         const QString nome = QString::fromLatin1(c.nome);
-        set << nome + "=" + nome;
+        chiavi << nome;
         // A text key longer than the column matches nothing: compare it
         // whole instead of letting the parameter's length refuse it.
         where << "  " + nome + (c.tipo == Chiave::Testo ? "=CAST(? AS VARCHAR(1000))" : "=?");
         binds << valoreChiave(valori.value(i), c.tipo, tabella, c.nome);
         ++i;
     }
-    const QString sql = QStringLiteral("UPDATE %1 SET\n%2\nWHERE\n%3")
-                            .arg(QString::fromLatin1(tabella), set.join(",\n"), where.join("\n  AND\n"));
+    const QString sql = db::rowLockStatement(QString::fromLatin1(tabella), chiavi, where.join("\n  AND\n"));
     db::Query q(tr->database(), tr, sql);
     for (int k = 0; k < binds.size(); ++k)
         q.bind(k, binds[k]);

@@ -5,6 +5,7 @@
 #include "ledger/TCalcoloProgrPConti.h"
 
 #include "ledger/ArchivioContabile.h"
+#include "platform/db/Schema.h"
 #include "ledger/TDataModuleQuadrel.h"
 
 #include <QCoreApplication>
@@ -64,35 +65,7 @@ TRicalcolaPConti::TRicalcolaPConti(QObject *owner, TDataModuleQuadrel *&dataModu
 void TRicalcolaPConti::OttimizzaIndici()
 {
     try {
-        m_tr.start();
-        db::Query q(m_dm->Archivio(), &m_tr,
-                    "EXECUTE BLOCK\n"
-                    "AS\n"
-                    "  DECLARE VARIABLE NOMEINDICE VARCHAR(31);\n"
-                    "BEGIN\n"
-                    "  FOR\n"
-                    "    SELECT\n"
-                    "      RDB$INDEX_NAME\n"
-                    "    FROM\n"
-                    "      RDB$INDICES\n"
-                    "    WHERE\n"
-                    "      (\n"
-                    "        RDB$RELATION_NAME='PNOTA'\n"
-                    "        OR\n"
-                    "        RDB$RELATION_NAME='PNOTAMOV'\n"
-                    "      )\n"
-                    "      AND\n"
-                    "      RDB$INDEX_NAME NOT CONTAINING '$'\n"
-                    "    ORDER BY\n"
-                    "      RDB$RELATION_NAME\n"
-                    "  INTO\n"
-                    "    :NOMEINDICE\n"
-                    "  DO\n"
-                    "  BEGIN\n"
-                    "    EXECUTE STATEMENT 'SET STATISTICS INDEX \"'||TRIM(:NOMEINDICE)||'\"';\n"
-                    "  END\n"
-                    "END");
-        q.exec();
+        db::recomputeIndexStatistics(m_dm->Archivio(), m_tr, {QStringLiteral("PNOTA"), QStringLiteral("PNOTAMOV")});
     } catch (const db::Error &e) {
         throw erroreInterno(QStringLiteral("Errore interno durante l'ottimizzazione degli indici"), e);
     }

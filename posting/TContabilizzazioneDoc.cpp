@@ -1532,6 +1532,7 @@ void TContabilizzazioneDoc::ScriviRegistrazioneEffetti(ledger::TRegistrazione &r
     s.Scrivi(registrazione);
     const QString messaggio = QStringLiteral("Errore durante l'aggiornamento della scadenza da contabilizzare");
     schedule::TScritturaScadenze &marche = inUnita(m_q->segnaScadenze, a, s.transazione());
+    const schedule::LatoScadenze lato = schedule::LatoDi(m_tipo == Acquisti);
     // 2-3. The marks of the instalments this registration covers, each only
     // while still unposted (and, for a collection, unpaid).
     for (const schedule::TScadenza &sc : scadenze) {
@@ -1541,12 +1542,11 @@ void TContabilizzazioneDoc::ScriviRegistrazioneEffetti(ledger::TRegistrazione &r
         bool scritta = false;
         try {
             if (!EffettiNoCheckCont) {
-                righe = marche.SegnaContabilizzata(QString::fromLatin1(t.scadenze), sc.CodiceInterno,
-                                                   registrazione.PNota.CodiceInterno);
+                righe = marche.SegnaContabilizzata(lato, sc.CodiceInterno, registrazione.PNota.CodiceInterno);
                 scritta = righe == 1;
             }
             if (righe == 1 && segnaPagate && sc.Pagato == 0) {
-                righe = marche.SegnaPagata(QString::fromLatin1(t.scadenze), sc.CodiceInterno);
+                righe = marche.SegnaPagata(lato, sc.CodiceInterno);
                 scritta = righe == 1;
             }
             // An instalment an editing session holds is met as a locked row.

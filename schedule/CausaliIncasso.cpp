@@ -143,7 +143,7 @@ void ScriviIncasso(ledger::TDataModuleQuadrel *&dm, const ModoScadenze &modo, le
         eseguiMarca(
             [&] {
                 segnate = TScritturaScadenze(dm->Archivio(), s.transazione())
-                              .SegnaIncassata(modo.tabellaScadenze(), chiave, registrazione.PNota.CodiceInterno, paga);
+                              .SegnaIncassata(LatoDi(modo.fornitori()), chiave, registrazione.PNota.CodiceInterno, paga);
                 BlocchiSessioni::RispettaChiave(s.transazione(), modo.tabellaScadenze(), chiave);
             },
             chiave);

@@ -257,7 +257,8 @@ void ContabilizzazionePagamenti::Scrivi(std::vector<ledger::TRegistrazione> &reg
         qint64 segnate = 0;
         eseguiMarca(
             [&] {
-                segnate = vivo->SegnaContabilizzata(tabella, x.codiceInterno, id, m_storico ? stato : QString());
+                segnate = vivo->SegnaContabilizzata(LatoDi(m_modo.fornitori()), x.codiceInterno, id,
+                                                    m_storico ? stato : QString());
                 BlocchiSessioni::RispettaChiave(tr, tabella, x.codiceInterno, m_sessione);
             },
             x.codiceInterno);

@@ -206,7 +206,7 @@ void ScriviGiro(ledger::TDataModuleQuadrel *&dm, const ModoScadenze &modo, qint6
                                        "COALESCE(CODICEINTRAGGRUPP,0)<=0"));
         conta.bind(QStringLiteral("S"), sessione);
         const qint64 n = conta.scalar().toLongLong();
-        if (TScritturaScadenze(a, tr).SegnaGirateSessione(modo.tabellaScadenze(), sessione, id) != n)
+        if (TScritturaScadenze(a, tr).SegnaGirateSessione(LatoDi(modo.fornitori()), sessione, id) != n)
             throw rifiuto();
         BlocchiSessioni::RispettaSessione(tr, modo.tabellaScadenze(), sessione);
     } else {

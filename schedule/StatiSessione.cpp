@@ -119,8 +119,8 @@ int StatiSessione::TuttoStorico(qint64 sessione, bool pagato)
     if (differenzeStorico(a, w.transaction(), m_modo, sessione, pagato) > 0)
         return -1;
     TScritturaScadenze scadenze(a, w.transaction());
-    const int n = int(pagato ? scadenze.SegnaPagateSessione(m_modo.tabellaScadenze(), sessione)
-                             : scadenze.SegnaEmesseSessione(m_modo.tabellaScadenze(), sessione));
+    const int n = int(pagato ? scadenze.SegnaPagateSessione(LatoDi(m_modo.fornitori()), sessione)
+                             : scadenze.SegnaEmesseSessione(LatoDi(m_modo.fornitori()), sessione));
     if (n > 0)
         BlocchiSessioni::RispettaSessione(w.transaction(), m_modo.tabellaScadenze(), sessione);
     w.commit();
@@ -168,7 +168,7 @@ void StatiSessione::SegnaDistinta(qint64 sessione, qint64 vista, const QString &
     db::WriteScope w(a);
     // The live instalments and the snapshot's rows first: they pick the
     // session's rows that are still without the mark.
-    if (TScritturaScadenze(a, w.transaction()).SegnaDistinta(m_modo.tabellaScadenze(), sessione, stato) > 0)
+    if (TScritturaScadenze(a, w.transaction()).SegnaDistinta(LatoDi(m_modo.fornitori()), sessione, stato) > 0)
         BlocchiSessioni::RispettaSessione(w.transaction(), m_modo.tabellaScadenze(), sessione);
     VisteScadenze(a, m_modo).SegnaDistintaStorico(w.transaction(), vista, sessione, stato);
     ScritturaSessione(a, w.transaction(), sessione).SegnaAperte(stato);

@@ -11,6 +11,7 @@
 #include "schedule/CalcoloScadenze.h"
 #include "platform/db/CursoreChiuso.h"
 #include "platform/db/ReadScope.h"
+#include "platform/db/RowLock.h"
 #include "platform/db/WriteScope.h"
 #include "schedule/TScritturaScadenze.h"
 
@@ -167,7 +168,7 @@ namespace {
 QString sqlBloccoRiga(const char *tabella, const char *chiave)
 {
     const QString c = QString::fromLatin1(chiave);
-    return QStringLiteral("UPDATE %1 SET\n%2=%2\nWHERE\n  %2=?").arg(QString::fromLatin1(tabella), c);
+    return db::rowLockStatement(QString::fromLatin1(tabella), {c}, QStringLiteral("  %1=?").arg(c));
 }
 } // namespace
 

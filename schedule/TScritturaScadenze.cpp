@@ -561,9 +561,15 @@ void TScritturaScadenze::Transazione(db::Transaction &transazione)
     m_preparate.sposta(transazione);
 }
 
-qint64 TScritturaScadenze::SegnaContabilizzata(const QString &tabella, qint64 rata, qint64 registrazione,
+QString TScritturaScadenze::TabellaViva(LatoScadenze lato)
+{
+    return lato == LatoScadenze::Fornitori ? QStringLiteral("SCADFOR") : QStringLiteral("SCADCLI");
+}
+
+qint64 TScritturaScadenze::SegnaContabilizzata(LatoScadenze lato, qint64 rata, qint64 registrazione,
                                                const QString &stato)
 {
+    const QString tabella = TabellaViva(lato);
     if (!stato.isEmpty() && stato != QLatin1String("PAGATO") && stato != QLatin1String("EMESSARICHIESTAPAGAMENTO"))
         throw db::Error(QStringLiteral("stato della scadenza non previsto: %1").arg(stato));
     db::Query &q = preparata(QStringLiteral("contabilizzata ") + tabella + QLatin1Char(' ') + stato, [&] {
@@ -578,8 +584,9 @@ qint64 TScritturaScadenze::SegnaContabilizzata(const QString &tabella, qint64 ra
     return q.rowsAffected();
 }
 
-qint64 TScritturaScadenze::SegnaPagata(const QString &tabella, qint64 rata)
+qint64 TScritturaScadenze::SegnaPagata(LatoScadenze lato, qint64 rata)
 {
+    const QString tabella = TabellaViva(lato);
     db::Query &q = preparata(QStringLiteral("pagata ") + tabella, [&] {
         return QStringLiteral("UPDATE ") + tabella
                + QStringLiteral(" SET\n  PAGATO=1\nWHERE\n  CODICEINTERNO=:CODICEINTERNO\n  AND COALESCE(PAGATO,0)=0");
@@ -589,8 +596,9 @@ qint64 TScritturaScadenze::SegnaPagata(const QString &tabella, qint64 rata)
     return q.rowsAffected();
 }
 
-qint64 TScritturaScadenze::SegnaIncassata(const QString &tabella, qint64 rata, qint64 registrazione, bool pagata)
+qint64 TScritturaScadenze::SegnaIncassata(LatoScadenze lato, qint64 rata, qint64 registrazione, bool pagata)
 {
+    const QString tabella = TabellaViva(lato);
     db::Query &q = preparata(QStringLiteral("incassata ") + tabella + (pagata ? QStringLiteral(" pagata") : QString()),
                              [&] {
                                  return QStringLiteral("UPDATE ") + tabella
@@ -621,8 +629,9 @@ qint64 segnaSessione(db::Database &database, db::Transaction &tr, const QString 
 
 } // namespace
 
-qint64 TScritturaScadenze::SegnaPagateSessione(const QString &tabella, qint64 sessione)
+qint64 TScritturaScadenze::SegnaPagateSessione(LatoScadenze lato, qint64 sessione)
 {
+    const QString tabella = TabellaViva(lato);
     return segnaSessione(m_db, *m_tr,
                          QStringLiteral("UPDATE ") + tabella
                              + QStringLiteral(" A SET\n  A.PAGATO=1\nWHERE\n  EXISTS(\n    SELECT\n      *\n    FROM\n"
@@ -632,8 +641,9 @@ qint64 TScritturaScadenze::SegnaPagateSessione(const QString &tabella, qint64 se
                          sessione);
 }
 
-qint64 TScritturaScadenze::SegnaEmesseSessione(const QString &tabella, qint64 sessione)
+qint64 TScritturaScadenze::SegnaEmesseSessione(LatoScadenze lato, qint64 sessione)
 {
+    const QString tabella = TabellaViva(lato);
     return segnaSessione(m_db, *m_tr,
                          QStringLiteral("UPDATE ") + tabella
                              + QStringLiteral(" A SET\n  A.EMESSARICHIESTAPAGAMENTO=1\nWHERE\n  EXISTS(\n    SELECT\n"
@@ -653,16 +663,18 @@ QString TScritturaScadenze::ApertiDistinta(const QString &stato)
         .arg(stato);
 }
 
-qint64 TScritturaScadenze::SegnaDistinta(const QString &tabella, qint64 sessione, const QString &stato)
+qint64 TScritturaScadenze::SegnaDistinta(LatoScadenze lato, qint64 sessione, const QString &stato)
 {
+    const QString tabella = TabellaViva(lato);
     return segnaSessione(m_db, *m_tr,
                          QStringLiteral("UPDATE ") + tabella + QStringLiteral(" SET ") + stato
                              + QStringLiteral("=1 WHERE CODICEINTERNO IN(") + ApertiDistinta(stato) + QStringLiteral(")"),
                          sessione);
 }
 
-qint64 TScritturaScadenze::SegnaGirateSessione(const QString &tabella, qint64 sessione, qint64 registrazione)
+qint64 TScritturaScadenze::SegnaGirateSessione(LatoScadenze lato, qint64 sessione, qint64 registrazione)
 {
+    const QString tabella = TabellaViva(lato);
     return segnaSessione(m_db, *m_tr,
                          QStringLiteral("UPDATE ") + tabella
                              + QStringLiteral(" A SET\n  A.PAGATO=1,\n  A.ID_GIRO_EFFETTO_A_BANCA=:ID\nWHERE\n"

@@ -19,6 +19,11 @@
 
 namespace schedule {
 
+// The side of the live instalments a mark is set on: the customers'
+// (SCADCLI) or the suppliers' (SCADFOR). The writer maps it to its table.
+enum class LatoScadenze { Clienti, Fornitori };
+inline LatoScadenze LatoDi(bool fornitori) { return fornitori ? LatoScadenze::Fornitori : LatoScadenze::Clienti; }
+
 class TScritturaScadenze {
 public:
     TScritturaScadenze(db::Database &database, db::Transaction &transazione);
@@ -58,8 +63,8 @@ public:
     void SganciaIncasso(qint64 registrazione, bool azzera);
 
     // The marks that say an instalment's work was done, each set only while
-    // not yet set, in the writer's transaction, by the key `rata` of an
-    // instalment of `tabella` (TabellaScadenze). The answer is the rows
+    // not yet set, in the writer's transaction, by the key `rata` of a live
+    // instalment of the side `lato`. The answer is the rows
     // marked: 0 tells the mark was already there (another user, another run)
     // or the row is gone, and the caller refuses its work. The statements
     // are prepared once a table. Every mark naming an entry is undone with
@@ -68,28 +73,28 @@ public:
     // CONTABILIZZATO: posted by `registrazione` (ID_CONTABILIZZATO); with
     // `stato` ("PAGATO" or "EMESSARICHIESTAPAGAMENTO") only while that state
     // is still set.
-    qint64 SegnaContabilizzata(const QString &tabella, qint64 rata, qint64 registrazione, const QString &stato = {});
+    qint64 SegnaContabilizzata(LatoScadenze lato, qint64 rata, qint64 registrazione, const QString &stato = {});
     // PAGATO: paid.
-    qint64 SegnaPagata(const QString &tabella, qint64 rata);
+    qint64 SegnaPagata(LatoScadenze lato, qint64 rata);
     // A collection or payment posted by `registrazione`: CONTABILIZZATO (and
     // PAGATO with `pagata`), while neither posted, returned unpaid nor merged
     // into a group.
-    qint64 SegnaIncassata(const QString &tabella, qint64 rata, qint64 registrazione, bool pagata);
+    qint64 SegnaIncassata(LatoScadenze lato, qint64 rata, qint64 registrazione, bool pagata);
     // The same marks on the live instalments of an editing session's rows
     // (EDITASCA of `sessione`): PAGATO on those not merged into a group,
     // EMESSARICHIESTAPAGAMENTO (payment request issued) on all of them.
-    qint64 SegnaPagateSessione(const QString &tabella, qint64 sessione);
-    qint64 SegnaEmesseSessione(const QString &tabella, qint64 sessione);
+    qint64 SegnaPagateSessione(LatoScadenze lato, qint64 sessione);
+    qint64 SegnaEmesseSessione(LatoScadenze lato, qint64 sessione);
     // The rows of a session's slip still without `stato` ("PAGATO" or
     // "EMESSARICHIESTAPAGAMENTO"), neither posted nor members of a group: a
     // SELECT of their keys, the session bound as :S.
     static QString ApertiDistinta(const QString &stato);
     // `stato` set on the live instalments of those rows.
-    qint64 SegnaDistinta(const QString &tabella, qint64 sessione, const QString &stato);
+    qint64 SegnaDistinta(LatoScadenze lato, qint64 sessione, const QString &stato);
     // The bills of a session's rows (not members of a group) transferred to
     // the bank by `registrazione` (ID_GIRO_EFFETTO_A_BANCA), paid: only
     // those still unpaid and not transferred.
-    qint64 SegnaGirateSessione(const QString &tabella, qint64 sessione, qint64 registrazione);
+    qint64 SegnaGirateSessione(LatoScadenze lato, qint64 sessione, qint64 registrazione);
 
     // An editing session's rows (EDITASCA of `sessione`) written back into
     // the live instalments of `tabella` (SCADCLI or SCADFOR) by one MERGE
@@ -148,6 +153,9 @@ public:
     static QString CondizioneDocumento(const TDocumentoScadenze &documento, QVariantList &valori);
     // The values alone, in the condition's order.
     static QVariantList ValoriDocumento(const TDocumentoScadenze &documento);
+
+    // The live instalments' table of a side.
+    static QString TabellaViva(LatoScadenze lato);
 
 private:
     db::Query &preparata(const QString &chiave, const std::function<QString()> &sql);

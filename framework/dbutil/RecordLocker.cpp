@@ -1,4 +1,5 @@
 #include "framework/dbutil/RecordLocker.h"
+#include "platform/db/RowLock.h"
 
 TDBRecordLocker::TDBRecordLocker(QObject *owner) : QObject(owner) {}
 
@@ -36,21 +37,15 @@ void TDBRecordLocker::costruisci()
     const QStringList colonne = m_database->columnsOf(tabella);
     if (colonne.isEmpty())
         throw db::Error(QStringLiteral("Blocco record: tabella %1 inesistente").arg(Tabella));
-    QStringList set, where;
+    QStringList chiavi, where;
     for (const QString &c : CampiChiave) {
         const QString campo = c.trimmed().toUpper();
         if (!colonne.contains(campo, Qt::CaseInsensitive))
             throw db::Error(QStringLiteral("Blocco record: campo %1 inesistente in %2").arg(c, Tabella));
-        if (!set.isEmpty()) {
-            set << QStringLiteral(",");
-            where << QStringLiteral("AND");
-        }
-        set << campo + "=" + campo;
+        chiavi << campo;
         where << campo + "=:" + campo;
     }
-    QStringList righe{QStringLiteral("UPDATE ") + tabella + QStringLiteral(" SET")};
-    righe << set << QStringLiteral("WHERE") << where;
-    m_sql = righe.join('\n');
+    m_sql = db::rowLockStatement(tabella, chiavi, where.join(QStringLiteral("\nAND\n")));
     auto q = std::make_unique<db::Query>(*m_database, m_transazione, m_sql, std::source_location::current());
     q->prepare();
     m_query = std::move(q);

@@ -5,7 +5,7 @@
 #include "framework/session/TTabXForm.h"
 #include "framework/widgets/Campi.h"
 #include "framework/widgets/EditData.h"
-#include "journal/ArchivioIntraDb.h"
+#include "journal/RegoleIntraDb.h"
 #include "journal/FinestreEsterne.h"
 #include "journal/LettureFtFornIntra.h"
 #include "ledger/RicercaNelCampo.h"

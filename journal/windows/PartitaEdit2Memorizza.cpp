@@ -6,7 +6,7 @@
 
 #include "journal/windows/PartitaEdit2Frame.h"
 
-#include "journal/ArchivioVoceDb.h"
+#include "journal/RegoleMemorizzazioneDb.h"
 #include "journal/LetturePartita.h"
 #include "journal/Regole.h"
 #include "journal/RegoleMemorizzazione.h"

@@ -33,4 +33,44 @@ void createFromSchema(const QString &file, const QStringList &folders, std::sour
     db.disconnect();
 }
 
+void recomputeIndexStatistics(Database &db, Transaction &tr, const QStringList &tables, std::source_location where)
+{
+    QStringList among;
+    for (const QString &t : tables) {
+        QString quoted = t;
+        among << QStringLiteral("        RDB$RELATION_NAME='%1'\n").arg(quoted.replace('\'', QStringLiteral("''")));
+    }
+    if (among.isEmpty())
+        return;
+    tr.start();
+    Query q(db, &tr,
+            QStringLiteral("EXECUTE BLOCK\n"
+                           "AS\n"
+                           "  DECLARE VARIABLE NOMEINDICE VARCHAR(31);\n"
+                           "BEGIN\n"
+                           "  FOR\n"
+                           "    SELECT\n"
+                           "      RDB$INDEX_NAME\n"
+                           "    FROM\n"
+                           "      RDB$INDICES\n"
+                           "    WHERE\n"
+                           "      (\n"
+                           "%1"
+                           "      )\n"
+                           "      AND\n"
+                           "      RDB$INDEX_NAME NOT CONTAINING '$'\n"
+                           "    ORDER BY\n"
+                           "      RDB$RELATION_NAME\n"
+                           "  INTO\n"
+                           "    :NOMEINDICE\n"
+                           "  DO\n"
+                           "  BEGIN\n"
+                           "    EXECUTE STATEMENT 'SET STATISTICS INDEX \"'||TRIM(:NOMEINDICE)||'\"';\n"
+                           "  END\n"
+                           "END")
+                .arg(among.join(QStringLiteral("        OR\n"))),
+            where);
+    q.exec();
+}
+
 } // namespace db

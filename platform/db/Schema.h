@@ -14,4 +14,11 @@ void applySchemaFolder(Database &db, const QString &folder,
 void createFromSchema(const QString &file, const QStringList &folders,
                       std::source_location where = std::source_location::current());
 
+// Recomputes the selectivity of every index of the tables (SET STATISTICS),
+// the system's own ("$" in the name) excepted, in `tr` (started if it is
+// not). The tables are names the caller spells, never values from data.
+// Throws db::Error.
+void recomputeIndexStatistics(Database &db, Transaction &tr, const QStringList &tables,
+                              std::source_location where = std::source_location::current());
+
 } // namespace db

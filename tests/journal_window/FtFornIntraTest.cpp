@@ -6,7 +6,7 @@
 #include "journal/FinestreEsterne.h"
 #include "journal/windows/FtFornIntraForm.h"
 #include "journal/windows/PartitaForm.h"
-#include "journal/ArchivioIntraDb.h"
+#include "journal/RegoleIntraDb.h"
 #include "journal/RegoleIntra.h"
 #include "framework/dialogs/Dialogs.h"
 #include "framework/widgets/EditData.h"

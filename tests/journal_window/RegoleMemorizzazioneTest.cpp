@@ -2,7 +2,7 @@
 // states (the demo firm's archive, changed by each case) against the
 // outcomes in their order.
 
-#include "journal/ArchivioVoceDb.h"
+#include "journal/RegoleMemorizzazioneDb.h"
 #include "journal/RegoleMemorizzazione.h"
 #include "tests/journal_window/Fixture.h"
 #include "tests/support/Registrazioni.h"

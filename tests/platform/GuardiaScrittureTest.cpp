@@ -33,10 +33,23 @@ TEST(GuardiaScritture, ReadsTheWritesOfAStatementAsTheEngineDoes)
          {{"MERGE INTO", "ANAMAG", {}}}},
         {"UPDATE OR INSERT INTO TABX (A) VALUES (1) MATCHING (A)", {{"UPDATE OR INSERT INTO", "TABX", {}}}},
         {"SELECT * FROM PNOTA WHERE ID = ? FOR UPDATE OF X WITH LOCK", {}},
+        {"UPDATE SCADCLI SET\nCODICEINTERNO=codiceinterno,\n\"ID\" = ID\nWHERE\n  CODICEINTERNO=?",
+         {{"UPDATE", "SCADCLI", {"CODICEINTERNO", "ID"}, true}}},
+        {"UPDATE SCADCLI S SET S.PAGATO = PAGATO WHERE ID = ?", {{"UPDATE", "SCADCLI", {"PAGATO"}, false}}},
         {"SELECT LASTUPDATE, X_DELETE FROM \"INSERT INTO PNOTA\"", {}},
         {"EXECUTE BLOCK AS BEGIN UPDATE RIGHE SET A = (SELECT MAX(B) FROM X WHERE C = 1), D = 2 WHERE E = 3; "
          "INSERT INTO LOG (A) VALUES (1); END",
          {{"UPDATE", "RIGHE", {"A", "D"}}, {"INSERT INTO", "LOG", {}}}},
+        // What an EXECUTE STATEMENT runs: its quoted fragments joined, a fragment
+        // known at run time as no name; a text whose start is known only at
+        // run time cannot be read.
+        {"EXECUTE BLOCK AS BEGIN EXECUTE STATEMENT 'UPDATE SCADCLI SET PAGATO = 1, NOTE = ''x'''; END",
+         {{"UPDATE", "SCADCLI", {"PAGATO", "NOTE"}}}},
+        {"EXECUTE BLOCK AS BEGIN EXECUTE STATEMENT ('DEL' || 'ETE FROM \"Clienti\" WHERE A = :A') (A := 1); END",
+         {{"DELETE FROM", "CLIENTI", {}}}},
+        {"EXECUTE BLOCK AS DECLARE S VARCHAR(99); BEGIN EXECUTE STATEMENT :S; END", {{"EXECUTE STATEMENT", "", {}}}},
+        {"FOR SELECT I FROM X INTO :N DO EXECUTE STATEMENT 'SET STATISTICS INDEX \"' || TRIM(:N) || '\"'", {}},
+        {"SELECT 'EXECUTE STATEMENT ''DELETE FROM PNOTA''' FROM RDB$DATABASE", {}},
     };
     for (const CasoLettura &c : casi)
         EXPECT_EQ(qt::scrittureDi(QString::fromUtf8(c.sql)), c.attese) << c.sql;
@@ -55,14 +68,23 @@ TEST(GuardiaScritture, AllowsAWriteOnlyToTheFilesTheListNames)
         "PNOTA     ledger/A.cpp ledger/B.cpp   # two writers\n"
         "FATTURE   stock/D.cpp\n"
         "RIGHE     stock/D.cpp\n"
-        "runtime framework/L.cpp *\n"
+        "lock framework/L.cpp *\n"
+        "lock schedule/B.cpp RIGHE\n"
+        "created querytool/E.cpp\n"
         "runtime stock/D.cpp FATTURE RIGHE\n"
         "runtime documents/R.cpp RIGHE\n"
-        "mark FATTURE REGISTRATO,IDPNOTA posting/P.cpp\n"));
+        "mark FATTURE REGISTRATO,IDPNOTA posting/P.cpp\n"
+        "upgrade stock/ArchivioX.cpp\n"));
     const std::vector<CasoElenco> casi = {
         {{"INSERT INTO", "PNOTA", {}}, "ledger/B.cpp", ""},
         {{"INSERT INTO", "PNOTA", {}}, "journal/X.cpp", "not its owner (ledger/A.cpp, ledger/B.cpp)"},
-        {{"UPDATE", "CLIENTI", {"CODICE"}}, "framework/L.cpp", ""},
+        // A row lock: each key set to itself, of its line's tables.
+        {{"UPDATE", "CLIENTI", {"CODICE"}, true}, "framework/L.cpp", ""},
+        {{"UPDATE", "CLIENTI", {"CODICE"}, false}, "framework/L.cpp", "only locks rows"},
+        {{"DELETE FROM", "CLIENTI", {}}, "framework/L.cpp", "only locks rows"},
+        {{"UPDATE", "RIGHE", {"ID"}, true}, "schedule/B.cpp", ""},
+        {{"UPDATE", "FATTURE", {"ID"}, true}, "schedule/B.cpp", "only locks rows"},
+        {{"INSERT INTO", "FATTURE", {}}, "querytool/E.cpp", "fills only work tables of its own"},
         {{"DELETE FROM", "RIGHE", {}}, "documents/R.cpp", ""},
         {{"DELETE FROM", "FATTURE", {}}, "documents/R.cpp", "not its owner (stock/D.cpp)"},
         {{"UPDATE", "FATTURE", {"REGISTRATO"}}, "posting/P.cpp", ""},
@@ -71,6 +93,11 @@ TEST(GuardiaScritture, AllowsAWriteOnlyToTheFilesTheListNames)
         {{"DELETE FROM", "FATTURE", {}}, "posting/P.cpp", "may only UPDATE"},
         {{"UPDATE", "RIGHE", {"REGISTRATO"}}, "posting/P.cpp", "not its owner"},
         {{"INSERT INTO", "NESSUNA", {}}, "ledger/A.cpp", "the table has no owner in the list"},
+        // A one-time step is named one by one: its neighbour of the same shape is not.
+        {{"UPDATE", "FATTURE", {"TOTALE"}}, "stock/ArchivioX.cpp", ""},
+        {{"UPDATE", "FATTURE", {"TOTALE"}}, "stock/ArchivioY.cpp", "not its owner (stock/D.cpp)"},
+        {{"EXECUTE STATEMENT", "", {}}, "framework/L.cpp", "known only at run time"},
+        {{"EXECUTE STATEMENT", "", {}}, "platform/db/Schema.cpp", ""},
     };
     for (const CasoElenco &c : casi) {
         const QString r = elenco.rifiuto(c.scrittura, QString::fromUtf8(c.file));
@@ -93,10 +120,10 @@ TEST(GuardiaScritture, NamesTheFileAsTheCheckoutDoesHoweverTheCompilerNamedIt)
     EXPECT_EQ(qt::fileDelCheckout(build + QStringLiteral("/layers/quadrel_stock/") + file), file);
     EXPECT_EQ(qt::fileDelCheckout(QStringLiteral("/usr/include/c++/12/bits/unique_ptr.h")), QString());
 
-    for (const char *f : {"tests/platform/X.cpp", "schema/demo/10.sql", "siblings/Orvane/A.cpp", "bench/B.cpp",
-                          "host/DemoSetup.cpp", "framework/session/ArchiveUpgrade.cpp", "documents/ArchivioRighe.cpp"})
+    for (const char *f : {"tests/platform/X.cpp", "schema/demo/10.sql", "siblings/Orvane/A.cpp", "bench/B.cpp"})
         EXPECT_TRUE(qt::fuoriDalControllo(QString::fromUtf8(f))) << f;
-    for (const char *f : {"documents/Fatturazione.cpp", "host/HostWindow.cpp", "framework/session/DatabaseOpen.cpp"})
+    for (const char *f : {"documents/Fatturazione.cpp", "host/HostWindow.cpp", "framework/session/DatabaseOpen.cpp",
+                          "documents/ArchivioRighe.cpp", "host/DemoSetup.cpp"})
         EXPECT_FALSE(qt::fuoriDalControllo(QString::fromUtf8(f))) << f;
 }
 
@@ -116,6 +143,11 @@ TEST(GuardiaScritture, FailsTheTestOnAWriteOutsideTheOwnersOfTheRealList)
     EXPECT_EQ(g.controlla(QStringLiteral("INSERT INTO PNOTAMOV (ID) VALUES (?)"), radice + "tests/ledger/X.cpp", 1),
               QString());
     EXPECT_EQ(g.controlla(QStringLiteral("SELECT * FROM PNOTA"), radice + "journal/Piantato.cpp", 1), QString());
+    // The one-time steps are named one by one.
+    EXPECT_EQ(g.controlla(QStringLiteral("UPDATE PNOTA SET NOTE = NULL"), radice + "ledger/ArchivioContabile.cpp", 1),
+              QString());
+    EXPECT_TRUE(g.controlla(QStringLiteral("UPDATE PNOTA SET NOTE = NULL"), radice + "journal/ArchivioNuovo.cpp", 1)
+                    .contains("UPDATE PNOTA: not its owner"));
     EXPECT_TRUE(g.controlla(QStringLiteral("DELETE FROM PNOTA"), QStringLiteral("/usr/include/c++/12/memory"), 1)
                     .contains("outside the checkout"));
     // A table of the test's own, not of the schema.

@@ -262,7 +262,7 @@ TEST_F(ScheduleTest, TheWorkMarksAreSetOnceAcrossUnits)
         tr.commit();
     }
     ASSERT_EQ(k.size(), 3u);
-    const QString t = QStringLiteral("SCADCLI");
+    const auto t = schedule::LatoScadenze::Clienti;
     db::Transaction primo(a);
     primo.start();
     schedule::TScritturaScadenze w(a, primo);

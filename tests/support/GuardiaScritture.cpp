@@ -158,6 +158,133 @@ QStringList colonneAssegnate(const QString &t, qsizetype i)
     return colonne;
 }
 
+// Past the quoted value that starts at i ('' is a quote in it), its text
+// added to `valore`.
+qsizetype oltreValore(const QString &sql, qsizetype i, QString *valore)
+{
+    const qsizetype n = sql.size();
+    qsizetype k = i + 1;
+    while (k < n) {
+        if (sql[k] == '\'') {
+            if (k + 1 < n && sql[k + 1] == '\'') {
+                if (valore)
+                    *valore += '\'';
+                k += 2;
+                continue;
+            }
+            break;
+        }
+        if (valore)
+            *valore += sql[k];
+        ++k;
+    }
+    return k + 1;
+}
+
+// The texts the EXECUTE STATEMENTs of `sql` run (a PSQL block's): the
+// quoted fragments unquoted and joined ("||"), a fragment known only at run time
+// (a variable, a function) as \0; a text whose first word is known only at
+// run time as "\0" alone.
+QStringList eseguite(const QString &sql)
+{
+    static const QRegularExpression esegui(QStringLiteral("\\Gexecute\\s+statement\\b\\s*\\(?"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression fine(QStringLiteral("\\G(?:into|with|on|as)\\b"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    QStringList out;
+    const qsizetype n = sql.size();
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = sql[i];
+        if (c == '\'') {
+            i = oltreValore(sql, i, nullptr);
+            continue;
+        }
+        if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
+            while (i < n && sql[i] != '\n')
+                ++i;
+            continue;
+        }
+        if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
+            const qsizetype j = sql.indexOf(QStringLiteral("*/"), i + 2);
+            i = j < 0 ? n : j + 2;
+            continue;
+        }
+        const QRegularExpressionMatch m =
+            (i == 0 || !inNome(sql[i - 1])) ? esegui.match(sql, i) : QRegularExpressionMatch();
+        if (!m.hasMatch()) {
+            ++i;
+            continue;
+        }
+        qsizetype j = m.capturedEnd();
+        QString testo;
+        while (j < n) {
+            if (sql[j] == '\'') {
+                j = oltreValore(sql, j, &testo);
+                continue;
+            }
+            if (sql[j].isSpace()) {
+                ++j;
+                continue;
+            }
+            if (sql[j] == '|' && j + 1 < n && sql[j + 1] == '|') {
+                j += 2;
+                continue;
+            }
+            if (sql[j] == ';' || sql[j] == ')' || fine.match(sql, j).hasMatch())
+                break;
+            if (sql[j] == '(' && !testo.isEmpty() && !testo.endsWith(QChar(0)))
+                break; // the statement's parameters
+            // A fragment known at run time: up to the next "||" at its depth.
+            qsizetype k = j;
+            int profondita = 0;
+            while (k < n) {
+                if (sql[k] == '(') {
+                    ++profondita;
+                } else if (sql[k] == ')') {
+                    if (profondita == 0)
+                        break;
+                    --profondita;
+                } else if (sql[k] == '\'') {
+                    k = oltreValore(sql, k, nullptr);
+                    continue;
+                } else if (profondita == 0 &&
+                           (sql[k] == ';' || (sql[k] == '|' && k + 1 < n && sql[k + 1] == '|'))) {
+                    break;
+                }
+                ++k;
+            }
+            testo += QChar(0);
+            j = k;
+        }
+        const QString inizio = testo.trimmed();
+        out << ((inizio.isEmpty() || inizio.startsWith(QChar(0))) ? QString(QChar(0)) : testo);
+        i = j;
+    }
+    return out;
+}
+
+// Whether the UPDATE whose table ends at `i` is a row lock: "SET <k>=<k>[,
+// ...] WHERE", each key set to itself.
+bool bloccoDiRiga(const QString &t, qsizetype i)
+{
+    static const QRegularExpression forma(
+        QStringLiteral("\\G\\s*(?:(?:AS\\s+)?(?!SET\\b)[A-Za-z_][A-Za-z0-9_$]*\\s*)?SET\\s+"
+                       "((?:\"[^\"]+\"|[A-Za-z_][A-Za-z0-9_$]*)\\s*=\\s*(?:\"[^\"]+\"|[A-Za-z_][A-Za-z0-9_$]*)"
+                       "(?:\\s*,\\s*(?:\"[^\"]+\"|[A-Za-z_][A-Za-z0-9_$]*)\\s*=\\s*(?:\"[^\"]+\"|[A-Za-z_][A-Za-z0-9_$]*))*)"
+                       "\\s+WHERE\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = forma.match(t, i);
+    if (!m.hasMatch())
+        return false;
+    for (const QString &coppia : m.captured(1).split(',')) {
+        const QString sinistra = coppia.section('=', 0, 0).trimmed();
+        const QString destra = coppia.section('=', 1).trimmed();
+        if (nome(sinistra) != nome(destra))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 std::vector<Scrittura> scrittureDi(const QString &sql)
@@ -185,8 +312,20 @@ std::vector<Scrittura> scrittureDi(const QString &sql)
         if (s.tipo == QLatin1String("UPDATE") && !quotato && nonTabelle.contains(s.tabella))
             continue;
         if (s.tipo == QLatin1String("UPDATE"))
+        {
             s.colonne = colonneAssegnate(t, m.capturedEnd(2));
+            s.blocco = bloccoDiRiga(t, m.capturedEnd(2));
+        }
         out.push_back(std::move(s));
+    }
+    // What its EXECUTE STATEMENTs run is read as well.
+    for (const QString &eseguita : eseguite(sql)) {
+        if (eseguita == QString(QChar(0))) {
+            out.push_back({QStringLiteral("EXECUTE STATEMENT"), QString(), {}});
+            continue;
+        }
+        for (Scrittura &s : scrittureDi(eseguita))
+            out.push_back(std::move(s));
     }
     return out;
 }
@@ -226,9 +365,7 @@ QString fileDelCheckout(const QString &nomeCompilato)
 bool fuoriDalControllo(const QString &file)
 {
     static const QRegularExpression escluso(
-        QStringLiteral("^(schema|tests|bench|siblings|cmake|scripts|build[^/]*)/"
-                       "|^host/DemoSetup\\.cpp$|^framework/session/ArchiveUpgrade[^/]*$"
-                       "|^[a-z]+/Archivio[A-Za-z]*\\.cpp$"));
+        QStringLiteral("^(schema|tests|bench|siblings|cmake|scripts|build[^/]*)/"));
     return escluso.match(file).hasMatch();
 }
 
@@ -262,6 +399,18 @@ ElencoProprietari ElencoProprietari::leggi(const QString &testo)
                 if (campi[i] != QLatin1String("*"))
                     e.m_proprietari[campi[i].toUpper()].insert(campi[1]);
             }
+        } else if (campi[0] == QLatin1String("lock")) {
+            if (campi.size() < 3)
+                continue;
+            QSet<QString> &tabelle = e.m_blocchi[campi[1]];
+            for (qsizetype i = 2; i < campi.size(); ++i)
+                tabelle.insert(campi[i].toUpper());
+        } else if (campi[0] == QLatin1String("created")) {
+            for (qsizetype i = 1; i < campi.size(); ++i)
+                e.m_create.insert(campi[i]);
+        } else if (campi[0] == QLatin1String("upgrade")) {
+            for (qsizetype i = 1; i < campi.size(); ++i)
+                e.m_aggiornamenti.insert(campi[i]);
         } else if (campi[0] == QLatin1String("mark")) {
             if (campi.size() < 4)
                 continue;
@@ -283,9 +432,24 @@ ElencoProprietari ElencoProprietari::leggi(const QString &testo)
 
 QString ElencoProprietari::rifiuto(const Scrittura &s, const QString &file) const
 {
-    const auto runtime = m_runtime.constFind(file);
-    if (runtime != m_runtime.cend() && runtime->contains(QStringLiteral("*")))
+    if (m_aggiornamenti.contains(file))
         return {};
+    if (s.tipo == QLatin1String("EXECUTE STATEMENT"))
+        return file.startsWith(QLatin1String("platform/db/"))
+                   ? QString()
+                   : QStringLiteral("the text it runs is known only at run time: no check can read it (spell "
+                                    "the statement, or leave it to the database layer)");
+    const auto blocchi = m_blocchi.constFind(file);
+    if (blocchi != m_blocchi.cend()) {
+        if (s.tipo == QLatin1String("UPDATE") && s.blocco &&
+            (blocchi->contains(QStringLiteral("*")) || blocchi->contains(s.tabella)))
+            return {};
+        return QStringLiteral("the file only locks rows (a \"lock\" line): its writes are UPDATE <table> SET "
+                              "<key>=<key> WHERE ... of its line's tables");
+    }
+    if (m_create.contains(file))
+        return QStringLiteral("the file fills only work tables of its own (a \"created\" line), none of the "
+                              "schema's");
     const auto proprietari = m_proprietari.constFind(s.tabella);
     if (proprietari != m_proprietari.cend() && proprietari->contains(file))
         return {};
@@ -341,7 +505,9 @@ QString GuardiaScritture::controlla(const QString &sql, const QString &nomeCompi
 {
     std::vector<Scrittura> scritture = scrittureDi(sql);
     if (!m_tabelle.isEmpty())
-        std::erase_if(scritture, [&](const Scrittura &s) { return !m_tabelle.contains(s.tabella); });
+        std::erase_if(scritture, [&](const Scrittura &s) {
+            return !m_tabelle.contains(s.tabella) && s.tipo != QLatin1String("EXECUTE STATEMENT");
+        });
     if (scritture.empty())
         return {};
     const QString file = fileDelCheckout(nomeCompilato);

@@ -9,14 +9,20 @@
 //
 // The list's lines, as the build's check reads them:
 //   <TABLE> <file> [<file> ...]              the files that may write the table
-//   runtime <file> <TABLE>|* [<TABLE> ...]   a file that composes the table's
-//                                            name at run time ("*": any table)
+//   runtime <file> <TABLE> [<TABLE> ...]     a file that composes the table's
+//                                            name at run time
 //   mark <TABLE> <COLUMN>[,<COLUMN>...] <file> [<file> ...]
 //                                            a file that may only UPDATE the
 //                                            table setting only those columns
+//   lock <file> <TABLE>|* [<TABLE> ...]      a file that only locks rows: its
+//                                            writes are UPDATE <t> SET <k>=<k>
+//                                            WHERE ... of those tables ("*": any)
+//   created <file>                           a file that fills only work tables
+//                                            of its own (none of the schema's)
+//   upgrade <file>                           a one-time step (the archive
+//                                            upgrade, the demo set-up): any write
 // Files not looked at by the build's check (the tests, the benchmarks, the
-// schema, the stand-ins of other programs, the demo set-up, the archive
-// upgrade) are not looked at here either.
+// schema, the stand-ins of other programs) are not looked at here either.
 
 #include <QHash>
 #include <QSet>
@@ -36,11 +42,16 @@ struct Scrittura {
     QString tipo;
     QString tabella;
     QStringList colonne;
+    // A row lock's shape: "UPDATE <t> SET <k>=<k>[, ...] WHERE ...".
+    bool blocco = false;
     bool operator==(const Scrittura &) const = default;
 };
 
 // Every write a statement's text makes, read as the engine reads it: any
-// case, a double-quoted name, comments and quoted values skipped.
+// case, a double-quoted name, comments and quoted values skipped; the texts
+// its EXECUTE STATEMENTs run are read too, and one whose text is known only
+// at run time is a write of its own ("EXECUTE STATEMENT", no table) that
+// only the database layer may make.
 std::vector<Scrittura> scrittureDi(const QString &sql);
 
 // A source file's place in the checkout ("stock/ScritturaDocumenti.cpp")
@@ -69,6 +80,9 @@ private:
     QHash<QString, QSet<QString>> m_proprietari;      // table -> files
     QHash<QString, QSet<QString>> m_runtime;          // file -> tables ("*")
     QHash<QString, std::vector<Marca>> m_marche;      // table -> marks
+    QSet<QString> m_aggiornamenti;                    // upgrade files
+    QHash<QString, QSet<QString>> m_blocchi;          // file -> tables ("*")
+    QSet<QString> m_create;                           // files of "created" lines
 };
 
 class GuardiaScritture {

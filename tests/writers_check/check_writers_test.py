@@ -17,6 +17,14 @@ SET list composed at run time, an INSERT, a DELETE or a MERGE of the table
 is refused, and so is a mark line for a table with no owner or for one of
 its owners.
 
+A file of a "lock" line writes only a lock's shape (UPDATE <t> SET <k>=<k>
+WHERE ...) on its line's tables; a file of a "created" line only INSERTs
+into and DELETEs from tables none of the list's; a file of an "upgrade"
+line may write anything, and a file shaped like one but not named is
+checked like any other. What an EXECUTE STATEMENT runs is read; one whose
+text is known only at run time is refused. A runtime line naming no table
+or "*", and an upgrade line naming no file, are wrong lists.
+
 Usage: check_writers_test.py <check_writers.py> <checkout> <scratch folder>
 """
 import importlib.util
@@ -46,7 +54,8 @@ shutil.rmtree(work, ignore_errors=True)
 write("owners.txt",
       "# table owners\nSCADCLI schedule/Scrittura.cpp  # the schedule's writer\n"
       "CLIENTI parties/Soggetti.cpp\n"
-      "runtime schedule/Scrittura.cpp SCADCLI\n")
+      "runtime schedule/Scrittura.cpp SCADCLI\n"
+      "upgrade schedule/ArchivioScadenze.cpp\n")
 good = {
     "schedule/Scrittura.cpp": ('void f() { q("UPDATE SCADCLI SET PAGATO=1 WHERE ID=?"); }\n'
                                'void f() { q(QStringLiteral("UPDATE %1 SET PAGATO=1").arg(tabella)); q("DELETE FROM " + t);\n'
@@ -58,6 +67,7 @@ good = {
     "tests/Fixture.cpp": 'void t() { sql("DELETE FROM SCADCLI"); sql("UPDATE " + t + " SET A=1"); }\n',
     "schema/demo.cpp": 'void t() { sql("INSERT INTO ALTRA VALUES (1)"); }\n',
     "README.md": "Run `UPDATE SCADCLI SET PAGATO=0` by hand.\n",
+    "schedule/ArchivioScadenze.cpp": 'void u() { q("UPDATE SCADCLI SET PAGATO=0"); q("DELETE FROM ALTRA"); }\n',
 }
 for rel, text in good.items():
     write("good/" + rel, text)
@@ -80,6 +90,12 @@ bad_files = {
     "journal/Statement.inc": '"DELETE FROM SCADCLI WHERE ID=?"\n',
     "journal/Composta.cpp": 'void a() { q("UPDATE " + tabella + " SET PAGATO=0"); q(QStringLiteral("DELETE FROM %1").arg(t)); }\n',
     "journal/Script.sql": "update scadcli set pagato = 0;\n",
+    # A write inside the quoted text an EXECUTE STATEMENT runs, and one whose
+    # text is known only at run time.
+    "journal/Blocco.cpp": ('void a() { q("EXECUTE BLOCK AS BEGIN EXECUTE STATEMENT \'DEL\' || \'ETE FROM SCADCLI\'; END"); }\n'
+                           'void b() { q("EXECUTE BLOCK AS DECLARE S VARCHAR(99); BEGIN EXECUTE STATEMENT :S; END"); }\n'),
+    # Shaped like an upgrade file, but not named on an upgrade line.
+    "journal/ArchivioVoci.cpp": 'void u() { q("UPDATE SCADCLI SET PAGATO=0"); }\n',
 }
 for rel, text in bad_files.items():
     write("bad/" + rel, text)
@@ -103,10 +119,13 @@ for expected in ["journal/Finestra.cpp:1: UPDATE SCADCLI: not its owner (schedul
                  "journal/Statement.inc:1: DELETE FROM SCADCLI: not its owner",
                  "journal/Composta.cpp:1: UPDATE <table named at run time>",
                  "journal/Composta.cpp:1: DELETE FROM <table named at run time>",
-                 "journal/Script.sql:1: UPDATE SCADCLI: not its owner"]:
+                 "journal/Script.sql:1: UPDATE SCADCLI: not its owner",
+                 "journal/ArchivioVoci.cpp:1: UPDATE SCADCLI: not its owner",
+                 "journal/Blocco.cpp:1: DELETE FROM SCADCLI: not its owner",
+                 "journal/Blocco.cpp:2: EXECUTE STATEMENT of a text known only at run time"]:
     if expected not in text:
         fail("not named: " + expected + "\n" + text)
-for innocent in ["Scrittura.cpp", "Stati.cpp", "Soggetti.cpp", "Lettura.cpp", "Fixture.cpp", "demo.cpp", "README"]:
+for innocent in ["ArchivioScadenze.cpp", "Scrittura.cpp", "Stati.cpp", "Soggetti.cpp", "Lettura.cpp", "Fixture.cpp", "demo.cpp", "README"]:
     if innocent + ":" in text:
         fail("refused a clean file (" + innocent + ")\n" + text)
 found = cw.check(os.path.join(work, "good"), owners)
@@ -160,6 +179,51 @@ for chi, sql, atteso in casi:
     found = cw.check(base, os.path.join(work, "owners3.txt"))
     if not any(f.startswith("posting/" + chi + ".cpp:1: " + atteso) for f in found):
         fail("a write outside the mark was let through (" + sql + "):\n" + "\n".join(found))
+# A runtime line that names no table, or any ("*"), is a wrong list.
+write("owners8.txt", "SCADCLI schedule/Scrittura.cpp\nruntime framework/Blocco.cpp *\nruntime schedule/Scrittura.cpp\n")
+found = "\n".join(cw.check(os.path.join(work, "good"), os.path.join(work, "owners8.txt")))
+for atteso in ["runtime framework/Blocco.cpp *: a runtime line names its tables",
+               "runtime schedule/Scrittura.cpp: a runtime line names its tables"]:
+    if atteso not in found:
+        fail("a runtime line with no table named was let through (" + atteso + "):\n" + found)
+# An upgrade line naming no file, or more than one, is a wrong list.
+write("owners6.txt", "SCADCLI schedule/Scrittura.cpp\nupgrade schedule/ArchivioSparito.cpp\n"
+      "upgrade schedule/ArchivioScadenze.cpp schedule/Altro.cpp\n")
+found = "\n".join(cw.check(os.path.join(work, "good"), os.path.join(work, "owners6.txt")))
+for atteso in ["upgrade schedule/ArchivioSparito.cpp: no such file", "an upgrade line is"]:
+    if atteso not in found:
+        fail("a wrong upgrade line was let through (" + atteso + "):\n" + found)
+# A file that locks rows writes only a lock's shape, "UPDATE <t> SET <k>=<k>
+# WHERE ...", on the tables its line names; a file that fills the tables it
+# creates only INSERTs into tables none of the list's.
+write("owners7.txt", "SCADCLI schedule/Scrittura.cpp\nlock schedule/Blocchi.cpp SCADCLI SCADFOR\n"
+      "lock framework/Blocco.cpp *\ncreated querytool/Esporta.cpp\n")
+write("locks_good/schedule/Blocchi.cpp",
+      'void a() { const QString s = QStringLiteral("UPDATE %1 SET\\n%2=%2\\nWHERE\\n  %2=?"); q(s.arg(t, c));\n'
+      '  q("UPDATE SCADFOR SET CODICEINTERNO = codiceinterno, \\"ID\\"=\\"ID\\" WHERE CODICEINTERNO=?"); }\n')
+write("locks_good/framework/Blocco.cpp", 'void a() { q(db::rowLockStatement(t, chiavi, dove)); q("SELECT 1 FROM X FOR UPDATE"); }\n')
+write("locks_good/querytool/Esporta.cpp", 'void a() { q("INSERT INTO " + nome + " " + sql); q("DELETE FROM " + nome); }\n')
+found = cw.check(os.path.join(work, "locks_good"), os.path.join(work, "owners7.txt"))
+if found:
+    fail("a lock or an export of its own table was refused:\n" + "\n".join(found))
+casi = [  # (file, statement, what the check says)
+    ("schedule/Blocchi", 'UPDATE %1 SET PAGATO=1 WHERE CODICEINTERNO=?', "the file only locks rows"),
+    ("schedule/Blocchi", 'UPDATE SCADCLI SET CODICEINTERNO=CODICEINTERNO, PAGATO=1 WHERE ID=?', "only locks rows"),
+    ("schedule/Blocchi", 'UPDATE " + t + " SET " + set + " WHERE ID=?', "only locks rows"),
+    ("schedule/Blocchi", 'DELETE FROM SCADCLI WHERE ID=?', "only locks rows"),
+    ("schedule/Blocchi", 'UPDATE CLIENTI SET CODICE=CODICE WHERE CODICE=?', "locks rows of SCADCLI,SCADFOR only"),
+    ("framework/Blocco", 'UPDATE " + t + " SET PAGATO=PAGATO+1 WHERE ID=?', "only locks rows"),
+    ("querytool/Esporta", 'UPDATE " + nome + " SET A=1', "only fills work tables of its own"),
+    ("querytool/Esporta", 'INSERT INTO SCADCLI (ID) VALUES (1)', "only fills work tables of its own"),
+    ("querytool/Esporta", 'DELETE FROM SCADCLI', "only fills work tables of its own"),
+]
+for chi, sql, atteso in casi:
+    base = os.path.join(work, "locks_bad")
+    shutil.rmtree(base, ignore_errors=True)
+    write("locks_bad/" + chi + ".cpp", 'void b() { q("' + sql + '"); }\n')
+    found = cw.check(base, os.path.join(work, "owners7.txt"))
+    if not any(f.startswith(chi + ".cpp:1: ") and atteso in f for f in found):
+        fail("a write outside a lock or an export was let through (" + sql + "):\n" + "\n".join(found))
 # A table with two owners, on one line or two, is a wrong list.
 write("owners5.txt", "SCADCLI schedule/Scrittura.cpp schedule/Stati.cpp\nCLIENTI parties/Soggetti.cpp\n"
       "CLIENTI parties/Altro.cpp\n")

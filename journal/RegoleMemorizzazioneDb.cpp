@@ -1,4 +1,4 @@
-#include "journal/ArchivioVoceDb.h"
+#include "journal/RegoleMemorizzazioneDb.h"
 
 #include "framework/session/DatabaseOpen.h"
 #include "framework/session/TTabXForm.h"

@@ -1,4 +1,4 @@
-#include "journal/ArchivioIntraDb.h"
+#include "journal/RegoleIntraDb.h"
 
 #include "ledger/PianoDeiConti.h"
 #include "ledger/TDataModuleQuadrel.h"

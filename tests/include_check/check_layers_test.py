@@ -1,0 +1,106 @@
+#!/usr/bin/env python3
+"""The layers' check on what the compiler read, over a made-up tree built
+by Ninja with the compiler's dependency files, then over the build itself.
+
+Refused, each named with its source: a schedule domain file that reaches
+its own window header by a path with "./" and a doubled slash, by a comment
+inside the directive, by a line splice, by the "%:" digraph, by #import, and
+through an .ipp it includes; a window of another area's windows read by an
+area's windows; a framework file that reads an area's header. Passed: a
+window reading its own area's windows and the domains, a domain reading a
+domain. The ".d" files of another generator are read the same way.
+
+Usage: check_layers_test.py <check_layers.py> <checkout> <build folder> <ninja> <scratch folder>
+"""
+import importlib.util
+import os
+import shutil
+import subprocess
+import sys
+
+check_path, root, build, ninja, work = sys.argv[1:6]
+spec = importlib.util.spec_from_file_location("check_layers", check_path)
+cl = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(cl)
+
+
+def write(rel, text):
+    path = os.path.join(work, rel)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)
+
+
+def fail(msg):
+    print("FAILED: " + msg)
+    sys.exit(1)
+
+
+shutil.rmtree(work, ignore_errors=True)
+tree = os.path.join(work, "tree")
+sources = {
+    # (library, source): text
+    ("quadrel_schedule", "schedule/Punti.cpp"): '#include ".//windows/Finestra.h"\n',
+    ("quadrel_schedule", "schedule/Commento.cpp"): '#include /* */ "windows/Finestra.h"\n',
+    ("quadrel_schedule", "schedule/Giunta.cpp"): '#include \\\n"windows/Finestra.h"\n',
+    ("quadrel_schedule", "schedule/Digramma.cpp"): '%:include "windows/Finestra.h"\n',
+    ("quadrel_schedule", "schedule/Importa.cpp"): '#import "windows/Finestra.h"\n',
+    ("quadrel_schedule", "schedule/Tramite.cpp"): '#include "schedule/Dettagli.ipp"\n',
+    ("quadrel_schedule", "schedule/Pulito.cpp"): '#include "schedule/Servizio.h"\n#include "ledger/Conti.h"\n',
+    ("quadrel_schedule_windows", "schedule/windows/Finestra.cpp"):
+        '#include "schedule/windows/Finestra.h"\n#include "schedule/Servizio.h"\n',
+    ("quadrel_journal_windows", "journal/windows/Scheda.cpp"): '#include "schedule/windows/Finestra.h"\n',
+    ("quadrel_framework", "framework/Base.cpp"): '#include "ledger/Conti.h"\n',
+}
+write("tree/schedule/windows/Finestra.h", "#pragma once\nint finestra();\n")
+write("tree/schedule/Dettagli.ipp", '#include "windows/Finestra.h"\n')
+write("tree/schedule/Servizio.h", "#pragma once\n")
+write("tree/ledger/Conti.h", "#pragma once\n")
+rules = ["rule cc",
+         "  command = c++ -Wno-deprecated -I.. -MD -MT $out -MF $out.d -c $in -o $out",
+         "  depfile = $out.d", "  deps = gcc", ""]
+for (lib, rel), text in sources.items():
+    write("tree/" + rel, text)
+    rules.append(f"build CMakeFiles/{lib}.dir/{rel}.o: cc ../{rel}")
+write("tree/build/build.ninja", "\n".join(rules) + "\n")
+run = subprocess.run([ninja, "-C", os.path.join(tree, "build")], stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+if run.returncode != 0:
+    fail("the made-up tree does not build:\n" + run.stdout.decode(errors="replace"))
+
+expected = ["schedule/Punti.cpp: schedule/windows/Finestra.h: a window header in the domain of schedule",
+            "schedule/Commento.cpp: schedule/windows/Finestra.h",
+            "schedule/Giunta.cpp: schedule/windows/Finestra.h",
+            "schedule/Digramma.cpp: schedule/windows/Finestra.h",
+            "schedule/Importa.cpp: schedule/windows/Finestra.h",
+            "schedule/Tramite.cpp: schedule/windows/Finestra.h",
+            "journal/windows/Scheda.cpp: schedule/windows/Finestra.h: another area's window header",
+            "framework/Base.cpp: ledger/Conti.h: a header of an area below the areas"]
+innocent = ["schedule/Pulito.cpp", "schedule/windows/Finestra.cpp"]
+
+
+def verify(found, how):
+    text = "\n".join(found)
+    for e in expected:
+        if e not in text:
+            fail(f"not named ({how}): {e}\n{text}")
+    for i in innocent:
+        if i + ":" in text:
+            fail(f"refused a clean object ({how}): {i}\n{text}")
+
+
+verify(cl.check(tree, os.path.join(tree, "build"), ["ledger", "journal", "schedule"]), "Ninja's deps log")
+# Another generator keeps the compiler's ".d" files beside the objects.
+out = os.path.join(tree, "make")
+for (lib, rel), _ in sources.items():
+    obj = os.path.join(out, "CMakeFiles", lib + ".dir", rel + ".o")
+    os.makedirs(os.path.dirname(obj), exist_ok=True)
+    subprocess.run(["c++", "-Wno-deprecated", "-I" + tree, "-MD", "-MF", obj + ".d", "-c", os.path.join(tree, rel),
+                    "-o", obj], check=True, stderr=subprocess.DEVNULL)
+verify(cl.check(tree, out, ["ledger", "journal", "schedule"]), "the .d files")
+
+found = cl.check(root, build, ["ledger", "journal", "parties", "schedule", "posting", "fiscal", "withholding",
+                               "querytool", "stock", "documents"])
+if found:
+    fail("the build read headers against the layers:\n" + "\n".join(found))
+shutil.rmtree(work, ignore_errors=True)
+print("ok")
