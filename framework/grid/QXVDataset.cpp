@@ -39,12 +39,7 @@ void QXVDataset::open()
             emit closed();
             throw;
         }
-        m_atEnd = false;
-        m_open = true;
-        fetchMore(firstBatch);
-        emit opened();
-        if (AfterOpen)
-            AfterOpen(*this);
+        aperto(false);
         return;
     }
     db::Transaction &tr = transaction();
@@ -56,12 +51,7 @@ void QXVDataset::open()
     if (generator) {
         m_rows.clear();
         m_generator = std::move(generator);
-        m_atEnd = false;
-        m_open = true;
-        fetchMore(firstBatch);
-        emit opened();
-        if (AfterOpen)
-            AfterOpen(*this);
+        aperto(false);
         return;
     }
     const QStringList names = q->paramNames();
@@ -71,8 +61,14 @@ void QXVDataset::open()
     tr.start();
     q->open();
     m_rows.clear();
-    m_atEnd = q->eof();
+    const bool vuota = q->eof();
     m_query = std::move(q);
+    aperto(vuota);
+}
+
+void QXVDataset::aperto(bool vuoto)
+{
+    m_atEnd = vuoto;
     m_open = true;
     fetchMore(firstBatch);
     emit opened();

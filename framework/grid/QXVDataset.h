@@ -112,6 +112,9 @@ protected:
     void setFields(std::vector<db::FieldInfo> fields) { m_fields = std::move(fields); }
 
 private:
+    // Marks the dataset open and reads its first rows (`vuoto`: the query
+    // has none), then the open's signal and hook.
+    void aperto(bool vuoto);
     int fetchPropri(int n);
     db::Database *m_db;
     db::Transaction *m_tr;
