@@ -10,8 +10,6 @@
 #include "ledger/TScriviDBRegistrazione.h"
 #include "platform/db/WriteScope.h"
 
-#include <QCoreApplication>
-#include <QProgressBar>
 
 #include <algorithm>
 #include <cmath>
@@ -57,7 +55,8 @@ ledger::TRegistrazione riapertura(const ledger::TRegistrazione &chiusa, const Im
 
 
 std::vector<SaldoConto> leggiConti(db::Database &a, db::Transaction &t, const QString &nature1,
-                                   const QString &nature2, const QString &escluso, QProgressBar *barra)
+                                   const QString &nature2, const QString &escluso,
+                                   const std::function<void(int)> &avanzamento)
 {
     const QString sql = QStringLiteral("SELECT\n  CODICE,\n  SALDOAPERTURADARE,\n  SALDOAPERTURAAVERE\nFROM\n  PCONTI\n"
                                        "WHERE\n  TIPO=3\n  AND\n  (NATURA=:N1 OR NATURA=:N2)\n  AND\n  CODICE<>:ESCLUSO\n"
@@ -68,21 +67,19 @@ std::vector<SaldoConto> leggiConti(db::Database &a, db::Transaction &t, const QS
         q.bind("ESCLUSO", escluso);
     };
     qint64 totale = 0;
-    if (barra) {
+    if (avanzamento) {
         db::Query c(a, &t, "SELECT\n  COUNT(*) AS TOT\nFROM\n  (\n" + sql + "\n  )");
         lega(c);
         totale = c.scalar().toLongLong();
-        barra->setValue(0);
+        avanzamento(0);
     }
     std::vector<SaldoConto> conti;
     db::Query q(a, &t, sql);
     lega(q);
     for (q.open(); !q.eof(); q.next()) {
         conti.push_back({q.asString("CODICE"), q.asImporto("SALDOAPERTURADARE"), q.asImporto("SALDOAPERTURAAVERE")});
-        if (barra && totale > 0) {
-            barra->setValue(int(std::nearbyint(double(conti.size()) / double(totale) * 100)));
-            QCoreApplication::processEvents();
-        }
+        if (avanzamento && totale > 0)
+            avanzamento(int(std::nearbyint(double(conti.size()) / double(totale) * 100)));
     }
     return conti;
 }
@@ -313,7 +310,7 @@ QString ChiusuraConti::Controlla(const QString &testoChiusura, const QString &te
 }
 
 void ChiusuraConti::Esegui(const Richiesta &richiesta, const std::function<void(int, const QString &)> &passo,
-                           QProgressBar *barra)
+                           const std::function<void(int)> &avanzamento)
 {
     Richiesta rq = richiesta;
     const auto step = [&](int i, const char *titolo) {
@@ -352,7 +349,7 @@ void ChiusuraConti::Esegui(const Richiesta &richiesta, const std::function<void(
         ledger::ScritturaRegistrazioni scrittura(m_dm);
         scrittura.EccezioneChiusura(rq.chiusura, rq.apertura);
         ledger::TRicalcolaPConti ricalcolo(nullptr, m_dm, scrittura.transazione());
-        ricalcolo.BarraProgresso = barra;
+        ricalcolo.Avanzamento = avanzamento;
         ricalcolo.LeggiNellaTransazione = true;
         // 2. The balances of the period being closed.
         step(2, "Calcolo saldi conti anno precedente");
@@ -367,9 +364,9 @@ void ChiusuraConti::Esegui(const Richiesta &richiesta, const std::function<void(
         std::vector<SaldoConto> economici, patrimoniali;
         step(3, "Giro conti economici a profitti e perdite");
         try {
-            economici = leggiConti(a, scrittura.transazione(), ledger::natura::EconomicoCosto, ledger::natura::EconomicoRicavo, rq.imp.profittiPerdite, barra);
+            economici = leggiConti(a, scrittura.transazione(), ledger::natura::EconomicoCosto, ledger::natura::EconomicoRicavo, rq.imp.profittiPerdite, avanzamento);
             patrimoniali = leggiConti(a, scrittura.transazione(), ledger::natura::PatrimonialeAttivo,
-                                       ledger::natura::PatrimonialePassivo, rq.imp.bilancioChiusura, nullptr);
+                                       ledger::natura::PatrimonialePassivo, rq.imp.bilancioChiusura, {});
         } catch (const db::Error &e) {
             throw ErroreChiusura("Calcolo fallito:" + CR + CR + e.message(), false);
         }

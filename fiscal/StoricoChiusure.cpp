@@ -6,8 +6,6 @@
 #include "ledger/TScriviDBRegistrazione.h"
 #include "platform/db/WriteScope.h"
 
-#include <QCoreApplication>
-#include <QProgressBar>
 #include <QVariant>
 
 #include <algorithm>
@@ -103,7 +101,7 @@ QString StoricoChiusure::Domanda(const Annullamento &a)
 }
 
 QString StoricoChiusure::Annulla(const Annullamento &a, const std::function<void(int, const QString &)> &passo,
-                                 QProgressBar *barra)
+                                 const std::function<void(int)> &avanzamento)
 {
     db::Database &db = m_dm->Archivio();
     // The closings' turn, held to the end: a closing computes its balances
@@ -134,10 +132,8 @@ QString StoricoChiusure::Annulla(const Annullamento &a, const std::function<void
         // printed entry refuses the whole undo, and nothing is removed.
         scrittore.EccezioneChiusura(a.chiusura, a.apertura);
         for (size_t i = 0; i < a.codici.size(); ++i) {
-            if (barra) {
-                barra->setValue(int(std::nearbyint(double(i + 1) / double(a.codici.size()) * 100)));
-                QCoreApplication::processEvents();
-            }
+            if (avanzamento)
+                avanzamento(int(std::nearbyint(double(i + 1) / double(a.codici.size()) * 100)));
             const QString codice = QString::number(a.codici[i]);
             try {
                 // A registration gone since it was found: another user has
@@ -182,7 +178,7 @@ QString StoricoChiusure::Annulla(const Annullamento &a, const std::function<void
     try {
         db::WriteScope scope(db);
         ledger::TRicalcolaPConti r(nullptr, m_dm, scope.transaction());
-        r.BarraProgresso = barra;
+        r.Avanzamento = avanzamento;
         r.RicalcolaTotaliAnnoPrecedente(q, p);
         scope.commit();
     } catch (const db::Error &e) {
@@ -194,7 +190,7 @@ QString StoricoChiusure::Annulla(const Annullamento &a, const std::function<void
     try {
         db::WriteScope scope(db);
         ledger::TRicalcolaPConti r(nullptr, m_dm, scope.transaction());
-        r.BarraProgresso = barra;
+        r.Avanzamento = avanzamento;
         r.RicalcolaProgressivi(p.isValid() ? p.addDays(1) : QDate(), QDate());
         scope.commit();
     } catch (const db::Error &e) {
@@ -203,14 +199,14 @@ QString StoricoChiusure::Annulla(const Annullamento &a, const std::function<void
     return QString();
 }
 
-void StoricoChiusure::RicalcolaProgressivi(QProgressBar *barra)
+void StoricoChiusure::RicalcolaProgressivi(const std::function<void(int)> &avanzamento)
 {
     const QDate ultima = m_dm->DataUltimaChiusura();
     aggiornaStatistiche(m_dm);
     try {
         db::WriteScope scope(m_dm->Archivio());
         ledger::TRicalcolaPConti r(nullptr, m_dm, scope.transaction());
-        r.BarraProgresso = barra;
+        r.Avanzamento = avanzamento;
         r.RicalcolaProgressivi(ultima.isValid() ? ultima.addDays(1) : QDate(), QDate());
         scope.commit();
     } catch (const db::Error &e) {

@@ -9,7 +9,6 @@
 #include <functional>
 #include <vector>
 
-class QProgressBar;
 namespace db {
 class Database;
 class Transaction;
@@ -54,9 +53,9 @@ public:
     // Throws ErroreChiusura (scritto: the deletions were committed, a
     // recalculation failed).
     QString Annulla(const Annullamento &a, const std::function<void(int, const QString &)> &passo = {},
-                 QProgressBar *barra = nullptr);
+                 const std::function<void(int)> &avanzamento = {});
     // The running totals from the day after the latest closing.
-    void RicalcolaProgressivi(QProgressBar *barra = nullptr);
+    void RicalcolaProgressivi(const std::function<void(int)> &avanzamento = {});
     // One log row as the closing writes it; a null opening is stored NULL.
     void InserisciManuale(const QDate &chiusura, const QDate &apertura);
     // The same row inside the caller's transaction: the closing writes it

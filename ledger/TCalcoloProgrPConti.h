@@ -14,7 +14,6 @@
 #include <memory>
 #include <vector>
 
-class QProgressBar;
 namespace ledger { class TDataModuleQuadrel; }
 
 namespace ledger {

@@ -10,10 +10,10 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
-class QProgressBar;
 namespace ledger { class TDataModuleQuadrel; }
 
 namespace ledger {
@@ -22,7 +22,8 @@ class TRicalcolaPConti : public QObject {
     Q_OBJECT
 public:
     TRicalcolaPConti(QObject *owner, TDataModuleQuadrel *&dataModule, db::Transaction &transazione);
-    QProgressBar *BarraProgresso = nullptr;
+    // Told the percentage done (0 to 100) as the recalculation goes.
+    std::function<void(int)> Avanzamento;
     // By default the journal is read once, grouped per account, and each
     // row of the chart that ends up other than zero is written once with its
     // own totals plus those of the codes below it. Set, each account is
@@ -45,6 +46,7 @@ private:
                               const QDate &dataFine);
     void azzera(bool annoPrecedente, bool datati);
     void avanzamento(qint64 k, qint64 totale);
+    int m_ultimo = -1; // the percentage last told
 };
 
 } // namespace ledger

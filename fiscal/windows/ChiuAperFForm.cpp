@@ -153,8 +153,12 @@ void TChiuAperFForm::ButtonChiusuraRiaperturaClick()
         avviso->MostraBarra(i == 3 || i == 5 || i == 2 || i == 8);
         QCoreApplication::processEvents();
     };
+    const auto avanzamento = [&](int percento) {
+        avviso->BarraProgresso->setValue(percento);
+        QCoreApplication::processEvents();
+    };
     try {
-        chiusura.Esegui(rq, passo, avviso->BarraProgresso);
+        chiusura.Esegui(rq, passo, avanzamento);
     } catch (const ErroreChiusura &e) {
         avviso.reset();
         ui::error(e.messaggio);
