@@ -241,7 +241,7 @@ std::vector<ledger::TRegistrazione> CostruisciRegistrazioni(const Impostazioni &
     return regs;
 }
 
-ChiusuraConti::ChiusuraConti(ledger::TDataModuleQuadrel *&dataModule) : m_dm(dataModule) {}
+ChiusuraConti::ChiusuraConti(ledger::TDataModuleQuadrel &dataModule) : m_dm(dataModule) {}
 
 QString ChiusuraConti::MessaggioRegistrazione(int n)
 {
@@ -277,7 +277,7 @@ QString ChiusuraConti::Controlla(const QString &testoChiusura, const QString &te
             return QStringLiteral("La data apertura deve essere successiva alla data chiusura");
     }
     // 3: the settings.
-    richiesta.imp = LeggiImpostazioni(*m_dm);
+    richiesta.imp = LeggiImpostazioni(m_dm);
     for (const Voce &v : voci) {
         if (v.soloRiapertura && !richiesta.riapertura())
             continue;
@@ -290,22 +290,22 @@ QString ChiusuraConti::Controlla(const QString &testoChiusura, const QString &te
             // the registrations take the account it decodes to, and a
             // mastro or conto, which take no postings, is none.
             QString c = codice, descrizione;
-            noto = m_dm->DecodificaSottoconto(c, descrizione);
+            noto = m_dm.DecodificaSottoconto(c, descrizione);
             if (noto)
                 richiesta.imp.*v.campo = c;
         } else {
             ledger::TCausale causale;
-            noto = m_dm->DecodificaCausale(codice, causale);
+            noto = m_dm.DecodificaCausale(codice, causale);
         }
         if (!noto)
             return QString::fromUtf8(v.ignota) + '"' + codice + '"' + QString::fromUtf8(v.suffisso);
     }
-    db::Database &a = m_dm->Archivio();
+    db::Database &a = m_dm.Archivio();
     db::Transaction t(a, db::TransactionParams::readCommitted());
     t.start();
     if (const QString gia = chiusuraGiaFatta(a, t, richiesta); !gia.isEmpty())
         return gia;
-    richiesta.inizioPeriodo = inizioPeriodo(*m_dm);
+    richiesta.inizioPeriodo = inizioPeriodo(m_dm);
     return codiciIvaIgnoti(a, t, richiesta);
 }
 
@@ -317,7 +317,7 @@ void ChiusuraConti::Esegui(const Richiesta &richiesta, const std::function<void(
         if (passo)
             passo(i, QString::fromUtf8(titolo));
     };
-    db::Database &a = m_dm->Archivio();
+    db::Database &a = m_dm.Archivio();
     step(1, "Inizializzazione");
     // One closing at a time on an archive, held until the run is over: a
     // second run (or an undo) is told at once instead of colliding with the
@@ -330,7 +330,7 @@ void ChiusuraConti::Esegui(const Richiesta &richiesta, const std::function<void(
         // is now, and a period that moved is checked for VAT codes again.
         if (const QString gia = chiusuraGiaFatta(a, turno, rq); !gia.isEmpty())
             throw ErroreChiusura(gia, false);
-        if (const QDate inizio = inizioPeriodo(*m_dm); inizio != rq.inizioPeriodo) {
+        if (const QDate inizio = inizioPeriodo(m_dm); inizio != rq.inizioPeriodo) {
             rq.inizioPeriodo = inizio;
             if (const QString avviso = codiciIvaIgnoti(a, turno, rq); !avviso.isEmpty())
                 throw ErroreChiusura(avviso, false);
@@ -346,7 +346,8 @@ void ChiusuraConti::Esegui(const Richiesta &richiesta, const std::function<void(
     // a killed process) leaves all of them as they were.
     std::vector<ledger::TRegistrazione> regs;
     {
-        ledger::ScritturaRegistrazioni scrittura(m_dm);
+        ledger::TDataModuleQuadrel *dm = &m_dm;
+        ledger::ScritturaRegistrazioni scrittura(dm);
         scrittura.EccezioneChiusura(rq.chiusura, rq.apertura);
         ledger::TRicalcolaPConti ricalcolo(nullptr, m_dm, scrittura.transazione());
         ricalcolo.Avanzamento = avanzamento;
@@ -389,7 +390,7 @@ void ChiusuraConti::Esegui(const Richiesta &richiesta, const std::function<void(
         // The log row.
         step(rq.riapertura() ? 7 : 6, "Storicizzazione chiusura");
         try {
-            StoricoChiusure::InserisciLog(a, scrittura.transazione(), m_dm->Sessione()->GetNumUser(), rq.chiusura, rq.apertura);
+            StoricoChiusure::InserisciLog(a, scrittura.transazione(), m_dm.Sessione()->GetNumUser(), rq.chiusura, rq.apertura);
         } catch (const db::Error &e) {
             throw ErroreChiusura("Errore interno durante la storicizzazione della chiusura nel log:" + CR +
                                      e.message(),

@@ -86,7 +86,7 @@ struct ErroreChiusura : std::runtime_error {
 
 class ChiusuraConti {
 public:
-    explicit ChiusuraConti(ledger::TDataModuleQuadrel *&dataModule);
+    explicit ChiusuraConti(ledger::TDataModuleQuadrel &dataModule);
 
     // Checks 1 to 7 over the two dates as typed (dd/mm/yyyy; the opening
     // may be empty). The first failure's warning text, or empty when the
@@ -109,7 +109,7 @@ public:
     static QString MessaggioAltraChiusura();
 
 private:
-    ledger::TDataModuleQuadrel *&m_dm;
+    ledger::TDataModuleQuadrel &m_dm;
 };
 
 } // namespace fiscal::chiusura

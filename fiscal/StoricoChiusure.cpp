@@ -21,18 +21,18 @@ QStringList StoricoChiusure::SqlElenco()
                        QStringLiteral("  LOGCHIUAPECONT")};
 }
 
-StoricoChiusure::StoricoChiusure(ledger::TDataModuleQuadrel *&dataModule) : m_dm(dataModule) {}
+StoricoChiusure::StoricoChiusure(ledger::TDataModuleQuadrel &dataModule) : m_dm(dataModule) {}
 
 QString StoricoChiusure::PreparaAnnullamento(Annullamento &a)
 {
     a = Annullamento();
     ledger::TChiusuraApertura u;
-    m_dm->OttieniUltimaChiusuraApertura(u);
+    m_dm.OttieniUltimaChiusuraApertura(u);
     if (!u.DataChiusura.isValid())
         return QStringLiteral("Nessuna chiusura nel log");
     a.chiusura = u.DataChiusura;
     a.apertura = u.DataApertura;
-    const Impostazioni imp = LeggiImpostazioni(*m_dm);
+    const Impostazioni imp = LeggiImpostazioni(m_dm);
     struct Ricerca {
         const QString Impostazioni::*campo;
         const char *voce; // index into the settings' messages
@@ -61,13 +61,13 @@ QString StoricoChiusure::PreparaAnnullamento(Annullamento &a)
             if (codice.trimmed().isEmpty())
                 return QString::fromUtf8(v.vuota);
             ledger::TCausale causale;
-            if (!m_dm->DecodificaCausale(codice, causale))
+            if (!m_dm.DecodificaCausale(codice, causale))
                 return QString::fromUtf8(v.ignota) + '"' + codice + '"' + QString::fromUtf8(v.suffisso);
         }
     }
-    db::Transaction t(m_dm->Archivio(), db::TransactionParams::readCommitted());
+    db::Transaction t(m_dm.Archivio(), db::TransactionParams::readCommitted());
     t.start();
-    db::Query q(m_dm->Archivio(), &t,
+    db::Query q(m_dm.Archivio(), &t,
                 "SELECT\n  CODICEINTERNO\nFROM\n  PNOTA\nWHERE\n  CAUSALE=:CAUSALE\n  AND\n  DATAREGISTRAZIONE=:DATA\n"
                 "ORDER BY\n  CODICEINTERNO");
     for (const Ricerca &r : ricerche) {
@@ -103,7 +103,7 @@ QString StoricoChiusure::Domanda(const Annullamento &a)
 QString StoricoChiusure::Annulla(const Annullamento &a, const std::function<void(int, const QString &)> &passo,
                                  const std::function<void(int)> &avanzamento)
 {
-    db::Database &db = m_dm->Archivio();
+    db::Database &db = m_dm.Archivio();
     // The closings' turn, held to the end: a closing computes its balances
     // from the registrations this undo deletes, and an undo run into it
     // would leave the new closing over movements no longer in the journal.
@@ -118,7 +118,7 @@ QString StoricoChiusure::Annulla(const Annullamento &a, const std::function<void
     // A later closing logged since the question was asked (run or written
     // by hand by another user) stands on this one's reopening: this one is
     // no longer the latest, and nothing is deleted.
-    if (const QDate ultima = m_dm->DataUltimaChiusura(); ultima > a.chiusura)
+    if (const QDate ultima = m_dm.DataUltimaChiusura(); ultima > a.chiusura)
         return "Attenzione: esiste una chiusura al " + data(ultima) + ", successiva a quella da annullare";
     if (passo)
         passo(1, QStringLiteral("Eliminazione chiusura e registrazioni"));
@@ -167,10 +167,10 @@ QString StoricoChiusure::Annulla(const Annullamento &a, const std::function<void
     // 2. The previous-year totals of the period that is the latest again.
     if (passo)
         passo(2, QStringLiteral("Calcolo saldi conti anno precedente"));
-    const QDate p = m_dm->DataUltimaChiusura();
+    const QDate p = m_dm.DataUltimaChiusura();
     QDate q;
     if (p.isValid()) {
-        const QDate prima = m_dm->DataChiusuraPrecedente(p);
+        const QDate prima = m_dm.DataChiusuraPrecedente(p);
         if (prima.isValid())
             q = prima.addDays(1);
     }
@@ -201,10 +201,10 @@ QString StoricoChiusure::Annulla(const Annullamento &a, const std::function<void
 
 void StoricoChiusure::RicalcolaProgressivi(const std::function<void(int)> &avanzamento)
 {
-    const QDate ultima = m_dm->DataUltimaChiusura();
+    const QDate ultima = m_dm.DataUltimaChiusura();
     aggiornaStatistiche(m_dm);
     try {
-        db::WriteScope scope(m_dm->Archivio());
+        db::WriteScope scope(m_dm.Archivio());
         ledger::TRicalcolaPConti r(nullptr, m_dm, scope.transaction());
         r.Avanzamento = avanzamento;
         r.RicalcolaProgressivi(ultima.isValid() ? ultima.addDays(1) : QDate(), QDate());
@@ -229,8 +229,8 @@ void StoricoChiusure::InserisciLog(db::Database &a, db::Transaction &t, int oper
 void StoricoChiusure::InserisciManuale(const QDate &chiusura, const QDate &apertura)
 {
     try {
-        db::WriteScope scope(m_dm->Archivio());
-        InserisciLog(m_dm->Archivio(), scope.transaction(), m_dm->Sessione()->GetNumUser(), chiusura, apertura);
+        db::WriteScope scope(m_dm.Archivio());
+        InserisciLog(m_dm.Archivio(), scope.transaction(), m_dm.Sessione()->GetNumUser(), chiusura, apertura);
         scope.commit();
     } catch (const db::Error &e) {
         throw ErroreChiusura("Errore interno durante la storicizzazione della chiusura nel log:" + CR + e.message(),

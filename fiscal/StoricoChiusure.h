@@ -22,7 +22,7 @@ namespace fiscal::chiusura {
 // row written by hand.
 class StoricoChiusure {
 public:
-    explicit StoricoChiusure(ledger::TDataModuleQuadrel *&dataModule);
+    explicit StoricoChiusure(ledger::TDataModuleQuadrel &dataModule);
 
     // The statement of the history's grid (every log row), as the grid
     // takes it, line by line.
@@ -66,7 +66,7 @@ public:
     static QString ControllaManuale(const QString &chiusura, const QString &apertura, QDate &dc, QDate &da);
 
 private:
-    ledger::TDataModuleQuadrel *&m_dm;
+    ledger::TDataModuleQuadrel &m_dm;
 };
 
 } // namespace fiscal::chiusura

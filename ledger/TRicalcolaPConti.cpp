@@ -55,7 +55,7 @@ QString chiave(const QString &codice)
 
 using namespace progressivi;
 
-TRicalcolaPConti::TRicalcolaPConti(QObject *owner, TDataModuleQuadrel *&dataModule, db::Transaction &tr)
+TRicalcolaPConti::TRicalcolaPConti(QObject *owner, TDataModuleQuadrel &dataModule, db::Transaction &tr)
     : QObject(owner), m_dm(dataModule), m_tr(tr)
 {
 }
@@ -63,7 +63,7 @@ TRicalcolaPConti::TRicalcolaPConti(QObject *owner, TDataModuleQuadrel *&dataModu
 void TRicalcolaPConti::OttimizzaIndici()
 {
     try {
-        db::recomputeIndexStatistics(m_dm->Archivio(), m_tr, {QStringLiteral("PNOTA"), QStringLiteral("PNOTAMOV")});
+        db::recomputeIndexStatistics(m_dm.Archivio(), m_tr, {QStringLiteral("PNOTA"), QStringLiteral("PNOTAMOV")});
     } catch (const db::Error &e) {
         throw erroreInterno(QStringLiteral("Errore interno durante l'ottimizzazione degli indici"), e);
     }
@@ -81,7 +81,7 @@ void TRicalcolaPConti::RicalcolaTotaliAnnoPrecedente(const QDate &dataInizio, co
 
 void TRicalcolaPConti::ricalcola(bool annoPrecedente, const QDate &dataInizio, const QDate &dataFine)
 {
-    db::Database &a = m_dm->Archivio();
+    db::Database &a = m_dm.Archivio();
     // 1. The codes, in code order, read in a transaction of their own.
     QStringList codici;
     qint64 totale = 0;
@@ -118,7 +118,7 @@ void TRicalcolaPConti::ricalcola(bool annoPrecedente, const QDate &dataInizio, c
             Avanzamento(m_ultimo = int(std::nearbyint(double(k) / double(totale) * 100)));
         }
         TProgrPConti p;
-        m_dm->ResetProgrPConti(p);
+        m_dm.ResetProgrPConti(p);
         p.Conto = codice;
         calcolo->Calcola(p, dataInizio, dataFine);
         try {
@@ -136,9 +136,9 @@ void TRicalcolaPConti::azzera(bool annoPrecedente, bool datati)
 {
     try {
         if (annoPrecedente)
-            PianoDeiConti::Progressivi::AzzeraTotaliAnnoPrecedente(m_dm->Archivio(), m_tr, datati);
+            PianoDeiConti::Progressivi::AzzeraTotaliAnnoPrecedente(m_dm.Archivio(), m_tr, datati);
         else
-            PianoDeiConti::Progressivi::AzzeraProgressivi(m_dm->Archivio(), m_tr, datati);
+            PianoDeiConti::Progressivi::AzzeraProgressivi(m_dm.Archivio(), m_tr, datati);
     } catch (const db::Error &e) {
         throw erroreInterno(
             annoPrecedente

@@ -21,7 +21,7 @@ namespace ledger {
 class TRicalcolaPConti : public QObject {
     Q_OBJECT
 public:
-    TRicalcolaPConti(QObject *owner, TDataModuleQuadrel *&dataModule, db::Transaction &transazione);
+    TRicalcolaPConti(QObject *owner, TDataModuleQuadrel &dataModule, db::Transaction &transazione);
     // Told the percentage done (0 to 100) as the recalculation goes.
     std::function<void(int)> Avanzamento;
     // By default the journal is read once, grouped per account, and each
@@ -39,7 +39,7 @@ public:
     void RicalcolaTotaliAnnoPrecedente(const QDate &dataInizio, const QDate &dataFine);
 
 private:
-    TDataModuleQuadrel *&m_dm;
+    TDataModuleQuadrel &m_dm;
     db::Transaction &m_tr;
     void ricalcola(bool annoPrecedente, const QDate &dataInizio, const QDate &dataFine);
     void ricalcolaRaggruppato(bool annoPrecedente, const QStringList &codici, const QDate &dataInizio,

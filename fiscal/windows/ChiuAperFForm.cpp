@@ -132,7 +132,7 @@ void TChiuAperFForm::CheckUltimaChiusura()
 
 void TChiuAperFForm::ButtonChiusuraRiaperturaClick()
 {
-    ChiusuraConti chiusura(m_dm);
+    ChiusuraConti chiusura(*m_dm);
     Richiesta rq;
     const QString errore = chiusura.Controlla(EditDataChiusura->text(), EditDataApertura->text(), rq);
     if (!errore.isEmpty()) {

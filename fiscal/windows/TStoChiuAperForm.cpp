@@ -101,7 +101,7 @@ void TStoChiuAperForm::Riapri()
 
 void TStoChiuAperForm::ButtonAnnullaUltimaChiusuraClick()
 {
-    StoricoChiusure storico(m_dm);
+    StoricoChiusure storico(*m_dm);
     StoricoChiusure::Annullamento a;
     const QString avviso = storico.PreparaAnnullamento(a);
     if (!avviso.isEmpty()) {
@@ -146,7 +146,7 @@ void TStoChiuAperForm::ButtonRicalcolaProgressiviClick()
     com->show();
     try {
         com->SettaMessaggio(QStringLiteral("Ricalcolo"));
-        StoricoChiusure(m_dm).RicalcolaProgressivi([&](int percento) {
+        StoricoChiusure(*m_dm).RicalcolaProgressivi([&](int percento) {
             com->BarraProgresso->setValue(percento);
             QCoreApplication::processEvents();
         });
@@ -170,7 +170,7 @@ void TStoChiuAperForm::ButtonInserimentoManualeClick()
         apertura = f.DataApertura;
     }
     try {
-        StoricoChiusure(m_dm).InserisciManuale(chiusura, apertura);
+        StoricoChiusure(*m_dm).InserisciManuale(chiusura, apertura);
     } catch (const ErroreChiusura &e) {
         ui::error(e.messaggio);
         return;

@@ -195,7 +195,7 @@ TEST_F(Bilancio, FileForTwoOptionSets)
 TEST_F(Bilancio, OpeningBalancesAfterAClosing)
 {
     anno();
-    fiscal::chiusura::ChiusuraConti c(p);
+    fiscal::chiusura::ChiusuraConti c(*p);
     fiscal::chiusura::Richiesta rq;
     ASSERT_EQ(c.Controlla("31/12/2026", "01/01/2027", rq), "");
     c.Esegui(rq);

@@ -337,7 +337,7 @@ TEST_F(Concordanza, TheBooksAgree)
 
     // The year-end closings.
     const QDate apertura(2027, 1, 1);
-    fiscal::chiusura::ChiusuraConti c(p);
+    fiscal::chiusura::ChiusuraConti c(*p);
     fiscal::chiusura::Richiesta rq;
     // The year before, closed and reopened first: the cards of the new year
     // open with its balances.
