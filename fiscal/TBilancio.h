@@ -66,7 +66,7 @@ struct TBil_DatiBilancio {
 class TBilancio : public QObject {
     Q_OBJECT
 public:
-    TBilancio(QObject *owner, ledger::TDataModuleQuadrel *&dataModule);
+    TBilancio(QObject *owner, ledger::TDataModuleQuadrel &dataModule);
     ~TBilancio() override;
 
     // --- options ---
@@ -106,7 +106,7 @@ public:
     QString FileTesto() const;
 
 private:
-    ledger::TDataModuleQuadrel *&m_dm;
+    ledger::TDataModuleQuadrel &m_dm;
 };
 
 } // namespace fiscal

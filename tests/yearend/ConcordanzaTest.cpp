@@ -153,7 +153,7 @@ protected:
 
     PerConto bilancio(const QDate &inizio, const QDate &fine, fiscal::TBil_DatiBilancio *dati = nullptr)
     {
-        fiscal::TBilancio b(nullptr, p);
+        fiscal::TBilancio b(nullptr, *p);
         b.DataInizio = inizio;
         b.DataFine = fine;
         b.Patrimoniale = b.Economico = b.Sottoconti = b.Clienti = b.Fornitori = true;
@@ -384,7 +384,7 @@ TEST_F(Concordanza, TheBooksAgree)
     EXPECT_EQ(testo(prima.PA.Totale - prima.PP.Totale), testo(risultato));
 
     // The export's opening columns are the opening entries' amounts.
-    fiscal::TBilancio b(nullptr, p);
+    fiscal::TBilancio b(nullptr, *p);
     b.DataInizio = apertura;
     b.Patrimoniale = b.Sottoconti = b.Clienti = b.Fornitori = true;
     b.NascondiSaldiApertura = false;
