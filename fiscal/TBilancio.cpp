@@ -14,7 +14,6 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QHash>
-#include <QProgressBar>
 #include <QSet>
 
 #include <cmath>
@@ -109,9 +108,8 @@ bool TBilancio::CheckCodiciIva()
 
 bool TBilancio::Calcola(bool perExport)
 {
-    QProgressBar *barra = Comunicazione ? Comunicazione->BarraProgresso : nullptr;
-    if (barra)
-        barra->setValue(0);
+    if (Avanzamento)
+        Avanzamento(0);
     Reset();
     QStringList nature;
     if (Patrimoniale)
@@ -210,10 +208,8 @@ bool TBilancio::Calcola(bool perExport)
     qint64 fatti = 0;
     const auto avanza = [&](qint64 n) {
         fatti += n;
-        if (barra && totale > 0) {
-            barra->setValue(int(std::nearbyint(double(fatti) / double(totale) * 100)));
-            QCoreApplication::processEvents();
-        }
+        if (Avanzamento && totale > 0)
+            Avanzamento(int(std::nearbyint(double(fatti) / double(totale) * 100)));
     };
     for (const QLatin1String n : {ledger::natura::PatrimonialeAttivo, ledger::natura::PatrimonialePassivo,
                                   ledger::natura::EconomicoRicavo, ledger::natura::EconomicoCosto}) {
