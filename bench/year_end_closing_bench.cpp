@@ -164,7 +164,7 @@ Esito chiusura(const QString &cartella, const QString &percorso)
     ledger::TDataModuleQuadrel *dmPtr = &utente.dm;
     QElapsedTimer t;
     t.start();
-    fiscal::chiusura::ChiusuraConti c(dmPtr);
+    fiscal::chiusura::ChiusuraConti c(*dmPtr);
     fiscal::chiusura::Richiesta rq;
     const QString avviso = c.Controlla(kChiusura.toString("dd/MM/yyyy"), kApertura.toString("dd/MM/yyyy"), rq);
     if (!avviso.isEmpty()) {

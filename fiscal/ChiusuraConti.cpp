@@ -10,8 +10,6 @@
 #include "ledger/TScriviDBRegistrazione.h"
 #include "platform/db/WriteScope.h"
 
-#include <QCoreApplication>
-#include <QProgressBar>
 
 #include <algorithm>
 #include <cmath>
@@ -57,7 +55,8 @@ ledger::TRegistrazione riapertura(const ledger::TRegistrazione &chiusa, const Im
 
 
 std::vector<SaldoConto> leggiConti(db::Database &a, db::Transaction &t, const QString &nature1,
-                                   const QString &nature2, const QString &escluso, QProgressBar *barra)
+                                   const QString &nature2, const QString &escluso,
+                                   const std::function<void(int)> &avanzamento)
 {
     const QString sql = QStringLiteral("SELECT\n  CODICE,\n  SALDOAPERTURADARE,\n  SALDOAPERTURAAVERE\nFROM\n  PCONTI\n"
                                        "WHERE\n  TIPO=3\n  AND\n  (NATURA=:N1 OR NATURA=:N2)\n  AND\n  CODICE<>:ESCLUSO\n"
@@ -68,21 +67,19 @@ std::vector<SaldoConto> leggiConti(db::Database &a, db::Transaction &t, const QS
         q.bind("ESCLUSO", escluso);
     };
     qint64 totale = 0;
-    if (barra) {
+    if (avanzamento) {
         db::Query c(a, &t, "SELECT\n  COUNT(*) AS TOT\nFROM\n  (\n" + sql + "\n  )");
         lega(c);
         totale = c.scalar().toLongLong();
-        barra->setValue(0);
+        avanzamento(0);
     }
     std::vector<SaldoConto> conti;
     db::Query q(a, &t, sql);
     lega(q);
     for (q.open(); !q.eof(); q.next()) {
         conti.push_back({q.asString("CODICE"), q.asImporto("SALDOAPERTURADARE"), q.asImporto("SALDOAPERTURAAVERE")});
-        if (barra && totale > 0) {
-            barra->setValue(int(std::nearbyint(double(conti.size()) / double(totale) * 100)));
-            QCoreApplication::processEvents();
-        }
+        if (avanzamento && totale > 0)
+            avanzamento(int(std::nearbyint(double(conti.size()) / double(totale) * 100)));
     }
     return conti;
 }
@@ -244,7 +241,7 @@ std::vector<ledger::TRegistrazione> CostruisciRegistrazioni(const Impostazioni &
     return regs;
 }
 
-ChiusuraConti::ChiusuraConti(ledger::TDataModuleQuadrel *&dataModule) : m_dm(dataModule) {}
+ChiusuraConti::ChiusuraConti(ledger::TDataModuleQuadrel &dataModule) : m_dm(dataModule) {}
 
 QString ChiusuraConti::MessaggioRegistrazione(int n)
 {
@@ -280,7 +277,7 @@ QString ChiusuraConti::Controlla(const QString &testoChiusura, const QString &te
             return QStringLiteral("La data apertura deve essere successiva alla data chiusura");
     }
     // 3: the settings.
-    richiesta.imp = LeggiImpostazioni(*m_dm);
+    richiesta.imp = LeggiImpostazioni(m_dm);
     for (const Voce &v : voci) {
         if (v.soloRiapertura && !richiesta.riapertura())
             continue;
@@ -293,34 +290,34 @@ QString ChiusuraConti::Controlla(const QString &testoChiusura, const QString &te
             // the registrations take the account it decodes to, and a
             // mastro or conto, which take no postings, is none.
             QString c = codice, descrizione;
-            noto = m_dm->DecodificaSottoconto(c, descrizione);
+            noto = m_dm.DecodificaSottoconto(c, descrizione);
             if (noto)
                 richiesta.imp.*v.campo = c;
         } else {
             ledger::TCausale causale;
-            noto = m_dm->DecodificaCausale(codice, causale);
+            noto = m_dm.DecodificaCausale(codice, causale);
         }
         if (!noto)
             return QString::fromUtf8(v.ignota) + '"' + codice + '"' + QString::fromUtf8(v.suffisso);
     }
-    db::Database &a = m_dm->Archivio();
+    db::Database &a = m_dm.Archivio();
     db::Transaction t(a, db::TransactionParams::readCommitted());
     t.start();
     if (const QString gia = chiusuraGiaFatta(a, t, richiesta); !gia.isEmpty())
         return gia;
-    richiesta.inizioPeriodo = inizioPeriodo(*m_dm);
+    richiesta.inizioPeriodo = inizioPeriodo(m_dm);
     return codiciIvaIgnoti(a, t, richiesta);
 }
 
 void ChiusuraConti::Esegui(const Richiesta &richiesta, const std::function<void(int, const QString &)> &passo,
-                           QProgressBar *barra)
+                           const std::function<void(int)> &avanzamento)
 {
     Richiesta rq = richiesta;
     const auto step = [&](int i, const char *titolo) {
         if (passo)
             passo(i, QString::fromUtf8(titolo));
     };
-    db::Database &a = m_dm->Archivio();
+    db::Database &a = m_dm.Archivio();
     step(1, "Inizializzazione");
     // One closing at a time on an archive, held until the run is over: a
     // second run (or an undo) is told at once instead of colliding with the
@@ -333,7 +330,7 @@ void ChiusuraConti::Esegui(const Richiesta &richiesta, const std::function<void(
         // is now, and a period that moved is checked for VAT codes again.
         if (const QString gia = chiusuraGiaFatta(a, turno, rq); !gia.isEmpty())
             throw ErroreChiusura(gia, false);
-        if (const QDate inizio = inizioPeriodo(*m_dm); inizio != rq.inizioPeriodo) {
+        if (const QDate inizio = inizioPeriodo(m_dm); inizio != rq.inizioPeriodo) {
             rq.inizioPeriodo = inizio;
             if (const QString avviso = codiciIvaIgnoti(a, turno, rq); !avviso.isEmpty())
                 throw ErroreChiusura(avviso, false);
@@ -349,10 +346,11 @@ void ChiusuraConti::Esegui(const Richiesta &richiesta, const std::function<void(
     // a killed process) leaves all of them as they were.
     std::vector<ledger::TRegistrazione> regs;
     {
-        ledger::ScritturaRegistrazioni scrittura(m_dm);
+        ledger::TDataModuleQuadrel *dm = &m_dm;
+        ledger::ScritturaRegistrazioni scrittura(dm);
         scrittura.EccezioneChiusura(rq.chiusura, rq.apertura);
         ledger::TRicalcolaPConti ricalcolo(nullptr, m_dm, scrittura.transazione());
-        ricalcolo.BarraProgresso = barra;
+        ricalcolo.Avanzamento = avanzamento;
         ricalcolo.LeggiNellaTransazione = true;
         // 2. The balances of the period being closed.
         step(2, "Calcolo saldi conti anno precedente");
@@ -367,9 +365,9 @@ void ChiusuraConti::Esegui(const Richiesta &richiesta, const std::function<void(
         std::vector<SaldoConto> economici, patrimoniali;
         step(3, "Giro conti economici a profitti e perdite");
         try {
-            economici = leggiConti(a, scrittura.transazione(), ledger::natura::EconomicoCosto, ledger::natura::EconomicoRicavo, rq.imp.profittiPerdite, barra);
+            economici = leggiConti(a, scrittura.transazione(), ledger::natura::EconomicoCosto, ledger::natura::EconomicoRicavo, rq.imp.profittiPerdite, avanzamento);
             patrimoniali = leggiConti(a, scrittura.transazione(), ledger::natura::PatrimonialeAttivo,
-                                       ledger::natura::PatrimonialePassivo, rq.imp.bilancioChiusura, nullptr);
+                                       ledger::natura::PatrimonialePassivo, rq.imp.bilancioChiusura, {});
         } catch (const db::Error &e) {
             throw ErroreChiusura("Calcolo fallito:" + CR + CR + e.message(), false);
         }
@@ -392,7 +390,7 @@ void ChiusuraConti::Esegui(const Richiesta &richiesta, const std::function<void(
         // The log row.
         step(rq.riapertura() ? 7 : 6, "Storicizzazione chiusura");
         try {
-            StoricoChiusure::InserisciLog(a, scrittura.transazione(), m_dm->Sessione()->GetNumUser(), rq.chiusura, rq.apertura);
+            StoricoChiusure::InserisciLog(a, scrittura.transazione(), m_dm.Sessione()->GetNumUser(), rq.chiusura, rq.apertura);
         } catch (const db::Error &e) {
             throw ErroreChiusura("Errore interno durante la storicizzazione della chiusura nel log:" + CR +
                                      e.message(),

@@ -17,7 +17,6 @@
 #include <stdexcept>
 #include <vector>
 
-class QProgressBar;
 namespace ledger { class TDataModuleQuadrel; }
 
 namespace fiscal::chiusura {
@@ -87,7 +86,7 @@ struct ErroreChiusura : std::runtime_error {
 
 class ChiusuraConti {
 public:
-    explicit ChiusuraConti(ledger::TDataModuleQuadrel *&dataModule);
+    explicit ChiusuraConti(ledger::TDataModuleQuadrel &dataModule);
 
     // Checks 1 to 7 over the two dates as typed (dd/mm/yyyy; the opening
     // may be empty). The first failure's warning text, or empty when the
@@ -99,10 +98,10 @@ public:
     // and 5 are made again once the run holds its turn, and the period
     // starts after the latest closing as the log has it then (check 7 made
     // again when that moved it). `passo(i,
-    // titolo)` is told each step; `barra` (optional) shows the loops'
-    // progress. Throws ErroreChiusura.
+    // titolo)` is told each step; `avanzamento` (optional) is told the
+    // loops' percentage done. Throws ErroreChiusura.
     void Esegui(const Richiesta &richiesta, const std::function<void(int, const QString &)> &passo = {},
-                QProgressBar *barra = nullptr);
+                const std::function<void(int)> &avanzamento = {});
 
     // What the run's message would be for a database error at registration n.
     static QString MessaggioRegistrazione(int n);
@@ -110,7 +109,7 @@ public:
     static QString MessaggioAltraChiusura();
 
 private:
-    ledger::TDataModuleQuadrel *&m_dm;
+    ledger::TDataModuleQuadrel &m_dm;
 };
 
 } // namespace fiscal::chiusura

@@ -75,10 +75,10 @@ inline void prendiTurno(db::Database &a, db::Transaction &turno)
 // own bookkeeping, refreshed in a transaction of their own (inside a write
 // transaction they made two runs deadlock on the index rows), and a
 // failure only leaves the old ones.
-inline void aggiornaStatistiche(ledger::TDataModuleQuadrel *&dm)
+inline void aggiornaStatistiche(ledger::TDataModuleQuadrel &dm)
 {
     try {
-        db::WriteScope statistiche(dm->Archivio());
+        db::WriteScope statistiche(dm.Archivio());
         ledger::TRicalcolaPConti(nullptr, dm, statistiche.transaction()).OttimizzaIndici();
         statistiche.commit();
     } catch (const std::exception &) {

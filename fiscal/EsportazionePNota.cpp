@@ -77,12 +77,12 @@ QString ImportoFisso(const Importo &importo)
     return Cifre(intera, 12) + QLatin1Char(',') + decimali + (importo.isNegative() ? QLatin1Char('-') : QLatin1Char('+'));
 }
 
-EsportazionePNota::EsportazionePNota(ledger::TDataModuleQuadrel *&dataModule) : m_dm(dataModule) {}
+EsportazionePNota::EsportazionePNota(ledger::TDataModuleQuadrel &dataModule) : m_dm(dataModule) {}
 
 Esito EsportazionePNota::Esegui(const Parametri &p)
 {
     Esito esito;
-    TTabXForm *s = m_dm->Sessione();
+    TTabXForm *s = m_dm.Sessione();
     const auto imp = [s](const char *nome) { return s->ValoreTabX(QString::fromLatin1(nome), false); };
     // 1. Checks.
     if (p.DataInizio.trimmed().isEmpty() || p.DataFine.trimmed().isEmpty() ||
@@ -123,7 +123,7 @@ Esito EsportazionePNota::Esegui(const Parametri &p)
         if (!f.isEmpty())
             mastriFor << f;
     }
-    db::Database &a = m_dm->Archivio();
+    db::Database &a = m_dm.Archivio();
     // A registration another user holds (the journal-entry window keeps the
     // row of the one it edits locked) is waited for a bounded time.
     db::TransactionParams tp = db::TransactionParams::readCommitted(true);

@@ -49,7 +49,7 @@ QString ImportoFisso(const Importo &importo);
 
 class EsportazionePNota {
 public:
-    explicit EsportazionePNota(ledger::TDataModuleQuadrel *&dataModule);
+    explicit EsportazionePNota(ledger::TDataModuleQuadrel &dataModule);
     // Throws db::Error or std::runtime_error on a database or file error;
     // then no file is left and nothing is marked.
     Esito Esegui(const Parametri &p);
@@ -59,7 +59,7 @@ public:
     int AttesaSecondi = 30;
 
 private:
-    ledger::TDataModuleQuadrel *&m_dm;
+    ledger::TDataModuleQuadrel &m_dm;
 };
 
 } // namespace fiscal::exportpnota

@@ -6,8 +6,6 @@
 #include "ledger/TScriviDBRegistrazione.h"
 #include "platform/db/WriteScope.h"
 
-#include <QCoreApplication>
-#include <QProgressBar>
 #include <QVariant>
 
 #include <algorithm>
@@ -23,18 +21,18 @@ QStringList StoricoChiusure::SqlElenco()
                        QStringLiteral("  LOGCHIUAPECONT")};
 }
 
-StoricoChiusure::StoricoChiusure(ledger::TDataModuleQuadrel *&dataModule) : m_dm(dataModule) {}
+StoricoChiusure::StoricoChiusure(ledger::TDataModuleQuadrel &dataModule) : m_dm(dataModule) {}
 
 QString StoricoChiusure::PreparaAnnullamento(Annullamento &a)
 {
     a = Annullamento();
     ledger::TChiusuraApertura u;
-    m_dm->OttieniUltimaChiusuraApertura(u);
+    m_dm.OttieniUltimaChiusuraApertura(u);
     if (!u.DataChiusura.isValid())
         return QStringLiteral("Nessuna chiusura nel log");
     a.chiusura = u.DataChiusura;
     a.apertura = u.DataApertura;
-    const Impostazioni imp = LeggiImpostazioni(*m_dm);
+    const Impostazioni imp = LeggiImpostazioni(m_dm);
     struct Ricerca {
         const QString Impostazioni::*campo;
         const char *voce; // index into the settings' messages
@@ -63,13 +61,13 @@ QString StoricoChiusure::PreparaAnnullamento(Annullamento &a)
             if (codice.trimmed().isEmpty())
                 return QString::fromUtf8(v.vuota);
             ledger::TCausale causale;
-            if (!m_dm->DecodificaCausale(codice, causale))
+            if (!m_dm.DecodificaCausale(codice, causale))
                 return QString::fromUtf8(v.ignota) + '"' + codice + '"' + QString::fromUtf8(v.suffisso);
         }
     }
-    db::Transaction t(m_dm->Archivio(), db::TransactionParams::readCommitted());
+    db::Transaction t(m_dm.Archivio(), db::TransactionParams::readCommitted());
     t.start();
-    db::Query q(m_dm->Archivio(), &t,
+    db::Query q(m_dm.Archivio(), &t,
                 "SELECT\n  CODICEINTERNO\nFROM\n  PNOTA\nWHERE\n  CAUSALE=:CAUSALE\n  AND\n  DATAREGISTRAZIONE=:DATA\n"
                 "ORDER BY\n  CODICEINTERNO");
     for (const Ricerca &r : ricerche) {
@@ -103,9 +101,9 @@ QString StoricoChiusure::Domanda(const Annullamento &a)
 }
 
 QString StoricoChiusure::Annulla(const Annullamento &a, const std::function<void(int, const QString &)> &passo,
-                                 QProgressBar *barra)
+                                 const std::function<void(int)> &avanzamento)
 {
-    db::Database &db = m_dm->Archivio();
+    db::Database &db = m_dm.Archivio();
     // The closings' turn, held to the end: a closing computes its balances
     // from the registrations this undo deletes, and an undo run into it
     // would leave the new closing over movements no longer in the journal.
@@ -120,7 +118,7 @@ QString StoricoChiusure::Annulla(const Annullamento &a, const std::function<void
     // A later closing logged since the question was asked (run or written
     // by hand by another user) stands on this one's reopening: this one is
     // no longer the latest, and nothing is deleted.
-    if (const QDate ultima = m_dm->DataUltimaChiusura(); ultima > a.chiusura)
+    if (const QDate ultima = m_dm.DataUltimaChiusura(); ultima > a.chiusura)
         return "Attenzione: esiste una chiusura al " + data(ultima) + ", successiva a quella da annullare";
     if (passo)
         passo(1, QStringLiteral("Eliminazione chiusura e registrazioni"));
@@ -134,10 +132,8 @@ QString StoricoChiusure::Annulla(const Annullamento &a, const std::function<void
         // printed entry refuses the whole undo, and nothing is removed.
         scrittore.EccezioneChiusura(a.chiusura, a.apertura);
         for (size_t i = 0; i < a.codici.size(); ++i) {
-            if (barra) {
-                barra->setValue(int(std::nearbyint(double(i + 1) / double(a.codici.size()) * 100)));
-                QCoreApplication::processEvents();
-            }
+            if (avanzamento)
+                avanzamento(int(std::nearbyint(double(i + 1) / double(a.codici.size()) * 100)));
             const QString codice = QString::number(a.codici[i]);
             try {
                 // A registration gone since it was found: another user has
@@ -171,10 +167,10 @@ QString StoricoChiusure::Annulla(const Annullamento &a, const std::function<void
     // 2. The previous-year totals of the period that is the latest again.
     if (passo)
         passo(2, QStringLiteral("Calcolo saldi conti anno precedente"));
-    const QDate p = m_dm->DataUltimaChiusura();
+    const QDate p = m_dm.DataUltimaChiusura();
     QDate q;
     if (p.isValid()) {
-        const QDate prima = m_dm->DataChiusuraPrecedente(p);
+        const QDate prima = m_dm.DataChiusuraPrecedente(p);
         if (prima.isValid())
             q = prima.addDays(1);
     }
@@ -182,7 +178,7 @@ QString StoricoChiusure::Annulla(const Annullamento &a, const std::function<void
     try {
         db::WriteScope scope(db);
         ledger::TRicalcolaPConti r(nullptr, m_dm, scope.transaction());
-        r.BarraProgresso = barra;
+        r.Avanzamento = avanzamento;
         r.RicalcolaTotaliAnnoPrecedente(q, p);
         scope.commit();
     } catch (const db::Error &e) {
@@ -194,7 +190,7 @@ QString StoricoChiusure::Annulla(const Annullamento &a, const std::function<void
     try {
         db::WriteScope scope(db);
         ledger::TRicalcolaPConti r(nullptr, m_dm, scope.transaction());
-        r.BarraProgresso = barra;
+        r.Avanzamento = avanzamento;
         r.RicalcolaProgressivi(p.isValid() ? p.addDays(1) : QDate(), QDate());
         scope.commit();
     } catch (const db::Error &e) {
@@ -203,14 +199,14 @@ QString StoricoChiusure::Annulla(const Annullamento &a, const std::function<void
     return QString();
 }
 
-void StoricoChiusure::RicalcolaProgressivi(QProgressBar *barra)
+void StoricoChiusure::RicalcolaProgressivi(const std::function<void(int)> &avanzamento)
 {
-    const QDate ultima = m_dm->DataUltimaChiusura();
+    const QDate ultima = m_dm.DataUltimaChiusura();
     aggiornaStatistiche(m_dm);
     try {
-        db::WriteScope scope(m_dm->Archivio());
+        db::WriteScope scope(m_dm.Archivio());
         ledger::TRicalcolaPConti r(nullptr, m_dm, scope.transaction());
-        r.BarraProgresso = barra;
+        r.Avanzamento = avanzamento;
         r.RicalcolaProgressivi(ultima.isValid() ? ultima.addDays(1) : QDate(), QDate());
         scope.commit();
     } catch (const db::Error &e) {
@@ -233,8 +229,8 @@ void StoricoChiusure::InserisciLog(db::Database &a, db::Transaction &t, int oper
 void StoricoChiusure::InserisciManuale(const QDate &chiusura, const QDate &apertura)
 {
     try {
-        db::WriteScope scope(m_dm->Archivio());
-        InserisciLog(m_dm->Archivio(), scope.transaction(), m_dm->Sessione()->GetNumUser(), chiusura, apertura);
+        db::WriteScope scope(m_dm.Archivio());
+        InserisciLog(m_dm.Archivio(), scope.transaction(), m_dm.Sessione()->GetNumUser(), chiusura, apertura);
         scope.commit();
     } catch (const db::Error &e) {
         throw ErroreChiusura("Errore interno durante la storicizzazione della chiusura nel log:" + CR + e.message(),

@@ -9,7 +9,6 @@
 #include <functional>
 #include <vector>
 
-class QProgressBar;
 namespace db {
 class Database;
 class Transaction;
@@ -23,7 +22,7 @@ namespace fiscal::chiusura {
 // row written by hand.
 class StoricoChiusure {
 public:
-    explicit StoricoChiusure(ledger::TDataModuleQuadrel *&dataModule);
+    explicit StoricoChiusure(ledger::TDataModuleQuadrel &dataModule);
 
     // The statement of the history's grid (every log row), as the grid
     // takes it, line by line.
@@ -54,9 +53,9 @@ public:
     // Throws ErroreChiusura (scritto: the deletions were committed, a
     // recalculation failed).
     QString Annulla(const Annullamento &a, const std::function<void(int, const QString &)> &passo = {},
-                 QProgressBar *barra = nullptr);
+                 const std::function<void(int)> &avanzamento = {});
     // The running totals from the day after the latest closing.
-    void RicalcolaProgressivi(QProgressBar *barra = nullptr);
+    void RicalcolaProgressivi(const std::function<void(int)> &avanzamento = {});
     // One log row as the closing writes it; a null opening is stored NULL.
     void InserisciManuale(const QDate &chiusura, const QDate &apertura);
     // The same row inside the caller's transaction: the closing writes it
@@ -67,7 +66,7 @@ public:
     static QString ControllaManuale(const QString &chiusura, const QString &apertura, QDate &dc, QDate &da);
 
 private:
-    ledger::TDataModuleQuadrel *&m_dm;
+    ledger::TDataModuleQuadrel &m_dm;
 };
 
 } // namespace fiscal::chiusura

@@ -14,7 +14,6 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QHash>
-#include <QProgressBar>
 #include <QSet>
 
 #include <cmath>
@@ -80,7 +79,7 @@ TBil_DatiNatura &natura(TBil_DatiBilancio &d, const QString &n)
 
 } // namespace
 
-TBilancio::TBilancio(QObject *owner, ledger::TDataModuleQuadrel *&dataModule) : QObject(owner), m_dm(dataModule) {}
+TBilancio::TBilancio(QObject *owner, ledger::TDataModuleQuadrel &dataModule) : QObject(owner), m_dm(dataModule) {}
 
 TBilancio::~TBilancio() { Reset(); }
 
@@ -90,9 +89,9 @@ bool TBilancio::CheckCodiciIva()
 {
     QVariantMap par;
     const QString w = condizioniIntervallo(*this, par);
-    db::Transaction t(m_dm->Archivio(), db::TransactionParams::readCommitted());
+    db::Transaction t(m_dm.Archivio(), db::TransactionParams::readCommitted());
     t.start();
-    db::Query q(m_dm->Archivio(), &t,
+    db::Query q(m_dm.Archivio(), &t,
                 "SELECT FIRST 1\n  A.CODICEIVA,\n  C.CODICEINTERNO\nFROM\n  PNOTAMOV A\n"
                 "  INNER JOIN PNOTA C ON\n  A.CODICEREGISTRAZIONE=C.CODICEINTERNO\n"
                 "  LEFT JOIN CODIVA B ON\n  A.CODICEIVA=B.CODICE\n"
@@ -109,9 +108,8 @@ bool TBilancio::CheckCodiciIva()
 
 bool TBilancio::Calcola(bool perExport)
 {
-    QProgressBar *barra = Comunicazione ? Comunicazione->BarraProgresso : nullptr;
-    if (barra)
-        barra->setValue(0);
+    if (Avanzamento)
+        Avanzamento(0);
     Reset();
     QStringList nature;
     if (Patrimoniale)
@@ -121,7 +119,7 @@ bool TBilancio::Calcola(bool perExport)
     if (nature.isEmpty())
         return false;
 
-    db::Database &a = m_dm->Archivio();
+    db::Database &a = m_dm.Archivio();
     db::Transaction t(a, db::TransactionParams::readCommitted());
     t.start();
 
@@ -171,9 +169,9 @@ bool TBilancio::Calcola(bool perExport)
     if (Sottoconti) {
         for (int i = 1; i <= 5; ++i) {
             if (!Clienti)
-                nonEspansi.insert(m_dm->Sessione()->ValoreTabX(QStringLiteral("Mastro%1Cli").arg(i), false).trimmed());
+                nonEspansi.insert(m_dm.Sessione()->ValoreTabX(QStringLiteral("Mastro%1Cli").arg(i), false).trimmed());
             if (!Fornitori)
-                nonEspansi.insert(m_dm->Sessione()->ValoreTabX(QStringLiteral("Mastro%1For").arg(i), false).trimmed());
+                nonEspansi.insert(m_dm.Sessione()->ValoreTabX(QStringLiteral("Mastro%1For").arg(i), false).trimmed());
         }
         nonEspansi.remove(QString());
     }
@@ -182,10 +180,10 @@ bool TBilancio::Calcola(bool perExport)
     // start date is the opening day of the latest closing before it.
     QHash<QString, std::pair<QString, Importo>> apertura;
     if (perExport && !NascondiSaldiApertura) {
-        const QString cauGiro = m_dm->Sessione()->ValoreTabX(QStringLiteral("CauGiroContiEc"), false).trimmed();
-        const QString cauChiu = m_dm->Sessione()->ValoreTabX(QStringLiteral("CauChiuConPat"), false).trimmed();
+        const QString cauGiro = m_dm.Sessione()->ValoreTabX(QStringLiteral("CauGiroContiEc"), false).trimmed();
+        const QString cauChiu = m_dm.Sessione()->ValoreTabX(QStringLiteral("CauChiuConPat"), false).trimmed();
         ledger::TChiusuraApertura prec;
-        m_dm->OttieniChiusuraAperturaPrecedente(prec, DataInizio);
+        m_dm.OttieniChiusuraAperturaPrecedente(prec, DataInizio);
         bool ok1 = false, ok2 = false;
         const int c1 = cauGiro.toInt(&ok1), c2 = cauChiu.toInt(&ok2);
         if (ok1 && ok2 && prec.DataApertura.isValid() && prec.DataApertura == DataInizio) {
@@ -210,10 +208,8 @@ bool TBilancio::Calcola(bool perExport)
     qint64 fatti = 0;
     const auto avanza = [&](qint64 n) {
         fatti += n;
-        if (barra && totale > 0) {
-            barra->setValue(int(std::nearbyint(double(fatti) / double(totale) * 100)));
-            QCoreApplication::processEvents();
-        }
+        if (Avanzamento && totale > 0)
+            Avanzamento(int(std::nearbyint(double(fatti) / double(totale) * 100)));
     };
     for (const QLatin1String n : {ledger::natura::PatrimonialeAttivo, ledger::natura::PatrimonialePassivo,
                                   ledger::natura::EconomicoRicavo, ledger::natura::EconomicoCosto}) {
@@ -315,7 +311,7 @@ void sezione(stampa::TStQXVTabella &r, const TBil_DatiNatura &n, const QString &
 
 std::unique_ptr<stampa::TStQXVStampa2> TBilancio::PreparaStampa()
 {
-    auto job = fiscal::LavoroStampaFiscale(m_dm, Motore, QStringLiteral("StBilancio.LST"),
+    auto job = fiscal::LavoroStampaFiscale(&m_dm, Motore, QStringLiteral("StBilancio.LST"),
                                             QStringLiteral("Stampa Bilancio"), ledger::tipostampa::Bilanci, false, false);
     stampa::TStQXVCostanti &c = job->Costanti;
     c.AggiungiStringa(QStringLiteral("DataInizio"), 10, DataInizio.toString(QStringLiteral("dd/MM/yyyy")));

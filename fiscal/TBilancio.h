@@ -12,11 +12,11 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 class QWidget;
-class TComunicazioneForm;
 namespace ledger { class TDataModuleQuadrel; }
 namespace report {
 class Engine;
@@ -66,7 +66,7 @@ struct TBil_DatiBilancio {
 class TBilancio : public QObject {
     Q_OBJECT
 public:
-    TBilancio(QObject *owner, ledger::TDataModuleQuadrel *&dataModule);
+    TBilancio(QObject *owner, ledger::TDataModuleQuadrel &dataModule);
     ~TBilancio() override;
 
     // --- options ---
@@ -86,7 +86,8 @@ public:
     int Esposizione = 0; // kept, not used
     int Formato = 0;     // 0 text file, 1 spreadsheet
     QString NomeFile;
-    TComunicazioneForm *Comunicazione = nullptr;
+    // Told the percentage done (0 to 100) as the accounts are computed.
+    std::function<void(int)> Avanzamento;
     report::Engine *Motore = nullptr; // tests: a recording engine
 
     TBil_DatiBilancio Dati;
@@ -106,7 +107,7 @@ public:
     QString FileTesto() const;
 
 private:
-    ledger::TDataModuleQuadrel *&m_dm;
+    ledger::TDataModuleQuadrel &m_dm;
 };
 
 } // namespace fiscal

@@ -9,7 +9,6 @@
 
 #include <QCoreApplication>
 #include <QHash>
-#include <QProgressBar>
 
 #include <cmath>
 
@@ -33,7 +32,7 @@ void TDataModuleQuadrel::CalcolaSaldo(const QString &conto, platform::Importo &s
     TProgrPConti p;
     p.Conto = conto;
     if (!m_calcoloSaldo)
-        m_calcoloSaldo = std::make_unique<TCalcoloProgrPConti>(nullptr, m_self);
+        m_calcoloSaldo = std::make_unique<TCalcoloProgrPConti>(nullptr, *this);
     m_calcoloSaldo->Calcola(p, inizio, QDate());
     const bool maggiore = Sessione()->ValoreTabX(QStringLiteral("ColonnaRiportoSaldo"), false) == "1";
     if (p.TotaleDare > p.TotaleAvere) {

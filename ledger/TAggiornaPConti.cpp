@@ -6,7 +6,6 @@
 
 #include <QCoreApplication>
 #include <QHash>
-#include <QProgressBar>
 
 #include <cmath>
 
@@ -14,11 +13,11 @@ namespace ledger {
 
 using namespace progressivi;
 
-TAggiornaPConti::TAggiornaPConti(QObject *owner, TDataModuleQuadrel *&dataModule, db::Transaction &tr)
+TAggiornaPConti::TAggiornaPConti(QObject *owner, TDataModuleQuadrel &dataModule, db::Transaction &tr)
     : QObject(owner), m_dm(dataModule)
 {
     tr.start();
-    m_piano = std::make_unique<PianoDeiConti::Progressivi>(m_dm->Archivio(), tr);
+    m_piano = std::make_unique<PianoDeiConti::Progressivi>(m_dm.Archivio(), tr);
 }
 
 TAggiornaPConti::~TAggiornaPConti() = default;

@@ -15,7 +15,6 @@
 #include <memory>
 #include <vector>
 
-class QProgressBar;
 namespace ledger { class TDataModuleQuadrel; }
 
 namespace ledger {
@@ -23,7 +22,7 @@ namespace ledger {
 class TAggiornaPConti : public QObject {
     Q_OBJECT
 public:
-    TAggiornaPConti(QObject *owner, TDataModuleQuadrel *&dataModule, db::Transaction &transazione);
+    TAggiornaPConti(QObject *owner, TDataModuleQuadrel &dataModule, db::Transaction &transazione);
     ~TAggiornaPConti() override;
     void AggiornaProgressivi(const TProgrPConti &progressivi);
     void AggiornaTotaliAnnoPrecedente(const TProgrPConti &progressivi);
@@ -33,7 +32,7 @@ public:
     void ScriviTotaliAnnoPrecedente(const TProgrPConti &progressivi);
 
 private:
-    TDataModuleQuadrel *&m_dm;
+    TDataModuleQuadrel &m_dm;
     std::unique_ptr<PianoDeiConti::Progressivi> m_piano;
 };
 

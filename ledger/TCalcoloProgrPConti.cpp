@@ -5,7 +5,6 @@
 
 #include <QCoreApplication>
 #include <QHash>
-#include <QProgressBar>
 
 #include <cmath>
 
@@ -22,14 +21,14 @@ void saldi(TProgrPConti &p)
 
 } // namespace
 
-TCalcoloProgrPConti::TCalcoloProgrPConti(QObject *owner, TDataModuleQuadrel *&dataModule, db::Transaction *lettura)
+TCalcoloProgrPConti::TCalcoloProgrPConti(QObject *owner, TDataModuleQuadrel &dataModule, db::Transaction *lettura)
     : QObject(owner), m_dm(dataModule)
 {
-    m_righeConTestata = m_dm->RigheConTestataGarantite();
+    m_righeConTestata = m_dm.RigheConTestataGarantite();
     if (lettura) {
         m_tr = lettura;
     } else {
-        m_proprio = std::make_unique<db::Transaction>(m_dm->Archivio());
+        m_proprio = std::make_unique<db::Transaction>(m_dm.Archivio());
         m_proprio->start();
         m_tr = m_proprio.get();
     }
@@ -46,7 +45,7 @@ TCalcoloProgrPConti::TCalcoloProgrPConti(QObject *owner, TDataModuleQuadrel *&da
                                          "  ) AS %2");
     const QString totali = somma.arg("D", "TOT_DARE") + ",\n" + somma.arg("A", "TOT_AVERE") + "\nFROM\n";
     const QString somme = "SELECT\n" + totali;
-    m_q = std::make_unique<db::Query>(m_dm->Archivio(), m_tr,
+    m_q = std::make_unique<db::Query>(m_dm.Archivio(), m_tr,
                                       somme
                                           + "  PNOTAMOV A\n"
                                             "  LEFT JOIN CODIVA B ON\n"
@@ -70,14 +69,14 @@ TCalcoloProgrPConti::TCalcoloProgrPConti(QObject *owner, TDataModuleQuadrel *&da
     // joined to its header again. An archive without that key may hold rows
     // whose header is gone, which count nowhere either: there the bounded
     // query runs with the widest bounds.
-    m_qTutte = std::make_unique<db::Query>(m_dm->Archivio(), m_tr,
+    m_qTutte = std::make_unique<db::Query>(m_dm.Archivio(), m_tr,
                                            somme
                                                + "  PNOTAMOV A\n"
                                                  "  LEFT JOIN CODIVA B ON\n"
                                                  "  A.CODICEIVA IS NOT NULL AND A.CODICEIVA=B.CODICE\n"
                                                  "WHERE\n"
                                                  "  A.CONTO=:CONTO");
-    m_qFuoriLimiti = std::make_unique<db::Query>(m_dm->Archivio(), m_tr,
+    m_qFuoriLimiti = std::make_unique<db::Query>(m_dm.Archivio(), m_tr,
                                                  somme
                                                      + "  PNOTA C\n"
                                                        "  INNER JOIN PNOTAMOV A ON\n"
@@ -96,7 +95,7 @@ TCalcoloProgrPConti::TCalcoloProgrPConti(QObject *owner, TDataModuleQuadrel *&da
                                                        "  A.CONTO||''=:CONTO");
     // Every account at once: the headers of the range through the date
     // index, their rows through the key, one sort by account.
-    m_qTutti = std::make_unique<db::Query>(m_dm->Archivio(), m_tr,
+    m_qTutti = std::make_unique<db::Query>(m_dm.Archivio(), m_tr,
                                            "SELECT\n"
                                            "  A.CONTO,\n"
                                                + totali

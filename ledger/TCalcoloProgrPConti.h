@@ -14,7 +14,6 @@
 #include <memory>
 #include <vector>
 
-class QProgressBar;
 namespace ledger { class TDataModuleQuadrel; }
 
 namespace ledger {
@@ -25,7 +24,7 @@ public:
     // `lettura`: the journal is read through that transaction (it sees the
     // caller's own uncommitted registrations); none: through a snapshot of
     // its own, renewed at each reading.
-    TCalcoloProgrPConti(QObject *owner, TDataModuleQuadrel *&dataModule, db::Transaction *lettura = nullptr);
+    TCalcoloProgrPConti(QObject *owner, TDataModuleQuadrel &dataModule, db::Transaction *lettura = nullptr);
     ~TCalcoloProgrPConti() override;
     // Null dates: no bound.
     void Calcola(TProgrPConti &progressivi, const QDate &dataInizio, const QDate &dataFine);
@@ -35,7 +34,7 @@ public:
     std::vector<TProgrPConti> CalcolaTutti(const QDate &dataInizio, const QDate &dataFine);
 
 private:
-    TDataModuleQuadrel *&m_dm;
+    TDataModuleQuadrel &m_dm;
     bool m_righeConTestata = false; // the archive's key rules out rows without a header
     std::unique_ptr<db::Transaction> m_proprio;
     db::Transaction *m_tr = nullptr;

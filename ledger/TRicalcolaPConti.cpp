@@ -8,9 +8,7 @@
 #include "platform/db/Schema.h"
 #include "ledger/TDataModuleQuadrel.h"
 
-#include <QCoreApplication>
 #include <QHash>
-#include <QProgressBar>
 
 #include <cmath>
 
@@ -57,7 +55,7 @@ QString chiave(const QString &codice)
 
 using namespace progressivi;
 
-TRicalcolaPConti::TRicalcolaPConti(QObject *owner, TDataModuleQuadrel *&dataModule, db::Transaction &tr)
+TRicalcolaPConti::TRicalcolaPConti(QObject *owner, TDataModuleQuadrel &dataModule, db::Transaction &tr)
     : QObject(owner), m_dm(dataModule), m_tr(tr)
 {
 }
@@ -65,7 +63,7 @@ TRicalcolaPConti::TRicalcolaPConti(QObject *owner, TDataModuleQuadrel *&dataModu
 void TRicalcolaPConti::OttimizzaIndici()
 {
     try {
-        db::recomputeIndexStatistics(m_dm->Archivio(), m_tr, {QStringLiteral("PNOTA"), QStringLiteral("PNOTAMOV")});
+        db::recomputeIndexStatistics(m_dm.Archivio(), m_tr, {QStringLiteral("PNOTA"), QStringLiteral("PNOTAMOV")});
     } catch (const db::Error &e) {
         throw erroreInterno(QStringLiteral("Errore interno durante l'ottimizzazione degli indici"), e);
     }
@@ -83,7 +81,7 @@ void TRicalcolaPConti::RicalcolaTotaliAnnoPrecedente(const QDate &dataInizio, co
 
 void TRicalcolaPConti::ricalcola(bool annoPrecedente, const QDate &dataInizio, const QDate &dataFine)
 {
-    db::Database &a = m_dm->Archivio();
+    db::Database &a = m_dm.Archivio();
     // 1. The codes, in code order, read in a transaction of their own.
     QStringList codici;
     qint64 totale = 0;
@@ -91,7 +89,7 @@ void TRicalcolaPConti::ricalcola(bool annoPrecedente, const QDate &dataInizio, c
         db::Transaction letture(a, db::TransactionParams::readCommitted());
         letture.start();
         const QString elenco = QStringLiteral("SELECT\n  CODICE\nFROM\n  PCONTI\nORDER BY\n  CODICE");
-        if (BarraProgresso) {
+        if (Avanzamento) {
             db::Query c(a, &letture, "SELECT\n  COUNT(*) AS TOT\nFROM\n  (\n  SELECT\n  CODICE\nFROM\n  PCONTI\n  )");
             totale = c.scalar().toLongLong();
         }
@@ -111,17 +109,16 @@ void TRicalcolaPConti::ricalcola(bool annoPrecedente, const QDate &dataInizio, c
     azzera(annoPrecedente, false);
     // 4. Every account in code order: a mastro and a conto are set from
     // their own rows before the codes below them add to them.
-    if (BarraProgresso)
-        BarraProgresso->setValue(0);
+    if (Avanzamento)
+        Avanzamento(m_ultimo = 0);
     qint64 k = 0;
     for (const QString &codice : codici) {
-        if (BarraProgresso && totale > 0) {
+        if (Avanzamento && totale > 0) {
             ++k;
-            BarraProgresso->setValue(int(std::nearbyint(double(k) / double(totale) * 100)));
-            QCoreApplication::processEvents();
+            Avanzamento(m_ultimo = int(std::nearbyint(double(k) / double(totale) * 100)));
         }
         TProgrPConti p;
-        m_dm->ResetProgrPConti(p);
+        m_dm.ResetProgrPConti(p);
         p.Conto = codice;
         calcolo->Calcola(p, dataInizio, dataFine);
         try {
@@ -139,9 +136,9 @@ void TRicalcolaPConti::azzera(bool annoPrecedente, bool datati)
 {
     try {
         if (annoPrecedente)
-            PianoDeiConti::Progressivi::AzzeraTotaliAnnoPrecedente(m_dm->Archivio(), m_tr, datati);
+            PianoDeiConti::Progressivi::AzzeraTotaliAnnoPrecedente(m_dm.Archivio(), m_tr, datati);
         else
-            PianoDeiConti::Progressivi::AzzeraProgressivi(m_dm->Archivio(), m_tr, datati);
+            PianoDeiConti::Progressivi::AzzeraProgressivi(m_dm.Archivio(), m_tr, datati);
     } catch (const db::Error &e) {
         throw erroreInterno(
             annoPrecedente
@@ -193,8 +190,8 @@ void TRicalcolaPConti::ricalcolaRaggruppato(bool annoPrecedente, const QStringLi
     // 3. Zeroing, then one write per row that is not zero.
     azzera(annoPrecedente, true);
     TAggiornaPConti aggiorna(nullptr, m_dm, m_tr);
-    if (BarraProgresso)
-        BarraProgresso->setValue(0);
+    if (Avanzamento)
+        Avanzamento(m_ultimo = 0);
     for (qsizetype i = 0; i < codici.size(); ++i) {
         avanzamento(i + 1, codici.size());
         TProgrPConti &p = totali[size_t(i)];
@@ -212,16 +209,15 @@ void TRicalcolaPConti::ricalcolaRaggruppato(bool annoPrecedente, const QStringLi
     }
 }
 
-// The bar moves, and the window is repainted, when the percentage changes.
+// Told only when the percentage changes.
 void TRicalcolaPConti::avanzamento(qint64 k, qint64 totale)
 {
-    if (!BarraProgresso || totale <= 0)
+    if (!Avanzamento || totale <= 0)
         return;
     const int valore = int(std::nearbyint(double(k) / double(totale) * 100));
-    if (valore == BarraProgresso->value())
+    if (valore == m_ultimo)
         return;
-    BarraProgresso->setValue(valore);
-    QCoreApplication::processEvents();
+    Avanzamento(m_ultimo = valore);
 }
 
 } // namespace ledger

@@ -10,10 +10,10 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
-class QProgressBar;
 namespace ledger { class TDataModuleQuadrel; }
 
 namespace ledger {
@@ -21,8 +21,9 @@ namespace ledger {
 class TRicalcolaPConti : public QObject {
     Q_OBJECT
 public:
-    TRicalcolaPConti(QObject *owner, TDataModuleQuadrel *&dataModule, db::Transaction &transazione);
-    QProgressBar *BarraProgresso = nullptr;
+    TRicalcolaPConti(QObject *owner, TDataModuleQuadrel &dataModule, db::Transaction &transazione);
+    // Told the percentage done (0 to 100) as the recalculation goes.
+    std::function<void(int)> Avanzamento;
     // By default the journal is read once, grouped per account, and each
     // row of the chart that ends up other than zero is written once with its
     // own totals plus those of the codes below it. Set, each account is
@@ -38,13 +39,14 @@ public:
     void RicalcolaTotaliAnnoPrecedente(const QDate &dataInizio, const QDate &dataFine);
 
 private:
-    TDataModuleQuadrel *&m_dm;
+    TDataModuleQuadrel &m_dm;
     db::Transaction &m_tr;
     void ricalcola(bool annoPrecedente, const QDate &dataInizio, const QDate &dataFine);
     void ricalcolaRaggruppato(bool annoPrecedente, const QStringList &codici, const QDate &dataInizio,
                               const QDate &dataFine);
     void azzera(bool annoPrecedente, bool datati);
     void avanzamento(qint64 k, qint64 totale);
+    int m_ultimo = -1; // the percentage last told
 };
 
 } // namespace ledger

@@ -5,6 +5,8 @@
 #include "framework/dialogs/Dialogs.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QProgressBar>
 
 #include <memory>
 
@@ -26,13 +28,16 @@ public:
         : m_b(b), m_f(std::make_unique<TComunicazioneForm>(padre, QStringLiteral("Calcolo bilancio in corso"), true))
     {
         m_f->show();
-        m_b.Comunicazione = m_f.get();
+        m_b.Avanzamento = [f = m_f.get()](int percento) {
+            f->BarraProgresso->setValue(percento);
+            QCoreApplication::processEvents();
+        };
     }
     ~Avviso() { chiudi(); }
     TComunicazioneForm *operator->() const { return m_f.get(); }
     void chiudi()
     {
-        m_b.Comunicazione = nullptr;
+        m_b.Avanzamento = {};
         m_f.reset();
     }
 

@@ -132,7 +132,7 @@ void TChiuAperFForm::CheckUltimaChiusura()
 
 void TChiuAperFForm::ButtonChiusuraRiaperturaClick()
 {
-    ChiusuraConti chiusura(m_dm);
+    ChiusuraConti chiusura(*m_dm);
     Richiesta rq;
     const QString errore = chiusura.Controlla(EditDataChiusura->text(), EditDataApertura->text(), rq);
     if (!errore.isEmpty()) {
@@ -153,8 +153,12 @@ void TChiuAperFForm::ButtonChiusuraRiaperturaClick()
         avviso->MostraBarra(i == 3 || i == 5 || i == 2 || i == 8);
         QCoreApplication::processEvents();
     };
+    const auto avanzamento = [&](int percento) {
+        avviso->BarraProgresso->setValue(percento);
+        QCoreApplication::processEvents();
+    };
     try {
-        chiusura.Esegui(rq, passo, avviso->BarraProgresso);
+        chiusura.Esegui(rq, passo, avanzamento);
     } catch (const ErroreChiusura &e) {
         avviso.reset();
         ui::error(e.messaggio);

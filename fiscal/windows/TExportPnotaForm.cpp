@@ -271,7 +271,7 @@ void TExportPnotaForm::ButtonExportaClick()
     p.CodiceDitta = EditCodiceDittaZarpo->text();
     p.FileMovimenti = EditFileName->text();
     p.FileCliFor = EditFileNameCli->text();
-    EsportazionePNota esportazione(m_dm);
+    EsportazionePNota esportazione(*m_dm);
     const Esito esito = esportazione.Esegui(p);
     if (!esito.Avviso.isEmpty()) {
         ui::information(esito.Avviso);

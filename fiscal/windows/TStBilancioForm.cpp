@@ -182,7 +182,7 @@ std::unique_ptr<TBilancio> TStBilancioForm::ControllaIntervallo()
         ui::warning(avviso);
         return nullptr;
     }
-    auto b = std::make_unique<TBilancio>(nullptr, m_dm);
+    auto b = std::make_unique<TBilancio>(nullptr, *m_dm);
     b->Motore = Motore;
     b->DataInizio = inizio;
     b->DataFine = fine;

@@ -101,7 +101,7 @@ void TStoChiuAperForm::Riapri()
 
 void TStoChiuAperForm::ButtonAnnullaUltimaChiusuraClick()
 {
-    StoricoChiusure storico(m_dm);
+    StoricoChiusure storico(*m_dm);
     StoricoChiusure::Annullamento a;
     const QString avviso = storico.PreparaAnnullamento(a);
     if (!avviso.isEmpty()) {
@@ -117,9 +117,13 @@ void TStoChiuAperForm::ButtonAnnullaUltimaChiusuraClick()
         com->MostraBarra(true);
         QCoreApplication::processEvents();
     };
+    const auto avanzamento = [&](int percento) {
+        com->BarraProgresso->setValue(percento);
+        QCoreApplication::processEvents();
+    };
     QString annullata;
     try {
-        annullata = storico.Annulla(a, passo, com->BarraProgresso);
+        annullata = storico.Annulla(a, passo, avanzamento);
     } catch (const ErroreChiusura &e) {
         com.reset();
         ui::error(e.messaggio);
@@ -142,7 +146,10 @@ void TStoChiuAperForm::ButtonRicalcolaProgressiviClick()
     com->show();
     try {
         com->SettaMessaggio(QStringLiteral("Ricalcolo"));
-        StoricoChiusure(m_dm).RicalcolaProgressivi(com->BarraProgresso);
+        StoricoChiusure(*m_dm).RicalcolaProgressivi([&](int percento) {
+            com->BarraProgresso->setValue(percento);
+            QCoreApplication::processEvents();
+        });
     } catch (const ErroreChiusura &e) {
         com.reset();
         ui::error(e.messaggio);
@@ -163,7 +170,7 @@ void TStoChiuAperForm::ButtonInserimentoManualeClick()
         apertura = f.DataApertura;
     }
     try {
-        StoricoChiusure(m_dm).InserisciManuale(chiusura, apertura);
+        StoricoChiusure(*m_dm).InserisciManuale(chiusura, apertura);
     } catch (const ErroreChiusura &e) {
         ui::error(e.messaggio);
         return;

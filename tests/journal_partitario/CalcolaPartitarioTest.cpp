@@ -281,8 +281,7 @@ TEST_F(Calcolo, OpeningRowSumsAsTheAccountTotalsCalculator)
     EXPECT_EQ(apertura.Avere, imp("60.52"));  // 0.02 + 50.50 + 10
     ledger::TProgrPConti progressivi;
     progressivi.Conto = Banca;
-    ledger::TDataModuleQuadrel *riferimento = dm.get();
-    ledger::TCalcoloProgrPConti(nullptr, riferimento).Calcola(progressivi, QDate(), inizio.addDays(-1));
+    ledger::TCalcoloProgrPConti(nullptr, *dm).Calcola(progressivi, QDate(), inizio.addDays(-1));
     EXPECT_EQ(apertura.Dare, progressivi.TotaleDare);
     EXPECT_EQ(apertura.Avere, progressivi.TotaleAvere);
     EXPECT_EQ(apertura.SaldoProg, imp("61.47"));

@@ -44,7 +44,7 @@ TEST_F(GiornaleDemo, EntriesBalanceAndProtocolsRunUpToTheRegisters)
 TEST_F(GiornaleDemo, RunningTotalsOfTheChartAreThoseOfTheJournal)
 {
     ledger::TDataModuleQuadrel *d = dm.get();
-    ledger::TCalcoloProgrPConti calcolo(nullptr, d);
+    ledger::TCalcoloProgrPConti calcolo(nullptr, *d);
     const QDate inizio = dm->DataUltimaChiusura().addDays(1);
     db::Transaction tr(dm->Archivio());
     tr.start();

@@ -1935,7 +1935,7 @@ TEST_F(PartitaTest, AnEntryThatBecameAReopeningWhileItsDeleteIsAskedIsKept)
     ledger::TDataModuleQuadrel *altroDm = &altro();
     script.expectMessage(ui::Kind::Warning, "Confermare l'eliminazione della registrazione?", ui::Yes,
                          [altroDm]() mutable {
-                             fiscal::chiusura::StoricoChiusure(altroDm).InserisciManuale(QDate(2024, 12, 31),
+                             fiscal::chiusura::StoricoChiusure(*altroDm).InserisciManuale(QDate(2024, 12, 31),
                                                                                          QDate(2025, 1, 1));
                          });
     script.expectMessage(ui::Kind::Warning, "Attenzione: la registrazione è l'apertura dei conti della chiusura del "
@@ -2030,7 +2030,7 @@ void PartitaTest::nuovaInAnnoChiusoNelFrattempo()
     QString chiusura;
     script.expectMessage(ui::Kind::Confirmation, "Attenzione: rilevati conti impropri nella registrazione", ui::Yes,
                          [altroDm, &chiusura]() mutable {
-                             fiscal::chiusura::ChiusuraConti c(altroDm);
+                             fiscal::chiusura::ChiusuraConti c(*altroDm);
                              fiscal::chiusura::Richiesta rq;
                              chiusura = c.Controlla("31/12/2024", "01/01/2025", rq);
                              if (chiusura.isEmpty())
@@ -2068,7 +2068,7 @@ void PartitaTest::modificataInAnnoChiuso()
     ASSERT_EQ(w->ModoCorrente(), journal::TPartitaForm::Modifica);
     {
         ledger::TDataModuleQuadrel *altroDm = &altro();
-        fiscal::chiusura::ChiusuraConti c(altroDm);
+        fiscal::chiusura::ChiusuraConti c(*altroDm);
         fiscal::chiusura::Richiesta rq;
         ASSERT_EQ(c.Controlla("31/12/2024", "01/01/2025", rq), "");
         c.Esegui(rq);
@@ -2105,7 +2105,7 @@ void PartitaTest::eliminataInAnnoChiuso()
     QString chiusura = "not run";
     script.expectMessage(ui::Kind::Warning, "Confermare l'eliminazione della registrazione?", ui::Yes,
                          [altroDm, &chiusura]() mutable {
-                             fiscal::chiusura::ChiusuraConti c(altroDm);
+                             fiscal::chiusura::ChiusuraConti c(*altroDm);
                              fiscal::chiusura::Richiesta rq;
                              chiusura = c.Controlla("31/12/2024", "01/01/2025", rq);
                              if (chiusura.isEmpty())
@@ -2134,7 +2134,7 @@ TEST_F(PartitaTest, GuardsSeeAClosingOrAPrintMadeAfterTheListWasRead)
     ASSERT_TRUE(w->Posiziona("900"));
     // Another user closes 2024.
     ledger::TDataModuleQuadrel *altroDm = &altro();
-    fiscal::chiusura::StoricoChiusure(altroDm).InserisciManuale(QDate(2024, 12, 31), QDate(2025, 1, 1));
+    fiscal::chiusura::StoricoChiusure(*altroDm).InserisciManuale(QDate(2024, 12, 31), QDate(2025, 1, 1));
     script.expectMessage("Attenzione: la registrazione rientra nella chiusura effettuata il 31/12/2024");
     w->Elimina();
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CODICEINTERNO=900").toInt(), 1);

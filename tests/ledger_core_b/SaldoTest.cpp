@@ -58,7 +58,7 @@ TEST_F(Saldo, RowsSinceTheLastClosingAndVatRowsByTheirTax)
     EXPECT_EQ(colonna, "A");
 
     ledger::TDataModuleQuadrel *d = dm;
-    ledger::TCalcoloProgrPConti calcolo(nullptr, d);
+    ledger::TCalcoloProgrPConti calcolo(nullptr, *d);
     ledger::TProgrPConti p;
     p.Conto = "05002000001";
     calcolo.Calcola(p, QDate(2024, 1, 2), QDate(2024, 1, 2));
@@ -112,7 +112,7 @@ TEST_P(SaldoRigheSenzaData, CountTheSameWithAndWithoutLimits)
     EXPECT_EQ(colonna, "A");
 
     ledger::TDataModuleQuadrel *d = dm;
-    ledger::TCalcoloProgrPConti calcolo(nullptr, d);
+    ledger::TCalcoloProgrPConti calcolo(nullptr, *d);
     for (const auto &[inizio, fine] : {std::pair{QDate(), QDate()}, std::pair{QDate(2024, 1, 1), QDate()},
                                        std::pair{QDate(), QDate(2024, 12, 31)}}) {
         ledger::TProgrPConti p;
@@ -141,7 +141,7 @@ TEST_F(Saldo, BulkRecalculationRollsUpEachPostingOnce)
 
     db::Transaction tr(dm->Archivio());
     ledger::TDataModuleQuadrel *d = dm;
-    ledger::TRicalcolaPConti r(nullptr, d, tr);
+    ledger::TRicalcolaPConti r(nullptr, *d, tr);
     r.OttimizzaIndici();
     r.RicalcolaProgressivi(QDate(2024, 1, 1), QDate());
     r.RicalcolaTotaliAnnoPrecedente(QDate(2023, 1, 1), QDate(2023, 12, 31));
@@ -232,7 +232,7 @@ TEST_F(Saldo, BulkRecalculationMatchesTheAccountByAccountRoad)
         sql("UPDATE PCONTI SET PROGRDARE=999, PROGRAVERE=999, TOTALEAPDARE=999, TOTALEAPAVERE=999, "
             "SALDOAPERTURADARE=999, SALDOAPERTURAAVERE=999, DATAULTIMOAGGIORNAMENTO='2000-01-01'");
         db::Transaction tr(dm->Archivio());
-        ledger::TRicalcolaPConti r(nullptr, d, tr);
+        ledger::TRicalcolaPConti r(nullptr, *d, tr);
         r.ContoPerConto = contoPerConto;
         if (annoPrecedente)
             r.RicalcolaTotaliAnnoPrecedente(inizio, fine);

@@ -76,7 +76,7 @@ protected:
 TEST_F(Bilancio, RollsUpTheRangeOnce)
 {
     anno();
-    fiscal::TBilancio b(nullptr, p);
+    fiscal::TBilancio b(nullptr, *p);
     b.Economico = true;
     b.Sottoconti = true;
     b.Clienti = true;
@@ -126,7 +126,7 @@ TEST_F(Bilancio, RangeByDateAndNumber)
         {{}, 0, {2026, 5, 31}, 0, "300"},
     };
     for (const Caso &c : casi) {
-        fiscal::TBilancio b(nullptr, p);
+        fiscal::TBilancio b(nullptr, *p);
         b.Sottoconti = true;
         b.DataInizio = c.inizio;
         b.NRegInizio = c.nInizio;
@@ -148,7 +148,7 @@ TEST_F(Bilancio, UnknownVatCodeStops)
     anno();
     sql("UPDATE PNOTAMOV SET CODICEIVA = 4242 WHERE CODICEREGISTRAZIONE = 903 AND NRIGA = 2");
     script.expectMessage(ui::Kind::Warning, "Attenzione: trovato codice IVA 4242 non codificato sulla registrazione con ID 903");
-    fiscal::TBilancio b(nullptr, p);
+    fiscal::TBilancio b(nullptr, *p);
     EXPECT_FALSE(b.CheckCodiciIva());
     b.DataInizio = QDate(2026, 6, 1);
     EXPECT_TRUE(b.CheckCodiciIva());
@@ -162,7 +162,7 @@ TEST_F(Bilancio, FileForTwoOptionSets)
     sql("UPDATE PCONTI SET DESCRIZIONE = 'Cassa perché contanti' WHERE CODICE = '06002000001'");
     reg(9, {2026, 7, 1}, {{"06001000002", "D", "5"}, {"06001000002", "A", "5"}});
     QTemporaryDir dir;
-    fiscal::TBilancio b(nullptr, p);
+    fiscal::TBilancio b(nullptr, *p);
     b.Sottoconti = true;
     b.Clienti = true;
     b.Fornitori = true;
@@ -195,12 +195,12 @@ TEST_F(Bilancio, FileForTwoOptionSets)
 TEST_F(Bilancio, OpeningBalancesAfterAClosing)
 {
     anno();
-    fiscal::chiusura::ChiusuraConti c(p);
+    fiscal::chiusura::ChiusuraConti c(*p);
     fiscal::chiusura::Richiesta rq;
     ASSERT_EQ(c.Controlla("31/12/2026", "01/01/2027", rq), "");
     c.Esegui(rq);
     QTemporaryDir dir;
-    fiscal::TBilancio b(nullptr, p);
+    fiscal::TBilancio b(nullptr, *p);
     b.Sottoconti = true;
     b.Clienti = true;
     b.Fornitori = true;
@@ -226,7 +226,7 @@ TEST_F(Bilancio, PrintDataAsTheEngineGetsThem)
 {
     anno();
     qt::FakeEngine fake;
-    fiscal::TBilancio b(nullptr, p);
+    fiscal::TBilancio b(nullptr, *p);
     b.Motore = &fake;
     b.Economico = true;
     b.EscludiZero = true;

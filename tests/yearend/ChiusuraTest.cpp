@@ -180,7 +180,7 @@ protected:
 TEST_F(Chiusura, ClosesAndReopensInOneRun)
 {
     anno2026();
-    ChiusuraConti c(p);
+    ChiusuraConti c(*p);
     Richiesta rq;
     ASSERT_EQ(c.Controlla("31/12/2026", "01/01/2027", rq), "");
     EXPECT_EQ(rq.inizioPeriodo, QDate(2024, 1, 1)); // the demo firm closed 2023
@@ -212,7 +212,7 @@ TEST_F(Chiusura, ClosesAndReopensInOneRun)
 TEST_F(Chiusura, WithoutReopeningLogsNullOpening)
 {
     anno2026();
-    ChiusuraConti c(p);
+    ChiusuraConti c(*p);
     Richiesta rq;
     ASSERT_EQ(c.Controlla("31/12/2026", "", rq), "");
     EXPECT_EQ(rq.passi(), 6);
@@ -229,7 +229,7 @@ TEST_F(Chiusura, FailureAtTheFourthRegistrationLeavesNothing)
     sql("CREATE EXCEPTION E_PROVA 'scrittura rifiutata'");
     sql("CREATE TRIGGER T_PROVA FOR PNOTA BEFORE INSERT AS BEGIN IF (NEW.CAUSALE = 11) THEN EXCEPTION E_PROVA; END");
     const QVariant prima = scalar("SELECT SUM(SALDOAPERTURADARE) + SUM(SALDOAPERTURAAVERE) FROM PCONTI");
-    ChiusuraConti c(p);
+    ChiusuraConti c(*p);
     Richiesta rq;
     ASSERT_EQ(c.Controlla("31/12/2026", "01/01/2027", rq), "");
     try {
@@ -271,7 +271,7 @@ TEST_F(Chiusura, CutShortAtEveryStepLeavesNothing)
     struct Interrotta {};
     for (int passo = 1; passo <= 8; ++passo) {
         SCOPED_TRACE(passo);
-        ChiusuraConti c(p);
+        ChiusuraConti c(*p);
         Richiesta rq;
         ASSERT_EQ(c.Controlla("31/12/2026", "01/01/2027", rq), "");
         EXPECT_THROW(c.Esegui(rq,
@@ -282,7 +282,7 @@ TEST_F(Chiusura, CutShortAtEveryStepLeavesNothing)
                      Interrotta);
         EXPECT_EQ(stato(), prima);
     }
-    ChiusuraConti c(p);
+    ChiusuraConti c(*p);
     Richiesta rq;
     ASSERT_EQ(c.Controlla("31/12/2026", "01/01/2027", rq), "");
     c.Esegui(rq);
@@ -303,7 +303,7 @@ TEST_F(Chiusura, TwoClosingsAtOnce)
     anno2026();
     altro();
     ledger::TDataModuleQuadrel *p2 = dm2.get();
-    ChiusuraConti primo(p), secondoVero(p2);
+    ChiusuraConti primo(*p), secondoVero(*p2);
     Richiesta rq1, rq2;
     ASSERT_EQ(primo.Controlla("31/12/2026", "01/01/2027", rq1), "");
     ASSERT_EQ(secondoVero.Controlla("31/12/2026", "01/01/2027", rq2), "");
@@ -336,7 +336,7 @@ TEST_F(Chiusura, TwoClosingsAtOnce)
 // the closing date.
 TEST_F(Chiusura, AClosingUndoneWhileTheRunIsConfirmedIsClosedWithIt)
 {
-    ChiusuraConti c(p);
+    ChiusuraConti c(*p);
     Richiesta rq;
     ASSERT_NO_FATAL_FAILURE(chiuso2025(c, rq));
     ASSERT_EQ(c.Controlla("31/12/2026", "01/01/2027", rq), "");
@@ -344,7 +344,7 @@ TEST_F(Chiusura, AClosingUndoneWhileTheRunIsConfirmedIsClosedWithIt)
 
     altro();
     ledger::TDataModuleQuadrel *p2 = dm2.get();
-    StoricoChiusure s2(p2);
+    StoricoChiusure s2(*p2);
     StoricoChiusure::Annullamento a2;
     ASSERT_EQ(s2.PreparaAnnullamento(a2), "");
     ASSERT_EQ(s2.Annulla(a2), "");
@@ -422,7 +422,7 @@ TEST_F(Chiusura, ChecksInOrder)
         if (c.prepara)
             c.prepara();
         dm->TransazionePrincipale().restart(); // the session reads settings in a snapshot
-        ChiusuraConti ch(p);
+        ChiusuraConti ch(*p);
         Richiesta rq;
         EXPECT_EQ(ch.Controlla(c.chiusura, c.apertura, rq), c.atteso);
     }
@@ -437,7 +437,7 @@ TEST_F(Chiusura, AnAccountSettingTypedWithSeparatorsPostsOnTheAccountItNames)
     impostazione("UtileEsercizioConto", "10 1 2");
     impostazione("BilancioChiusuraConto", "95.1.2");
     dm->TransazionePrincipale().restart();
-    ChiusuraConti c(p);
+    ChiusuraConti c(*p);
     Richiesta rq;
     ASSERT_EQ(c.Controlla("31/12/2026", "", rq), "");
     c.Esegui(rq);
@@ -452,12 +452,12 @@ TEST_F(Chiusura, AnAccountSettingTypedWithSeparatorsPostsOnTheAccountItNames)
 TEST_F(Chiusura, UndoWithReopeningRestoresTheYear)
 {
     anno2026();
-    ChiusuraConti c(p);
+    ChiusuraConti c(*p);
     Richiesta rq;
     ASSERT_EQ(c.Controlla("31/12/2026", "01/01/2027", rq), "");
     c.Esegui(rq);
     // A second log row on the same date goes with the same undo.
-    StoricoChiusure s(p);
+    StoricoChiusure s(*p);
     s.InserisciManuale({2026, 12, 31}, {});
     StoricoChiusure::Annullamento a;
     ASSERT_EQ(s.PreparaAnnullamento(a), "");
@@ -484,7 +484,7 @@ TEST_F(Chiusura, UndoWithReopeningRestoresTheYear)
 TEST_F(Chiusura, UndoOfAClosingTheJournalBookPrintedIsRefused)
 {
     anno2026();
-    ChiusuraConti c(p);
+    ChiusuraConti c(*p);
     Richiesta rq;
     ASSERT_EQ(c.Controlla("31/12/2026", "01/01/2027", rq), "");
     c.Esegui(rq);
@@ -511,7 +511,7 @@ TEST_F(Chiusura, UndoOfAClosingTheJournalBookPrintedIsRefused)
     const QString stampatiAl31 = "SELECT COUNT(*) FROM PNOTA WHERE DATAREGISTRAZIONE='2026-12-31' AND NRIGABOLLATO>0";
     ASSERT_EQ(conta(stampatiAl31), 5);
 
-    StoricoChiusure s(p);
+    StoricoChiusure s(*p);
     StoricoChiusure::Annullamento a;
     ASSERT_EQ(s.PreparaAnnullamento(a), "");
     const QString esito = s.Annulla(a);
@@ -536,21 +536,21 @@ TEST_F(Chiusura, UndoOfAClosingTheJournalBookPrintedIsRefused)
 TEST_F(Chiusura, UndoOfAClosingAnotherUserUndidMeanwhileLeavesTheNewOneWhole)
 {
     anno2026();
-    ChiusuraConti c(p);
+    ChiusuraConti c(*p);
     Richiesta rq;
     ASSERT_EQ(c.Controlla("31/12/2026", "01/01/2027", rq), "");
     c.Esegui(rq);
-    StoricoChiusure s(p);
+    StoricoChiusure s(*p);
     StoricoChiusure::Annullamento a;
     ASSERT_EQ(s.PreparaAnnullamento(a), "");
 
     altro();
     ledger::TDataModuleQuadrel *p2 = dm2.get();
-    StoricoChiusure s2(p2);
+    StoricoChiusure s2(*p2);
     StoricoChiusure::Annullamento a2;
     ASSERT_EQ(s2.PreparaAnnullamento(a2), "");
     ASSERT_EQ(s2.Annulla(a2), "");
-    ChiusuraConti c2(p2);
+    ChiusuraConti c2(*p2);
     ASSERT_EQ(c2.Controlla("31/12/2026", "01/01/2027", rq), "");
     c2.Esegui(rq);
     const QString progressivi = scalar("SELECT LIST(PROGRDARE || '/' || PROGRAVERE) FROM PCONTI").toString();
@@ -565,13 +565,13 @@ TEST_F(Chiusura, UndoOfAClosingAnotherUserUndidMeanwhileLeavesTheNewOneWhole)
 TEST_F(Chiusura, UndoStopsWhereRegistrationsAreMissing)
 {
     anno2026();
-    ChiusuraConti c(p);
+    ChiusuraConti c(*p);
     Richiesta rq;
     ASSERT_EQ(c.Controlla("31/12/2026", "01/01/2027", rq), "");
     c.Esegui(rq);
     sql("DELETE FROM PNOTAMOV WHERE CODICEREGISTRAZIONE IN (SELECT CODICEINTERNO FROM PNOTA WHERE CAUSALE = 12)");
     sql("DELETE FROM PNOTA WHERE CAUSALE = 12");
-    StoricoChiusure s(p);
+    StoricoChiusure s(*p);
     StoricoChiusure::Annullamento a;
     EXPECT_EQ(s.PreparaAnnullamento(a), "Nessuna registrazione di apertura conti patrimoniali (causale \"12\") rilevata "
                                         "alla data di ultima riapertura (01/01/2027)");
@@ -613,7 +613,7 @@ TEST_F(Chiusura, AClosingWithoutEconomicBalancesKeepsItsEmptyRegistrations)
         w.Scrivi(capitale);
         w.Conferma();
     }
-    ChiusuraConti c(p);
+    ChiusuraConti c(*p);
     Richiesta rq;
     ASSERT_EQ(c.Controlla("31/12/2026", "01/01/2027", rq), "");
     c.Esegui(rq);
@@ -632,7 +632,7 @@ TEST_F(Chiusura, AClosingWithoutEconomicBalancesKeepsItsEmptyRegistrations)
     EXPECT_EQ(journal::RimuoviSegnapostiAbbandonati(dm->Archivio()), 5);
     EXPECT_EQ(conta("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE IN (9, 10, 11, 12)"), 7);
     EXPECT_EQ(conta("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE IS NULL OR NREGISTRAZIONE >= 95"), 0);
-    StoricoChiusure s(p);
+    StoricoChiusure s(*p);
     StoricoChiusure::Annullamento a;
     ASSERT_EQ(s.PreparaAnnullamento(a), "");
     EXPECT_EQ(a.codici.size(), 7u);
@@ -648,14 +648,14 @@ TEST_F(Chiusura, AClosingWithoutEconomicBalancesKeepsItsEmptyRegistrations)
 // journal.
 TEST_F(Chiusura, AnUndoWhileAClosingRunsIsRefusedAndDeletesNothing)
 {
-    ChiusuraConti c(p);
+    ChiusuraConti c(*p);
     Richiesta rq;
     ASSERT_NO_FATAL_FAILURE(chiuso2025(c, rq));
     ASSERT_EQ(c.Controlla("31/12/2026", "01/01/2027", rq), "");
 
     altro();
     ledger::TDataModuleQuadrel *p2 = dm2.get();
-    StoricoChiusure s2(p2);
+    StoricoChiusure s2(*p2);
     StoricoChiusure::Annullamento a2;
     ASSERT_EQ(s2.PreparaAnnullamento(a2), "");
     std::future<QString> annullamento;
@@ -691,13 +691,13 @@ TEST_F(Chiusura, AnUndoWhileAClosingRunsIsRefusedAndDeletesNothing)
 // reopening).
 TEST_F(Chiusura, AnUndoConfirmedAfterALaterClosingDeletesNothing)
 {
-    ChiusuraConti c(p);
+    ChiusuraConti c(*p);
     Richiesta rq;
     ASSERT_NO_FATAL_FAILURE(chiuso2025(c, rq));
 
     altro();
     ledger::TDataModuleQuadrel *p2 = dm2.get();
-    StoricoChiusure s2(p2);
+    StoricoChiusure s2(*p2);
     StoricoChiusure::Annullamento a2;
     ASSERT_EQ(s2.PreparaAnnullamento(a2), "");
     ASSERT_EQ(c.Controlla("31/12/2026", "01/01/2027", rq), "");
@@ -725,7 +725,7 @@ TEST_F(Chiusura, ManualRowsAndTheirChecks)
         QDate dc, da;
         EXPECT_EQ(StoricoChiusure::ControllaManuale(c.chiusura, c.apertura, dc, da), c.atteso) << c.chiusura;
     }
-    StoricoChiusure s(p);
+    StoricoChiusure s(*p);
     s.InserisciManuale({2025, 12, 31}, {});
     s.InserisciManuale({2024, 12, 31}, {2025, 1, 1}); // inserted later, still not the latest
     ledger::TChiusuraApertura u;
@@ -743,12 +743,12 @@ TEST_F(ChiusuraDemo, ClosesReopensAndUndoes)
 {
     ledger::TDataModuleQuadrel *p = dm.get();
     const qint64 righe = scalar("SELECT COUNT(*) FROM PNOTA").toLongLong();
-    ChiusuraConti c(p);
+    ChiusuraConti c(*p);
     Richiesta rq;
     ASSERT_EQ(c.Controlla("31/12/2026", "01/01/2027", rq), "");
     c.Esegui(rq);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA").toLongLong(), righe + 7);
-    StoricoChiusure s(p);
+    StoricoChiusure s(*p);
     StoricoChiusure::Annullamento a;
     ASSERT_EQ(s.PreparaAnnullamento(a), "");
     s.Annulla(a);

@@ -153,7 +153,7 @@ protected:
 
     PerConto bilancio(const QDate &inizio, const QDate &fine, fiscal::TBil_DatiBilancio *dati = nullptr)
     {
-        fiscal::TBilancio b(nullptr, p);
+        fiscal::TBilancio b(nullptr, *p);
         b.DataInizio = inizio;
         b.DataFine = fine;
         b.Patrimoniale = b.Economico = b.Sottoconti = b.Clienti = b.Fornitori = true;
@@ -337,7 +337,7 @@ TEST_F(Concordanza, TheBooksAgree)
 
     // The year-end closings.
     const QDate apertura(2027, 1, 1);
-    fiscal::chiusura::ChiusuraConti c(p);
+    fiscal::chiusura::ChiusuraConti c(*p);
     fiscal::chiusura::Richiesta rq;
     // The year before, closed and reopened first: the cards of the new year
     // open with its balances.
@@ -384,7 +384,7 @@ TEST_F(Concordanza, TheBooksAgree)
     EXPECT_EQ(testo(prima.PA.Totale - prima.PP.Totale), testo(risultato));
 
     // The export's opening columns are the opening entries' amounts.
-    fiscal::TBilancio b(nullptr, p);
+    fiscal::TBilancio b(nullptr, *p);
     b.DataInizio = apertura;
     b.Patrimoniale = b.Sottoconti = b.Clienti = b.Fornitori = true;
     b.NascondiSaldiApertura = false;

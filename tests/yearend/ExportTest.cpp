@@ -146,7 +146,7 @@ protected:
 TEST_F(Export, BothFilesByteForByte)
 {
     giornale();
-    EsportazionePNota e(p);
+    EsportazionePNota e(*p);
     const Esito r = e.Esegui(parametri());
     ASSERT_TRUE(r.Avviso.isEmpty()) << r.Avviso.toStdString();
     EXPECT_TRUE(r.FileScritti);
@@ -175,7 +175,7 @@ TEST_F(Export, BothFilesByteForByte)
 TEST_F(Export, ModesAndMarks)
 {
     giornale();
-    EsportazionePNota e(p);
+    EsportazionePNota e(*p);
     Parametri x = parametri(Definitivo);
     x.Selezione = SoloCausaliIncluse; // reason 2 is not included
     const Esito r = e.Esegui(x);
@@ -215,7 +215,7 @@ TEST_F(Export, ARegistrationMarkedMeanwhileByAnotherExportIsLeftToIt)
         "    IN AUTONOMOUS TRANSACTION DO\n"
         "      UPDATE PNOTA SET INFO1 = '999' WHERE CODICEINTERNO = 14 AND INFO1 IS NULL;\n"
         "END");
-    EsportazionePNota e(p);
+    EsportazionePNota e(*p);
     const Esito r = e.Esegui(parametri(Definitivo));
     ASSERT_TRUE(r.FileScritti);
     EXPECT_EQ(r.Esportate, 3);
@@ -236,7 +236,7 @@ TEST_F(Export, ARegistrationHeldByAnotherUserStopsTheExportAndTheRunAgainTakesEa
 {
     giornale();
     ASSERT_TRUE(altro().CheckLockPNota("12", true));
-    EsportazionePNota e(p);
+    EsportazionePNota e(*p);
     e.AttesaSecondi = 1;
     try {
         e.Esegui(parametri(Definitivo));
@@ -266,7 +266,7 @@ TEST_F(Export, LegalNatureErrorKeepsNothing)
     ASSERT_TRUE(vecchio.open(QIODevice::WriteOnly));
     vecchio.write("vecchio");
     vecchio.close();
-    EsportazionePNota e(p);
+    EsportazionePNota e(*p);
     const Esito r = e.Esegui(parametri(Definitivo));
     EXPECT_FALSE(r.FileScritti);
     EXPECT_TRUE(r.Log.contains("Errore FORNITO conto 12001000001 natura giuridica mancate")) << r.Log.join("\n").toStdString();
@@ -287,7 +287,7 @@ TEST_F(Export, ChecksBeforeAnything)
         {"01/03/2026", "", "47.59.10", "Si prega di specificare parametro Codice ditta Zarpo nelle impostazioni"},
         {"01/03/2026", "42", "47.59.10", "Si prega di specificare parametro Codice ditta Zarpo lunghezza 4 caratteri"},
     };
-    EsportazionePNota e(p);
+    EsportazionePNota e(*p);
     for (const Caso &c : casi) {
         impostazione("FTE_CodAteco_Cedente", c.ateco);
         dm->TransazionePrincipale().restart(); // the session reads settings in a snapshot
@@ -309,7 +309,7 @@ TEST_F(Export, ACharacterOutsideTheBasicPlaneTakesOnePosition)
     sql("UPDATE CLIENTI SET RAGSOC = ? WHERE CODICE = 'C002'", {QString::fromUtf8("Bar \U0001F600 Sport")});
     sql("UPDATE PNOTA SET DESCRIZIONESUPPLEMENTARE = ? WHERE CODICEINTERNO = 11",
         {QString::fromUtf8("Reso \U0001F600\U0001F600 merce")});
-    EsportazionePNota e(p);
+    EsportazionePNota e(*p);
     const Esito r = e.Esegui(parametri());
     ASSERT_TRUE(r.FileScritti);
     const QByteArray mov = leggi(cartella + "MOVIMENTI.TXT"), cli = leggi(cartella + "CLIFOR.TXT");
@@ -339,7 +339,7 @@ TEST_F(Export, AnEmptyMarkIsNoMark)
 {
     giornale();
     sql("UPDATE PNOTA SET INFO1 = '' WHERE CODICEINTERNO = 10");
-    EsportazionePNota e(p);
+    EsportazionePNota e(*p);
     const Esito r = e.Esegui(parametri(Definitivo));
     ASSERT_TRUE(r.FileScritti);
     EXPECT_EQ(r.Esportate, 4);
