@@ -409,7 +409,8 @@ TEST_F(Chiusura, ChecksInOrder)
         {"apertura presente", "31/12/2026", "01/01/2027", [&] { giroDi101("12", {2027, 1, 1}); },
          "Sono già presenti delle registrazioni di apertura conti patrimoniali (causale \"12\") alla data 01/01/2027"},
         {"codice IVA ignoto", "31/12/2026", "",
-         [&] { sql("UPDATE PNOTAMOV SET CODICEIVA = 4242 WHERE CODICEREGISTRAZIONE = 103 AND NRIGA = 1"); }, // another program's row
+         [&] { // another program's row, on a code the archive lacks
+               sql("UPDATE PNOTAMOV SET CODICEIVA = 4242 WHERE CODICEREGISTRAZIONE = 103 AND NRIGA = 1"); },
          "Attenzione: trovato codice IVA 4242 non codificato sulla registrazione con ID 103"},
         {"codice IVA fuori periodo", "31/12/2026", "",
          [&] { // an unknown code on an entry of a closed year: another program's, past the writer's check
