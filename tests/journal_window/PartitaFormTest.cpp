@@ -643,8 +643,12 @@ TEST_F(PartitaTest, ThePartysCodeTakesWhatACodeHolds)
 TEST_F(PartitaTest, AnEntryEditedAndStoredAgainKeepsItsAmountsExactly)
 {
     sql("UPDATE CAUSALI SET IMPONIBILE=1 WHERE CODICE=7"); // the giro shows its taxable amount
-    registrazione(900, QDate(2024, 5, 2));
-    sql("UPDATE PNOTA SET IMPORTO=1.015, IMPONIBILE=2.0001 WHERE CODICEINTERNO=900");
+    {
+        qt::Registrazione r = giroconto(900, QDate(2024, 5, 2));
+        r.record().PNota.Importo = platform::Importo::fromScaled(10150);
+        r.record().PNota.Imponibile = platform::Importo::fromScaled(20001);
+        r.scrivi(dm->Archivio());
+    }
     registrazione(901, QDate(2024, 5, 2));
     auto w = apri();
     const auto esatto = [&](const char *colonna, int chiave) {
@@ -696,10 +700,9 @@ TEST_F(PartitaTest, TheExchangeRateIsStoredWithAllItsDecimals)
         {"1.08", "1,08", "1.0825", "1.082500"},
     };
     for (int i = 0; i < int(std::size(casi)); ++i) {
-        registrazione(900 + i, QDate(2024, 5, 2 + i)); // one entry a day
-        sql(QStringLiteral("UPDATE PNOTA SET DIVISA=2, CAMBIO=%1 WHERE CODICEINTERNO=%2")
-                .arg(QLatin1String(casi[i].memorizzato))
-                .arg(900 + i));
+        giroconto(900 + i, QDate(2024, 5, 2 + i)) // one entry a day
+            .divisa(2, QString::fromLatin1(casi[i].memorizzato).toDouble())
+            .scrivi(dm->Archivio());
     }
     auto w = apri();
     int chiave = 900;
@@ -781,7 +784,15 @@ TEST_F(PartitaTest, FieldsTheReasonHidesKeepTheirStoredValuesWhenTheEntryIsStore
 {
     sql("UPDATE CAUSALI SET DESCRIZIONEAGGIUNTIVA=0, DATADOCUMENTO=0, NUMERODOCUMENTO=0, IMPONIBILE=0, "
         "CODICEPAGAMENTO=0, DIVISA=0, CLIENTE=0, FORNITORE=0, TIPOREGISTROIVA=NULL WHERE CODICE=7");
-    registrazione(900, QDate(2024, 5, 2));
+    giroconto(900, QDate(2024, 5, 2))
+        .descrizione("Arredo sala riunioni")
+        .note("Arredo sala riunioni, due lotti")
+        .documento("77", QDate(2024, 4, 30))
+        .importo(100, 80)
+        .pagamento(1)
+        .cliente("C003")
+        .registroIva("V", 1, 901)
+        .scrivi(dm->Archivio());
     const char *colonne =
         "COALESCE(DESCRIZIONESUPPLEMENTARE,'-') || '|' || COALESCE(NOTE,'-') || '|' || COALESCE(NDOCUMENTO,'-') || '|' "
         "|| COALESCE(CAST(DATADOCUMENTO AS VARCHAR(10)),'-') || '|' || "
@@ -789,9 +800,6 @@ TEST_F(PartitaTest, FieldsTheReasonHidesKeepTheirStoredValuesWhenTheEntryIsStore
         "COALESCE(CAST(PAGAMENTO AS VARCHAR(6)),'-') || '|' || COALESCE(CODICECLIENTE,'-') || '|' || "
         "COALESCE(TIPOREGISTROIVA,'-') || COALESCE(CAST(NREGISTROIVA AS VARCHAR(6)),'-') || '/' || "
         "COALESCE(CAST(NPROTOCOLLO AS VARCHAR(11)),'-')";
-    sql("UPDATE PNOTA SET DESCRIZIONESUPPLEMENTARE='Arredo sala riunioni', NOTE='Arredo sala riunioni, due lotti', "
-        "NDOCUMENTO='77', DATADOCUMENTO='2024-04-30', IMPONIBILE=80, PAGAMENTO=1, CODICECLIENTE='C003', "
-        "TIPOREGISTROIVA='V', NREGISTROIVA=1, NPROTOCOLLO=901 WHERE CODICEINTERNO=900");
     const QString prima = scalar(QStringLiteral("SELECT %1 FROM PNOTA WHERE CODICEINTERNO=900").arg(colonne)).toString();
     ASSERT_EQ(prima, "Arredo sala riunioni|Arredo sala riunioni, due lotti|77|2024-04-30|80.00|1|C003|V1/901");
 
@@ -818,11 +826,9 @@ TEST_F(PartitaTest, AProtocolTheReasonHidesIsKeptWhenTheEntryIsStoredAgain)
 {
     sql("UPDATE CAUSALI SET TIPOREGISTROIVA='C', NREGISTROIVA=1, NUMEROPROTOCOLLO=0, IVAAUTOMAZIONI=NULL "
         "WHERE CODICE=7");
-    registrazione(900, QDate(2025, 3, 2));
-    registrazione(901, QDate(2025, 3, 3));
-    registrazione(902, QDate(2026, 1, 5));
-    sql("UPDATE PNOTA SET TIPOREGISTROIVA='C', NREGISTROIVA=1, NPROTOCOLLO=CODICEINTERNO-899");
-    sql("UPDATE PNOTA SET NPROTOCOLLO=1 WHERE CODICEINTERNO=902");
+    giroconto(900, QDate(2025, 3, 2)).registroIva("C", 1, 1).scrivi(dm->Archivio());
+    giroconto(901, QDate(2025, 3, 3)).registroIva("C", 1, 2).scrivi(dm->Archivio());
+    giroconto(902, QDate(2026, 1, 5)).registroIva("C", 1, 1).scrivi(dm->Archivio());
     auto w = apri();
     struct Caso {
         int chiave;
@@ -861,9 +867,8 @@ TEST_F(PartitaTest, AnEntryMovedToAnotherYearTakesThatYearsProtocol)
 {
     sql("UPDATE CAUSALI SET TIPOREGISTROIVA='V', NREGISTROIVA=1, NUMEROPROTOCOLLO=1, IVAAUTOMAZIONI=NULL "
         "WHERE CODICE=7");
-    registrazione(900, QDate(2025, 12, 30));
-    registrazione(901, QDate(2026, 1, 2));
-    sql("UPDATE PNOTA SET TIPOREGISTROIVA='V', NREGISTROIVA=1, NPROTOCOLLO=IIF(CODICEINTERNO=900, 150, 1)");
+    giroconto(900, QDate(2025, 12, 30)).registroIva("V", 1, 150).scrivi(dm->Archivio());
+    giroconto(901, QDate(2026, 1, 2)).registroIva("V", 1, 1).scrivi(dm->Archivio());
     auto w = apri();
     ASSERT_TRUE(w->Posiziona("900"));
     w->Edit();
@@ -896,9 +901,8 @@ TEST_F(PartitaTest, AnEntryMovedToAnotherYearAndBackKeepsItsProtocol)
 {
     sql("UPDATE CAUSALI SET TIPOREGISTROIVA='V', NREGISTROIVA=1, NUMEROPROTOCOLLO=1, IVAAUTOMAZIONI=NULL "
         "WHERE CODICE=7");
-    registrazione(900, QDate(2025, 12, 30));
-    registrazione(901, QDate(2025, 12, 31));
-    sql("UPDATE PNOTA SET TIPOREGISTROIVA='V', NREGISTROIVA=1, NPROTOCOLLO=CODICEINTERNO-750");
+    giroconto(900, QDate(2025, 12, 30)).registroIva("V", 1, 150).scrivi(dm->Archivio());
+    giroconto(901, QDate(2025, 12, 31)).registroIva("V", 1, 151).scrivi(dm->Archivio());
     auto w = apri();
     ASSERT_TRUE(w->Posiziona("900"));
     w->Edit();
@@ -1594,9 +1598,8 @@ TEST_F(PartitaTest, DeletingACollectionEntryNeverLeavesInstalmentsPointingAtIt)
         SCOPED_TRACE(risposta == ui::Yes ? "Yes" : "No");
         sql("DELETE FROM SCADCLI");
         sql("DELETE FROM PNOTA");
-        registrazione(900, QDate(2024, 5, 2), 5);
-        sql("UPDATE PNOTA SET CODICECLIENTE='C001', NDOCUMENTO='FT/7', DATADOCUMENTO='2024-04-30' "
-            "WHERE CODICEINTERNO=900");
+        giroconto(900, QDate(2024, 5, 2), 5).cliente("C001").documento("FT/7", QDate(2024, 4, 30)).scrivi(
+            dm->Archivio());
         for (int n = 1; n <= 2; ++n)
             sql("INSERT INTO SCADCLI (CODICEINTERNO, DATADOCUMENTO, NUMERODOCUMENTO, LINEADOCUMENTO, NUMERORATA, "
                 "CODICEPERSONA, DATASCADENZA, IMPORTORATA, PAGATO, CONTABILIZZATO, ID_CONTABILIZZATO) "
@@ -1643,10 +1646,11 @@ TEST_F(PartitaTest, DeletingAnInvoicesEntryLeavesTheInvoiceToBePostedAgain)
         registrazione(c.entry + 10, QDate(2024, 5, 2));
         if (c.conEffetti) {
             // The bills' entry of the invoice, written by the same posting.
-            registrazione(c.entry + 20, QDate(2024, 5, 2));
-            sql("UPDATE PNOTA SET IDDOCUMENTO=(SELECT MIN(ID) FROM " + t + "), DATADOCUMENTO=(SELECT DATADOCUMENTO "
-                "FROM " + t + " WHERE ID=(SELECT MIN(ID) FROM " + t + ")) WHERE CODICEINTERNO=?",
-                {c.entry + 20});
+            qt::Registrazione effetti = giroconto(c.entry + 20, QDate(2024, 5, 2));
+            effetti.record().PNota.IdDocumento = scalar("SELECT MIN(ID) FROM " + t).toInt();
+            effetti.record().PNota.DataDocumento =
+                scalar("SELECT DATADOCUMENTO FROM " + t + " WHERE ID=(SELECT MIN(ID) FROM " + t + ")").toDate();
+            effetti.scrivi(dm->Archivio());
         }
         sql("UPDATE " + t + " SET REGISTRATO=1, IDPNOTA=? WHERE ID=(SELECT MIN(ID) FROM " + t + ")", {c.entry});
         sql("UPDATE " + t + " SET REGISTRATO=1, IDPNOTA=? WHERE ID=(SELECT MAX(ID) FROM " + t + ")",
@@ -1677,12 +1681,12 @@ TEST_F(PartitaTest, DeletingAnInvoicesEntryLeavesTheInvoiceToBePostedAgain)
 TEST_F(PartitaTest, DeletingAnyEntryThatPaidInstalmentsNeverLeavesThemPointingAtIt)
 {
     struct Caso {
-        const char *nome, *tabella, *testata;
+        const char *nome, *tabella;
+        bool fornitore; // the supplier's document on the header
     };
     const Caso casi[] = {
-        {"one entry for several instalments", "SCADCLI", ""},
-        {"a supplier's payment", "SCADFOR",
-         "CODICEFORNITORE='F001', NDOCUMENTO='A/7', DATADOCUMENTO='2024-04-30'"},
+        {"one entry for several instalments", "SCADCLI", false},
+        {"a supplier's payment", "SCADFOR", true},
     };
     for (const Caso &c : casi)
         for (const auto risposta : {ui::Yes, ui::No}) {
@@ -1690,9 +1694,10 @@ TEST_F(PartitaTest, DeletingAnyEntryThatPaidInstalmentsNeverLeavesThemPointingAt
             const QString t = QString::fromLatin1(c.tabella);
             sql("DELETE FROM " + t);
             sql("DELETE FROM PNOTA");
-            registrazione(920, QDate(2024, 5, 2), 5);
-            if (*c.testata)
-                sql(QStringLiteral("UPDATE PNOTA SET %1 WHERE CODICEINTERNO=920").arg(QLatin1String(c.testata)));
+            qt::Registrazione pagamento = giroconto(920, QDate(2024, 5, 2), 5);
+            if (c.fornitore)
+                pagamento.fornitore("F001").documento("A/7", QDate(2024, 4, 30));
+            pagamento.scrivi(dm->Archivio());
             for (int n = 1; n <= 2; ++n)
                 sql("INSERT INTO " + t + " (CODICEINTERNO, DATADOCUMENTO, NUMERODOCUMENTO, LINEADOCUMENTO, "
                     "NUMERORATA, CODICEPERSONA, DATASCADENZA, IMPORTORATA, PAGATO, CONTABILIZZATO, "
@@ -1992,6 +1997,7 @@ TEST_F(PartitaTest, GuardsStopEditAndDeleteInTheirOrder)
     sql("UPDATE LOGCHIUAPECONT SET DATACHIUSURA='2022-12-31' WHERE DATACHIUSURA='2023-12-31'");
     registrazione(900, QDate(2023, 6, 1));
     sql("UPDATE LOGCHIUAPECONT SET DATACHIUSURA='2023-12-31' WHERE DATACHIUSURA='2022-12-31'");
+    // The journal book's definitive print marks the entry, as the print does.
     sql("UPDATE PNOTA SET NRIGABOLLATO=1000000 WHERE CODICEINTERNO=900");
     impostazione("BloccaReg", "2");
     auto w = apri();

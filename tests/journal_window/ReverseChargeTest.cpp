@@ -57,6 +57,11 @@ protected:
     // register A 1.
     void acquisto(int chiave, const QString &fornitore, const QVariant &numero)
     {
+        fattura(chiave, fornitore, numero).scrivi(dm->Archivio());
+    }
+    // The purchase's entry, not yet stored.
+    static qt::Registrazione fattura(int chiave, const QString &fornitore, const QVariant &numero)
+    {
         qt::Registrazione r(QDate(2026, 12, 1));
         r.chiave(chiave)
             .numero(1)
@@ -69,7 +74,7 @@ protected:
         r.record().PNota.LineaDocumento = "X";
         r.record().PNota.IdDocumento = 55;
         r.avere("12001000001", 1220).dare("20001000001", 1000).iva("05002000001", "D", "22", 1000, 220);
-        r.scrivi(dm->Archivio());
+        return r;
     }
     // A transitory customer already linked to the supplier.
     void collega(const QString &fornitore, const QString &cliente, const QString &conto)
@@ -190,8 +195,9 @@ TEST_F(ReverseChargeTest, ALinkedSupplierGetsBothEntriesAtOnceAndASecondRunIsRef
 // with half of the pair.
 TEST_F(ReverseChargeTest, TheCompensatingSaleFallsInThePurchasesVatPeriod)
 {
-    sql("UPDATE PNOTA SET DATAREGISTRAZIONE='2027-01-12', ANNOCOMPLIQIVA='2026', MESECOMPLIQIVA='12' "
-        "WHERE CODICEINTERNO=201");
+    qt::Registrazione gennaio = fattura(201, "F001", "77/B");
+    gennaio.record().PNota.DataRegistrazione = QDate(2027, 1, 12);
+    gennaio.competenzaIva(2026, 12).riscrivi(dm->Archivio());
     collega("F001", "RC01", "05001000003");
     auto w = apri();
     posiziona(*w, 201);
@@ -332,9 +338,10 @@ TEST_F(ReverseChargeTest, ACompletedPurchaseIsDeletedOnlyAfterItsCompletionEntri
 TEST_F(ReverseChargeTest, TheCompletionOfAnInvoiceOfLastYearIsNotThisOnes)
 {
     collega("F001", "RC01", "05001000003");
-    sql("UPDATE PNOTA SET NDOCUMENTO='000123' WHERE CODICEINTERNO=201");
-    acquisto(202, "F001", "000123");
-    sql("UPDATE PNOTA SET DATADOCUMENTO='2025-11-28', DATAREGISTRAZIONE='2025-12-01' WHERE CODICEINTERNO=202");
+    fattura(201, "F001", "000123").riscrivi(dm->Archivio());
+    qt::Registrazione precedente = fattura(202, "F001", "000123");
+    precedente.record().PNota.DataRegistrazione = QDate(2025, 12, 1);
+    precedente.documento("000123", QDate(2025, 11, 28)).scrivi(dm->Archivio());
     ASSERT_EQ(journal::RiferimentoReverseCharge("000123", "28/11/2025"),
               journal::RiferimentoReverseCharge("000123", "28/11/2026"));
     auto w = apri();
@@ -653,8 +660,8 @@ TEST_F(ReverseChargeTest, APurchaseWithoutItsAmountsIsNotCompleted)
     auto w = apri();
     for (const char *colonna : {"IMPONIBILE", "IMPORTO"}) {
         SCOPED_TRACE(colonna);
-        sql("UPDATE PNOTA SET IMPORTO=1220, IMPONIBILE=1000 WHERE CODICEINTERNO=201");
-        sql(QStringLiteral("UPDATE PNOTA SET %1=NULL WHERE CODICEINTERNO=201").arg(QLatin1String(colonna)));
+        const bool imponibile = QLatin1String(colonna) == QLatin1String("IMPONIBILE");
+        fattura(201, "F001", "77/B").importo(imponibile ? 1220 : 0, imponibile ? 0 : 1000).riscrivi(dm->Archivio());
         w->AggiornaVisualizzazione();
         posiziona(*w, 201);
         script.expectMessage(ui::Kind::Warning, messaggio);
@@ -681,7 +688,7 @@ TEST_F(ReverseChargeTest, TheEntriesFollowThePurchaseAsItIsWhenGenerated)
     collega("F001", "RC01", "05001000003");
     {
         journal::TRevCharForm f(nullptr, dm.get(), "201");
-        sql("UPDATE PNOTA SET IMPORTO=610, IMPONIBILE=500 WHERE CODICEINTERNO=201");
+        fattura(201, "F001", "77/B").importo(610, 500).riscrivi(dm->Archivio());
         script.expectMessage(ui::Kind::Confirmation, "Generare i movimenti integrativi Reverse Charge?", ui::Yes);
         script.expectMessage(ui::Kind::Information, "Generazione effettuata");
         f.ButtonGenMov->click();
@@ -778,8 +785,7 @@ TEST_F(ReverseChargeTest, ASalesReasonWithoutACodedVatCodeWritesNothing)
 TEST_F(ReverseChargeTest, TheMenuRoadRefusesWithItsMessages)
 {
     acquisto(202, "F001", QVariant()); // no document number
-    acquisto(203, "F002", "9");
-    sql("UPDATE PNOTA SET CAUSALE=2 WHERE CODICEINTERNO=203");
+    fattura(203, "F002", "9").causale("2").scrivi(dm->Archivio());
     acquisto(204, "F003", "12");
     sql("UPDATE FORNITO SET CODICECLIENTEREVCHAR='RCX' WHERE CODICE='F003'");
     acquisto(205, "F002", "13");

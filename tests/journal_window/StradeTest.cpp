@@ -66,8 +66,8 @@ protected:
     }
     // A purchase invoice of F001 on payment terms 2 (two instalments),
     // 1000 + 22% VAT, with no instalments stored; its protocol of register
-    // A 1 is its code.
-    void acquisto(int chiave, const QString &numero)
+    // A 1 is its code; in the currency and on the payment terms given.
+    void acquisto(int chiave, const QString &numero, int divisa = 0, int pagamento = 2)
     {
         qt::Registrazione r(QDate(2026, 12, 1));
         r.chiave(chiave)
@@ -78,7 +78,7 @@ protected:
             .registroIva("A", 1, chiave)
             .fornitore("F001")
             .importo(1220, 1000);
-        r.record().PNota.Pagamento = 2;
+        r.divisa(divisa, 0).pagamento(pagamento);
         r.avere("12001000001", 1220).dare("20001000002", 1000).iva("05002000001", "D", "22", 1000, 220);
         r.scrivi(dm->Archivio());
     }
@@ -173,10 +173,8 @@ TEST_F(StradeTest, ThePickerReturnsTheChosenSubjectAndOpensAlsoOnAnUnknownCode)
 // a code the archive does not hold shows nothing.
 TEST_F(StradeTest, PaymentAndCurrencyShowTheirDescriptions)
 {
-    acquisto(100, "T-100");
-    acquisto(101, "T-101");
-    sql("UPDATE PNOTA SET DIVISA=2 WHERE CODICEINTERNO=100");
-    sql("UPDATE PNOTA SET DIVISA=9, PAGAMENTO=99 WHERE CODICEINTERNO=101");
+    acquisto(100, "T-100", 2);
+    acquisto(101, "T-101", 9, 99); // codes the archive does not hold
     sql("UPDATE DIVISE SET CAMBIO=1.0834 WHERE CODICE=2");
     auto w = apri();
     auto *f1 = w->FramePartitaEdit1_1;
@@ -473,6 +471,7 @@ TEST_F(StradeTest, DocumentViewerShowsTheStoredInvoiceOrSaysWhy)
     posiziona(*w, 3); // no document behind it
     script.expectMessage(ui::Kind::Warning, "Documento non trovato");
     w->VisualizzaDocumento();
+    // A register type no register has, as another program may leave it.
     sql("UPDATE PNOTA SET TIPOREGISTROIVA='Z' WHERE CODICEINTERNO=3");
     w->AggiornaVisualizzazione();
     posiziona(*w, 3);
@@ -555,7 +554,8 @@ TEST_F(StradeTest, AWithholdingCreditNotesRecordTakesAwayWhatItsInvoicesGave)
     // invoices removed here.
     controllaInvarianti = false;
     // Studio Bianchi's entry 7 turned into its credit note: the same
-    // positive amounts, every side the other way round.
+    // positive amounts, every side the other way round (the demo's entry
+    // changed in place: its own SQL).
     sql("UPDATE PNOTA SET CAUSALE=4, NDOCUMENTO='NC 3/2026' WHERE CODICEINTERNO=7");
     sql("UPDATE PNOTAMOV SET DAREAVERE=IIF(DAREAVERE='D', 'A', 'D') WHERE CODICEREGISTRAZIONE=7");
     auto w = apri();
@@ -650,6 +650,12 @@ protected:
     void bolla(int chiave, const QString &documento, const QList<std::pair<QString, QString>> &righe,
                bool quadrata = true)
     {
+        bollaDoganale(chiave, documento, righe, quadrata).scrivi(dm->Archivio());
+    }
+    // The bill's entry, not yet stored.
+    static qt::Registrazione bollaDoganale(int chiave, const QString &documento,
+                                           const QList<std::pair<QString, QString>> &righe, bool quadrata)
+    {
         qt::Registrazione r(QDate(2026, 11, 12));
         r.chiave(chiave)
             .numero(1)
@@ -670,7 +676,7 @@ protected:
             r.avere("06001000001", double(saldo) / 100);
         else if (quadrata && saldo < 0)
             r.dare("06001000001", double(-saldo) / 100);
-        r.scrivi(dm->Archivio());
+        return r;
     }
     QString righeGiro(int chiave)
     {
@@ -810,7 +816,7 @@ TEST_F(GiroBollaTest, ATransferThatDoesNotBalanceIsRefusedAndNothingIsStored)
     }
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA").toInt(), 3);
     // Other refusals before anything is read: another reason, no settings.
-    sql("UPDATE PNOTA SET CAUSALE=7 WHERE CODICEINTERNO=101");
+    bollaDoganale(101, "101", casi[0].righe, true).causale("7").riscrivi(dm->Archivio());
     w->AggiornaVisualizzazione();
     posiziona(*w, 101);
     script.expectMessage(ui::Kind::Warning, "non è compatibile con la causale parametrizzata per le bolle doganali");

@@ -87,6 +87,19 @@ Registrazione &Registrazione::importo(double totale, double imponibile)
     return *this;
 }
 
+Registrazione &Registrazione::divisa(int divisa, double cambio)
+{
+    m_r.PNota.Divisa = int16_t(divisa);
+    m_r.PNota.Cambio = cambio;
+    return *this;
+}
+
+Registrazione &Registrazione::pagamento(int codice)
+{
+    m_r.PNota.Pagamento = int16_t(codice);
+    return *this;
+}
+
 Registrazione &Registrazione::competenzaIva(int anno, int mese)
 {
     m_r.PNota.AnnoCompLiqIva = anno;
@@ -107,16 +120,24 @@ Registrazione &Registrazione::digitata()
     return *this;
 }
 
+Registrazione &Registrazione::note(const QString &note)
+{
+    m_note = note;
+    m_digitata = true;
+    return *this;
+}
+
 void Registrazione::comeDigitata()
 {
     if (!m_digitata || m_r.PNota.Digitata)
         return;
     ledger::TPNotaDigitata d;
-    d.Note = m_r.PNota.DescrizioneSupplementare;
+    d.Note = m_note.value_or(m_r.PNota.DescrizioneSupplementare);
     d.Note.replace(QChar('\''), QChar(0x00B4));
     // Amounts left empty, as a 0 the writer leaves NULL.
     d.ImportoVuoto = m_r.PNota.Importo.isZero();
     d.ImponibileVuoto = m_r.PNota.Imponibile.isZero();
+    d.CambioVuoto = m_r.PNota.Cambio == 0;
     m_r.PNota.Digitata = d;
 }
 

@@ -24,6 +24,7 @@
 #include <QDate>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 namespace qt {
@@ -45,6 +46,10 @@ public:
     Registrazione &cliente(const QString &codice);
     Registrazione &fornitore(const QString &codice);
     Registrazione &importo(double totale, double imponibile = 0);
+    // The currency and its exchange rate (a typed entry stores the rate
+    // whole, a generated one in single precision).
+    Registrazione &divisa(int divisa, double cambio);
+    Registrazione &pagamento(int codice);
     Registrazione &competenzaIva(int anno, int mese);
     // The invoice of the documents archive the entry was posted from (its
     // line and id).
@@ -52,6 +57,9 @@ public:
     // As the journal window stores an entry typed by hand: the VAT code of a
     // plain row 0, the description also in the notes.
     Registrazione &digitata();
+    // Notes apart from the description, as the journal window stores them
+    // (a typed entry).
+    Registrazione &note(const QString &note);
 
     // Plain rows: an amount on the debit or credit side of an account.
     Registrazione &dare(const QString &conto, double importo, const QString &descrizione = QString());
@@ -91,6 +99,7 @@ private:
     Registrazione &piana(const QString &conto, const char *lato, double importo, const QString &descrizione);
     ledger::TRegistrazione m_r;
     bool m_digitata = false;
+    std::optional<QString> m_note;
     bool m_senzaAttesa = false;
 };
 

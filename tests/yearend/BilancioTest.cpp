@@ -146,6 +146,7 @@ TEST_F(Bilancio, RangeByDateAndNumber)
 TEST_F(Bilancio, UnknownVatCodeStops)
 {
     anno();
+    // A row on a VAT code the archive lacks, as another program may leave it.
     sql("UPDATE PNOTAMOV SET CODICEIVA = 4242 WHERE CODICEREGISTRAZIONE = 903 AND NRIGA = 2");
     script.expectMessage(ui::Kind::Warning, "Attenzione: trovato codice IVA 4242 non codificato sulla registrazione con ID 903");
     fiscal::TBilancio b(nullptr, *p);

@@ -149,6 +149,13 @@ protected:
         reg(102, {2026, 3, 1}, {{"05001000001", "D", 500}, {"30001000001", "A", 500}});
     }
     // A small year: sales 1000, purchases 600, a collection, capital.
+    // Entry 101 of anno2026() stored again on the reason and date given.
+    void giroDi101(const char *causale, const QDate &data)
+    {
+        qt::Registrazione r(data);
+        r.chiave(101).numero(101).causale(causale).dare("05001000001", 1000).avere("30001000001", 1000);
+        r.riscrivi(dm->Archivio());
+    }
     void anno2026()
     {
         reg(101, {2026, 3, 1}, {{"05001000001", "D", 1000}, {"30001000001", "A", 1000}});
@@ -349,7 +356,8 @@ TEST_F(Chiusura, AClosingUndoneWhileTheRunIsConfirmedIsClosedWithIt)
     ASSERT_EQ(s2.PreparaAnnullamento(a2), "");
     ASSERT_EQ(s2.Annulla(a2), "");
 
-    // The year given back to the period is checked for VAT codes as well.
+    // The year given back to the period is checked for VAT codes as well
+    // (a row on a code the archive lacks, as another program may leave it).
     sql("UPDATE PNOTAMOV SET CODICEIVA = 4242 WHERE CODICEREGISTRAZIONE = 101 AND NRIGA = 2");
     try {
         c.Esegui(rq);
@@ -395,16 +403,18 @@ TEST_F(Chiusura, ChecksInOrder)
          "Attenzione: la causale apertura conti patrimoniali non è parametrizzata"},
         {"chiusura successiva", "31/12/2022", "", {},
          "Attenzione: esiste una chiusura al 31/12/2023.\rNon è possibile effettuare nuove chiusure prima di questa data"},
-        {"registrazioni presenti", "31/12/2026", "", [&] { sql("UPDATE PNOTA SET CAUSALE = 10, DATAREGISTRAZIONE = '2026-12-31' WHERE CODICEINTERNO = 101"); },
+        {"registrazioni presenti", "31/12/2026", "", [&] { giroDi101("10", {2026, 12, 31}); },
          "Sono già presenti delle registrazioni di giro conti profitti e perdite a utile/perdita (causale \"10\") alla "
          "data 31/12/2026"},
-        {"apertura presente", "31/12/2026", "01/01/2027", [&] { sql("UPDATE PNOTA SET CAUSALE = 12, DATAREGISTRAZIONE = '2027-01-01' WHERE CODICEINTERNO = 101"); },
+        {"apertura presente", "31/12/2026", "01/01/2027", [&] { giroDi101("12", {2027, 1, 1}); },
          "Sono già presenti delle registrazioni di apertura conti patrimoniali (causale \"12\") alla data 01/01/2027"},
         {"codice IVA ignoto", "31/12/2026", "",
-         [&] { sql("UPDATE PNOTAMOV SET CODICEIVA = 4242 WHERE CODICEREGISTRAZIONE = 103 AND NRIGA = 1"); },
+         [&] { // another program's row, on a code the archive lacks
+               sql("UPDATE PNOTAMOV SET CODICEIVA = 4242 WHERE CODICEREGISTRAZIONE = 103 AND NRIGA = 1"); },
          "Attenzione: trovato codice IVA 4242 non codificato sulla registrazione con ID 103"},
         {"codice IVA fuori periodo", "31/12/2026", "",
-         [&] { sql("UPDATE PNOTAMOV SET CODICEIVA = 4242 WHERE CODICEREGISTRAZIONE = 104 AND NRIGA = 1");
+         [&] { // an unknown code on an entry of a closed year: another program's, past the writer's check
+               sql("UPDATE PNOTAMOV SET CODICEIVA = 4242 WHERE CODICEREGISTRAZIONE = 104 AND NRIGA = 1");
                sql("UPDATE PNOTA SET DATAREGISTRAZIONE = '2023-06-01' WHERE CODICEINTERNO = 104"); },
          ""},
         {"apertura il giorno dopo", "31/12/2026", "01/01/2027", {}, ""},

@@ -91,7 +91,7 @@ protected:
         }
         r.scrivi(dm->Archivio());
     }
-    void giornale()
+    void giornale(const char *descrizioneReso = "Reso perché difettoso")
     {
         // Sale to C001 with document; purchase with both subjects and a
         // negative amount; a receipt without subject (receipts type); a
@@ -100,7 +100,7 @@ protected:
             {{"05001000001", "D", "1220", 0}, {"30001000001", "A", "1000", 0}, {"12002000001", "A", "220", 22}}, "15",
             {2026, 3, 1});
         reg(11, {2026, 3, 5}, 2, "C002", "F001", "-1234.5",
-            {{"20001000001", "D", "1234.5", 0}, {"12001000001", "A", "1234.5", 0}}, "", {}, "Reso perché difettoso");
+            {{"20001000001", "D", "1234.5", 0}, {"12001000001", "A", "1234.5", 0}}, "", {}, descrizioneReso);
         reg(12, {2026, 3, 9}, 3, "", "", "300", {{"06001000001", "D", "300", 0}, {"05001000003", "A", "300", 0}});
         reg(13, {2026, 3, 9}, 8, "", "", "50", {{"06001000001", "D", "50", 0}, {"06002000001", "A", "50", 0}});
         reg(14, {2026, 3, 20}, 1, "C001", "", "0", {{"05001000001", "D", "0", 0}, {"30001000001", "A", "0", 0}});
@@ -305,10 +305,8 @@ TEST_F(Export, ChecksBeforeAnything)
 // move every field after it.
 TEST_F(Export, ACharacterOutsideTheBasicPlaneTakesOnePosition)
 {
-    giornale();
+    giornale("Reso \U0001F600\U0001F600 merce");
     sql("UPDATE CLIENTI SET RAGSOC = ? WHERE CODICE = 'C002'", {QString::fromUtf8("Bar \U0001F600 Sport")});
-    sql("UPDATE PNOTA SET DESCRIZIONESUPPLEMENTARE = ? WHERE CODICEINTERNO = 11",
-        {QString::fromUtf8("Reso \U0001F600\U0001F600 merce")});
     EsportazionePNota e(*p);
     const Esito r = e.Esegui(parametri());
     ASSERT_TRUE(r.FileScritti);
