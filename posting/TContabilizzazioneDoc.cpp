@@ -235,7 +235,7 @@ void TContabilizzazioneDoc::SettaTipoSoggetto(int tipo)
 {
     m_tipoSoggetto = tipo;
     m_q->soggetto.reset();
-    if (tipo != 0 && tipo != 1)
+    if (tipo != Vendite && tipo != Acquisti)
         return;
     m_q->soggetto = std::make_unique<db::Query>(
         m_dm->Archivio(), &m_q->lettura,
@@ -272,18 +272,13 @@ Importo TContabilizzazioneDoc::TotaleDaPagare(bool acquisti, const Importo &tota
     return totale;
 }
 
-void TContabilizzazioneDoc::preparaLetture()
-{
-    const Tabelle &t = kTabelle[m_tipo];
-    const bool acquisti = m_tipo == Acquisti;
-    db::Database &a = m_dm->Archivio();
-    Dichiarazioni &q = *m_q;
-    auto prepara = [&](std::unique_ptr<db::Query> &s, db::Transaction &tr, const QString &sql) {
-        s = std::make_unique<db::Query>(a, &tr, sql, std::source_location::current());
-        s->prepare();
-    };
+namespace {
 
-    // 1. The invoice.
+// The texts of the run's lookups, by the tables of the kind of documents.
+
+// The invoice.
+QString sqlFattura(const Tabelle &t, bool acquisti)
+{
     QString sql = QStringLiteral("SELECT\n  A.LINEA,\n  A.TIPODOCUMENTO,\n  A.DATADOCUMENTO,\n  A.NDOCUMENTO,\n"
                                  "  A.PAGAMENTO,\n  A.TOTALEIVA,\n  A.TOTNETTODAPAGARE,\n  A.TOTALEDOCUMENTO,\n");
     for (int i = 1; i <= 5; ++i)
@@ -299,33 +294,36 @@ void TContabilizzazioneDoc::preparaLetture()
     sql += QStringLiteral("  B.CAUSALEINCASSO,\n  A.ARROTONDAMENTO\nFROM\n  %1 A\n"
                           "  LEFT JOIN PAGAMENT B ON A.PAGAMENTO=B.CODICE\nWHERE\n  A.ID=:ID")
                .arg(QString::fromLatin1(t.fatture));
-    prepara(q.fattura, q.lettura, sql);
+    return sql;
+}
 
-    // 2. The rows' accounts: only a sottoconto takes postings, a mastro or
-    // conto of the chart is no account to post on.
-    prepara(q.righe, q.lettura,
-            QStringLiteral("SELECT\n  A.CONTO,\n  B.CODICE AS PCONTI_CODICE,\n  SUM(A.IMPORTO) AS IMPORTO\nFROM\n"
-                           "  %1 A\n  LEFT JOIN PCONTI B ON A.CONTO=B.CODICE AND B.TIPO=3\nWHERE\n  A.CODICEFATTURA=:CODICEFATTURA\n"
-                           "  AND A.CONTO IS NOT NULL\nGROUP BY\n  A.CONTO,\n  B.CODICE\nORDER BY\n  A.CONTO")
-                .arg(QString::fromLatin1(t.righe)));
+// The rows' accounts: only a sottoconto takes postings, a mastro or conto of
+// the chart is no account to post on.
+QString sqlRighe(const Tabelle &t)
+{
+    return QStringLiteral("SELECT\n  A.CONTO,\n  B.CODICE AS PCONTI_CODICE,\n  SUM(A.IMPORTO) AS IMPORTO\nFROM\n"
+                          "  %1 A\n  LEFT JOIN PCONTI B ON A.CONTO=B.CODICE AND B.TIPO=3\nWHERE\n  A.CODICEFATTURA=:CODICEFATTURA\n"
+                          "  AND A.CONTO IS NOT NULL\nGROUP BY\n  A.CONTO,\n  B.CODICE\nORDER BY\n  A.CONTO")
+        .arg(QString::fromLatin1(t.righe));
+}
 
-    // 3. A protocol in use in a register and year: the year as a range of
-    // registration dates, read through the register's protocol index (the
-    // engine, left alone, takes the date index and reads the whole year of
-    // every register for each document); an archive without that index
-    // gets the same count without the plan.
-    const QString protocollo = QStringLiteral(
+// A protocol in use in a register and year: the year as a range of
+// registration dates. It is prepared to be read through the register's
+// protocol index (the engine, left alone, takes the date index and reads the
+// whole year of every register for each document); an archive without that
+// index gets the same count without the plan.
+QString sqlProtocollo()
+{
+    return QStringLiteral(
         "SELECT\n  COUNT(*) AS TOT\nFROM\n  PNOTA\nWHERE\n  TIPOREGISTROIVA=:TIPOREGISTROIVA\n"
         "  AND NREGISTROIVA=:NREGISTROIVA\n  AND DATAREGISTRAZIONE>=:INIZIO\n  AND DATAREGISTRAZIONE<=:FINE\n"
         "  AND NPROTOCOLLO=:NPROTOCOLLO\n  AND CODICEINTERNO<>:ESCLUSO");
-    try {
-        prepara(q.protocollo, q.lettura, protocollo + QStringLiteral("\nPLAN (PNOTA INDEX (PNOTA_REGISTRO_NPROTOCOLLO))"));
-    } catch (const db::Error &) {
-        prepara(q.protocollo, q.lettura, protocollo);
-    }
+}
 
-    // 4. Exceptions of the bills' transfer reason.
-    sql = QStringLiteral(
+// Exceptions of the bills' transfer reason.
+QString sqlEccezioni(const Tabelle &t, bool acquisti)
+{
+    QString sql = QStringLiteral(
               "WITH RIEPILOGO AS (\n"
               "  SELECT\n"
               "    A.TIPOPAGAMENTO,\n"
@@ -356,69 +354,114 @@ void TContabilizzazioneDoc::preparaLetture()
         "  RIEPILOGO AA\n"
         "  LEFT JOIN ECCCAUEFFETTI BB ON BB.TIPODOCUMENTO=:TIPODOCUMENTO AND BB.TIPOPAGAMENTO=AA.TIPOPAGAMENTO\n"
         "    AND COALESCE(BB.CODICENSBANCA,0)=COALESCE(AA.CODICENSBANCA,0)");
-    prepara(q.eccezioni, q.lettura, sql);
+    return sql;
+}
 
-    // 5. The document type's posting configuration.
-    prepara(q.config, q.configurazione,
-            QStringLiteral("SELECT\n  A.FATTURANOTACREDITO,\n  A.CAUSALECONTABILE,\n  A.CAUSALEGIROCASSAEFFETTI,\n"
-                           "  B.OBBLIGOMOVMAG,\n  A.SPESEBANCARIECONTO,\n  A.SPESEBANCARIEDA,\n"
-                           "  A.SPESETRASPORTOCONTO,\n  A.SPESETRASPORTODA,\n  A.SPESEIMBALLOCONTO,\n"
-                           "  A.SPESEIMBALLODA,\n  A.ARTICOLO15ACONTO,\n  A.ARTICOLO15ADA,\n  A.ARTICOLO15BCONTO,\n"
-                           "  A.ARTICOLO15BDA,\n  A.RITENUTADACCCONTO,\n  A.RITENUTADACCDA,\n"
-                           "  A.SCSUTOTMERCECONTO,\n  A.SCSUTOTMERCEDA,\n  A.TIPOCONTABILIZZAINCASSO,\n"
-                           "  B.CODICEIVAART15\nFROM\n  TIPIDOC A\n  LEFT JOIN LINEE B ON A.LINEA=B.NOME\nWHERE\n"
-                           "  COALESCE(A.LINEA,'')=:LINEA\n  AND COALESCE(A.TIPODOCUMENTO,'')=:TIPODOCUMENTO"));
+// The document type's posting configuration.
+QString sqlConfigurazione()
+{
+    return QStringLiteral("SELECT\n  A.FATTURANOTACREDITO,\n  A.CAUSALECONTABILE,\n  A.CAUSALEGIROCASSAEFFETTI,\n"
+                          "  B.OBBLIGOMOVMAG,\n  A.SPESEBANCARIECONTO,\n  A.SPESEBANCARIEDA,\n"
+                          "  A.SPESETRASPORTOCONTO,\n  A.SPESETRASPORTODA,\n  A.SPESEIMBALLOCONTO,\n"
+                          "  A.SPESEIMBALLODA,\n  A.ARTICOLO15ACONTO,\n  A.ARTICOLO15ADA,\n  A.ARTICOLO15BCONTO,\n"
+                          "  A.ARTICOLO15BDA,\n  A.RITENUTADACCCONTO,\n  A.RITENUTADACCDA,\n"
+                          "  A.SCSUTOTMERCECONTO,\n  A.SCSUTOTMERCEDA,\n  A.TIPOCONTABILIZZAINCASSO,\n"
+                          "  B.CODICEIVAART15\nFROM\n  TIPIDOC A\n  LEFT JOIN LINEE B ON A.LINEA=B.NOME\nWHERE\n"
+                          "  COALESCE(A.LINEA,'')=:LINEA\n  AND COALESCE(A.TIPODOCUMENTO,'')=:TIPODOCUMENTO");
+}
 
-    // 6. One instalment.
-    prepara(q.scadenza, q.lettura,
-            QStringLiteral("SELECT\n  CASE WHEN COALESCE(B.REGOLE,'') CONTAINING 'TipoPagamentoRiba=SI' THEN 1 ELSE 0 "
-                           "END AS TIPO_RIBA,\n  A.RAGGRUPPATO,\n  A.CODICEINTRAGGRUPP,\n  A.IMPORTORATA,\n"
-                           "  A.DATASCADENZA\nFROM\n  %1 A\n"
-                           "  LEFT JOIN TIPIPAG B ON A.TIPOPAGAMENTO=B.CODICE\nWHERE\n  A.CODICEINTERNO=:CODICEINTERNO")
-                .arg(QString::fromLatin1(t.scadenze)));
+// One instalment.
+QString sqlScadenza(const Tabelle &t)
+{
+    return QStringLiteral("SELECT\n  CASE WHEN COALESCE(B.REGOLE,'') CONTAINING 'TipoPagamentoRiba=SI' THEN 1 ELSE 0 "
+                          "END AS TIPO_RIBA,\n  A.RAGGRUPPATO,\n  A.CODICEINTRAGGRUPP,\n  A.IMPORTORATA,\n"
+                          "  A.DATASCADENZA\nFROM\n  %1 A\n"
+                          "  LEFT JOIN TIPIPAG B ON A.TIPOPAGAMENTO=B.CODICE\nWHERE\n  A.CODICEINTERNO=:CODICEINTERNO")
+        .arg(QString::fromLatin1(t.scadenze));
+}
 
-    // 7. A group of instalments.
-    prepara(q.gruppo, q.lettura,
-            QStringLiteral("SELECT\n  SUM(COALESCE(A.TIPODOC,0)) AS NOTE_CRED,\n"
-                           "  SUM(CASE WHEN COALESCE(A.TIPODOC,0)=1 THEN -A.IMPORTORATA ELSE A.IMPORTORATA END) AS "
-                           "IMPORTO_RISULTANTE\nFROM\n  %1 A\nWHERE\n  A.CODICEINTRAGGRUPP=:CODICEINTRAGGRUPP")
-                .arg(QString::fromLatin1(t.scadenze)));
+// A group of instalments.
+QString sqlGruppo(const Tabelle &t)
+{
+    return QStringLiteral("SELECT\n  SUM(COALESCE(A.TIPODOC,0)) AS NOTE_CRED,\n"
+                          "  SUM(CASE WHEN COALESCE(A.TIPODOC,0)=1 THEN -A.IMPORTORATA ELSE A.IMPORTORATA END) AS "
+                          "IMPORTO_RISULTANTE\nFROM\n  %1 A\nWHERE\n  A.CODICEINTRAGGRUPP=:CODICEINTRAGGRUPP")
+        .arg(QString::fromLatin1(t.scadenze));
+}
 
-    // 7b. The instalments of a posted invoice still unposted, whatever their
-    // kind (a first look: the analysis decides which bills are to post).
-    sql = QStringLiteral("SELECT\n  COUNT(*) AS TOT\nFROM\n  %1 F\n"
-                         "  INNER JOIN %2 S ON S.DATADOCUMENTO=F.DATADOCUMENTO AND S.NUMERODOCUMENTO=F.NDOCUMENTO\n"
-                         "    AND (S.LINEADOCUMENTO=F.LINEA OR S.LINEADOCUMENTO=:NOLINEA)\n")
-              .arg(QString::fromLatin1(t.fatture), QString::fromLatin1(t.scadenze));
+// The instalments of a posted invoice still unposted, whatever their kind (a
+// first look: the analysis decides which bills are to post).
+QString sqlRateAperte(const Tabelle &t, bool acquisti)
+{
+    QString sql = QStringLiteral("SELECT\n  COUNT(*) AS TOT\nFROM\n  %1 F\n"
+                                 "  INNER JOIN %2 S ON S.DATADOCUMENTO=F.DATADOCUMENTO AND S.NUMERODOCUMENTO=F.NDOCUMENTO\n"
+                                 "    AND (S.LINEADOCUMENTO=F.LINEA OR S.LINEADOCUMENTO=:NOLINEA)\n")
+                      .arg(QString::fromLatin1(t.fatture), QString::fromLatin1(t.scadenze));
     if (acquisti)
         sql += QStringLiteral("    AND S.CODICEPERSONA=F.CODICEFORNITORE\n");
     sql += QStringLiteral("WHERE\n  F.ID=:ID\n  AND COALESCE(F.REGISTRATO,0)=1\n  AND COALESCE(S.CONTABILIZZATO,0)=0");
-    prepara(q.rateAperte, q.lettura, sql);
+    return sql;
+}
 
-    // 7c. The bills' entry of an invoice: the entry of the document with no
-    // VAT register.
-    prepara(q.registrazioneEffetti, q.lettura,
-            QStringLiteral("SELECT\n  COUNT(*) AS TOT\nFROM\n  PNOTA\nWHERE\n  DATADOCUMENTO=:DATADOCUMENTO\n"
-                           "  AND NDOCUMENTO=:NDOCUMENTO\n  AND IDDOCUMENTO=:IDDOCUMENTO\n"
-                           "  AND COALESCE(TIPOREGISTROIVA,'')=''"));
+// The bills' entry of an invoice: the entry of the document with no VAT
+// register.
+QString sqlRegistrazioneEffetti()
+{
+    return QStringLiteral("SELECT\n  COUNT(*) AS TOT\nFROM\n  PNOTA\nWHERE\n  DATADOCUMENTO=:DATADOCUMENTO\n"
+                          "  AND NDOCUMENTO=:NDOCUMENTO\n  AND IDDOCUMENTO=:IDDOCUMENTO\n"
+                          "  AND COALESCE(TIPOREGISTROIVA,'')=''");
+}
 
-    // 8. An account that takes postings (a sottoconto).
+// The reverse-charge code linked to a VAT code (a link to a code that does
+// not exist gives a row with a null code, so that it is reported), and
+// whether the code is a split-payment one (%1: the collectability column; an
+// archive whose codes have none yet has no split payment).
+QString sqlReverse()
+{
+    return QStringLiteral("SELECT\n  A.CODICECOLLEGATOREVERSE,\n  B.CODICE,\n  B.ALIQUOTA,\n  %1\n"
+                          "FROM\n  CODIVA A\n"
+                          "  LEFT JOIN CODIVA B ON A.CODICECOLLEGATOREVERSE=B.CODICE\nWHERE\n"
+                          "  A.CODICE=:CODICE");
+}
+
+} // namespace
+
+void TContabilizzazioneDoc::preparaLetture()
+{
+    const Tabelle &t = kTabelle[m_tipo];
+    const bool acquisti = m_tipo == Acquisti;
+    db::Database &a = m_dm->Archivio();
+    Dichiarazioni &q = *m_q;
+    auto prepara = [&](std::unique_ptr<db::Query> &s, db::Transaction &tr, const QString &sql) {
+        s = std::make_unique<db::Query>(a, &tr, sql, std::source_location::current());
+        s->prepare();
+    };
+    // The first text where the archive takes it, else the second.
+    auto preparaORipiega = [&](std::unique_ptr<db::Query> &s, const QString &sql, const QString &ripiego) {
+        try {
+            prepara(s, q.lettura, sql);
+        } catch (const db::Error &) {
+            prepara(s, q.lettura, ripiego);
+        }
+    };
+
+    prepara(q.fattura, q.lettura, sqlFattura(t, acquisti));
+    prepara(q.righe, q.lettura, sqlRighe(t));
+    const QString protocollo = sqlProtocollo();
+    preparaORipiega(q.protocollo, protocollo + QStringLiteral("\nPLAN (PNOTA INDEX (PNOTA_REGISTRO_NPROTOCOLLO))"),
+                    protocollo);
+    prepara(q.eccezioni, q.lettura, sqlEccezioni(t, acquisti));
+    prepara(q.config, q.configurazione, sqlConfigurazione());
+    prepara(q.scadenza, q.lettura, sqlScadenza(t));
+    prepara(q.gruppo, q.lettura, sqlGruppo(t));
+    prepara(q.rateAperte, q.lettura, sqlRateAperte(t, acquisti));
+    prepara(q.registrazioneEffetti, q.lettura, sqlRegistrazioneEffetti());
+    // An account that takes postings (a sottoconto).
     q.conto = std::make_unique<ledger::Sottoconti>(a, q.lettura);
     q.conto->Prepara();
-
-    // 9. The reverse-charge code linked to a VAT code (a link to a code that
-    // does not exist gives a row with a null code, so that it is reported),
-    // and whether the code is a split-payment one; an archive whose codes
-    // have no collectability yet has no split payment.
-    const QString reverse = QStringLiteral("SELECT\n  A.CODICECOLLEGATOREVERSE,\n  B.CODICE,\n  B.ALIQUOTA,\n  %1\n"
-                                           "FROM\n  CODIVA A\n"
-                                           "  LEFT JOIN CODIVA B ON A.CODICECOLLEGATOREVERSE=B.CODICE\nWHERE\n"
-                                           "  A.CODICE=:CODICE");
-    try {
-        prepara(q.reverse, q.lettura, reverse.arg(QStringLiteral("A.ESIGIBILITAIVA")));
-    } catch (const db::Error &) {
-        prepara(q.reverse, q.lettura, reverse.arg(QStringLiteral("CAST(NULL AS VARCHAR(1)) AS ESIGIBILITAIVA")));
-    }
+    const QString reverse = sqlReverse();
+    preparaORipiega(q.reverse, reverse.arg(QStringLiteral("A.ESIGIBILITAIVA")),
+                    reverse.arg(QStringLiteral("CAST(NULL AS VARCHAR(1)) AS ESIGIBILITAIVA")));
 }
 
 bool TContabilizzazioneDoc::decodificaCausale(const QString &codice, ledger::TCausale &causale)

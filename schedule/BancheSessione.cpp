@@ -1,12 +1,13 @@
 #include "schedule/BancheSessione.h"
 
 #include "platform/db/Database.h"
+#include "schedule/RecordScadenze.h"
 
 namespace schedule {
 
 QString BancheSessione::soggetti() const
 {
-    return m_tipo == 1 ? QStringLiteral("FORNITO") : QStringLiteral("CLIENTI");
+    return m_tipo == ScadenzeFornitori ? QStringLiteral("FORNITO") : QStringLiteral("CLIENTI");
 }
 
 std::vector<std::pair<qint64, QString>> BancheSessione::BancheRiba(db::Transaction &tr)

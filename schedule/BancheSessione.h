@@ -42,7 +42,7 @@ struct RiepilogoBancheSessione {
 
 class BancheSessione {
 public:
-    // `tipo`: customers (0) or suppliers (1).
+    // `tipo`: customers (ScadenzeClienti) or suppliers (ScadenzeFornitori).
     BancheSessione(db::Database &archivio, qint64 sessione, uint8_t tipo)
         : m_db(archivio), m_sessione(sessione), m_tipo(tipo) {}
 

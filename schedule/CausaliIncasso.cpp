@@ -28,7 +28,7 @@ QString LeggiCausalePagamento(ledger::TDataModuleQuadrel &dm, db::Transaction &t
     db::Query q(a, &tr,
                 QStringLiteral("SELECT\n  CAUSALECONTABILE,\n  SPESEAGGIUNTIVEDA,\n  CONTOSPESEAGGIUNTIVE,\n"
                                "  IMPORTOSPESEAGGIUNTIVE,\n  RIPDATANUM,\n  RIPDATANUMDESC\nFROM\n  ")
-                    + (tipo == 1 ? QStringLiteral("CAUPAGF") : QStringLiteral("CAUPAGC"))
+                    + (tipo == ScadenzeFornitori ? QStringLiteral("CAUPAGF") : QStringLiteral("CAUPAGC"))
                     + QStringLiteral("\nWHERE\n  ID=:ID"));
     q.bind(QStringLiteral("ID"), id);
     q.open();
@@ -95,7 +95,7 @@ bool DecodificaCausalePagamento(db::Database &a, uint8_t tipo, qlonglong id, QSt
     tr.start();
     db::Query q(a, &tr,
                 QStringLiteral("SELECT\n  DESCRIZIONE,\n  TITOLO\nFROM\n  ")
-                    + (tipo == 1 ? QStringLiteral("CAUPAGF") : QStringLiteral("CAUPAGC"))
+                    + (tipo == ScadenzeFornitori ? QStringLiteral("CAUPAGF") : QStringLiteral("CAUPAGC"))
                     + QStringLiteral("\nWHERE\n  ID=:ID"));
     q.bind(QStringLiteral("ID"), id);
     q.open();

@@ -45,12 +45,12 @@ struct CausalePagamento {
     bool ripDataNum = false, ripDataNumDesc = false;
 };
 
-// Reads the payment reason `testo` of the kind (0 CAUPAGC, 1 CAUPAGF) and its
-// accounting reason in `tr`, with their checks in order; the refusal to
-// show, empty when usable. `secondoConto`, when given, is asked for the
-// second account when the accounting reason has only one (after the
-// accounts' checks, before the expenses'): it fills conto2/segno2 or
-// returns its refusal.
+// Reads the payment reason `testo` of the kind (ScadenzeClienti: CAUPAGC,
+// ScadenzeFornitori: CAUPAGF) and its accounting reason in `tr`, with their
+// checks in order; the refusal to show, empty when usable. `secondoConto`,
+// when given, is asked for the second account when the accounting reason
+// has only one (after the accounts' checks, before the expenses'): it fills
+// conto2/segno2 or returns its refusal.
 QString LeggiCausalePagamento(ledger::TDataModuleQuadrel &dm, db::Transaction &tr, uint8_t tipo, const QString &testo,
                               CausalePagamento &c,
                               const std::function<QString(CausalePagamento &)> &secondoConto = {});
@@ -65,8 +65,8 @@ platform::Importo ImportoConto1(const CausalePagamento &c, const platform::Impor
 // commission as large as the instalment); empty when it may be posted.
 QString RifiutoSpese(const CausalePagamento &c, const platform::Importo &rata);
 
-// Title and description of the payment reason `id` of the kind (0 CAUPAGC,
-// 1 CAUPAGF), read in a read-committed transaction of its own; false when
+// Title and description of the payment reason `id` of the kind
+// (ScadenzeClienti: CAUPAGC, ScadenzeFornitori: CAUPAGF), read in a read-committed transaction of its own; false when
 // there is no such reason. The reason edits of the posting windows show them.
 bool DecodificaCausalePagamento(db::Database &a, uint8_t tipo, qlonglong id, QString &titolo,
                                 QString &descrizione);

@@ -2,12 +2,13 @@
 
 #include "ledger/PianoDeiConti.h"
 #include "platform/db/Database.h"
+#include "schedule/RecordScadenze.h"
 
 namespace schedule {
 
 QString IncassoDiretto::soggetti() const
 {
-    return m_tipo == 1 ? QStringLiteral("FORNITO") : QStringLiteral("CLIENTI");
+    return m_tipo == ScadenzeFornitori ? QStringLiteral("FORNITO") : QStringLiteral("CLIENTI");
 }
 
 bool IncassoDiretto::Esiste(db::Transaction &tr, const QString &codice)
@@ -20,7 +21,7 @@ bool IncassoDiretto::Esiste(db::Transaction &tr, const QString &codice)
 
 std::vector<RigaIncasso> IncassoDiretto::Scadenze(db::Transaction &tr, const QString &codice, bool noteCreditoDetratte)
 {
-    const bool f = m_tipo == 1;
+    const bool f = m_tipo == ScadenzeFornitori;
     const QString importo = noteCreditoDetratte
                                 ? QStringLiteral("  (IIF(A.TIPODOC=1, A.IMPORTORATA*-1, A.IMPORTORATA)) AS IMPORTORATA,\n")
                                 : QStringLiteral("  A.IMPORTORATA,\n");

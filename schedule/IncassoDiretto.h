@@ -32,7 +32,7 @@ struct RigaIncasso {
 
 class IncassoDiretto {
 public:
-    // `tipo`: customers (0) or suppliers (1).
+    // `tipo`: customers (ScadenzeClienti) or suppliers (ScadenzeFornitori).
     IncassoDiretto(db::Database &archivio, uint8_t tipo) : m_db(archivio), m_tipo(tipo) {}
 
     bool Esiste(db::Transaction &tr, const QString &codice);

@@ -28,12 +28,13 @@ class Transaction;
 
 namespace schedule {
 
-// The browser's mode: customers (0) or suppliers (1), live or historic.
+// The browser's mode: customers (ScadenzeClienti) or suppliers
+// (ScadenzeFornitori), live or historic.
 struct ModoScadenze {
     uint8_t tipo = 0;
     bool storico = false;
 
-    bool fornitori() const { return tipo == 1; }
+    bool fornitori() const { return tipo == ScadenzeFornitori; }
     // INTSCAC, INTSCAF, STOSCACLIT, STOSCAFORT.
     QString tabellaViste() const;
     // SCADCLI or SCADFOR.

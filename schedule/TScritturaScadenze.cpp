@@ -307,150 +307,193 @@ void TScritturaScadenze::SganciaIncasso(qint64 registrazione, bool azzera)
     }
 }
 
-void TScritturaScadenze::Scrivi(const TDocumentoScadenze &d, const ArrayOfScadenze &scadenze)
+namespace {
+
+// An insert's parameter positions, in the order of its columns.
+enum : int {
+    pData, pNumero, pLinea, pRata, pIdDocumento, pPersona, pTotaleRate, pScadenza, pPagamento, pTipoPagamento,
+    pImportoRata, pImportoDocumento, pBanca, pDescrizioneBanca, pABI, pCAB, pNConto, pNsBanca, pTipoDoc, pCIN,
+    pIBAN, pAlternativo
+};
+
+// Two inserts of the same columns: one binds every value; the other, for an
+// instalment with no note and no state (as one computed from the payment
+// terms), writes those columns as the constants the first would bind for it.
+// Its message leaves out the note's 2,000 characters, which the engine copies
+// and clears at every row. The state columns come last, so that the
+// parameters before them are the same in both.
+QString sqlInserimento(uint8_t tipo, bool fresca)
 {
-    // The statements are found by the document's kind and shape without
-    // composing their text: it is composed once, when they are prepared.
-    const QString tabella = TabellaScadenze(d.Tipo);
-    {
-        const QVariantList valori = ValoriDocumento(d);
-        const int forma = int(d.Tipo) * 8 + (d.LineaDocumento.isEmpty() ? 4 : 0) + (d.PerPersona ? 2 : 0)
-                          + (d.PerTipoDoc ? 1 : 0);
-        db::Query *&del = m_cancella[forma];
-        if (!del) {
-            QVariantList ignorati;
-            const QString sql = QStringLiteral("DELETE FROM %1\nWHERE\n").arg(tabella) + CondizioneDocumento(d, ignorati);
-            del = &preparata(QStringLiteral("D%1").arg(forma), [&] { return sql; });
-        }
-        for (int i = 0; i < valori.size(); ++i)
-            del->bind(i, valori[i]);
-        del->exec();
-        if (del->rowsAffected() > 0) {
-            QVariantList ignorati;
-            schedule::BlocchiSessioni::RispettaCondizione(*m_tr, tabella, CondizioneDocumento(d, ignorati), valori);
-        }
+    const bool cliente = !ScadenzeDiFornitore(tipo);
+    const bool giro = tipo == ScadenzeClienti;
+    QStringList colonne{QStringLiteral("DATADOCUMENTO"), QStringLiteral("NUMERODOCUMENTO"),
+                        QStringLiteral("LINEADOCUMENTO"), QStringLiteral("NUMERORATA"),
+                        QStringLiteral("IDDOCUMENTO"), QStringLiteral("CODICEPERSONA"),
+                        QStringLiteral("TOTALERATE"), QStringLiteral("DATASCADENZA"),
+                        QStringLiteral("CODICEPAGAMENTO"), QStringLiteral("TIPOPAGAMENTO"),
+                        QStringLiteral("IMPORTORATA"), QStringLiteral("IMPORTODOCUMENTO"),
+                        QStringLiteral("CODICEBANCAAPPOGGIO"), QStringLiteral("DESCRIZIONEBANCA"),
+                        QStringLiteral("CODICEBANCAABI"), QStringLiteral("CODICESPORTELLOCAB"),
+                        QStringLiteral("NCONTOCORRENTE"), QStringLiteral("CODICENSBANCA"),
+                        QStringLiteral("TIPODOC"), QStringLiteral("CIN"), QStringLiteral("CODICEIBAN")};
+    if (cliente)
+        colonne << QStringLiteral("CODICEPERSONAALTERNATIVO");
+    QStringList valori(colonne.size(), QStringLiteral("?"));
+    // Each state column with the constant a fresh instalment has.
+    const std::pair<const char *, const char *> stati[] = {
+        {"NOTE", "NULL"},
+        {"EMESSARICHIESTAPAGAMENTO", "0"},
+        {"PAGATO", "0"},
+        {"CONTABILIZZATO", "0"},
+        {"ID_CONTABILIZZATO", "NULL"},
+        {"CONTABILIZZATO_INS", "0"},
+        {"ID_CONTABILIZZATO_INS", "NULL"},
+        {"CONTABILIZZATO_PAGINS", "0"},
+        {"ID_CONTABILIZZATO_PAGINS", "NULL"},
+        {"ID_GIRO_EFFETTO_A_BANCA", "NULL"},
+    };
+    for (const auto &[colonna, costante] : stati) {
+        if (!giro && qstrcmp(colonna, "ID_GIRO_EFFETTO_A_BANCA") == 0)
+            continue;
+        colonne << QString::fromLatin1(colonna);
+        valori << (fresca ? QString::fromLatin1(costante) : QStringLiteral("?"));
     }
-    if (scadenze.empty())
-        return;
+    // CODICEINTERNO from the table's generator.
+    colonne << QStringLiteral("CODICEINTERNO");
+    valori << QStringLiteral("GEN_ID(%1,1)").arg(GeneratoreScadenze(tipo));
+    return QStringLiteral("INSERT INTO %1\n(%2)\nVALUES(%3)")
+        .arg(TabellaScadenze(tipo), colonne.join(QStringLiteral(",\n")), valori.join(QStringLiteral(",")));
+}
 
-    const bool cliente = !ScadenzeDiFornitore(d.Tipo);
-    const bool giro = d.Tipo == ScadenzeClienti;
-    // Two inserts of the same columns: one binds every value; the other,
-    // for an instalment with no note and no state (as one computed from the
-    // payment terms), writes those columns as the constants the first would
-    // bind for it. Its message leaves out the note's 2,000 characters, which
-    // the engine copies and clears at every row. The state columns come
-    // last, so that the parameters before them are the same in both.
-    auto inserimento = [&](bool fresca) -> db::Query & {
-        db::Query *&q = m_inserisci[int(d.Tipo) * 2 + (fresca ? 1 : 0)];
-        if (!q)
-            q = &preparata(QStringLiteral("I%1%2").arg(d.Tipo).arg(fresca), [&] {
-                QStringList colonne{QStringLiteral("DATADOCUMENTO"), QStringLiteral("NUMERODOCUMENTO"),
-                                    QStringLiteral("LINEADOCUMENTO"), QStringLiteral("NUMERORATA"),
-                                    QStringLiteral("IDDOCUMENTO"), QStringLiteral("CODICEPERSONA"),
-                                    QStringLiteral("TOTALERATE"), QStringLiteral("DATASCADENZA"),
-                                    QStringLiteral("CODICEPAGAMENTO"), QStringLiteral("TIPOPAGAMENTO"),
-                                    QStringLiteral("IMPORTORATA"), QStringLiteral("IMPORTODOCUMENTO"),
-                                    QStringLiteral("CODICEBANCAAPPOGGIO"), QStringLiteral("DESCRIZIONEBANCA"),
-                                    QStringLiteral("CODICEBANCAABI"), QStringLiteral("CODICESPORTELLOCAB"),
-                                    QStringLiteral("NCONTOCORRENTE"), QStringLiteral("CODICENSBANCA"),
-                                    QStringLiteral("TIPODOC"), QStringLiteral("CIN"), QStringLiteral("CODICEIBAN")};
-                if (cliente)
-                    colonne << QStringLiteral("CODICEPERSONAALTERNATIVO");
-                QStringList valori(colonne.size(), QStringLiteral("?"));
-                // Each state column with the constant a fresh instalment has.
-                const std::pair<const char *, const char *> stati[] = {
-                    {"NOTE", "NULL"},
-                    {"EMESSARICHIESTAPAGAMENTO", "0"},
-                    {"PAGATO", "0"},
-                    {"CONTABILIZZATO", "0"},
-                    {"ID_CONTABILIZZATO", "NULL"},
-                    {"CONTABILIZZATO_INS", "0"},
-                    {"ID_CONTABILIZZATO_INS", "NULL"},
-                    {"CONTABILIZZATO_PAGINS", "0"},
-                    {"ID_CONTABILIZZATO_PAGINS", "NULL"},
-                    {"ID_GIRO_EFFETTO_A_BANCA", "NULL"},
-                };
-                for (const auto &[colonna, costante] : stati) {
-                    if (!giro && qstrcmp(colonna, "ID_GIRO_EFFETTO_A_BANCA") == 0)
-                        continue;
-                    colonne << QString::fromLatin1(colonna);
-                    valori << (fresca ? QString::fromLatin1(costante) : QStringLiteral("?"));
-                }
-                // CODICEINTERNO from the table's generator.
-                colonne << QStringLiteral("CODICEINTERNO");
-                valori << QStringLiteral("GEN_ID(%1,1)").arg(GeneratoreScadenze(d.Tipo));
-                return QStringLiteral("INSERT INTO %1\n(%2)\nVALUES(%3)")
-                    .arg(tabella, colonne.join(QStringLiteral(",\n")), valori.join(QStringLiteral(",")));
-            });
-        return *q;
-    };
+// What the full insert would bind as 0 or NULL for every state.
+bool rataFresca(const TScadenza &s, bool giro)
+{
+    return s.Note.isEmpty() && !s.EmessaRichiestaPagamento && s.Pagato == 0 && !s.Contabilizzato
+           && s.ID_Contabilizzato <= 0 && !s.Contabilizzato_Ins && s.ID_Contabilizzato_Ins <= 0
+           && !s.Contabilizzato_PagIns && s.ID_Contabilizzato_PagIns <= 0
+           && (!giro || s.ID_Giro_Effetto_A_Banca <= 0);
+}
 
-    // Parameter positions, in the order of the columns above.
-    enum : int {
-        pData, pNumero, pLinea, pRata, pIdDocumento, pPersona, pTotaleRate, pScadenza, pPagamento, pTipoPagamento,
-        pImportoRata, pImportoDocumento, pBanca, pDescrizioneBanca, pABI, pCAB, pNConto, pNsBanca, pTipoDoc, pCIN,
-        pIBAN, pAlternativo
-    };
-    const int stati = cliente ? pAlternativo + 1 : pAlternativo; // NOTE and the following
-    const QVariant linea = d.LineaDocumento.isEmpty() ? ledger::NoLinea() : d.LineaDocumento;
-    const QVariant totale =
-        d.TotaleDocumento > Importo::fromDecimal(9, 3) ? ValoreImporto(d.TotaleDocumento) : QVariant();
-    const QVariant descrizioneBanca =
-        oNull(QString(d.DescrizioneBanca).replace(QLatin1Char('\''), QStringLiteral("´")));
-    // The document's values are bound once for all its instalments on each
-    // insert it uses (a bound value stays until it is bound again).
-    auto documento = [&](db::Query &ins) {
+// The document's values on an insert, the same for all its instalments.
+class ValoriInserimento {
+public:
+    ValoriInserimento(const TDocumentoScadenze &d, int rate)
+        : m_d(d), m_rate(rate), m_cliente(!ScadenzeDiFornitore(d.Tipo)),
+          m_linea(d.LineaDocumento.isEmpty() ? ledger::NoLinea() : d.LineaDocumento),
+          m_totale(d.TotaleDocumento > Importo::fromDecimal(9, 3) ? ValoreImporto(d.TotaleDocumento) : QVariant()),
+          m_descrizioneBanca(oNull(QString(d.DescrizioneBanca).replace(QLatin1Char('\''), QStringLiteral("´"))))
+    {
+    }
+
+    void lega(db::Query &ins) const
+    {
+        const TDocumentoScadenze &d = m_d;
         ins.bind(pData, d.DataDocumento);
         ins.bind(pNumero, d.NumeroDocumento);
-        ins.bind(pLinea, linea);
+        ins.bind(pLinea, m_linea);
         ins.bind(pIdDocumento, oNull(d.IDDocumento));
         ins.bind(pPersona, d.CodicePersona);
-        ins.bind(pTotaleRate, int(scadenze.size()));
+        ins.bind(pTotaleRate, m_rate);
         ins.bind(pPagamento, oNull(d.CodicePagamento));
         ins.bind(pTipoPagamento, oNull(d.CodiceTipoPagamento));
-        ins.bind(pImportoDocumento, totale);
+        ins.bind(pImportoDocumento, m_totale);
         ins.bind(pBanca, oNull(d.CodiceBanca));
-        ins.bind(pDescrizioneBanca, descrizioneBanca);
+        ins.bind(pDescrizioneBanca, m_descrizioneBanca);
         ins.bind(pABI, oNull(d.ABI));
         ins.bind(pCAB, oNull(d.CAB));
         ins.bind(pNConto, oNull(d.NContoCorrente));
         ins.bind(pTipoDoc, d.TipoDoc);
         ins.bind(pCIN, oNull(d.CIN));
         ins.bind(pIBAN, oNull(d.CodiceIBAN));
-        if (cliente)
+        if (m_cliente)
             ins.bind(pAlternativo, oNull(d.CodicePersonaAlternativo));
-    };
+    }
+
+private:
+    const TDocumentoScadenze &m_d;
+    const int m_rate;
+    const bool m_cliente;
+    const QVariant m_linea, m_totale, m_descrizioneBanca;
+};
+
+// The instalment's own values on an insert; on the full one also its states,
+// from `stati`, the position of NOTE.
+void legaRata(db::Query &ins, const TScadenza &s, bool fresca, int stati, bool giro)
+{
+    ins.bind(pRata, int(s.NumeroRata));
+    ins.bind(pScadenza, s.DataScadenza.isValid() ? QVariant(s.DataScadenza) : QVariant());
+    ins.bind(pImportoRata, ValoreImporto(s.Importo));
+    ins.bind(pNsBanca, oNull(s.CodiceNsBanca));
+    if (!fresca) {
+        int i = stati;
+        ins.bind(i++, oNull(s.Note));
+        ins.bind(i++, s.EmessaRichiestaPagamento ? 1 : 0);
+        ins.bind(i++, int(s.Pagato));
+        ins.bind(i++, s.Contabilizzato ? 1 : 0);
+        ins.bind(i++, oNull(s.ID_Contabilizzato));
+        ins.bind(i++, s.Contabilizzato_Ins ? 1 : 0);
+        ins.bind(i++, oNull(s.ID_Contabilizzato_Ins));
+        ins.bind(i++, s.Contabilizzato_PagIns ? 1 : 0);
+        ins.bind(i++, oNull(s.ID_Contabilizzato_PagIns));
+        if (giro)
+            ins.bind(i++, oNull(s.ID_Giro_Effetto_A_Banca));
+    }
+}
+
+} // namespace
+
+// The statements are found by the document's kind and shape without
+// composing their text: it is composed once, when they are prepared.
+void TScritturaScadenze::cancellaDocumento(const TDocumentoScadenze &d)
+{
+    const QString tabella = TabellaScadenze(d.Tipo);
+    const QVariantList valori = ValoriDocumento(d);
+    const int forma = int(d.Tipo) * 8 + (d.LineaDocumento.isEmpty() ? 4 : 0) + (d.PerPersona ? 2 : 0)
+                      + (d.PerTipoDoc ? 1 : 0);
+    db::Query *&del = m_cancella[forma];
+    if (!del) {
+        QVariantList ignorati;
+        const QString sql = QStringLiteral("DELETE FROM %1\nWHERE\n").arg(tabella) + CondizioneDocumento(d, ignorati);
+        del = &preparata(QStringLiteral("D%1").arg(forma), [&] { return sql; });
+    }
+    for (int i = 0; i < valori.size(); ++i)
+        del->bind(i, valori[i]);
+    del->exec();
+    if (del->rowsAffected() > 0) {
+        QVariantList ignorati;
+        schedule::BlocchiSessioni::RispettaCondizione(*m_tr, tabella, CondizioneDocumento(d, ignorati), valori);
+    }
+}
+
+db::Query &TScritturaScadenze::inserimento(uint8_t tipo, bool fresca)
+{
+    db::Query *&q = m_inserisci[int(tipo) * 2 + (fresca ? 1 : 0)];
+    if (!q)
+        q = &preparata(QStringLiteral("I%1%2").arg(tipo).arg(fresca), [&] { return sqlInserimento(tipo, fresca); });
+    return *q;
+}
+
+void TScritturaScadenze::Scrivi(const TDocumentoScadenze &d, const ArrayOfScadenze &scadenze)
+{
+    cancellaDocumento(d);
+    if (scadenze.empty())
+        return;
+
+    const bool cliente = !ScadenzeDiFornitore(d.Tipo);
+    const bool giro = d.Tipo == ScadenzeClienti;
+    const int stati = cliente ? pAlternativo + 1 : pAlternativo; // NOTE and the following
+    // The document's values are bound once for all its instalments on each
+    // insert it uses (a bound value stays until it is bound again).
+    const ValoriInserimento documento(d, int(scadenze.size()));
     db::Query *legate[2] = {nullptr, nullptr};
     for (const TScadenza &s : scadenze) {
-        // What the full insert would bind as 0 or NULL for every state.
-        const bool fresca = s.Note.isEmpty() && !s.EmessaRichiestaPagamento && s.Pagato == 0 && !s.Contabilizzato
-                            && s.ID_Contabilizzato <= 0 && !s.Contabilizzato_Ins && s.ID_Contabilizzato_Ins <= 0
-                            && !s.Contabilizzato_PagIns && s.ID_Contabilizzato_PagIns <= 0
-                            && (!giro || s.ID_Giro_Effetto_A_Banca <= 0);
-        db::Query &ins = inserimento(fresca);
+        const bool fresca = rataFresca(s, giro);
+        db::Query &ins = inserimento(d.Tipo, fresca);
         if (legate[fresca ? 1 : 0] != &ins) {
-            documento(ins);
+            documento.lega(ins);
             legate[fresca ? 1 : 0] = &ins;
         }
-        ins.bind(pRata, int(s.NumeroRata));
-        ins.bind(pScadenza, s.DataScadenza.isValid() ? QVariant(s.DataScadenza) : QVariant());
-        ins.bind(pImportoRata, ValoreImporto(s.Importo));
-        ins.bind(pNsBanca, oNull(s.CodiceNsBanca));
-        if (!fresca) {
-            int i = stati;
-            ins.bind(i++, oNull(s.Note));
-            ins.bind(i++, s.EmessaRichiestaPagamento ? 1 : 0);
-            ins.bind(i++, int(s.Pagato));
-            ins.bind(i++, s.Contabilizzato ? 1 : 0);
-            ins.bind(i++, oNull(s.ID_Contabilizzato));
-            ins.bind(i++, s.Contabilizzato_Ins ? 1 : 0);
-            ins.bind(i++, oNull(s.ID_Contabilizzato_Ins));
-            ins.bind(i++, s.Contabilizzato_PagIns ? 1 : 0);
-            ins.bind(i++, oNull(s.ID_Contabilizzato_PagIns));
-            if (giro)
-                ins.bind(i++, oNull(s.ID_Giro_Effetto_A_Banca));
-        }
+        legaRata(ins, s, fresca, stati, giro);
         ins.exec();
     }
 }

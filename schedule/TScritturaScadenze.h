@@ -159,6 +159,11 @@ public:
 
 private:
     db::Query &preparata(const QString &chiave, const std::function<QString()> &sql);
+    // The steps of Scrivi: the document's stored rows deleted; the insert of
+    // an instalment of the kind `tipo`, the one for a fresh instalment (no
+    // note, no state) or the full one.
+    void cancellaDocumento(const TDocumentoScadenze &documento);
+    db::Query &inserimento(uint8_t tipo, bool fresca);
     db::Database &m_db;
     db::Transaction *m_tr;
     db::QueryPreparate m_preparate;
