@@ -28,7 +28,7 @@ bool TDataModuleBruvoElab::controllaDataMerce(const QString &tabella, const QStr
     q.close();
     try {
         // Filled only while still empty: another user's date is kept.
-        stock::ScritturaDocumenti(archivio(), tr).SegnaDataMerce(tabella, id);
+        stock::ScritturaDocumenti(archivio(), tr).SegnaDataMerce(stock::DocumentoDi(tabella), id);
         tr.commitRetaining();
     } catch (const db::Error &e) {
         ui::error(messaggio + chiave + QStringLiteral("\r") + e.message());

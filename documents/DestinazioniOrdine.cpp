@@ -308,7 +308,7 @@ bool TDataModuleBruvoElab::SettaDestinazione(const QString &idDocumento, const Q
     d.close();
     stock::ScritturaDocumenti testata(archivio(), tr);
     try {
-        testata.CopiaDaOrdine(documento, idDoc, set, valori);
+        testata.CopiaDaOrdine(cliente ? stock::Documento::Ddt : stock::Documento::DdtCarico, idDoc, set, valori);
         scope.commit();
     } catch (const db::Error &e) {
         QStringList v;
@@ -371,11 +371,11 @@ bool TDataModuleBruvoElab::SettaDestinazioneFT(const QString &idFattura, const Q
     stock::ScritturaDocumenti testata(archivio(), tr);
     try {
         if (scrivi)
-            testata.CopiaDaOrdine(fattura, idFattura.trimmed().toLongLong(),
+            testata.CopiaDaOrdine(stock::FatturaDi(stock::LatoDi(!vendita)), idFattura.trimmed().toLongLong(),
                                   {QStringLiteral("SPESETRASPORTO"), QStringLiteral("SPESEIMBALLO")},
                                   {QVariant::fromValue(trasporto), QVariant::fromValue(imballo)});
         else
-            testata.CopiaDaOrdine(fattura, idFattura.trimmed().toLongLong(), {}, {});
+            testata.CopiaDaOrdine(stock::FatturaDi(stock::LatoDi(!vendita)), idFattura.trimmed().toLongLong(), {}, {});
         scope.commit();
         return true;
     } catch (const db::Error &e) {
@@ -520,7 +520,7 @@ bool TDataModuleBruvoElab::popolaTrasporto(const QString &documento, const QStri
     o.close();
     stock::ScritturaDocumenti testata(archivio(), tr);
     try {
-        testata.CopiaDaOrdine(documento, idDocumento.trimmed().toLongLong(), set, valori);
+        testata.CopiaDaOrdine(stock::DocumentoDi(documento), idDocumento.trimmed().toLongLong(), set, valori);
         scope.commit();
         return true;
     } catch (const db::Error &e) {
@@ -617,7 +617,7 @@ bool TDataModuleBruvoElab::SettaAgeDdtDaOrdC(const QString &idOrdine, const QStr
     }
     try {
         stock::ScritturaDocumenti(archivio(), tr)
-            .CopiaDaOrdine(QStringLiteral("DDT"), idDdt.trimmed().toLongLong(), {QStringLiteral("AGENTE")},
+            .CopiaDaOrdine(stock::Documento::Ddt, idDdt.trimmed().toLongLong(), {QStringLiteral("AGENTE")},
                            {scelto.codice});
         scope.commit();
         return true;

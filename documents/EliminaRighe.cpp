@@ -184,7 +184,7 @@ bool TDataModuleBruvoElab::eliminaRigheOrdine(bool daFattura, const QString &idT
         try {
             stock::ScritturaDocumenti documenti(db, tr);
             for (qint64 o : elencoOrdini)
-                documenti.TogliOrdineEvaso(ordini, o);
+                documenti.TogliOrdineEvaso(stock::DocumentoDi(ordini), o);
         } catch (const db::Error &e) {
             ui::error(QStringLiteral("Errore interno durante l'aggiornamento dello stato di evasione degli ordini "
                                      "coinvolti:\r") +
@@ -269,9 +269,9 @@ bool TDataModuleBruvoElab::EliminaRigheFattura(const QString &idFattura, const Q
                 // note to give back.
                 if (m.daDdt == 1) {
                     if (!m.idNota.isNull())
-                        documenti.TogliNotaFatturata(note, m.idNota.toLongLong());
+                        documenti.TogliNotaFatturata(stock::DocumentoDi(note), m.idNota.toLongLong());
                 } else {
-                    documenti.TogliScaricato(testata, id);
+                    documenti.TogliScaricato(stock::DocumentoDi(testata), id);
                 }
             } catch (const db::Error &e) {
                 ui::error(QStringLiteral("Errore interno durante l'annullamento impegno dell'fattura ID ") + idFattura +

@@ -537,7 +537,7 @@ Esito riversa(TDataModuleBruvoElab &dm, db::Database &d, const Genere &g, const 
     {
         stock::ScritturaDocumenti documenti(d, tr);
         try {
-            if (documenti.SegnaNotaFatturata(g.note, chiave, dest,
+            if (documenti.SegnaNotaFatturata(stock::DocumentoDi(g.note), chiave, dest,
                                              fattura.data.isValid() ? QVariant(fattura.data) : QVariant(),
                                              testoONull(fattura.numero)) == 0)
                 return Esito::GiaFatturata;
@@ -627,7 +627,7 @@ Esito riversa(TDataModuleBruvoElab &dm, db::Database &d, const Genere &g, const 
         stock::ScritturaDocumenti testate(d, tr);
         qint64 scritte = 0;
         try {
-            scritte = testate.ScriviTotali(g.fatture, dest, assegnazioni, valori);
+            scritte = testate.ScriviTotali(stock::LatoDi(g.acquisti), dest, assegnazioni, valori);
         } catch (const db::Error &e) {
             throw Fallimento(e, testate.ultimoTesto(), conBollo);
         }
@@ -798,7 +798,6 @@ static int generaTestata(TDataModuleBruvoElab &dm, db::Database &archivio, Testa
     const qint64 chiave = chiaveDa(chiaveTesto);
     const QDate data = dataDa(dataTesto);
     const QString note = ddt ? QStringLiteral("DDT") : QStringLiteral("DDTCAR");
-    const QString fatture = acquisti ? QStringLiteral("FATTURECAR") : QStringLiteral("FATTURE");
     stock::TDataModuleVusk &vusk = *dm.DataModuleVusk();
     const Genere &genereGiro = ddt ? kDdtInFattura : acquisti ? kCaricoInFattura : kCaricoInNota;
     // A delivery note's discount setting comes with the transfer's.
@@ -946,7 +945,7 @@ static int generaTestata(TDataModuleBruvoElab &dm, db::Database &archivio, Testa
                       (acquisti ? QString() : QLatin1Char('\n') + e.message()));
             return 0;
         }
-        salvaTesto(QStringLiteral("Errore.sql"), stock::ScritturaDocumenti::TestoTestata(fatture, colonne));
+        salvaTesto(QStringLiteral("Errore.sql"), stock::ScritturaDocumenti::TestoTestata(stock::LatoDi(acquisti), colonne));
         const QString messaggio =
             nota ? QStringLiteral("Errore interno durante la creazione della nota credito %1 dal DDT di carico %2")
             : acquisti

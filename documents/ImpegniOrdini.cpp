@@ -271,7 +271,7 @@ bool TDataModuleBruvoElab::impegna(bool cliente, const QString &idTesto, bool la
         return false;
     }
     try {
-        if (stock::ScritturaDocumenti(db, c.tr()).SegnaScaricato(testata, id, w) == 0)
+        if (stock::ScritturaDocumenti(db, c.tr()).SegnaScaricato(stock::DocumentoDi(testata), id, w) == 0)
             throw db::Error(QStringLiteral("l'ordine non esiste più"));
     } catch (const db::Error &e) {
         c.errore(QStringLiteral("Fallito aggiornamento %1%2:\r").arg(sigla, idTesto) + e.message());
@@ -334,9 +334,9 @@ bool TDataModuleBruvoElab::annullaImpegno(bool cliente, const QString &idTesto)
     }
     try {
         stock::ScritturaDocumenti documenti(db, c.tr());
-        documenti.TogliScaricato(testata, id);
+        documenti.TogliScaricato(stock::DocumentoDi(testata), id);
         if (cliente)
-            documenti.TogliOrdineEvaso(testata, id);
+            documenti.TogliOrdineEvaso(stock::DocumentoDi(testata), id);
     } catch (const db::Error &e) {
         c.errore(QStringLiteral("Fallito aggiornamento %1%2:\r").arg(sigla, idTesto) + e.message());
         return false;

@@ -402,7 +402,7 @@ bool TDataModuleBruvoElab::scarica(const GenereScarico &g, const QString &idTest
     }
     if (g.marcaTestata(s)) {
         try {
-            if (documenti.SegnaScaricato(g.testata, id, w) == 0)
+            if (documenti.SegnaScaricato(stock::DocumentoDi(g.testata), id, w) == 0)
                 throw db::Error(QStringLiteral("il documento non esiste più"));
         } catch (const db::Error &e) {
             c.errore(QStringLiteral("Fallito aggiornamento %1%2:\r").arg(g.sigla, idTesto) + e.message());
@@ -486,7 +486,7 @@ bool TDataModuleBruvoElab::annullaScarico(const GenereScarico &g, const QString 
         return false;
     }
     try {
-        stock::ScritturaDocumenti(db, c.tr()).TogliScaricato(g.testata, id);
+        stock::ScritturaDocumenti(db, c.tr()).TogliScaricato(stock::DocumentoDi(g.testata), id);
     } catch (const db::Error &e) {
         c.errore(QStringLiteral("Fallito aggiornamento %1%2:\r").arg(g.sigla, idTesto) + e.message());
         return false;

@@ -365,7 +365,7 @@ bool TDataModuleBruvoElab::impostaParte(bool cliente, const QString &testata, co
     stock::ScritturaDocumenti scrittura(archivio(), scope.transaction());
     const QString rifiuto = QStringLiteral("Impossibile aggiornare %1 ID %2: ").arg(documento, idDocumento.trimmed());
     try {
-        if (scrittura.ImpostaParte(testata, idDocumento.trimmed().toLongLong(), valori) == 0) {
+        if (scrittura.ImpostaParte(stock::DocumentoDi(testata), idDocumento.trimmed().toLongLong(), valori) == 0) {
             scope.rollback();
             ui::error(rifiuto + QStringLiteral("il documento non esiste."));
             return false;
@@ -480,7 +480,7 @@ bool TDataModuleBruvoElab::EvadiCompleto(const QString &idOrdine, const QString 
         return false;
     stock::ScritturaDocumenti documenti(archivio(), tr);
     try {
-        if (documenti.SegnaOrdineEvaso(tabella, id) == 0)
+        if (documenti.SegnaOrdineEvaso(stock::DocumentoDi(tabella), id) == 0)
             throw db::Error(QStringLiteral("Ordine inesistente"));
         return true;
     } catch (const db::Error &e) {

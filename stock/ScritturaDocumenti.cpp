@@ -1,6 +1,7 @@
 #include "stock/ScritturaDocumenti.h"
 
 #include "stock/NomiAmmessi.h"
+#include "stock/TipiDocumento.h"
 
 #include <QSet>
 #include <QStringList>
@@ -9,6 +10,22 @@
 
 namespace stock {
 
+namespace {
+
+// The table of `d` when it is one of `ammessi`; otherwise db::Error before
+// anything is written.
+QString Ammessa(Documento d, std::initializer_list<Documento> ammessi)
+{
+    for (Documento a : ammessi)
+        if (a == d)
+            return TabellaTestate(d);
+    throw db::Error(QStringLiteral("tabella dei documenti non prevista: %1").arg(TabellaTestate(d)));
+}
+
+constexpr std::initializer_list<Documento> kNote{Documento::Ddt, Documento::DdtCarico};
+constexpr std::initializer_list<Documento> kOrdini{Documento::OrdineCliente, Documento::OrdineFornitore};
+
+} // namespace
 
 db::Query &ScritturaDocumenti::preparata(const QString &sql)
 {
@@ -16,13 +33,13 @@ db::Query &ScritturaDocumenti::preparata(const QString &sql)
     return m_db.keptStatement(sql, m_tr);
 }
 
-qint64 ScritturaDocumenti::SegnaNotaFatturata(const QString &tabella, qint64 nota, qint64 fattura,
+qint64 ScritturaDocumenti::SegnaNotaFatturata(Documento documento, qint64 nota, qint64 fattura,
                                               const QVariant &data, const QVariant &numero)
 {
     db::Query &q = preparata(
         QStringLiteral("UPDATE %1 SET\nFATTURATO=1,\nDATAFATTURA=?,\nNUMEROFATTURA=?,\nIDFATTURA=?\n"
                        "WHERE ID=? AND COALESCE(FATTURATO,0)=0")
-            .arg(NomeAmmesso(tabella, {"DDT", "DDTCAR"})));
+            .arg(Ammessa(documento, kNote)));
     q.bind(0, data);
     q.bind(1, numero);
     q.bind(2, fattura);
@@ -30,58 +47,59 @@ qint64 ScritturaDocumenti::SegnaNotaFatturata(const QString &tabella, qint64 not
     return RigheScritte(q);
 }
 
-qint64 ScritturaDocumenti::TogliNotaFatturata(const QString &tabella, qint64 nota)
+qint64 ScritturaDocumenti::TogliNotaFatturata(Documento documento, qint64 nota)
 {
     db::Query &q = preparata(
-        QStringLiteral("UPDATE %1 SET FATTURATO=0 WHERE ID=?").arg(NomeAmmesso(tabella, {"DDT", "DDTCAR"})));
+        QStringLiteral("UPDATE %1 SET FATTURATO=0 WHERE ID=?").arg(Ammessa(documento, kNote)));
     q.bind(0, nota);
     return RigheScritte(q);
 }
 
-qint64 ScritturaDocumenti::SegnaOrdineEvaso(const QString &tabella, qint64 ordine)
+qint64 ScritturaDocumenti::SegnaOrdineEvaso(Documento documento, qint64 ordine)
 {
     db::Query &q = preparata(
-        QStringLiteral("UPDATE %1 SET FATTURATO='1' WHERE ID=?").arg(NomeAmmesso(tabella, {"ORDC", "ORDF"})));
+        QStringLiteral("UPDATE %1 SET FATTURATO='1' WHERE ID=?").arg(Ammessa(documento, kOrdini)));
     q.bind(0, ordine);
     return RigheScritte(q);
 }
 
-qint64 ScritturaDocumenti::TogliOrdineEvaso(const QString &tabella, qint64 ordine)
+qint64 ScritturaDocumenti::TogliOrdineEvaso(Documento documento, qint64 ordine)
 {
     db::Query &q = preparata(
-        QStringLiteral("UPDATE %1 SET FATTURATO=0 WHERE ID=?").arg(NomeAmmesso(tabella, {"ORDC", "ORDF"})));
+        QStringLiteral("UPDATE %1 SET FATTURATO=0 WHERE ID=?").arg(Ammessa(documento, kOrdini)));
     q.bind(0, ordine);
     return RigheScritte(q);
 }
 
 namespace {
-const std::initializer_list<const char *> kScaricati{"DDT", "DDTCAR", "FATTURE", "FATTURECAR", "CORRISP",
-                                                     "ORDC", "ORDF"};
+constexpr std::initializer_list<Documento> kScaricati{
+    Documento::Ddt,           Documento::DdtCarico,     Documento::Fattura,        Documento::FatturaCarico,
+    Documento::Corrispettivo, Documento::OrdineCliente, Documento::OrdineFornitore};
 } // namespace
 
-qint64 ScritturaDocumenti::SegnaScaricato(const QString &tabella, qint64 id, int magazzino)
+qint64 ScritturaDocumenti::SegnaScaricato(Documento documento, qint64 id, int magazzino)
 {
     db::Query &q = preparata(
-        QStringLiteral("UPDATE %1 SET SCARICATO=? WHERE ID=?").arg(NomeAmmesso(tabella, kScaricati)));
+        QStringLiteral("UPDATE %1 SET SCARICATO=? WHERE ID=?").arg(Ammessa(documento, kScaricati)));
     q.bind(0, magazzino);
     q.bind(1, id);
     return RigheScritte(q);
 }
 
-qint64 ScritturaDocumenti::TogliScaricato(const QString &tabella, qint64 id)
+qint64 ScritturaDocumenti::TogliScaricato(Documento documento, qint64 id)
 {
     db::Query &q = preparata(
-        QStringLiteral("UPDATE %1 SET SCARICATO=0 WHERE ID=?").arg(NomeAmmesso(tabella, kScaricati)));
+        QStringLiteral("UPDATE %1 SET SCARICATO=0 WHERE ID=?").arg(Ammessa(documento, kScaricati)));
     q.bind(0, id);
     return RigheScritte(q);
 }
 
-qint64 ScritturaDocumenti::SegnaDataMerce(const QString &tabella, qint64 id)
+qint64 ScritturaDocumenti::SegnaDataMerce(Documento documento, qint64 id)
 {
+    const QString tabella = Ammessa(documento, {Documento::Ddt, Documento::DdtCarico, Documento::Fattura,
+                                                Documento::FatturaCarico, Documento::Corrispettivo});
     const QString colonna =
-        NomeAmmesso(tabella, {"DDT", "DDTCAR", "FATTURE", "FATTURECAR", "CORRISP"}).contains(QLatin1String("CAR"))
-            ? QStringLiteral("DATAARRIVOMERCE")
-            : QStringLiteral("DATAPARTENZAMERCE");
+        DiFornitori(documento) ? QStringLiteral("DATAARRIVOMERCE") : QStringLiteral("DATAPARTENZAMERCE");
     db::Query &q =
         preparata(QStringLiteral("UPDATE %1 SET %2=CURRENT_DATE WHERE ID=? AND %2 IS NULL").arg(tabella, colonna));
     q.bind(0, id);
@@ -89,7 +107,8 @@ qint64 ScritturaDocumenti::SegnaDataMerce(const QString &tabella, qint64 id)
 }
 
 namespace {
-const std::initializer_list<const char *> kTestateDaOrdine{"DDT", "DDTCAR", "FATTURE", "FATTURECAR"};
+constexpr std::initializer_list<Documento> kTestateDaOrdine{Documento::Ddt, Documento::DdtCarico, Documento::Fattura,
+                                                           Documento::FatturaCarico};
 const std::initializer_list<const char *> kColonneDaOrdine{
     "RAGSOCDEST",      "INDIRIZZODEST",   "CAPDEST",        "CITTADEST",      "PROVINCIADEST",      "NAZIONEDEST",
     "CODICEPAGAMENTO", "CODICEBANCA",     "BANCA",          "CODICEBANCAABI", "CODICESPORTELLOCAB", "NCONTOCORRENTE",
@@ -98,7 +117,7 @@ const std::initializer_list<const char *> kColonneDaOrdine{
     "ASPETTOBENI",     "AGENTE"};
 } // namespace
 
-qint64 ScritturaDocumenti::CopiaDaOrdine(const QString &tabella, qint64 id, const QStringList &colonne,
+qint64 ScritturaDocumenti::CopiaDaOrdine(Documento documento, qint64 id, const QStringList &colonne,
                                          const QVariantList &valori)
 {
     if (colonne.size() != valori.size())
@@ -106,7 +125,7 @@ qint64 ScritturaDocumenti::CopiaDaOrdine(const QString &tabella, qint64 id, cons
     QString set = QStringLiteral("ID=ID");
     for (const QString &c : colonne)
         set += QLatin1Char(',') + NomeAmmesso(c, kColonneDaOrdine) + QStringLiteral("=?");
-    m_ultimoTesto = QStringLiteral("UPDATE %1 SET %2 WHERE ID=?").arg(NomeAmmesso(tabella, kTestateDaOrdine), set);
+    m_ultimoTesto = QStringLiteral("UPDATE %1 SET %2 WHERE ID=?").arg(Ammessa(documento, kTestateDaOrdine), set);
     // The columns vary from a call to the next: prepared for this one only.
     db::Query q(m_db, &m_tr, m_ultimoTesto);
     int i = 0;
@@ -116,15 +135,15 @@ qint64 ScritturaDocumenti::CopiaDaOrdine(const QString &tabella, qint64 id, cons
     return RigheScritte(q);
 }
 
-qint64 ScritturaDocumenti::ImpostaParte(const QString &tabella, qint64 id, const QVariantList &parte)
+qint64 ScritturaDocumenti::ImpostaParte(Documento documento, qint64 id, const QVariantList &parte)
 {
-    const QString &t = NomeAmmesso(tabella, kTestateDaOrdine);
+    const QString t = Ammessa(documento, kTestateDaOrdine);
     if (parte.size() != 7)
         throw db::Error(QStringLiteral("dati della parte incompleti"));
     db::Query &q = preparata(QStringLiteral("UPDATE %1 SET %2=?, RAGSOCDEST=?, INDIRIZZODEST=?, CAPDEST=?, CITTADEST=?, "
                                             "PROVINCIADEST=?, NAZIONEDEST=? WHERE ID=?")
-                                 .arg(t, t.contains(QLatin1String("CAR")) ? QStringLiteral("CODICEFORNITORE")
-                                                                          : QStringLiteral("CODICECLIENTE")));
+                                 .arg(t, DiFornitori(documento) ? QStringLiteral("CODICEFORNITORE")
+                                                               : QStringLiteral("CODICECLIENTE")));
     int i = 0;
     for (const QVariant &v : parte)
         q.bind(i++, v);
@@ -135,8 +154,6 @@ qint64 ScritturaDocumenti::ImpostaParte(const QString &tabella, qint64 id, const
 // --- the invoices' headers --------------------------------------------------------------
 
 namespace {
-
-const std::initializer_list<const char *> kFatture{"FATTURE", "FATTURECAR"};
 
 // The totals' assignments: a column of the totals set to its value, the
 // header's lock, the stamp duty's caption.
@@ -157,21 +174,21 @@ bool assegnazioneTotali(const QString &a)
 
 } // namespace
 
-void ScritturaDocumenti::ScriviTestata(const QString &tabella, const QString &id, const QString &serie,
+void ScritturaDocumenti::ScriviTestata(Lato lato, const QString &id, const QString &serie,
                                        const QDate &data, const QString &numero, const QString &tipo,
                                        const QVariant &operatore, const QStringList &colonne,
                                        const QVariantList &valori, const QStringList &ritorno,
                                        QVariantList *ritornati)
 {
-    const QString &t = NomeAmmesso(tabella, kFatture);
+    const QString t = TabellaTestate(FatturaDi(lato));
     if (colonne.size() != valori.size())
         throw db::Error(QStringLiteral("Colonne e valori della testata non corrispondono"));
     QStringList nomi{QStringLiteral("ID"),        QStringLiteral("LINEA"),     QStringLiteral("DATADOCUMENTO"),
                      QStringLiteral("NDOCUMENTO"), QStringLiteral("PAGATO"),    QStringLiteral("STAMPATO"),
                      QStringLiteral("REGISTRATO"), QStringLiteral("SCARICATO"), QStringLiteral("ACC"),
                      QStringLiteral("TIPODOCUMENTO"), QStringLiteral("OPERATORE"),
-                     t == QLatin1String("FATTURECAR") ? QStringLiteral("DATAARRIVOMERCE")
-                                                      : QStringLiteral("DATAPARTENZAMERCE")};
+                     lato == Lato::Fornitori ? QStringLiteral("DATAARRIVOMERCE")
+                                             : QStringLiteral("DATAPARTENZAMERCE")};
     const int zero = 0;
     QVariantList dati{id,
                       serie,
@@ -213,15 +230,15 @@ void ScritturaDocumenti::ScriviTestata(const QString &tabella, const QString &id
         q.close();
 }
 
-QString ScritturaDocumenti::TestoTestata(const QString &tabella, const QStringList &colonne)
+QString ScritturaDocumenti::TestoTestata(Lato lato, const QStringList &colonne)
 {
-    return QStringLiteral("INSERT INTO %1 (%2)").arg(NomeAmmesso(tabella, kFatture), colonne.join(QStringLiteral(",\n")));
+    return QStringLiteral("INSERT INTO %1 (%2)").arg(TabellaTestate(FatturaDi(lato)), colonne.join(QStringLiteral(",\n")));
 }
 
-qint64 ScritturaDocumenti::ScriviTotali(const QString &tabella, const QVariant &id, const QStringList &assegnazioni,
+qint64 ScritturaDocumenti::ScriviTotali(Lato lato, const QVariant &id, const QStringList &assegnazioni,
                                         const QVariantList &valori)
 {
-    const QString &t = NomeAmmesso(tabella, kFatture);
+    const QString t = TabellaTestate(FatturaDi(lato));
     const QString testo =
         QStringLiteral("UPDATE %1 SET\n%2\nWHERE\n  ID=?").arg(t, assegnazioni.join(QStringLiteral(",\n")));
     m_ultimoTesto = testo;
@@ -241,20 +258,21 @@ qint64 ScritturaDocumenti::ScriviTotali(const QString &tabella, const QVariant &
     return RigheScritte(q);
 }
 
-qint64 ScritturaDocumenti::NumeraTestata(const QString &tabella, qint64 id, const QString &numero)
+qint64 ScritturaDocumenti::NumeraTestata(Lato lato, qint64 id, const QString &numero)
 {
     m_ultimoTesto = QStringLiteral("UPDATE %1 SET NDOCUMENTO=? WHERE ID=? AND NDOCUMENTO IS NULL")
-                        .arg(NomeAmmesso(tabella, kFatture));
+                        .arg(TabellaTestate(FatturaDi(lato)));
     db::Query &q = preparata(m_ultimoTesto);
     q.bind(0, numero);
     q.bind(1, id);
     return RigheScritte(q);
 }
 
-bool ScritturaDocumenti::EliminaTestataVuota(const QString &tabella, qint64 id, const QString &parte,
+bool ScritturaDocumenti::EliminaTestataVuota(Lato lato, qint64 id, const QString &parte,
                                              QVariant &numero)
 {
-    const bool acquisti = NomeAmmesso(tabella, kFatture) == QLatin1String("FATTURECAR");
+    const QString tabella = TabellaTestate(FatturaDi(lato));
+    const bool acquisti = lato == Lato::Fornitori;
     m_ultimoTesto =
         QStringLiteral("DELETE FROM %1 F WHERE F.ID=? AND COALESCE(F.%2,'')=? AND NOT EXISTS "
                        "(SELECT 1 FROM %3 R WHERE R.CODICEFATTURA=F.ID) RETURNING F.NDOCUMENTO")

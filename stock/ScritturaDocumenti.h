@@ -1,7 +1,9 @@
 #pragma once
 // The marks that say a document's work was done, each set and undone here,
-// in the caller's transaction (nothing is committed here), by the header's
-// table and ID. A reader finds here every way these columns change:
+// in the caller's transaction (nothing is committed here), by the
+// document's kind (stock::Documento, mapped to its headers' table here) and
+// the header's ID; an invoice's header by its side (stock::Lato: FATTURE
+// for the customers, FATTURECAR for the suppliers). A reader finds here every way these columns change:
 //
 // FATTURATO on a delivery note (DDT, DDTCAR): made into an invoice, with the
 //   invoice's date, number and ID (SegnaNotaFatturata, by the billing, only
@@ -65,10 +67,11 @@
 //   (EliminaTestataVuota: the header a failed transfer left empty).
 // The numbering's turn and the commit are the caller's.
 //
-// A table outside those a mark belongs to throws db::Error before anything
+// A kind outside those a mark belongs to throws db::Error before anything
 // is written; so does a database failure.
 
 #include "platform/db/Database.h"
+#include "stock/TipiDocumento.h"
 
 #include <QDate>
 #include <QString>
@@ -80,73 +83,73 @@ class ScritturaDocumenti {
 public:
     ScritturaDocumenti(db::Database &db, db::Transaction &tr) : m_db(db), m_tr(tr) {}
 
-    // The note `nota` of `tabella` (DDT, DDTCAR) invoiced by the invoice
+    // The note `nota` of the kind `documento` (DDT, DDTCAR) invoiced by the invoice
     // `fattura` of `data` and `numero` (null: none), only while it is not
     // invoiced yet: the rows marked, 0 when it was already (another user,
     // another run) or is gone, and the caller refuses its work. The
     // statement is kept prepared on the connection (the billing marks note
     // after note).
-    qint64 SegnaNotaFatturata(const QString &tabella, qint64 nota, qint64 fattura, const QVariant &data,
+    qint64 SegnaNotaFatturata(Documento documento, qint64 nota, qint64 fattura, const QVariant &data,
                               const QVariant &numero);
     // The note is no longer invoiced; the rows written.
-    qint64 TogliNotaFatturata(const QString &tabella, qint64 nota);
+    qint64 TogliNotaFatturata(Documento documento, qint64 nota);
 
-    // The order `ordine` of `tabella` (ORDC, ORDF) fulfilled whole; the rows
+    // The order `ordine` of the kind `documento` (ORDC, ORDF) fulfilled whole; the rows
     // written (0: it is gone).
-    qint64 SegnaOrdineEvaso(const QString &tabella, qint64 ordine);
+    qint64 SegnaOrdineEvaso(Documento documento, qint64 ordine);
     // The order is no longer fulfilled; the rows written.
-    qint64 TogliOrdineEvaso(const QString &tabella, qint64 ordine);
+    qint64 TogliOrdineEvaso(Documento documento, qint64 ordine);
 
-    // The document `id` of `tabella` posted to the stock (or the order
+    // The document `id` of the kind `documento` posted to the stock (or the order
     // committed) in the warehouse `magazzino`; the rows written (0: it is
     // gone).
-    qint64 SegnaScaricato(const QString &tabella, qint64 id, int magazzino);
+    qint64 SegnaScaricato(Documento documento, qint64 id, int magazzino);
     // The document's posting (commitment) undone; the rows written.
-    qint64 TogliScaricato(const QString &tabella, qint64 id);
+    qint64 TogliScaricato(Documento documento, qint64 id);
 
-    // The goods' date of the document `id` of `tabella` (departure:
+    // The goods' date of the document `id` of the kind `documento` (departure:
     // DATAPARTENZAMERCE of DDT, FATTURE, CORRISP; arrival: DATAARRIVOMERCE
     // of DDTCAR, FATTURECAR) set to the server's current date, only while it
     // is empty (another user's date is kept); the rows written.
-    qint64 SegnaDataMerce(const QString &tabella, qint64 id);
+    qint64 SegnaDataMerce(Documento documento, qint64 id);
 
-    // The header `id` of `tabella` locked, and `colonne` (only those listed
+    // The header `id` of the kind `documento` locked, and `colonne` (only those listed
     // above) set to `valori` in their order; the rows written.
-    qint64 CopiaDaOrdine(const QString &tabella, qint64 id, const QStringList &colonne, const QVariantList &valori);
-    // The party of the header `id` of `tabella` with its destination:
+    qint64 CopiaDaOrdine(Documento documento, qint64 id, const QStringList &colonne, const QVariantList &valori);
+    // The party of the header `id` of the kind `documento` with its destination:
     // `parte` holds the code, name, address, postcode, city, province and
     // country; the rows written.
-    qint64 ImpostaParte(const QString &tabella, qint64 id, const QVariantList &parte);
+    qint64 ImpostaParte(Documento documento, qint64 id, const QVariantList &parte);
 
     // --- the invoices' headers (FATTURE, FATTURECAR) ---------------------------
-    // The header `id` of `tabella` made in the series `serie` with `data`,
+    // The invoice `id` of the side `lato` made in the series `serie` with `data`,
     // `numero` and the kind `tipo` (empty: none) by the operator
     // `operatore`; `colonne` (the caller's constants, never data) and
     // `valori` complete it in the same INSERT (a column of the bare header
     // named there takes the value given). `ritorno` names columns read back
     // by the INSERT itself (the archive's defaults and triggers included)
     // into `ritornati`. Kept prepared on the connection.
-    void ScriviTestata(const QString &tabella, const QString &id, const QString &serie, const QDate &data,
+    void ScriviTestata(Lato lato, const QString &id, const QString &serie, const QDate &data,
                        const QString &numero, const QString &tipo, const QVariant &operatore,
                        const QStringList &colonne = {}, const QVariantList &valori = {},
                        const QStringList &ritorno = {}, QVariantList *ritornati = nullptr);
     // A complete header's INSERT as the file of failed statements names it:
-    // the table and the completion's columns.
-    static QString TestoTestata(const QString &tabella, const QStringList &colonne);
-    // The header `id` of `tabella` given its totals: `assegnazioni` are
+    // the side's table and the completion's columns.
+    static QString TestoTestata(Lato lato, const QStringList &colonne);
+    // The invoice `id` of the side `lato` given its totals: `assegnazioni` are
     // "COLONNA=?" of the totals' columns above (with "ID=ID", the header's
     // lock, and "BOLLO='Bollo'"), `valori` their values in order. The rows
     // written (0: the header is gone). Kept prepared on the connection.
-    qint64 ScriviTotali(const QString &tabella, const QVariant &id, const QStringList &assegnazioni,
+    qint64 ScriviTotali(Lato lato, const QVariant &id, const QStringList &assegnazioni,
                         const QVariantList &valori);
-    // The header `id` of `tabella` given the number `numero` while it has
+    // The invoice `id` of the side `lato` given the number `numero` while it has
     // none (NDOCUMENTO null). The rows written (0: gone, or numbered
     // already). Kept prepared on the connection.
-    qint64 NumeraTestata(const QString &tabella, qint64 id, const QString &numero);
-    // The header `id` of `tabella` deleted when it has no rows and its party
+    qint64 NumeraTestata(Lato lato, qint64 id, const QString &numero);
+    // The invoice `id` of the side `lato` deleted when it has no rows and its party
     // (CODICECLIENTE, a purchase invoice's CODICEFORNITORE) is `parte`; its
     // NDOCUMENTO into `numero`. Whether it went.
-    bool EliminaTestataVuota(const QString &tabella, qint64 id, const QString &parte, QVariant &numero);
+    bool EliminaTestataVuota(Lato lato, qint64 id, const QString &parte, QVariant &numero);
 
     // The text of the last statement run (or tried), for the file of
     // failed statements.

@@ -355,7 +355,7 @@ void TDataModuleVusk::scriviTestata(db::Transaction &tr, bool acquisti, const QS
 {
     // The completion's columns are the caller's own constants (never data).
     ScritturaDocumenti(archivio(), tr)
-        .ScriviTestata(acquisti ? QStringLiteral("FATTURECAR") : QStringLiteral("FATTURE"), chiave, serie, data,
+        .ScriviTestata(LatoDi(acquisti), chiave, serie, data,
                        numero, tipo, m_sessione->NumeroUtente, colonne, valori, ritorno, ritornati);
 }
 
@@ -419,7 +419,7 @@ QString TDataModuleVusk::EliminaTestataVuota(bool acquisti, qint64 chiave, const
         if (numerata)
             t = prendiTurno(archivio(), tr, tabella, serie, qint64(AttesaTurnoSecondi) * 1000);
         QVariant numero;
-        if (!ScritturaDocumenti(archivio(), tr).EliminaTestataVuota(tabella, chiave, parte.trimmed(), numero))
+        if (!ScritturaDocumenti(archivio(), tr).EliminaTestataVuota(LatoDi(acquisti), chiave, parte.trimmed(), numero))
             return QString();
         // A sales invoice's number goes only when the series gives it again
         // to its next invoice.
@@ -463,7 +463,7 @@ QString TDataModuleVusk::NumeraTestataFattura(db::Transaction &tr, bool acquisti
     if (const QVariant n = leggi(serie, data); !n.isNull())
         return n.toString();
     const QString numero = prossimoNumero(acquisti, serie, data.isValid() ? data : TDataModuleMagF::oggi(), tr, &t.serie);
-    if (ScritturaDocumenti(archivio(), tr).NumeraTestata(tabella, chiave, numero) != 1)
+    if (ScritturaDocumenti(archivio(), tr).NumeraTestata(LatoDi(acquisti), chiave, numero) != 1)
         throw db::Error(QStringLiteral("Documento %1 non trovato").arg(chiave));
     return numero;
 }
@@ -708,7 +708,7 @@ bool TDataModuleVusk::calcolaTotali(bool acquisti, const QString &chiave, bool c
     // failure too.
     ScritturaDocumenti scrittura(archivio(), tr);
     try {
-        if (scrittura.ScriviTotali(acquisti ? QStringLiteral("FATTURECAR") : QStringLiteral("FATTURE"), chiave,
+        if (scrittura.ScriviTotali(LatoDi(acquisti), chiave,
                                    assegnazioni, valori) != 1)
             throw db::Error(QStringLiteral("Documento %1 non trovato").arg(chiave));
         if (commit)

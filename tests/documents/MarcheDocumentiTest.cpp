@@ -30,23 +30,23 @@ TEST_F(MarcheDocumenti, ANoteIsInvoicedOnceAndItsUndoLeavesTheInvoicesData)
     {
         db::WriteScope w(a);
         stock::ScritturaDocumenti s(a, w.transaction());
-        EXPECT_EQ(s.SegnaNotaFatturata("DDT", nota, prima, d("2026-11-30"), "7"), 1);
+        EXPECT_EQ(s.SegnaNotaFatturata(stock::Documento::Ddt, nota, prima, d("2026-11-30"), "7"), 1);
         // A second invoice (another user, another run) finds it taken.
-        EXPECT_EQ(s.SegnaNotaFatturata("DDT", nota, seconda, d("2026-12-01"), "8"), 0);
+        EXPECT_EQ(s.SegnaNotaFatturata(stock::Documento::Ddt, nota, seconda, d("2026-12-01"), "8"), 0);
         w.commit();
     }
     EXPECT_EQ(fatturata(), QStringLiteral("1 %1 7 2026-11-30").arg(prima));
     {
         db::WriteScope w(a);
         stock::ScritturaDocumenti s(a, w.transaction());
-        EXPECT_EQ(s.TogliNotaFatturata("DDT", nota), 1);
+        EXPECT_EQ(s.TogliNotaFatturata(stock::Documento::Ddt, nota), 1);
         w.commit();
     }
     EXPECT_EQ(fatturata(), QStringLiteral("0 %1 7 2026-11-30").arg(prima));
     {
         db::WriteScope w(a);
         EXPECT_EQ(stock::ScritturaDocumenti(a, w.transaction())
-                      .SegnaNotaFatturata("DDT", nota, seconda, d("2026-12-01"), "8"),
+                      .SegnaNotaFatturata(stock::Documento::Ddt, nota, seconda, d("2026-12-01"), "8"),
                   1);
         w.commit();
     }
@@ -60,19 +60,19 @@ TEST_F(MarcheDocumenti, AMarkIsRefusedOnATableItDoesNotBelongTo)
     db::WriteScope w(a);
     stock::ScritturaDocumenti s(a, w.transaction());
     const std::pair<const char *, std::function<void()>> casi[] = {
-        {"invoiced on an invoice", [&] { s.SegnaNotaFatturata("FATTURE", nota, 1, QVariant(), QVariant()); }},
-        {"invoice undone on an order", [&] { s.TogliNotaFatturata("ORDC", nota); }},
-        {"fulfilled on a note", [&] { s.SegnaOrdineEvaso("DDT", nota); }},
-        {"fulfilment undone on a note", [&] { s.TogliOrdineEvaso("DDTCAR", nota); }},
-        {"posted on a row table", [&] { s.SegnaScaricato("RIGHEDDT", nota, 1); }},
-        {"posting undone on a composed name", [&] { s.TogliScaricato("DDT WHERE 1=1 OR ID", nota); }},
-        {"an order's copy onto an order", [&] { s.CopiaDaOrdine("ORDC", nota, {"NOTE"}, {"x"}); }},
+        {"invoiced on an invoice", [&] { s.SegnaNotaFatturata(stock::Documento::Fattura, nota, 1, QVariant(), QVariant()); }},
+        {"invoice undone on an order", [&] { s.TogliNotaFatturata(stock::Documento::OrdineCliente, nota); }},
+        {"fulfilled on a note", [&] { s.SegnaOrdineEvaso(stock::Documento::Ddt, nota); }},
+        {"fulfilment undone on a note", [&] { s.TogliOrdineEvaso(stock::Documento::DdtCarico, nota); }},
+        {"posted on a row table", [&] { s.SegnaScaricato(stock::DocumentoDi("RIGHEDDT"), nota, 1); }},
+        {"posting undone on a composed name", [&] { s.TogliScaricato(stock::DocumentoDi("DDT WHERE 1=1 OR ID"), nota); }},
+        {"an order's copy onto an order", [&] { s.CopiaDaOrdine(stock::Documento::OrdineCliente, nota, {"NOTE"}, {"x"}); }},
         // A copy from the order never sets a mark nor the party.
-        {"an order's copy of a mark", [&] { s.CopiaDaOrdine("DDT", nota, {"NOTE", "FATTURATO"}, {"x", 1}); }},
-        {"an order's copy of the party", [&] { s.CopiaDaOrdine("DDT", nota, {"CODICECLIENTE"}, {"C001"}); }},
+        {"an order's copy of a mark", [&] { s.CopiaDaOrdine(stock::Documento::Ddt, nota, {"NOTE", "FATTURATO"}, {"x", 1}); }},
+        {"an order's copy of the party", [&] { s.CopiaDaOrdine(stock::Documento::Ddt, nota, {"CODICECLIENTE"}, {"C001"}); }},
         {"an order's copy of a composed column",
-         [&] { s.CopiaDaOrdine("DDT", nota, {"NOTE=NOTE,SCARICATO"}, {1}); }},
-        {"a party on a receipt", [&] { s.ImpostaParte("CORRISP", nota, {"C001", {}, {}, {}, {}, {}, {}}); }},
+         [&] { s.CopiaDaOrdine(stock::Documento::Ddt, nota, {"NOTE=NOTE,SCARICATO"}, {1}); }},
+        {"a party on a receipt", [&] { s.ImpostaParte(stock::Documento::Corrispettivo, nota, {"C001", {}, {}, {}, {}, {}, {}}); }},
     };
     for (const auto &[caso, chiamata] : casi)
         EXPECT_THROW(chiamata(), db::Error) << caso;
@@ -85,29 +85,24 @@ TEST_F(MarcheDocumenti, AMarkIsRefusedOnATableItDoesNotBelongTo)
 // An invoice header's writer keeps to the header's own writes: the totals'
 // UPDATE sets the totals' columns alone (never the posting's mark, the
 // party, an assignment composed by the caller), with a value for each, and
-// every call stays on the invoices' tables; a refusal writes nothing.
+// the side chooses the invoices' table; a refusal writes nothing.
 TEST_F(MarcheDocumenti, AnInvoiceHeadersWritesKeepToTheirColumnsAndTables)
 {
     const qint64 fattura = documento(doctest::kFattura, {});
     db::Database &a = dm->Archivio();
     db::WriteScope w(a);
     stock::ScritturaDocumenti s(a, w.transaction());
-    QVariant numero;
     const std::pair<const char *, std::function<void()>> casi[] = {
         {"totals setting the posting's mark",
-         [&] { s.ScriviTotali("FATTURE", fattura, {"ID=ID", "REGISTRATO=?"}, {1}); }},
-        {"totals setting the party", [&] { s.ScriviTotali("FATTURE", fattura, {"CODICECLIENTE=?"}, {"C002"}); }},
+         [&] { s.ScriviTotali(stock::Lato::Clienti, fattura, {"ID=ID", "REGISTRATO=?"}, {1}); }},
+        {"totals setting the party", [&] { s.ScriviTotali(stock::Lato::Clienti, fattura, {"CODICECLIENTE=?"}, {"C002"}); }},
         {"totals with a composed assignment",
-         [&] { s.ScriviTotali("FATTURE", fattura, {"TOTALEIVA=0, REGISTRATO=?"}, {1}); }},
-        {"totals with a value short", [&] { s.ScriviTotali("FATTURE", fattura, {"TOTALEIVA=?", "TOTALEMERCE=?"}, {1}); }},
-        {"totals on a note", [&] { s.ScriviTotali("DDT", fattura, {"TOTALEMERCE=?"}, {1}); }},
-        {"a header into a note's table",
-         [&] { s.ScriviTestata("DDT", "999", "DDT", d("2026-11-10"), "1", QString(), 1); }},
-        {"an empty header's delete on an order", [&] { s.EliminaTestataVuota("ORDC", fattura, "C001", numero); }},
+         [&] { s.ScriviTotali(stock::Lato::Clienti, fattura, {"TOTALEIVA=0, REGISTRATO=?"}, {1}); }},
+        {"totals with a value short", [&] { s.ScriviTotali(stock::Lato::Clienti, fattura, {"TOTALEIVA=?", "TOTALEMERCE=?"}, {1}); }},
     };
     for (const auto &[caso, chiamata] : casi)
         EXPECT_THROW(chiamata(), db::Error) << caso;
-    EXPECT_EQ(s.ScriviTotali("FATTURE", fattura, {"ID=ID", "TOTALEMERCE=?", "BOLLO='Bollo'"},
+    EXPECT_EQ(s.ScriviTotali(stock::Lato::Clienti, fattura, {"ID=ID", "TOTALEMERCE=?", "BOLLO='Bollo'"},
                              {QVariant::fromValue(platform::Importo::fromScaled(125000))}),
               1);
     w.commit();
