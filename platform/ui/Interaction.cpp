@@ -138,6 +138,18 @@ bool input(const QString &caption, const QString &label, QString &value)
 }
 int execModal(QDialog *dialog) { return current().execModal(dialog); }
 
+platform::Interlocutore interlocutore()
+{
+    platform::Interlocutore i;
+    i.chiedi = [](const platform::Domanda &d) {
+        return current().message(d.avvertimento ? Kind::Warning : Kind::Confirmation, d.testo, Yes | No,
+                                 d.predefinitaSi ? Yes : No, QString()) == Yes;
+    };
+    i.avvisa = [](const QString &t) { warning(t); };
+    i.errore = [](const QString &t) { error(t); };
+    return i;
+}
+
 bool guard(const std::function<void()> &f, const QString &context)
 {
     QString prefix = context.isEmpty() ? QString() : context + QStringLiteral("\n");

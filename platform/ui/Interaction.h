@@ -6,6 +6,8 @@
 // ui::execModal, ...). They go to the current Interaction: the Qt one in the
 // running program, a ScriptedInteraction in tests.
 
+#include "platform/core/Interlocutore.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -80,6 +82,11 @@ int message(Kind kind, const QString &text, int buttons, int defaultButton = 0,
             const QString &caption = QString());
 bool input(const QString &caption, const QString &label, QString &value);
 int execModal(QDialog *dialog);
+
+// The screen's answers to a road's questions and notices: questions as
+// confirmations (warnings where the road says so), notices as warnings,
+// errors as errors. Progress stays unbound: the window gives its own bar.
+platform::Interlocutore interlocutore();
 
 // Runs f and turns any exception into an error message: the guard every
 // event handler and entry point stands behind, so that nothing escapes into
