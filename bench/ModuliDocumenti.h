@@ -4,6 +4,7 @@
 
 #include "documents/TDataModuleBruvoElab.h"
 #include "framework/session/TTabXForm.h"
+#include "platform/ui/Interaction.h"
 #include "stock/TDataModuleMagF.h"
 #include "stock/TDataModuleVusk.h"
 
@@ -16,6 +17,7 @@ struct ModuliDocumenti {
         vusk.SettaDataModuleMagF(&mag);
         elab.SettaDataModuleMagF(&mag);
         elab.SettaDataModuleVusk(&vusk);
+        elab.SettaInterlocutore(ui::interlocutore());
     }
     ModuliDocumenti(const ModuliDocumenti &) = delete;
     ModuliDocumenti &operator=(const ModuliDocumenti &) = delete;

@@ -1355,6 +1355,7 @@ int main(int argc, char **argv)
             return mag.PrezzoArticolo(cliente, data, quantita, agente, articolo);
         };
         elab.SettaDataModuleVusk(&vusk);
+        elab.SettaInterlocutore(ui::interlocutore());
         const Operazione &op = ops.at(args.first());
         QList<std::pair<QString, QString>> toccati;
         const bool ok = op.esegui(s, elab, mag, args.mid(1), toccati);

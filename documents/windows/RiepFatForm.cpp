@@ -37,6 +37,7 @@ QLabel *etichetta(QWidget *p, const QString &testo, int x, int y, int w = 0, boo
 TRiepFatForm::TRiepFatForm(QWidget *owner, TDataModuleBruvoElab *dataModule)
     : ModuleWindow(owner, dataModule, dataModule->Sessione(), 0, 0), m_dm(dataModule)
 {
+    m_dm->SettaInterlocutore(ui::interlocutore());
     setObjectName(QStringLiteral("RiepFatForm"));
     QFont f(QStringLiteral("Tahoma"));
     f.setPixelSize(13);

@@ -67,6 +67,7 @@ protected:
         elab = std::make_unique<documents::TDataModuleBruvoElab>(nullptr, sessione.get());
         elab->SettaDataModuleMagF(mag.get());
         elab->SettaDataModuleVusk(vusk.get());
+        elab->SettaInterlocutore(ui::interlocutore());
         ricalcola(2, d("2026-07-01"), d("2026-12-31"), "TAV-NOCE");
         ricalcola(2, d("2026-07-01"), d("2026-12-31"), "SED-NOCE");
     }

@@ -145,6 +145,7 @@ protected:
             bruvo2 = std::make_unique<documents::TDataModuleBruvoElab>(nullptr, sessione2.get());
             bruvo2->SettaDataModuleMagF(mag2.get());
             bruvo2->SettaDataModuleVusk(vusk2.get());
+            bruvo2->SettaInterlocutore(ui::interlocutore());
         }
         return *bruvo2;
     }

@@ -38,6 +38,7 @@ protected:
         bruvo = std::make_unique<documents::TDataModuleBruvoElab>(nullptr, sessione.get());
         bruvo->SettaDataModuleMagF(mag.get());
         bruvo->SettaDataModuleVusk(vusk.get());
+        bruvo->SettaInterlocutore(ui::interlocutore());
         documents::RegistraSceltaEsplosione();
         // A delivery note, an invoice, a goods-in note and a purchase invoice
         // of series V / A, each without rows.
