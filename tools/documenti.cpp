@@ -854,7 +854,7 @@ std::map<QString, Operazione> operazioni()
                                  documents::RiepilogoFatture r(s.IBDatabase1);
                                  r.SettaEsclusioni(s.ValoreTabX("CAUSALI_ESCLUSE_DA_CONS_FT", false),
                                                    s.ValoreTabX("REGISTRI_ESCLUSI_DA_CONS_FT", false));
-                                 const bool ok = r.CalcolaProgressivi(a[0], a[1]);
+                                 const bool ok = r.CalcolaProgressivi(a[0], a[1], ui::interlocutore());
                                  for (const QString &m : r.Memo)
                                      scrivi(m);
                                  return ok;

@@ -144,7 +144,7 @@ bool TRiepFatForm::CalcolaProgressivi(const QString &mese, const QString &anno)
         QFrame *p;
         ~Nascondi() { p->hide(); }
     } nascondi{Panel1};
-    const bool ok = r.CalcolaProgressivi(mese, anno);
+    const bool ok = r.CalcolaProgressivi(mese, anno, ui::interlocutore());
     for (const QString &riga : r.Memo)
         Memo1->appendPlainText(riga);
     return ok;
