@@ -14,6 +14,8 @@ struct ModuliDocumenti {
     explicit ModuliDocumenti(TTabXForm &sessione) : mag(nullptr, &sessione), vusk(nullptr, &sessione), elab(nullptr, &sessione)
     {
         mag.MagazzinoCorrente = QStringLiteral("1");
+        mag.SettaInterlocutore(ui::interlocutore());
+        vusk.SettaInterlocutore(ui::interlocutore());
         vusk.SettaDataModuleMagF(&mag);
         elab.SettaDataModuleMagF(&mag);
         elab.SettaDataModuleVusk(&vusk);

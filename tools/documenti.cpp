@@ -1344,10 +1344,12 @@ int main(int argc, char **argv)
         session::AggiornaArchivio(s.IBDatabase1, entry::moduleArchiveAdditions());
         documents::TDataModuleBruvoElab elab(nullptr, &s);
         stock::TDataModuleMagF mag(nullptr, &s);
+        mag.SettaInterlocutore(ui::interlocutore());
         elab.SettaDataModuleMagF(&mag);
         // The documents data module, as the documents side creates it: kits
         // enabled unless --distinte 0.
         stock::TDataModuleVusk vusk(nullptr, &s);
+        vusk.SettaInterlocutore(ui::interlocutore());
         vusk.SettaDataModuleMagF(&mag);
         vusk.DistinteAbilitate = distinte;
         elab.PrezzoArticoloCliente = [&mag](const QString &cliente, const QString &data, const QString &quantita,

@@ -113,6 +113,7 @@ void TRiepFatForm::Inizializzazione()
     if (!s->IBDatabase1.connected())
         return; // the road has said so; every later query would fail
     m_mag = std::make_unique<stock::TDataModuleMagF>(nullptr, s);
+    m_mag->SettaInterlocutore(ui::interlocutore());
     m_dm->SettaDataModuleMagF(m_mag.get());
     LabelEsclusioniCausali->setText(s->ValoreTabX(QStringLiteral("CAUSALI_ESCLUSE_DA_CONS_FT"), false));
     LabelEsclusioniRegistriIVA->setText(s->ValoreTabX(QStringLiteral("REGISTRI_ESCLUSI_DA_CONS_FT"), false));

@@ -59,9 +59,11 @@ protected:
         sessione->IBTransaction1.commit();
         sessione->IBTransaction1.start();
         mag = std::make_unique<stock::TDataModuleMagF>(nullptr, sessione.get());
+        mag->SettaInterlocutore(ui::interlocutore());
         mag->MagazzinoCorrente = "1";
         mag->CheckUltimaApertura();
         vusk = std::make_unique<stock::TDataModuleVusk>(nullptr, sessione.get());
+        vusk->SettaInterlocutore(ui::interlocutore());
         vusk->SettaDataModuleMagF(mag.get());
         vusk->DistinteAbilitate = true;
         elab = std::make_unique<documents::TDataModuleBruvoElab>(nullptr, sessione.get());

@@ -31,9 +31,11 @@ protected:
         sql("DELETE FROM PROGMAG");
         stock::TDataModuleMagF::setOggi(QDate(2026, 12, 14));
         mag = std::make_unique<stock::TDataModuleMagF>(nullptr, sessione.get());
+        mag->SettaInterlocutore(ui::interlocutore());
         mag->MagazzinoCorrente = "1";
         mag->CheckUltimaApertura();
         vusk = std::make_unique<stock::TDataModuleVusk>(nullptr, sessione.get());
+        vusk->SettaInterlocutore(ui::interlocutore());
         vusk->SettaDataModuleMagF(mag.get());
         bruvo = std::make_unique<documents::TDataModuleBruvoElab>(nullptr, sessione.get());
         bruvo->SettaDataModuleMagF(mag.get());
