@@ -4,6 +4,7 @@
 
 #include "documents/TDataModuleBruvoElab.h"
 #include "framework/session/TTabXForm.h"
+#include "platform/ui/Interaction.h"
 #include "stock/TDataModuleMagF.h"
 #include "stock/TDataModuleVusk.h"
 
@@ -13,9 +14,12 @@ struct ModuliDocumenti {
     explicit ModuliDocumenti(TTabXForm &sessione) : mag(nullptr, &sessione), vusk(nullptr, &sessione), elab(nullptr, &sessione)
     {
         mag.MagazzinoCorrente = QStringLiteral("1");
+        mag.SettaInterlocutore(ui::interlocutore());
+        vusk.SettaInterlocutore(ui::interlocutore());
         vusk.SettaDataModuleMagF(&mag);
         elab.SettaDataModuleMagF(&mag);
         elab.SettaDataModuleVusk(&vusk);
+        elab.SettaInterlocutore(ui::interlocutore());
     }
     ModuliDocumenti(const ModuliDocumenti &) = delete;
     ModuliDocumenti &operator=(const ModuliDocumenti &) = delete;

@@ -131,18 +131,20 @@ void CorniceRegistrazione::errore(const QString &testo)
 {
     if (m_finestra)
         m_finestra->hide();
-    ui::error(testo);
+    m_dm.Interlocutore().Errore(testo);
 }
 
 void CorniceRegistrazione::commit() { m_tr->commit(); }
 
-bool idDocumento(const QString &testo, qint64 &id)
+bool idDocumento(const QString &testo, qint64 &id, const platform::Interlocutore &io)
 {
     bool ok = false;
     id = testo.trimmed().toLongLong(&ok);
     if (!ok)
-        ui::error(QStringLiteral("ID documento non valido: \"%1\"").arg(testo));
+        io.Errore(QStringLiteral("ID documento non valido: \"%1\"").arg(testo));
     return ok;
 }
+
+bool idDocumento(const QString &testo, qint64 &id) { return idDocumento(testo, id, ui::interlocutore()); }
 
 } // namespace documents

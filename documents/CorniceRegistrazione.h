@@ -11,6 +11,7 @@
 // The collectors are kept per warehouse, so that an undo recalculates the
 // warehouse each deleted movement names.
 
+#include "platform/core/Interlocutore.h"
 #include "platform/db/Database.h"
 
 #include <QString>
@@ -52,7 +53,8 @@ public:
     // Recalculates every collected warehouse; a failure throws.
     void ricalcola();
 
-    // The progress window hidden, then the error with one OK button.
+    // The progress window hidden, then the error told to the data module's
+    // listener.
     void errore(const QString &testo);
     // The full commit.
     void commit();
@@ -92,7 +94,9 @@ private:
 };
 
 // The document id as the operations receive it: a decimal text. Anything
-// else is refused with a message (false).
+// else is refused (false), the refusal told to `io`; without it, shown on
+// the screen.
+bool idDocumento(const QString &testo, qint64 &id, const platform::Interlocutore &io);
 bool idDocumento(const QString &testo, qint64 &id);
 
 } // namespace documents

@@ -4,7 +4,6 @@
 #include "stock/ScritturaDocumenti.h"
 #include "documents/TDataModuleBruvoElab.h"
 #include "framework/session/TTabXForm.h"
-#include "platform/ui/Interaction.h"
 
 namespace documents {
 
@@ -31,7 +30,7 @@ bool TDataModuleBruvoElab::controllaDataMerce(const QString &tabella, const QStr
         stock::ScritturaDocumenti(archivio(), tr).SegnaDataMerce(stock::DocumentoDi(tabella), id);
         tr.commitRetaining();
     } catch (const db::Error &e) {
-        ui::error(messaggio + chiave + QStringLiteral("\r") + e.message());
+        Interlocutore().Errore(messaggio + chiave + QStringLiteral("\r") + e.message());
         return false;
     }
     return true;

@@ -20,7 +20,6 @@
 #include "framework/session/TTabXForm.h"
 #include "platform/db/CursoreChiuso.h"
 #include "platform/db/WriteScope.h"
-#include "platform/ui/Interaction.h"
 #include "stock/TDataModuleVusk.h"
 
 #include <QFile>
@@ -639,27 +638,27 @@ Esito riversa(TDataModuleBruvoElab &dm, db::Database &d, const Genere &g, const 
 
 // A transfer's failure shown: a statement (with its text saved for a
 // purchase invoice), or a read.
-void erroreRiversamento(const Genere &g, const QString &chiaveTesto, const QString &destTesto, const Fallimento &f,
-                        const QString &dopo = QString())
+void erroreRiversamento(const platform::Interlocutore &io, const Genere &g, const QString &chiaveTesto,
+                        const QString &destTesto, const Fallimento &f, const QString &dopo = QString())
 {
     if (g.acquisti) {
         salvaTesto(QStringLiteral("Errore.sql"), f.testo);
-        ui::error(QStringLiteral("Errore interno di riversamento del DDT di carico ") + chiaveTesto +
+        io.Errore(QStringLiteral("Errore interno di riversamento del DDT di carico ") + chiaveTesto +
                   (f.bollo ? QStringLiteral(" nella fattura di carico") : QStringLiteral(" nella fattura di carico ")) +
                   destTesto + QStringLiteral(". Controllare il file Errore.sql") + dopo);
     } else if (!g.ddt) {
-        ui::error(QStringLiteral("Errore interno di riversamento del DDT di carico ") + chiaveTesto +
+        io.Errore(QStringLiteral("Errore interno di riversamento del DDT di carico ") + chiaveTesto +
                   QStringLiteral(" nella nota credito ") + destTesto + QStringLiteral(":\n") + f.message() + dopo);
     } else {
-        ui::error(QStringLiteral("Errore interno di riversamento del DDT ") + chiaveTesto + QStringLiteral(" nella ") +
+        io.Errore(QStringLiteral("Errore interno di riversamento del DDT ") + chiaveTesto + QStringLiteral(" nella ") +
                   QStringLiteral("fattura ") + destTesto + QStringLiteral(":\n") + f.message() + dopo);
     }
 }
 
-void erroreLettura(const Genere &g, const QString &chiaveTesto, const QString &destTesto, const db::Error &e,
-                   const QString &dopo = QString())
+void erroreLettura(const platform::Interlocutore &io, const Genere &g, const QString &chiaveTesto,
+                   const QString &destTesto, const db::Error &e, const QString &dopo = QString())
 {
-    ui::error(QStringLiteral("Errore interno di riversamento del %1 %2 nella %3 %4:\n")
+    io.Errore(QStringLiteral("Errore interno di riversamento del %1 %2 nella %3 %4:\n")
                   .arg(g.ddt ? QStringLiteral("DDT") : QStringLiteral("DDT di carico"), chiaveTesto,
                        g.acquisti ? QStringLiteral("fattura di carico")
                        : g.ddt    ? QStringLiteral("fattura")
@@ -671,7 +670,7 @@ void erroreLettura(const Genere &g, const QString &chiaveTesto, const QString &d
 // The transfer's outcome in `scope`: committed when done (a failed commit
 // is the transfer's failure), else undone and shown (with `dopo` appended,
 // run once the transfer is undone). The invoice key, or 0.
-int concludi(db::WriteScope &scope, Esito esito, const Genere &g, const QString &chiaveTesto, qint64 dest,
+int concludi(const platform::Interlocutore &io, db::WriteScope &scope, Esito esito, const Genere &g, const QString &chiaveTesto, qint64 dest,
              const QString &motivo, const std::function<QString()> &dopo = {})
 {
     switch (esito) {
@@ -684,19 +683,19 @@ int concludi(db::WriteScope &scope, Esito esito, const Genere &g, const QString 
         return int(dest);
     case Esito::GiaFatturata:
         scope.rollback();
-        ui::error(giaFatturato(g.note == QLatin1String("DDT"), chiaveTesto) + (dopo ? dopo() : QString()));
+        io.Errore(giaFatturato(g.note == QLatin1String("DDT"), chiaveTesto) + (dopo ? dopo() : QString()));
         return 0;
     case Esito::TotaliNonComposti:
         scope.rollback();
         if (dopo) {
             const QString detto = dopo();
             if (!detto.isEmpty())
-                ui::error(detto.trimmed());
+                io.Errore(detto.trimmed());
         }
         return 0;
     case Esito::AltraParte:
         scope.rollback();
-        ui::error(motivo);
+        io.Errore(motivo);
         return 0;
     }
     return 0;
@@ -765,14 +764,14 @@ static int gira(TDataModuleBruvoElab &dm, db::Database &d, const Genere &g, cons
         QString motivo;
         const Esito esito = riversa(dm, d, g, imp, scope.transaction(), chiave, chiaveTesto, dest, destTesto,
                                     selezione, nullptr, nullptr, motivo, &parte);
-        return concludi(scope, esito, g, chiaveTesto, dest, motivo, liberaTestata);
+        return concludi(dm.Interlocutore(), scope, esito, g, chiaveTesto, dest, motivo, liberaTestata);
     } catch (const Fallimento &f) {
         const QString detto = liberaTestata();
-        erroreRiversamento(g, chiaveTesto, destTesto, f, detto);
+        erroreRiversamento(dm.Interlocutore(), g, chiaveTesto, destTesto, f, detto);
         return 0;
     } catch (const db::Error &e) {
         const QString detto = liberaTestata();
-        erroreLettura(g, chiaveTesto, destTesto, e, detto);
+        erroreLettura(dm.Interlocutore(), g, chiaveTesto, destTesto, e, detto);
         return 0;
     }
 }
@@ -844,18 +843,18 @@ static int generaTestata(TDataModuleBruvoElab &dm, db::Database &archivio, Testa
     q.bind(p, chiave);
     q.open();
     if (q.eof()) {
-        ui::error(QStringLiteral("Documento %1 ID %2 non trovato").arg(note, chiaveTesto));
+        dm.Interlocutore().Errore(QStringLiteral("Documento %1 ID %2 non trovato").arg(note, chiaveTesto));
         return 0;
     }
     // A note already invoiced gets no second invoice (the transfer claims
     // the mark in its own transaction; this spares the bare header).
     if (q.asInt(QStringLiteral("FATTURATO")) != 0) {
-        ui::error(giaFatturato(ddt, chiaveTesto));
+        dm.Interlocutore().Errore(giaFatturato(ddt, chiaveTesto));
         return 0;
     }
     serie = q.asString(QStringLiteral("LINEADESTINAZIONE"));
     if (serie.trimmed().isEmpty()) {
-        ui::error(QStringLiteral("Serie di destinazione non impostata per la serie \"%1\" del documento %2 ID %3")
+        dm.Interlocutore().Errore(QStringLiteral("Serie di destinazione non impostata per la serie \"%1\" del documento %2 ID %3")
                       .arg(q.asString(QStringLiteral("LINEA")), note, chiaveTesto));
         return 0;
     }
@@ -875,7 +874,7 @@ static int generaTestata(TDataModuleBruvoElab &dm, db::Database &archivio, Testa
                                            .toString(QStringLiteral("dd/MM/yyyy")),
                                  esenzione);
         if (esenzione.isEmpty()) {
-            ui::error(QStringLiteral("Errore: manca la personalizzazione del testo che giustifica l'esenzione. "
+            dm.Interlocutore().Errore(QStringLiteral("Errore: manca la personalizzazione del testo che giustifica l'esenzione. "
                                      "Settarlo in Impostazioni - Inizializzazioni"));
             return 0;
         }
@@ -941,7 +940,7 @@ static int generaTestata(TDataModuleBruvoElab &dm, db::Database &archivio, Testa
         // Before its key was drawn the header could not be begun (the turn,
         // the number); after, the complete header was refused.
         if (nuova.isEmpty()) {
-            ui::error(QStringLiteral("Errore interno: impossibile inserire un nuovo record") +
+            dm.Interlocutore().Errore(QStringLiteral("Errore interno: impossibile inserire un nuovo record") +
                       (acquisti ? QString() : QLatin1Char('\n') + e.message()));
             return 0;
         }
@@ -951,7 +950,7 @@ static int generaTestata(TDataModuleBruvoElab &dm, db::Database &archivio, Testa
             : acquisti
                 ? QStringLiteral("Errore interno durante la creazione della fattura di carico %1 dal DDT di carico %2")
                 : QStringLiteral("Errore interno durante la creazione della fattura %1 dal DDT %2");
-        ui::error(messaggio.arg(nuova, chiaveTesto) + QLatin1Char('\n') + e.message());
+        dm.Interlocutore().Errore(messaggio.arg(nuova, chiaveTesto) + QLatin1Char('\n') + e.message());
         return 0;
     }
     if (!giro)
@@ -977,14 +976,14 @@ static int generaTestata(TDataModuleBruvoElab &dm, db::Database &archivio, Testa
             esito = riversa(dm, archivio, genereGiro, imp, tr, chiaveDa(notaGirata), notaGirata, dest, nuova, *selezioneGiro,
                             nullptr, nullptr, motivo);
         }
-        return concludi(scope, esito, genereGiro, notaGirata, dest, motivo);
+        return concludi(dm.Interlocutore(), scope, esito, genereGiro, notaGirata, dest, motivo);
     } catch (const Fallimento &f) {
         scope.rollback();
-        erroreRiversamento(genereGiro, notaGirata, nuova, f);
+        erroreRiversamento(dm.Interlocutore(), genereGiro, notaGirata, nuova, f);
         return 0;
     } catch (const db::Error &e) {
         scope.rollback();
-        erroreLettura(genereGiro, notaGirata, nuova, e);
+        erroreLettura(dm.Interlocutore(), genereGiro, notaGirata, nuova, e);
         return 0;
     }
 }
@@ -1013,7 +1012,7 @@ int TDataModuleBruvoElab::FatturaDaDDTI(const QStringList &idDdt, const QString 
     QSet<qint64> viste;
     for (const QString &n : idDdt)
         if (const qint64 k = chiaveDa(n); viste.contains(k)) {
-            ui::error(QStringLiteral("Il DDT ID %1 è indicato più volte: ogni DDT va in fattura una volta sola. "
+            Interlocutore().Errore(QStringLiteral("Il DDT ID %1 è indicato più volte: ogni DDT va in fattura una volta sola. "
                                      "Nessuna fattura creata.")
                           .arg(n.trimmed()));
             return 0;

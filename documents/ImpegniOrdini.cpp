@@ -10,7 +10,6 @@
 #include "documents/TDataModuleBruvoElab.h"
 #include "framework/session/TTabXForm.h"
 #include "platform/core/Formats.h"
-#include "platform/ui/Interaction.h"
 #include "stock/TArticolo.h"
 #include "stock/TDataModuleMagF.h"
 #include "stock/TDataModuleVusk.h"
@@ -46,7 +45,7 @@ QStringList operazioniAltroOrdine(bool cliente)
 bool TDataModuleBruvoElab::impegna(bool cliente, const QString &idTesto, bool lancio)
 {
     qint64 id = 0;
-    if (!documents::idDocumento(idTesto, id) || !moduliAssegnati(true))
+    if (!documents::idDocumento(idTesto, id, Interlocutore()) || !moduliAssegnati(true))
         return false;
     TTabXForm *s = m_session;
     const QString testata = cliente ? QStringLiteral("ORDC") : QStringLiteral("ORDF");
@@ -72,7 +71,7 @@ bool TDataModuleBruvoElab::impegna(bool cliente, const QString &idTesto, bool la
             c.errore(testo);
             return false;
         }
-        ui::warning(testo + QStringLiteral("\rVerrà utilizzata di default la causale \"OF\""));
+        Interlocutore().Avvisa(testo + QStringLiteral("\rVerrà utilizzata di default la causale \"OF\""));
         causale = QStringLiteral("OF");
     }
     if (t.eof())
@@ -284,7 +283,7 @@ bool TDataModuleBruvoElab::impegna(bool cliente, const QString &idTesto, bool la
 bool TDataModuleBruvoElab::annullaImpegno(bool cliente, const QString &idTesto)
 {
     qint64 id = 0;
-    if (!documents::idDocumento(idTesto, id) || !moduliAssegnati(false))
+    if (!documents::idDocumento(idTesto, id, Interlocutore()) || !moduliAssegnati(false))
         return false;
     const QString testata = cliente ? QStringLiteral("ORDC") : QStringLiteral("ORDF");
     const QString sigla = cliente ? QStringLiteral("ID Ord.C. ") : QStringLiteral("ID Ord.F. ");

@@ -12,7 +12,6 @@
 #include "documents/TDataModuleBruvoElab.h"
 #include "documents/TestiRighe.h"
 #include "framework/session/TTabXForm.h"
-#include "platform/ui/Interaction.h"
 #include "stock/TRicalcolatoreProgressivi.h"
 #include "stock/TDataModuleMagF.h"
 #include "stock/TDataModuleVusk.h"
@@ -161,11 +160,11 @@ namespace documents {
 bool TDataModuleBruvoElab::moduliAssegnati(bool documenti)
 {
     if (!m_mag) {
-        ui::error(QStringLiteral("Modulo dati di magazzino non assegnato: operazione non eseguibile."));
+        Interlocutore().Errore(QStringLiteral("Modulo dati di magazzino non assegnato: operazione non eseguibile."));
         return false;
     }
     if (documenti && !m_vusk) {
-        ui::error(QStringLiteral("Modulo dati dei documenti non assegnato: operazione non eseguibile."));
+        Interlocutore().Errore(QStringLiteral("Modulo dati dei documenti non assegnato: operazione non eseguibile."));
         return false;
     }
     return true;
@@ -190,7 +189,7 @@ double TDataModuleBruvoElab::EstraiPercOneri(const QString &note)
 bool TDataModuleBruvoElab::scarica(const GenereScarico &g, const QString &idTesto)
 {
     qint64 id = 0;
-    if (!documents::idDocumento(idTesto, id) || !moduliAssegnati(true))
+    if (!documents::idDocumento(idTesto, id, Interlocutore()) || !moduliAssegnati(true))
         return false;
     TTabXForm *s = m_session;
     CorniceRegistrazione c(*this);
@@ -416,7 +415,7 @@ bool TDataModuleBruvoElab::scarica(const GenereScarico &g, const QString &idTest
 bool TDataModuleBruvoElab::annullaScarico(const GenereScarico &g, const QString &idTesto)
 {
     qint64 id = 0;
-    if (!documents::idDocumento(idTesto, id) || !moduliAssegnati(false))
+    if (!documents::idDocumento(idTesto, id, Interlocutore()) || !moduliAssegnati(false))
         return false;
     CorniceRegistrazione c(*this);
     db::Database &db = c.archivio();

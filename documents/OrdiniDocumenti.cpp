@@ -11,7 +11,6 @@
 #include "framework/util/Utils.h"
 #include "platform/db/ReadScope.h"
 #include "platform/db/WriteScope.h"
-#include "platform/ui/Interaction.h"
 #include "stock/TDataModuleMagF.h"
 
 #include <QFile>
@@ -123,7 +122,7 @@ bool TDataModuleBruvoElab::riportaTutto(TipoRiporto tipo, const QString &idDocum
                                            "COALESCE(M.QUANTITAANNULLATA,0)<>0)"));
             g.bind(0, ordine);
             if (!g.scalar().isNull()) {
-                ui::error((cliente ? QStringLiteral("Impossibile riportare i prodotti dell'ordine ")
+                Interlocutore().Errore((cliente ? QStringLiteral("Impossibile riportare i prodotti dell'ordine ")
                                    : QStringLiteral("Impossibile riportare i prodotti dell'ordine fornitori ")) +
                           idOrdine + QStringLiteral(", alcuni sono già stati evasi o annullati"));
                 return fine(false);
@@ -347,7 +346,7 @@ bool TDataModuleBruvoElab::impostaParte(bool cliente, const QString &testata, co
     p.bind(0, codice);
     p.open();
     if (p.eof()) {
-        ui::error((cliente ? QStringLiteral("Cliente ") : QStringLiteral("Fornitore ")) + codice +
+        Interlocutore().Errore((cliente ? QStringLiteral("Cliente ") : QStringLiteral("Fornitore ")) + codice +
                   QStringLiteral(" inesistente: impossibile aggiornare il documento ID ") + idDocumento);
         return false;
     }
@@ -367,7 +366,7 @@ bool TDataModuleBruvoElab::impostaParte(bool cliente, const QString &testata, co
     try {
         if (scrittura.ImpostaParte(stock::DocumentoDi(testata), idDocumento.trimmed().toLongLong(), valori) == 0) {
             scope.rollback();
-            ui::error(rifiuto + QStringLiteral("il documento non esiste."));
+            Interlocutore().Errore(rifiuto + QStringLiteral("il documento non esiste."));
             return false;
         }
         scope.commit();
@@ -375,7 +374,7 @@ bool TDataModuleBruvoElab::impostaParte(bool cliente, const QString &testata, co
     } catch (const db::Error &e) {
         scope.rollback();
         if (e.isLockConflict()) {
-            ui::error(rifiuto + QStringLiteral("il documento ha modifiche non ancora salvate (in questa o in un'altra "
+            Interlocutore().Errore(rifiuto + QStringLiteral("il documento ha modifiche non ancora salvate (in questa o in un'altra "
                                                "sessione). Salvarle o annullarle, poi riprovare."));
             return false;
         }
@@ -387,7 +386,7 @@ bool TDataModuleBruvoElab::impostaParte(bool cliente, const QString &testata, co
             salva(QStringLiteral("errore.sql"), scrittura.ultimoTesto() + QStringLiteral("\n-- ") + t.join(QStringLiteral(", ")) +
                                                     QStringLiteral("\n-- ") + e.message() + QStringLiteral("\n"));
         }
-        ui::error(messaggio + idDocumento + QStringLiteral("\r") + e.message());
+        Interlocutore().Errore(messaggio + idDocumento + QStringLiteral("\r") + e.message());
         return false;
     }
 }
@@ -456,7 +455,7 @@ void TDataModuleBruvoElab::MettiBackOrd(const RigaDati &riga)
             }
         } catch (...) {
         }
-        ui::error(QStringLiteral("Errore interno durante il settaggio di backord per il prodotto ") + codice +
+        Interlocutore().Errore(QStringLiteral("Errore interno durante il settaggio di backord per il prodotto ") + codice +
                   QStringLiteral(" - ") + descrizione + QStringLiteral(". Controllare il file ") + file +
                   QStringLiteral("\r") + e.message());
     }
@@ -487,7 +486,7 @@ bool TDataModuleBruvoElab::EvadiCompleto(const QString &idOrdine, const QString 
         const QString file = FileErroreSql();
         salva(file, documenti.ultimoTesto() + QStringLiteral("\n-- ") + idOrdine + QStringLiteral("\n-- ") +
                         e.message() + QStringLiteral("\n"));
-        ui::error(QStringLiteral("Errore interno durante l'aggiornamento dell'ordine ") + idOrdine +
+        Interlocutore().Errore(QStringLiteral("Errore interno durante l'aggiornamento dell'ordine ") + idOrdine +
                   QStringLiteral(" a completato. Controllare il file ") + file + QStringLiteral("\r") + e.message());
         return false;
     }

@@ -2,7 +2,6 @@
 
 #include "platform/core/Importo.h"
 #include "platform/db/WriteScope.h"
-#include "platform/ui/Interaction.h"
 
 #include <QDate>
 #include <QHash>
@@ -80,16 +79,17 @@ void RiepilogoFatture::SettaEsclusioni(const QString &causali, const QString &re
     m_registri = ";" + registri + ";";
 }
 
-bool RiepilogoFatture::CalcolaProgressivi(const QString &meseTesto, const QString &annoTesto)
+bool RiepilogoFatture::CalcolaProgressivi(const QString &meseTesto, const QString &annoTesto,
+                                          const platform::Interlocutore &io)
 {
     const std::optional<int> mese = numero(meseTesto, 1, 2);
     if (!mese || *mese < 1 || *mese > 12) {
-        ui::warning(QStringLiteral("Il mese deve essere un numero da 1 a 12"));
+        io.Avvisa(QStringLiteral("Il mese deve essere un numero da 1 a 12"));
         return false;
     }
     const std::optional<int> anno = numero(annoTesto, 4, 4);
     if (!anno) {
-        ui::warning(QStringLiteral("L'anno deve essere di quattro cifre"));
+        io.Avvisa(QStringLiteral("L'anno deve essere di quattro cifre"));
         return false;
     }
     if (m_causali.isEmpty())
@@ -117,7 +117,7 @@ bool RiepilogoFatture::CalcolaProgressivi(const QString &meseTesto, const QStrin
             del.exec();
         } catch (const db::Error &e) {
             scope.rollback();
-            ui::error(QStringLiteral("Errore interno durante l'azzeramento dei progressivi %1\r").arg(lato->nome) +
+            io.Errore(QStringLiteral("Errore interno durante l'azzeramento dei progressivi %1\r").arg(lato->nome) +
                       e.message());
             return false;
         }
@@ -222,7 +222,7 @@ bool RiepilogoFatture::CalcolaProgressivi(const QString &meseTesto, const QStrin
                                     righe.asImporto("IMPONIBILE"), righe.asImporto("IMPOSTA")});
         for (const Riga &riga : righeIva) {
             if (riga.segno.isEmpty()) {
-                ui::warning(QStringLiteral("Manca un segno dare/avere nella registrazione con CodiceInterno ") +
+                io.Avvisa(QStringLiteral("Manca un segno dare/avere nella registrazione con CodiceInterno ") +
                             QString::number(r.codice));
                 continue;
             }
@@ -233,7 +233,7 @@ bool RiepilogoFatture::CalcolaProgressivi(const QString &meseTesto, const QStrin
             codIva.open();
             if (codIva.eof()) {
                 codIva.close();
-                ui::error(QStringLiteral("Errore grave di identificazione codice IVA nella registraz con CodiceInterno ") +
+                io.Errore(QStringLiteral("Errore grave di identificazione codice IVA nella registraz con CodiceInterno ") +
                           QString::number(r.codice));
                 continue;
             }
@@ -270,7 +270,7 @@ bool RiepilogoFatture::CalcolaProgressivi(const QString &meseTesto, const QStrin
                 throw db::Error(QStringLiteral("Nessuna riga aggiornata per il codice %1").arg(parte));
         } catch (const db::Error &e) {
             scope.rollback();
-            ui::error(QStringLiteral("Errore interno durante l'aggiornamento dei progressivi %1\r").arg(lato.nome) +
+            io.Errore(QStringLiteral("Errore interno durante l'aggiornamento dei progressivi %1\r").arg(lato.nome) +
                       e.message());
             return false;
         }

@@ -10,6 +10,7 @@
 // found or created, so an archive without the unique key on year, month and
 // party still gets one row per party.
 
+#include "platform/core/Interlocutore.h"
 #include "platform/db/Database.h"
 
 #include <QString>
@@ -38,8 +39,9 @@ public:
     QStringList Memo;
 
     // True when the run went to the end and was committed. A month or year
-    // that is no number in range gives a warning and runs nothing.
-    bool CalcolaProgressivi(const QString &mese, const QString &anno);
+    // that is no number in range gives a warning and runs nothing. Warnings
+    // and errors are told to `io`.
+    bool CalcolaProgressivi(const QString &mese, const QString &anno, const platform::Interlocutore &io);
 
 private:
     db::Database &m_db;

@@ -9,7 +9,6 @@
 #include "framework/util/Utils.h"
 #include "platform/db/ReadScope.h"
 #include "platform/db/WriteScope.h"
-#include "platform/ui/Interaction.h"
 #include "stock/ImportoRiga.h"
 #include "stock/ScritturaRigheDocumenti.h"
 #include "stock/TRicalcoloProgMag.h"
@@ -803,7 +802,7 @@ bool RiportoDocumento::inserisci(const RigaLavoro &w, const QString &codiceOrdin
         salvaErrore(file, scrittura.ultimoTesto() + QStringLiteral("\n-- ") + v.join(QStringLiteral("\n-- ")) +
                               QStringLiteral("\n-- ") +
                               err.message() + QStringLiteral("\n"));
-        ui::error(QStringLiteral("Errore interno durante il riporto del prodotto ") + codiceOrdine +
+        m_dm.Interlocutore().Errore(QStringLiteral("Errore interno durante il riporto del prodotto ") + codiceOrdine +
                   QStringLiteral(" - ") + w.descrizione + QStringLiteral(". Controllare il file ") + file +
                   QStringLiteral("\r") + err.message());
         return false;
@@ -818,7 +817,7 @@ bool RiportoDocumento::riporta(const RigaDati &r, const QString &modo)
     const QString e = T ? r[QStringLiteral("ESTENSIONECODICEART")] : r[QStringLiteral("EST")];
     m_ultimoCodice = c;
     if (!m_dm.DataModuleMagF()) {
-        ui::error(QStringLiteral("Modulo magazzino non assegnato: impossibile riportare il prodotto ") + c);
+        m_dm.Interlocutore().Errore(QStringLiteral("Modulo magazzino non assegnato: impossibile riportare il prodotto ") + c);
         return false;
     }
     if (!d->magazzinoLetto) {
@@ -844,7 +843,7 @@ bool RiportoDocumento::riporta(const RigaDati &r, const QString &modo)
     QString rifiuto;
     const std::vector<RigaLavoro> lavoro = righe(r, modo, rifiuto);
     if (!rifiuto.isEmpty()) {
-        ui::error(rifiuto);
+        m_dm.Interlocutore().Errore(rifiuto);
         return false;
     }
     transazione().start();
@@ -884,7 +883,7 @@ bool RiportoDocumento::riporta(const RigaDati &r, const QString &modo)
         } catch (const db::Error &err) {
             const QString file = m_dm.FileErroreSql();
             salvaErrore(file, movimenti.ultimoTesto() + QStringLiteral("\n-- ") + err.message() + QStringLiteral("\n"));
-            ui::error(QStringLiteral("Errore interno durante il riporto del prodotto ") + c + QStringLiteral(" - ") +
+            m_dm.Interlocutore().Errore(QStringLiteral("Errore interno durante il riporto del prodotto ") + c + QStringLiteral(" - ") +
                       (lavoro.empty() ? QString() : lavoro.back().descrizione) +
                       QStringLiteral(". Controllare il file ") + file + QStringLiteral("\r") + err.message());
             return false;
@@ -898,7 +897,7 @@ bool RiportoDocumento::riporta(const RigaDati &r, const QString &modo)
                 const QString file = m_dm.FileErroreSql();
                 salvaErrore(file, lavorazioni.ultimoTesto() + QStringLiteral("\n-- ") + err.message() +
                                       QStringLiteral("\n"));
-                ui::error(QStringLiteral("Errore interno durante l'aggiornamento lavorazioni. Controllare il file ") +
+                m_dm.Interlocutore().Errore(QStringLiteral("Errore interno durante l'aggiornamento lavorazioni. Controllare il file ") +
                           file + QStringLiteral("\r") + err.message());
                 return false;
             }
@@ -927,7 +926,7 @@ bool RiportoDocumento::selezioneAttuale(const RigaDati &r, const QString &id, co
         evasa = campoNumero(r, QStringLiteral("Q.EVASA"));
         annullata = campoNumero(r, QStringLiteral("Q.ANNULLATA"));
     } catch (const std::runtime_error &e) {
-        ui::error(QString::fromStdString(e.what()));
+        m_dm.Interlocutore().Errore(QString::fromStdString(e.what()));
         return false;
     }
     if (!evasa && !annullata)
@@ -944,7 +943,7 @@ bool RiportoDocumento::selezioneAttuale(const RigaDati &r, const QString &id, co
     q.close();
     if ((!evasa || *evasa == oraEvasa) && (!annullata || *annullata == oraAnnullata))
         return true;
-    ui::error(QStringLiteral("Impossibile riportare il prodotto ") + codice +
+    m_dm.Interlocutore().Errore(QStringLiteral("Impossibile riportare il prodotto ") + codice +
               QStringLiteral(": la riga d'ordine risulta evasa per ") + oraEvasa.toString() +
               QStringLiteral(" e annullata per ") + oraAnnullata.toString() +
               QStringLiteral(" dopo la selezione; ripetere la selezione"));
@@ -966,7 +965,7 @@ bool RiportoDocumento::inserisciTesto(const QString &descrizione, const QString 
     } catch (const db::Error &err) {
         salvaErrore(file, scrittura.ultimoTesto() + QStringLiteral("\n-- ") + descrizione + QStringLiteral("\n-- ") + err.message() +
                               QStringLiteral("\n"));
-        ui::error(messaggio + QStringLiteral("\r") + err.message());
+        m_dm.Interlocutore().Errore(messaggio + QStringLiteral("\r") + err.message());
         return false;
     }
 }
@@ -999,7 +998,7 @@ bool RiportoDocumento::ricalcola()
         return true;
     } catch (const std::exception &err) {
         const auto *dbe = dynamic_cast<const db::Error *>(&err);
-        ui::error(QStringLiteral("Fallito il ricalcolo progressivi degli articoli riportati:\r") +
+        m_dm.Interlocutore().Errore(QStringLiteral("Fallito il ricalcolo progressivi degli articoli riportati:\r") +
                   (dbe ? dbe->message() : QString::fromUtf8(err.what())));
         return false;
     }

@@ -2,7 +2,6 @@
 
 #include "framework/session/TTabXForm.h"
 #include "platform/core/Paths.h"
-#include "platform/ui/Interaction.h"
 #include "stock/ScritturaRigheDocumenti.h"
 #include "stock/TDataModuleMagF.h"
 
@@ -134,7 +133,7 @@ bool TDataModuleBruvoElab::AssegnaCodiceFornitore(const QString &idDocumento)
                 f.write((scrittura.ultimoTesto() + QStringLiteral("\n-- ") + codice.toString() + QStringLiteral(", ") +
                          r.rifMovOrd.toString() + QStringLiteral(", ") + QString::number(id) + "\n")
                             .toUtf8());
-            ui::error(QStringLiteral("Errore interno durante l'assegnazione del codice fornitore sul documento ID ") +
+            Interlocutore().Errore(QStringLiteral("Errore interno durante l'assegnazione del codice fornitore sul documento ID ") +
                       idDocumento + QStringLiteral(". Controllare il file ") + file);
             ok = false;
             break;

@@ -11,6 +11,7 @@
 
 #include "documents/RigaDati.h"
 #include "platform/core/Importo.h"
+#include "platform/core/Interlocutore.h"
 #include "platform/db/Database.h"
 
 #include <QDateTime>
@@ -44,6 +45,12 @@ public:
     void SettaDataModuleMagF(stock::TDataModuleMagF *mag) { m_mag = mag; }
     void SettaDataModuleVusk(stock::TDataModuleVusk *vusk) { m_vusk = vusk; }
     db::Transaction &Transazione2() { return *m_transazione2; }
+    // Who hears what this module's roads tell while they go on, their
+    // errors included: bound by whoever creates the module (a window or the
+    // entry road to the screen with ui::interlocutore()); unbound, nothing
+    // is told. A road still returns its failure.
+    const platform::Interlocutore &Interlocutore() const { return m_interlocutore; }
+    void SettaInterlocutore(platform::Interlocutore i) { m_interlocutore = std::move(i); }
 
     // --- settings (TABX) --------------------------------------------------------
     QString ValoreTabX(const QString &nome, bool perUtente);
@@ -473,6 +480,7 @@ private:
     stock::TDataModuleVusk *m_vusk = nullptr;
     stock::TDataModuleMagF *m_mag = nullptr;
     std::unique_ptr<db::Transaction> m_transazione2;
+    platform::Interlocutore m_interlocutore;
 };
 
 } // namespace documents

@@ -3,7 +3,6 @@
 // of an article (the stock that can be promised by the stock switches).
 
 #include "framework/session/TTabXForm.h"
-#include "platform/ui/Interaction.h"
 #include "stock/TDataModuleMagF.h"
 
 #include <QRandomGenerator>
@@ -68,7 +67,7 @@ void stock::TDataModuleMagF::GeneraCodiceRandom(int lunghezza, QString &codice)
         // Every draw found its code taken: the codes of this length are
         // (nearly) used up.
         codice.clear();
-        ui::error(QStringLiteral("Impossibile trovare un codice casuale libero di %1 caratteri: %2 tentativi "
+        Interlocutore().Errore(QStringLiteral("Impossibile trovare un codice casuale libero di %1 caratteri: %2 tentativi "
                                  "hanno trovato codici già assegnati")
                       .arg(lunghezza)
                       .arg(TentativiCodiceRandom));
@@ -81,7 +80,7 @@ void stock::TDataModuleMagF::GeneraCodiceRandom(int lunghezza, QString &codice)
         i.exec();
         Transazione2().commitRetaining();
     } catch (const db::Error &e) {
-        ui::error(QStringLiteral("Errore interno durante l'inserimento del RANDOMCODE\r") + e.message());
+        Interlocutore().Errore(QStringLiteral("Errore interno durante l'inserimento del RANDOMCODE\r") + e.message());
         try {
             Transazione2().rollbackRetaining();
         } catch (const db::Error &) {
@@ -92,7 +91,7 @@ void stock::TDataModuleMagF::GeneraCodiceRandom(int lunghezza, QString &codice)
 void stock::TDataModuleMagF::GeneraCodice3RandomDaCodice1(const QString &codice, QString &codice3)
 {
     if (ModelloPersonalizzazioni != QLatin1String("KELM2012")) {
-        ui::warning(QStringLiteral("Attenzione: personalizzazione GeneraCodice3Random non trovata"));
+        Interlocutore().Avvisa(QStringLiteral("Attenzione: personalizzazione GeneraCodice3Random non trovata"));
         return;
     }
     Transazione2().restart();

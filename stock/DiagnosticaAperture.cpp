@@ -78,7 +78,7 @@ bool stock::TDataModuleMagF::DiagnosticaApertureMag()
             scope.commit();
             return true;
         } catch (const db::Error &e) {
-            ui::error(messaggio + QStringLiteral("\r") + e.message());
+            Interlocutore().Errore(messaggio + QStringLiteral("\r") + e.message());
             return false;
         }
     };
@@ -93,7 +93,7 @@ bool stock::TDataModuleMagF::DiagnosticaApertureMag()
 
     bool risultato = true;
     if (!colonne.contains(QLatin1String("IDAPERTURA"))) {
-        if (ui::message(ui::Kind::Warning, kDomanda, ui::Yes | ui::No, ui::Yes) != ui::Yes)
+        if (!Interlocutore().Chiedi({kDomanda, true, true}))
             return false;
         // The order the table will have: each new column after the one it
         // follows (at the end when the table lacks that one).

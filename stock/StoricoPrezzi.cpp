@@ -8,7 +8,6 @@
 
 #include "framework/session/TTabXForm.h"
 #include "platform/core/Formats.h"
-#include "platform/ui/Interaction.h"
 #include "stock/TDataModuleMagF.h"
 
 #include <stdexcept>
@@ -26,7 +25,7 @@ const QString E5 = QStringLiteral("Errore interno durante l'inserimento del prez
 // are the call's own (see TDataModuleMagF::UnitaScrittura).
 class ScritturaStorico {
 public:
-    explicit ScritturaStorico(stock::TDataModuleMagF &m, bool propria = true) : m_unita(m, propria) {}
+    explicit ScritturaStorico(stock::TDataModuleMagF &m, bool propria = true) : m_m(m), m_unita(m, propria) {}
     bool chiudi(bool ok)
     {
         if (!ok) {
@@ -36,13 +35,14 @@ public:
         try {
             m_unita.conferma();
         } catch (const db::Error &e) {
-            ui::error(e.message());
+            m_m.Interlocutore().Errore(e.message());
             return false;
         }
         return true;
     }
 
 private:
+    stock::TDataModuleMagF &m_m;
     stock::TDataModuleMagF::UnitaScrittura m_unita;
 };
 
@@ -57,13 +57,13 @@ bool apriRigaStorico(stock::TDataModuleMagF &m, const QString &codice, const QSt
     QString inizio;
     m.VerificaDataInizioValiditaListSc(codice, estensione, lista, oggi, inizio);
     if (!inizio.isEmpty() && !m.SettaDataFineValiditaListSc(codice, estensione, lista, oggi, oggi.addDays(-1))) {
-        ui::error(erroreFine);
+        m.Interlocutore().Errore(erroreFine);
         return false;
     }
     QString fine;
     m.ProponiDataFineValiditaListSc(codice, estensione, lista, oggi, fine);
     if (!m.SettaPrezzoInListSc(codice, estensione, lista, prezzo, fmt::dateToStr(oggi), fine)) {
-        ui::error(erroreInserimento);
+        m.Interlocutore().Errore(erroreInserimento);
         return false;
     }
     return true;
@@ -88,18 +88,18 @@ bool stock::TDataModuleMagF::AggiornaStoricoPrezziVendita(const QString &codice,
     const QString p = fmt::floatToStr(PrezzoDaListSc(codice, estensione, lista, oggi()));
     bool cambia = false;
     if (chiedi)
-        cambia = ui::message(ui::Kind::Warning,
-                             QStringLiteral("Nel listino è già presente il prezzo vendita %1 con data inizio validità %2. "
-                                            "Confermi cambio prezzo?")
-                                 .arg(p, oggiTesto()),
-                             ui::Yes | ui::No, ui::Yes) == ui::Yes;
+        cambia = Interlocutore().Chiedi(
+            {QStringLiteral("Nel listino è già presente il prezzo vendita %1 con data inizio validità %2. "
+                            "Confermi cambio prezzo?")
+                 .arg(p, oggiTesto()),
+             true, true});
     if (cambia) {
         if (!ModificaPrezzoInListSc(codice, estensione, lista, prezzo, oggi())) {
-            ui::error(E2);
+            Interlocutore().Errore(E2);
             return w.chiudi(false);
         }
     } else if (!RiassegnaPrezzoVendita(codice, estensione, p)) {
-        ui::error(E3);
+        Interlocutore().Errore(E3);
         return w.chiudi(false);
     }
     return w.chiudi(true);
@@ -112,7 +112,7 @@ bool stock::TDataModuleMagF::AggiornaStoricoPrezziVenditaForza(const QString &co
     if (!iniziaOggi(*this, codice, estensione, lista))
         return w.chiudi(apriRigaStorico(*this, codice, estensione, lista, prezzo, E1, E2));
     if (!ModificaPrezzoInListSc(codice, estensione, lista, prezzo, oggi())) {
-        ui::error(E2);
+        Interlocutore().Errore(E2);
         return w.chiudi(false);
     }
     return w.chiudi(true);
@@ -125,7 +125,7 @@ bool stock::TDataModuleMagF::AssegnaStoricoPrezziVendita(const QString &codice, 
     if (!iniziaOggi(*this, codice, estensione, lista))
         return w.chiudi(apriRigaStorico(*this, codice, estensione, lista, prezzo, E1, E2));
     if (!RiassegnaPrezzoVendita(codice, estensione, prezzo)) {
-        ui::error(E3);
+        Interlocutore().Errore(E3);
         return w.chiudi(false);
     }
     return w.chiudi(true);
@@ -138,7 +138,7 @@ bool stock::TDataModuleMagF::AggiornaStoricoPrezziPubblico(const QString &codice
     if (!iniziaOggi(*this, codice, estensione, lista))
         return w.chiudi(apriRigaStorico(*this, codice, estensione, lista, prezzo, E4, E5));
     if (sovrascrivi && !ModificaPrezzoInListSc(codice, estensione, lista, prezzo, oggi())) {
-        ui::error(E5);
+        Interlocutore().Errore(E5);
         return w.chiudi(false);
     }
     return w.chiudi(true);

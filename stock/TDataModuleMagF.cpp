@@ -5,7 +5,6 @@
 #include "framework/session/TTabXForm.h"
 #include "framework/util/Utils.h"
 #include "platform/db/WriteScope.h"
-#include "platform/ui/Interaction.h"
 #include "stock/ErroreSql.h"
 #include "stock/TRicalcoloSer.h"
 
@@ -417,7 +416,7 @@ bool TDataModuleMagF::CalcoloUbicazioneGiacenzeV2(const QString &magazzino, cons
     try {
         scriviGiacenza(archivio(), tr, valoriGiacenza(mag, ubicazione, codice, estensione, g));
     } catch (const db::Error &e) {
-        ui::error(QStringLiteral("Ricalcolo giacenza ubicazione fallito\r") + e.message());
+        Interlocutore().Errore(QStringLiteral("Ricalcolo giacenza ubicazione fallito\r") + e.message());
         return false;
     }
     return true;
@@ -437,7 +436,7 @@ bool TDataModuleMagF::CalcoloUbicazioneGiacenze(const QString &magazzino, const 
         scriviGiacenza(archivio(), tr, valori);
     } catch (const db::Error &e) {
         stock::salvaErrore(kScriviGiacenza, valori, e.message());
-        ui::error(QStringLiteral("Errore interno SQL. Ricalcolo Ubicazioni Giacenze fallito.\r") + e.message());
+        Interlocutore().Errore(QStringLiteral("Errore interno SQL. Ricalcolo Ubicazioni Giacenze fallito.\r") + e.message());
         return false;
     }
     return true;
@@ -465,7 +464,7 @@ bool TDataModuleMagF::CalcoloGiacenze(const QString &magazzino, const QString &c
     try {
         unita.conferma();
     } catch (const db::Error &e) {
-        ui::error(QStringLiteral("Errore interno SQL. Ricalcolo Ubicazioni Giacenze fallito.\r") + e.message());
+        Interlocutore().Errore(QStringLiteral("Errore interno SQL. Ricalcolo Ubicazioni Giacenze fallito.\r") + e.message());
         return false;
     }
     return true;

@@ -11,6 +11,7 @@
 // before each read so that it sees what is committed at that moment.
 
 #include "platform/core/Importo.h"
+#include "platform/core/Interlocutore.h"
 #include "platform/db/Database.h"
 
 #include <QDate>
@@ -60,6 +61,12 @@ public:
     int Decimali = 2;
 
     db::Transaction &Transazione2() { return *m_transazione2; }
+    // Who hears what this module's roads tell while they go on, their
+    // errors and questions included: bound by whoever creates the module
+    // (to the screen with ui::interlocutore()); unbound, nothing is told and
+    // a question takes its default answer. A road still returns its failure.
+    const platform::Interlocutore &Interlocutore() const { return m_interlocutore; }
+    void SettaInterlocutore(platform::Interlocutore i) { m_interlocutore = std::move(i); }
 
     // The transaction one operation of this module writes in. The session's
     // main transaction is shared by the windows and holds their pending
@@ -351,6 +358,7 @@ private:
     // Set while a recalculation works inside a caller's unit: the reads
     // go through it instead of a fresh Transazione2.
     db::Transaction *m_letturaIn = nullptr;
+    platform::Interlocutore m_interlocutore;
 };
 
 } // namespace stock

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <vector>
 #include "platform/db/WriteScope.h"
-#include "platform/ui/Interaction.h"
 #include "stock/ImportoRiga.h"
 #include "stock/LetturaNumeri.h"
 #include "stock/NumerazioneDocumenti.h"
@@ -343,7 +342,7 @@ bool TDataModuleVusk::inserisciTestata(bool acquisti, QString &chiave, const QSt
         return true;
     } catch (const db::Error &e) {
         scope.rollback();
-        ui::error(acquisti ? messaggio : messaggio + QLatin1Char('\n') + e.message());
+        Interlocutore().Errore(acquisti ? messaggio : messaggio + QLatin1Char('\n') + e.message());
         return false;
     }
 }
@@ -596,7 +595,7 @@ bool TDataModuleVusk::ComponiTotali(bool acquisti, const QString &chiave, db::Tr
         g.descrizione = g.descrizione.left(acquisti ? 12 : 18);
     // 3. At most five codes.
     if (gruppi.size() > 5) {
-        ui::error(QStringLiteral("Superato il numero massimo di codici IVA gestibili"));
+        Interlocutore().Errore(QStringLiteral("Superato il numero massimo di codici IVA gestibili"));
         return false;
     }
     // 4. The slot that takes the expenses.
@@ -720,7 +719,7 @@ bool TDataModuleVusk::calcolaTotali(bool acquisti, const QString &chiave, bool c
             f.write(scrittura.ultimoTesto().toUtf8());
         if (commit)
             tr.rollbackRetaining();
-        ui::error(QStringLiteral("Errore interno durante il calcolo degli imponibili e delle imposte") +
+        Interlocutore().Errore(QStringLiteral("Errore interno durante il calcolo degli imponibili e delle imposte") +
                   QLatin1Char('\n') + e.message());
         return false;
     }

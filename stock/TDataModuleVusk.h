@@ -11,6 +11,7 @@
 // back and started again before each, so that they see what is committed.
 
 #include "platform/core/Importo.h"
+#include "platform/core/Interlocutore.h"
 #include "platform/db/Database.h"
 #include "stock/TArticolo.h"
 
@@ -41,6 +42,12 @@ public:
     TTabXForm *Sessione() const { return m_sessione; }
     stock::TDataModuleMagF *DataModuleMagF() const { return m_magf; }
     void SettaDataModuleMagF(stock::TDataModuleMagF *magf) { m_magf = magf; }
+    // Who hears what this module's roads tell while they go on, their
+    // errors and questions included: bound by whoever creates the module
+    // (to the screen with ui::interlocutore()); unbound, nothing is told and
+    // a question takes its default answer. A road still returns its failure.
+    const platform::Interlocutore &Interlocutore() const { return m_interlocutore; }
+    void SettaInterlocutore(platform::Interlocutore i) { m_interlocutore = std::move(i); }
 
     // Set by the creator; nothing in the module writes them.
     bool DistinteAbilitate = false;
@@ -234,6 +241,7 @@ private:
     std::unique_ptr<stock::RiproduttoreSuoni> m_aplay;
     stock::RiproduttoreSuoni *m_player;
     std::unique_ptr<db::Transaction> m_aux3;
+    platform::Interlocutore m_interlocutore;
 };
 
 } // namespace stock

@@ -854,7 +854,7 @@ std::map<QString, Operazione> operazioni()
                                  documents::RiepilogoFatture r(s.IBDatabase1);
                                  r.SettaEsclusioni(s.ValoreTabX("CAUSALI_ESCLUSE_DA_CONS_FT", false),
                                                    s.ValoreTabX("REGISTRI_ESCLUSI_DA_CONS_FT", false));
-                                 const bool ok = r.CalcolaProgressivi(a[0], a[1]);
+                                 const bool ok = r.CalcolaProgressivi(a[0], a[1], ui::interlocutore());
                                  for (const QString &m : r.Memo)
                                      scrivi(m);
                                  return ok;
@@ -1344,10 +1344,12 @@ int main(int argc, char **argv)
         session::AggiornaArchivio(s.IBDatabase1, entry::moduleArchiveAdditions());
         documents::TDataModuleBruvoElab elab(nullptr, &s);
         stock::TDataModuleMagF mag(nullptr, &s);
+        mag.SettaInterlocutore(ui::interlocutore());
         elab.SettaDataModuleMagF(&mag);
         // The documents data module, as the documents side creates it: kits
         // enabled unless --distinte 0.
         stock::TDataModuleVusk vusk(nullptr, &s);
+        vusk.SettaInterlocutore(ui::interlocutore());
         vusk.SettaDataModuleMagF(&mag);
         vusk.DistinteAbilitate = distinte;
         elab.PrezzoArticoloCliente = [&mag](const QString &cliente, const QString &data, const QString &quantita,
@@ -1355,6 +1357,7 @@ int main(int argc, char **argv)
             return mag.PrezzoArticolo(cliente, data, quantita, agente, articolo);
         };
         elab.SettaDataModuleVusk(&vusk);
+        elab.SettaInterlocutore(ui::interlocutore());
         const Operazione &op = ops.at(args.first());
         QList<std::pair<QString, QString>> toccati;
         const bool ok = op.esegui(s, elab, mag, args.mid(1), toccati);

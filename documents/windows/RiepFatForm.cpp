@@ -37,6 +37,7 @@ QLabel *etichetta(QWidget *p, const QString &testo, int x, int y, int w = 0, boo
 TRiepFatForm::TRiepFatForm(QWidget *owner, TDataModuleBruvoElab *dataModule)
     : ModuleWindow(owner, dataModule, dataModule->Sessione(), 0, 0), m_dm(dataModule)
 {
+    m_dm->SettaInterlocutore(ui::interlocutore());
     setObjectName(QStringLiteral("RiepFatForm"));
     QFont f(QStringLiteral("Tahoma"));
     f.setPixelSize(13);
@@ -112,6 +113,7 @@ void TRiepFatForm::Inizializzazione()
     if (!s->IBDatabase1.connected())
         return; // the road has said so; every later query would fail
     m_mag = std::make_unique<stock::TDataModuleMagF>(nullptr, s);
+    m_mag->SettaInterlocutore(ui::interlocutore());
     m_dm->SettaDataModuleMagF(m_mag.get());
     LabelEsclusioniCausali->setText(s->ValoreTabX(QStringLiteral("CAUSALI_ESCLUSE_DA_CONS_FT"), false));
     LabelEsclusioniRegistriIVA->setText(s->ValoreTabX(QStringLiteral("REGISTRI_ESCLUSI_DA_CONS_FT"), false));
@@ -143,7 +145,7 @@ bool TRiepFatForm::CalcolaProgressivi(const QString &mese, const QString &anno)
         QFrame *p;
         ~Nascondi() { p->hide(); }
     } nascondi{Panel1};
-    const bool ok = r.CalcolaProgressivi(mese, anno);
+    const bool ok = r.CalcolaProgressivi(mese, anno, ui::interlocutore());
     for (const QString &riga : r.Memo)
         Memo1->appendPlainText(riga);
     return ok;

@@ -59,14 +59,17 @@ protected:
         sessione->IBTransaction1.commit();
         sessione->IBTransaction1.start();
         mag = std::make_unique<stock::TDataModuleMagF>(nullptr, sessione.get());
+        mag->SettaInterlocutore(ui::interlocutore());
         mag->MagazzinoCorrente = "1";
         mag->CheckUltimaApertura();
         vusk = std::make_unique<stock::TDataModuleVusk>(nullptr, sessione.get());
+        vusk->SettaInterlocutore(ui::interlocutore());
         vusk->SettaDataModuleMagF(mag.get());
         vusk->DistinteAbilitate = true;
         elab = std::make_unique<documents::TDataModuleBruvoElab>(nullptr, sessione.get());
         elab->SettaDataModuleMagF(mag.get());
         elab->SettaDataModuleVusk(vusk.get());
+        elab->SettaInterlocutore(ui::interlocutore());
         ricalcola(2, d("2026-07-01"), d("2026-12-31"), "TAV-NOCE");
         ricalcola(2, d("2026-07-01"), d("2026-12-31"), "SED-NOCE");
     }

@@ -489,6 +489,7 @@ TEST_F(Registrazioni, RefusalsComeWithTheirMessage)
     EXPECT_FALSE(elab->ScaricaArticoliDDTC("1 OR 1=1"));
     // The documents data module was not assigned.
     documents::TDataModuleBruvoElab senza(nullptr, sessione.get());
+    senza.SettaInterlocutore(ui::interlocutore());
     senza.SettaDataModuleMagF(mag.get());
     script.expectMessage(ui::Kind::Error, "Modulo dati dei documenti non assegnato");
     EXPECT_FALSE(senza.ScaricaArticoliDDTC(QString::number(id)));

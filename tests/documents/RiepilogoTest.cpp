@@ -87,7 +87,7 @@ protected:
     {
         documents::RiepilogoFatture r(sessione->IBDatabase1);
         r.SettaEsclusioni(causali, registri);
-        const bool ok = r.CalcolaProgressivi(mese, anno);
+        const bool ok = r.CalcolaProgressivi(mese, anno, ui::interlocutore());
         if (memo)
             *memo = r.Memo;
         return ok;

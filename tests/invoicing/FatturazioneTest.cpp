@@ -138,13 +138,16 @@ protected:
         if (!bruvo2) {
             altro();
             mag2 = std::make_unique<stock::TDataModuleMagF>(nullptr, sessione2.get());
+            mag2->SettaInterlocutore(ui::interlocutore());
             mag2->MagazzinoCorrente = "1";
             mag2->CheckUltimaApertura();
             vusk2 = std::make_unique<stock::TDataModuleVusk>(nullptr, sessione2.get());
+            vusk2->SettaInterlocutore(ui::interlocutore());
             vusk2->SettaDataModuleMagF(mag2.get());
             bruvo2 = std::make_unique<documents::TDataModuleBruvoElab>(nullptr, sessione2.get());
             bruvo2->SettaDataModuleMagF(mag2.get());
             bruvo2->SettaDataModuleVusk(vusk2.get());
+            bruvo2->SettaInterlocutore(ui::interlocutore());
         }
         return *bruvo2;
     }

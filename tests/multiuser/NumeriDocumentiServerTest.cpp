@@ -36,6 +36,7 @@ TEST(NumeriDocumentiServer, UsersNumberingANewSeriesAtOnceGetEveryNumberOnce)
         ASSERT_TRUE(u.dm->Connesso());
         ASSERT_TRUE(u.dm->Archivio().name().startsWith(servito.server().host()));
         u.vusk = std::make_unique<stock::TDataModuleVusk>(nullptr, u.sessione.get());
+        u.vusk->SettaInterlocutore(ui::interlocutore());
     }
     db::Database &d = utenti[0].dm->Archivio();
     auto scalar = [&](const QString &sql) {

@@ -31,13 +31,16 @@ protected:
         sql("DELETE FROM PROGMAG");
         stock::TDataModuleMagF::setOggi(QDate(2026, 12, 14));
         mag = std::make_unique<stock::TDataModuleMagF>(nullptr, sessione.get());
+        mag->SettaInterlocutore(ui::interlocutore());
         mag->MagazzinoCorrente = "1";
         mag->CheckUltimaApertura();
         vusk = std::make_unique<stock::TDataModuleVusk>(nullptr, sessione.get());
+        vusk->SettaInterlocutore(ui::interlocutore());
         vusk->SettaDataModuleMagF(mag.get());
         bruvo = std::make_unique<documents::TDataModuleBruvoElab>(nullptr, sessione.get());
         bruvo->SettaDataModuleMagF(mag.get());
         bruvo->SettaDataModuleVusk(vusk.get());
+        bruvo->SettaInterlocutore(ui::interlocutore());
         documents::RegistraSceltaEsplosione();
         // A delivery note, an invoice, a goods-in note and a purchase invoice
         // of series V / A, each without rows.

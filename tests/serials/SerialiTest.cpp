@@ -38,6 +38,7 @@ protected:
         for (const char *tabella : {"ANASERMAG", "ANASERMAGSTORESET", "P_STOINSCAR", "LOGRIPARAAGO"})
             sql(QStringLiteral("DELETE FROM %1").arg(tabella));
         elab = std::make_unique<documents::TDataModuleBruvoElab>(nullptr, sessione.get());
+        elab->SettaInterlocutore(ui::interlocutore());
     }
     void TearDown() override
     {
@@ -572,6 +573,7 @@ TEST_F(Seriali, RiparaAgoGivesAFreeSerialToOneOrderOnly)
     sql("DROP TABLE LOGRIPARAAGO");
     altro();
     documents::TDataModuleBruvoElab elab2(nullptr, sessione2.get());
+    elab2.SettaInterlocutore(ui::interlocutore());
     bool secondo = false;
     script.expectMessage(ui::Kind::Information, "Impossibile salvare storico RiparaAgo", ui::Ok,
                          [&] { secondo = elab2.RiparaAgo("802", "S2"); });

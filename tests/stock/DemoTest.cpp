@@ -54,6 +54,7 @@ TEST_F(DemoMagazzino, RecalculatedFromItsMovementsItIsUnchanged)
             r.AggiungiArticolo(a.value(0).toString(), a.value(1).toString());
         r.Ricalcola(false);
         stock::TDataModuleMagF mag(nullptr, sessione.get());
+        mag.SettaInterlocutore(ui::interlocutore());
         db::Query u(sessione->IBDatabase1, &tr,
                     "SELECT DISTINCT MAGAZZINO, UBICAZIONE, CODICEARTICOLO, COALESCE(ESTENSIONECODICEART,'') FROM MOVMAG "
                     "WHERE UBICAZIONE IS NOT NULL");

@@ -54,6 +54,7 @@ protected:
     {
         DataModuleTest::SetUp();
         vusk = std::make_unique<stock::TDataModuleVusk>(nullptr, sessione.get());
+        vusk->SettaInterlocutore(ui::interlocutore());
         sql("INSERT INTO LINEE (NOME, NCIFRENUMDOC, ESTENSIONENUMERAZIONE, INCREMENTONUMDOCDATAPIUREC) "
             "VALUES ('Z', 4, NULL, 0)");
         sql("INSERT INTO LINEE (NOME, NCIFRENUMDOC, ESTENSIONENUMERAZIONE, INCREMENTONUMDOCDATAPIUREC) "

@@ -24,6 +24,7 @@ protected:
         DataModuleTest::SetUp();
         fmt::setEntryFormats(false);
         mag = std::make_unique<stock::TDataModuleMagF>(nullptr, sessione.get());
+        mag->SettaInterlocutore(ui::interlocutore());
     }
     void impostazione(const QString &nome, const QString &valore)
     {

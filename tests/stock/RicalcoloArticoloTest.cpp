@@ -28,6 +28,7 @@ protected:
         impostazione("RecuperoUbicazioni", QString());
         impostazione("AbilitaSerialiKit", QString());
         magf = std::make_unique<stock::TDataModuleMagF>(nullptr, sessione.get());
+        magf->SettaInterlocutore(ui::interlocutore());
     }
     void TearDown() override
     {
@@ -186,6 +187,7 @@ TEST_F(Articolo, AnArticlesFirstRowAddedByTwoUsersAtOnceIsStoredOnce)
     mov({"2026-08-01", "CAR", "5", "10"});
     altro();
     stock::TDataModuleMagF magf2(nullptr, sessione2.get());
+    magf2.SettaInterlocutore(ui::interlocutore());
     qt::Porta porta(inst.archivePath(), "PROGMAG");
     auto ricalcola = [](stock::TDataModuleMagF *m, TTabXForm *s) {
         db::Transaction tr(s->IBDatabase1);

@@ -41,6 +41,7 @@ TEST_F(TotaliDemo, TheDemosInvoicesCarryWhatTheProgramComputes)
         const QStringList demo = riepilogo(c.tabella, 4101);
         EXPECT_TRUE(demo.contains(QStringLiteral("TOTALEDOCUMENTO=") + c.totale)) << demo.join(' ').toStdString();
         stock::TDataModuleVusk vusk(nullptr, sessione.get());
+        vusk.SettaInterlocutore(ui::interlocutore());
         db::Transaction tr(sessione->IBDatabase1, db::TransactionParams::concurrencyNoWait());
         tr.start();
         ASSERT_TRUE(c.acquisti ? vusk.CalcolaTotaliFatturaCarTr("4101", true, &tr)

@@ -16,6 +16,7 @@ protected:
     {
         DataModuleTest::SetUp();
         vusk = std::make_unique<stock::TDataModuleVusk>(nullptr, sessione.get());
+        vusk->SettaInterlocutore(ui::interlocutore());
         sql("UPDATE CODIVA SET DESCRIZIONERIDOTTA='Esente art.10, c.1' WHERE CODICE=310");
     }
     // A header with its rows (VAT code, amount; an empty code: a text row).

@@ -19,6 +19,7 @@ protected:
         sql("INSERT INTO CAUORD (CODICE, DESCRIZIONE, INCORDCLICONQORD, INCORDFORCONQORD) VALUES ('ON', 'Nessuno', -1, 0)");
         impostazione("TagNonUbicato", "NU");
         mag = std::make_unique<stock::TDataModuleMagF>(nullptr, sessione.get());
+        mag->SettaInterlocutore(ui::interlocutore());
     }
     void TearDown() override
     {

@@ -56,9 +56,11 @@ protected:
     {
         DataModuleTest::SetUp();
         mag = std::make_unique<stock::TDataModuleMagF>(nullptr, sessione.get());
+        mag->SettaInterlocutore(ui::interlocutore());
         mag->MagazzinoCorrente = "1";
         mag->CheckUltimaApertura();
         vusk = std::make_unique<stock::TDataModuleVusk>(nullptr, sessione.get());
+        vusk->SettaInterlocutore(ui::interlocutore());
         vusk->SettaDataModuleMagF(mag.get());
         vusk->SettaStockAudioPlayer(&player);
     }

@@ -93,6 +93,7 @@ TEST_F(Codici, TheThirdCode)
 
     impostazione("ModelloPersonalizzazioni", "KELM2012");
     stock::TDataModuleMagF kelm(nullptr, sessione.get());
+    kelm.SettaInterlocutore(ui::interlocutore());
     // An article of that code with a third code: that one.
     sql("UPDATE ANAMAG SET CODICE3='K3X9P' WHERE CODICE='SGAB-BAR' AND ESTENSIONE='BLU'");
     kelm.GeneraCodice3RandomDaCodice1("SGAB-BAR", c3);
@@ -128,6 +129,7 @@ TEST_F(Codici, UsefulQuantity)
         for (int i = 0; i < 5; ++i)
             impostazione(interruttori[i], (c.accesi >> i) & 1 ? "1" : QString());
         stock::TDataModuleMagF m(nullptr, sessione.get());
+        m.SettaInterlocutore(ui::interlocutore());
         m.MagazzinoCorrente = "1";
         m.AperturaCorrente = "2";
         QString q;

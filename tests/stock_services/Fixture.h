@@ -27,8 +27,10 @@ protected:
     }
     stock::TDataModuleMagF &mag()
     {
-        if (!m_mag)
+        if (!m_mag) {
             m_mag = std::make_unique<stock::TDataModuleMagF>(nullptr, sessione.get());
+            m_mag->SettaInterlocutore(ui::interlocutore());
+        }
         return *m_mag;
     }
     // The session's main transaction sees what the fixture committed since.
