@@ -501,13 +501,15 @@ bool TContabilizzazioneDoc::contoEsiste(const QString &conto)
     return esiste;
 }
 
-void TContabilizzazioneDoc::AnalizzaDocumento(const QString &id, QStringList &errori, QStringList &avvisi,
-                                              TInfoAnteprima &info)
+AnteprimaDocumento TContabilizzazioneDoc::AnalizzaDocumento(const QString &id)
 {
-    Analisi a(id, errori, avvisi, info);
+    AnteprimaDocumento anteprima;
+    anteprima.Id = id;
+    Analisi a(id, anteprima);
+    const QStringList &errori = anteprima.Errori;
     azzeraRisultati(a);
     if (!leggiFattura(a))
-        return;
+        return anteprima;
     castellettiIva(a);
     importoDocumento(a);
     leggiConfigurazione(a);
@@ -536,7 +538,7 @@ void TContabilizzazioneDoc::AnalizzaDocumento(const QString &id, QStringList &er
         righeIva(a);
         rigaBollo(a);
         quadraturaDocumento(a);
-        contiDellaRegistrazione(a, RegistrazioneDocumento.Movimenti, QStringLiteral("La registrazione composta"));
+        contiDellaRegistrazione(a, anteprima.Documento.Movimenti, QStringLiteral("La registrazione composta"));
     }
 
     // The instalments' registration.
@@ -546,23 +548,24 @@ void TContabilizzazioneDoc::AnalizzaDocumento(const QString &id, QStringList &er
             testataEffetti(a, effetti);
             righeEffetti(a, effetti);
             differenzaTotaleDaPagare(a);
-            contiDellaRegistrazione(a, RegistrazioneEffetti.Movimenti,
+            contiDellaRegistrazione(a, anteprima.Effetti.Movimenti,
                                     QStringLiteral("La registrazione degli effetti"));
         }
     }
 
     if (errori.isEmpty() && a.protocolloDaTenere)
         m_protocolliPreparati.insert(a.chiaveProtocollo);
+    return anteprima;
 }
 
 void TContabilizzazioneDoc::azzeraRisultati(Analisi &a)
 {
-    m_dm->ResetPNota(RegistrazioneDocumento.PNota);
-    RegistrazioneDocumento.Movimenti.clear();
-    m_dm->ResetPNota(RegistrazioneEffetti.PNota);
-    RegistrazioneEffetti.Movimenti.clear();
-    Scadenze.clear();
-    Lettura = TLetturaDocumento();
+    m_dm->ResetPNota(a.anteprima.Documento.PNota);
+    a.anteprima.Documento.Movimenti.clear();
+    m_dm->ResetPNota(a.anteprima.Effetti.PNota);
+    a.anteprima.Effetti.Movimenti.clear();
+    a.anteprima.Scadenze.clear();
+    a.anteprima.Lettura = TLetturaDocumento();
     a.errori.clear();
     a.avvisi.clear();
     m_dm->ResetCausale(a.causale);
@@ -615,7 +618,7 @@ bool TContabilizzazioneDoc::leggiFattura(Analisi &a)
     a.nettoDaPagare = importo(f, "TOTNETTODAPAGARE");
     a.scontoMaggiorazione = acquisti ? Importo() : importo(f, "SCONTOMAGGIORAZIONE");
     a.arrotondamento = importo(f, "ARROTONDAMENTO");
-    Lettura.Testata = testataLetta(f, acquisti);
+    a.anteprima.Lettura.Testata = testataLetta(f, acquisti);
     f.close();
     // Both registrations are dated by it, and the protocol's year is its.
     if (!a.dataDocumento.isValid())
@@ -974,7 +977,7 @@ void TContabilizzazioneDoc::contiDelleRighe(Analisi &a)
 void TContabilizzazioneDoc::testataDocumento(Analisi &a)
 {
     const bool acquisti = m_tipo == Acquisti;
-    ledger::TPNota &p = RegistrazioneDocumento.PNota;
+    ledger::TPNota &p = a.anteprima.Documento.PNota;
     p.DataRegistrazione = dataDiRegistrazione(acquisti, a.dataRegistrazioneFattura, a.dataDocumento);
     p.Esercizio = QStringLiteral("C");
     p.Causale = a.causale.Codice;
@@ -1001,7 +1004,7 @@ void TContabilizzazioneDoc::testataDocumento(Analisi &a)
 // subject posts its template alone.
 void TContabilizzazioneDoc::righeSoggettoEContropartite(Analisi &a)
 {
-    ledger::TMovimenti &righe = RegistrazioneDocumento.Movimenti;
+    ledger::TMovimenti &righe = a.anteprima.Documento.Movimenti;
     const QString lato = a.causale.DaCliFor;
     const QString latoOpposto = SezioneOpposta(lato);
     if (a.causale.Soggetto == 2) {
@@ -1040,7 +1043,7 @@ void TContabilizzazioneDoc::righeSoggettoEContropartite(Analisi &a)
 // warning (the balance check then tells).
 void TContabilizzazioneDoc::righeSpese(Analisi &a)
 {
-    ledger::TMovimenti &righe = RegistrazioneDocumento.Movimenti;
+    ledger::TMovimenti &righe = a.anteprima.Documento.Movimenti;
     auto spesa = [&](const Importo &imp, const ContoLato &cfg, const QString &avviso) {
         if (!(imp > 0))
             return;
@@ -1100,7 +1103,7 @@ void TContabilizzazioneDoc::righeArt15A(Analisi &a)
         a.errori << QStringLiteral("Codice IVA bollo non configurato: importo Art. 15A escluso dalla registrazione");
         return;
     }
-    ledger::TPNotaMov &r = nuovaRiga(m_dm, RegistrazioneDocumento.Movimenti);
+    ledger::TPNotaMov &r = nuovaRiga(m_dm, a.anteprima.Documento.Movimenti);
     r.Conto = a.a15A.conto;
     r.DareAvere = a.a15A.da;
     r.ImportoTotale = a.art15A;
@@ -1115,7 +1118,7 @@ void TContabilizzazioneDoc::rigaArt15B(Analisi &a)
                                    "importo escluso dalla registrazione");
         return;
     }
-    ledger::TPNotaMov &r = nuovaRiga(m_dm, RegistrazioneDocumento.Movimenti);
+    ledger::TPNotaMov &r = nuovaRiga(m_dm, a.anteprima.Documento.Movimenti);
     r.Conto = a.a15B.conto;
     r.DareAvere = a.a15B.da;
     r.ImportoTotale = a.art15B;
@@ -1131,7 +1134,7 @@ void TContabilizzazioneDoc::righeRitenuta(Analisi &a)
                                    "documento: importo escluso dalla registrazione");
         return;
     }
-    ledger::TMovimenti &righe = RegistrazioneDocumento.Movimenti;
+    ledger::TMovimenti &righe = a.anteprima.Documento.Movimenti;
     ledger::TPNotaMov &r = nuovaRiga(m_dm, righe);
     r.Conto = a.ritenuta.conto;
     r.DareAvere = a.ritenuta.da;
@@ -1151,7 +1154,7 @@ void TContabilizzazioneDoc::righeScissione(Analisi &a)
 {
     if (!(a.ivaScissione > 0) || a.causale.Soggetto == 2 || a.contoIva.isEmpty())
         return;
-    ledger::TMovimenti &righe = RegistrazioneDocumento.Movimenti;
+    ledger::TMovimenti &righe = a.anteprima.Documento.Movimenti;
     ledger::TPNotaMov &r = nuovaRiga(m_dm, righe);
     r.Conto = a.contoIva;
     r.DareAvere = a.causale.DaCliFor;
@@ -1172,7 +1175,7 @@ void TContabilizzazioneDoc::righeIva(Analisi &a)
     for (const Castelletto &slot : a.slot) {
         if (!(slot.imponibile > 0))
             continue;
-        ledger::TPNotaMov &r = nuovaRiga(m_dm, RegistrazioneDocumento.Movimenti);
+        ledger::TPNotaMov &r = nuovaRiga(m_dm, a.anteprima.Documento.Movimenti);
         if (slot.imposta > 0)
             r.Conto = a.contoIva;
         r.DareAvere = a.segnoIva;
@@ -1186,7 +1189,7 @@ void TContabilizzazioneDoc::rigaBollo(Analisi &a)
 {
     if (!(a.art15A > 0) || a.codiceBollo.isEmpty())
         return;
-    ledger::TPNotaMov &r = nuovaRiga(m_dm, RegistrazioneDocumento.Movimenti);
+    ledger::TPNotaMov &r = nuovaRiga(m_dm, a.anteprima.Documento.Movimenti);
     r.DareAvere = a.segnoIva;
     r.Imponibile = a.art15A;
     r.CodiceIva = a.codiceBollo;
@@ -1195,7 +1198,7 @@ void TContabilizzazioneDoc::rigaBollo(Analisi &a)
 void TContabilizzazioneDoc::quadraturaDocumento(Analisi &a)
 {
     ledger::TQuadratura q;
-    m_dm->CalcolaQuadratura(RegistrazioneDocumento.Movimenti, q);
+    m_dm->CalcolaQuadratura(a.anteprima.Documento.Movimenti, q);
     if (q.Differenza.abs() > Importo::fromDecimal(1, 3))
         a.errori << QStringLiteral("La registrazione composta presenta una squadratura");
 }
@@ -1250,10 +1253,10 @@ std::vector<TContabilizzazioneDoc::Effetto> TContabilizzazioneDoc::effettiDaCont
             EffettiNoCheckCont ? a.registrato && effettiInGiornale(a) : m.Contabilizzato;
         schedule::TScadenza copia = m;
         copia.Contabilizzato = giaContabilizzata;
-        Scadenze.push_back(copia);
+        a.anteprima.Scadenze.push_back(copia);
         if (letta.Raggruppata)
             gruppoLetto(*m_q->scadenza, *m_q->gruppo, letta);
-        Lettura.Rate[m.CodiceInterno] = letta;
+        a.anteprima.Lettura.Rate[m.CodiceInterno] = letta;
         if (!letta.Raggruppata) {
             if (!giaContabilizzata)
                 effetti.push_back({m.DataScadenza, m.Importo});
@@ -1295,16 +1298,15 @@ bool TContabilizzazioneDoc::EffettiDaRegistrare(const QString &id)
         return false;
     const int modalita = m_modalita;
     m_modalita = SoloEffetti;
-    QStringList errori, avvisi;
-    TInfoAnteprima info;
+    AnteprimaDocumento anteprima;
     try {
-        AnalizzaDocumento(id, errori, avvisi, info);
+        anteprima = AnalizzaDocumento(id);
     } catch (...) {
         m_modalita = modalita;
         throw;
     }
     m_modalita = modalita;
-    return errori.isEmpty() && RegistrazioneEffetti.PNota.DataRegistrazione.isValid();
+    return anteprima.Errori.isEmpty() && anteprima.ConEffetti();
 }
 
 // The invoice's id is the document's whatever the mode: in "Solo Effetti"
@@ -1312,7 +1314,7 @@ bool TContabilizzazioneDoc::EffettiDaRegistrare(const QString &id)
 void TContabilizzazioneDoc::testataEffetti(Analisi &a, const std::vector<Effetto> &effetti)
 {
     const bool acquisti = m_tipo == Acquisti;
-    ledger::TPNota &p = RegistrazioneEffetti.PNota;
+    ledger::TPNota &p = a.anteprima.Effetti.PNota;
     p.DataRegistrazione = a.dataDocumento;
     p.Esercizio = QStringLiteral("C");
     p.Causale = a.causaleEffetti.Codice;
@@ -1344,7 +1346,7 @@ void TContabilizzazioneDoc::righeEffetti(Analisi &a, const std::vector<Effetto> 
     }
     QString descrizioneSoggetto;
     decodificaConto(contoSoggetto, descrizioneSoggetto);
-    ledger::TMovimenti &righe = RegistrazioneEffetti.Movimenti;
+    ledger::TMovimenti &righe = a.anteprima.Effetti.Movimenti;
     const ledger::TCausale &c = a.causaleEffetti;
     auto rigaSoggetto = [&](const Importo &imp, const QString &descrizione) {
         ledger::TPNotaMov &r = nuovaRiga(m_dm, righe);
@@ -1355,7 +1357,7 @@ void TContabilizzazioneDoc::righeEffetti(Analisi &a, const std::vector<Effetto> 
         r.DescrizioneSupplementare = descrizione;
     };
     if (!EffettiCliMultipli)
-        rigaSoggetto(RegistrazioneEffetti.PNota.Importo, QString());
+        rigaSoggetto(a.anteprima.Effetti.PNota.Importo, QString());
     for (const Effetto &e : effetti) {
         const QString al = QStringLiteral(" al ") + fmt::dateToStr(e.scadenza);
         if (EffettiCliMultipli)
@@ -1373,10 +1375,10 @@ void TContabilizzazioneDoc::differenzaTotaleDaPagare(Analisi &a)
 {
     if (a.info.TotaleRate != a.info.TotaleDaPagare) {
         a.avvisi << QStringLiteral("Rilevata differenza tra totale da pagare e totale effetti");
-        righeCausaleEffetti(a, (a.info.TotaleDaPagare - RegistrazioneEffetti.PNota.Importo).abs(), QString());
+        righeCausaleEffetti(a, (a.info.TotaleDaPagare - a.anteprima.Effetti.PNota.Importo).abs(), QString());
     }
     ledger::TQuadratura q;
-    m_dm->CalcolaQuadratura(RegistrazioneEffetti.Movimenti, q);
+    m_dm->CalcolaQuadratura(a.anteprima.Effetti.Movimenti, q);
     if (q.Differenza.abs() > Importo::fromDecimal(1, 3))
         a.errori << QStringLiteral("La registrazione degli effetti presenta una squadratura di %1")
                         .arg(q.Differenza.abs().format(QStringLiteral("###,###,##0.00")));
@@ -1385,7 +1387,7 @@ void TContabilizzazioneDoc::differenzaTotaleDaPagare(Analisi &a)
 void TContabilizzazioneDoc::righeCausaleEffetti(Analisi &a, const Importo &imp, const QString &descrizione)
 {
     const ledger::TCausale &c = a.causaleEffetti;
-    ledger::TMovimenti &righe = RegistrazioneEffetti.Movimenti;
+    ledger::TMovimenti &righe = a.anteprima.Effetti.Movimenti;
     for (int i = 0; i < 2; ++i) {
         if (i == 1 && c.Conto[1].isEmpty())
             break;
@@ -1448,9 +1450,11 @@ qint64 TContabilizzazioneDoc::SegnaRegistrata(db::Transaction &tr, qint64 id, qi
     return u.rowsAffected();
 }
 
-void TContabilizzazioneDoc::ScriviRegistrazioneDocumento(ledger::TRegistrazione &registrazione, const QString &id,
-                                                         const TLetturaDocumento &lettura)
+void TContabilizzazioneDoc::ScriviRegistrazioneDocumento(AnteprimaDocumento &anteprima)
 {
+    ledger::TRegistrazione &registrazione = anteprima.Documento;
+    const QString &id = anteprima.Id;
+    const TLetturaDocumento &lettura = anteprima.Lettura;
     const Tabelle &t = kTabelle[m_tipo];
     const bool acquisti = m_tipo == Acquisti;
     db::Database &a = m_dm->Archivio();
@@ -1565,9 +1569,12 @@ bool TContabilizzazioneDoc::RegistraUnaFattura(db::Database &archivio, db::Trans
     return q.scalar().toLongLong() > 0;
 }
 
-void TContabilizzazioneDoc::ScriviRegistrazioneEffetti(ledger::TRegistrazione &registrazione, const schedule::ArrayOfScadenze &scadenze,
-                                                       bool segnaPagate, const TLetturaDocumento &lettura)
+void TContabilizzazioneDoc::ScriviRegistrazioneEffetti(AnteprimaDocumento &anteprima)
 {
+    ledger::TRegistrazione &registrazione = anteprima.Effetti;
+    const schedule::ArrayOfScadenze &scadenze = anteprima.Scadenze;
+    const bool segnaPagate = anteprima.Info.TipoEffetti == 2;
+    const TLetturaDocumento &lettura = anteprima.Lettura;
     const Tabelle &t = kTabelle[m_tipo];
     db::Database &a = m_dm->Archivio();
     ledger::ScritturaRegistrazioni s(m_dm, AttesaSecondi);
