@@ -24,14 +24,48 @@ namespace posting {
 
 namespace {
 
-// The tables of one kind of document.
+// The tables of one kind of documents: the invoices, their rows, their
+// instalments and their parties.
 struct Tabelle {
-    const char *fatture, *righe, *scadenze, *soggetti, *persona;
+    const char *fatture, *righe, *scadenze, *soggetti;
 };
-const Tabelle kTabelle[2] = {
-    {"FATTURE", "RIGHE", "SCADCLI", "CLIENTI", "CODICECLIENTE"},
-    {"FATTURECAR", "RIGHEFATTURECAR", "SCADFOR", "FORNITO", "CODICEFORNITORE"},
-};
+const Tabelle &tabelle(enum TContabilizzazioneDoc::TipoDocumenti tipo)
+{
+    static const Tabelle vendite{"FATTURE", "RIGHE", "SCADCLI", "CLIENTI"};
+    static const Tabelle acquisti{"FATTURECAR", "RIGHEFATTURECAR", "SCADFOR", "FORNITO"};
+    switch (tipo) {
+    case TContabilizzazioneDoc::Vendite: return vendite;
+    case TContabilizzazioneDoc::Acquisti: return acquisti;
+    }
+    throw db::Error(QStringLiteral("tipo di documenti non previsto"));
+}
+
+// The invoice's posting mark, set only on an invoice still unposted, and
+// undone when its entry goes (with `restaRegistrata`, a sales invoice keeps
+// REGISTRATO while its bills' entry is in the journal). Each table spelled
+// whole, so that the build's check reads every column the mark sets.
+QString sqlSegnaRegistrata(enum TContabilizzazioneDoc::TipoDocumenti tipo)
+{
+    return tipo == TContabilizzazioneDoc::Acquisti
+               ? QStringLiteral("UPDATE FATTURECAR SET\n  REGISTRATO=1,\n  IDPNOTA=:IDPNOTA,\n"
+                                "  NREGISTRAZIONE=:NREGISTRAZIONE\nWHERE\n  ID=:ID\n"
+                                "  AND COALESCE(REGISTRATO,0)=0")
+               : QStringLiteral("UPDATE FATTURE SET\n  REGISTRATO=1,\n  IDPNOTA=:IDPNOTA\nWHERE\n"
+                                "  ID=:ID\n  AND COALESCE(REGISTRATO,0)=0");
+}
+QString sqlSganciaRegistrazione(enum TContabilizzazioneDoc::TipoDocumenti tipo, bool restaRegistrata)
+{
+    return tipo == TContabilizzazioneDoc::Acquisti
+               ? QStringLiteral("UPDATE FATTURECAR F SET\n  REGISTRATO=0,\n  IDPNOTA=NULL,\n"
+                                "  NREGISTRAZIONE=NULL\nWHERE\n  IDPNOTA=:IDPNOTA")
+           : restaRegistrata
+               ? QStringLiteral("UPDATE FATTURE F SET\n  REGISTRATO=IIF(EXISTS(SELECT 1 FROM PNOTA P WHERE "
+                                "P.IDDOCUMENTO=F.ID AND P.DATADOCUMENTO IS NOT DISTINCT FROM "
+                                "F.DATADOCUMENTO AND COALESCE(P.TIPOREGISTROIVA,'')=''),1,0),\n"
+                                "  IDPNOTA=NULL\nWHERE\n  IDPNOTA=:IDPNOTA")
+               : QStringLiteral("UPDATE FATTURE F SET\n  REGISTRATO=0,\n  IDPNOTA=NULL\nWHERE\n"
+                                "  IDPNOTA=:IDPNOTA");
+}
 
 QString testo(const db::Query &q, const char *campo)
 {
@@ -177,7 +211,7 @@ struct TContabilizzazioneDoc::Dichiarazioni {
     std::unique_ptr<ledger::Sottoconti> conto;
     // Written at the first unit, then moved from one unit's transaction to
     // the next.
-    std::unique_ptr<db::Query> segnaFattura, protocolloInScrittura, fatturaInScrittura,
+    std::unique_ptr<db::Query> segnaFattura[2], protocolloInScrittura, fatturaInScrittura,
         scadenzaInScrittura, gruppoInScrittura;
     // The instalments' marks, by their writer.
     std::unique_ptr<schedule::TScritturaScadenze> segnaScadenze;
@@ -204,7 +238,8 @@ TContabilizzazioneDoc::~TContabilizzazioneDoc()
     if (m_q) {
         Dichiarazioni &q = *m_q;
         for (auto *p : {&q.fattura, &q.righe, &q.protocollo, &q.eccezioni, &q.config, &q.scadenza, &q.gruppo,
-                        &q.reverse, &q.soggetto, &q.rateAperte, &q.registrazioneEffetti, &q.segnaFattura,
+                        &q.reverse, &q.soggetto, &q.rateAperte, &q.registrazioneEffetti, &q.segnaFattura[0],
+                        &q.segnaFattura[1],
                         &q.protocolloInScrittura, &q.fatturaInScrittura, &q.scadenzaInScrittura,
                         &q.gruppoInScrittura, &q.turno})
             p->reset();
@@ -224,7 +259,6 @@ void TContabilizzazioneDoc::SettaTipoDocumenti(int tipo)
 {
     m_tipo = tipo == Acquisti ? Acquisti : Vendite;
     preparaLetture();
-    m_q->segnaFattura.reset();
     m_q->fatturaInScrittura.reset();
     m_q->scadenzaInScrittura.reset();
     m_q->gruppoInScrittura.reset();
@@ -240,7 +274,7 @@ void TContabilizzazioneDoc::SettaTipoSoggetto(int tipo)
     m_q->soggetto = std::make_unique<db::Query>(
         m_dm->Archivio(), &m_q->lettura,
         QStringLiteral("SELECT\n  RAGSOC,\n  CONTO,\n  CONTROPARTITAABITUALE\nFROM\n  %1\nWHERE\n  CODICE=:CODICE")
-            .arg(QString::fromLatin1(kTabelle[tipo].soggetti)));
+            .arg(QString::fromLatin1(tabelle(tipo == Acquisti ? Acquisti : Vendite).soggetti)));
     m_q->soggetto->prepare();
 }
 
@@ -428,7 +462,7 @@ QString sqlReverse()
 
 void TContabilizzazioneDoc::preparaLetture()
 {
-    const Tabelle &t = kTabelle[m_tipo];
+    const Tabelle &t = tabelle(m_tipo);
     const bool acquisti = m_tipo == Acquisti;
     db::Database &a = m_dm->Archivio();
     Dichiarazioni &q = *m_q;
@@ -1430,21 +1464,13 @@ schedule::TScritturaScadenze &inUnita(std::unique_ptr<schedule::TScritturaScaden
 
 } // namespace
 
-qint64 TContabilizzazioneDoc::SegnaRegistrata(db::Transaction &tr, qint64 id, qint64 registrazione,
-                                              const QVariant &nRegistrazione)
+qint64 TContabilizzazioneDoc::SegnaRegistrata(db::Transaction &tr, enum TipoDocumenti tipo, qint64 id,
+                                              qint64 registrazione, const QVariant &nRegistrazione)
 {
-    const bool acquisti = m_tipo == Acquisti;
-    // Each table spelled whole, so that the build's check reads every column
-    // the mark sets.
-    const QString sql = acquisti ? QStringLiteral("UPDATE FATTURECAR SET\n  REGISTRATO=1,\n  IDPNOTA=:IDPNOTA,\n"
-                                                  "  NREGISTRAZIONE=:NREGISTRAZIONE\nWHERE\n  ID=:ID\n"
-                                                  "  AND COALESCE(REGISTRATO,0)=0")
-                                 : QStringLiteral("UPDATE FATTURE SET\n  REGISTRATO=1,\n  IDPNOTA=:IDPNOTA\nWHERE\n"
-                                                  "  ID=:ID\n  AND COALESCE(REGISTRATO,0)=0");
-    db::Query &u = inUnita(m_q->segnaFattura, m_dm->Archivio(), tr, sql);
+    db::Query &u = inUnita(m_q->segnaFattura[tipo == Acquisti ? 1 : 0], m_dm->Archivio(), tr, sqlSegnaRegistrata(tipo));
     u.bind("ID", id);
     u.bind("IDPNOTA", registrazione);
-    if (acquisti)
+    if (tipo == Acquisti)
         u.bind("NREGISTRAZIONE", nRegistrazione);
     u.exec();
     return u.rowsAffected();
@@ -1455,7 +1481,7 @@ void TContabilizzazioneDoc::ScriviRegistrazioneDocumento(AnteprimaDocumento &ant
     ledger::TRegistrazione &registrazione = anteprima.Documento;
     const QString &id = anteprima.Id;
     const TLetturaDocumento &lettura = anteprima.Lettura;
-    const Tabelle &t = kTabelle[m_tipo];
+    const Tabelle &t = tabelle(m_tipo);
     const bool acquisti = m_tipo == Acquisti;
     db::Database &a = m_dm->Archivio();
     posting::TurnoRegistro turno(a, AttesaSecondi);
@@ -1502,7 +1528,7 @@ void TContabilizzazioneDoc::ScriviRegistrazioneDocumento(AnteprimaDocumento &ant
     const QString messaggio = QStringLiteral("Errore durante l'aggiornamento del documento da contabilizzare");
     qint64 righe = 0;
     try {
-        righe = SegnaRegistrata(s.transazione(), codiceIntero(id), p.CodiceInterno,
+        righe = SegnaRegistrata(s.transazione(), m_tipo, codiceIntero(id), p.CodiceInterno,
                                 p.NRegistrazione == 0 ? QVariant() : QVariant(QString::number(p.NRegistrazione)));
     } catch (const db::Error &e) {
         throw errore(messaggio, e);
@@ -1535,25 +1561,13 @@ void TContabilizzazioneDoc::ScriviRegistrazioneDocumento(AnteprimaDocumento &ant
 void TContabilizzazioneDoc::SganciaRegistrazione(db::Database &archivio, db::Transaction &tr, qint64 codiceInterno,
                                                  bool effettiDallaFattura)
 {
-    for (const Tabelle &t : kTabelle) {
-        const bool acquisti = &t == &kTabelle[1];
+    for (const enum TipoDocumenti tipo : {Vendite, Acquisti}) {
         // Where a sales invoice's mark also tells its bills posted, it stays
         // while the journal still holds its bills' entry (the document's, with
         // no VAT register): posted again, the invoice would bring them a
         // second time. With no such entry it is unposted like any other.
-        // Each table spelled whole, so that the build's check reads every
-        // column the mark clears.
-        const bool restaRegistrata = !acquisti && effettiDallaFattura;
-        db::Query u(archivio, &tr,
-                    acquisti ? QStringLiteral("UPDATE FATTURECAR F SET\n  REGISTRATO=0,\n  IDPNOTA=NULL,\n"
-                                              "  NREGISTRAZIONE=NULL\nWHERE\n  IDPNOTA=:IDPNOTA")
-                    : restaRegistrata
-                        ? QStringLiteral("UPDATE FATTURE F SET\n  REGISTRATO=IIF(EXISTS(SELECT 1 FROM PNOTA P WHERE "
-                                         "P.IDDOCUMENTO=F.ID AND P.DATADOCUMENTO IS NOT DISTINCT FROM "
-                                         "F.DATADOCUMENTO AND COALESCE(P.TIPOREGISTROIVA,'')=''),1,0),\n"
-                                         "  IDPNOTA=NULL\nWHERE\n  IDPNOTA=:IDPNOTA")
-                        : QStringLiteral("UPDATE FATTURE F SET\n  REGISTRATO=0,\n  IDPNOTA=NULL\nWHERE\n"
-                                         "  IDPNOTA=:IDPNOTA"));
+        const bool restaRegistrata = tipo == Vendite && effettiDallaFattura;
+        db::Query u(archivio, &tr, sqlSganciaRegistrazione(tipo, restaRegistrata));
         u.bind("IDPNOTA", codiceInterno);
         u.exec();
     }
@@ -1575,7 +1589,7 @@ void TContabilizzazioneDoc::ScriviRegistrazioneEffetti(AnteprimaDocumento &antep
     const schedule::ArrayOfScadenze &scadenze = anteprima.Scadenze;
     const bool segnaPagate = anteprima.Info.TipoEffetti == 2;
     const TLetturaDocumento &lettura = anteprima.Lettura;
-    const Tabelle &t = kTabelle[m_tipo];
+    const Tabelle &t = tabelle(m_tipo);
     db::Database &a = m_dm->Archivio();
     ledger::ScritturaRegistrazioni s(m_dm, AttesaSecondi);
     // 1.

@@ -182,15 +182,17 @@ public:
     static int TipoRate(const QString &classificazione);
 
     // The invoice's posting mark, the pair of SganciaRegistrazione: the
-    // invoice `id` (of this posting's kind, sales or purchase) posted by the
-    // entry `registrazione` (REGISTRATO, IDPNOTA and, for a purchase, the
-    // entry's number `nRegistrazione`, null: none), in `tr`, only while it
-    // is not posted yet. The rows marked: 0 when another user posted it
-    // first, or it is gone, and the caller refuses its unit. The statement
-    // is prepared once and carried into each unit's transaction.
-    qint64 SegnaRegistrata(db::Transaction &tr, qint64 id, qint64 registrazione, const QVariant &nRegistrazione);
+    // invoice `id` of the kind `tipo` posted by the entry `registrazione`
+    // (a sale: FATTURE's REGISTRATO and IDPNOTA; a purchase: FATTURECAR's,
+    // and its NREGISTRAZIONE, the entry's number `nRegistrazione`, null:
+    // none), in `tr`, only while it is not posted yet. The rows marked: 0
+    // when another user posted it first, or it is gone, and the caller
+    // refuses its unit. The statement of each kind is prepared once and
+    // carried into each unit's transaction.
+    qint64 SegnaRegistrata(db::Transaction &tr, enum TipoDocumenti tipo, qint64 id, qint64 registrazione,
+                           const QVariant &nRegistrazione);
     // The entry `codiceInterno` is going from the journal: the invoice it
-    // posted (sales or purchase) is unposted again, its REGISTRATO, IDPNOTA
+    // posted (of either kind) is unposted again, its REGISTRATO, IDPNOTA
     // and, for a purchase, NREGISTRAZIONE cleared, so that it can be posted
     // anew. Runs in the caller's transaction, beside the entry's delete; an
     // entry that posted no invoice changes nothing. With
@@ -326,7 +328,7 @@ private:
 
     ledger::TDataModuleQuadrel *m_dm;
     std::unique_ptr<schedule::TDataModuleScadPagF> m_scad;
-    int m_tipo = Vendite;
+    enum TipoDocumenti m_tipo = Vendite;
     int m_tipoSoggetto = 0;
     int m_modalita = DocumentiEdEffetti;
     std::unique_ptr<Dichiarazioni> m_q;
