@@ -73,13 +73,7 @@ double nostra(const QString &cartella, const QString &archivio, int &scritte, do
     ledger::TDataModuleQuadrel &dm = utente.dm;
     QElapsedTimer t;
     t.start();
-    struct Preparato {
-        QString id;
-        ledger::TRegistrazione documento, effetti;
-        schedule::ArrayOfScadenze scadenze;
-        posting::TLetturaDocumento lettura;
-    };
-    std::vector<Preparato> preparati;
+    std::vector<posting::AnteprimaDocumento> preparati;
     {
         posting::TContabilizzazioneDoc m(nullptr, &dm);
         m.SettaTipoDocumenti(0);
@@ -94,16 +88,14 @@ double nostra(const QString &cartella, const QString &archivio, int &scritte, do
         db::Query q(dm.Archivio(), &tr, filtro.Sql(p));
         for (int i = 0; i < p.size(); ++i)
             q.bind(i, p[i]);
-        QStringList errori, avvisi;
-        posting::TInfoAnteprima info;
         for (q.open(); !q.eof(); q.next()) {
             const QString id = q.asString("ID");
-            m.AnalizzaDocumento(id, errori, avvisi, info);
-            if (!errori.isEmpty()) {
-                std::fprintf(stderr, "invoice %s: %s\n", qPrintable(id), qPrintable(errori.join("; ")));
+            posting::AnteprimaDocumento p = m.AnalizzaDocumento(id);
+            if (!p.Errori.isEmpty()) {
+                std::fprintf(stderr, "invoice %s: %s\n", qPrintable(id), qPrintable(p.Errori.join("; ")));
                 continue;
             }
-            preparati.push_back({id, m.RegistrazioneDocumento, m.RegistrazioneEffetti, m.Scadenze, m.Lettura});
+            preparati.push_back(std::move(p));
         }
         q.close();
         tr.commit();
@@ -113,9 +105,9 @@ double nostra(const QString &cartella, const QString &archivio, int &scritte, do
         posting::TContabilizzazioneDoc m(nullptr, &dm);
         m.SettaTipoDocumenti(0);
         m.SettaModalita(0);
-        for (Preparato &p : preparati) {
-            m.ScriviRegistrazioneDocumento(p.documento, p.id, p.lettura);
-            m.ScriviRegistrazioneEffetti(p.effetti, p.scadenze, false, p.lettura);
+        for (posting::AnteprimaDocumento &p : preparati) {
+            m.ScriviRegistrazioneDocumento(p);
+            m.ScriviRegistrazioneEffetti(p);
             scritte += 2;
         }
     }

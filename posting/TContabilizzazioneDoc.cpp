@@ -24,14 +24,48 @@ namespace posting {
 
 namespace {
 
-// The tables of one kind of document.
+// The tables of one kind of documents: the invoices, their rows, their
+// instalments and their parties.
 struct Tabelle {
-    const char *fatture, *righe, *scadenze, *soggetti, *persona;
+    const char *fatture, *righe, *scadenze, *soggetti;
 };
-const Tabelle kTabelle[2] = {
-    {"FATTURE", "RIGHE", "SCADCLI", "CLIENTI", "CODICECLIENTE"},
-    {"FATTURECAR", "RIGHEFATTURECAR", "SCADFOR", "FORNITO", "CODICEFORNITORE"},
-};
+const Tabelle &tabelle(enum TContabilizzazioneDoc::TipoDocumenti tipo)
+{
+    static const Tabelle vendite{"FATTURE", "RIGHE", "SCADCLI", "CLIENTI"};
+    static const Tabelle acquisti{"FATTURECAR", "RIGHEFATTURECAR", "SCADFOR", "FORNITO"};
+    switch (tipo) {
+    case TContabilizzazioneDoc::Vendite: return vendite;
+    case TContabilizzazioneDoc::Acquisti: return acquisti;
+    }
+    throw db::Error(QStringLiteral("tipo di documenti non previsto"));
+}
+
+// The invoice's posting mark, set only on an invoice still unposted, and
+// undone when its entry goes (with `restaRegistrata`, a sales invoice keeps
+// REGISTRATO while its bills' entry is in the journal). Each table spelled
+// whole, so that the build's check reads every column the mark sets.
+QString sqlSegnaRegistrata(enum TContabilizzazioneDoc::TipoDocumenti tipo)
+{
+    return tipo == TContabilizzazioneDoc::Acquisti
+               ? QStringLiteral("UPDATE FATTURECAR SET\n  REGISTRATO=1,\n  IDPNOTA=:IDPNOTA,\n"
+                                "  NREGISTRAZIONE=:NREGISTRAZIONE\nWHERE\n  ID=:ID\n"
+                                "  AND COALESCE(REGISTRATO,0)=0")
+               : QStringLiteral("UPDATE FATTURE SET\n  REGISTRATO=1,\n  IDPNOTA=:IDPNOTA\nWHERE\n"
+                                "  ID=:ID\n  AND COALESCE(REGISTRATO,0)=0");
+}
+QString sqlSganciaRegistrazione(enum TContabilizzazioneDoc::TipoDocumenti tipo, bool restaRegistrata)
+{
+    return tipo == TContabilizzazioneDoc::Acquisti
+               ? QStringLiteral("UPDATE FATTURECAR F SET\n  REGISTRATO=0,\n  IDPNOTA=NULL,\n"
+                                "  NREGISTRAZIONE=NULL\nWHERE\n  IDPNOTA=:IDPNOTA")
+           : restaRegistrata
+               ? QStringLiteral("UPDATE FATTURE F SET\n  REGISTRATO=IIF(EXISTS(SELECT 1 FROM PNOTA P WHERE "
+                                "P.IDDOCUMENTO=F.ID AND P.DATADOCUMENTO IS NOT DISTINCT FROM "
+                                "F.DATADOCUMENTO AND COALESCE(P.TIPOREGISTROIVA,'')=''),1,0),\n"
+                                "  IDPNOTA=NULL\nWHERE\n  IDPNOTA=:IDPNOTA")
+               : QStringLiteral("UPDATE FATTURE F SET\n  REGISTRATO=0,\n  IDPNOTA=NULL\nWHERE\n"
+                                "  IDPNOTA=:IDPNOTA");
+}
 
 QString testo(const db::Query &q, const char *campo)
 {
@@ -177,7 +211,7 @@ struct TContabilizzazioneDoc::Dichiarazioni {
     std::unique_ptr<ledger::Sottoconti> conto;
     // Written at the first unit, then moved from one unit's transaction to
     // the next.
-    std::unique_ptr<db::Query> segnaFattura, protocolloInScrittura, fatturaInScrittura,
+    std::unique_ptr<db::Query> segnaFattura[2], protocolloInScrittura, fatturaInScrittura,
         scadenzaInScrittura, gruppoInScrittura;
     // The instalments' marks, by their writer.
     std::unique_ptr<schedule::TScritturaScadenze> segnaScadenze;
@@ -204,7 +238,8 @@ TContabilizzazioneDoc::~TContabilizzazioneDoc()
     if (m_q) {
         Dichiarazioni &q = *m_q;
         for (auto *p : {&q.fattura, &q.righe, &q.protocollo, &q.eccezioni, &q.config, &q.scadenza, &q.gruppo,
-                        &q.reverse, &q.soggetto, &q.rateAperte, &q.registrazioneEffetti, &q.segnaFattura,
+                        &q.reverse, &q.soggetto, &q.rateAperte, &q.registrazioneEffetti, &q.segnaFattura[0],
+                        &q.segnaFattura[1],
                         &q.protocolloInScrittura, &q.fatturaInScrittura, &q.scadenzaInScrittura,
                         &q.gruppoInScrittura, &q.turno})
             p->reset();
@@ -224,7 +259,6 @@ void TContabilizzazioneDoc::SettaTipoDocumenti(int tipo)
 {
     m_tipo = tipo == Acquisti ? Acquisti : Vendite;
     preparaLetture();
-    m_q->segnaFattura.reset();
     m_q->fatturaInScrittura.reset();
     m_q->scadenzaInScrittura.reset();
     m_q->gruppoInScrittura.reset();
@@ -240,7 +274,7 @@ void TContabilizzazioneDoc::SettaTipoSoggetto(int tipo)
     m_q->soggetto = std::make_unique<db::Query>(
         m_dm->Archivio(), &m_q->lettura,
         QStringLiteral("SELECT\n  RAGSOC,\n  CONTO,\n  CONTROPARTITAABITUALE\nFROM\n  %1\nWHERE\n  CODICE=:CODICE")
-            .arg(QString::fromLatin1(kTabelle[tipo].soggetti)));
+            .arg(QString::fromLatin1(tabelle(tipo == Acquisti ? Acquisti : Vendite).soggetti)));
     m_q->soggetto->prepare();
 }
 
@@ -428,7 +462,7 @@ QString sqlReverse()
 
 void TContabilizzazioneDoc::preparaLetture()
 {
-    const Tabelle &t = kTabelle[m_tipo];
+    const Tabelle &t = tabelle(m_tipo);
     const bool acquisti = m_tipo == Acquisti;
     db::Database &a = m_dm->Archivio();
     Dichiarazioni &q = *m_q;
@@ -501,13 +535,15 @@ bool TContabilizzazioneDoc::contoEsiste(const QString &conto)
     return esiste;
 }
 
-void TContabilizzazioneDoc::AnalizzaDocumento(const QString &id, QStringList &errori, QStringList &avvisi,
-                                              TInfoAnteprima &info)
+AnteprimaDocumento TContabilizzazioneDoc::AnalizzaDocumento(const QString &id)
 {
-    Analisi a(id, errori, avvisi, info);
+    AnteprimaDocumento anteprima;
+    anteprima.Id = id;
+    Analisi a(id, anteprima);
+    const QStringList &errori = anteprima.Errori;
     azzeraRisultati(a);
     if (!leggiFattura(a))
-        return;
+        return anteprima;
     castellettiIva(a);
     importoDocumento(a);
     leggiConfigurazione(a);
@@ -536,7 +572,7 @@ void TContabilizzazioneDoc::AnalizzaDocumento(const QString &id, QStringList &er
         righeIva(a);
         rigaBollo(a);
         quadraturaDocumento(a);
-        contiDellaRegistrazione(a, RegistrazioneDocumento.Movimenti, QStringLiteral("La registrazione composta"));
+        contiDellaRegistrazione(a, anteprima.Documento.Movimenti, QStringLiteral("La registrazione composta"));
     }
 
     // The instalments' registration.
@@ -546,23 +582,24 @@ void TContabilizzazioneDoc::AnalizzaDocumento(const QString &id, QStringList &er
             testataEffetti(a, effetti);
             righeEffetti(a, effetti);
             differenzaTotaleDaPagare(a);
-            contiDellaRegistrazione(a, RegistrazioneEffetti.Movimenti,
+            contiDellaRegistrazione(a, anteprima.Effetti.Movimenti,
                                     QStringLiteral("La registrazione degli effetti"));
         }
     }
 
     if (errori.isEmpty() && a.protocolloDaTenere)
         m_protocolliPreparati.insert(a.chiaveProtocollo);
+    return anteprima;
 }
 
 void TContabilizzazioneDoc::azzeraRisultati(Analisi &a)
 {
-    m_dm->ResetPNota(RegistrazioneDocumento.PNota);
-    RegistrazioneDocumento.Movimenti.clear();
-    m_dm->ResetPNota(RegistrazioneEffetti.PNota);
-    RegistrazioneEffetti.Movimenti.clear();
-    Scadenze.clear();
-    Lettura = TLetturaDocumento();
+    m_dm->ResetPNota(a.anteprima.Documento.PNota);
+    a.anteprima.Documento.Movimenti.clear();
+    m_dm->ResetPNota(a.anteprima.Effetti.PNota);
+    a.anteprima.Effetti.Movimenti.clear();
+    a.anteprima.Scadenze.clear();
+    a.anteprima.Lettura = TLetturaDocumento();
     a.errori.clear();
     a.avvisi.clear();
     m_dm->ResetCausale(a.causale);
@@ -615,7 +652,7 @@ bool TContabilizzazioneDoc::leggiFattura(Analisi &a)
     a.nettoDaPagare = importo(f, "TOTNETTODAPAGARE");
     a.scontoMaggiorazione = acquisti ? Importo() : importo(f, "SCONTOMAGGIORAZIONE");
     a.arrotondamento = importo(f, "ARROTONDAMENTO");
-    Lettura.Testata = testataLetta(f, acquisti);
+    a.anteprima.Lettura.Testata = testataLetta(f, acquisti);
     f.close();
     // Both registrations are dated by it, and the protocol's year is its.
     if (!a.dataDocumento.isValid())
@@ -974,7 +1011,7 @@ void TContabilizzazioneDoc::contiDelleRighe(Analisi &a)
 void TContabilizzazioneDoc::testataDocumento(Analisi &a)
 {
     const bool acquisti = m_tipo == Acquisti;
-    ledger::TPNota &p = RegistrazioneDocumento.PNota;
+    ledger::TPNota &p = a.anteprima.Documento.PNota;
     p.DataRegistrazione = dataDiRegistrazione(acquisti, a.dataRegistrazioneFattura, a.dataDocumento);
     p.Esercizio = QStringLiteral("C");
     p.Causale = a.causale.Codice;
@@ -1001,7 +1038,7 @@ void TContabilizzazioneDoc::testataDocumento(Analisi &a)
 // subject posts its template alone.
 void TContabilizzazioneDoc::righeSoggettoEContropartite(Analisi &a)
 {
-    ledger::TMovimenti &righe = RegistrazioneDocumento.Movimenti;
+    ledger::TMovimenti &righe = a.anteprima.Documento.Movimenti;
     const QString lato = a.causale.DaCliFor;
     const QString latoOpposto = SezioneOpposta(lato);
     if (a.causale.Soggetto == 2) {
@@ -1040,7 +1077,7 @@ void TContabilizzazioneDoc::righeSoggettoEContropartite(Analisi &a)
 // warning (the balance check then tells).
 void TContabilizzazioneDoc::righeSpese(Analisi &a)
 {
-    ledger::TMovimenti &righe = RegistrazioneDocumento.Movimenti;
+    ledger::TMovimenti &righe = a.anteprima.Documento.Movimenti;
     auto spesa = [&](const Importo &imp, const ContoLato &cfg, const QString &avviso) {
         if (!(imp > 0))
             return;
@@ -1100,7 +1137,7 @@ void TContabilizzazioneDoc::righeArt15A(Analisi &a)
         a.errori << QStringLiteral("Codice IVA bollo non configurato: importo Art. 15A escluso dalla registrazione");
         return;
     }
-    ledger::TPNotaMov &r = nuovaRiga(m_dm, RegistrazioneDocumento.Movimenti);
+    ledger::TPNotaMov &r = nuovaRiga(m_dm, a.anteprima.Documento.Movimenti);
     r.Conto = a.a15A.conto;
     r.DareAvere = a.a15A.da;
     r.ImportoTotale = a.art15A;
@@ -1115,7 +1152,7 @@ void TContabilizzazioneDoc::rigaArt15B(Analisi &a)
                                    "importo escluso dalla registrazione");
         return;
     }
-    ledger::TPNotaMov &r = nuovaRiga(m_dm, RegistrazioneDocumento.Movimenti);
+    ledger::TPNotaMov &r = nuovaRiga(m_dm, a.anteprima.Documento.Movimenti);
     r.Conto = a.a15B.conto;
     r.DareAvere = a.a15B.da;
     r.ImportoTotale = a.art15B;
@@ -1131,7 +1168,7 @@ void TContabilizzazioneDoc::righeRitenuta(Analisi &a)
                                    "documento: importo escluso dalla registrazione");
         return;
     }
-    ledger::TMovimenti &righe = RegistrazioneDocumento.Movimenti;
+    ledger::TMovimenti &righe = a.anteprima.Documento.Movimenti;
     ledger::TPNotaMov &r = nuovaRiga(m_dm, righe);
     r.Conto = a.ritenuta.conto;
     r.DareAvere = a.ritenuta.da;
@@ -1151,7 +1188,7 @@ void TContabilizzazioneDoc::righeScissione(Analisi &a)
 {
     if (!(a.ivaScissione > 0) || a.causale.Soggetto == 2 || a.contoIva.isEmpty())
         return;
-    ledger::TMovimenti &righe = RegistrazioneDocumento.Movimenti;
+    ledger::TMovimenti &righe = a.anteprima.Documento.Movimenti;
     ledger::TPNotaMov &r = nuovaRiga(m_dm, righe);
     r.Conto = a.contoIva;
     r.DareAvere = a.causale.DaCliFor;
@@ -1172,7 +1209,7 @@ void TContabilizzazioneDoc::righeIva(Analisi &a)
     for (const Castelletto &slot : a.slot) {
         if (!(slot.imponibile > 0))
             continue;
-        ledger::TPNotaMov &r = nuovaRiga(m_dm, RegistrazioneDocumento.Movimenti);
+        ledger::TPNotaMov &r = nuovaRiga(m_dm, a.anteprima.Documento.Movimenti);
         if (slot.imposta > 0)
             r.Conto = a.contoIva;
         r.DareAvere = a.segnoIva;
@@ -1186,7 +1223,7 @@ void TContabilizzazioneDoc::rigaBollo(Analisi &a)
 {
     if (!(a.art15A > 0) || a.codiceBollo.isEmpty())
         return;
-    ledger::TPNotaMov &r = nuovaRiga(m_dm, RegistrazioneDocumento.Movimenti);
+    ledger::TPNotaMov &r = nuovaRiga(m_dm, a.anteprima.Documento.Movimenti);
     r.DareAvere = a.segnoIva;
     r.Imponibile = a.art15A;
     r.CodiceIva = a.codiceBollo;
@@ -1195,7 +1232,7 @@ void TContabilizzazioneDoc::rigaBollo(Analisi &a)
 void TContabilizzazioneDoc::quadraturaDocumento(Analisi &a)
 {
     ledger::TQuadratura q;
-    m_dm->CalcolaQuadratura(RegistrazioneDocumento.Movimenti, q);
+    m_dm->CalcolaQuadratura(a.anteprima.Documento.Movimenti, q);
     if (q.Differenza.abs() > Importo::fromDecimal(1, 3))
         a.errori << QStringLiteral("La registrazione composta presenta una squadratura");
 }
@@ -1250,10 +1287,10 @@ std::vector<TContabilizzazioneDoc::Effetto> TContabilizzazioneDoc::effettiDaCont
             EffettiNoCheckCont ? a.registrato && effettiInGiornale(a) : m.Contabilizzato;
         schedule::TScadenza copia = m;
         copia.Contabilizzato = giaContabilizzata;
-        Scadenze.push_back(copia);
+        a.anteprima.Scadenze.push_back(copia);
         if (letta.Raggruppata)
             gruppoLetto(*m_q->scadenza, *m_q->gruppo, letta);
-        Lettura.Rate[m.CodiceInterno] = letta;
+        a.anteprima.Lettura.Rate[m.CodiceInterno] = letta;
         if (!letta.Raggruppata) {
             if (!giaContabilizzata)
                 effetti.push_back({m.DataScadenza, m.Importo});
@@ -1295,16 +1332,15 @@ bool TContabilizzazioneDoc::EffettiDaRegistrare(const QString &id)
         return false;
     const int modalita = m_modalita;
     m_modalita = SoloEffetti;
-    QStringList errori, avvisi;
-    TInfoAnteprima info;
+    AnteprimaDocumento anteprima;
     try {
-        AnalizzaDocumento(id, errori, avvisi, info);
+        anteprima = AnalizzaDocumento(id);
     } catch (...) {
         m_modalita = modalita;
         throw;
     }
     m_modalita = modalita;
-    return errori.isEmpty() && RegistrazioneEffetti.PNota.DataRegistrazione.isValid();
+    return anteprima.Errori.isEmpty() && anteprima.ConEffetti();
 }
 
 // The invoice's id is the document's whatever the mode: in "Solo Effetti"
@@ -1312,7 +1348,7 @@ bool TContabilizzazioneDoc::EffettiDaRegistrare(const QString &id)
 void TContabilizzazioneDoc::testataEffetti(Analisi &a, const std::vector<Effetto> &effetti)
 {
     const bool acquisti = m_tipo == Acquisti;
-    ledger::TPNota &p = RegistrazioneEffetti.PNota;
+    ledger::TPNota &p = a.anteprima.Effetti.PNota;
     p.DataRegistrazione = a.dataDocumento;
     p.Esercizio = QStringLiteral("C");
     p.Causale = a.causaleEffetti.Codice;
@@ -1344,7 +1380,7 @@ void TContabilizzazioneDoc::righeEffetti(Analisi &a, const std::vector<Effetto> 
     }
     QString descrizioneSoggetto;
     decodificaConto(contoSoggetto, descrizioneSoggetto);
-    ledger::TMovimenti &righe = RegistrazioneEffetti.Movimenti;
+    ledger::TMovimenti &righe = a.anteprima.Effetti.Movimenti;
     const ledger::TCausale &c = a.causaleEffetti;
     auto rigaSoggetto = [&](const Importo &imp, const QString &descrizione) {
         ledger::TPNotaMov &r = nuovaRiga(m_dm, righe);
@@ -1355,7 +1391,7 @@ void TContabilizzazioneDoc::righeEffetti(Analisi &a, const std::vector<Effetto> 
         r.DescrizioneSupplementare = descrizione;
     };
     if (!EffettiCliMultipli)
-        rigaSoggetto(RegistrazioneEffetti.PNota.Importo, QString());
+        rigaSoggetto(a.anteprima.Effetti.PNota.Importo, QString());
     for (const Effetto &e : effetti) {
         const QString al = QStringLiteral(" al ") + fmt::dateToStr(e.scadenza);
         if (EffettiCliMultipli)
@@ -1373,10 +1409,10 @@ void TContabilizzazioneDoc::differenzaTotaleDaPagare(Analisi &a)
 {
     if (a.info.TotaleRate != a.info.TotaleDaPagare) {
         a.avvisi << QStringLiteral("Rilevata differenza tra totale da pagare e totale effetti");
-        righeCausaleEffetti(a, (a.info.TotaleDaPagare - RegistrazioneEffetti.PNota.Importo).abs(), QString());
+        righeCausaleEffetti(a, (a.info.TotaleDaPagare - a.anteprima.Effetti.PNota.Importo).abs(), QString());
     }
     ledger::TQuadratura q;
-    m_dm->CalcolaQuadratura(RegistrazioneEffetti.Movimenti, q);
+    m_dm->CalcolaQuadratura(a.anteprima.Effetti.Movimenti, q);
     if (q.Differenza.abs() > Importo::fromDecimal(1, 3))
         a.errori << QStringLiteral("La registrazione degli effetti presenta una squadratura di %1")
                         .arg(q.Differenza.abs().format(QStringLiteral("###,###,##0.00")));
@@ -1385,7 +1421,7 @@ void TContabilizzazioneDoc::differenzaTotaleDaPagare(Analisi &a)
 void TContabilizzazioneDoc::righeCausaleEffetti(Analisi &a, const Importo &imp, const QString &descrizione)
 {
     const ledger::TCausale &c = a.causaleEffetti;
-    ledger::TMovimenti &righe = RegistrazioneEffetti.Movimenti;
+    ledger::TMovimenti &righe = a.anteprima.Effetti.Movimenti;
     for (int i = 0; i < 2; ++i) {
         if (i == 1 && c.Conto[1].isEmpty())
             break;
@@ -1428,30 +1464,24 @@ schedule::TScritturaScadenze &inUnita(std::unique_ptr<schedule::TScritturaScaden
 
 } // namespace
 
-qint64 TContabilizzazioneDoc::SegnaRegistrata(db::Transaction &tr, qint64 id, qint64 registrazione,
-                                              const QVariant &nRegistrazione)
+qint64 TContabilizzazioneDoc::SegnaRegistrata(db::Transaction &tr, enum TipoDocumenti tipo, qint64 id,
+                                              qint64 registrazione, const QVariant &nRegistrazione)
 {
-    const bool acquisti = m_tipo == Acquisti;
-    // Each table spelled whole, so that the build's check reads every column
-    // the mark sets.
-    const QString sql = acquisti ? QStringLiteral("UPDATE FATTURECAR SET\n  REGISTRATO=1,\n  IDPNOTA=:IDPNOTA,\n"
-                                                  "  NREGISTRAZIONE=:NREGISTRAZIONE\nWHERE\n  ID=:ID\n"
-                                                  "  AND COALESCE(REGISTRATO,0)=0")
-                                 : QStringLiteral("UPDATE FATTURE SET\n  REGISTRATO=1,\n  IDPNOTA=:IDPNOTA\nWHERE\n"
-                                                  "  ID=:ID\n  AND COALESCE(REGISTRATO,0)=0");
-    db::Query &u = inUnita(m_q->segnaFattura, m_dm->Archivio(), tr, sql);
+    db::Query &u = inUnita(m_q->segnaFattura[tipo == Acquisti ? 1 : 0], m_dm->Archivio(), tr, sqlSegnaRegistrata(tipo));
     u.bind("ID", id);
     u.bind("IDPNOTA", registrazione);
-    if (acquisti)
+    if (tipo == Acquisti)
         u.bind("NREGISTRAZIONE", nRegistrazione);
     u.exec();
     return u.rowsAffected();
 }
 
-void TContabilizzazioneDoc::ScriviRegistrazioneDocumento(ledger::TRegistrazione &registrazione, const QString &id,
-                                                         const TLetturaDocumento &lettura)
+void TContabilizzazioneDoc::ScriviRegistrazioneDocumento(AnteprimaDocumento &anteprima)
 {
-    const Tabelle &t = kTabelle[m_tipo];
+    ledger::TRegistrazione &registrazione = anteprima.Documento;
+    const QString &id = anteprima.Id;
+    const TLetturaDocumento &lettura = anteprima.Lettura;
+    const Tabelle &t = tabelle(m_tipo);
     const bool acquisti = m_tipo == Acquisti;
     db::Database &a = m_dm->Archivio();
     posting::TurnoRegistro turno(a, AttesaSecondi);
@@ -1498,7 +1528,7 @@ void TContabilizzazioneDoc::ScriviRegistrazioneDocumento(ledger::TRegistrazione 
     const QString messaggio = QStringLiteral("Errore durante l'aggiornamento del documento da contabilizzare");
     qint64 righe = 0;
     try {
-        righe = SegnaRegistrata(s.transazione(), codiceIntero(id), p.CodiceInterno,
+        righe = SegnaRegistrata(s.transazione(), m_tipo, codiceIntero(id), p.CodiceInterno,
                                 p.NRegistrazione == 0 ? QVariant() : QVariant(QString::number(p.NRegistrazione)));
     } catch (const db::Error &e) {
         throw errore(messaggio, e);
@@ -1531,25 +1561,13 @@ void TContabilizzazioneDoc::ScriviRegistrazioneDocumento(ledger::TRegistrazione 
 void TContabilizzazioneDoc::SganciaRegistrazione(db::Database &archivio, db::Transaction &tr, qint64 codiceInterno,
                                                  bool effettiDallaFattura)
 {
-    for (const Tabelle &t : kTabelle) {
-        const bool acquisti = &t == &kTabelle[1];
+    for (const enum TipoDocumenti tipo : {Vendite, Acquisti}) {
         // Where a sales invoice's mark also tells its bills posted, it stays
         // while the journal still holds its bills' entry (the document's, with
         // no VAT register): posted again, the invoice would bring them a
         // second time. With no such entry it is unposted like any other.
-        // Each table spelled whole, so that the build's check reads every
-        // column the mark clears.
-        const bool restaRegistrata = !acquisti && effettiDallaFattura;
-        db::Query u(archivio, &tr,
-                    acquisti ? QStringLiteral("UPDATE FATTURECAR F SET\n  REGISTRATO=0,\n  IDPNOTA=NULL,\n"
-                                              "  NREGISTRAZIONE=NULL\nWHERE\n  IDPNOTA=:IDPNOTA")
-                    : restaRegistrata
-                        ? QStringLiteral("UPDATE FATTURE F SET\n  REGISTRATO=IIF(EXISTS(SELECT 1 FROM PNOTA P WHERE "
-                                         "P.IDDOCUMENTO=F.ID AND P.DATADOCUMENTO IS NOT DISTINCT FROM "
-                                         "F.DATADOCUMENTO AND COALESCE(P.TIPOREGISTROIVA,'')=''),1,0),\n"
-                                         "  IDPNOTA=NULL\nWHERE\n  IDPNOTA=:IDPNOTA")
-                        : QStringLiteral("UPDATE FATTURE F SET\n  REGISTRATO=0,\n  IDPNOTA=NULL\nWHERE\n"
-                                         "  IDPNOTA=:IDPNOTA"));
+        const bool restaRegistrata = tipo == Vendite && effettiDallaFattura;
+        db::Query u(archivio, &tr, sqlSganciaRegistrazione(tipo, restaRegistrata));
         u.bind("IDPNOTA", codiceInterno);
         u.exec();
     }
@@ -1565,10 +1583,13 @@ bool TContabilizzazioneDoc::RegistraUnaFattura(db::Database &archivio, db::Trans
     return q.scalar().toLongLong() > 0;
 }
 
-void TContabilizzazioneDoc::ScriviRegistrazioneEffetti(ledger::TRegistrazione &registrazione, const schedule::ArrayOfScadenze &scadenze,
-                                                       bool segnaPagate, const TLetturaDocumento &lettura)
+void TContabilizzazioneDoc::ScriviRegistrazioneEffetti(AnteprimaDocumento &anteprima)
 {
-    const Tabelle &t = kTabelle[m_tipo];
+    ledger::TRegistrazione &registrazione = anteprima.Effetti;
+    const schedule::ArrayOfScadenze &scadenze = anteprima.Scadenze;
+    const bool segnaPagate = anteprima.Info.TipoEffetti == 2;
+    const TLetturaDocumento &lettura = anteprima.Lettura;
+    const Tabelle &t = tabelle(m_tipo);
     db::Database &a = m_dm->Archivio();
     ledger::ScritturaRegistrazioni s(m_dm, AttesaSecondi);
     // 1.

@@ -84,6 +84,25 @@ struct TLetturaDocumento {
     std::map<int32_t, TRataLetta> Rate;
 };
 
+// One invoice as an analysis prepared it: what the preview shows of it, its
+// findings, the registrations that post it and what they were built from.
+// The writes take it back; the numbers the writer assigns stay in it.
+struct AnteprimaDocumento {
+    QString Id;
+    TInfoAnteprima Info;
+    // Errors (the document must not be posted) and warnings.
+    QStringList Errori, Avvisi;
+    // The document's registration and the instalments' (no date: none).
+    ledger::TRegistrazione Documento;
+    ledger::TRegistrazione Effetti;
+    // The instalments the instalments' registration covers; each one's
+    // Contabilizzato says whether it counted as already posted: only the
+    // others are marked by its write.
+    schedule::ArrayOfScadenze Scadenze;
+    TLetturaDocumento Lettura;
+    bool ConEffetti() const { return Effetti.PNota.DataRegistrazione.isValid(); }
+};
+
 struct TControPartita {
     QString Conto;
     platform::Importo Importo;
@@ -118,29 +137,19 @@ public:
     bool EffettiCliMultipli = false;
     bool EffettiCliConScad = false;
 
-    // Analyses the invoice of that id. Both lists are emptied first. A
-    // database failure is not caught.
-    void AnalizzaDocumento(const QString &id, QStringList &errori, QStringList &avvisi, TInfoAnteprima &info);
+    // Analyses the invoice of that id into its preview. A database failure
+    // is not caught.
+    AnteprimaDocumento AnalizzaDocumento(const QString &id);
 
-    // The results of the last analysis, until the next one. In `Scadenze`,
-    // each instalment's Contabilizzato says whether it counted as already
-    // posted: only the others are marked by the instalments' write.
-    ledger::TRegistrazione RegistrazioneDocumento;
-    ledger::TRegistrazione RegistrazioneEffetti;
-    schedule::ArrayOfScadenze Scadenze;
-    // What the registrations were built from, for the writes.
-    TLetturaDocumento Lettura;
-
-    // Write one prepared registration with its marks, as one unit; a
+    // Write one registration of a preview with its marks, as one unit; a
     // failure throws db::Error with its reason for the memo, and nothing of
-    // the unit is kept then. The numbers the writer assigned stay in the record.
-    // `lettura` is the analysis' Lettura: a document whose header (or, for
-    // the instalments' unit, whose instalments) another user changed since
-    // is refused, to be analysed again.
-    void ScriviRegistrazioneDocumento(ledger::TRegistrazione &registrazione, const QString &id,
-                                      const TLetturaDocumento &lettura);
-    void ScriviRegistrazioneEffetti(ledger::TRegistrazione &registrazione, const schedule::ArrayOfScadenze &scadenze,
-                                    bool segnaPagate, const TLetturaDocumento &lettura);
+    // the unit is kept then. The numbers the writer assigned stay in the
+    // preview. A document whose header (or, for the instalments' unit,
+    // whose instalments) another user changed since the analysis is
+    // refused, to be analysed again. The instalments of a collection
+    // ("Incasso") are also marked paid.
+    void ScriviRegistrazioneDocumento(AnteprimaDocumento &anteprima);
+    void ScriviRegistrazioneEffetti(AnteprimaDocumento &anteprima);
 
     // Whether the invoice `id`, already posted, still has bills that "Solo
     // Effetti" would register: a posting cut short between the invoice's
@@ -173,15 +182,17 @@ public:
     static int TipoRate(const QString &classificazione);
 
     // The invoice's posting mark, the pair of SganciaRegistrazione: the
-    // invoice `id` (of this posting's kind, sales or purchase) posted by the
-    // entry `registrazione` (REGISTRATO, IDPNOTA and, for a purchase, the
-    // entry's number `nRegistrazione`, null: none), in `tr`, only while it
-    // is not posted yet. The rows marked: 0 when another user posted it
-    // first, or it is gone, and the caller refuses its unit. The statement
-    // is prepared once and carried into each unit's transaction.
-    qint64 SegnaRegistrata(db::Transaction &tr, qint64 id, qint64 registrazione, const QVariant &nRegistrazione);
+    // invoice `id` of the kind `tipo` posted by the entry `registrazione`
+    // (a sale: FATTURE's REGISTRATO and IDPNOTA; a purchase: FATTURECAR's,
+    // and its NREGISTRAZIONE, the entry's number `nRegistrazione`, null:
+    // none), in `tr`, only while it is not posted yet. The rows marked: 0
+    // when another user posted it first, or it is gone, and the caller
+    // refuses its unit. The statement of each kind is prepared once and
+    // carried into each unit's transaction.
+    qint64 SegnaRegistrata(db::Transaction &tr, enum TipoDocumenti tipo, qint64 id, qint64 registrazione,
+                           const QVariant &nRegistrazione);
     // The entry `codiceInterno` is going from the journal: the invoice it
-    // posted (sales or purchase) is unposted again, its REGISTRATO, IDPNOTA
+    // posted (of either kind) is unposted again, its REGISTRATO, IDPNOTA
     // and, for a purchase, NREGISTRAZIONE cleared, so that it can be posted
     // anew. Runs in the caller's transaction, beside the entry's delete; an
     // entry that posted no invoice changes nothing. With
@@ -208,14 +219,16 @@ protected:
         bool scissione = false; // a sale's split-payment VAT: the customer does not pay it
     };
     // The working state of one analysis: what each step reads of the
-    // archive and decides, handed on to the steps after it. The lists and
-    // the info are the caller's, filled as the steps go.
+    // archive and decides, handed on to the steps after it. The preview it
+    // makes is the caller's, filled as the steps go (the lists and the info
+    // are its own).
     struct Analisi {
-        Analisi(const QString &documento, QStringList &e, QStringList &a, TInfoAnteprima &i)
-            : id(documento), errori(e), avvisi(a), info(i)
+        Analisi(const QString &documento, AnteprimaDocumento &r)
+            : id(documento), anteprima(r), errori(r.Errori), avvisi(r.Avvisi), info(r.Info)
         {
         }
         QString id;
+        AnteprimaDocumento &anteprima;
         QStringList &errori;
         QStringList &avvisi;
         TInfoAnteprima &info;
@@ -315,7 +328,7 @@ private:
 
     ledger::TDataModuleQuadrel *m_dm;
     std::unique_ptr<schedule::TDataModuleScadPagF> m_scad;
-    int m_tipo = Vendite;
+    enum TipoDocumenti m_tipo = Vendite;
     int m_tipoSoggetto = 0;
     int m_modalita = DocumentiEdEffetti;
     std::unique_ptr<Dichiarazioni> m_q;

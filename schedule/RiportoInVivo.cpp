@@ -40,7 +40,7 @@ void RiportoInVivo::Riporta(qint64 chiave, bool capogruppo)
     qint64 scritte = 0;
     eseguiMarca(
         [this, chiave, &scritte] {
-            scritte = d->scadenze.RiportaRigaSessione(d->modo.tabellaScadenze(), d->sessione, chiave, d->guardia);
+            scritte = d->scadenze.RiportaRigaSessione(LatoDi(d->modo.fornitori()), d->sessione, chiave, d->guardia);
             BlocchiSessioni::RispettaChiave(d->tr, d->modo.tabellaScadenze(), chiave, d->sessione);
         },
         chiave);
@@ -67,7 +67,7 @@ void RiportoInVivo::Impl::membri(qint64 chiave)
         chiavi.push_back(leggiMembri->asInt(QStringLiteral("CODICEINTERNO")));
     leggiMembri->close();
     for (qint64 k : chiavi) {
-        scadenze.RiportaRigaSessione(modo.tabellaScadenze(), sessione, k, QString());
+        scadenze.RiportaRigaSessione(LatoDi(modo.fornitori()), sessione, k, QString());
         BlocchiSessioni::RispettaChiave(tr, modo.tabellaScadenze(), k, sessione);
     }
 }
@@ -81,7 +81,7 @@ void RiportoInVivo::RiportaMarcate(const std::vector<std::pair<qint64, bool>> &r
     a.execute(QStringLiteral("SAVEPOINT ") + punto, &d->tr);
     bool tutte = false;
     try {
-        tutte = d->scadenze.RiportaMarcateSessione(d->modo.tabellaScadenze(), d->sessione, d->guardia) ==
+        tutte = d->scadenze.RiportaMarcateSessione(LatoDi(d->modo.fornitori()), d->sessione, d->guardia) ==
                 qint64(righe.size());
     } catch (const db::Error &e) {
         if (!e.isLockConflict())

@@ -367,7 +367,7 @@ void SessioniScadenze::Salva(qint64 sessione, bool trattenuta)
 
 void SessioniScadenze::Salva(db::Transaction &scrittura, qint64 sessione, bool trattenuta)
 {
-    TScritturaScadenze(m_dm.Archivio(), scrittura).RiportaSessione(m_modo.tabellaScadenze(), sessione);
+    TScritturaScadenze(m_dm.Archivio(), scrittura).RiportaSessione(LatoDi(m_modo.fornitori()), sessione);
     BlocchiSessioni::RispettaSessione(scrittura, m_modo.tabellaScadenze(), sessione, !trattenuta);
 }
 
@@ -414,7 +414,7 @@ SessioniScadenze::Apertura SessioniScadenze::Apri(const VistaScadenze &vista, in
 SessioniScadenze::Apertura::Esito SessioniScadenze::Prendi(qint64 sessione, const VistaScadenze &vista, int utente,
                                                            int situazioneGriglia)
 {
-    const QStringList confronta = TScritturaScadenze::ColonneRiportate(m_modo.tabellaScadenze());
+    const QStringList confronta = TScritturaScadenze::ColonneRiportate(LatoDi(m_modo.fornitori()));
     for (int copie = 0;; ++copie) {
         qint64 cambiate = 0;
         if (!m_dm.BloccaEditaSca(m_modo.fornitori(), sessione, confronta, &cambiate))

@@ -502,12 +502,6 @@ void TScritturaScadenze::Scrivi(const TDocumentoScadenze &d, const ArrayOfScaden
 
 namespace {
 
-void tabellaViva(const QString &tabella)
-{
-    if (tabella != QLatin1String("SCADCLI") && tabella != QLatin1String("SCADFOR"))
-        throw db::Error(QStringLiteral("tabella delle scadenze non prevista: %1").arg(tabella));
-}
-
 // The guard is one of the marks, never a caller's text.
 void guardiaValida(const QString &guardia)
 {
@@ -519,9 +513,10 @@ void guardiaValida(const QString &guardia)
 }
 
 // MERGE INTO the live table USING the session rows the condition picks.
-QString sqlRiporta(const QString &tabella, const QString &righe, const QString &guardia)
+QString sqlRiporta(LatoScadenze lato, const QString &righe, const QString &guardia)
 {
-    const QStringList aggiorna = TScritturaScadenze::ColonneRiportate(tabella);
+    const QString tabella = TScritturaScadenze::TabellaViva(lato);
+    const QStringList aggiorna = TScritturaScadenze::ColonneRiportate(lato);
     QStringList inserisci{"DATADOCUMENTO", "NUMERODOCUMENTO", "LINEADOCUMENTO", "NUMERORATA", "IDDOCUMENTO",
                           "CODICEPERSONA", "CODICEINTERNO"};
     inserisci += aggiorna;
@@ -547,7 +542,7 @@ QString sqlRiporta(const QString &tabella, const QString &righe, const QString &
 
 } // namespace
 
-QStringList TScritturaScadenze::ColonneRiportate(const QString &tabella)
+QStringList TScritturaScadenze::ColonneRiportate(LatoScadenze lato)
 {
     QStringList aggiorna{"TOTALERATE", "DATASCADENZA", "CODICEPAGAMENTO", "TIPOPAGAMENTO", "IMPORTORATA",
                          "IMPORTODOCUMENTO", "CODICEBANCAAPPOGGIO", "DESCRIZIONEBANCA", "CODICEBANCAABI",
@@ -555,27 +550,25 @@ QStringList TScritturaScadenze::ColonneRiportate(const QString &tabella)
                          "CODICENSBANCA", "CONTABILIZZATO", "CONTABILIZZATO_INS", "CONTABILIZZATO_PAGINS",
                          "ID_CONTABILIZZATO", "ID_CONTABILIZZATO_INS", "ID_CONTABILIZZATO_PAGINS", "TIPODOC",
                          "RAGGRUPPATO", "CODICEINTRAGGRUPP", "CIN", "CODICEIBAN"};
-    if (tabella == QLatin1String("SCADCLI"))
+    if (lato == LatoScadenze::Clienti)
         aggiorna << QStringLiteral("CODICEPERSONAALTERNATIVO") << QStringLiteral("ID_GIRO_EFFETTO_A_BANCA");
     return aggiorna;
 }
 
-qint64 TScritturaScadenze::RiportaSessione(const QString &tabella, qint64 sessione)
+qint64 TScritturaScadenze::RiportaSessione(LatoScadenze lato, qint64 sessione)
 {
-    tabellaViva(tabella);
-    db::Query q(m_db, m_tr, sqlRiporta(tabella, QStringLiteral("CODICESESSIONE=:S"), QString()));
+    db::Query q(m_db, m_tr, sqlRiporta(lato, QStringLiteral("CODICESESSIONE=:S"), QString()));
     q.bind(QStringLiteral("S"), sessione);
     q.exec();
     return q.rowsAffected();
 }
 
-qint64 TScritturaScadenze::RiportaRigaSessione(const QString &tabella, qint64 sessione, qint64 rata,
+qint64 TScritturaScadenze::RiportaRigaSessione(LatoScadenze lato, qint64 sessione, qint64 rata,
                                                const QString &guardia)
 {
-    tabellaViva(tabella);
     guardiaValida(guardia);
-    db::Query &q = preparata(QStringLiteral("riporta ") + tabella + QLatin1Char(' ') + guardia, [&] {
-        return sqlRiporta(tabella, QStringLiteral("CODICESESSIONE=:S AND CODICEINTERNO=:K"), guardia);
+    db::Query &q = preparata(QStringLiteral("riporta ") + TabellaViva(lato) + QLatin1Char(' ') + guardia, [&] {
+        return sqlRiporta(lato, QStringLiteral("CODICESESSIONE=:S AND CODICEINTERNO=:K"), guardia);
     });
     q.bind(QStringLiteral("S"), sessione);
     q.bind(QStringLiteral("K"), rata);
@@ -583,12 +576,11 @@ qint64 TScritturaScadenze::RiportaRigaSessione(const QString &tabella, qint64 se
     return q.rowsAffected();
 }
 
-qint64 TScritturaScadenze::RiportaMarcateSessione(const QString &tabella, qint64 sessione, const QString &guardia)
+qint64 TScritturaScadenze::RiportaMarcateSessione(LatoScadenze lato, qint64 sessione, const QString &guardia)
 {
-    tabellaViva(tabella);
     guardiaValida(guardia);
-    db::Query &q = preparata(QStringLiteral("riporta marcate ") + tabella + QLatin1Char(' ') + guardia, [&] {
-        return sqlRiporta(tabella, QStringLiteral("CODICESESSIONE=:S AND RDB$RECORD_VERSION=CURRENT_TRANSACTION"),
+    db::Query &q = preparata(QStringLiteral("riporta marcate ") + TabellaViva(lato) + QLatin1Char(' ') + guardia, [&] {
+        return sqlRiporta(lato, QStringLiteral("CODICESESSIONE=:S AND RDB$RECORD_VERSION=CURRENT_TRANSACTION"),
                           guardia);
     });
     q.bind(QStringLiteral("S"), sessione);

@@ -97,7 +97,7 @@ public:
     qint64 SegnaGirateSessione(LatoScadenze lato, qint64 sessione, qint64 registrazione);
 
     // An editing session's rows (EDITASCA of `sessione`) written back into
-    // the live instalments of `tabella` (SCADCLI or SCADFOR) by one MERGE
+    // the live instalments of the side `lato` (SCADCLI or SCADFOR) by one MERGE
     // each: an instalment is updated (never its document), or inserted with
     // its key when the live table lacks it (a group head made in the
     // session, an instalment deleted meanwhile). With a guard column
@@ -107,15 +107,15 @@ public:
     // carry the mark already.
     //
     // Every row of the session, unguarded.
-    qint64 RiportaSessione(const QString &tabella, qint64 sessione);
+    qint64 RiportaSessione(LatoScadenze lato, qint64 sessione);
     // The session's row of the instalment `rata`.
-    qint64 RiportaRigaSessione(const QString &tabella, qint64 sessione, qint64 rata, const QString &guardia);
+    qint64 RiportaRigaSessione(LatoScadenze lato, qint64 sessione, qint64 rata, const QString &guardia);
     // The session's rows the writer's transaction has written (a posting's
     // marks, set on the session's copy in the transaction of its entries).
-    qint64 RiportaMarcateSessione(const QString &tabella, qint64 sessione, const QString &guardia);
-    // The columns the write-back sets on an existing instalment of
-    // `tabella`: those an editing session may change.
-    static QStringList ColonneRiportate(const QString &tabella);
+    qint64 RiportaMarcateSessione(LatoScadenze lato, qint64 sessione, const QString &guardia);
+    // The columns the write-back sets on an existing instalment of the side
+    // `lato`: those an editing session may change.
+    static QStringList ColonneRiportate(LatoScadenze lato);
 
     // The writer and its prepared statements carried into `transazione`, the
     // caller's next unit of a long run.

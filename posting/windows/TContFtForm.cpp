@@ -353,9 +353,13 @@ void TContFtForm::ButtonAnalizzaClick()
     ButtonGenera->setEnabled(true);
 }
 
-void TContFtForm::AggiungiRigaAnteprima(const TInfoAnteprima &info, int id, int status, const QString &avvisi,
-                                        const QString &errori, bool effetti, int tipoEffetti, int causale2)
+void TContFtForm::AggiungiRigaAnteprima(const AnteprimaDocumento &anteprima, int id, int status, bool effetti)
 {
+    const TInfoAnteprima &info = anteprima.Info;
+    const int tipoEffetti = effetti ? info.TipoEffetti : 0;
+    const int causale2 = effetti ? info.CausaleEffetti : 0;
+    const QString avvisi = status == 1 ? TestoVirgole(anteprima.Avvisi) : QString();
+    const QString errori = status == 2 ? TestoVirgole(anteprima.Errori) : QString();
     const int r = GridAnteprima->rowCount();
     GridAnteprima->insertRow(r);
     auto metti = [&](int c, const QString &t, bool destra = false) {
@@ -441,42 +445,25 @@ void TContFtForm::CaricaAnteprima()
             }
             continue;
         }
-        QStringList errori, avvisi;
-        TInfoAnteprima info;
-        motore.AnalizzaDocumento(QString::number(id), errori, avvisi, info);
-        const bool effetti = motore.RegistrazioneEffetti.PNota.DataRegistrazione.isValid();
+        AnteprimaDocumento anteprima = motore.AnalizzaDocumento(QString::number(id));
+        const bool effetti = anteprima.ConEffetti();
         if (modalita == TContabilizzazioneDoc::SoloEffetti && !effetti)
             continue;
         int status = 0;
         bool conRegEffetti = false;
-        int causale2 = 0, tipoEffetti = 0;
-        if (errori.isEmpty()) {
-            TRecordAnteprima r;
-            r.ID = QString::number(id);
-            r.Documento = motore.RegistrazioneDocumento;
-            r.Lettura = motore.Lettura;
-            if (acquisti)
-                r.Fornitore = f.CodiceFornitore.trimmed();
-            if (modalita != TContabilizzazioneDoc::SoloDocumenti) {
-                r.Scadenze = motore.Scadenze;
-                if (effetti) {
-                    r.Effetti = motore.RegistrazioneEffetti;
-                    r.TipoEffetti = info.TipoEffetti;
-                    conRegEffetti = true;
-                    causale2 = info.CausaleEffetti;
-                    tipoEffetti = info.TipoEffetti;
-                    ++conEffetti;
-                }
+        if (anteprima.Errori.isEmpty()) {
+            if (modalita != TContabilizzazioneDoc::SoloDocumenti && effetti) {
+                conRegEffetti = true;
+                ++conEffetti;
             }
-            m_preparati.push_back(std::move(r));
             if (modalita != TContabilizzazioneDoc::SoloEffetti)
                 ++pronti;
-            if (!avvisi.isEmpty()) {
+            if (!anteprima.Avvisi.isEmpty()) {
                 status = 1;
                 MemoEsito->appendPlainText(QString());
                 MemoEsito->appendPlainText(intestazione);
                 MemoEsito->appendPlainText(QStringLiteral("Avvisi (non bloccanti):"));
-                for (const QString &a : avvisi)
+                for (const QString &a : anteprima.Avvisi)
                     MemoEsito->appendPlainText(QStringLiteral("- ") + a);
                 ++conAvvisi;
             }
@@ -485,12 +472,13 @@ void TContFtForm::CaricaAnteprima()
             MemoEsito->appendPlainText(QString());
             MemoEsito->appendPlainText(intestazione);
             MemoEsito->appendPlainText(QStringLiteral("Anomalie:"));
-            for (const QString &e : errori)
+            for (const QString &e : anteprima.Errori)
                 MemoEsito->appendPlainText(QStringLiteral("- ") + e);
             ++conAnomalie;
         }
-        AggiungiRigaAnteprima(info, id, status, status == 1 ? TestoVirgole(avvisi) : QString(),
-                              status == 2 ? TestoVirgole(errori) : QString(), conRegEffetti, tipoEffetti, causale2);
+        AggiungiRigaAnteprima(anteprima, id, status, conRegEffetti);
+        if (status != 2)
+            m_preparati.push_back(std::move(anteprima));
     }
     fatture.Chiudi();
 
@@ -533,15 +521,14 @@ void TContFtForm::ButtonGeneraClick()
         const int n = int(m_preparati.size());
         for (int k = 0; k < n; ++k) {
             avviso.progresso(n > 1 ? int(std::lround(double(k) / (n - 1) * 100)) : 0);
-            TRecordAnteprima &r = m_preparati[size_t(k)];
-            const bool effetti = r.Effetti.PNota.DataRegistrazione.isValid();
+            AnteprimaDocumento &r = m_preparati[size_t(k)];
             try {
                 if (modalita != TContabilizzazioneDoc::SoloEffetti) {
-                    motore.ScriviRegistrazioneDocumento(r.Documento, r.ID, r.Lettura);
+                    motore.ScriviRegistrazioneDocumento(r);
                     ++generate;
                 }
-                if (modalita != TContabilizzazioneDoc::SoloDocumenti && effetti) {
-                    motore.ScriviRegistrazioneEffetti(r.Effetti, r.Scadenze, r.TipoEffetti == 2, r.Lettura);
+                if (modalita != TContabilizzazioneDoc::SoloDocumenti && r.ConEffetti()) {
+                    motore.ScriviRegistrazioneEffetti(r);
                     ++generate;
                 }
             } catch (const std::exception &e) {
@@ -550,7 +537,7 @@ void TContFtForm::ButtonGeneraClick()
                 QString intestazione = QStringLiteral("Doc. n° ") + p.NDocumento + QStringLiteral(" del ") +
                                        fmt::dateToStr(p.DataDocumento) + QStringLiteral(", linea ") + p.LineaDocumento;
                 if (m_modo == TContabilizzazioneDoc::Acquisti)
-                    intestazione += QStringLiteral(" (forn. ") + r.Fornitore + ")";
+                    intestazione += QStringLiteral(" (forn. ") + r.Info.CodiceSoggetto + ")";
                 const auto *d = dynamic_cast<const db::Error *>(&e);
                 MemoEsito->appendPlainText(QString());
                 MemoEsito->appendPlainText(intestazione);

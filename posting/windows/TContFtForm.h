@@ -7,10 +7,8 @@
 // instalments against the payment terms.
 
 #include "framework/forms/ModuleWindow.h"
-#include "ledger/TRegistrazione.h"
 #include "posting/FiltroFatture.h"
 #include "posting/TContabilizzazioneDoc.h"
-#include "schedule/RecordScadenze.h"
 
 #include <vector>
 
@@ -29,17 +27,6 @@ class TEditData;
 
 namespace posting {
 
-// One prepared document.
-struct TRecordAnteprima {
-    QString ID;
-    ledger::TRegistrazione Documento;
-    ledger::TRegistrazione Effetti;
-    schedule::ArrayOfScadenze Scadenze;
-    TLetturaDocumento Lettura; // what the analysis built them from
-    uint8_t TipoEffetti = 0;
-    QString Fornitore; // purchases: the header line's supplier
-};
-
 class TContFtForm : public ModuleWindow {
     Q_OBJECT
 public:
@@ -49,7 +36,8 @@ public:
     int Modo() const { return m_modo; }
     // The filter as the fields give it (dates already checked).
     posting::FiltroFatture Filtro() const;
-    const std::vector<TRecordAnteprima> &Preparati() const { return m_preparati; }
+    // The documents the last analysis prepared for posting.
+    const std::vector<AnteprimaDocumento> &Preparati() const { return m_preparati; }
 
     // Controls (public for tests).
     QComboBox *ComboLinea;
@@ -100,13 +88,12 @@ private:
     void Inizializzazione();
     bool DateValide();
     void CaricaAnteprima();
-    void AggiungiRigaAnteprima(const TInfoAnteprima &info, int id, int status, const QString &avvisi,
-                               const QString &errori, bool effetti, int tipoEffetti, int causale2);
+    void AggiungiRigaAnteprima(const AnteprimaDocumento &anteprima, int id, int status, bool effetti);
     QString ImpostazioneNome(const char *vendite, const char *acquisti) const;
 
     ledger::TDataModuleQuadrel *m_dm;
     enum TContabilizzazioneDoc::TipoDocumenti m_modo;
-    std::vector<TRecordAnteprima> m_preparati;
+    std::vector<AnteprimaDocumento> m_preparati;
 };
 
 // The window of each mode over an entry point's data module.

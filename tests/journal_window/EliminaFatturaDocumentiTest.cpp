@@ -22,22 +22,18 @@ protected:
         TContabilizzazioneDoc m(nullptr, dm.get());
         m.SettaTipoDocumenti(tipo);
         m.SettaModalita(modalita);
-        QStringList errori, avvisi;
-        posting::TInfoAnteprima info;
-        m.AnalizzaDocumento(QString::number(id), errori, avvisi, info);
-        EXPECT_TRUE(errori.isEmpty()) << errori.join(", ").toStdString();
+        posting::AnteprimaDocumento p = m.AnalizzaDocumento(QString::number(id));
+        EXPECT_TRUE(p.Errori.isEmpty()) << p.Errori.join(", ").toStdString();
         Registrazioni r;
-        if (!errori.isEmpty())
+        if (!p.Errori.isEmpty())
             return r;
         if (modalita != TContabilizzazioneDoc::SoloEffetti) {
-            EXPECT_NO_THROW(m.ScriviRegistrazioneDocumento(m.RegistrazioneDocumento, QString::number(id), m.Lettura));
-            r.documento = m.RegistrazioneDocumento.PNota.CodiceInterno;
+            EXPECT_NO_THROW(m.ScriviRegistrazioneDocumento(p));
+            r.documento = p.Documento.PNota.CodiceInterno;
         }
-        if (modalita != TContabilizzazioneDoc::SoloDocumenti &&
-            m.RegistrazioneEffetti.PNota.DataRegistrazione.isValid()) {
-            EXPECT_NO_THROW(m.ScriviRegistrazioneEffetti(m.RegistrazioneEffetti, m.Scadenze, info.TipoEffetti == 2,
-                                                     m.Lettura));
-            r.effetti = m.RegistrazioneEffetti.PNota.CodiceInterno;
+        if (modalita != TContabilizzazioneDoc::SoloDocumenti && p.ConEffetti()) {
+            EXPECT_NO_THROW(m.ScriviRegistrazioneEffetti(p));
+            r.effetti = p.Effetti.PNota.CodiceInterno;
         }
         // The window lists what the session's snapshot sees.
         rinnovaSessione();

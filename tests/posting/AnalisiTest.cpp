@@ -289,14 +289,13 @@ TEST_F(AnalisiTest, TabellaDeiCasi)
         const int id = fattura(f);
         auto m = motore(0, c.modalita);
         m->ControlloTotaleRate = c.controlloRate;
-        QStringList errori, avvisi;
-        posting::TInfoAnteprima info;
-        m->AnalizzaDocumento(QString::number(id), errori, avvisi, info);
+        posting::AnteprimaDocumento anteprima = m->AnalizzaDocumento(QString::number(id));
+        const QStringList &errori = anteprima.Errori, &avvisi = anteprima.Avvisi;
         EXPECT_EQ(errori, c.errori);
         EXPECT_EQ(avvisi, c.avvisi);
         if (c.errori.isEmpty()) {
-            EXPECT_EQ(righe(m->RegistrazioneDocumento), c.documento);
-            EXPECT_EQ(righe(m->RegistrazioneEffetti), c.effetti);
+            EXPECT_EQ(righe(anteprima.Documento), c.documento);
+            EXPECT_EQ(righe(anteprima.Effetti), c.effetti);
         }
     }
 }
@@ -313,11 +312,11 @@ TEST_F(AnalisiTest, ProtocolloDalNumeroETestata)
         f.numero = c.numero;
         const int id = fattura(f);
         auto m = motore();
-        QStringList errori, avvisi;
-        posting::TInfoAnteprima info;
-        m->AnalizzaDocumento(QString::number(id), errori, avvisi, info);
+        posting::AnteprimaDocumento anteprima = m->AnalizzaDocumento(QString::number(id));
+        const QStringList &errori = anteprima.Errori;
+        const posting::TInfoAnteprima &info = anteprima.Info;
         EXPECT_TRUE(errori.isEmpty()) << errori.join(";").toStdString();
-        const ledger::TPNota &p = m->RegistrazioneDocumento.PNota;
+        const ledger::TPNota &p = anteprima.Documento.PNota;
         EXPECT_EQ(p.NProtocollo, c.protocollo);
         EXPECT_EQ(p.TipoRegistroIva, "V");
         EXPECT_EQ(p.NRegistroIva, 1);
@@ -341,15 +340,14 @@ TEST_F(AnalisiTest, LoStessoProtocolloDueVolteInUnaCorsa)
     b.numero = "960/A";
     const int ia = fattura(a), ib = fattura(b);
     auto m = motore();
-    QStringList errori, avvisi;
-    posting::TInfoAnteprima info;
-    m->AnalizzaDocumento(QString::number(ia), errori, avvisi, info);
+    posting::AnteprimaDocumento anteprima = m->AnalizzaDocumento(QString::number(ia));
+    const QStringList &errori = anteprima.Errori;
     EXPECT_TRUE(errori.isEmpty());
-    m->AnalizzaDocumento(QString::number(ib), errori, avvisi, info);
+    anteprima = m->AnalizzaDocumento(QString::number(ib));
     EXPECT_EQ(errori, QStringList{"N° protocollo 960 già impegnato"});
     // A new run starts again from what is stored.
     auto n = motore();
-    n->AnalizzaDocumento(QString::number(ib), errori, avvisi, info);
+    anteprima = n->AnalizzaDocumento(QString::number(ib));
     EXPECT_TRUE(errori.isEmpty());
 }
 
@@ -366,12 +364,12 @@ TEST_F(AnalisiTest, SenzaDataDocumentoUnAnomaliaNonLaFineDellaCorsa)
         SCOPED_TRACE(modalita);
         auto m = motore(0, modalita);
         m->ControlloTotaleRate = false;
-        QStringList errori, avvisi;
-        posting::TInfoAnteprima info;
-        ASSERT_NO_THROW(m->AnalizzaDocumento(QString::number(ia), errori, avvisi, info));
+        posting::AnteprimaDocumento anteprima;
+        ASSERT_NO_THROW(anteprima = m->AnalizzaDocumento(QString::number(ia)));
+        const QStringList &errori = anteprima.Errori;
         EXPECT_EQ(errori, QStringList{"Data documento mancante"});
-        EXPECT_TRUE(m->RegistrazioneDocumento.Movimenti.empty());
-        m->AnalizzaDocumento(QString::number(ib), errori, avvisi, info);
+        EXPECT_TRUE(anteprima.Documento.Movimenti.empty());
+        anteprima = m->AnalizzaDocumento(QString::number(ib));
         EXPECT_TRUE(errori.isEmpty()) << errori.join(";").toStdString();
     }
 }
@@ -390,11 +388,10 @@ TEST_F(AnalisiTest, ContropartitaConIlTotaleInesistente)
     f.righe.clear();
     const int id = fattura(f);
     auto m = motore(0, 1);
-    QStringList errori, avvisi;
-    posting::TInfoAnteprima info;
-    m->AnalizzaDocumento(QString::number(id), errori, avvisi, info);
+    posting::AnteprimaDocumento anteprima = m->AnalizzaDocumento(QString::number(id));
+    const QStringList &errori = anteprima.Errori;
     EXPECT_EQ(errori, QStringList{"Contropartita associata al soggetto non trovata"})
-        << righe(m->RegistrazioneDocumento).join(" ; ").toStdString();
+        << righe(anteprima.Documento).join(" ; ").toStdString();
 }
 
 // A number that does not begin with a digit gives no protocol (0, stored as
@@ -409,13 +406,11 @@ TEST_F(AnalisiTest, SenzaProtocolloNonSiEscludonoInUnaCorsa)
     auto m = motore();
     auto w = motore();
     for (const int id : {ia, ib}) {
-        QStringList errori, avvisi;
-        posting::TInfoAnteprima info;
-        m->AnalizzaDocumento(QString::number(id), errori, avvisi, info);
+        posting::AnteprimaDocumento anteprima = m->AnalizzaDocumento(QString::number(id));
+        const QStringList &errori = anteprima.Errori;
         ASSERT_TRUE(errori.isEmpty()) << id << ": " << errori.join(";").toStdString();
-        EXPECT_EQ(m->RegistrazioneDocumento.PNota.NProtocollo, 0);
-        ledger::TRegistrazione r = m->RegistrazioneDocumento;
-        EXPECT_NO_THROW(w->ScriviRegistrazioneDocumento(r, QString::number(id), m->Lettura));
+        EXPECT_EQ(anteprima.Documento.PNota.NProtocollo, 0);
+        EXPECT_NO_THROW(w->ScriviRegistrazioneDocumento(anteprima));
     }
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM FATTURE WHERE ID IN (?, ?) AND REGISTRATO=1", {ia, ib}).toInt(), 2);
 }
@@ -439,14 +434,14 @@ TEST_F(AnalisiTest, FatturaCompleta)
                                 "|A|2|915|||"};
     {
         auto m = motore();
-        QStringList errori, avvisi;
-        posting::TInfoAnteprima info;
-        m->AnalizzaDocumento(QString::number(id), errori, avvisi, info);
+        posting::AnteprimaDocumento anteprima = m->AnalizzaDocumento(QString::number(id));
+        const QStringList &errori = anteprima.Errori, &avvisi = anteprima.Avvisi;
+        const posting::TInfoAnteprima &info = anteprima.Info;
         EXPECT_TRUE(errori.isEmpty()) << errori.join(";").toStdString();
         EXPECT_TRUE(avvisi.isEmpty()) << avvisi.join(";").toStdString();
-        EXPECT_EQ(righe(m->RegistrazioneDocumento), attese);
+        EXPECT_EQ(righe(anteprima.Documento), attese);
         EXPECT_EQ(info.TotaleDaPagare, I("1403"));
-        EXPECT_EQ(righe(m->RegistrazioneEffetti),
+        EXPECT_EQ(righe(anteprima.Effetti),
                   (QStringList{"05001000001|A||||1403|", "05004000001|D||||700| al 31/12/2026",
                                "05004000001|D||||703| al 31/01/2027"}));
     }
@@ -455,20 +450,18 @@ TEST_F(AnalisiTest, FatturaCompleta)
     imposta("FTE_CodIVABollo", "310");
     {
         auto m = motore();
-        QStringList errori, avvisi;
-        posting::TInfoAnteprima info;
-        m->AnalizzaDocumento(QString::number(id), errori, avvisi, info);
+        posting::AnteprimaDocumento anteprima = m->AnalizzaDocumento(QString::number(id));
+        const QStringList &errori = anteprima.Errori;
         EXPECT_TRUE(errori.isEmpty());
         QStringList conSetting = attese;
         conSetting.last() = "|A|2|310|||";
-        EXPECT_EQ(righe(m->RegistrazioneDocumento), conSetting);
+        EXPECT_EQ(righe(anteprima.Documento), conSetting);
     }
     imposta("FTE_CodIVABollo", QString());
     {
         auto m = motore();
-        QStringList errori, avvisi;
-        posting::TInfoAnteprima info;
-        m->AnalizzaDocumento(QString::number(id), errori, avvisi, info);
+        posting::AnteprimaDocumento anteprima = m->AnalizzaDocumento(QString::number(id));
+        const QStringList &errori = anteprima.Errori;
         // Without the stamp duty's rows the amount is out of balance too.
         EXPECT_EQ(errori, (QStringList{"Codice IVA bollo non configurato: importo Art. 15A escluso dalla registrazione",
                                        "La registrazione composta presenta una squadratura"}));
@@ -490,12 +483,11 @@ TEST_F(AnalisiTest, RateRaggruppateEImpostazioni)
     sql("UPDATE SCADCLI SET RAGGRUPPATO=1, CODICEINTRAGGRUPP=5000 WHERE CODICEINTERNO BETWEEN ? AND ?", {primo, primo + 2});
     auto analizza = [&](QStringList &effetti) {
         auto m = motore();
-        QStringList errori, avvisi;
-        posting::TInfoAnteprima info;
-        m->AnalizzaDocumento(QString::number(id), errori, avvisi, info);
+        posting::AnteprimaDocumento anteprima = m->AnalizzaDocumento(QString::number(id));
+        const QStringList &errori = anteprima.Errori;
         EXPECT_TRUE(errori.isEmpty()) << errori.join(";").toStdString();
-        effetti = righe(m->RegistrazioneEffetti);
-        return m->Scadenze.size();
+        effetti = righe(anteprima.Effetti);
+        return anteprima.Scadenze.size();
     };
     QStringList e;
     EXPECT_EQ(analizza(e), 3u);
@@ -536,9 +528,9 @@ TEST_F(AnalisiTest, EccezioniDellaCausaleGiroEffetti)
     const int id = fattura(f);
     auto analizza = [&](posting::TInfoAnteprima &info) {
         auto m = motore();
-        QStringList errori, avvisi;
-        m->AnalizzaDocumento(QString::number(id), errori, avvisi, info);
-        return errori;
+        const posting::AnteprimaDocumento anteprima = m->AnalizzaDocumento(QString::number(id));
+        info = anteprima.Info;
+        return anteprima.Errori;
     };
     posting::TInfoAnteprima info;
     // No exception: no reason, no registration of the bills.
@@ -576,10 +568,9 @@ TEST_F(AnalisiTest, AcquistoConCodiceReverseCollegato)
     auto analizza = [&](QStringList &errori) {
         auto m = motore(1);
         m->ControlloTotaleRate = false;
-        QStringList avvisi;
-        posting::TInfoAnteprima info;
-        m->AnalizzaDocumento("901", errori, avvisi, info);
-        return righe(m->RegistrazioneDocumento);
+        const posting::AnteprimaDocumento anteprima = m->AnalizzaDocumento("901");
+        errori = anteprima.Errori;
+        return righe(anteprima.Documento);
     };
     QStringList errori;
     // 800.50 x 22% = 176.11, part of the document amount and of the supplier's row.
@@ -607,11 +598,9 @@ TEST_F(AnalisiTest, AcquistoConDataRegistrazioneZero)
     auto analizza = [&](QStringList &errori) {
         auto m = motore(1);
         m->ControlloTotaleRate = false;
-        QStringList avvisi;
-        posting::TInfoAnteprima info;
-        errori.clear();
-        m->AnalizzaDocumento("901", errori, avvisi, info);
-        return m->RegistrazioneDocumento.PNota;
+        const posting::AnteprimaDocumento anteprima = m->AnalizzaDocumento("901");
+        errori = anteprima.Errori;
+        return anteprima.Documento.PNota;
     };
     QStringList errori;
     const ledger::TPNota p = analizza(errori);
@@ -650,16 +639,16 @@ TEST_F(AnalisiTest, UnaNotaCreditoConIlNumeroDellaFatturaNonNeSommaLeRate)
     const int rataNota = m_scad;
 
     auto m = motore();
-    QStringList errori, avvisi;
-    posting::TInfoAnteprima info;
-    m->AnalizzaDocumento(QString::number(id), errori, avvisi, info);
+    posting::AnteprimaDocumento anteprima = m->AnalizzaDocumento(QString::number(id));
+    const QStringList &errori = anteprima.Errori;
+    const posting::TInfoAnteprima &info = anteprima.Info;
     EXPECT_TRUE(errori.isEmpty()) << errori.join(";").toStdString();
     EXPECT_EQ(info.TotaleRate, I("1220"));
-    EXPECT_EQ(righe(m->RegistrazioneEffetti), kBaseEffetti);
-    for (const schedule::TScadenza &s : m->Scadenze)
+    EXPECT_EQ(righe(anteprima.Effetti), kBaseEffetti);
+    for (const schedule::TScadenza &s : anteprima.Scadenze)
         EXPECT_NE(s.CodiceInterno, rataNota) << "the note's instalment would be marked posted with the invoice";
 
     // The note reads its own.
-    m->AnalizzaDocumento(QString::number(idNota), errori, avvisi, info);
+    anteprima = m->AnalizzaDocumento(QString::number(idNota));
     EXPECT_EQ(info.TotaleRate, I("122"));
 }

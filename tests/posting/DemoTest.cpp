@@ -39,32 +39,24 @@ protected:
     QStringList errori(int tipo, int modalita)
     {
         auto m = motore(tipo, modalita);
-        QStringList e, a;
-        posting::TInfoAnteprima info;
-        m->AnalizzaDocumento(kId, e, a, info);
-        return e + a;
+        const posting::AnteprimaDocumento p = m->AnalizzaDocumento(kId);
+        return p.Errori + p.Avvisi;
     }
     // Analyses and posts the demo's document as the posting window does in
     // that mode; false when the analysis found errors.
     bool contabilizza(int tipo, int modalita, const QString &id = kId)
     {
         auto analisi = motore(tipo, modalita);
-        QStringList e, a;
-        posting::TInfoAnteprima info;
-        analisi->AnalizzaDocumento(id, e, a, info);
-        if (!e.isEmpty())
+        posting::AnteprimaDocumento p = analisi->AnalizzaDocumento(id);
+        if (!p.Errori.isEmpty())
             return false;
-        ledger::TRegistrazione documento = analisi->RegistrazioneDocumento;
-        ledger::TRegistrazione effetti = analisi->RegistrazioneEffetti;
-        const schedule::ArrayOfScadenze scadenze = analisi->Scadenze;
-        const posting::TLetturaDocumento lettura = analisi->Lettura;
         analisi.reset();
         auto m = motore(tipo, modalita);
         if (modalita != Motore::SoloEffetti) {
-            EXPECT_NO_THROW(m->ScriviRegistrazioneDocumento(documento, id, lettura));
+            EXPECT_NO_THROW(m->ScriviRegistrazioneDocumento(p));
         }
-        if (modalita != Motore::SoloDocumenti && effetti.PNota.DataRegistrazione.isValid()) {
-            EXPECT_NO_THROW(m->ScriviRegistrazioneEffetti(effetti, scadenze, info.TipoEffetti == 2, lettura));
+        if (modalita != Motore::SoloDocumenti && p.ConEffetti()) {
+            EXPECT_NO_THROW(m->ScriviRegistrazioneEffetti(p));
         }
         return true;
     }

@@ -65,12 +65,10 @@ TEST_F(EffettiSospesiTest, APostingCutShortIsNamedAndSoloEffettiRegistersItsBill
         // The invoice's own unit committed, its bills' unit never run.
         {
             auto m = motore(posting::TContabilizzazioneDoc::Vendite, posting::TContabilizzazioneDoc::DocumentiEdEffetti);
-            QStringList errori, avvisi;
-            posting::TInfoAnteprima info;
-            m->AnalizzaDocumento(id, errori, avvisi, info);
-            ASSERT_TRUE(errori.isEmpty()) << errori.join(", ").toStdString();
-            ASSERT_TRUE(m->RegistrazioneEffetti.PNota.DataRegistrazione.isValid());
-            ASSERT_NO_THROW(m->ScriviRegistrazioneDocumento(m->RegistrazioneDocumento, id, m->Lettura));
+            posting::AnteprimaDocumento p = m->AnalizzaDocumento(id);
+            ASSERT_TRUE(p.Errori.isEmpty()) << p.Errori.join(", ").toStdString();
+            ASSERT_TRUE(p.ConEffetti());
+            ASSERT_NO_THROW(m->ScriviRegistrazioneDocumento(p));
         }
         ASSERT_EQ(scalar("SELECT REGISTRATO FROM FATTURE WHERE ID=?", {c.id}).toInt(), 1);
 

@@ -65,9 +65,10 @@ public:
 
 // One analysis' lists and state.
 struct Stato {
-    explicit Stato(const QString &id = QStringLiteral("0")) : a(id, errori, avvisi, info) {}
-    QStringList errori, avvisi;
-    posting::TInfoAnteprima info;
+    explicit Stato(const QString &id = QStringLiteral("0")) : a(id, anteprima) {}
+    posting::AnteprimaDocumento anteprima;
+    QStringList &errori = anteprima.Errori, &avvisi = anteprima.Avvisi;
+    posting::TInfoAnteprima &info = anteprima.Info;
     Motore::Analisi a;
 };
 
@@ -648,7 +649,7 @@ TEST_F(PassiTest, TestataDocumento)
         s.a.totaleImponibile = I("1000");
         s.info.Pagamento = 3;
         m->testataDocumento(s.a);
-        const ledger::TPNota &p = m->RegistrazioneDocumento.PNota;
+        const ledger::TPNota &p = s.anteprima.Documento.PNota;
         EXPECT_EQ(p.DataRegistrazione, c.attesa);
         EXPECT_EQ(p.CodiceCliente, c.cliente);
         EXPECT_EQ(p.CodiceFornitore, c.fornitore);
@@ -836,7 +837,7 @@ TEST_F(PassiTest, RigheDelDocumento)
         a.contoIva = "12002000001";
         c.prepara(a, *m);
         m->righeDocumento(a);
-        EXPECT_EQ(righe(m->RegistrazioneDocumento), c.righe);
+        EXPECT_EQ(righe(s.anteprima.Documento), c.righe);
         EXPECT_EQ(s.errori, c.errori);
         EXPECT_EQ(s.avvisi, c.avvisi);
     }
@@ -856,7 +857,7 @@ TEST_F(PassiTest, QuadraturaDelDocumento)
         SCOPED_TRACE(std::string(c.dare) + " " + c.avere);
         auto m = aperto();
         Stato s;
-        ledger::TMovimenti &r = m->RegistrazioneDocumento.Movimenti;
+        ledger::TMovimenti &r = s.anteprima.Documento.Movimenti;
         dm->AggiungiMovimento(r);
         r.back().Conto = "05001000001";
         r.back().DareAvere = "D";
@@ -921,9 +922,9 @@ TEST_F(PassiTest, EffettiDaContabilizzare)
             EXPECT_EQ(effetti[0].importo, I("1220"));
             EXPECT_EQ(effetti[0].scadenza, QDate(2026, 12, 31));
         }
-        ASSERT_EQ(m->Scadenze.size(), c.scadenze);
+        ASSERT_EQ(s.anteprima.Scadenze.size(), c.scadenze);
         if (c.scadenze) {
-            EXPECT_EQ(m->Scadenze[0].Contabilizzato, c.giaContabilizzata);
+            EXPECT_EQ(s.anteprima.Scadenze[0].Contabilizzato, c.giaContabilizzata);
         }
     }
 }
@@ -985,7 +986,7 @@ TEST_F(PassiTest, TestataERigheEffetti)
         m->testataEffetti(s.a, effetti);
         m->righeEffetti(s.a, effetti);
         m->differenzaTotaleDaPagare(s.a);
-        const ledger::TPNota &p = m->RegistrazioneEffetti.PNota;
+        const ledger::TPNota &p = s.anteprima.Effetti.PNota;
         EXPECT_EQ(p.Importo, I("1220"));
         EXPECT_EQ(p.IdDocumento, 654);
         EXPECT_EQ(p.CodiceCliente, "C001");
@@ -993,7 +994,7 @@ TEST_F(PassiTest, TestataERigheEffetti)
         EXPECT_EQ(p.DataRegistrazione, QDate(2026, 11, 5));
         EXPECT_TRUE(p.TipoRegistroIva.isEmpty());
         EXPECT_EQ(p.NProtocollo, 0);
-        EXPECT_EQ(righe(m->RegistrazioneEffetti), c.righe);
+        EXPECT_EQ(righe(s.anteprima.Effetti), c.righe);
         EXPECT_EQ(s.errori, c.errori);
         EXPECT_EQ(s.avvisi, c.avvisi);
     }
@@ -1006,11 +1007,9 @@ TEST_F(PassiTest, SoloEffettiLaRegistrazioneDegliEffettiNominaLaFattura)
     Fattura f;
     const int id = fattura(f);
     auto m = motore(0, posting::TContabilizzazioneDoc::SoloEffetti);
-    QStringList errori, avvisi;
-    posting::TInfoAnteprima info;
-    m->AnalizzaDocumento(QString::number(id), errori, avvisi, info);
-    EXPECT_TRUE(errori.isEmpty()) << errori.join(";").toStdString();
-    EXPECT_TRUE(m->RegistrazioneDocumento.Movimenti.empty());
-    ASSERT_FALSE(m->RegistrazioneEffetti.Movimenti.empty());
-    EXPECT_EQ(m->RegistrazioneEffetti.PNota.IdDocumento, id);
+    const posting::AnteprimaDocumento p = m->AnalizzaDocumento(QString::number(id));
+    EXPECT_TRUE(p.Errori.isEmpty()) << p.Errori.join(";").toStdString();
+    EXPECT_TRUE(p.Documento.Movimenti.empty());
+    ASSERT_FALSE(p.Effetti.Movimenti.empty());
+    EXPECT_EQ(p.Effetti.PNota.IdDocumento, id);
 }

@@ -12,12 +12,7 @@ using namespace posting_test;
 
 namespace {
 
-struct Preparato {
-    ledger::TRegistrazione documento, effetti;
-    schedule::ArrayOfScadenze scadenze;
-    posting::TLetturaDocumento lettura;
-    QStringList errori;
-};
+using Preparato = posting::AnteprimaDocumento;
 
 } // namespace
 
@@ -28,15 +23,7 @@ protected:
         posting::TContabilizzazioneDoc m(nullptr, &d);
         m.SettaTipoDocumenti(0);
         m.SettaModalita(modalita);
-        Preparato p;
-        QStringList avvisi;
-        posting::TInfoAnteprima info;
-        m.AnalizzaDocumento(QString::number(id), p.errori, avvisi, info);
-        p.documento = m.RegistrazioneDocumento;
-        p.effetti = m.RegistrazioneEffetti;
-        p.scadenze = m.Scadenze;
-        p.lettura = m.Lettura;
-        return p;
+        return m.AnalizzaDocumento(QString::number(id));
     }
     int voci() { return scalar("SELECT COUNT(*) FROM PNOTA WHERE NDOCUMENTO LIKE '8%' OR NDOCUMENTO LIKE '97%'").toInt(); }
 };
@@ -47,20 +34,20 @@ TEST_F(ScritturaTest, DocumentoEdEffettiConIMarchi)
     f.rate = {{QDate(2026, 12, 31), "610"}, {QDate(2027, 1, 31), "610"}};
     const int id = fattura(f);
     Preparato p = analizza(*dm, id);
-    ASSERT_TRUE(p.errori.isEmpty());
+    ASSERT_TRUE(p.Errori.isEmpty());
     auto m = motore();
-    ASSERT_NO_THROW(m->ScriviRegistrazioneDocumento(p.documento, QString::number(id), p.lettura));
-    ASSERT_NO_THROW(m->ScriviRegistrazioneEffetti(p.effetti, p.scadenze, false, p.lettura));
-    EXPECT_NE(p.documento.PNota.CodiceInterno, 0);
+    ASSERT_NO_THROW(m->ScriviRegistrazioneDocumento(p));
+    ASSERT_NO_THROW(m->ScriviRegistrazioneEffetti(p));
+    EXPECT_NE(p.Documento.PNota.CodiceInterno, 0);
     EXPECT_EQ(scalar("SELECT REGISTRATO FROM FATTURE WHERE ID=?", {id}).toInt(), 1);
-    EXPECT_EQ(scalar("SELECT IDPNOTA FROM FATTURE WHERE ID=?", {id}).toInt(), p.documento.PNota.CodiceInterno);
-    EXPECT_EQ(scalar("SELECT NPROTOCOLLO FROM PNOTA WHERE CODICEINTERNO=?", {p.documento.PNota.CodiceInterno}).toInt(),
+    EXPECT_EQ(scalar("SELECT IDPNOTA FROM FATTURE WHERE ID=?", {id}).toInt(), p.Documento.PNota.CodiceInterno);
+    EXPECT_EQ(scalar("SELECT NPROTOCOLLO FROM PNOTA WHERE CODICEINTERNO=?", {p.Documento.PNota.CodiceInterno}).toInt(),
               800 + id);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE CONTABILIZZATO=1 AND ID_CONTABILIZZATO=?",
-                     {p.effetti.PNota.CodiceInterno})
+                     {p.Effetti.PNota.CodiceInterno})
                   .toInt(),
               2);
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=?", {p.effetti.PNota.CodiceInterno}).toInt(),
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=?", {p.Effetti.PNota.CodiceInterno}).toInt(),
               3);
 }
 
@@ -69,14 +56,14 @@ TEST_F(ScritturaTest, UnErroreDopoLaRegistrazioneNonLasciaNulla)
     Fattura f;
     const int id = fattura(f);
     Preparato p = analizza(*dm, id);
-    ASSERT_TRUE(p.errori.isEmpty());
+    ASSERT_TRUE(p.Errori.isEmpty());
     const int prima = scalar("SELECT COUNT(*) FROM PNOTA").toInt();
     // The invoice's mark fails after the registration was written.
     sql("CREATE EXCEPTION PROVA_GUASTO 'guasto di prova'");
     sql("CREATE TRIGGER FATTURE_GUASTO FOR FATTURE BEFORE UPDATE AS BEGIN EXCEPTION PROVA_GUASTO; END");
     auto m = motore();
     try {
-        m->ScriviRegistrazioneDocumento(p.documento, QString::number(id), p.lettura);
+        m->ScriviRegistrazioneDocumento(p);
         FAIL() << "nessun errore";
     } catch (const db::Error &e) {
         EXPECT_TRUE(e.message().startsWith("Errore durante l'aggiornamento del documento da contabilizzare\r"))
@@ -88,7 +75,7 @@ TEST_F(ScritturaTest, UnErroreDopoLaRegistrazioneNonLasciaNulla)
 
     // The instalments' unit: a failing mark undoes its registration too.
     sql("CREATE TRIGGER SCADCLI_GUASTO FOR SCADCLI BEFORE UPDATE AS BEGIN EXCEPTION PROVA_GUASTO; END");
-    EXPECT_THROW(m->ScriviRegistrazioneEffetti(p.effetti, p.scadenze, false, p.lettura), db::Error);
+    EXPECT_THROW(m->ScriviRegistrazioneEffetti(p), db::Error);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA").toInt(), prima);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE CODICEINTERNO>1000 AND CONTABILIZZATO=1").toInt(), 0);
 }
@@ -99,16 +86,16 @@ TEST_F(ScritturaTest, DueUtentiNonContabilizzanoDueVolteLaStessaFattura)
     const int id = fattura(f);
     ledger::TDataModuleQuadrel &d2 = altro();
     Preparato p1 = analizza(*dm, id), p2 = analizza(d2, id);
-    ASSERT_TRUE(p1.errori.isEmpty());
-    ASSERT_TRUE(p2.errori.isEmpty());
+    ASSERT_TRUE(p1.Errori.isEmpty());
+    ASSERT_TRUE(p2.Errori.isEmpty());
     const int prima = scalar("SELECT COUNT(*) FROM PNOTA").toInt();
 
     posting::TContabilizzazioneDoc m1(nullptr, dm.get()), m2(nullptr, &d2);
     m1.SettaTipoDocumenti(0);
     m2.SettaTipoDocumenti(0);
-    ASSERT_NO_THROW(m1.ScriviRegistrazioneDocumento(p1.documento, QString::number(id), p1.lettura));
+    ASSERT_NO_THROW(m1.ScriviRegistrazioneDocumento(p1));
     try {
-        m2.ScriviRegistrazioneDocumento(p2.documento, QString::number(id), p2.lettura);
+        m2.ScriviRegistrazioneDocumento(p2);
         FAIL() << "posted twice";
     } catch (const db::Error &e) {
         // Its protocol is taken by the other user's posting of this very
@@ -116,15 +103,15 @@ TEST_F(ScritturaTest, DueUtentiNonContabilizzanoDueVolteLaStessaFattura)
         EXPECT_EQ(e.message(), QStringLiteral("Il documento risulta già contabilizzato da un altro utente: la "
                                               "registrazione non è stata memorizzata"));
     }
-    ASSERT_NO_THROW(m1.ScriviRegistrazioneEffetti(p1.effetti, p1.scadenze, false, p1.lettura));
+    ASSERT_NO_THROW(m1.ScriviRegistrazioneEffetti(p1));
     try {
-        m2.ScriviRegistrazioneEffetti(p2.effetti, p2.scadenze, false, p2.lettura);
+        m2.ScriviRegistrazioneEffetti(p2);
         FAIL() << "bills posted twice";
     } catch (const db::Error &e) {
         EXPECT_TRUE(e.message().contains("1° rata risulta già contabilizzata")) << e.message().toStdString();
     }
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA").toInt(), prima + 2);
-    EXPECT_EQ(scalar("SELECT IDPNOTA FROM FATTURE WHERE ID=?", {id}).toInt(), p1.documento.PNota.CodiceInterno);
+    EXPECT_EQ(scalar("SELECT IDPNOTA FROM FATTURE WHERE ID=?", {id}).toInt(), p1.Documento.PNota.CodiceInterno);
 }
 
 TEST_F(ScritturaTest, SenzaProtocolloInComuneIlMarchioDellaFatturaFerma)
@@ -139,12 +126,12 @@ TEST_F(ScritturaTest, SenzaProtocolloInComuneIlMarchioDellaFatturaFerma)
     const int id = fattura(f);
     ledger::TDataModuleQuadrel &d2 = altro();
     Preparato p1 = analizza(*dm, id, 1), p2 = analizza(d2, id, 1);
-    ASSERT_TRUE(p1.errori.isEmpty()) << p1.errori.join(";").toStdString();
+    ASSERT_TRUE(p1.Errori.isEmpty()) << p1.Errori.join(";").toStdString();
     posting::TContabilizzazioneDoc m1(nullptr, dm.get()), m2(nullptr, &d2);
-    ASSERT_NO_THROW(m1.ScriviRegistrazioneDocumento(p1.documento, QString::number(id), p1.lettura));
+    ASSERT_NO_THROW(m1.ScriviRegistrazioneDocumento(p1));
     const int dopo = scalar("SELECT COUNT(*) FROM PNOTA").toInt();
     try {
-        m2.ScriviRegistrazioneDocumento(p2.documento, QString::number(id), p2.lettura);
+        m2.ScriviRegistrazioneDocumento(p2);
         FAIL() << "posted twice";
     } catch (const db::Error &e) {
         EXPECT_TRUE(e.message().startsWith("Errore durante l'aggiornamento del documento da contabilizzare\r"));
@@ -162,10 +149,10 @@ TEST_F(ScritturaTest, UnaRataInUsoDaUnAltroUtenteSiRiprova)
     const int id = fattura(f);
     const int seconda = m_scad;
     Preparato p = analizza(*dm, id);
-    ASSERT_TRUE(p.errori.isEmpty()) << p.errori.join(";").toStdString();
+    ASSERT_TRUE(p.Errori.isEmpty()) << p.Errori.join(";").toStdString();
     auto m = motore();
     m->AttesaSecondi = 1;
-    ASSERT_NO_THROW(m->ScriviRegistrazioneDocumento(p.documento, QString::number(id), p.lettura));
+    ASSERT_NO_THROW(m->ScriviRegistrazioneDocumento(p));
     const int prima = scalar("SELECT COUNT(*) FROM PNOTA").toInt();
     db::Transaction tr(altro().Archivio(), db::TransactionParams::readCommitted());
     tr.start();
@@ -173,7 +160,7 @@ TEST_F(ScritturaTest, UnaRataInUsoDaUnAltroUtenteSiRiprova)
     u.bind(0, seconda);
     u.exec();
     try {
-        m->ScriviRegistrazioneEffetti(p.effetti, p.scadenze, false, p.lettura);
+        m->ScriviRegistrazioneEffetti(p);
         ADD_FAILURE() << "posted over a held instalment";
     } catch (const db::Error &e) {
         EXPECT_EQ(e.message(), "Errore durante l'aggiornamento della scadenza da contabilizzare\rLa 2° rata è in uso "
@@ -181,7 +168,7 @@ TEST_F(ScritturaTest, UnaRataInUsoDaUnAltroUtenteSiRiprova)
     }
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA").toInt(), prima);
     tr.rollback();
-    EXPECT_NO_THROW(m->ScriviRegistrazioneEffetti(p.effetti, p.scadenze, false, p.lettura));
+    EXPECT_NO_THROW(m->ScriviRegistrazioneEffetti(p));
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA").toInt(), prima + 1);
 }
 
@@ -197,16 +184,16 @@ TEST_F(ScritturaTest, UnaRataGiaContabilizzataTieneLaSuaRegistrazione)
     const int id = fattura(f);
     sql("UPDATE SCADCLI SET CONTABILIZZATO=1, ID_CONTABILIZZATO=4242 WHERE CODICEINTERNO=?", {m_scad - 1});
     Preparato p = analizza(*dm, id, 2);
-    ASSERT_TRUE(p.errori.isEmpty());
-    ASSERT_EQ(p.scadenze.size(), 2u);
+    ASSERT_TRUE(p.Errori.isEmpty());
+    ASSERT_EQ(p.Scadenze.size(), 2u);
     auto m = motore(0, 2);
-    ASSERT_NO_THROW(m->ScriviRegistrazioneEffetti(p.effetti, p.scadenze, true, p.lettura));
+    ASSERT_NO_THROW(m->ScriviRegistrazioneEffetti(p));
     EXPECT_EQ(scalar("SELECT ID_CONTABILIZZATO FROM SCADCLI WHERE CODICEINTERNO=?", {m_scad - 1}).toInt(), 4242);
     EXPECT_EQ(scalar("SELECT PAGATO FROM SCADCLI WHERE CODICEINTERNO=?", {m_scad - 1}).toInt(), 0);
     EXPECT_EQ(scalar("SELECT ID_CONTABILIZZATO FROM SCADCLI WHERE CODICEINTERNO=?", {m_scad}).toInt(),
-              p.effetti.PNota.CodiceInterno);
+              p.Effetti.PNota.CodiceInterno);
     EXPECT_EQ(scalar("SELECT PAGATO FROM SCADCLI WHERE CODICEINTERNO=?", {m_scad}).toInt(), 1);
-    EXPECT_EQ(p.effetti.PNota.Importo, I("610"));
+    EXPECT_EQ(p.Effetti.PNota.Importo, I("610"));
 }
 
 // The writer is the last guard of the road: a prepared registration that
@@ -219,19 +206,19 @@ TEST_F(ScritturaTest, UnaRegistrazioneSquadrataNonVieneScritta)
     f.numero = "970";
     const int id = fattura(f);
     Preparato p = analizza(*dm, id);
-    ASSERT_TRUE(p.errori.isEmpty());
-    p.documento.Movimenti.front().ImportoTotale = I("1240");
-    p.effetti.Movimenti.back().ImportoTotale = I("1200");
+    ASSERT_TRUE(p.Errori.isEmpty());
+    p.Documento.Movimenti.front().ImportoTotale = I("1240");
+    p.Effetti.Movimenti.back().ImportoTotale = I("1200");
     const int prima = scalar("SELECT COUNT(*) FROM PNOTA").toInt();
     auto m = motore();
     try {
-        m->ScriviRegistrazioneDocumento(p.documento, QString::number(id), p.lettura);
+        m->ScriviRegistrazioneDocumento(p);
         FAIL() << "written";
     } catch (const db::Error &e) {
         EXPECT_EQ(e.message(), "La registrazione del documento n° 970 del 05/11/2026 presenta una squadratura di "
                                "20,00: non è stata memorizzata");
     }
-    EXPECT_THROW(m->ScriviRegistrazioneEffetti(p.effetti, p.scadenze, false, p.lettura), ledger::ErroreSquadratura);
+    EXPECT_THROW(m->ScriviRegistrazioneEffetti(p), ledger::ErroreSquadratura);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA").toInt(), prima);
     EXPECT_EQ(scalar("SELECT COALESCE(REGISTRATO,0) FROM FATTURE WHERE ID=?", {id}).toInt(), 0);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE CODICEINTERNO=? AND CONTABILIZZATO=1", {m_scad}).toInt(), 0);
@@ -248,7 +235,7 @@ TEST_F(ScritturaTest, UnaFatturaInUnPeriodoChiusoOStampatoNonVieneContabilizzata
     f.data = QDate(2026, 10, 20);
     const int id = fattura(f);
     Preparato p = analizza(*dm, id);
-    ASSERT_TRUE(p.errori.isEmpty()) << p.errori.join("; ").toStdString();
+    ASSERT_TRUE(p.Errori.isEmpty()) << p.Errori.join("; ").toStdString();
     const QString documento = "\rRegistrazione del 20/10/2026 (documento n° 971 del 20/10/2026): non è stata "
                               "memorizzata";
     struct Caso {
@@ -274,12 +261,12 @@ TEST_F(ScritturaTest, UnaFatturaInUnPeriodoChiusoOStampatoNonVieneContabilizzata
         impostazione(c.tabx, c.valore);
         auto m = motore();
         try {
-            m->ScriviRegistrazioneDocumento(p.documento, QString::number(id), p.lettura);
+            m->ScriviRegistrazioneDocumento(p);
             FAIL() << "written";
         } catch (const db::Error &e) {
             EXPECT_EQ(e.message(), c.atteso);
         }
-        EXPECT_THROW(m->ScriviRegistrazioneEffetti(p.effetti, p.scadenze, false, p.lettura), ledger::ErroreRegola);
+        EXPECT_THROW(m->ScriviRegistrazioneEffetti(p), ledger::ErroreRegola);
         EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA").toInt(), prima);
         EXPECT_EQ(scalar("SELECT COALESCE(REGISTRATO,0) FROM FATTURE WHERE ID=?", {id}).toInt(), 0);
         EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE CODICEINTERNO=? AND CONTABILIZZATO=1", {m_scad}).toInt(),
@@ -289,8 +276,7 @@ TEST_F(ScritturaTest, UnaFatturaInUnPeriodoChiusoOStampatoNonVieneContabilizzata
     impostazione("AbilitaBloccoData", "0");
     impostazione("BloccaReg", "0");
     sql("INSERT INTO LOGCHIUAPECONT (ID, DATACHIUSURA, DATAAPERTURA) VALUES (9, '2026-12-31', NULL)");
-    EXPECT_THROW(motore()->ScriviRegistrazioneDocumento(p.documento, QString::number(id), p.lettura),
-                 ledger::ErroreRegola);
+    EXPECT_THROW(motore()->ScriviRegistrazioneDocumento(p), ledger::ErroreRegola);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA").toInt(), prima);
 }
 
@@ -317,12 +303,12 @@ TEST_F(ScritturaTest, UnaFatturaModificataDopoLAnalisiNonVieneContabilizzata)
         SCOPED_TRACE(nome);
         const int id = fattura(Fattura());
         Preparato p = analizza(*dm, id);
-        ASSERT_TRUE(p.errori.isEmpty()) << p.errori.join(";").toStdString();
+        ASSERT_TRUE(p.Errori.isEmpty()) << p.Errori.join(";").toStdString();
         ASSERT_TRUE(sqlAltro(modifica, {id}));
         const int prima = scalar("SELECT COUNT(*) FROM PNOTA").toInt();
         auto m = motore();
         try {
-            m->ScriviRegistrazioneDocumento(p.documento, QString::number(id), p.lettura);
+            m->ScriviRegistrazioneDocumento(p);
             ADD_FAILURE() << "posted from a stale analysis";
         } catch (const db::Error &e) {
             EXPECT_EQ(e.message(), "Errore durante l'aggiornamento del documento da contabilizzare\r"
@@ -337,11 +323,11 @@ TEST_F(ScritturaTest, UnaFatturaModificataDopoLAnalisiNonVieneContabilizzata)
     // the registration does not use changes nothing.
     const int id = m_id;
     Preparato p = analizza(*dm, id);
-    ASSERT_TRUE(p.errori.isEmpty()) << p.errori.join(";").toStdString();
+    ASSERT_TRUE(p.Errori.isEmpty()) << p.Errori.join(";").toStdString();
     ASSERT_TRUE(sqlAltro("UPDATE FATTURE SET TOTALEMERCE=5 WHERE ID=?", {id}));
     auto m = motore();
-    ASSERT_NO_THROW(m->ScriviRegistrazioneDocumento(p.documento, QString::number(id), p.lettura));
-    EXPECT_EQ(scalar("SELECT CODICECLIENTE FROM PNOTA WHERE CODICEINTERNO=?", {p.documento.PNota.CodiceInterno})
+    ASSERT_NO_THROW(m->ScriviRegistrazioneDocumento(p));
+    EXPECT_EQ(scalar("SELECT CODICECLIENTE FROM PNOTA WHERE CODICEINTERNO=?", {p.Documento.PNota.CodiceInterno})
                   .toString()
                   .trimmed(),
               altroCliente);
@@ -359,31 +345,25 @@ TEST_F(ScritturaTest, UnAcquistoModificatoDopoLAnalisiNonVieneContabilizzato)
         posting::TContabilizzazioneDoc m(nullptr, dm.get());
         m.SettaTipoDocumenti(1);
         m.ControlloTotaleRate = false;
-        Preparato p;
-        QStringList avvisi;
-        posting::TInfoAnteprima info;
-        m.AnalizzaDocumento("901", p.errori, avvisi, info);
-        p.documento = m.RegistrazioneDocumento;
-        p.lettura = m.Lettura;
-        return p;
+        return m.AnalizzaDocumento("901");
     };
     for (const char *modifica : {"UPDATE FATTURECAR SET DATAREGISTRAZIONE='2026-11-20' WHERE ID=901",
                                  "UPDATE FATTURECAR SET NPROTOCOLLO=952 WHERE ID=901"}) {
         SCOPED_TRACE(modifica);
         Preparato p = analizza();
-        ASSERT_TRUE(p.errori.isEmpty()) << p.errori.join(";").toStdString();
+        ASSERT_TRUE(p.Errori.isEmpty()) << p.Errori.join(";").toStdString();
         ASSERT_TRUE(sqlAltro(modifica));
         auto m = motore(1);
-        EXPECT_THROW(m->ScriviRegistrazioneDocumento(p.documento, "901", p.lettura), db::Error);
+        EXPECT_THROW(m->ScriviRegistrazioneDocumento(p), db::Error);
         EXPECT_EQ(scalar("SELECT COALESCE(REGISTRATO,0) FROM FATTURECAR WHERE ID=901").toInt(), 0);
     }
     Preparato p = analizza();
-    ASSERT_TRUE(p.errori.isEmpty()) << p.errori.join(";").toStdString();
+    ASSERT_TRUE(p.Errori.isEmpty()) << p.Errori.join(";").toStdString();
     auto m = motore(1);
-    ASSERT_NO_THROW(m->ScriviRegistrazioneDocumento(p.documento, "901", p.lettura));
-    EXPECT_EQ(scalar("SELECT NPROTOCOLLO FROM PNOTA WHERE CODICEINTERNO=?", {p.documento.PNota.CodiceInterno}).toInt(),
+    ASSERT_NO_THROW(m->ScriviRegistrazioneDocumento(p));
+    EXPECT_EQ(scalar("SELECT NPROTOCOLLO FROM PNOTA WHERE CODICEINTERNO=?", {p.Documento.PNota.CodiceInterno}).toInt(),
               952);
-    EXPECT_EQ(scalar("SELECT DATAREGISTRAZIONE FROM PNOTA WHERE CODICEINTERNO=?", {p.documento.PNota.CodiceInterno})
+    EXPECT_EQ(scalar("SELECT DATAREGISTRAZIONE FROM PNOTA WHERE CODICEINTERNO=?", {p.Documento.PNota.CodiceInterno})
                   .toDate(),
               QDate(2026, 11, 20));
 }
@@ -433,14 +413,14 @@ TEST_F(ScritturaTest, RateModificateDopoLAnalisiNonVengonoContabilizzate)
         if (c.prima)
             c.prima(primo);
         Preparato p = analizza(*dm, id);
-        ASSERT_TRUE(p.errori.isEmpty()) << p.errori.join(";").toStdString();
-        ASSERT_TRUE(p.effetti.PNota.DataRegistrazione.isValid());
+        ASSERT_TRUE(p.Errori.isEmpty()) << p.Errori.join(";").toStdString();
+        ASSERT_TRUE(p.Effetti.PNota.DataRegistrazione.isValid());
         auto m = motore();
-        ASSERT_NO_THROW(m->ScriviRegistrazioneDocumento(p.documento, QString::number(id), p.lettura));
+        ASSERT_NO_THROW(m->ScriviRegistrazioneDocumento(p));
         c.dopo(primo);
         const int prima = scalar("SELECT COUNT(*) FROM PNOTA").toInt();
         try {
-            m->ScriviRegistrazioneEffetti(p.effetti, p.scadenze, false, p.lettura);
+            m->ScriviRegistrazioneEffetti(p);
             ADD_FAILURE() << "bills posted from a stale analysis";
         } catch (const db::Error &e) {
             EXPECT_TRUE(e.message().startsWith("Errore durante l'aggiornamento della scadenza da contabilizzare\rLa "))

@@ -313,27 +313,25 @@ TEST_F(ScheduleTest, TheWorkMarksAreSetOnceAcrossUnits)
     dopo.commit();
 }
 
-TEST_F(ScheduleTest, TheSessionsWriteBackTakesOnlyTheLiveTablesAndTheMarksAsItsGuard)
+TEST_F(ScheduleTest, TheSessionsWriteBackTakesOnlyTheMarksAsItsGuard)
 {
     db::Database &a = scad->Archivio();
     db::Transaction tr(a);
     tr.start();
     schedule::TScritturaScadenze w(a, tr);
     const std::pair<const char *, std::function<void()>> casi[] = {
-        {"an editing session's table", [&] { w.RiportaSessione(QStringLiteral("EDITASCA"), 1); }},
-        {"the documents' instalments", [&] { w.RiportaRigaSessione(QStringLiteral("SCADCLIO"), 1, 1, {}); }},
         {"a guard that is no mark",
-         [&] { w.RiportaRigaSessione(QStringLiteral("SCADCLI"), 1, 1, QStringLiteral("NOTE")); }},
+         [&] { w.RiportaRigaSessione(schedule::LatoScadenze::Clienti, 1, 1, QStringLiteral("NOTE")); }},
         {"a composed guard",
          [&] {
-             w.RiportaMarcateSessione(QStringLiteral("SCADFOR"), 1,
+             w.RiportaMarcateSessione(schedule::LatoScadenze::Fornitori, 1,
                                       QStringLiteral("PAGATO,0)=0 OR COALESCE(PAGATO"));
          }},
     };
     for (const auto &[caso, chiamata] : casi)
         EXPECT_THROW(chiamata(), db::Error) << caso;
     // A mark as the guard, on a session with no rows: nothing to write.
-    EXPECT_EQ(w.RiportaMarcateSessione(QStringLiteral("SCADCLI"), -1, QStringLiteral("CONTABILIZZATO")), 0);
+    EXPECT_EQ(w.RiportaMarcateSessione(schedule::LatoScadenze::Clienti, -1, QStringLiteral("CONTABILIZZATO")), 0);
     tr.rollback();
 }
 
