@@ -24,6 +24,7 @@ class TTabXForm;
 namespace stock { class TDataModuleMagF; }
 namespace stock { class TDataModuleVusk; }
 namespace stock { struct TArticolo; }
+namespace platform { struct Interlocutore; }
 
 namespace documents {
 struct GenereScarico;
@@ -192,22 +193,30 @@ public:
     // after a question). Everything it writes (the exemption VAT code given
     // to the order's rows included) commits together in a transaction of its
     // own, or nothing; the session's main transaction is not committed.
+    // Questions and notices go to `io`; a refusal or a failure throws
+    // db::Error with its message; false when the user declined.
     bool SettaDestinazione(const QString &idDocumento, const QString &idOrdine, const QString &tabellaOrdine,
-                           bool sommaSpese);
+                           bool sommaSpese, const platform::Interlocutore &io);
     // The expenses onto an invoice ("FT": a sales invoice from a customer
     // order; else a purchase invoice from that supplier-order table), with
     // the exemption-protocol check of a sales invoice.
-    bool SettaDestinazioneFT(const QString &idFattura, const QString &idOrdine, const QString &tipo, bool sommaSpese);
-    // The checks of SettaDestinazione without writing the header.
-    bool VerificaDestinazione(const QString &idDocumento, const QString &idOrdine, const QString &tabellaOrdine);
+    bool SettaDestinazioneFT(const QString &idFattura, const QString &idOrdine, const QString &tipo, bool sommaSpese,
+                             const platform::Interlocutore &io);
+    // The checks of SettaDestinazione without writing the header. A
+    // destination that differs on a note with goods is told to `io` (the
+    // refusal as an error, then the differences) and gives false.
+    bool VerificaDestinazione(const QString &idDocumento, const QString &idOrdine, const QString &tabellaOrdine,
+                              const platform::Interlocutore &io);
+    // An invoice's exemption protocol that differs from the order's throws.
     bool VerificaDestinazioneFt(const QString &idFattura, const QString &idOrdine);
     // The order's transport data onto a document whose ten transport values
     // are all empty, committed in a transaction of its own; the session's
-    // main transaction is not committed.
+    // main transaction is not committed. A failure throws.
     bool PopolaTraspDDT(const QString &idDocumento, const QString &idOrdine, const QString &tabellaOrdine);
     bool PopolaTraspFT(const QString &idFattura, const QString &idOrdine, const QString &tabellaOrdine);
-    // The customer order's agent (else its customer's) onto a delivery note.
-    bool SettaAgeDdtDaOrdC(const QString &idOrdine, const QString &idDdt);
+    // The customer order's agent (else its customer's) onto a delivery note,
+    // what it does told to `io`; a failed write throws.
+    bool SettaAgeDdtDaOrdC(const QString &idOrdine, const QString &idDdt, const platform::Interlocutore &io);
     // The exemption VAT code ("CodiceIVAEsenzione") onto the customer order's
     // rows with a quantity and no VAT code, committed in a transaction of its
     // own. Without
@@ -458,7 +467,7 @@ private:
     void codIvaEsenzione(const QString &idOrdine, db::Transaction &tr);
     bool confrontaEsenzione(bool cliente, const QString &idOrdine, int flagOrdine, int flagDocumento,
                             const QString &protOrdine, const QString &protDocumento, const QString &dataOrdine,
-                            const QString &dataDocumento, db::Transaction *dentro);
+                            const QString &dataDocumento, db::Transaction *dentro, const platform::Interlocutore &io);
     bool popolaTrasporto(const QString &documento, const QString &idDocumento, const QString &tabellaOrdine,
                          const QString &idOrdine);
     QString tabellaOrdine(const QString &tabella) const;

@@ -1128,16 +1128,16 @@ std::map<QString, Operazione> operazioni()
         "ID_DDT ID_ORDINE ORDC|ORDF [SOMMA_SPESE 0|1]",
         "destinazione, pagamento, banca, spese, note e agente dell'ordine sulla testata del DDT",
         [](TTabXForm &, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
-            return a.size() >= 3 && d.SettaDestinazione(a[0], a[1], a[2], a.value(3) == "1");
+            return a.size() >= 3 && d.SettaDestinazione(a[0], a[1], a[2], a.value(3) == "1", ui::interlocutore());
         }};
     o["SettaDestinazioneFT"] = {
         "ID_FATTURA ID_ORDINE FT|ORDF [SOMMA_SPESE 0|1]", "le spese dell'ordine sulla fattura, con il controllo d'esenzione",
         [](TTabXForm &, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
-            return a.size() >= 3 && d.SettaDestinazioneFT(a[0], a[1], a[2], a.value(3) == "1");
+            return a.size() >= 3 && d.SettaDestinazioneFT(a[0], a[1], a[2], a.value(3) == "1", ui::interlocutore());
         }};
     o["VerificaDestinazione"] = {"ID_DDT ID_ORDINE ORDC|ORDF", "i controlli di destinazione ed esenzione, senza scrivere",
                                  [](TTabXForm &, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
-                                     return a.size() == 3 && d.VerificaDestinazione(a[0], a[1], a[2]);
+                                     return a.size() == 3 && d.VerificaDestinazione(a[0], a[1], a[2], ui::interlocutore());
                                  }};
     o["PopolaTraspDDT"] = {"ID_DDT ID_ORDINE ORDC|ORDF", "i dati di trasporto dell'ordine su un DDT che non ne ha",
                            [](TTabXForm &s, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
@@ -1148,7 +1148,7 @@ std::map<QString, Operazione> operazioni()
                            }};
     o["SettaAgeDdtDaOrdC"] = {"ID_ORDINE ID_DDT", "l'agente dell'ordine (o del cliente) sul DDT",
                               [](TTabXForm &, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
-                                  return a.size() == 2 && d.SettaAgeDdtDaOrdC(a[0], a[1]);
+                                  return a.size() == 2 && d.SettaAgeDdtDaOrdC(a[0], a[1], ui::interlocutore());
                               }};
     o["PrezzoArticoloFascie"] = {
         "FASCIA ARTICOLO[:EST] QUANTITA [AGENTE]", "il prezzo netto di un articolo nella fascia di prezzo",
@@ -1357,7 +1357,10 @@ int main(int argc, char **argv)
         elab.SettaDataModuleVusk(&vusk);
         const Operazione &op = ops.at(args.first());
         QList<std::pair<QString, QString>> toccati;
-        const bool ok = op.esegui(s, elab, mag, args.mid(1), toccati);
+        // An operation whose road fails throws the reason: shown, and the
+        // operation did not succeed.
+        bool ok = false;
+        ui::guard([&] { ok = op.esegui(s, elab, mag, args.mid(1), toccati); });
         scrivi(QStringLiteral("%1: %2").arg(args.first(), ok ? QStringLiteral("riuscita") : QStringLiteral("non riuscita")));
         if (!ok && (args.size() < 2))
             scrivi(QStringLiteral("argomenti: ") + op.argomenti);
