@@ -74,29 +74,36 @@ public:
     // --- serial-number registry (ANASERMAG) --------------------------------------------
     // The documents side calls a step's check first and its write only when
     // the check allows it. Ids are document ids as decimal text; the writes
-    // work in the session's main transaction and commit it (retaining).
+    // work in the session's main transaction and commit it (retaining). An
+    // id that is no number, a kind or table not named here and a failed
+    // write throw db::Error with the message to show; a check's questions
+    // and its refusals go to `io`.
     //
     // Entry of a goods-in note (`ddtCar`, else a purchase invoice): 0 do not
     // load, 1 load in re-entry mode (a serial already known gets a fresh row,
     // its old one kept in ANASERMAGSTORESET), 2 load in update mode (a coded
     // serial not yet used keeps its row). Asks and warns as needed.
-    int VerificaCaricaAnaSerMag(const QString &idDocumento, bool ddtCar);
+    int VerificaCaricaAnaSerMag(const QString &idDocumento, bool ddtCar, const platform::Interlocutore &io);
     // The load in that mode: every serial row of the document into the
-    // registry, all of them or, after the failing statement's message (its
+    // registry, all of them or, the failing statement's message thrown (its
     // text in erroreAnaSerMag.sql), none.
     bool CaricaSerialeAnaSerMag(const QString &idDocumento, bool ddtCar, int modo);
-    // True when the goods-in note's serial rows and the registry rows it
-    // entered are equally many; says both counts. Reads only.
-    bool CheckCaricoAnaSerMagDDTCar(const QString &idDocumento);
+    // Both counts, the goods-in note's serial rows and the registry rows it
+    // entered, as the text to show when they are equally many; thrown, with
+    // what to do, when they are not. Reads only.
+    QString CheckCaricoAnaSerMagDDTCar(const QString &idDocumento);
     // The registry rows the document ("DDTCAR" or "FATTURECAR") entered,
-    // deleted; refused once any of them was committed or went out.
-    bool AnnullaCaricaSerialeAnaSerMag(const QString &idDocumento, const QString &tabella);
+    // deleted; refused (told to `io`, false) once any of them was committed
+    // or went out.
+    bool AnnullaCaricaSerialeAnaSerMag(const QString &idDocumento, const QString &tabella,
+                                       const platform::Interlocutore &io);
     // The reference checks: every serial of the order (exit document, kind
     // "DDT" or "FATTURE") in the registry, in stock, and not yet committed
-    // (committed, committed and not out); the first failing serial is named.
-    bool VerificaImpegnoAnaSerMag(const QString &idOrdine);
-    bool VerificaAnnullaImpegnoAnaSerMag(const QString &idOrdine);
-    bool VerificaScaricaAnaSerMag(const QString &idDocumento, const QString &tipo);
+    // (committed, committed and not out); the first failing serial is named
+    // to `io`.
+    bool VerificaImpegnoAnaSerMag(const QString &idOrdine, const platform::Interlocutore &io);
+    bool VerificaAnnullaImpegnoAnaSerMag(const QString &idOrdine, const platform::Interlocutore &io);
+    bool VerificaScaricaAnaSerMag(const QString &idDocumento, const QString &tipo, const platform::Interlocutore &io);
     // The order's serials committed to it (web reference, order, row); the
     // undo clears the serials this order committed, and only those.
     bool ImpegnoArticoliAnaSerMag(const QString &idOrdine);
@@ -447,7 +454,8 @@ private:
     // The serial registry's reference checks, its one-statement writes and
     // its exit and the exit's undo.
     enum class ControlloSeriali { Impegno, AnnullaImpegno, Scarico };
-    bool verificaSeriali(ControlloSeriali controllo, const QString &idDocumento, const QString &tipo);
+    bool verificaSeriali(ControlloSeriali controllo, const QString &idDocumento, const QString &tipo,
+                         const platform::Interlocutore &io);
     bool aggiornaSeriali(const QString &sql, const QVariantList &valori,
                          const QString &errore = QStringLiteral("Fallito aggiornamento anagrafica seriali magazzino:"));
     bool scaricoSeriali(const QString &idDocumento, const QString &tipo, bool annulla);

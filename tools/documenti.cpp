@@ -1184,7 +1184,7 @@ std::map<QString, Operazione> conSeriali(std::map<QString, Operazione> o)
         [stampa](TTabXForm &s, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
             if (a.size() != 2)
                 return false;
-            const int r = d.VerificaCaricaAnaSerMag(a[0], a[1] == "1");
+            const int r = d.VerificaCaricaAnaSerMag(a[0], a[1] == "1", ui::interlocutore());
             scrivi(QStringLiteral("Esito: %1 (%2)")
                        .arg(r)
                        .arg(r == 0   ? QStringLiteral("non caricare")
@@ -1205,24 +1205,32 @@ std::map<QString, Operazione> conSeriali(std::map<QString, Operazione> o)
     o["CheckCaricoAnaSerMagDDTCar"] = {
         "ID", "confronta i seriali del DDT di carico con quelli caricati in anagrafica",
         [](TTabXForm &, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
-            return a.size() == 1 && d.CheckCaricoAnaSerMagDDTCar(a[0]);
+            if (a.size() != 1)
+                return false;
+            ui::information(d.CheckCaricoAnaSerMagDDTCar(a[0]));
+            return true;
         }};
     o["AnnullaCaricaSerialeAnaSerMag"] = {
         "ID DDTCAR|FATTURECAR", "toglie dall'anagrafica seriali quelli entrati con il documento, se non movimentati",
         [stampa](TTabXForm &s, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
             if (a.size() != 2)
                 return false;
-            const bool ok = d.AnnullaCaricaSerialeAnaSerMag(a[0], a[1]);
+            const bool ok = d.AnnullaCaricaSerialeAnaSerMag(a[0], a[1], ui::interlocutore());
             stampa(s, a[1].toUpper(), a[0]);
             return ok;
         }};
-    using Ordine = bool (documents::TDataModuleBruvoElab::*)(const QString &);
+    // The checks tell their refusals on the screen.
+    using Ordine = std::function<bool(documents::TDataModuleBruvoElab &, const QString &)>;
     const std::tuple<const char *, Ordine, const char *> ordini[] = {
-        {"VerificaImpegnoAnaSerMag", &documents::TDataModuleBruvoElab::VerificaImpegnoAnaSerMag,
+        {"VerificaImpegnoAnaSerMag",
+         [](documents::TDataModuleBruvoElab &d, const QString &id) { return d.VerificaImpegnoAnaSerMag(id, ui::interlocutore()); },
          "controlla che i seriali dell'ordine cliente si possano impegnare"},
         {"ImpegnoArticoliAnaSerMag", &documents::TDataModuleBruvoElab::ImpegnoArticoliAnaSerMag,
          "impegna in anagrafica seriali i seriali dell'ordine cliente"},
-        {"VerificaAnnullaImpegnoAnaSerMag", &documents::TDataModuleBruvoElab::VerificaAnnullaImpegnoAnaSerMag,
+        {"VerificaAnnullaImpegnoAnaSerMag",
+         [](documents::TDataModuleBruvoElab &d, const QString &id) {
+             return d.VerificaAnnullaImpegnoAnaSerMag(id, ui::interlocutore());
+         },
          "controlla che l'impegno dei seriali dell'ordine si possa annullare"},
         {"AnnullaImpegnoArticoliAnaSerMag", &documents::TDataModuleBruvoElab::AnnullaImpegnoArticoliAnaSerMag,
          "annulla l'impegno dei seriali impegnati dall'ordine"}};
@@ -1233,14 +1241,17 @@ std::map<QString, Operazione> conSeriali(std::map<QString, Operazione> o)
                                               const QStringList &a, auto &) {
                                       if (a.size() != 1)
                                           return false;
-                                      const bool ok = (d.*m)(a[0]);
+                                      const bool ok = m(d, a[0]);
                                       stampa(s, "ORDC", a[0]);
                                       return ok;
                                   }};
     }
-    using Uscita = bool (documents::TDataModuleBruvoElab::*)(const QString &, const QString &);
+    using Uscita = std::function<bool(documents::TDataModuleBruvoElab &, const QString &, const QString &)>;
     const std::tuple<const char *, Uscita, const char *> uscite[] = {
-        {"VerificaScaricaAnaSerMag", &documents::TDataModuleBruvoElab::VerificaScaricaAnaSerMag,
+        {"VerificaScaricaAnaSerMag",
+         [](documents::TDataModuleBruvoElab &d, const QString &id, const QString &tipo) {
+             return d.VerificaScaricaAnaSerMag(id, tipo, ui::interlocutore());
+         },
          "controlla che i seriali del documento d'uscita possano uscire"},
         {"ScaricaSerialeAnaSerMag", &documents::TDataModuleBruvoElab::ScaricaSerialeAnaSerMag,
          "fa uscire dall'anagrafica seriali i seriali del documento"},
@@ -1253,7 +1264,7 @@ std::map<QString, Operazione> conSeriali(std::map<QString, Operazione> o)
                                               const QStringList &a, auto &) {
                                       if (a.size() != 2)
                                           return false;
-                                      const bool ok = (d.*m)(a[0], a[1]);
+                                      const bool ok = m(d, a[0], a[1]);
                                       stampa(s, a[1].toUpper(), a[0]);
                                       return ok;
                                   }};
