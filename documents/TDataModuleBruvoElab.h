@@ -313,30 +313,33 @@ public:
     // Whether an order ("C" customer, "F" supplier; any other side throws
     // std::invalid_argument) is committed: -1 it lacks date, number or
     // causal; 0 not committed; 1 committed and free to be undone; 2 committed
-    // with rows or movements fulfilling it (reason shown).
-    int VerificaImpegnato(const QString &idOrdine, const QString &lato);
+    // with rows or movements fulfilling it. Reasons are told to `io`.
+    int VerificaImpegnato(const QString &idOrdine, const QString &lato, const platform::Interlocutore &io);
     // Whether a document (header table "DDT", "DDTCAR", "FATTURE",
     // "FATTURECAR", "CORRISP") is posted and whether the invoice made from it
     // lets it be touched: 0 not posted; 1 posted, not invoiced; 2 not to be
-    // touched (reason shown); 3 not posted, invoiced, invoice usable; 4
+    // touched (reason told to `io`); 3 not posted, invoiced, invoice usable; 4
     // posted, invoiced, invoice usable. Reads only. Both read what is
     // committed when asked, in a transaction of their own.
-    int VerificaScaricato(const QString &idDocumento, const QString &tabella);
+    int VerificaScaricato(const QString &idDocumento, const QString &tabella, const platform::Interlocutore &io);
     // The note's ("DDT" or "DDTCAR") stock movements written onto (cleared
     // from) the rows of the invoice made from it: the k-th movement of an
     // article, in row order, to the k-th invoice row of that article, in row
     // order. Committed in a transaction of their own, or nothing kept; the
-    // session's main transaction is not committed.
-    bool PopolaRifMovMagFattura(const QString &tabella, const QString &idDocumento);
-    bool AzzeraRifMovMagFattura(const QString &tabella, const QString &idDocumento);
+    // session's main transaction is not committed. A note without stock
+    // causal or whose rows do not match: told to `io`, false; a table other
+    // than those two or a failed write throws.
+    bool PopolaRifMovMagFattura(const QString &tabella, const QString &idDocumento, const platform::Interlocutore &io);
+    bool AzzeraRifMovMagFattura(const QString &tabella, const QString &idDocumento, const platform::Interlocutore &io);
     // The order-reference rows missing from the row numbering of every
     // document of a rows table (its key column named): each gap filled with
     // the reference of the order of the row after it (and, for RIGHE and
     // RIGHEDDT, the customer's own reference), all in the data module's own
     // transaction, committed at the end or rolled back. A row numbered below
     // the expected number is passed over. Table and column are checked
-    // against the catalogue.
-    void RigeneraRifOrd(const QString &tabella, const QString &chiave);
+    // against the catalogue. What it finds and does is told to `io`; a
+    // refused table or column, or a failed write, throws.
+    void RigeneraRifOrd(const QString &tabella, const QString &chiave, const platform::Interlocutore &io);
 
     // --- deleting order-linked rows ---------------------------------------------------
     // The rows of a delivery or goods-in note ("DDT", else goods-in) or an

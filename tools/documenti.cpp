@@ -248,7 +248,7 @@ void aggiungiGuardieProduzione(std::map<QString, Operazione> &o)
                               [](TTabXForm &, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
                                   if (a.size() != 2)
                                       return false;
-                                  const int r = d.VerificaImpegnato(a[0], a[1]);
+                                  const int r = d.VerificaImpegnato(a[0], a[1], ui::interlocutore());
                                   scrivi(QStringLiteral("Esito: %1 (%2)").arg(r).arg(
                                       r == -1  ? QStringLiteral("dati mancanti")
                                       : r == 0 ? QStringLiteral("non impegnato")
@@ -261,7 +261,7 @@ void aggiungiGuardieProduzione(std::map<QString, Operazione> &o)
         [](TTabXForm &, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
             if (a.size() != 2)
                 return false;
-            const int r = d.VerificaScaricato(a[0], a[1]);
+            const int r = d.VerificaScaricato(a[0], a[1], ui::interlocutore());
             const char *const testi[] = {"non scaricato", "scaricato, non fatturato", "da non toccare",
                                          "non scaricato, fatturato, fattura utilizzabile",
                                          "scaricato, fatturato, fattura utilizzabile"};
@@ -270,17 +270,17 @@ void aggiungiGuardieProduzione(std::map<QString, Operazione> &o)
         }};
     o["PopolaRifMovMagFattura"] = {"DDT|DDTCAR ID", "i movimenti del DDT sulle righe della fattura che ne è nata",
                                    [](TTabXForm &, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a,
-                                      auto &) { return a.size() == 2 && d.PopolaRifMovMagFattura(a[0], a[1]); }};
+                                      auto &) { return a.size() == 2 && d.PopolaRifMovMagFattura(a[0], a[1], ui::interlocutore()); }};
     o["AzzeraRifMovMagFattura"] = {"DDT|DDTCAR ID", "toglie i movimenti del DDT dalle righe della fattura",
                                    [](TTabXForm &, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a,
-                                      auto &) { return a.size() == 2 && d.AzzeraRifMovMagFattura(a[0], a[1]); }};
+                                      auto &) { return a.size() == 2 && d.AzzeraRifMovMagFattura(a[0], a[1], ui::interlocutore()); }};
     o["RigeneraRifOrd"] = {"TABELLA_RIGHE COLONNA_DOCUMENTO",
                            "rigenera le righe di riferimento all'ordine mancanti nella numerazione (es. RIGHEDDT "
                            "CODICEDOCUMENTO)",
                            [](TTabXForm &s, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
                                if (a.size() != 2)
                                    return false;
-                               d.RigeneraRifOrd(a[0], a[1]);
+                               d.RigeneraRifOrd(a[0], a[1], ui::interlocutore());
                                // The operation gives no result: a table or column it
                                // refused (with its message) is a failure here.
                                const QString t = a[0].trimmed().toUpper(), k = a[1].trimmed().toUpper();
