@@ -348,7 +348,8 @@ public:
     // to the production work rows of a delivery note with
     // "AbilitaRilevazioneTempi" = "1"), the orders marked not fulfilled, the
     // ordered articles' progressives recalculated, the rows deleted and the
-    // rest numbered again from 1: one transaction, all or nothing. With
+    // rest numbered again from 1: one transaction, all or nothing (a failure
+    // throws db::Error with its message). With
     // `soloImpegni` only the commitments of the orders the rows point to are
     // undone (each in its own posting).
     bool EliminaRigheDDT(const QString &idDocumento, const QString &tipo, bool soloImpegni);
@@ -356,10 +357,11 @@ public:
     // The invoice's rows carrying a stock movement deleted, the source notes
     // no longer invoiced (or the invoice no longer unloaded), the movements
     // deleted when `movimenti` is 1 with their articles' progressives
-    // recalculated, the rows renumbered: one transaction.
+    // recalculated, the rows renumbered: one transaction; a failure throws.
     bool EliminaRigheFattura(const QString &idFattura, const QString &tipo, int movimenti);
     // The rows of a document numbered 1, 2, 3 ... in the order of their
-    // numbers, committed together (the data module's own transaction).
+    // numbers, committed together (the data module's own transaction). A
+    // table that is no document's rows, or a failed write, throws.
     bool SistemaNumerazioneRighe(const QString &idDocumento, const QString &tabellaRighe);
 
     // --- production from customer orders --------------------------------------------
