@@ -85,8 +85,8 @@ public:
     // serial not yet used keeps its row). Asks and warns as needed.
     int VerificaCaricaAnaSerMag(const QString &idDocumento, bool ddtCar, const platform::Interlocutore &io);
     // The load in that mode: every serial row of the document into the
-    // registry, all of them or, the failing statement's message thrown (its
-    // text in erroreAnaSerMag.sql), none.
+    // registry, all of them or none (a failing statement throws its message,
+    // its text kept in erroreAnaSerMag.sql).
     bool CaricaSerialeAnaSerMag(const QString &idDocumento, bool ddtCar, int modo);
     // Both counts, the goods-in note's serial rows and the registry rows it
     // entered, as the text to show when they are equally many; thrown, with
