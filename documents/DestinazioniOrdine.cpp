@@ -7,8 +7,8 @@
 #include "documents/TDataModuleBruvoElab.h"
 #include "framework/session/TTabXForm.h"
 #include "platform/db/ReadScope.h"
+#include "platform/core/Interlocutore.h"
 #include "platform/db/WriteScope.h"
-#include "platform/ui/Interaction.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -79,7 +79,7 @@ const Importo kSoglia = Importo::fromScaled(10); // 0.001
 
 // Expenses: whether to write them, and which values.
 bool spese(bool somma, const Importo &ordT, const Importo &ordI, const Importo &docT, const Importo &docI,
-           Importo &t, Importo &i)
+           Importo &t, Importo &i, const platform::Interlocutore &io)
 {
     if (!somma || (ordT <= kSoglia && ordI <= kSoglia))
         return false;
@@ -88,10 +88,8 @@ bool spese(bool somma, const Importo &ordT, const Importo &ordI, const Importo &
         i = ordI;
         return true;
     }
-    if (ui::message(ui::Kind::Confirmation,
-                    QStringLiteral("Integro le spese trasporto e le spese imballo già presenti con quelle dell'ordine "
-                                   "corrente?"),
-                    ui::Yes | ui::No, ui::Yes) != ui::Yes)
+    if (!io.Chiedi(QStringLiteral("Integro le spese trasporto e le spese imballo già presenti con quelle dell'ordine "
+                                  "corrente?")))
         return false;
     t = docT > kSoglia ? ordT + docT : ordT;
     i = docI > kSoglia ? ordI + docI : ordI;
@@ -132,7 +130,8 @@ void TDataModuleBruvoElab::EsDocPiuRecente_CheckCodIVA(const QString &idOrdine)
 
 bool TDataModuleBruvoElab::confrontaEsenzione(bool cliente, const QString &idOrdine, int fOrd, int fDoc,
                                               const QString &pOrd, const QString &pDoc, const QString &dOrd,
-                                              const QString &dDoc, db::Transaction *dentro)
+                                              const QString &dDoc, db::Transaction *dentro,
+                                              const platform::Interlocutore &io)
 {
     if (fOrd == fDoc && pOrd == pDoc && dOrd == dDoc)
         return true;
@@ -148,16 +147,14 @@ bool TDataModuleBruvoElab::confrontaEsenzione(bool cliente, const QString &idOrd
         lista += QStringLiteral("\n") + differenza(QStringLiteral("Data protocollo agenzia entrate:"), dOrd, dDoc,
                                                    QStringLiteral("DDT"));
     if (ValoreTabX(QStringLiteral("EsDocPiuRecente"), false) != QLatin1String("1")) {
-        ui::error(QStringLiteral("Impossibile procedere, i dati di esenzione del DDT corrente sono diversi rispetto a "
-                                 "quelli dell'ordine da riportare. Creare un nuovo DDT!\r\n") +
-                  lista);
-        return false;
+        throw db::Error(QStringLiteral("Impossibile procedere, i dati di esenzione del DDT corrente sono diversi rispetto a "
+                                       "quelli dell'ordine da riportare. Creare un nuovo DDT!\r\n") +
+                        lista);
     }
-    if (ui::message(ui::Kind::Warning,
-                    QStringLiteral("Attenzione: i dati di esenzione del DDT corrente sono diversi rispetto a quelli "
-                                   "dell'ordine da riportare.\r\n") +
-                        lista + QStringLiteral("\r\r\n") + QStringLiteral("Procedere lo stesso?"),
-                    ui::Yes | ui::No, ui::No) != ui::Yes)
+    if (!io.Chiedi(platform::Domanda{QStringLiteral("Attenzione: i dati di esenzione del DDT corrente sono diversi "
+                                                    "rispetto a quelli dell'ordine da riportare.\r\n") +
+                                         lista + QStringLiteral("\r\r\n") + QStringLiteral("Procedere lo stesso?"),
+                                     false, true}))
         return false;
     // The note's exemption wins: the order's rows take the exemption VAT
     // code (customer orders; a supplier order's rows are left alone).
@@ -169,17 +166,17 @@ bool TDataModuleBruvoElab::confrontaEsenzione(bool cliente, const QString &idOrd
                 EsDocPiuRecente_CheckCodIVA(idOrdine);
         } catch (const std::exception &e) {
             const auto *dbe = dynamic_cast<const db::Error *>(&e);
-            ui::error(QStringLiteral("Fallita assegnazione cod.IVA alle righe dell'ordine (opzione ") + Q +
-                      QStringLiteral("Es. doc. più recente") + Q + QStringLiteral(")") + QStringLiteral("\r") +
-                      (dbe ? dbe->message() : QString::fromUtf8(e.what())));
-            return false;
+            throw db::Error(QStringLiteral("Fallita assegnazione cod.IVA alle righe dell'ordine (opzione ") + Q +
+                            QStringLiteral("Es. doc. più recente") + Q + QStringLiteral(")") + QStringLiteral("\r") +
+                            (dbe ? dbe->message() : QString::fromUtf8(e.what())));
         }
     }
     return true;
 }
 
 bool TDataModuleBruvoElab::SettaDestinazione(const QString &idDocumento, const QString &idOrdine,
-                                             const QString &tabella, bool sommaSpese)
+                                             const QString &tabella, bool sommaSpese,
+                                             const platform::Interlocutore &io)
 {
     const QString ordini = tabellaOrdine(tabella);
     const bool cliente = ordini == QLatin1String("ORDC");
@@ -206,8 +203,7 @@ bool TDataModuleBruvoElab::SettaDestinazione(const QString &idDocumento, const Q
     o.bind(0, idOrd);
     o.open();
     if (o.eof()) {
-        ui::error(QStringLiteral("Ordine non trovato"));
-        return false;
+        throw db::Error(QStringLiteral("Ordine non trovato"));
     }
     db::Query d(archivio(), &tr,
                 QStringLiteral("SELECT ") + comuni + (cliente ? QStringLiteral("A.INFO3, ") : QString()) +
@@ -221,8 +217,7 @@ bool TDataModuleBruvoElab::SettaDestinazione(const QString &idDocumento, const Q
     d.bind(0, idDoc);
     d.open();
     if (d.eof()) {
-        ui::error(QStringLiteral("DDT non trovato"));
-        return false;
+        throw db::Error(QStringLiteral("DDT non trovato"));
     }
     const Destinazione destOrd = destinazione(o), destDoc = destinazione(d);
     QString notaOrd = testo(o, "NOTE").toUpper();
@@ -238,10 +233,9 @@ bool TDataModuleBruvoElab::SettaDestinazione(const QString &idDocumento, const Q
         for (int i = 0; i < 6; ++i)
             if (destOrd.v[i] != destDoc.v[i])
                 voci << differenza(QString::fromUtf8(etichette[i]), destOrd.v[i], destDoc.v[i], QStringLiteral("DDT"));
-        ui::error(QStringLiteral("Impossibile procedere, i dati di destinazione del DDT corrente sono diversi rispetto a "
-                                 "quelli dell'ordine da riportare. Creare un nuovo DDT!\r\n") +
-                  QStringLiteral("Differenze rilevate:\n") + voci.join(QStringLiteral("\r\r")));
-        return false;
+        throw db::Error(QStringLiteral("Impossibile procedere, i dati di destinazione del DDT corrente sono diversi "
+                                       "rispetto a quelli dell'ordine da riportare. Creare un nuovo DDT!\r\n") +
+                        QStringLiteral("Differenze rilevate:\n") + voci.join(QStringLiteral("\r\r")));
     }
 
     // A refusal or a failure below leaves everything to the scope, which
@@ -250,7 +244,7 @@ bool TDataModuleBruvoElab::SettaDestinazione(const QString &idDocumento, const Q
     if (!confrontaEsenzione(cliente, idOrdine, int(o.asInt(QStringLiteral("GENERARENOTEESENZIONE"))),
                             int(d.asInt(QStringLiteral("GENERARENOTEESENZIONE"))),
                             testo(o, "PROTOCOLLOESAGENZIAENTRATE"), testo(d, "PROTOCOLLOESAGENZIAENTRATE"),
-                            testo(o, "DATAPROTESAGENZIAENTRATE"), testo(d, "DATAPROTESAGENZIAENTRATE"), &tr)) {
+                            testo(o, "DATAPROTESAGENZIAENTRATE"), testo(d, "DATAPROTESAGENZIAENTRATE"), &tr, io)) {
         return false;
     }
 
@@ -266,14 +260,14 @@ bool TDataModuleBruvoElab::SettaDestinazione(const QString &idDocumento, const Q
                 voci << differenza(QString::fromLatin1(etichette[i]), a, b, QStringLiteral("DDT"));
         }
         if (!voci.isEmpty())
-            ui::warning(QStringLiteral("Attenzione: sono state rilevate delle differenze tra i dati dell'ordine ed i dati "
-                                       "del DDT.\r\n") +
-                        voci.join(QStringLiteral("\r\r")));
+            io.Avvisa(QStringLiteral("Attenzione: sono state rilevate delle differenze tra i dati dell'ordine ed i dati "
+                                     "del DDT.\r\n") +
+                      voci.join(QStringLiteral("\r\r")));
     }
 
     Importo trasporto, imballo;
     const bool scriviSpese = spese(sommaSpese, spesa(o, "SPESETRASPORTO"), spesa(o, "SPESEIMBALLO"),
-                                   spesa(d, "SPESETRASPORTO"), spesa(d, "SPESEIMBALLO"), trasporto, imballo);
+                                   spesa(d, "SPESETRASPORTO"), spesa(d, "SPESEIMBALLO"), trasporto, imballo, io);
 
     QStringList set;
     QVariantList valori;
@@ -317,16 +311,16 @@ bool TDataModuleBruvoElab::SettaDestinazione(const QString &idDocumento, const Q
         v << QString::number(idDoc);
         salva(QStringLiteral("erroreinternosql.txt"),
               testata.ultimoTesto() + QStringLiteral("\n-- ") + v.join(QStringLiteral(", ")) + "\n");
-        ui::error(QStringLiteral("Errore interno SQL\r") + e.message());
-        return false;
+        throw db::Error(QStringLiteral("Errore interno SQL\r") + e.message());
     }
     if (cliente && ValoreTabX(QStringLiteral("AgganciaAgeOrdRiversamentoDDT"), false) == QLatin1String("1"))
-        return SettaAgeDdtDaOrdC(idOrdine, idDocumento);
+        return SettaAgeDdtDaOrdC(idOrdine, idDocumento, io);
     return true;
 }
 
 bool TDataModuleBruvoElab::SettaDestinazioneFT(const QString &idFattura, const QString &idOrdine,
-                                               const QString &tipo, bool sommaSpese)
+                                               const QString &tipo, bool sommaSpese,
+                                               const platform::Interlocutore &io)
 {
     const bool vendita = tipo == QLatin1String("FT");
     const QString fattura = vendita ? QStringLiteral("FATTURE") : QStringLiteral("FATTURECAR");
@@ -342,12 +336,11 @@ bool TDataModuleBruvoElab::SettaDestinazioneFT(const QString &idFattura, const Q
     f.bind(0, idFattura.trimmed().toLongLong());
     f.open();
     if (o.eof() || f.eof()) {
-        ui::error(o.eof() ? QStringLiteral("Ordine non trovato") : QStringLiteral("Fattura non trovata"));
-        return false;
+        throw db::Error(o.eof() ? QStringLiteral("Ordine non trovato") : QStringLiteral("Fattura non trovata"));
     }
     Importo trasporto, imballo;
     const bool scrivi = spese(sommaSpese, spesa(o, "SPESETRASPORTO"), spesa(o, "SPESEIMBALLO"), spesa(f, "SPESETRASPORTO"),
-                              spesa(f, "SPESEIMBALLO"), trasporto, imballo);
+                              spesa(f, "SPESEIMBALLO"), trasporto, imballo, io);
     if (vendita) {
         QString lista = QStringLiteral("Differenze rilevate:");
         bool diverse = false;
@@ -360,10 +353,9 @@ bool TDataModuleBruvoElab::SettaDestinazioneFT(const QString &idFattura, const Q
                 lista += QStringLiteral("\n") + differenza(QLatin1String(etichetta), testo(o, c), testo(f, c), "FT");
             }
         if (diverse) {
-            ui::error(QStringLiteral("Impossibile procedere, i dati di esenzione della Fattura corrente sono diversi "
-                                     "rispetto a quelli dell'ordine da riportare. Creare una nuova Fattura!\r\n") +
-                      lista);
-            return false;
+            throw db::Error(QStringLiteral("Impossibile procedere, i dati di esenzione della Fattura corrente sono diversi "
+                                           "rispetto a quelli dell'ordine da riportare. Creare una nuova Fattura!\r\n") +
+                            lista);
         }
     }
     o.close();
@@ -380,13 +372,12 @@ bool TDataModuleBruvoElab::SettaDestinazioneFT(const QString &idFattura, const Q
         return true;
     } catch (const db::Error &e) {
         salva(QStringLiteral("erroreinternosql.txt"), testata.ultimoTesto() + "\n");
-        ui::error(QStringLiteral("Errore interno SQL\r") + e.message());
-        return false;
+        throw db::Error(QStringLiteral("Errore interno SQL\r") + e.message());
     }
 }
 
 bool TDataModuleBruvoElab::VerificaDestinazione(const QString &idDocumento, const QString &idOrdine,
-                                                const QString &tabella)
+                                                const QString &tabella, const platform::Interlocutore &io)
 {
     const QString ordini = tabellaOrdine(tabella);
     const bool cliente = ordini == QLatin1String("ORDC");
@@ -408,8 +399,7 @@ bool TDataModuleBruvoElab::VerificaDestinazione(const QString &idDocumento, cons
     d.bind(0, idDocumento.trimmed().toLongLong());
     d.open();
     if (d.eof()) {
-        ui::error(QStringLiteral("DDT non trovato"));
-        return false;
+        throw db::Error(QStringLiteral("DDT non trovato"));
     }
     db::Query o(archivio(), &tr,
                 QStringLiteral("SELECT ") + dest +
@@ -417,8 +407,7 @@ bool TDataModuleBruvoElab::VerificaDestinazione(const QString &idDocumento, cons
     o.bind(0, idOrdine.trimmed().toLongLong());
     o.open();
     if (o.eof()) {
-        ui::error(QStringLiteral("Ordine non trovato"));
-        return false;
+        throw db::Error(QStringLiteral("Ordine non trovato"));
     }
     const Destinazione dd = destinazione(d), od = destinazione(o);
     const std::pair<int, const char *> confronti[] = {
@@ -438,9 +427,10 @@ bool TDataModuleBruvoElab::VerificaDestinazione(const QString &idDocumento, cons
         c.open();
         const qint64 n = c.value(0).toLongLong();
         if (n > 1 || (n == 1 && !c.value(1).toString().isEmpty())) {
-            ui::error(QStringLiteral("Impossibile procedere, i dati di destinazione del DDT corrente sono diversi rispetto "
+            // The refusal and then its differences, as two messages.
+            io.Errore(QStringLiteral("Impossibile procedere, i dati di destinazione del DDT corrente sono diversi rispetto "
                                      "a quelli del Ordine da riportare. Creare un nuovo DDT!"));
-            ui::warning(lista);
+            io.Avvisa(lista);
             return false;
         }
     }
@@ -449,7 +439,7 @@ bool TDataModuleBruvoElab::VerificaDestinazione(const QString &idDocumento, cons
     return confrontaEsenzione(true, idOrdine, int(o.asInt(QStringLiteral("GENERARENOTEESENZIONE"))),
                               int(d.asInt(QStringLiteral("GENERARENOTEESENZIONE"))), testo(o, "PROTOCOLLOESAGENZIAENTRATE"),
                               testo(d, "PROTOCOLLOESAGENZIAENTRATE"), testo(o, "DATAPROTESAGENZIAENTRATE"),
-                              testo(d, "DATAPROTESAGENZIAENTRATE"), nullptr);
+                              testo(d, "DATAPROTESAGENZIAENTRATE"), nullptr, io);
 }
 
 bool TDataModuleBruvoElab::VerificaDestinazioneFt(const QString &idFattura, const QString &idOrdine)
@@ -477,10 +467,9 @@ bool TDataModuleBruvoElab::VerificaDestinazioneFt(const QString &idFattura, cons
         lista += QStringLiteral("\n") + differenza(QStringLiteral("Protocollo agenzia entrate:"), po, pf, "FT");
     if (dor != df)
         lista += QStringLiteral("\n") + differenza(QStringLiteral("Data protocollo agenzia entrate:"), dor, df, "FT");
-    ui::error(QStringLiteral("Impossibile procedere, i dati di esenzione della fattura corrente sono diversi rispetto a "
-                             "quelli dell'ordine da riportare. Creare una nuova Fattura!\r\n") +
-              lista);
-    return false;
+    throw db::Error(QStringLiteral("Impossibile procedere, i dati di esenzione della fattura corrente sono diversi "
+                                   "rispetto a quelli dell'ordine da riportare. Creare una nuova Fattura!\r\n") +
+                    lista);
 }
 
 bool TDataModuleBruvoElab::popolaTrasporto(const QString &documento, const QString &idDocumento,
@@ -525,8 +514,7 @@ bool TDataModuleBruvoElab::popolaTrasporto(const QString &documento, const QStri
         return true;
     } catch (const db::Error &e) {
         salva(QStringLiteral("erroreinternosql.txt"), testata.ultimoTesto() + QStringLiteral("\n-- ") + e.message() + "\n");
-        ui::error(QStringLiteral("Errore interno SQL"));
-        return false;
+        throw db::Error(QStringLiteral("Errore interno SQL"));
     }
 }
 
@@ -544,7 +532,8 @@ bool TDataModuleBruvoElab::PopolaTraspFT(const QString &idFattura, const QString
                            idFattura, ordini, idOrdine);
 }
 
-bool TDataModuleBruvoElab::SettaAgeDdtDaOrdC(const QString &idOrdine, const QString &idDdt)
+bool TDataModuleBruvoElab::SettaAgeDdtDaOrdC(const QString &idOrdine, const QString &idDdt,
+                                             const platform::Interlocutore &io)
 {
     struct Agente {
         QString codice, nome;
@@ -593,27 +582,27 @@ bool TDataModuleBruvoElab::SettaAgeDdtDaOrdC(const QString &idOrdine, const QStr
         scelto = cliente;
         dalCliente = true;
     } else {
-        ui::warning(QStringLiteral("Attenzione: In base alle impostazioni avrei dovuto assegnare al DDT l'agente impostato "
-                                   "su testata ordine o sul cliente collegato. In entrambe i casi ho trovato un valore "
-                                   "nullo o non valido. Non verrà pertanto effettuata nessuna valorizzazione integrativa"));
+        io.Avvisa(QStringLiteral("Attenzione: In base alle impostazioni avrei dovuto assegnare al DDT l'agente impostato "
+                                 "su testata ordine o sul cliente collegato. In entrambe i casi ho trovato un valore "
+                                 "nullo o non valido. Non verrà pertanto effettuata nessuna valorizzazione integrativa"));
         return true;
     }
     if (ddt.stato < 2) {
-        ui::warning(QStringLiteral("Sto assegnando al DDT l'agente ") + Q + scelto.nome + Q +
-                    (dalCliente ? QStringLiteral(" preso dall'anagrafica cliente (agente testata ordine con valore nullo o "
-                                                 "non valido).")
-                                : QStringLiteral(" preso dalla testata ordine.")) +
-                    QStringLiteral(" Sul DDT ho trovato un agente con valore nullo o non valido"));
+        io.Avvisa(QStringLiteral("Sto assegnando al DDT l'agente ") + Q + scelto.nome + Q +
+                  (dalCliente ? QStringLiteral(" preso dall'anagrafica cliente (agente testata ordine con valore nullo o "
+                                               "non valido).")
+                              : QStringLiteral(" preso dalla testata ordine.")) +
+                  QStringLiteral(" Sul DDT ho trovato un agente con valore nullo o non valido"));
     } else if (ddt.codice == scelto.codice) {
         return true;
     } else if (!dalCliente) {
-        ui::warning(QStringLiteral("Sto assegnando al DDT l'agente ") + Q + scelto.nome + Q +
-                    QStringLiteral(" preso dalla testata ordine diverso dall'agente ") + Q + ddt.nome + Q +
-                    QStringLiteral(" precedentemente assegnato"));
+        io.Avvisa(QStringLiteral("Sto assegnando al DDT l'agente ") + Q + scelto.nome + Q +
+                  QStringLiteral(" preso dalla testata ordine diverso dall'agente ") + Q + ddt.nome + Q +
+                  QStringLiteral(" precedentemente assegnato"));
     } else {
-        ui::warning(QStringLiteral("In base alle impostazioni avrei dovuto assegnare al DDT l'agente impostato su testata "
-                                   "ordine. Ho trovato un valore nullo o non valido. Quindi assegno agente ") +
-                    Q + scelto.nome + Q + QStringLiteral(" preso dall'anagrafica cliente"));
+        io.Avvisa(QStringLiteral("In base alle impostazioni avrei dovuto assegnare al DDT l'agente impostato su testata "
+                                 "ordine. Ho trovato un valore nullo o non valido. Quindi assegno agente ") +
+                  Q + scelto.nome + Q + QStringLiteral(" preso dall'anagrafica cliente"));
     }
     try {
         stock::ScritturaDocumenti(archivio(), tr)
@@ -622,8 +611,7 @@ bool TDataModuleBruvoElab::SettaAgeDdtDaOrdC(const QString &idOrdine, const QStr
         scope.commit();
         return true;
     } catch (const db::Error &e) {
-        ui::error(QStringLiteral("Assegnazione agente fallita:\r") + e.message());
-        return false;
+        throw db::Error(QStringLiteral("Assegnazione agente fallita:\r") + e.message());
     }
 }
 

@@ -13,7 +13,6 @@
 #include "documents/TDataModuleBruvoElab.h"
 #include "framework/session/TTabXForm.h"
 #include "platform/db/WriteScope.h"
-#include "platform/ui/Interaction.h"
 #include "stock/TRicalcolatoreProgressivi.h"
 #include "stock/TDataModuleMagF.h"
 
@@ -156,18 +155,16 @@ bool TDataModuleBruvoElab::eliminaRigheOrdine(bool daFattura, const QString &idT
         try {
             movimenti.togliEvasa(c.movimento, q);
         } catch (const db::Error &e) {
-            ui::error(QStringLiteral("Errore interno durante l'annullamento evasione del movimento ID ") +
-                      QString::number(c.movimento) + QStringLiteral("\r:") + e.message());
-            return false;
+            throw db::Error(QStringLiteral("Errore interno durante l'annullamento evasione del movimento ID ") +
+                            QString::number(c.movimento) + QStringLiteral("\r:") + e.message());
         }
         if (consegnato) {
             try {
                 consegnato->togliConsegnato(q, c.movimento);
             } catch (const db::Error &e) {
-                ui::error(QStringLiteral("Errore interno durante l'aggiornamento della quantità consegnata (nella "
-                                         "lavorazione) relativa al movimento ID ") +
-                          QString::number(c.movimento) + QStringLiteral(":\r") + e.message());
-                return false;
+                throw db::Error(QStringLiteral("Errore interno durante l'aggiornamento della quantità consegnata (nella "
+                                               "lavorazione) relativa al movimento ID ") +
+                                QString::number(c.movimento) + QStringLiteral(":\r") + e.message());
             }
         }
         collettore.AggiungiArticolo(c.codice, c.estensione);
@@ -176,8 +173,7 @@ bool TDataModuleBruvoElab::eliminaRigheOrdine(bool daFattura, const QString &idT
     try {
         collettore.Ricalcola(false);
     } catch (const std::exception &e) {
-        ui::error(QStringLiteral("Errore interno durante il ricalcolo progressivi:\r") + messaggio(e));
-        return false;
+        throw db::Error(QStringLiteral("Errore interno durante il ricalcolo progressivi:\r") + messaggio(e));
     }
     // h. The orders no longer fulfilled.
     if (!elencoOrdini.empty()) {
@@ -186,32 +182,28 @@ bool TDataModuleBruvoElab::eliminaRigheOrdine(bool daFattura, const QString &idT
             for (qint64 o : elencoOrdini)
                 documenti.TogliOrdineEvaso(stock::DocumentoDi(ordini), o);
         } catch (const db::Error &e) {
-            ui::error(QStringLiteral("Errore interno durante l'aggiornamento dello stato di evasione degli ordini "
-                                     "coinvolti:\r") +
-                      e.message());
-            return false;
+            throw db::Error(QStringLiteral("Errore interno durante l'aggiornamento dello stato di evasione degli ordini "
+                                           "coinvolti:\r") +
+                            e.message());
         }
     }
     // i. The linked rows and the order-reference rows.
     try {
         stock::ScritturaRigheDocumenti(db, tr).EliminaRigheOrdine(righe, id);
     } catch (const db::Error &e) {
-        ui::error(QStringLiteral("Errore interno durante l'azzeramento delle righe collegate ai movimenti ordini:\r") +
-                  e.message());
-        return false;
+        throw db::Error(QStringLiteral("Errore interno durante l'azzeramento delle righe collegate ai movimenti ordini:\r") +
+                        e.message());
     }
     // j. The rest numbered again.
     try {
         rinumera(db, tr, righe, id);
     } catch (const db::Error &e) {
-        ui::error(QStringLiteral("Errore interno durante la ricompattazione delle righe del documento:\r") + e.message());
-        return false;
+        throw db::Error(QStringLiteral("Errore interno durante la ricompattazione delle righe del documento:\r") + e.message());
     }
     try {
         scope.commit();
     } catch (const db::Error &e) {
-        ui::error(QStringLiteral("Errore interno durante la ricompattazione delle righe del documento:\r") + e.message());
-        return false;
+        throw db::Error(QStringLiteral("Errore interno durante la ricompattazione delle righe del documento:\r") + e.message());
     }
     return true;
 }
@@ -259,7 +251,6 @@ bool TDataModuleBruvoElab::EliminaRigheFattura(const QString &idFattura, const Q
     }
     // 2. The marks cleared, the movements deleted with their articles collected.
     std::map<int, std::unique_ptr<stock::TRicalcolatoreProgressivi>> collettori;
-    bool ok = true;
     {
         stock::ScritturaDocumenti documenti(db, tr);
         documents::ScritturaMovimenti scrittura(db, tr);
@@ -274,20 +265,16 @@ bool TDataModuleBruvoElab::EliminaRigheFattura(const QString &idFattura, const Q
                     documenti.TogliScaricato(stock::DocumentoDi(testata), id);
                 }
             } catch (const db::Error &e) {
-                ui::error(QStringLiteral("Errore interno durante l'annullamento impegno dell'fattura ID ") + idFattura +
-                          QStringLiteral("\r") + e.message());
-                ok = false;
-                break;
+                throw db::Error(QStringLiteral("Errore interno durante l'annullamento impegno dell'fattura ID ") + idFattura +
+                                QStringLiteral("\r") + e.message());
             }
             if (movimenti != 1)
                 continue;
             try {
                 scrittura.eliminaMovimento(m.id, m.linea);
             } catch (const db::Error &e) {
-                ui::error(QStringLiteral("Errore interno durante l'annullamento impegno dell'ordine ID ") + idFattura +
-                          QStringLiteral("\r") + e.message());
-                ok = false;
-                break;
+                throw db::Error(QStringLiteral("Errore interno durante l'annullamento impegno dell'ordine ID ") + idFattura +
+                                QStringLiteral("\r") + e.message());
             }
             auto &c = collettori[m.magazzino];
             if (!c) {
@@ -300,7 +287,7 @@ bool TDataModuleBruvoElab::EliminaRigheFattura(const QString &idFattura, const Q
         }
     }
     // 3. The rows that carry a movement.
-    if (ok) {
+    {
         stock::ScritturaRigheDocumenti scrittura(db, tr);
         try {
             scrittura.EliminaRigheMovimentate(righe, id);
@@ -309,40 +296,34 @@ bool TDataModuleBruvoElab::EliminaRigheFattura(const QString &idFattura, const Q
             QFile f(file);
             if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
                 f.write((scrittura.ultimoTesto() + QStringLiteral("\n-- ") + idFattura + QStringLiteral("\n")).toUtf8());
-            ui::error(QStringLiteral("Errore interno durante l'eliminazione delle righe DDT ID ") + idFattura +
-                      QStringLiteral(". Controllare il file ") + file);
-            ok = false;
+            throw db::Error(QStringLiteral("Errore interno durante l'eliminazione delle righe DDT ID ") + idFattura +
+                            QStringLiteral(". Controllare il file ") + file);
         }
     }
     // The deleted movements' progressives, in the same transaction.
-    if (ok) {
+    {
         try {
             for (auto &[w, c] : collettori)
                 c->Ricalcola(false);
         } catch (const std::exception &e) {
-            ui::error(QStringLiteral("Errore interno durante il ricalcolo progressivi:\r") + messaggio(e));
-            ok = false;
+            throw db::Error(QStringLiteral("Errore interno durante il ricalcolo progressivi:\r") + messaggio(e));
         }
     }
     // 5. The rows renumbered.
-    if (ok) {
+    {
         try {
             rinumera(db, tr, righe, id);
         } catch (const db::Error &e) {
-            ui::error(QStringLiteral("Errore interno durante l'aggiornamento numerazione righe ") + righe +
-                      QStringLiteral(" ID ") + idFattura + QStringLiteral("\r") + e.message());
-            ok = false;
+            throw db::Error(QStringLiteral("Errore interno durante l'aggiornamento numerazione righe ") + righe +
+                            QStringLiteral(" ID ") + idFattura + QStringLiteral("\r") + e.message());
         }
     }
     collettori.clear();
-    if (!ok)
-        return false;
     try {
         scope.commit();
     } catch (const db::Error &e) {
-        ui::error(QStringLiteral("Errore interno durante l'eliminazione delle righe DDT ID ") + idFattura +
-                  QStringLiteral("\r") + e.message());
-        return false;
+        throw db::Error(QStringLiteral("Errore interno durante l'eliminazione delle righe DDT ID ") + idFattura +
+                        QStringLiteral("\r") + e.message());
     }
     return true;
 }
@@ -360,17 +341,15 @@ bool TDataModuleBruvoElab::SistemaNumerazioneRighe(const QString &idDocumento, c
     // own writer.
     if (!stock::ScritturaRigheDocumenti::TabellaRighe(t) || !archivio().tableExists(t) ||
         !archivio().columnExists(t, chiave) || !archivio().columnExists(t, "NRIGA")) {
-        ui::error(QStringLiteral("Tabella righe non valida: \"%1\"").arg(tabellaRighe));
-        return false;
+        throw db::Error(QStringLiteral("Tabella righe non valida: \"%1\"").arg(tabellaRighe));
     }
     try {
         db::WriteScope scope(archivio(), db::TransactionParams::concurrencyNoWait());
         rinumera(archivio(), scope.transaction(), t, id);
         scope.commit();
     } catch (const db::Error &e) {
-        ui::error(QStringLiteral("Errore interno durante l'aggiornamento numerazione righe ") + t + QStringLiteral(" ID ") +
-                  idDocumento + QStringLiteral("\r") + e.message());
-        return false;
+        throw db::Error(QStringLiteral("Errore interno durante l'aggiornamento numerazione righe ") + t + QStringLiteral(" ID ") +
+                        idDocumento + QStringLiteral("\r") + e.message());
     }
     return true;
 }

@@ -8,8 +8,8 @@
 #include "stock/ScritturaRigheDocumenti.h"
 #include "documents/TDataModuleBruvoElab.h"
 #include "framework/session/TTabXForm.h"
+#include "platform/core/Interlocutore.h"
 #include "platform/db/WriteScope.h"
-#include "platform/ui/Interaction.h"
 
 #include <QFile>
 
@@ -105,7 +105,8 @@ std::vector<Movimento> movimentiNota(db::Database &db, db::Transaction &tr, qint
 // commit in transactions of their own (this window's and other users'),
 // which a snapshot begun earlier does not see.
 
-int TDataModuleBruvoElab::VerificaImpegnato(const QString &idOrdine, const QString &lato)
+int TDataModuleBruvoElab::VerificaImpegnato(const QString &idOrdine, const QString &lato,
+                                            const platform::Interlocutore &io)
 {
     const QString l = lato.trimmed().toUpper();
     if (l != QLatin1String("C") && l != QLatin1String("F"))
@@ -133,31 +134,32 @@ int TDataModuleBruvoElab::VerificaImpegnato(const QString &idOrdine, const QStri
         }
     }
     if (datiMancanti) {
-        ui::warning(QStringLiteral("Attenzione: data e/o numero doc. non impostati"));
+        io.Avvisa(QStringLiteral("Attenzione: data e/o numero doc. non impostati"));
         return -1;
     }
     if (causale.isEmpty()) {
-        ui::warning(QStringLiteral("Attenzione: causale non impostata (nel tipo doc.") + tipo +
-                    QStringLiteral(" del doc n. ") + numero + QStringLiteral(")"));
+        io.Avvisa(QStringLiteral("Attenzione: causale non impostata (nel tipo doc.") + tipo +
+                  QStringLiteral(" del doc n. ") + numero + QStringLiteral(")"));
         return -1;
     }
     if (contaImpegno(archivio(), tr, QString(), id, causale) == 0)
         return 0;
     const QString righe = l == QLatin1String("C") ? QStringLiteral("RIGHEDDT") : QStringLiteral("RIGHEDDTCAR");
     if (contaImpegno(archivio(), tr, QStringLiteral("INNER JOIN %1 B ON A.ID=B.RIFMOVORD").arg(righe), id, causale) > 0) {
-        ui::warning(QStringLiteral("Impossibile annullare impegno dell'ordine ") + idOrdine + QStringLiteral(" ") +
-                    QStringLiteral("perchè ci sono DDT di evasione."));
+        io.Avvisa(QStringLiteral("Impossibile annullare impegno dell'ordine ") + idOrdine + QStringLiteral(" ") +
+                  QStringLiteral("perchè ci sono DDT di evasione."));
         return 2;
     }
     if (contaImpegno(archivio(), tr, QStringLiteral("INNER JOIN MOVMAG B ON A.ID=B.RIFMOVORD"), id, causale) > 0) {
-        ui::warning(QStringLiteral("Impossibile annullare impegno dell'ordine ") + idOrdine + QStringLiteral(" ") +
-                    QStringLiteral("perchè ci sono movimenti di evasione."));
+        io.Avvisa(QStringLiteral("Impossibile annullare impegno dell'ordine ") + idOrdine + QStringLiteral(" ") +
+                  QStringLiteral("perchè ci sono movimenti di evasione."));
         return 2;
     }
     return 1;
 }
 
-int TDataModuleBruvoElab::VerificaScaricato(const QString &idDocumento, const QString &tabella)
+int TDataModuleBruvoElab::VerificaScaricato(const QString &idDocumento, const QString &tabella,
+                                            const platform::Interlocutore &io)
 {
     qint64 id = 0;
     if (!documents::idDocumento(idDocumento, id))
@@ -182,8 +184,8 @@ int TDataModuleBruvoElab::VerificaScaricato(const QString &idDocumento, const QS
         }
     }
     if (n.causale.isEmpty()) {
-        ui::warning(QStringLiteral("Impossibile effettuare operazioni nel documento perchè non è settata la causale di "
-                                   "magazzino."));
+        io.Avvisa(QStringLiteral("Impossibile effettuare operazioni nel documento perchè non è settata la causale di "
+                                 "magazzino."));
         esito = 2;
     }
     // 3. Date and number.
@@ -192,8 +194,8 @@ int TDataModuleBruvoElab::VerificaScaricato(const QString &idDocumento, const QS
         q.bind(0, id);
         q.open();
         if (!q.eof() && (q.value(0).isNull() || testo(q, 1).isEmpty())) {
-            ui::warning(QStringLiteral("Impossibile effettuare operazioni nel documento perchè non sono settati data "
-                                       "e/o numero documento."));
+            io.Avvisa(QStringLiteral("Impossibile effettuare operazioni nel documento perchè non sono settati data "
+                                     "e/o numero documento."));
             esito = 2;
         }
     }
@@ -232,18 +234,18 @@ int TDataModuleBruvoElab::VerificaScaricato(const QString &idDocumento, const QS
     }
     const bool car = t == QLatin1String("DDTCAR");
     auto nonTrovata = [&] {
-        ui::warning(car ? QStringLiteral("Impossibile effettuare operazioni nel DDT car. ID ") + idDocumento +
-                              QStringLiteral(" perchè risulta fatturato ma ") +
-                              QStringLiteral("la relativa fattura non è stata trovata")
-                        : QStringLiteral("Impossibile effettuare operazioni nel DDT ID ") + idDocumento +
-                              QStringLiteral(" perchè risulta fatturato ma la ") +
-                              QStringLiteral("relativa fattura non è stata trovata"));
+        io.Avvisa(car ? QStringLiteral("Impossibile effettuare operazioni nel DDT car. ID ") + idDocumento +
+                            QStringLiteral(" perchè risulta fatturato ma ") +
+                            QStringLiteral("la relativa fattura non è stata trovata")
+                      : QStringLiteral("Impossibile effettuare operazioni nel DDT ID ") + idDocumento +
+                            QStringLiteral(" perchè risulta fatturato ma la ") +
+                            QStringLiteral("relativa fattura non è stata trovata"));
     };
     auto giaScaricata = [&] {
-        ui::warning((car ? QStringLiteral("Impossibile effettuare operazioni nel DDT car. ID ")
-                         : QStringLiteral("Impossibile effettuare operazioni nel DDT ID ")) +
-                    idDocumento + QStringLiteral(" perchè la fattura emessa (ID ") + idFattura +
-                    QStringLiteral(") risulta già scaricata."));
+        io.Avvisa((car ? QStringLiteral("Impossibile effettuare operazioni nel DDT car. ID ")
+                       : QStringLiteral("Impossibile effettuare operazioni nel DDT ID ")) +
+                  idDocumento + QStringLiteral(" perchè la fattura emessa (ID ") + idFattura +
+                  QStringLiteral(") risulta già scaricata."));
     };
     auto consentito = [&] {
         return scaricato == 0 || ValoreTabX(QStringLiteral("ConsentiManAvanzDDTFatt"), true) == QLatin1String("1");
@@ -276,21 +278,19 @@ int TDataModuleBruvoElab::VerificaScaricato(const QString &idDocumento, const QS
 namespace {
 
 // The note's header and causal for the two reference writers; the refusal
-// shown when the causal is missing. An unknown table is refused too.
+// told when the causal is missing. An unknown table throws.
 bool notaPerRiferimenti(db::Database &db, db::Transaction &tr, const QString &tabella, const QString &idTesto,
-                        qint64 &id, Nota &n)
+                        qint64 &id, Nota &n, const platform::Interlocutore &io)
 {
     const QString t = tabella.trimmed().toUpper();
-    if (t != QLatin1String("DDT") && t != QLatin1String("DDTCAR")) {
-        ui::error(QStringLiteral("Tabella di testata non valida: \"%1\" (DDT o DDTCAR)").arg(tabella));
-        return false;
-    }
+    if (t != QLatin1String("DDT") && t != QLatin1String("DDTCAR"))
+        throw db::Error(QStringLiteral("Tabella di testata non valida: \"%1\" (DDT o DDTCAR)").arg(tabella));
     if (!documents::idDocumento(idTesto, id))
         return false;
     n = leggiNota(db, tr, t, id, true);
     if (n.causale.isEmpty()) {
-        ui::warning(QStringLiteral("Impossibile effettuare operazioni in ") + tabella + QStringLiteral(" id ") + idTesto +
-                    QStringLiteral(" perchè non è settata la causale di magazzino."));
+        io.Avvisa(QStringLiteral("Impossibile effettuare operazioni in ") + tabella + QStringLiteral(" id ") + idTesto +
+                  QStringLiteral(" perchè non è settata la causale di magazzino."));
         return false;
     }
     return true;
@@ -300,23 +300,21 @@ bool notaPerRiferimenti(db::Database &db, db::Transaction &tr, const QString &ta
 
 namespace {
 
-void erroreRiferimenti(const QString &tabella, const QString &idDocumento, const db::Error &e)
+[[noreturn]] void erroreRiferimenti(const QString &tabella, const QString &idDocumento, const db::Error &e)
 {
-    ui::error(QStringLiteral("Fallito l'aggiornamento dei rif. mov. mag. nella fattura di competenza del ") + tabella +
-              QStringLiteral(" ID ") + idDocumento + QStringLiteral("\r") + e.message());
+    throw db::Error(QStringLiteral("Fallito l'aggiornamento dei rif. mov. mag. nella fattura di competenza del ") +
+                    tabella + QStringLiteral(" ID ") + idDocumento + QStringLiteral("\r") + e.message());
 }
 
-// The references' own transaction committed; a failure told as a failed
+// The references' own transaction committed; a failure thrown as a failed
 // update of the references.
-bool conferma(db::WriteScope &scope, const QString &tabella, const QString &idDocumento)
+void conferma(db::WriteScope &scope, const QString &tabella, const QString &idDocumento)
 {
     try {
         scope.commit();
     } catch (const db::Error &e) {
         erroreRiferimenti(tabella, idDocumento, e);
-        return false;
     }
-    return true;
 }
 
 } // namespace
@@ -326,13 +324,14 @@ bool conferma(db::WriteScope &scope, const QString &tabella, const QString &idDo
 // committed by transactions of their own, which the session's snapshot,
 // begun earlier, does not see. The session's pending work is left alone.
 
-bool TDataModuleBruvoElab::PopolaRifMovMagFattura(const QString &tabella, const QString &idDocumento)
+bool TDataModuleBruvoElab::PopolaRifMovMagFattura(const QString &tabella, const QString &idDocumento,
+                                                  const platform::Interlocutore &io)
 {
     db::WriteScope scope(archivio(), db::TransactionParams::concurrencyNoWait());
     db::Transaction &tr = scope.transaction();
     qint64 id = 0;
     Nota n;
-    if (!notaPerRiferimenti(archivio(), tr, tabella, idDocumento, id, n))
+    if (!notaPerRiferimenti(archivio(), tr, tabella, idDocumento, id, n, io))
         return false;
     const QString righe = n.fornitore ? QStringLiteral("RIGHEFATTURECAR") : QStringLiteral("RIGHE");
     const QString rif = n.fornitore ? QStringLiteral("RIFDDTCAR") : QStringLiteral("RIFDDT");
@@ -370,9 +369,9 @@ bool TDataModuleBruvoElab::PopolaRifMovMagFattura(const QString &tabella, const 
                 }
             numeri.close();
             if (nriga.isNull()) {
-                ui::warning(QStringLiteral("Impossibile conciliare le righe ") + tabella + QStringLiteral(" ID ") +
-                            idDocumento + QStringLiteral(" con la fattura di competenza per riportare i ") +
-                            QStringLiteral("riferimenti mov. mag."));
+                io.Avvisa(QStringLiteral("Impossibile conciliare le righe ") + tabella + QStringLiteral(" ID ") +
+                          idDocumento + QStringLiteral(" con la fattura di competenza per riportare i ") +
+                          QStringLiteral("riferimenti mov. mag."));
                 ok = false;
                 break;
             }
@@ -380,33 +379,36 @@ bool TDataModuleBruvoElab::PopolaRifMovMagFattura(const QString &tabella, const 
         }
     } catch (const db::Error &e) {
         erroreRiferimenti(tabella, idDocumento, e);
-        ok = false;
     }
-    return ok && conferma(scope, tabella, idDocumento);
+    if (!ok)
+        return false;
+    conferma(scope, tabella, idDocumento);
+    return true;
 }
 
-bool TDataModuleBruvoElab::AzzeraRifMovMagFattura(const QString &tabella, const QString &idDocumento)
+bool TDataModuleBruvoElab::AzzeraRifMovMagFattura(const QString &tabella, const QString &idDocumento,
+                                                  const platform::Interlocutore &io)
 {
     db::WriteScope scope(archivio(), db::TransactionParams::concurrencyNoWait());
     db::Transaction &tr = scope.transaction();
     qint64 id = 0;
     Nota n;
-    if (!notaPerRiferimenti(archivio(), tr, tabella, idDocumento, id, n))
+    if (!notaPerRiferimenti(archivio(), tr, tabella, idDocumento, id, n, io))
         return false;
     const QString righe = n.fornitore ? QStringLiteral("RIGHEFATTURECAR") : QStringLiteral("RIGHE");
-    bool ok = true;
     try {
         stock::ScritturaRigheDocumenti righeNota(archivio(), tr);
         for (const Movimento &m : movimentiNota(archivio(), tr, id, n))
             righeNota.TogliMovimentoRigheNota(righe, id, m.id);
     } catch (const db::Error &e) {
         erroreRiferimenti(tabella, idDocumento, e);
-        ok = false;
     }
-    return ok && conferma(scope, tabella, idDocumento);
+    conferma(scope, tabella, idDocumento);
+    return true;
 }
 
-void TDataModuleBruvoElab::RigeneraRifOrd(const QString &tabella, const QString &chiave)
+void TDataModuleBruvoElab::RigeneraRifOrd(const QString &tabella, const QString &chiave,
+                                          const platform::Interlocutore &io)
 {
     const QString t = tabella.trimmed().toUpper(), k = chiave.trimmed().toUpper();
     // Only a document's rows by the document's key: an order's rows have
@@ -418,8 +420,7 @@ void TDataModuleBruvoElab::RigeneraRifOrd(const QString &tabella, const QString 
     if (!stock::ScritturaRigheDocumenti::TabellaRighe(t) || k != chiaveDocumento || !archivio().tableExists(t) ||
         !archivio().columnExists(t, k) || !archivio().columnExists(t, "NRIGA") ||
         !archivio().columnExists(t, "DESCRIZIONE") || !archivio().columnExists(t, "RIFMOVORD")) {
-        ui::error(QStringLiteral("Tabella righe \"%1\" o colonna \"%2\" non valida").arg(tabella, chiave));
-        return;
+        throw db::Error(QStringLiteral("Tabella righe \"%1\" o colonna \"%2\" non valida").arg(tabella, chiave));
     }
     // Read and written in one transaction of its own: committed at the end,
     // or nothing of the run kept.
@@ -435,16 +436,15 @@ void TDataModuleBruvoElab::RigeneraRifOrd(const QString &tabella, const QString 
             documenti.push_back(q.value(0).toLongLong());
     }
     if (documenti.empty()) {
-        ui::warning(QStringLiteral("Nessun documento con rif.to ordine mancante!"));
+        io.Avvisa(QStringLiteral("Nessun documento con rif.to ordine mancante!"));
         return;
     }
-    ui::warning(QStringLiteral("Trovati ") + QString::number(documenti.size()) +
-                QStringLiteral(" documenti con rif.to ordine da rigenerare. Avvio rigenerazione, attendere messaggio di "
-                               "fine!"));
+    io.Avvisa(QStringLiteral("Trovati ") + QString::number(documenti.size()) +
+              QStringLiteral(" documenti con rif.to ordine da rigenerare. Avvio rigenerazione, attendere messaggio di "
+                             "fine!"));
     const bool conRifCliente = t == QLatin1String("RIGHE") || t == QLatin1String("RIGHEDDT");
     db::Transaction &scrittura = scope.transaction();
     stock::ScritturaRigheDocumenti ins(archivio(), scrittura);
-    bool fallito = false;
     int rigenerati = 0;
     struct Riga {
         qint64 nriga;
@@ -452,8 +452,6 @@ void TDataModuleBruvoElab::RigeneraRifOrd(const QString &tabella, const QString 
         QVariant idOrdine;
     };
     for (qint64 d : documenti) {
-        if (fallito)
-            break;
         std::vector<Riga> righe;
         {
             db::Query q(archivio(), &lettura,
@@ -488,9 +486,8 @@ void TDataModuleBruvoElab::RigeneraRifOrd(const QString &tabella, const QString 
                 scrivi(n, QStringLiteral("Rif.to a Ordine Numero ") + r.numeroOrdine + QStringLiteral(" del ") +
                               r.dataOrdine);
             } catch (const db::Error &) {
-                ui::error(QStringLiteral("Errore interno durante l'inserimento del rif.to ordine su documento ID ") +
-                          QString::number(d));
-                fallito = true;
+                throw db::Error(QStringLiteral("Errore interno durante l'inserimento del rif.to ordine su documento ID ") +
+                                QString::number(d));
             }
             ++rigenerati;
             if (conRifCliente) {
@@ -508,21 +505,16 @@ void TDataModuleBruvoElab::RigeneraRifOrd(const QString &tabella, const QString 
                         if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
                             f.write((ins.ultimoTesto() + QStringLiteral("\n-- %1, %2, %3\n").arg(d).arg(n).arg(vs))
                                         .toUtf8());
-                        ui::error(QStringLiteral("Errore interno durante il riporto dell'ordine ") + QString::number(d) +
-                                  QStringLiteral(". Controllare il file ") + file);
-                        fallito = true;
+                        throw db::Error(QStringLiteral("Errore interno durante il riporto dell'ordine ") +
+                                        QString::number(d) + QStringLiteral(". Controllare il file ") + file);
                     }
                 }
             }
             ++n;
-            if (fallito)
-                break;
         }
     }
-    if (!fallito) {
-        scope.commit();
-        ui::warning(QStringLiteral("Rigenerati ") + QString::number(rigenerati) + QStringLiteral(" riferimenti a Ordine!"));
-    }
+    scope.commit();
+    io.Avvisa(QStringLiteral("Rigenerati ") + QString::number(rigenerati) + QStringLiteral(" riferimenti a Ordine!"));
 }
 
 } // namespace documents

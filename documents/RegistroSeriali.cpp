@@ -8,6 +8,7 @@
 #include "documents/TDataModuleBruvoElab.h"
 #include "framework/session/TTabXForm.h"
 #include "platform/core/Formats.h"
+#include "platform/core/Interlocutore.h"
 #include "platform/db/WriteScope.h"
 #include "platform/ui/Interaction.h"
 
@@ -30,13 +31,13 @@ const QString kColonneStorico = QStringLiteral(
 QString conteggio(qint64 n) { return fmt::formatFloat(QStringLiteral("###,###,##0"), double(n)); }
 
 // A document id as the documents side passes it: decimal text.
-bool leggiId(const QString &testo, qint64 &id)
+qint64 leggiId(const QString &testo)
 {
     bool ok = false;
-    id = testo.trimmed().toLongLong(&ok);
+    const qint64 id = testo.trimmed().toLongLong(&ok);
     if (!ok)
-        ui::error(QStringLiteral("Identificativo di documento non valido: \"%1\"").arg(testo));
-    return ok;
+        throw db::Error(QStringLiteral("Identificativo di documento non valido: \"%1\"").arg(testo));
+    return id;
 }
 
 // A reference is present when it reads as a non-empty text (a stored 0 is
@@ -56,8 +57,7 @@ const Documento *documentoEntrata(bool ddtCar)
     return ddtCar ? &ddt : &ft;
 }
 
-// An exit document by its kind ("DDT" or "FATTURE"); null with a message
-// for another kind.
+// An exit document by its kind ("DDT" or "FATTURE"); another kind throws.
 const Documento *documentoUscita(const QString &tipo)
 {
     static const Documento ddt{QStringLiteral("DDT"), QStringLiteral("RIGHEDDT"), QStringLiteral("CODICEDOCUMENTO")};
@@ -67,8 +67,7 @@ const Documento *documentoUscita(const QString &tipo)
         return &ddt;
     if (t == ft.testata)
         return &ft;
-    ui::error(QStringLiteral("Tipo di documento non valido per l'anagrafica seriali: \"%1\"").arg(tipo));
-    return nullptr;
+    throw db::Error(QStringLiteral("Tipo di documento non valido per l'anagrafica seriali: \"%1\"").arg(tipo));
 }
 
 // The failed statement with its values, for whoever looks into the failure.
@@ -128,11 +127,10 @@ QString righeDelDocumento(const Documento &proprio, const Documento &altro, cons
 
 // --- entry ---------------------------------------------------------------------------
 
-int TDataModuleBruvoElab::VerificaCaricaAnaSerMag(const QString &idDocumento, bool ddtCar)
+int TDataModuleBruvoElab::VerificaCaricaAnaSerMag(const QString &idDocumento, bool ddtCar,
+                                                  const platform::Interlocutore &io)
 {
-    qint64 id = 0;
-    if (!leggiId(idDocumento, id))
-        return 0;
+    const qint64 id = leggiId(idDocumento);
     const Documento &doc = *documentoEntrata(ddtCar);
     // Read committed: the registry is written in transactions of their own
     // (this module's and other programs'), never the session's snapshot.
@@ -158,23 +156,19 @@ int TDataModuleBruvoElab::VerificaCaricaAnaSerMag(const QString &idDocumento, bo
     q.close();
     int risposta = 1;
     if (trovati >= 1 && !inUso) {
-        risposta = ui::message(ui::Kind::Confirmation,
-                               QStringLiteral("Nel documento sono presenti ") + conteggio(trovati) +
-                                   QStringLiteral(" seriali già codificati. Proseguire facendoli entrare?\n\n"
-                                                  "(Eventuali altri seriali non codificati verranno creati)"),
-                               ui::Yes | ui::No) == ui::Yes
+        risposta = io.Chiedi(QStringLiteral("Nel documento sono presenti ") + conteggio(trovati) +
+                             QStringLiteral(" seriali già codificati. Proseguire facendoli entrare?\n\n"
+                                            "(Eventuali altri seriali non codificati verranno creati)"))
                        ? 2
                        : 0;
     } else if (trovati >= 1 && usciti) {
-        risposta = ui::message(ui::Kind::Confirmation,
-                               QStringLiteral("Nel documento sono presenti ") + conteggio(trovati) +
-                                   QStringLiteral(" seriali già caricati. Proseguire facendoli entrare nuovamente?"),
-                               ui::Yes | ui::No) == ui::Yes
+        risposta = io.Chiedi(QStringLiteral("Nel documento sono presenti ") + conteggio(trovati) +
+                             QStringLiteral(" seriali già caricati. Proseguire facendoli entrare nuovamente?"))
                        ? 1
                        : 0;
     } else if (trovati >= 1) {
-        ui::warning(QStringLiteral("Attenzione: nel documento sono presenti dei seriali già codificati ma che non "
-                                   "risultano usciti"));
+        io.Avvisa(QStringLiteral("Attenzione: nel documento sono presenti dei seriali già codificati ma che non "
+                                 "risultano usciti"));
         risposta = 0;
     }
     if (risposta != 0 && m_session->ValoreTabX(QStringLiteral("AbilitaSerialiVirtuali"), false) == QLatin1String("1")) {
@@ -186,8 +180,8 @@ int TDataModuleBruvoElab::VerificaCaricaAnaSerMag(const QString &idDocumento, bo
         v.bind(0, id);
         const qint64 senza = v.scalar().toLongLong();
         if (senza > 0) {
-            ui::warning(QStringLiteral("Sono presenti ") + conteggio(senza) +
-                        QStringLiteral(" articoli senza seriale specificato. Impossibile proseguire."));
+            io.Avvisa(QStringLiteral("Sono presenti ") + conteggio(senza) +
+                      QStringLiteral(" articoli senza seriale specificato. Impossibile proseguire."));
             risposta = 0;
         }
     }
@@ -196,12 +190,9 @@ int TDataModuleBruvoElab::VerificaCaricaAnaSerMag(const QString &idDocumento, bo
 
 bool TDataModuleBruvoElab::CaricaSerialeAnaSerMag(const QString &idDocumento, bool ddtCar, int modo)
 {
-    qint64 id = 0;
-    if (!leggiId(idDocumento, id))
-        return false;
+    const qint64 id = leggiId(idDocumento);
     if (modo != 1 && modo != 2) {
-        ui::error(QStringLiteral("Modo di caricamento dei seriali non valido: %1").arg(modo));
-        return false;
+        throw db::Error(QStringLiteral("Modo di caricamento dei seriali non valido: %1").arg(modo));
     }
     const Documento &doc = *documentoEntrata(ddtCar);
     db::WriteScope scope(archivio(), db::TransactionParams::concurrencyNoWait());
@@ -263,19 +254,16 @@ bool TDataModuleBruvoElab::CaricaSerialeAnaSerMag(const QString &idDocumento, bo
         db::Query conta(archivio(), &tr, sqlConta), storico(archivio(), &tr, sqlStorico),
             elimina(archivio(), &tr, sqlElimina), inserisci(archivio(), &tr, sqlInserisci),
             aggiorna(archivio(), &tr, sqlAggiorna);
-        // Runs one statement; on failure its text is saved, the failure
-        // shown and the load undone.
+        // Runs one statement; on failure its text is saved and the failure
+        // thrown (the load undone below).
         auto esegui = [&](db::Query &q, const QVariantList &valori, const QString &prefisso) {
             lega(q, valori);
             try {
                 q.exec();
-                return true;
             } catch (const db::Error &e) {
                 salvaErrore(q.sql(), valori);
-                annullaDa(tr, savepoint);
-                ui::error(prefisso + QStringLiteral("\n") + e.message() + QStringLiteral("\n") +
-                          QStringLiteral(" si prega di controllare il file \"") + kFileErrore + QStringLiteral("\""));
-                return false;
+                throw db::Error(prefisso + QStringLiteral("\n") + e.message() + QStringLiteral("\n") +
+                                QStringLiteral(" si prega di controllare il file \"") + kFileErrore + QStringLiteral("\""));
             }
         };
         auto testo = [](const QVariant &v) { return v.isNull() || v.toString().isEmpty() ? QVariant() : v; };
@@ -288,20 +276,16 @@ bool TDataModuleBruvoElab::CaricaSerialeAnaSerMag(const QString &idDocumento, bo
             conta.bind(0, r.seriale);
             const qint64 c = conta.scalar().toLongLong();
             if (c > 0 && modo == 2) {
-                if (!esegui(aggiorna, QVariantList{linea, id, r.nriga} + posto + QVariantList{r.seriale},
-                            QStringLiteral("Errore nell'aggiornamento di ANASERMAG:")))
-                    return false;
+                esegui(aggiorna, QVariantList{linea, id, r.nriga} + posto + QVariantList{r.seriale},
+                       QStringLiteral("Errore nell'aggiornamento di ANASERMAG:"));
                 continue;
             }
             if (c > 0) {
-                if (!esegui(storico, {id, r.seriale}, QStringLiteral("Errore nel popolamento di ANASERMAGSTORESET:")) ||
-                    !esegui(elimina, {r.seriale}, QStringLiteral("Errore eliminazione vecchio seriale in ANASERMAG:")))
-                    return false;
+                esegui(storico, {id, r.seriale}, QStringLiteral("Errore nel popolamento di ANASERMAGSTORESET:"));
+                esegui(elimina, {r.seriale}, QStringLiteral("Errore eliminazione vecchio seriale in ANASERMAG:"));
             }
-            if (!esegui(inserisci,
-                        QVariantList{r.codice, testo(r.estensione), r.seriale, linea, id, r.nriga} + posto,
-                        QStringLiteral("Errore nel popolamento di ANASERMAG:")))
-                return false;
+            esegui(inserisci, QVariantList{r.codice, testo(r.estensione), r.seriale, linea, id, r.nriga} + posto,
+                   QStringLiteral("Errore nel popolamento di ANASERMAG:"));
         }
         scope.commit();
         return true;
@@ -311,11 +295,9 @@ bool TDataModuleBruvoElab::CaricaSerialeAnaSerMag(const QString &idDocumento, bo
     }
 }
 
-bool TDataModuleBruvoElab::CheckCaricoAnaSerMagDDTCar(const QString &idDocumento)
+QString TDataModuleBruvoElab::CheckCaricoAnaSerMagDDTCar(const QString &idDocumento)
 {
-    qint64 id = 0;
-    if (!leggiId(idDocumento, id))
-        return false;
+    const qint64 id = leggiId(idDocumento);
     qint64 caricati = 0, registrati = 0;
     {
         db::Transaction t(archivio());
@@ -334,23 +316,18 @@ bool TDataModuleBruvoElab::CheckCaricoAnaSerMagDDTCar(const QString &idDocumento
     }
     const QString testo = QStringLiteral("Totale seriali caricati: ") + conteggio(caricati) +
                           QStringLiteral("\nTotale seriali aggiunti/aggiornati su Ana.Ser.Mag.: ") + conteggio(registrati);
-    if (caricati == registrati) {
-        ui::information(testo);
-        return true;
-    }
-    ui::error(testo + QStringLiteral("\n\nAnnullare e ripetere il carico"));
-    return false;
+    if (caricati == registrati)
+        return testo;
+    throw db::Error(testo + QStringLiteral("\n\nAnnullare e ripetere il carico"));
 }
 
-bool TDataModuleBruvoElab::AnnullaCaricaSerialeAnaSerMag(const QString &idDocumento, const QString &tabella)
+bool TDataModuleBruvoElab::AnnullaCaricaSerialeAnaSerMag(const QString &idDocumento, const QString &tabella,
+                                                         const platform::Interlocutore &io)
 {
-    qint64 id = 0;
-    if (!leggiId(idDocumento, id))
-        return false;
+    const qint64 id = leggiId(idDocumento);
     const QString testata = tabella.trimmed().toUpper();
     if (testata != QLatin1String("DDTCAR") && testata != QLatin1String("FATTURECAR")) {
-        ui::error(QStringLiteral("Tabella di testata non valida per l'anagrafica seriali: \"%1\"").arg(tabella));
-        return false;
+        throw db::Error(QStringLiteral("Tabella di testata non valida per l'anagrafica seriali: \"%1\"").arg(tabella));
     }
     db::WriteScope scope(archivio(), db::TransactionParams::concurrencyNoWait());
     db::Transaction &tr = scope.transaction();
@@ -370,8 +347,8 @@ bool TDataModuleBruvoElab::AnnullaCaricaSerialeAnaSerMag(const QString &idDocume
         for (q.open(); !q.eof(); q.next())
             for (int i = 0; i < q.fieldCount(); ++i)
                 if (presente(q.value(i))) {
-                    ui::warning(QStringLiteral("Impossibile rimuovere il seriale da AnaSerMag in quanto è già stato "
-                                               "movimentato!"));
+                    io.Avvisa(QStringLiteral("Impossibile rimuovere il seriale da AnaSerMag in quanto è già stato "
+                                             "movimentato!"));
                     return false;
                 }
     }
@@ -383,8 +360,8 @@ bool TDataModuleBruvoElab::AnnullaCaricaSerialeAnaSerMag(const QString &idDocume
         d.exec();
     } catch (const db::Error &) {
         salvaErrore(sql, {linea, id});
-        ui::error(QStringLiteral("Errore nello svuotamento di ANASERMAG, si prega di controllare il file ") + kFileErrore);
-        return false;
+        throw db::Error(QStringLiteral("Errore nello svuotamento di ANASERMAG, si prega di controllare il file ") +
+                        kFileErrore);
     }
     scope.commit();
     return true;
@@ -392,15 +369,12 @@ bool TDataModuleBruvoElab::AnnullaCaricaSerialeAnaSerMag(const QString &idDocume
 
 // --- reference checks --------------------------------------------------------------
 
-bool TDataModuleBruvoElab::verificaSeriali(ControlloSeriali controllo, const QString &idDocumento, const QString &tipo)
+bool TDataModuleBruvoElab::verificaSeriali(ControlloSeriali controllo, const QString &idDocumento, const QString &tipo,
+                                           const platform::Interlocutore &io)
 {
-    qint64 id = 0;
-    if (!leggiId(idDocumento, id))
-        return false;
+    const qint64 id = leggiId(idDocumento);
     static const Documento ordine{QStringLiteral("ORDC"), QStringLiteral("RIGHEORDC"), QStringLiteral("CODICEDOCUMENTO")};
     const Documento *doc = controllo == ControlloSeriali::Scarico ? documentoUscita(tipo) : &ordine;
-    if (!doc)
-        return false;
     // Read committed: the registry is written in transactions of their own
     // (this module's and other programs'), never the session's snapshot.
     db::Transaction tr(archivio(), db::TransactionParams::readCommitted(false));
@@ -434,36 +408,36 @@ bool TDataModuleBruvoElab::verificaSeriali(ControlloSeriali controllo, const QSt
     for (q.open(); !q.eof(); q.next()) {
         const QString seriale = QStringLiteral("\"") + q.asString(QStringLiteral("SERIALE")) + QStringLiteral("\"");
         if (q.isNull(QStringLiteral("CODICEBARCODE"))) {
-            ui::warning(QStringLiteral("Seriale ") + seriale +
-                        QStringLiteral(" non codificato in anagrafica seriali magazzino: impossibile procedere"));
+            io.Avvisa(QStringLiteral("Seriale ") + seriale +
+                      QStringLiteral(" non codificato in anagrafica seriali magazzino: impossibile procedere"));
             return false;
         }
         for (const Prova &p : prove) {
             const bool c = presente(q.value(QLatin1String(p.colonna)));
             if (c == p.richiesto)
                 continue;
-            ui::warning(QStringLiteral("Il seriale ") + seriale +
-                        (p.richiesto ? QStringLiteral(" non ha ") : QStringLiteral(" ha già ")) +
-                        QString::fromUtf8(p.frase));
+            io.Avvisa(QStringLiteral("Il seriale ") + seriale +
+                      (p.richiesto ? QStringLiteral(" non ha ") : QStringLiteral(" ha già ")) + QString::fromUtf8(p.frase));
             return false;
         }
     }
     return true;
 }
 
-bool TDataModuleBruvoElab::VerificaImpegnoAnaSerMag(const QString &idOrdine)
+bool TDataModuleBruvoElab::VerificaImpegnoAnaSerMag(const QString &idOrdine, const platform::Interlocutore &io)
 {
-    return verificaSeriali(ControlloSeriali::Impegno, idOrdine, QString());
+    return verificaSeriali(ControlloSeriali::Impegno, idOrdine, QString(), io);
 }
 
-bool TDataModuleBruvoElab::VerificaAnnullaImpegnoAnaSerMag(const QString &idOrdine)
+bool TDataModuleBruvoElab::VerificaAnnullaImpegnoAnaSerMag(const QString &idOrdine, const platform::Interlocutore &io)
 {
-    return verificaSeriali(ControlloSeriali::AnnullaImpegno, idOrdine, QString());
+    return verificaSeriali(ControlloSeriali::AnnullaImpegno, idOrdine, QString(), io);
 }
 
-bool TDataModuleBruvoElab::VerificaScaricaAnaSerMag(const QString &idDocumento, const QString &tipo)
+bool TDataModuleBruvoElab::VerificaScaricaAnaSerMag(const QString &idDocumento, const QString &tipo,
+                                                    const platform::Interlocutore &io)
 {
-    return verificaSeriali(ControlloSeriali::Scarico, idDocumento, tipo);
+    return verificaSeriali(ControlloSeriali::Scarico, idDocumento, tipo, io);
 }
 
 // --- commitment and exit ---------------------------------------------------------------
@@ -479,16 +453,13 @@ bool TDataModuleBruvoElab::aggiornaSeriali(const QString &sql, const QVariantLis
         scope.commit();
         return true;
     } catch (const db::Error &e) {
-        ui::error(errore + QStringLiteral("\n") + e.message());
-        return false;
+        throw db::Error(errore + QStringLiteral("\n") + e.message());
     }
 }
 
 bool TDataModuleBruvoElab::ImpegnoArticoliAnaSerMag(const QString &idOrdine)
 {
-    qint64 id = 0;
-    if (!leggiId(idOrdine, id))
-        return false;
+    const qint64 id = leggiId(idOrdine);
     // Read committed: the registry is written in transactions of their own
     // (this module's and other programs'), never the session's snapshot.
     db::Transaction tr(archivio(), db::TransactionParams::readCommitted(false));
@@ -509,9 +480,7 @@ bool TDataModuleBruvoElab::ImpegnoArticoliAnaSerMag(const QString &idOrdine)
 
 bool TDataModuleBruvoElab::AnnullaImpegnoArticoliAnaSerMag(const QString &idOrdine)
 {
-    qint64 id = 0;
-    if (!leggiId(idOrdine, id))
-        return false;
+    const qint64 id = leggiId(idOrdine);
     // Only the serials this order committed: a serial of its rows that
     // another order committed since keeps that commitment.
     return aggiornaSeriali(
@@ -525,12 +494,8 @@ bool TDataModuleBruvoElab::AnnullaImpegnoArticoliAnaSerMag(const QString &idOrdi
 
 bool TDataModuleBruvoElab::scaricoSeriali(const QString &idDocumento, const QString &tipo, bool annulla)
 {
-    qint64 id = 0;
-    if (!leggiId(idDocumento, id))
-        return false;
+    const qint64 id = leggiId(idDocumento);
     const Documento *doc = documentoUscita(tipo);
-    if (!doc)
-        return false;
     // Read committed: the registry is written in transactions of their own
     // (this module's and other programs'), never the session's snapshot.
     db::Transaction tr(archivio(), db::TransactionParams::readCommitted(false));
@@ -568,9 +533,7 @@ bool TDataModuleBruvoElab::AnnullaScaricaSerialeAnaSerMag(const QString &idDocum
 
 bool TDataModuleBruvoElab::RiparaAgo(const QString &idOrdine, const QString &seriale)
 {
-    qint64 ordine = 0;
-    if (!leggiId(idOrdine, ordine))
-        return false;
+    const qint64 ordine = leggiId(idOrdine);
     db::Database &arch = archivio();
     const QString tabellaLog = QStringLiteral("LOGRIPARAAGO"), generatoreLog = QStringLiteral("IDLOGRIPARAAGOCOUNTER");
     // The log comes with the archive upgrade: an archive without it reports

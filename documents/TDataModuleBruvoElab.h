@@ -25,6 +25,7 @@ class TTabXForm;
 namespace stock { class TDataModuleMagF; }
 namespace stock { class TDataModuleVusk; }
 namespace stock { struct TArticolo; }
+namespace platform { struct Interlocutore; }
 
 namespace documents {
 struct GenereScarico;
@@ -80,29 +81,36 @@ public:
     // --- serial-number registry (ANASERMAG) --------------------------------------------
     // The documents side calls a step's check first and its write only when
     // the check allows it. Ids are document ids as decimal text; the writes
-    // work in the session's main transaction and commit it (retaining).
+    // work in the session's main transaction and commit it (retaining). An
+    // id that is no number, a kind or table not named here and a failed
+    // write throw db::Error with the message to show; a check's questions
+    // and its refusals go to `io`.
     //
     // Entry of a goods-in note (`ddtCar`, else a purchase invoice): 0 do not
     // load, 1 load in re-entry mode (a serial already known gets a fresh row,
     // its old one kept in ANASERMAGSTORESET), 2 load in update mode (a coded
     // serial not yet used keeps its row). Asks and warns as needed.
-    int VerificaCaricaAnaSerMag(const QString &idDocumento, bool ddtCar);
+    int VerificaCaricaAnaSerMag(const QString &idDocumento, bool ddtCar, const platform::Interlocutore &io);
     // The load in that mode: every serial row of the document into the
-    // registry, all of them or, after the failing statement's message (its
-    // text in erroreAnaSerMag.sql), none.
+    // registry, all of them or none (a failing statement throws its message,
+    // its text kept in erroreAnaSerMag.sql).
     bool CaricaSerialeAnaSerMag(const QString &idDocumento, bool ddtCar, int modo);
-    // True when the goods-in note's serial rows and the registry rows it
-    // entered are equally many; says both counts. Reads only.
-    bool CheckCaricoAnaSerMagDDTCar(const QString &idDocumento);
+    // Both counts, the goods-in note's serial rows and the registry rows it
+    // entered, as the text to show when they are equally many; thrown, with
+    // what to do, when they are not. Reads only.
+    QString CheckCaricoAnaSerMagDDTCar(const QString &idDocumento);
     // The registry rows the document ("DDTCAR" or "FATTURECAR") entered,
-    // deleted; refused once any of them was committed or went out.
-    bool AnnullaCaricaSerialeAnaSerMag(const QString &idDocumento, const QString &tabella);
+    // deleted; refused (told to `io`, false) once any of them was committed
+    // or went out.
+    bool AnnullaCaricaSerialeAnaSerMag(const QString &idDocumento, const QString &tabella,
+                                       const platform::Interlocutore &io);
     // The reference checks: every serial of the order (exit document, kind
     // "DDT" or "FATTURE") in the registry, in stock, and not yet committed
-    // (committed, committed and not out); the first failing serial is named.
-    bool VerificaImpegnoAnaSerMag(const QString &idOrdine);
-    bool VerificaAnnullaImpegnoAnaSerMag(const QString &idOrdine);
-    bool VerificaScaricaAnaSerMag(const QString &idDocumento, const QString &tipo);
+    // (committed, committed and not out); the first failing serial is named
+    // to `io`.
+    bool VerificaImpegnoAnaSerMag(const QString &idOrdine, const platform::Interlocutore &io);
+    bool VerificaAnnullaImpegnoAnaSerMag(const QString &idOrdine, const platform::Interlocutore &io);
+    bool VerificaScaricaAnaSerMag(const QString &idDocumento, const QString &tipo, const platform::Interlocutore &io);
     // The order's serials committed to it (web reference, order, row); the
     // undo clears the serials this order committed, and only those.
     bool ImpegnoArticoliAnaSerMag(const QString &idOrdine);
@@ -199,22 +207,30 @@ public:
     // after a question). Everything it writes (the exemption VAT code given
     // to the order's rows included) commits together in a transaction of its
     // own, or nothing; the session's main transaction is not committed.
+    // Questions and notices go to `io`; a refusal or a failure throws
+    // db::Error with its message; false when the user declined.
     bool SettaDestinazione(const QString &idDocumento, const QString &idOrdine, const QString &tabellaOrdine,
-                           bool sommaSpese);
+                           bool sommaSpese, const platform::Interlocutore &io);
     // The expenses onto an invoice ("FT": a sales invoice from a customer
     // order; else a purchase invoice from that supplier-order table), with
     // the exemption-protocol check of a sales invoice.
-    bool SettaDestinazioneFT(const QString &idFattura, const QString &idOrdine, const QString &tipo, bool sommaSpese);
-    // The checks of SettaDestinazione without writing the header.
-    bool VerificaDestinazione(const QString &idDocumento, const QString &idOrdine, const QString &tabellaOrdine);
+    bool SettaDestinazioneFT(const QString &idFattura, const QString &idOrdine, const QString &tipo, bool sommaSpese,
+                             const platform::Interlocutore &io);
+    // The checks of SettaDestinazione without writing the header. A
+    // destination that differs on a note with goods is told to `io` (the
+    // refusal as an error, then the differences) and gives false.
+    bool VerificaDestinazione(const QString &idDocumento, const QString &idOrdine, const QString &tabellaOrdine,
+                              const platform::Interlocutore &io);
+    // An invoice's exemption protocol that differs from the order's throws.
     bool VerificaDestinazioneFt(const QString &idFattura, const QString &idOrdine);
     // The order's transport data onto a document whose ten transport values
     // are all empty, committed in a transaction of its own; the session's
-    // main transaction is not committed.
+    // main transaction is not committed. A failure throws.
     bool PopolaTraspDDT(const QString &idDocumento, const QString &idOrdine, const QString &tabellaOrdine);
     bool PopolaTraspFT(const QString &idFattura, const QString &idOrdine, const QString &tabellaOrdine);
-    // The customer order's agent (else its customer's) onto a delivery note.
-    bool SettaAgeDdtDaOrdC(const QString &idOrdine, const QString &idDdt);
+    // The customer order's agent (else its customer's) onto a delivery note,
+    // what it does told to `io`; a failed write throws.
+    bool SettaAgeDdtDaOrdC(const QString &idOrdine, const QString &idDdt, const platform::Interlocutore &io);
     // The exemption VAT code ("CodiceIVAEsenzione") onto the customer order's
     // rows with a quantity and no VAT code, committed in a transaction of its
     // own. Without
@@ -304,30 +320,33 @@ public:
     // Whether an order ("C" customer, "F" supplier; any other side throws
     // std::invalid_argument) is committed: -1 it lacks date, number or
     // causal; 0 not committed; 1 committed and free to be undone; 2 committed
-    // with rows or movements fulfilling it (reason shown).
-    int VerificaImpegnato(const QString &idOrdine, const QString &lato);
+    // with rows or movements fulfilling it. Reasons are told to `io`.
+    int VerificaImpegnato(const QString &idOrdine, const QString &lato, const platform::Interlocutore &io);
     // Whether a document (header table "DDT", "DDTCAR", "FATTURE",
     // "FATTURECAR", "CORRISP") is posted and whether the invoice made from it
     // lets it be touched: 0 not posted; 1 posted, not invoiced; 2 not to be
-    // touched (reason shown); 3 not posted, invoiced, invoice usable; 4
+    // touched (reason told to `io`); 3 not posted, invoiced, invoice usable; 4
     // posted, invoiced, invoice usable. Reads only. Both read what is
     // committed when asked, in a transaction of their own.
-    int VerificaScaricato(const QString &idDocumento, const QString &tabella);
+    int VerificaScaricato(const QString &idDocumento, const QString &tabella, const platform::Interlocutore &io);
     // The note's ("DDT" or "DDTCAR") stock movements written onto (cleared
     // from) the rows of the invoice made from it: the k-th movement of an
     // article, in row order, to the k-th invoice row of that article, in row
     // order. Committed in a transaction of their own, or nothing kept; the
-    // session's main transaction is not committed.
-    bool PopolaRifMovMagFattura(const QString &tabella, const QString &idDocumento);
-    bool AzzeraRifMovMagFattura(const QString &tabella, const QString &idDocumento);
+    // session's main transaction is not committed. A note without stock
+    // causal or whose rows do not match: told to `io`, false; a table other
+    // than those two or a failed write throws.
+    bool PopolaRifMovMagFattura(const QString &tabella, const QString &idDocumento, const platform::Interlocutore &io);
+    bool AzzeraRifMovMagFattura(const QString &tabella, const QString &idDocumento, const platform::Interlocutore &io);
     // The order-reference rows missing from the row numbering of every
     // document of a rows table (its key column named): each gap filled with
     // the reference of the order of the row after it (and, for RIGHE and
     // RIGHEDDT, the customer's own reference), all in the data module's own
     // transaction, committed at the end or rolled back. A row numbered below
     // the expected number is passed over. Table and column are checked
-    // against the catalogue.
-    void RigeneraRifOrd(const QString &tabella, const QString &chiave);
+    // against the catalogue. What it finds and does is told to `io`; a
+    // refused table or column, or a failed write, throws.
+    void RigeneraRifOrd(const QString &tabella, const QString &chiave, const platform::Interlocutore &io);
 
     // --- deleting order-linked rows ---------------------------------------------------
     // The rows of a delivery or goods-in note ("DDT", else goods-in) or an
@@ -336,7 +355,8 @@ public:
     // to the production work rows of a delivery note with
     // "AbilitaRilevazioneTempi" = "1"), the orders marked not fulfilled, the
     // ordered articles' progressives recalculated, the rows deleted and the
-    // rest numbered again from 1: one transaction, all or nothing. With
+    // rest numbered again from 1: one transaction, all or nothing (a failure
+    // throws db::Error with its message). With
     // `soloImpegni` only the commitments of the orders the rows point to are
     // undone (each in its own posting).
     bool EliminaRigheDDT(const QString &idDocumento, const QString &tipo, bool soloImpegni);
@@ -344,10 +364,11 @@ public:
     // The invoice's rows carrying a stock movement deleted, the source notes
     // no longer invoiced (or the invoice no longer unloaded), the movements
     // deleted when `movimenti` is 1 with their articles' progressives
-    // recalculated, the rows renumbered: one transaction.
+    // recalculated, the rows renumbered: one transaction; a failure throws.
     bool EliminaRigheFattura(const QString &idFattura, const QString &tipo, int movimenti);
     // The rows of a document numbered 1, 2, 3 ... in the order of their
-    // numbers, committed together (the data module's own transaction).
+    // numbers, committed together (the data module's own transaction). A
+    // table that is no document's rows, or a failed write, throws.
     bool SistemaNumerazioneRighe(const QString &idDocumento, const QString &tabellaRighe);
 
     // --- production from customer orders --------------------------------------------
@@ -445,7 +466,8 @@ private:
     // The serial registry's reference checks, its one-statement writes and
     // its exit and the exit's undo.
     enum class ControlloSeriali { Impegno, AnnullaImpegno, Scarico };
-    bool verificaSeriali(ControlloSeriali controllo, const QString &idDocumento, const QString &tipo);
+    bool verificaSeriali(ControlloSeriali controllo, const QString &idDocumento, const QString &tipo,
+                         const platform::Interlocutore &io);
     bool aggiornaSeriali(const QString &sql, const QVariantList &valori,
                          const QString &errore = QStringLiteral("Fallito aggiornamento anagrafica seriali magazzino:"));
     bool scaricoSeriali(const QString &idDocumento, const QString &tipo, bool annulla);
@@ -465,7 +487,7 @@ private:
     void codIvaEsenzione(const QString &idOrdine, db::Transaction &tr);
     bool confrontaEsenzione(bool cliente, const QString &idOrdine, int flagOrdine, int flagDocumento,
                             const QString &protOrdine, const QString &protDocumento, const QString &dataOrdine,
-                            const QString &dataDocumento, db::Transaction *dentro);
+                            const QString &dataDocumento, db::Transaction *dentro, const platform::Interlocutore &io);
     bool popolaTrasporto(const QString &documento, const QString &idDocumento, const QString &tabellaOrdine,
                          const QString &idOrdine);
     QString tabellaOrdine(const QString &tabella) const;

@@ -248,7 +248,7 @@ void aggiungiGuardieProduzione(std::map<QString, Operazione> &o)
                               [](TTabXForm &, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
                                   if (a.size() != 2)
                                       return false;
-                                  const int r = d.VerificaImpegnato(a[0], a[1]);
+                                  const int r = d.VerificaImpegnato(a[0], a[1], ui::interlocutore());
                                   scrivi(QStringLiteral("Esito: %1 (%2)").arg(r).arg(
                                       r == -1  ? QStringLiteral("dati mancanti")
                                       : r == 0 ? QStringLiteral("non impegnato")
@@ -261,7 +261,7 @@ void aggiungiGuardieProduzione(std::map<QString, Operazione> &o)
         [](TTabXForm &, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
             if (a.size() != 2)
                 return false;
-            const int r = d.VerificaScaricato(a[0], a[1]);
+            const int r = d.VerificaScaricato(a[0], a[1], ui::interlocutore());
             const char *const testi[] = {"non scaricato", "scaricato, non fatturato", "da non toccare",
                                          "non scaricato, fatturato, fattura utilizzabile",
                                          "scaricato, fatturato, fattura utilizzabile"};
@@ -270,17 +270,17 @@ void aggiungiGuardieProduzione(std::map<QString, Operazione> &o)
         }};
     o["PopolaRifMovMagFattura"] = {"DDT|DDTCAR ID", "i movimenti del DDT sulle righe della fattura che ne è nata",
                                    [](TTabXForm &, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a,
-                                      auto &) { return a.size() == 2 && d.PopolaRifMovMagFattura(a[0], a[1]); }};
+                                      auto &) { return a.size() == 2 && d.PopolaRifMovMagFattura(a[0], a[1], ui::interlocutore()); }};
     o["AzzeraRifMovMagFattura"] = {"DDT|DDTCAR ID", "toglie i movimenti del DDT dalle righe della fattura",
                                    [](TTabXForm &, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a,
-                                      auto &) { return a.size() == 2 && d.AzzeraRifMovMagFattura(a[0], a[1]); }};
+                                      auto &) { return a.size() == 2 && d.AzzeraRifMovMagFattura(a[0], a[1], ui::interlocutore()); }};
     o["RigeneraRifOrd"] = {"TABELLA_RIGHE COLONNA_DOCUMENTO",
                            "rigenera le righe di riferimento all'ordine mancanti nella numerazione (es. RIGHEDDT "
                            "CODICEDOCUMENTO)",
                            [](TTabXForm &s, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
                                if (a.size() != 2)
                                    return false;
-                               d.RigeneraRifOrd(a[0], a[1]);
+                               d.RigeneraRifOrd(a[0], a[1], ui::interlocutore());
                                // The operation gives no result: a table or column it
                                // refused (with its message) is a failure here.
                                const QString t = a[0].trimmed().toUpper(), k = a[1].trimmed().toUpper();
@@ -1128,16 +1128,16 @@ std::map<QString, Operazione> operazioni()
         "ID_DDT ID_ORDINE ORDC|ORDF [SOMMA_SPESE 0|1]",
         "destinazione, pagamento, banca, spese, note e agente dell'ordine sulla testata del DDT",
         [](TTabXForm &, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
-            return a.size() >= 3 && d.SettaDestinazione(a[0], a[1], a[2], a.value(3) == "1");
+            return a.size() >= 3 && d.SettaDestinazione(a[0], a[1], a[2], a.value(3) == "1", ui::interlocutore());
         }};
     o["SettaDestinazioneFT"] = {
         "ID_FATTURA ID_ORDINE FT|ORDF [SOMMA_SPESE 0|1]", "le spese dell'ordine sulla fattura, con il controllo d'esenzione",
         [](TTabXForm &, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
-            return a.size() >= 3 && d.SettaDestinazioneFT(a[0], a[1], a[2], a.value(3) == "1");
+            return a.size() >= 3 && d.SettaDestinazioneFT(a[0], a[1], a[2], a.value(3) == "1", ui::interlocutore());
         }};
     o["VerificaDestinazione"] = {"ID_DDT ID_ORDINE ORDC|ORDF", "i controlli di destinazione ed esenzione, senza scrivere",
                                  [](TTabXForm &, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
-                                     return a.size() == 3 && d.VerificaDestinazione(a[0], a[1], a[2]);
+                                     return a.size() == 3 && d.VerificaDestinazione(a[0], a[1], a[2], ui::interlocutore());
                                  }};
     o["PopolaTraspDDT"] = {"ID_DDT ID_ORDINE ORDC|ORDF", "i dati di trasporto dell'ordine su un DDT che non ne ha",
                            [](TTabXForm &s, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
@@ -1148,7 +1148,7 @@ std::map<QString, Operazione> operazioni()
                            }};
     o["SettaAgeDdtDaOrdC"] = {"ID_ORDINE ID_DDT", "l'agente dell'ordine (o del cliente) sul DDT",
                               [](TTabXForm &, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
-                                  return a.size() == 2 && d.SettaAgeDdtDaOrdC(a[0], a[1]);
+                                  return a.size() == 2 && d.SettaAgeDdtDaOrdC(a[0], a[1], ui::interlocutore());
                               }};
     o["PrezzoArticoloFascie"] = {
         "FASCIA ARTICOLO[:EST] QUANTITA [AGENTE]", "il prezzo netto di un articolo nella fascia di prezzo",
@@ -1184,7 +1184,7 @@ std::map<QString, Operazione> conSeriali(std::map<QString, Operazione> o)
         [stampa](TTabXForm &s, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
             if (a.size() != 2)
                 return false;
-            const int r = d.VerificaCaricaAnaSerMag(a[0], a[1] == "1");
+            const int r = d.VerificaCaricaAnaSerMag(a[0], a[1] == "1", ui::interlocutore());
             scrivi(QStringLiteral("Esito: %1 (%2)")
                        .arg(r)
                        .arg(r == 0   ? QStringLiteral("non caricare")
@@ -1205,24 +1205,32 @@ std::map<QString, Operazione> conSeriali(std::map<QString, Operazione> o)
     o["CheckCaricoAnaSerMagDDTCar"] = {
         "ID", "confronta i seriali del DDT di carico con quelli caricati in anagrafica",
         [](TTabXForm &, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
-            return a.size() == 1 && d.CheckCaricoAnaSerMagDDTCar(a[0]);
+            if (a.size() != 1)
+                return false;
+            ui::information(d.CheckCaricoAnaSerMagDDTCar(a[0]));
+            return true;
         }};
     o["AnnullaCaricaSerialeAnaSerMag"] = {
         "ID DDTCAR|FATTURECAR", "toglie dall'anagrafica seriali quelli entrati con il documento, se non movimentati",
         [stampa](TTabXForm &s, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
             if (a.size() != 2)
                 return false;
-            const bool ok = d.AnnullaCaricaSerialeAnaSerMag(a[0], a[1]);
+            const bool ok = d.AnnullaCaricaSerialeAnaSerMag(a[0], a[1], ui::interlocutore());
             stampa(s, a[1].toUpper(), a[0]);
             return ok;
         }};
-    using Ordine = bool (documents::TDataModuleBruvoElab::*)(const QString &);
+    // The checks tell their refusals on the screen.
+    using Ordine = std::function<bool(documents::TDataModuleBruvoElab &, const QString &)>;
     const std::tuple<const char *, Ordine, const char *> ordini[] = {
-        {"VerificaImpegnoAnaSerMag", &documents::TDataModuleBruvoElab::VerificaImpegnoAnaSerMag,
+        {"VerificaImpegnoAnaSerMag",
+         [](documents::TDataModuleBruvoElab &d, const QString &id) { return d.VerificaImpegnoAnaSerMag(id, ui::interlocutore()); },
          "controlla che i seriali dell'ordine cliente si possano impegnare"},
         {"ImpegnoArticoliAnaSerMag", &documents::TDataModuleBruvoElab::ImpegnoArticoliAnaSerMag,
          "impegna in anagrafica seriali i seriali dell'ordine cliente"},
-        {"VerificaAnnullaImpegnoAnaSerMag", &documents::TDataModuleBruvoElab::VerificaAnnullaImpegnoAnaSerMag,
+        {"VerificaAnnullaImpegnoAnaSerMag",
+         [](documents::TDataModuleBruvoElab &d, const QString &id) {
+             return d.VerificaAnnullaImpegnoAnaSerMag(id, ui::interlocutore());
+         },
          "controlla che l'impegno dei seriali dell'ordine si possa annullare"},
         {"AnnullaImpegnoArticoliAnaSerMag", &documents::TDataModuleBruvoElab::AnnullaImpegnoArticoliAnaSerMag,
          "annulla l'impegno dei seriali impegnati dall'ordine"}};
@@ -1233,14 +1241,17 @@ std::map<QString, Operazione> conSeriali(std::map<QString, Operazione> o)
                                               const QStringList &a, auto &) {
                                       if (a.size() != 1)
                                           return false;
-                                      const bool ok = (d.*m)(a[0]);
+                                      const bool ok = m(d, a[0]);
                                       stampa(s, "ORDC", a[0]);
                                       return ok;
                                   }};
     }
-    using Uscita = bool (documents::TDataModuleBruvoElab::*)(const QString &, const QString &);
+    using Uscita = std::function<bool(documents::TDataModuleBruvoElab &, const QString &, const QString &)>;
     const std::tuple<const char *, Uscita, const char *> uscite[] = {
-        {"VerificaScaricaAnaSerMag", &documents::TDataModuleBruvoElab::VerificaScaricaAnaSerMag,
+        {"VerificaScaricaAnaSerMag",
+         [](documents::TDataModuleBruvoElab &d, const QString &id, const QString &tipo) {
+             return d.VerificaScaricaAnaSerMag(id, tipo, ui::interlocutore());
+         },
          "controlla che i seriali del documento d'uscita possano uscire"},
         {"ScaricaSerialeAnaSerMag", &documents::TDataModuleBruvoElab::ScaricaSerialeAnaSerMag,
          "fa uscire dall'anagrafica seriali i seriali del documento"},
@@ -1253,7 +1264,7 @@ std::map<QString, Operazione> conSeriali(std::map<QString, Operazione> o)
                                               const QStringList &a, auto &) {
                                       if (a.size() != 2)
                                           return false;
-                                      const bool ok = (d.*m)(a[0], a[1]);
+                                      const bool ok = m(d, a[0], a[1]);
                                       stampa(s, a[1].toUpper(), a[0]);
                                       return ok;
                                   }};
@@ -1360,7 +1371,10 @@ int main(int argc, char **argv)
         elab.SettaInterlocutore(ui::interlocutore());
         const Operazione &op = ops.at(args.first());
         QList<std::pair<QString, QString>> toccati;
-        const bool ok = op.esegui(s, elab, mag, args.mid(1), toccati);
+        // An operation whose road fails throws the reason: shown, and the
+        // operation did not succeed.
+        bool ok = false;
+        ui::guard([&] { ok = op.esegui(s, elab, mag, args.mid(1), toccati); });
         scrivi(QStringLiteral("%1: %2").arg(args.first(), ok ? QStringLiteral("riuscita") : QStringLiteral("non riuscita")));
         if (!ok && (args.size() < 2))
             scrivi(QStringLiteral("argomenti: ") + op.argomenti);

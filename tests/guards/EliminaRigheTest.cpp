@@ -4,6 +4,7 @@
 // inside it.
 
 #include "tests/guards/Fixture.h"
+#include "tests/support/Riesce.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ TEST_F(EliminaRighe, AFailureKeepsEverythingAndARetryGivesBackOnce)
     db::Query blocco(altro().Archivio(), &altra, "UPDATE RIGHEDDT SET DESCRIZIONE=DESCRIZIONE WHERE NRIGA=4");
     blocco.exec();
     script.expectMessage(ui::Kind::Error, "Errore interno durante l'azzeramento delle righe collegate ai movimenti ordini:");
-    EXPECT_FALSE(bruvo->EliminaRigheDDT("500", "DDT", false));
+    EXPECT_FALSE(qt::riesce([&] { return bruvo->EliminaRigheDDT("500", "DDT", false); }));
     EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
     EXPECT_EQ(stato(), prima);
     EXPECT_EQ(colonna("RIGHEDDT", "CODICEDOCUMENTO", 500, "NRIGA").size(), 5);
@@ -141,7 +142,7 @@ TEST_F(EliminaRighe, RowsTwoFiveNineBecomeOneTwoThree)
     }
     EXPECT_TRUE(bruvo->SistemaNumerazioneRighe("501", "RIGHEDDT"));
     script.expectMessage(ui::Kind::Error, "Tabella righe non valida");
-    EXPECT_FALSE(bruvo->SistemaNumerazioneRighe("500", "RIGHEDDT WHERE 1=1 --"));
+    EXPECT_FALSE(qt::riesce([&] { return bruvo->SistemaNumerazioneRighe("500", "RIGHEDDT WHERE 1=1 --"); }));
     EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
 }
 
@@ -152,7 +153,7 @@ TEST_F(EliminaRighe, AnOrdersRowsAreNotRenumbered)
     for (int n : {2, 5})
         sql("INSERT INTO RIGHEORDC (CODICEDOCUMENTO, NRIGA, DESCRIZIONE) VALUES (700, ?, 'Riga')", {n});
     script.expectMessage(ui::Kind::Error, "Tabella righe non valida");
-    EXPECT_FALSE(bruvo->SistemaNumerazioneRighe("700", "RIGHEORDC"));
+    EXPECT_FALSE(qt::riesce([&] { return bruvo->SistemaNumerazioneRighe("700", "RIGHEORDC"); }));
     EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
     EXPECT_EQ(colonna("RIGHEORDC", "CODICEDOCUMENTO", 700, "NRIGA"), (QStringList{"2:2", "5:5"}));
 }
@@ -275,7 +276,7 @@ TEST_F(EliminaRigheFattura, AFailedRecalculationKeepsTheMovementsAndTheRows)
     db::Query blocco(altro().Archivio(), &altra, "UPDATE PROGMAG SET ID=ID WHERE CODICE='SED-NOCE'");
     blocco.exec();
     script.expectMessage(ui::Kind::Error, "Errore interno durante il ricalcolo progressivi:");
-    EXPECT_FALSE(bruvo->EliminaRigheFattura("500", "FATTURE", 1));
+    EXPECT_FALSE(qt::riesce([&] { return bruvo->EliminaRigheFattura("500", "FATTURE", 1); }));
     EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM MOVMAG").toInt(), 2);
     EXPECT_EQ(scalar("SELECT FATTURATO FROM DDT WHERE ID=600").toInt(), 1);

@@ -8,7 +8,10 @@ namespace {
 
 using namespace guardie;
 
-class Guardie : public GuardieTest {};
+class Guardie : public GuardieTest {
+protected:
+    const platform::Interlocutore io = ui::interlocutore();
+};
 
 TEST_F(Guardie, VerificaScaricatoAnswersEveryCaseOfTheMatrix)
 {
@@ -51,7 +54,7 @@ TEST_F(Guardie, VerificaScaricatoAnswersEveryCaseOfTheMatrix)
         sessione->SettaValoreTabX("ConsentiManAvanzDDTFatt", c.consenti ? "1" : "0", true);
         sessione->IBTransaction1.commit();
         script.reset();
-        EXPECT_EQ(bruvo->VerificaScaricato("500", "DDT"), c.atteso) << c.nome;
+        EXPECT_EQ(bruvo->VerificaScaricato("500", "DDT", io), c.atteso) << c.nome;
         const QString t = detto();
         if (*c.detto)
             EXPECT_TRUE(t.contains(QString::fromUtf8(c.detto))) << c.nome << ": " << t.toStdString();
@@ -68,13 +71,13 @@ TEST_F(Guardie, VerificaScaricatoOfAGoodsInNoteReadsThePurchaseInvoice)
     sql("UPDATE FATTURECAR SET SCARICATO=1 WHERE ID=500");
     movMag(500, "A", "CAR", "SED-NOCE", 1);
     rigaFattura("RIGHEFATTURECAR", 500, 1, "SED-NOCE", 500);
-    EXPECT_EQ(bruvo->VerificaScaricato("500", "DDTCAR"), 2);
+    EXPECT_EQ(bruvo->VerificaScaricato("500", "DDTCAR", io), 2);
     EXPECT_TRUE(detto().contains("nel DDT car. ID 500 perchè la fattura emessa (ID 500) risulta già scaricata."));
     sql("UPDATE FATTURECAR SET SCARICATO=0 WHERE ID=500");
-    EXPECT_EQ(bruvo->VerificaScaricato("500", "DDTCAR"), 4);
+    EXPECT_EQ(bruvo->VerificaScaricato("500", "DDTCAR", io), 4);
     // An invoice is never invoiced: the purchase invoice of the same id and
     // series counts as posted by those movements, not invoiced.
-    EXPECT_EQ(bruvo->VerificaScaricato("500", "FATTURECAR"), 1);
+    EXPECT_EQ(bruvo->VerificaScaricato("500", "FATTURECAR", io), 1);
     EXPECT_EQ(detto(), QString());
 }
 
@@ -85,28 +88,28 @@ TEST_F(Guardie, VerificaImpegnatoTellsWhetherACommitmentMayBeUndone)
     ordine(902, true, "C001", {{"SED-NOCE", "1"}}, QString(), "13");
     sql("DELETE FROM MOVORD WHERE RIFIDDOC=902");
     // Committed and untouched since.
-    EXPECT_EQ(bruvo->VerificaImpegnato("900", "C"), 1);
+    EXPECT_EQ(bruvo->VerificaImpegnato("900", "C", io), 1);
     // Not committed.
-    EXPECT_EQ(bruvo->VerificaImpegnato("902", "C"), 0);
+    EXPECT_EQ(bruvo->VerificaImpegnato("902", "C", io), 0);
     EXPECT_EQ(detto(), QString());
     // Partly carried into a delivery note.
     sql("INSERT INTO RIGHEDDT (CODICEDOCUMENTO, NRIGA, CODICEARTICOLO, RIFMOVORD) VALUES (500, 1, 'SED-NOCE', ?)",
         {movimento(900, 1)});
-    EXPECT_EQ(bruvo->VerificaImpegnato("900", "C"), 2);
+    EXPECT_EQ(bruvo->VerificaImpegnato("900", "C", io), 2);
     EXPECT_TRUE(detto().contains("Impossibile annullare impegno dell'ordine 900 perchè ci sono DDT di evasione."));
     // A supplier order a posted purchase invoice's movement refers to.
     const qint64 m = movMag(500, "A", "CAR", "SED-NOCE", 1);
     sql("UPDATE MOVMAG SET RIFMOVORD=? WHERE ID=?", {movimento(901, 1), m});
-    EXPECT_EQ(bruvo->VerificaImpegnato("901", "F"), 2);
+    EXPECT_EQ(bruvo->VerificaImpegnato("901", "F", io), 2);
     EXPECT_TRUE(detto().contains("perchè ci sono movimenti di evasione."));
     // Data missing; causal missing.
-    EXPECT_EQ(bruvo->VerificaImpegnato("999", "C"), -1);
+    EXPECT_EQ(bruvo->VerificaImpegnato("999", "C", io), -1);
     EXPECT_TRUE(detto().contains("Attenzione: data e/o numero doc. non impostati"));
     sql("UPDATE TIPIDOC SET CAUMAG=NULL WHERE TIPODOCUMENTO='OC'");
-    EXPECT_EQ(bruvo->VerificaImpegnato("900", "C"), -1);
+    EXPECT_EQ(bruvo->VerificaImpegnato("900", "C", io), -1);
     EXPECT_TRUE(detto().contains("Attenzione: causale non impostata (nel tipo doc.OC del doc n. 12)"));
     // A side other than C or F names no table.
-    EXPECT_THROW(bruvo->VerificaImpegnato("900", "X"), std::invalid_argument);
+    EXPECT_THROW(bruvo->VerificaImpegnato("900", "X", io), std::invalid_argument);
 }
 
 // The guards tell what is committed when they are asked, whatever the
@@ -118,24 +121,24 @@ TEST_F(Guardie, TheGuardsReadWhatIsCommittedNow)
     controllaInvarianti = false;
     sql("INSERT INTO RIGHEDDT (CODICEDOCUMENTO, NRIGA, CODICEARTICOLO, DESCRIZIONE, QUANTITAINCIFRE) "
         "VALUES (500, 1, 'SED-NOCE', 'Sedia', 2)");
-    EXPECT_EQ(bruvo->VerificaScaricato("500", "DDT"), 0);
+    EXPECT_EQ(bruvo->VerificaScaricato("500", "DDT", io), 0);
     ASSERT_TRUE(bruvo->ScaricaArticoliDDTC("500")) << detto().toStdString();
-    EXPECT_EQ(bruvo->VerificaScaricato("500", "DDT"), 1);
+    EXPECT_EQ(bruvo->VerificaScaricato("500", "DDT", io), 1);
 
     ASSERT_TRUE(sqlAltro("UPDATE DDT SET FATTURATO=1 WHERE ID=500"));
     ASSERT_TRUE(sqlAltro("INSERT INTO RIGHE (CODICEFATTURA, NRIGA, CODICEARTICOLO, QUANTITA, RIFDDT, DADDT) "
                          "VALUES (500, 1, 'SED-NOCE', 2, 500, 1)"));
-    EXPECT_EQ(bruvo->VerificaScaricato("500", "DDT"), 4);
+    EXPECT_EQ(bruvo->VerificaScaricato("500", "DDT", io), 4);
     ASSERT_TRUE(sqlAltro("UPDATE FATTURE SET SCARICATO=1 WHERE ID=500"));
-    EXPECT_EQ(bruvo->VerificaScaricato("500", "DDT"), 2);
+    EXPECT_EQ(bruvo->VerificaScaricato("500", "DDT", io), 2);
     EXPECT_TRUE(detto().contains("perchè la fattura emessa (ID 500) risulta già scaricata."));
 
     ordine(900, true, "C001", {{"SED-NOCE", "10"}});
-    EXPECT_EQ(bruvo->VerificaImpegnato("900", "C"), 1);
+    EXPECT_EQ(bruvo->VerificaImpegnato("900", "C", io), 1);
     ASSERT_TRUE(sqlAltro("INSERT INTO RIGHEDDT (CODICEDOCUMENTO, NRIGA, CODICEARTICOLO, RIFMOVORD) "
                          "VALUES (500, 2, 'SED-NOCE', ?)",
                          {movimento(900, 1)}));
-    EXPECT_EQ(bruvo->VerificaImpegnato("900", "C"), 2);
+    EXPECT_EQ(bruvo->VerificaImpegnato("900", "C", io), 2);
     EXPECT_TRUE(detto().contains("perchè ci sono DDT di evasione."));
 }
 
@@ -151,7 +154,7 @@ TEST_F(Guardie, ASecondNotesReferencesAreWrittenToo)
         "VALUES (501, 'V', 'DDT', '2026-12-14', '51', 'C001')");
     const qint64 primo = movMag(500, "V", "VEN", "SED-NOCE", 1);
     rigaFattura("RIGHE", 500, 1, "SED-NOCE", 500);
-    ASSERT_TRUE(bruvo->PopolaRifMovMagFattura("DDT", "500"));
+    ASSERT_TRUE(bruvo->PopolaRifMovMagFattura("DDT", "500", io));
     // The second note posted and invoiced by another user.
     ASSERT_TRUE(sqlAltro("INSERT INTO MOVMAG (ID, MAGAZZINO, CAUSALE, DATA, RIFIDDOC, RIFLINEADOC, RIFNRIGADOC, "
                          "CODICEARTICOLO, QUANTITA, PREZZO) VALUES (GEN_ID(IDMOVMAGCOUNTER, 1), 1, 'VEN', "
@@ -159,10 +162,10 @@ TEST_F(Guardie, ASecondNotesReferencesAreWrittenToo)
     ASSERT_TRUE(sqlAltro("INSERT INTO RIGHE (CODICEFATTURA, NRIGA, CODICEARTICOLO, QUANTITA, RIFDDT, DADDT) "
                          "VALUES (500, 2, 'TAV-NOCE', 1, 501, 1)"));
     const QString secondo = scalar("SELECT ID FROM MOVMAG WHERE RIFIDDOC=501").toString();
-    ASSERT_TRUE(bruvo->PopolaRifMovMagFattura("DDT", "501"));
+    ASSERT_TRUE(bruvo->PopolaRifMovMagFattura("DDT", "501", io));
     EXPECT_EQ(colonna("RIGHE", "CODICEFATTURA", 500, "RIFMOVMAG"),
               (QStringList{"1:" + QString::number(primo), "2:" + secondo}));
-    ASSERT_TRUE(bruvo->AzzeraRifMovMagFattura("DDT", "501"));
+    ASSERT_TRUE(bruvo->AzzeraRifMovMagFattura("DDT", "501", io));
     EXPECT_EQ(colonna("RIGHE", "CODICEFATTURA", 500, "RIFMOVMAG"), (QStringList{"1:" + QString::number(primo), "2:-"}));
 }
 
@@ -178,17 +181,17 @@ TEST_F(Guardie, MovementReferencesPairTheNotesMovementsAndTheInvoiceRowsInRowOrd
     rigaFattura("RIGHE", 500, 5, "SED-NOCE", 500);
     rigaFattura("RIGHE", 500, 6, "TAV-NOCE", 500);
     rigaFattura("RIGHE", 500, 7, "TAV-NOCE", 777); // from another note
-    ASSERT_TRUE(bruvo->PopolaRifMovMagFattura("DDT", "500"));
+    ASSERT_TRUE(bruvo->PopolaRifMovMagFattura("DDT", "500", io));
     EXPECT_EQ(colonna("RIGHE", "CODICEFATTURA", 500, "RIFMOVMAG"),
               (QStringList{"4:" + QString::number(sedia1), "5:" + QString::number(sedia2),
                            "6:" + QString::number(tavolo), "7:-"}));
-    ASSERT_TRUE(bruvo->AzzeraRifMovMagFattura("DDT", "500"));
+    ASSERT_TRUE(bruvo->AzzeraRifMovMagFattura("DDT", "500", io));
     EXPECT_EQ(colonna("RIGHE", "CODICEFATTURA", 500, "RIFMOVMAG"), (QStringList{"4:-", "5:-", "6:-", "7:-"}));
 
     // Three chairs' movements against two invoice rows: refused, nothing kept.
     movMag(500, "V", "VEN", "SED-NOCE", 8);
     script.expectMessage(ui::Kind::Warning, "Impossibile conciliare le righe DDT ID 500 con la fattura di competenza");
-    EXPECT_FALSE(bruvo->PopolaRifMovMagFattura("DDT", "500"));
+    EXPECT_FALSE(bruvo->PopolaRifMovMagFattura("DDT", "500", io));
     EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
     EXPECT_EQ(colonna("RIGHE", "CODICEFATTURA", 500, "RIFMOVMAG"), (QStringList{"4:-", "5:-", "6:-", "7:-"}));
 
@@ -196,7 +199,7 @@ TEST_F(Guardie, MovementReferencesPairTheNotesMovementsAndTheInvoiceRowsInRowOrd
     sql("UPDATE TIPIDOC SET CAUMAG=NULL WHERE LINEA='V' AND TIPODOCUMENTO='DDT'");
     script.expectMessage(ui::Kind::Warning,
                          "Impossibile effettuare operazioni in DDT id 500 perchè non è settata la causale di magazzino.");
-    EXPECT_FALSE(bruvo->PopolaRifMovMagFattura("DDT", "500"));
+    EXPECT_FALSE(bruvo->PopolaRifMovMagFattura("DDT", "500", io));
     EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
 }
 
@@ -223,14 +226,14 @@ TEST_F(Guardie, TheMovementsOfTheInvoiceWithTheNotesIdAndSeriesAreNotTheNotes)
         // The invoice's own row 3, posted.
         const qint64 propria = movMag(500, c.linea, c.causale, "TAV-NOCE", 3);
         sql("UPDATE MOVMAG SET NOMEOPERAZIONE=? WHERE ID=?", {c.operazioneFattura, propria});
-        EXPECT_EQ(bruvo->VerificaScaricato("500", c.nota), 0);
+        EXPECT_EQ(bruvo->VerificaScaricato("500", c.nota, io), 0);
         // The note posted; the invoice holds its two rows, then its own.
         const qint64 sedia = movMag(500, c.linea, c.causale, "SED-NOCE", 1);
         const qint64 tavolo = movMag(500, c.linea, c.causale, "TAV-NOCE", 2);
         rigaFattura(c.righe, 500, 1, "SED-NOCE", 500);
         rigaFattura(c.righe, 500, 2, "TAV-NOCE", 500);
         rigaFattura(c.righe, 500, 3, "TAV-NOCE", QVariant(), propria, 0);
-        ASSERT_TRUE(bruvo->PopolaRifMovMagFattura(c.nota, "500"));
+        ASSERT_TRUE(bruvo->PopolaRifMovMagFattura(c.nota, "500", io));
         EXPECT_EQ(colonna(c.righe, "CODICEFATTURA", 500, "RIFMOVMAG"),
                   (QStringList{"1:" + QString::number(sedia), "2:" + QString::number(tavolo),
                                "3:" + QString::number(propria)}));
@@ -248,6 +251,7 @@ protected:
                 "VALUES (500, ?, 'SED-NOCE', ?, ?)",
                 {n, "Riga " + QString::number(n), m});
     }
+    const platform::Interlocutore io = ui::interlocutore();
 };
 
 TEST_F(Rigenera, RowsOneTwoFiveGetTheOrderReferenceAndTheCustomersOwn)
@@ -257,14 +261,14 @@ TEST_F(Rigenera, RowsOneTwoFiveGetTheOrderReferenceAndTheCustomersOwn)
     righeNota({1, 2, 5});
     script.expectMessage("Trovati 1 documenti con rif.to ordine da rigenerare");
     script.expectMessage("Rigenerati 1 riferimenti a Ordine!");
-    bruvo->RigeneraRifOrd("RIGHEDDT", "CODICEDOCUMENTO");
+    bruvo->RigeneraRifOrd("RIGHEDDT", "CODICEDOCUMENTO", io);
     EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
     EXPECT_EQ(colonna("RIGHEDDT", "CODICEDOCUMENTO", 500, "DESCRIZIONE"),
               (QStringList{"1:Riga 1", "2:Riga 2", "3:Rif.to a Ordine Numero 12 del 01/12/2026",
                            "4:Rif. vostro ordine 88/2026", "5:Riga 5"}));
     // Nothing left to regenerate.
     script.expectMessage("Nessun documento con rif.to ordine mancante!");
-    bruvo->RigeneraRifOrd("RIGHEDDT", "CODICEDOCUMENTO");
+    bruvo->RigeneraRifOrd("RIGHEDDT", "CODICEDOCUMENTO", io);
     EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
 }
 
@@ -274,7 +278,7 @@ TEST_F(Rigenera, WithoutTheCustomersReferenceTheNextNumberStaysFree)
     righeNota({1, 2, 5, 8});
     script.expectMessage("Trovati 1 documenti");
     script.expectMessage("Rigenerati 2 riferimenti a Ordine!");
-    bruvo->RigeneraRifOrd("RIGHEDDT", "CODICEDOCUMENTO");
+    bruvo->RigeneraRifOrd("RIGHEDDT", "CODICEDOCUMENTO", io);
     EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
     EXPECT_EQ(colonna("RIGHEDDT", "CODICEDOCUMENTO", 500, "NRIGA"),
               (QStringList{"1:1", "2:2", "3:3", "5:5", "6:6", "8:8"}));
@@ -290,7 +294,7 @@ TEST_F(Rigenera, ARowNumberedBelowTheExpectedOneEndsTheRun)
         sql("INSERT INTO RIGHEDDTCAR (CODICEDOCUMENTO, NRIGA, DESCRIZIONE, RIFMOVORD) VALUES (500, ?, 'Riga', ?)", {n, m});
     script.expectMessage("Trovati 1 documenti");
     script.expectMessage("Rigenerati 2 riferimenti a Ordine!");
-    bruvo->RigeneraRifOrd("RIGHEDDTCAR", "CODICEDOCUMENTO");
+    bruvo->RigeneraRifOrd("RIGHEDDTCAR", "CODICEDOCUMENTO", io);
     EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
     EXPECT_EQ(colonna("RIGHEDDTCAR", "CODICEDOCUMENTO", 500, "NRIGA"), (QStringList{"0:0", "1:1", "2:2", "3:3"}));
 
@@ -301,7 +305,7 @@ TEST_F(Rigenera, ARowNumberedBelowTheExpectedOneEndsTheRun)
             {n, movimento(901, 1)});
     script.expectMessage("Trovati 1 documenti");
     script.expectMessage("Rigenerati 1 riferimenti a Ordine!");
-    bruvo->RigeneraRifOrd("RIGHE", "CODICEFATTURA");
+    bruvo->RigeneraRifOrd("RIGHE", "CODICEFATTURA", io);
     EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
     EXPECT_EQ(colonna("RIGHE", "CODICEFATTURA", 500, "DESCRIZIONE"),
               (QStringList{"1:Riga", "2:Rif.to a Ordine Numero 12 del 01/12/2026", "3:Riga"}));
@@ -318,9 +322,9 @@ TEST_F(Rigenera, AnOrdersRowsOrAnotherKeyAreRefused)
     righeNota({1, 3});
     const QStringList ordine = colonna("RIGHEORDC", "CODICEDOCUMENTO", 700, "NRIGA");
     script.expectMessage(ui::Kind::Error, "non valida");
-    bruvo->RigeneraRifOrd("RIGHEORDC", "CODICEDOCUMENTO");
+    ui::guard([&] { bruvo->RigeneraRifOrd("RIGHEORDC", "CODICEDOCUMENTO", io); });
     script.expectMessage(ui::Kind::Error, "non valida");
-    bruvo->RigeneraRifOrd("RIGHEDDT", "RIFMOVORD");
+    ui::guard([&] { bruvo->RigeneraRifOrd("RIGHEDDT", "RIFMOVORD", io); });
     EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
     EXPECT_EQ(colonna("RIGHEORDC", "CODICEDOCUMENTO", 700, "NRIGA"), ordine);
     EXPECT_EQ(colonna("RIGHEDDT", "CODICEDOCUMENTO", 500, "NRIGA"), (QStringList{"1:1", "3:3"}));
@@ -329,9 +333,9 @@ TEST_F(Rigenera, AnOrdersRowsOrAnotherKeyAreRefused)
 TEST_F(Rigenera, ATableOrColumnOutsideTheCatalogueIsRefused)
 {
     script.expectMessage(ui::Kind::Error, "non valida");
-    bruvo->RigeneraRifOrd("RIGHEDDT; DROP TABLE DDT", "CODICEDOCUMENTO");
+    ui::guard([&] { bruvo->RigeneraRifOrd("RIGHEDDT; DROP TABLE DDT", "CODICEDOCUMENTO", io); });
     script.expectMessage(ui::Kind::Error, "non valida");
-    bruvo->RigeneraRifOrd("RIGHEDDT", "NRIGA) FROM DDT --");
+    ui::guard([&] { bruvo->RigeneraRifOrd("RIGHEDDT", "NRIGA) FROM DDT --", io); });
     EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
 }
 

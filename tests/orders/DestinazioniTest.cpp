@@ -2,6 +2,7 @@
 // and bank, expenses, notes, exemption, transport data and agent.
 
 #include "tests/orders/Fixture.h"
+#include "tests/support/Riesce.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ protected:
         sql("INSERT INTO RIGHEDDT (CODICEDOCUMENTO, NRIGA, CODICEARTICOLO, DESCRIZIONE, QUANTITAINCIFRE) VALUES (500, ?, ?, 'x', 1)",
             {n, articolo ? QVariant(articolo) : QVariant()});
     }
+    const platform::Interlocutore io = ui::interlocutore();
 };
 
 TEST_F(Destinazioni, DestinationPaymentAndBankOfANoteWithoutGoods)
@@ -47,7 +49,7 @@ TEST_F(Destinazioni, DestinationPaymentAndBankOfANoteWithoutGoods)
         sql("UPDATE DDT SET RAGSOCDEST='Altro', INDIRIZZODEST=NULL, CODICEPAGAMENTO=1, BANCA=NULL WHERE ID=500");
         if (riga)
             rigaDdt(1, nullptr); // one text row: still without goods
-        ASSERT_TRUE(bruvo->SettaDestinazione("500", "900", "ORDC", false));
+        ASSERT_TRUE(bruvo->SettaDestinazione("500", "900", "ORDC", false, io));
         EXPECT_EQ(destinazioneDdt(), QString::fromUtf8("Cantiere Verdi|Via dell´Orto 3|20100|Milano|MI|IT"));
         EXPECT_EQ(campo("DDT", "CODICEPAGAMENTO"), "3");
         EXPECT_EQ(campo("DDT", "BANCA"), "Banca Lombarda");
@@ -56,7 +58,7 @@ TEST_F(Destinazioni, DestinationPaymentAndBankOfANoteWithoutGoods)
     sql("UPDATE DDT SET RAGSOCDEST='Altro', INDIRIZZODEST=NULL, CODICEPAGAMENTO=1 WHERE ID=500");
     rigaDdt(2, "SED-NOCE");
     script.expectMessage(ui::Kind::Error, "i dati di destinazione del DDT corrente sono diversi");
-    EXPECT_FALSE(bruvo->SettaDestinazione("500", "900", "ORDC", false));
+    EXPECT_FALSE(qt::riesce([&] { return bruvo->SettaDestinazione("500", "900", "ORDC", false, io); }));
     EXPECT_TRUE(script.log().last().contains("Ragione sociale:\r\tOrd. = \"Cantiere Verdi\"\r\tDDT = \"Altro\""));
     EXPECT_EQ(campo("DDT", "RAGSOCDEST"), "Altro");
     EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
@@ -66,12 +68,12 @@ TEST_F(Destinazioni, WithoutDestinationColumnsThePartysOwnAddressCounts)
 {
     // Neither order nor note has a destination: both are the customer's address, nothing differs.
     rigaDdt(1, "SED-NOCE");
-    ASSERT_TRUE(bruvo->SettaDestinazione("500", "900", "ORDC", false));
+    ASSERT_TRUE(bruvo->SettaDestinazione("500", "900", "ORDC", false, io));
     EXPECT_EQ(destinazioneDdt(), "-|-|-|-|-|-");
     // The note of another customer without rows takes the order's customer's address, with its number.
     sql("DELETE FROM RIGHEDDT");
     sql("UPDATE DDT SET CODICECLIENTE='C002' WHERE ID=500");
-    ASSERT_TRUE(bruvo->SettaDestinazione("500", "900", "ORDC", false));
+    ASSERT_TRUE(bruvo->SettaDestinazione("500", "900", "ORDC", false, io));
     EXPECT_EQ(destinazioneDdt(), "Rossi Arredamenti S.r.l.|Via Torino, 45|20123|Milano|MI|-");
     // VerificaDestinazione compares without the province.
     sql("UPDATE DDT SET PROVINCIADEST='XX' WHERE ID=500");
@@ -79,7 +81,7 @@ TEST_F(Destinazioni, WithoutDestinationColumnsThePartysOwnAddressCounts)
     sql("UPDATE DDT SET INDIRIZZODEST='Via Torino' WHERE ID=500");
     sql("UPDATE ORDC SET RAGSOCDEST='Rossi Arredamenti S.r.l.', INDIRIZZODEST='Via Torino', CAPDEST='20123', "
         "CITTADEST='Milano', PROVINCIADEST='MI' WHERE ID=900");
-    EXPECT_TRUE(bruvo->VerificaDestinazione("500", "900", "ORDC"));
+    EXPECT_TRUE(bruvo->VerificaDestinazione("500", "900", "ORDC", io));
     EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
 }
 
@@ -89,11 +91,11 @@ TEST_F(Destinazioni, BankDifferencesWarnAndKeepTheNotesData)
     sql("UPDATE ORDC SET BANCA='Banca Lombarda', NCONTOCORRENTE='123' WHERE ID=900");
     sql("UPDATE DDT SET BANCA='Banca Veneta' WHERE ID=500");
     script.expectMessage(ui::Kind::Warning, "Banca:\r\tOrd. = \"Banca Lombarda\"\r\tDDT = \"Banca Veneta\"");
-    ASSERT_TRUE(bruvo->SettaDestinazione("500", "900", "ORDC", false));
+    ASSERT_TRUE(bruvo->SettaDestinazione("500", "900", "ORDC", false, io));
     EXPECT_EQ(campo("DDT", "BANCA"), "Banca Veneta");
     EXPECT_EQ(campo("DDT", "NCONTOCORRENTE"), "123");
     sql("UPDATE DDT SET BANCA=NULL WHERE ID=500");
-    ASSERT_TRUE(bruvo->SettaDestinazione("500", "900", "ORDC", false));
+    ASSERT_TRUE(bruvo->SettaDestinazione("500", "900", "ORDC", false, io));
     EXPECT_EQ(campo("DDT", "BANCA"), "Banca Lombarda");
     EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
 }
@@ -118,14 +120,14 @@ TEST_F(Destinazioni, ExpensesAddedUpOnlyWhenAsked)
         sql("UPDATE DDT SET SPESETRASPORTO=?, SPESEIMBALLO=? WHERE ID=500", {c.docT, c.docI});
         if (c.risposta)
             script.expectMessage(ui::Kind::Confirmation, "Integro le spese trasporto", c.risposta);
-        ASSERT_TRUE(bruvo->SettaDestinazione("500", "900", "ORDC", c.somma));
+        ASSERT_TRUE(bruvo->SettaDestinazione("500", "900", "ORDC", c.somma, io));
         EXPECT_EQ(db::toImporto(scalar("SELECT SPESETRASPORTO FROM DDT WHERE ID=500")).toCanonical(), c.attesoT);
         EXPECT_EQ(db::toImporto(scalar("SELECT SPESEIMBALLO FROM DDT WHERE ID=500")).toCanonical(), c.attesoI);
         // The invoice's expenses follow the same rule.
         sql("UPDATE FATTURE SET SPESETRASPORTO=?, SPESEIMBALLO=? WHERE ID=500", {c.docT, c.docI});
         if (c.risposta)
             script.expectMessage(ui::Kind::Confirmation, "Integro le spese trasporto", c.risposta);
-        ASSERT_TRUE(bruvo->SettaDestinazioneFT("500", "900", "FT", c.somma));
+        ASSERT_TRUE(bruvo->SettaDestinazioneFT("500", "900", "FT", c.somma, io));
         EXPECT_EQ(db::toImporto(scalar("SELECT SPESETRASPORTO FROM FATTURE WHERE ID=500")).toCanonical(), c.attesoT);
     }
     EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
@@ -141,7 +143,7 @@ TEST_F(Destinazioni, TheSessionsPendingWorkIsNotCommitted)
               "UPDATE ANAMAG SET DESCRIZIONE2='in corso' WHERE CODICE='SED-NOCE'")
         .exec();
     script.expectMessage(ui::Kind::Confirmation, "Integro le spese trasporto", ui::Yes);
-    ASSERT_TRUE(bruvo->SettaDestinazioneFT("500", "900", "FT", true));
+    ASSERT_TRUE(bruvo->SettaDestinazioneFT("500", "900", "FT", true, io));
     sessione->IBTransaction1.rollback();
     EXPECT_EQ(db::toImporto(scalar("SELECT SPESETRASPORTO FROM FATTURE WHERE ID=500")).toCanonical(), "15");
     EXPECT_NE(scalar("SELECT DESCRIZIONE2 FROM ANAMAG WHERE CODICE='SED-NOCE'").toString(), "in corso");
@@ -151,11 +153,11 @@ TEST_F(Destinazioni, OrderNotesInCapitalsWithoutThePlannerTag)
 {
     sql("UPDATE ORDC SET NOTE='consegna <planner> al mattino, chiamare l''ufficio' WHERE ID=900");
     sql("UPDATE DDT SET NOTE='Fragile' WHERE ID=500");
-    ASSERT_TRUE(bruvo->SettaDestinazione("500", "900", "ORDC", false));
+    ASSERT_TRUE(bruvo->SettaDestinazione("500", "900", "ORDC", false, io));
     EXPECT_EQ(campo("DDT", "NOTE"), QString::fromUtf8("Fragile\rCONSEGNA  AL MATTINO, CHIAMARE L´UFFICIO"));
     sql("UPDATE LINEE SET DISABILITARIPNOTEDAORDADDT='1' WHERE NOME='V'");
     sql("UPDATE DDT SET NOTE=NULL WHERE ID=500");
-    ASSERT_TRUE(bruvo->SettaDestinazione("500", "900", "ORDC", false));
+    ASSERT_TRUE(bruvo->SettaDestinazione("500", "900", "ORDC", false, io));
     EXPECT_EQ(campo("DDT", "NOTE"), "-");
 }
 
@@ -176,7 +178,7 @@ TEST_F(Destinazioni, TheNotesExemptionWinsAndTheOrdersRowsTakeItsCode)
     // Without the setting's code: the message names it, nothing written.
     script.expectMessage(ui::Kind::Warning, "Procedere lo stesso?", ui::Yes);
     script.expectMessage(ui::Kind::Error, "Codice IVA esenzione non configurato");
-    EXPECT_FALSE(bruvo->SettaDestinazione("500", "900", "ORDC", false));
+    EXPECT_FALSE(qt::riesce([&] { return bruvo->SettaDestinazione("500", "900", "ORDC", false, io); }));
     EXPECT_EQ(codici(), "0 22 0");
 
     // The header write fails after the codes were given (a note too long):
@@ -186,27 +188,27 @@ TEST_F(Destinazioni, TheNotesExemptionWinsAndTheOrdersRowsTakeItsCode)
     sql("UPDATE DDT SET NOTE=? WHERE ID=500", {QString(3000, 'b')});
     script.expectMessage(ui::Kind::Warning, "Procedere lo stesso?", ui::Yes);
     script.expectMessage(ui::Kind::Error, "Errore interno SQL");
-    EXPECT_FALSE(bruvo->SettaDestinazione("500", "900", "ORDC", false));
+    EXPECT_FALSE(qt::riesce([&] { return bruvo->SettaDestinazione("500", "900", "ORDC", false, io); }));
     EXPECT_EQ(codici(), "0 22 0");
 
     // Yes: rows with a quantity and no code get it, the note keeps its exemption data.
     sql("UPDATE ORDC SET NOTE=NULL WHERE ID=900");
     script.expectMessage(ui::Kind::Warning, "Genera note esenzione:\r\tOrd. = \"No\"\r\tDDT = \"Si\"", ui::Yes);
-    ASSERT_TRUE(bruvo->SettaDestinazione("500", "900", "ORDC", false));
+    ASSERT_TRUE(bruvo->SettaDestinazione("500", "900", "ORDC", false, io));
     EXPECT_EQ(codici(), "310 22 0");
     EXPECT_EQ(campo("DDT", "PROTOCOLLOESAGENZIAENTRATE"), "P-1");
     // No: refused.
     script.expectMessage(ui::Kind::Warning, "Procedere lo stesso?", ui::No);
-    EXPECT_FALSE(bruvo->SettaDestinazione("500", "900", "ORDC", false));
+    EXPECT_FALSE(qt::riesce([&] { return bruvo->SettaDestinazione("500", "900", "ORDC", false, io); }));
     // The invoice checks the protocol; a purchase invoice never does.
     sql("UPDATE FATTURE SET PROTOCOLLOESAGENZIAENTRATE='P-2' WHERE ID=500");
     script.expectMessage(ui::Kind::Error, "i dati di esenzione della Fattura corrente");
-    EXPECT_FALSE(bruvo->SettaDestinazioneFT("500", "900", "FT", false));
+    EXPECT_FALSE(qt::riesce([&] { return bruvo->SettaDestinazioneFT("500", "900", "FT", false, io); }));
     script.expectMessage(ui::Kind::Error, "i dati di esenzione della fattura corrente");
-    EXPECT_FALSE(bruvo->VerificaDestinazioneFt("500", "900"));
+    EXPECT_FALSE(qt::riesce([&] { return bruvo->VerificaDestinazioneFt("500", "900"); }));
     ordine(901, false, "F001", {{"TAV-NOCE", "1"}});
     sql("UPDATE ORDF SET PROTOCOLLOESAGENZIAENTRATE='X' WHERE ID=901");
-    EXPECT_TRUE(bruvo->SettaDestinazioneFT("500", "901", "ORDF", false));
+    EXPECT_TRUE(bruvo->SettaDestinazioneFT("500", "901", "ORDF", false, io));
     EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
 }
 
@@ -220,14 +222,14 @@ TEST_F(Destinazioni, TheChecksReadWhatIsCommittedNow)
                          "GENERARENOTEESENZIONE, PROTOCOLLOESAGENZIAENTRATE) VALUES (501, 'V', 'FT', '2026-12-14', "
                          "'0051', 'C001', 1, 'P-9')"));
     script.expectMessage(ui::Kind::Error, "i dati di esenzione della fattura corrente");
-    EXPECT_FALSE(bruvo->VerificaDestinazioneFt("501", "900"));
+    EXPECT_FALSE(qt::riesce([&] { return bruvo->VerificaDestinazioneFt("501", "900"); }));
 
     sql("UPDATE ORDC SET RAGSOCDEST='Cantiere Verdi' WHERE ID=900");
     ASSERT_TRUE(sqlAltro("INSERT INTO RIGHEDDT (CODICEDOCUMENTO, NRIGA, CODICEARTICOLO, DESCRIZIONE, QUANTITAINCIFRE) "
                          "VALUES (500, 1, 'SED-NOCE', 'x', 1)"));
     script.expectMessage(ui::Kind::Error, "i dati di destinazione del DDT corrente sono diversi");
     script.expectMessage(ui::Kind::Warning, "Ragione sociale: ord= Cantiere Verdi");
-    EXPECT_FALSE(bruvo->VerificaDestinazione("500", "900", "ORDC"));
+    EXPECT_FALSE(qt::riesce([&] { return bruvo->VerificaDestinazione("500", "900", "ORDC", io); }));
     EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
 }
 
@@ -277,22 +279,22 @@ TEST_F(Destinazioni, AgentOfTheOrderOrElseOfTheCustomer)
     sql("INSERT INTO AGENTI (CODICE, DESCRIZIONE) VALUES ('5', 'Cinque')");
     sql("UPDATE ORDC SET AGENTE='7' WHERE ID=900");
     sql("UPDATE DDT SET AGENTE='7' WHERE ID=500");
-    EXPECT_TRUE(bruvo->SettaAgeDdtDaOrdC("900", "500"));
+    EXPECT_TRUE(bruvo->SettaAgeDdtDaOrdC("900", "500", io));
     EXPECT_TRUE(script.log().isEmpty());
     sql("UPDATE DDT SET AGENTE='3' WHERE ID=500");
     script.expectMessage(ui::Kind::Warning, "l'agente \"Sette\" preso dalla testata ordine diverso dall'agente \"Tre\"");
-    EXPECT_TRUE(bruvo->SettaAgeDdtDaOrdC("900", "500"));
+    EXPECT_TRUE(bruvo->SettaAgeDdtDaOrdC("900", "500", io));
     EXPECT_EQ(campo("DDT", "AGENTE"), "7");
     sql("UPDATE ORDC SET AGENTE='99' WHERE ID=900");
     sql("UPDATE CLIENTI SET AGENTE='5' WHERE CODICE='C001'");
     script.expectMessage(ui::Kind::Warning, "Quindi assegno agente \"Cinque\" preso dall'anagrafica cliente");
-    EXPECT_TRUE(bruvo->SettaAgeDdtDaOrdC("900", "500"));
+    EXPECT_TRUE(bruvo->SettaAgeDdtDaOrdC("900", "500", io));
     EXPECT_EQ(campo("DDT", "AGENTE"), "5");
     // Through SettaDestinazione when the setting says so.
     impostazione("AgganciaAgeOrdRiversamentoDDT", "1");
     sql("UPDATE DDT SET AGENTE=NULL WHERE ID=500");
     script.expectMessage(ui::Kind::Warning, "Sul DDT ho trovato un agente con valore nullo o non valido");
-    EXPECT_TRUE(bruvo->SettaDestinazione("500", "900", "ORDC", false));
+    EXPECT_TRUE(bruvo->SettaDestinazione("500", "900", "ORDC", false, io));
     EXPECT_EQ(campo("DDT", "AGENTE"), "5");
     EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
 }

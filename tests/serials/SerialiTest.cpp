@@ -9,6 +9,7 @@
 #include "framework/session/ArchiveUpgrade.h"
 #include "platform/core/Formats.h"
 #include "tests/support/DataModuleTest.h"
+#include "tests/support/Riesce.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,6 +41,15 @@ protected:
         elab = std::make_unique<documents::TDataModuleBruvoElab>(nullptr, sessione.get());
         elab->SettaInterlocutore(ui::interlocutore());
     }
+    // The count check as a window shows it: the counts, or the failure.
+    bool controllaCarico(const QString &id)
+    {
+        return qt::riesce([&] {
+            ui::information(elab->CheckCaricoAnaSerMagDDTCar(id));
+            return true;
+        });
+    }
+    const platform::Interlocutore io = ui::interlocutore();
     void TearDown() override
     {
         EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
@@ -165,7 +175,7 @@ TEST_F(Seriali, EntryCheckAnswersByWhatTheRegistryHolds)
         documento("DDTCAR", ++id, "DA", c.righe);
         if (c.messaggio)
             script.expectMessage(QString::fromUtf8(c.messaggio), c.risposta);
-        EXPECT_EQ(elab->VerificaCaricaAnaSerMag(QString::number(id), true), c.atteso);
+        EXPECT_EQ(elab->VerificaCaricaAnaSerMag(QString::number(id), true, io), c.atteso);
         EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
         script.reset();
     }
@@ -173,7 +183,7 @@ TEST_F(Seriali, EntryCheckAnswersByWhatTheRegistryHolds)
     registra("F1", Stato::Presente);
     documento("FATTURECAR", 790, "FCAR", {{1, "F1"}});
     script.expectMessage("non risultano usciti");
-    EXPECT_EQ(elab->VerificaCaricaAnaSerMag("790", false), 0);
+    EXPECT_EQ(elab->VerificaCaricaAnaSerMag("790", false, io), 0);
 }
 
 TEST_F(Seriali, VirtualSerialsRefuseAnArticleWithoutItsSerial)
@@ -181,11 +191,11 @@ TEST_F(Seriali, VirtualSerialsRefuseAnArticleWithoutItsSerial)
     sql("UPDATE ANAMAG SET TIPOARTICOLO='F' WHERE CODICE='LAMP-01'");
     documento("DDTCAR", 701, "DA", {{1, "N1"}, {2, nullptr}, {3, nullptr, "TAV-NOCE"}});
     // Without the setting the row without serial passes.
-    EXPECT_EQ(elab->VerificaCaricaAnaSerMag("701", true), 1);
+    EXPECT_EQ(elab->VerificaCaricaAnaSerMag("701", true, io), 1);
     impostazione("AbilitaSerialiVirtuali", "1");
     sessione->IBTransaction1.commit();
     script.expectMessage("Sono presenti 1 articoli senza seriale specificato. Impossibile proseguire.");
-    EXPECT_EQ(elab->VerificaCaricaAnaSerMag("701", true), 0);
+    EXPECT_EQ(elab->VerificaCaricaAnaSerMag("701", true, io), 0);
 }
 
 // Update mode keeps a coded serial's row and its other columns; re-entry
@@ -206,7 +216,7 @@ TEST_F(Seriali, LoadInUpdateAndReEntryMode)
     EXPECT_EQ(conta("SELECT COUNT(*) FROM ANASERMAGSTORESET"), 0);
     script.expectMessage(ui::Kind::Information, "Totale seriali caricati: 2\n"
                                                 "Totale seriali aggiunti/aggiornati su Ana.Ser.Mag.: 2");
-    EXPECT_TRUE(elab->CheckCaricoAnaSerMagDDTCar("701"));
+    EXPECT_TRUE(controllaCarico("701"));
 
     // The serial went out; a new goods-in note of a series without its own
     // warehouse brings it in again, twice on one note, with a new serial
@@ -243,7 +253,7 @@ TEST_F(Seriali, LoadOfAPurchaseInvoiceAndOfADocumentWithoutSerials)
     EXPECT_TRUE(elab->CaricaSerialeAnaSerMag("704", true, 2));
     EXPECT_EQ(conta("SELECT COUNT(*) FROM ANASERMAG"), 1);
     // An undo of a load that entered nothing deletes nothing.
-    EXPECT_TRUE(elab->AnnullaCaricaSerialeAnaSerMag("704", "DDTCAR"));
+    EXPECT_TRUE(elab->AnnullaCaricaSerialeAnaSerMag("704", "DDTCAR", io));
     EXPECT_EQ(conta("SELECT COUNT(*) FROM ANASERMAG"), 1);
 }
 
@@ -262,7 +272,7 @@ TEST_F(Seriali, AFailedLoadKeepsNothing)
     dm->Archivio().execute("UPDATE DDTCAR SET NOTE='in sospeso' WHERE ID=705", &sessione->IBTransaction1);
 
     script.expectMessage(ui::Kind::Error, "Errore eliminazione vecchio seriale in ANASERMAG:\n");
-    EXPECT_FALSE(elab->CaricaSerialeAnaSerMag("705", true, 1));
+    EXPECT_FALSE(qt::riesce([&] { return elab->CaricaSerialeAnaSerMag("705", true, 1); }));
     EXPECT_TRUE(script.log().last().contains("si prega di controllare il file \"erroreAnaSerMag.sql\""));
     QFile f(cartella.filePath("erroreAnaSerMag.sql"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -281,7 +291,7 @@ TEST_F(Seriali, AFailedLoadKeepsNothing)
     // The count check sees the note's serials missing from the registry.
     script.expectMessage(ui::Kind::Error, "Totale seriali caricati: 4\nTotale seriali aggiunti/aggiornati su "
                                           "Ana.Ser.Mag.: 0\n\nAnnullare e ripetere il carico");
-    EXPECT_FALSE(elab->CheckCaricoAnaSerMagDDTCar("705"));
+    EXPECT_FALSE(controllaCarico("705"));
 }
 
 // --- reference checks ----------------------------------------------------------------
@@ -323,12 +333,12 @@ TEST_F(Seriali, ReferenceChecksOfTheThreeSteps)
             const int volte = k == Scarico ? 2 : 1;
             for (int i = 0; i < volte && c.attesi[k]; ++i)
                 script.expectMessage(ui::Kind::Warning, QString::fromUtf8(c.attesi[k]));
-            const bool ok = k == Impegno          ? elab->VerificaImpegnoAnaSerMag("801")
-                            : k == AnnullaImpegno ? elab->VerificaAnnullaImpegnoAnaSerMag("801")
-                                                  : elab->VerificaScaricaAnaSerMag("901", "DDT");
+            const bool ok = k == Impegno          ? elab->VerificaImpegnoAnaSerMag("801", io)
+                            : k == AnnullaImpegno ? elab->VerificaAnnullaImpegnoAnaSerMag("801", io)
+                                                  : elab->VerificaScaricaAnaSerMag("901", "DDT", io);
             EXPECT_EQ(ok, c.attesi[k] == nullptr);
             if (k == Scarico) {
-                EXPECT_EQ(elab->VerificaScaricaAnaSerMag("902", "FATTURE"), c.attesi[k] == nullptr);
+                EXPECT_EQ(elab->VerificaScaricaAnaSerMag("902", "FATTURE", io), c.attesi[k] == nullptr);
             }
             EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
             script.reset();
@@ -337,20 +347,20 @@ TEST_F(Seriali, ReferenceChecksOfTheThreeSteps)
     // Each reference is read on its own; a stored 0 is present.
     sql("DELETE FROM ANASERMAG");
     registra("S", Stato::Impegnato, 801, "LAMP-01", 0);
-    EXPECT_TRUE(elab->VerificaAnnullaImpegnoAnaSerMag("801"));
+    EXPECT_TRUE(elab->VerificaAnnullaImpegnoAnaSerMag("801", io));
     sql("UPDATE ANASERMAG SET RIFNRIGADOCINGRESSO=NULL");
     script.expectMessage(ui::Kind::Warning, "Il seriale \"S\" non ha il rif. n° riga doc. ingresso");
-    EXPECT_FALSE(elab->VerificaScaricaAnaSerMag("901", "DDT"));
+    EXPECT_FALSE(qt::riesce([&] { return elab->VerificaScaricaAnaSerMag("901", "DDT", io); }));
     sql("UPDATE ANASERMAG SET RIFNRIGADOCINGRESSO=1, RIFNRIGADOCUSCITA=3");
     script.expectMessage(ui::Kind::Warning, "Il seriale \"S\" ha già il rif. n° riga doc. uscita");
-    EXPECT_FALSE(elab->VerificaScaricaAnaSerMag("901", "DDT"));
+    EXPECT_FALSE(qt::riesce([&] { return elab->VerificaScaricaAnaSerMag("901", "DDT", io); }));
     // A document without serials passes every check.
     documento("ORDC", 802, "OC", {{1, nullptr}});
-    EXPECT_TRUE(elab->VerificaImpegnoAnaSerMag("802"));
-    EXPECT_TRUE(elab->VerificaAnnullaImpegnoAnaSerMag("802"));
+    EXPECT_TRUE(elab->VerificaImpegnoAnaSerMag("802", io));
+    EXPECT_TRUE(elab->VerificaAnnullaImpegnoAnaSerMag("802", io));
     // An unknown kind of exit document is refused.
     script.expectMessage(ui::Kind::Error, "Tipo di documento non valido");
-    EXPECT_FALSE(elab->VerificaScaricaAnaSerMag("901", "DDT; DELETE FROM ANASERMAG"));
+    EXPECT_FALSE(qt::riesce([&] { return elab->VerificaScaricaAnaSerMag("901", "DDT; DELETE FROM ANASERMAG", io); }));
 }
 
 // --- one serial's life ------------------------------------------------------------------
@@ -359,34 +369,34 @@ TEST_F(Seriali, OneSerialsWholeLife)
 {
     documento("DDTCAR", 701, "DA", {{1, "L9", "LAMP-01", "A05"}});
     // Entry: not coded, loaded, counted.
-    EXPECT_EQ(elab->VerificaCaricaAnaSerMag("701", true), 1);
+    EXPECT_EQ(elab->VerificaCaricaAnaSerMag("701", true, io), 1);
     ASSERT_TRUE(elab->CaricaSerialeAnaSerMag("701", true, 1));
     EXPECT_EQ(riga("L9"), "1 | DA/701/1 | -/-/- | -/-/-");
     script.expectMessage(ui::Kind::Information, "Totale seriali caricati: 1");
-    EXPECT_TRUE(elab->CheckCaricoAnaSerMagDDTCar("701"));
+    EXPECT_TRUE(controllaCarico("701"));
     // Commitment by a web customer order.
     documento("ORDC", 801, "OC", {{1, nullptr, "TAV-NOCE"}, {2, "L9"}});
     documento("DDT", 901, "B", {{3, "L9"}});
     sql("UPDATE ORDC SET RIFIDWEB=55 WHERE ID=801");
     script.expectMessage(ui::Kind::Warning, "Il seriale \"L9\" non ha il rif. ID ord. web");
-    EXPECT_FALSE(elab->VerificaScaricaAnaSerMag("901", "DDT"));
-    ASSERT_TRUE(elab->VerificaImpegnoAnaSerMag("801"));
+    EXPECT_FALSE(qt::riesce([&] { return elab->VerificaScaricaAnaSerMag("901", "DDT", io); }));
+    ASSERT_TRUE(elab->VerificaImpegnoAnaSerMag("801", io));
     ASSERT_TRUE(elab->ImpegnoArticoliAnaSerMag("801"));
     EXPECT_EQ(riga("L9"), "1 | DA/701/1 | 55/801/2 | -/-/-");
     // The load cannot be undone once the serial moved.
     script.expectMessage(ui::Kind::Warning,
                          "Impossibile rimuovere il seriale da AnaSerMag in quanto è già stato movimentato!");
-    EXPECT_FALSE(elab->AnnullaCaricaSerialeAnaSerMag("701", "DDTCAR"));
+    EXPECT_FALSE(qt::riesce([&] { return elab->AnnullaCaricaSerialeAnaSerMag("701", "DDTCAR", io); }));
     // Exit by a delivery note; the commitment stays on the row.
-    ASSERT_TRUE(elab->VerificaScaricaAnaSerMag("901", "DDT"));
+    ASSERT_TRUE(elab->VerificaScaricaAnaSerMag("901", "DDT", io));
     ASSERT_TRUE(elab->ScaricaSerialeAnaSerMag("901", "DDT"));
     EXPECT_EQ(riga("L9"), "0 | DA/701/1 | 55/801/2 | B/901/3");
     script.expectMessage(ui::Kind::Warning, "ha già il rif. linea doc. uscita");
-    EXPECT_FALSE(elab->VerificaAnnullaImpegnoAnaSerMag("801"));
+    EXPECT_FALSE(qt::riesce([&] { return elab->VerificaAnnullaImpegnoAnaSerMag("801", io); }));
     // The exit undone, then the commitment.
     ASSERT_TRUE(elab->AnnullaScaricaSerialeAnaSerMag("901", "DDT"));
     EXPECT_EQ(riga("L9"), "1 | DA/701/1 | 55/801/2 | -/-/-");
-    ASSERT_TRUE(elab->VerificaAnnullaImpegnoAnaSerMag("801"));
+    ASSERT_TRUE(elab->VerificaAnnullaImpegnoAnaSerMag("801", io));
     ASSERT_TRUE(elab->AnnullaImpegnoArticoliAnaSerMag("801"));
     EXPECT_EQ(riga("L9"), "1 | DA/701/1 | -/-/- | -/-/-");
     // Committed again by an order without web reference, out by an invoice.
@@ -395,23 +405,23 @@ TEST_F(Seriali, OneSerialsWholeLife)
     EXPECT_EQ(riga("L9"), "1 | DA/701/1 | -/801/2 | -/-/-");
     documento("FATTURE", 902, "VM", {{1, "L9"}});
     script.expectMessage(ui::Kind::Warning, "Il seriale \"L9\" non ha il rif. ID ord. web");
-    EXPECT_FALSE(elab->VerificaScaricaAnaSerMag("902", "FATTURE"));
+    EXPECT_FALSE(qt::riesce([&] { return elab->VerificaScaricaAnaSerMag("902", "FATTURE", io); }));
     sql("UPDATE ORDC SET RIFIDWEB=56 WHERE ID=801");
     ASSERT_TRUE(elab->ImpegnoArticoliAnaSerMag("801"));
-    ASSERT_TRUE(elab->VerificaScaricaAnaSerMag("902", "FATTURE"));
+    ASSERT_TRUE(elab->VerificaScaricaAnaSerMag("902", "FATTURE", io));
     ASSERT_TRUE(elab->ScaricaSerialeAnaSerMag("902", "FATTURE"));
     EXPECT_EQ(riga("L9"), "0 | DA/701/1 | 56/801/2 | VM/902/1");
     // It comes back on a purchase invoice: re-entry, the old row kept.
     documento("FATTURECAR", 703, "FCAR", {{2, "L9"}});
     script.expectMessage(ui::Kind::Confirmation, "seriali già caricati", ui::Yes);
-    ASSERT_EQ(elab->VerificaCaricaAnaSerMag("703", false), 1);
+    ASSERT_EQ(elab->VerificaCaricaAnaSerMag("703", false, io), 1);
     ASSERT_TRUE(elab->CaricaSerialeAnaSerMag("703", false, 1));
     EXPECT_EQ(riga("L9"), "1 | FCAR/703/2 | -/-/- | -/-/-");
     EXPECT_EQ(conta("SELECT COUNT(*) FROM ANASERMAGSTORESET WHERE CODICEBARCODE='L9' AND RIFIDDOCUSCITA=902"), 1);
     // Its first load's undo finds nothing of it any more; the new one removes it.
-    EXPECT_TRUE(elab->AnnullaCaricaSerialeAnaSerMag("701", "DDTCAR"));
+    EXPECT_TRUE(elab->AnnullaCaricaSerialeAnaSerMag("701", "DDTCAR", io));
     EXPECT_EQ(riga("L9"), "1 | FCAR/703/2 | -/-/- | -/-/-");
-    EXPECT_TRUE(elab->AnnullaCaricaSerialeAnaSerMag("703", "FATTURECAR"));
+    EXPECT_TRUE(elab->AnnullaCaricaSerialeAnaSerMag("703", "FATTURECAR", io));
     EXPECT_EQ(riga("L9"), "-");
 }
 
@@ -438,16 +448,16 @@ TEST_F(Seriali, WritesReportTheirFailures)
     rifiuta();
     documento("ORDC", 801, "OC", {{1, "A1"}, {2, "BAD"}});
     script.expectMessage(ui::Kind::Error, "Fallito aggiornamento anagrafica seriali magazzino:\n");
-    EXPECT_FALSE(elab->ImpegnoArticoliAnaSerMag("801"));
+    EXPECT_FALSE(qt::riesce([&] { return elab->ImpegnoArticoliAnaSerMag("801"); }));
     EXPECT_EQ(riga("A1"), "1 | DA/701/1 | -/-/- | -/-/-");
     documento("DDT", 901, "B", {{1, "A1"}, {2, "ZZ"}});
     ASSERT_TRUE(elab->ScaricaSerialeAnaSerMag("901", "DDT"));
     EXPECT_EQ(riga("A1"), "0 | DA/701/1 | -/-/- | B/901/1");
     EXPECT_EQ(riga("ZZ"), "-");
     script.expectMessage(ui::Kind::Error, "Identificativo di documento non valido");
-    EXPECT_FALSE(elab->AnnullaScaricaSerialeAnaSerMag("901 OR 1=1", "DDT"));
+    EXPECT_FALSE(qt::riesce([&] { return elab->AnnullaScaricaSerialeAnaSerMag("901 OR 1=1", "DDT"); }));
     script.expectMessage(ui::Kind::Error, "Tabella di testata non valida");
-    EXPECT_FALSE(elab->AnnullaCaricaSerialeAnaSerMag("701", "ANASERMAG"));
+    EXPECT_FALSE(qt::riesce([&] { return elab->AnnullaCaricaSerialeAnaSerMag("701", "ANASERMAG", io); }));
 }
 
 // A goods-in note and a purchase invoice are numbered apart: one of each may
@@ -462,17 +472,17 @@ TEST_F(Seriali, UndoingALoadLeavesTheOtherKindsSerialsWithTheSameIdAndSeries)
     // F3 was committed by an order since: the invoice's load can no longer
     // be undone, the note's can.
     sql("UPDATE ANASERMAG SET RIFIDORDIMPEGNO=801, RIFNRIGAORDIMPEGNO=1 WHERE CODICEBARCODE='F3'");
-    ASSERT_TRUE(elab->AnnullaCaricaSerialeAnaSerMag("705", "DDTCAR"));
+    ASSERT_TRUE(elab->AnnullaCaricaSerialeAnaSerMag("705", "DDTCAR", io));
     EXPECT_EQ(riga("G1") + " " + riga("G2"), "- -");
     EXPECT_EQ(riga("F1"), "1 | DA/705/1 | -/-/- | -/-/-");
     EXPECT_EQ(riga("F3"), "1 | DA/705/3 | -/801/1 | -/-/-");
     script.expectMessage(ui::Kind::Warning, "Impossibile rimuovere il seriale da AnaSerMag");
-    EXPECT_FALSE(elab->AnnullaCaricaSerialeAnaSerMag("705", "FATTURECAR"));
+    EXPECT_FALSE(qt::riesce([&] { return elab->AnnullaCaricaSerialeAnaSerMag("705", "FATTURECAR", io); }));
     EXPECT_EQ(riga("F1"), "1 | DA/705/1 | -/-/- | -/-/-");
     // The note loaded again; the invoice's undo, once F3 is free, leaves it.
     ASSERT_TRUE(elab->CaricaSerialeAnaSerMag("705", true, 1));
     sql("UPDATE ANASERMAG SET RIFIDORDIMPEGNO=NULL, RIFNRIGAORDIMPEGNO=NULL WHERE CODICEBARCODE='F3'");
-    ASSERT_TRUE(elab->AnnullaCaricaSerialeAnaSerMag("705", "FATTURECAR"));
+    ASSERT_TRUE(elab->AnnullaCaricaSerialeAnaSerMag("705", "FATTURECAR", io));
     EXPECT_EQ(riga("F1") + " " + riga("F3"), "- -");
     EXPECT_EQ(riga("G1"), "1 | DA/705/1 | -/-/- | -/-/-");
     EXPECT_EQ(riga("G2"), "1 | DA/705/2 | -/-/- | -/-/-");
