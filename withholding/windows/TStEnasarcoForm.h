@@ -4,25 +4,16 @@
 #include "framework/forms/ModuleWindow.h"
 #include "withholding/LettereRitenute.h"
 
-#include <QDialog>
+#include <vector>
 
-#include <set>
-
-class QButtonGroup;
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
 namespace ledger { class TDataModuleQuadrel; }
-class TEditData;
-class TEditVirgola;
 namespace report {
 class Engine;
 }
-namespace stampa {
-class TStQXVStampa2;
-}
-
 
 namespace withholding {
 
