@@ -89,4 +89,29 @@ std::unique_ptr<stampa::TStQXVStampa2> LavoroStampaFiscale(ledger::TDataModuleQu
     return job;
 }
 
+void DefinisciCampiPaginati(stampa::TStQXVStampa2 &job, std::span<const CampoStampaFiscale> campi)
+{
+    job.InizializzaStruttura();
+    job.Testate.AggiungiCampo(QStringLiteral("NPagina"), stampa::tipo::Intero, false, 0);
+    job.Testate.AggiungiCampo(QStringLiteral("Riepilogo"), stampa::tipo::Intero, false, 0);
+    for (const CampoStampaFiscale &c : campi)
+        job.Righe.AggiungiCampo(QString::fromLatin1(c.nome), c.tipo, false, c.dimensione);
+    job.CreaDataSet();
+}
+
+void ApriPaginaFiscale(stampa::TStQXVTabella &t, int numero, bool riepilogo)
+{
+    if (t.StatoCorrente() != stampa::TStQXVTabella::Stato::Consultazione)
+        t.Post();
+    t.Append();
+    t.ImpostaValore(QStringLiteral("NPagina"), numero);
+    t.ImpostaValore(QStringLiteral("Riepilogo"), riepilogo ? 1 : 0);
+    t.Post();
+}
+
+QVariant ImportoStampa(const platform::Importo &v)
+{
+    return QVariant::fromValue(v.rounded(2, platform::Rounding::HalfEven));
+}
+
 } // namespace fiscal

@@ -5,11 +5,15 @@
 // settings each time a print is prepared. No window edits these settings:
 // they are the company data the suite keeps.
 
+#include "platform/core/Importo.h"
+
 #include <QString>
+#include <QVariant>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace ledger { class TDataModuleQuadrel; }
@@ -20,6 +24,7 @@ class Engine;
 namespace stampa {
 class TStQXVCostanti;
 class TStQXVStampa2;
+class TStQXVTabella;
 }
 
 namespace fiscal {
@@ -60,5 +65,24 @@ void AggiungiBloccoAzienda(stampa::TStQXVCostanti &costanti, const std::vector<C
 std::unique_ptr<stampa::TStQXVStampa2> LavoroStampaFiscale(ledger::TDataModuleQuadrel *dm, report::Engine *motore,
                                                            const QString &modello, const QString &titolo,
                                                            int tipoStampa, bool numeraPagine, bool aggiungiAnno);
+
+// A row field of a fiscal book's print: its name, type and size.
+struct CampoStampaFiscale {
+    const char *nome;
+    uint8_t tipo;
+    uint16_t dimensione;
+};
+
+// The fields of a book laid out in pages closed by a summary page: the
+// header's NPagina and Riepilogo, then `campi` as the row fields after the
+// driver's link field (InizializzaStruttura); the datasets are created.
+void DefinisciCampiPaginati(stampa::TStQXVStampa2 &job, std::span<const CampoStampaFiscale> campi);
+
+// Appends the header record of page `numero` (the summary page when
+// `riepilogo`), after posting the one still open.
+void ApriPaginaFiscale(stampa::TStQXVTabella &testate, int numero, bool riepilogo);
+
+// An amount as a print field: to the cent, halves to the even cent.
+QVariant ImportoStampa(const platform::Importo &v);
 
 } // namespace fiscal

@@ -10,13 +10,7 @@ namespace fiscal::liq {
 
 namespace {
 
-struct CampoRiga {
-    const char *nome;
-    uint8_t tipo;
-    uint16_t dimensione;
-};
-
-constexpr CampoRiga kCampi[] = {
+constexpr CampoStampaFiscale kCampi[] = {
     {"TipoRiga", stampa::tipo::Intero, 0},
     {"Registro.Codice", stampa::tipo::Stringa, 1},
     {"Registro.Numero", stampa::tipo::Intero, 0},
@@ -47,10 +41,7 @@ enum TipoRiga {
     TotaliVendite = 42,
 };
 
-QVariant importo(const Importo &v)
-{
-    return QVariant::fromValue(v.rounded(2, platform::Rounding::HalfEven));
-}
+QVariant importo(const Importo &v) { return ImportoStampa(v); }
 
 class Righe {
 public:
@@ -96,12 +87,7 @@ QString PeriodoStampa(int mese, int periodicita)
 
 void DefinisciCampiLiquidazione(stampa::TStQXVStampa2 &job)
 {
-    job.InizializzaStruttura();
-    job.Testate.AggiungiCampo(QStringLiteral("NPagina"), stampa::tipo::Intero, false, 0);
-    job.Testate.AggiungiCampo(QStringLiteral("Riepilogo"), stampa::tipo::Intero, false, 0);
-    for (const CampoRiga &c : kCampi)
-        job.Righe.AggiungiCampo(QString::fromLatin1(c.nome), c.tipo, false, c.dimensione);
-    job.CreaDataSet();
+    DefinisciCampiPaginati(job, kCampi);
 }
 
 int ImpaginaLiquidazione(stampa::TStQXVStampa2 &job, const TDatiStampa &d, const OpzioniStampaLiquidazione &o)
@@ -113,13 +99,7 @@ int ImpaginaLiquidazione(stampa::TStQXVStampa2 &job, const TDatiStampa &d, const
     int pagina = 0;
     int linee = N;
     auto nuovaPagina = [&](bool riepilogo) {
-        if (t.StatoCorrente() != stampa::TStQXVTabella::Stato::Consultazione)
-            t.Post();
-        ++pagina;
-        t.Append();
-        t.ImpostaValore(QStringLiteral("NPagina"), pagina);
-        t.ImpostaValore(QStringLiteral("Riepilogo"), riepilogo ? 1 : 0);
-        t.Post();
+        ApriPaginaFiscale(t, ++pagina, riepilogo);
         linee = 0;
     };
 

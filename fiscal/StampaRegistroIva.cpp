@@ -1,5 +1,6 @@
 #include "fiscal/StampaRegistroIva.h"
 
+#include "fiscal/DatiAzienda.h"
 #include "framework/print/StampaQXVStampa2.h"
 #include "platform/db/Database.h"
 
@@ -27,14 +28,8 @@ namespace {
 constexpr int LunghezzaDescrizioneIva = 31;
 constexpr int LunghezzaDescrizioneIvaRighe = 18;
 
-struct CampoRiga {
-    const char *nome;
-    uint8_t tipo;
-    uint16_t dimensione;
-};
-
 // The row fields, in their order after IDTestata (index 1 onwards).
-constexpr CampoRiga kCampi[] = {
+constexpr CampoStampaFiscale kCampi[] = {
     {"TipoRiga", stampa::tipo::Intero, 0},
     {"NProtocollo", stampa::tipo::Intero, 0},
     {"DataRegistrazione", stampa::tipo::Data, 0},
@@ -82,8 +77,7 @@ enum Campo {
     IvaSplitPaymentRiass,
 };
 
-// An amount as a print field: to the cent, halves to the even cent.
-QVariant importo(const Importo &v) { return QVariant::fromValue(v.rounded(2, platform::Rounding::HalfEven)); }
+QVariant importo(const Importo &v) { return ImportoStampa(v); }
 
 QVariant testo(const QString &s, int larghezza) { return s.left(larghezza); }
 
@@ -91,12 +85,7 @@ QVariant testo(const QString &s, int larghezza) { return s.left(larghezza); }
 
 void DefinisciCampiRegistroIva(stampa::TStQXVStampa2 &job)
 {
-    job.InizializzaStruttura();
-    job.Testate.AggiungiCampo(QStringLiteral("NPagina"), stampa::tipo::Intero, false, 0);
-    job.Testate.AggiungiCampo(QStringLiteral("Riepilogo"), stampa::tipo::Intero, false, 0);
-    for (const CampoRiga &c : kCampi)
-        job.Righe.AggiungiCampo(QString::fromLatin1(c.nome), c.tipo, false, c.dimensione);
-    job.CreaDataSet();
+    DefinisciCampiPaginati(job, kCampi);
 }
 
 int ImpaginaRegistroIva(stampa::TStQXVStampa2 &job, const TDatiStampa &dati, int primaPagina, int righePerPagina,
@@ -108,13 +97,7 @@ int ImpaginaRegistroIva(stampa::TStQXVStampa2 &job, const TDatiStampa &dati, int
     int P = primaPagina - 1;
     int U = R;
     auto nuovaPagina = [&](bool riepilogo) {
-        if (t.StatoCorrente() != stampa::TStQXVTabella::Stato::Consultazione)
-            t.Post();
-        ++P;
-        t.Append();
-        t.ImpostaValore(QStringLiteral("NPagina"), P);
-        t.ImpostaValore(QStringLiteral("Riepilogo"), riepilogo ? 1 : 0);
-        t.Post();
+        ApriPaginaFiscale(t, ++P, riepilogo);
         U = 0;
     };
     auto linea = [&](const TDatiMovimenti &m) {
@@ -191,7 +174,6 @@ int ImpaginaRegistroIva(stampa::TStQXVStampa2 &job, const TDatiStampa &dati, int
 }
 } // namespace fiscal
 
-#include "fiscal/DatiAzienda.h"
 #include "journal/partitario/TStampaPartitario.h"
 #include "ledger/TDataModuleQuadrel.h"
 

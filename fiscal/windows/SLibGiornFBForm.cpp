@@ -2,7 +2,6 @@
 
 #include "fiscal/LibroGiornale.h"
 #include "fiscal/StoricoLibroGiornale.h"
-#include "framework/dialogs/Dialogs.h"
 #include "framework/print/StampaQXVStampa2.h"
 #include "framework/session/TTabXForm.h"
 #include "framework/widgets/Campi.h"
@@ -10,12 +9,10 @@
 #include "ledger/TDataModuleQuadrel.h"
 #include "ledger/FinestreContabili.h"
 #include "platform/core/Formats.h"
-#include "platform/db/Database.h"
 #include "platform/ui/Interaction.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -23,7 +20,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -41,13 +37,6 @@ TEditData *campoData(QWidget *parent, const char *nome)
     return e;
 }
 
-int intero(const QString &testo, int predefinito)
-{
-    bool ok = false;
-    const int v = testo.trimmed().toInt(&ok);
-    return ok ? v : predefinito;
-}
-
 QString dataTesto(const QDate &d) { return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString(); }
 
 bool vuota(const QString &t) { return t.trimmed().isEmpty() || t.trimmed() == QLatin1String("/  /"); }
@@ -55,24 +44,12 @@ bool vuota(const QString &t) { return t.trimmed().isEmpty() || t.trimmed() == QL
 } // namespace
 
 TSLibGiornFBForm::TSLibGiornFBForm(QWidget *owner, ledger::TDataModuleQuadrel *dataModule)
-    : ModuleWindow(owner, dataModule, dataModule->Sessione(),
-                   dataModule->CodiceProgetto ? dataModule->CodiceProgetto : 519, SituazioneFinestra),
-      m_dm(dataModule)
+    : TStampaFiscaleForm(owner, dataModule, SituazioneFinestra)
 {
     setObjectName(QStringLiteral("SLibGiornFBForm"));
     auto *principale = new QVBoxLayout(this);
 
-    RadioGroupTipoStampa = new QGroupBox(QStringLiteral("Tipo stampa"), this);
-    RadioGroupTipoStampa->setObjectName(QStringLiteral("RadioGroupTipoStampa"));
-    GruppoTipoStampa = new QButtonGroup(this);
-    auto *ht = new QHBoxLayout(RadioGroupTipoStampa);
-    const QStringList tipi{QStringLiteral("Stampa di PROVA"), QStringLiteral("Stampa DEFINITIVA")};
-    for (int i = 0; i < tipi.size(); ++i) {
-        auto *r = new QRadioButton(tipi[i], RadioGroupTipoStampa);
-        GruppoTipoStampa->addButton(r, i);
-        ht->addWidget(r);
-    }
-    GruppoTipoStampa->button(0)->setChecked(true);
+    CreaTipoStampa();
     principale->addWidget(RadioGroupTipoStampa);
 
     auto *g = new QGridLayout;
@@ -108,10 +85,7 @@ TSLibGiornFBForm::TSLibGiornFBForm(QWidget *owner, ledger::TDataModuleQuadrel *d
     EditUltimaReg = CampoTesto(this, "EditUltimaReg", true, 0, 9);
     g->addWidget(EditUltimaReg, 4, 3, Qt::AlignLeft);
 
-    ButtonProssimaPagina = PulsanteComando(this, "ButtonProssimaPagina", QStringLiteral("N° prossima pagina def."));
-    SpinProssimaPagina = new QSpinBox(this);
-    SpinProssimaPagina->setObjectName(QStringLiteral("SpinProssimaPagina"));
-    SpinProssimaPagina->setRange(1, 9999);
+    CreaProssimaPagina(1);
     ButtonProssimaReg = PulsanteComando(this, "ButtonProssimaReg", QStringLiteral("N° prossima reg. def."));
     EditProssimaReg = CampoTesto(this, "EditProssimaReg", false, 0, 9);
     EditProssimaReg->setValidator(new QIntValidator(1, 99999999, EditProssimaReg));
@@ -120,12 +94,7 @@ TSLibGiornFBForm::TSLibGiornFBForm(QWidget *owner, ledger::TDataModuleQuadrel *d
     g->addWidget(ButtonProssimaReg, 5, 2);
     g->addWidget(EditProssimaReg, 5, 3, Qt::AlignLeft);
 
-    ButtonDataStampa = PulsanteComando(this, "ButtonDataStampa", QStringLiteral("Data stampa"));
-    EditDataStampa = campoData(this, "EditDataStampa");
-    ButtonRighePerPagina = PulsanteComando(this, "ButtonRighePerPagina", QStringLiteral("N° righe per pagina"));
-    SpinRighePerPagina = new QSpinBox(this);
-    SpinRighePerPagina->setObjectName(QStringLiteral("SpinRighePerPagina"));
-    SpinRighePerPagina->setRange(2, 99);
+    CreaDataStampaERighe();
     g->addWidget(ButtonDataStampa, 6, 0);
     g->addWidget(EditDataStampa, 6, 1, Qt::AlignLeft);
     g->addWidget(ButtonRighePerPagina, 6, 2);
@@ -146,16 +115,10 @@ TSLibGiornFBForm::TSLibGiornFBForm(QWidget *owner, ledger::TDataModuleQuadrel *d
 
     auto *opzioni = new QGroupBox(QStringLiteral("Opzioni"), this);
     auto *go = new QGridLayout(opzioni);
-    auto check = [&](const QString &t, const char *nome) {
-        auto *c = new QCheckBox(t, opzioni);
-        c->setObjectName(QString::fromLatin1(nome));
-        return c;
-    };
-    CheckNumeraPagine = check(QStringLiteral("Numera pagine"), "CheckNumeraPagine");
-    CheckAggiungiAnno = check(QStringLiteral("Aggiungi anno"), "CheckAggiungiAnno");
-    CheckDescrTestata = check(QStringLiteral("Descrizione suppl. Testata"), "CheckDescrTestata");
-    CheckDescrMovimenti = check(QStringLiteral("Descrizione suppl. Movimenti"), "CheckDescrMovimenti");
-    CheckEscludiFatture = check(QStringLiteral("Escludi registrazioni fatture"), "CheckEscludiFatture");
+    CreaNumerazione(opzioni);
+    CheckDescrTestata = Opzione(opzioni, QStringLiteral("Descrizione suppl. Testata"), "CheckDescrTestata");
+    CheckDescrMovimenti = Opzione(opzioni, QStringLiteral("Descrizione suppl. Movimenti"), "CheckDescrMovimenti");
+    CheckEscludiFatture = Opzione(opzioni, QStringLiteral("Escludi registrazioni fatture"), "CheckEscludiFatture");
     go->addWidget(CheckNumeraPagine, 0, 0);
     go->addWidget(CheckAggiungiAnno, 0, 1);
     go->addWidget(CheckDescrTestata, 1, 0);
@@ -178,19 +141,11 @@ TSLibGiornFBForm::TSLibGiornFBForm(QWidget *owner, ledger::TDataModuleQuadrel *d
     auto fuoco = [this](QPushButton *b, QWidget *w) { connect(b, &QPushButton::clicked, w, [w] { w->setFocus(); }); };
     fuoco(ButtonDataIniziale, EditDataIniziale);
     fuoco(ButtonNRegIniziale, EditNRegIniziale);
-    fuoco(ButtonProssimaPagina, SpinProssimaPagina);
-    fuoco(ButtonDataStampa, EditDataStampa);
-    fuoco(ButtonRighePerPagina, SpinRighePerPagina);
     fuoco(ButtonProssimaReg, EditProssimaReg);
     fuoco(ButtonDataFinale, EditDataFinale);
     fuoco(ButtonNRegFinale, EditNRegFinale);
     fuoco(ButtonTotaleIniziale, EditTotaleIniziale);
     connect(GruppoTipoStampa, &QButtonGroup::idClicked, this, [this] { ui::guard([this] { ProponiValori(); }); });
-    connect(CheckNumeraPagine, &QCheckBox::toggled, this, [this](bool on) {
-        CheckAggiungiAnno->setEnabled(on);
-        if (!on)
-            CheckAggiungiAnno->setChecked(false);
-    });
     connect(ButtonAnnoCorrente, &QPushButton::clicked, this, [this] { ButtonAnnoCorrenteClick(); });
     connect(ButtonProponi, &QPushButton::clicked, this, [this] { ui::guard([this] { ProponiValori(); }); });
     connect(ButtonPersonalizza, &QPushButton::clicked, this, [this] {
@@ -204,26 +159,17 @@ TSLibGiornFBForm::TSLibGiornFBForm(QWidget *owner, ledger::TDataModuleQuadrel *d
 
 TSLibGiornFBForm::~TSLibGiornFBForm() = default;
 
-bool TSLibGiornFBForm::definitiva() const { return GruppoTipoStampa->checkedId() == 1; }
-
 void TSLibGiornFBForm::Inizializzazione()
 {
     TTabXForm *s = m_dm->Sessione();
-    setWindowTitle(QStringLiteral("Stampa libro giornale - Utente: ") + s->GetNomeUser() + QStringLiteral(" - Ditta: ") +
-                   s->DittaCorrente);
-    dialogs::CaricaIcona(this);
-    m_anno = intero(s->ValoreTabX(QStringLiteral("AnnoCorrente"), false), QDate::currentDate().year());
-    EditAnnoCorrente->setText(QString::number(m_anno));
-    const bool numera = s->ValoreTabX(QStringLiteral("AnnoNPagStampFisc"), false).trimmed() == QLatin1String("1");
-    CheckNumeraPagine->setChecked(numera);
-    CheckAggiungiAnno->setChecked(numera);
-    CheckAggiungiAnno->setEnabled(numera);
+    Intesta(QStringLiteral("Stampa libro giornale"));
+    LeggiNumerazione();
     CheckDescrTestata->setChecked(s->ValoreTabX(QStringLiteral("DescrSupplTestataLibGio"), false).trimmed() ==
                                   QLatin1String("1"));
     CheckDescrMovimenti->setChecked(s->ValoreTabX(QStringLiteral("DescrSupplMovimentiLibGio"), false).trimmed() ==
                                     QLatin1String("1"));
     EditDataStampa->setText(dataTesto(QDate::currentDate()));
-    SpinRighePerPagina->setValue(intero(s->ValoreTabX(QStringLiteral("NRighePerPagLibGio"), false), 52));
+    SpinRighePerPagina->setValue(Intero(s->ValoreTabX(QStringLiteral("NRighePerPagLibGio"), false), 52));
     m_lette = impostazioni();
     ProponiValori();
     restorePosition();
@@ -247,27 +193,7 @@ void TSLibGiornFBForm::ProponiValori()
     EditProssimaReg->setText(QString::number(p.ProssimaRegistrazione));
 }
 
-void TSLibGiornFBForm::ButtonAnnoCorrenteClick()
-{
-    QString valore = QString::number(m_anno);
-    for (;;) {
-        if (!ui::input(QStringLiteral("Selezione anno"), QStringLiteral("Inserire l'anno di riferimento:"), valore))
-            return;
-        if (valore.trimmed().isEmpty()) {
-            ui::warning(QStringLiteral("Specificare l'anno di riferimento"));
-            continue;
-        }
-        bool ok = false;
-        const int anno = valore.trimmed().toInt(&ok);
-        if (!ok) {
-            ui::warning(QStringLiteral("Specificare un anno valido di riferimento"));
-            continue;
-        }
-        m_anno = anno;
-        EditAnnoCorrente->setText(QString::number(m_anno));
-        return;
-    }
-}
+void TSLibGiornFBForm::ButtonAnnoCorrenteClick() { ChiediAnno(); }
 
 void TSLibGiornFBForm::ButtonStGiornaleClick()
 {
@@ -312,19 +238,9 @@ void TSLibGiornFBForm::ButtonStGiornaleClick()
         ui::warning(QStringLiteral("Si prega di specificare un range date valido"));
         return;
     }
-    if (vuota(EditDataStampa->text())) {
-        ui::warning(QStringLiteral("Impostare una data stampa"));
+    QDate dataStampa;
+    if (!DataStampaValida(dataStampa))
         return;
-    }
-    const QDate dataStampa = leggiData(EditDataStampa);
-    if (!dataStampa.isValid()) {
-        ui::warning(QStringLiteral("Impostare una data stampa valida"));
-        return;
-    }
-    if (SpinRighePerPagina->value() <= 0) {
-        ui::warning(QStringLiteral("Impostare un N° righe per pagina valido"));
-        return;
-    }
     if (!ui::ask(QStringLiteral("Avviare la stampa?")))
         return;
 
@@ -333,7 +249,7 @@ void TSLibGiornFBForm::ButtonStGiornaleClick()
     int primaPagina = SpinProssimaPagina->value();
     std::optional<int> primoNumero;
     if (!EditProssimaReg->text().trimmed().isEmpty())
-        primoNumero = intero(EditProssimaReg->text(), 1);
+        primoNumero = Intero(EditProssimaReg->text(), 1);
     // A trial print of a range already recorded is numbered as that book.
     if (!def)
         if (const auto registrata = storico.StampaDalGiorno(sel.DataIniziale)) {
@@ -344,22 +260,10 @@ void TSLibGiornFBForm::ButtonStGiornaleClick()
     sel.EscludiFatture = CheckEscludiFatture->isChecked();
 
     TDatiStampaGiornale dati;
-    struct Svuota {
-        TDatiStampaGiornale &d;
-        ~Svuota() { ResetDatiStampa(d); }
-    } svuota{dati};
-    {
-        std::unique_ptr<TComunicazioneForm> avviso;
-        if (isVisible()) {
-            avviso = std::make_unique<TComunicazioneForm>(this, QStringLiteral("Caricamento dati stampa in corso"), true);
-            avviso->show();
-            QCoreApplication::processEvents();
-        }
-        ComponiDatiStampaGiornale(m_dm->Archivio(), sel, dati, [&avviso](int p) {
-            if (avviso)
-                avviso->SettaProgresso(p);
-        });
-    }
+    SvuotaDatiStampa<TDatiStampaGiornale> svuota{dati};
+    ComponiConAvviso([&](const std::function<void(int)> &avanza) {
+        ComponiDatiStampaGiornale(m_dm->Archivio(), sel, dati, avanza);
+    });
     if (dati.Registrazioni.empty()) {
         ui::warning(QStringLiteral("Nessuna registrazione trovata"));
         return;
@@ -383,17 +287,8 @@ void TSLibGiornFBForm::ButtonStGiornaleClick()
     job->MostraDialogo(this);
     if (!def)
         return;
-    const bool stampata = job->Stampata || job->PDFEsportato;
-    if (!stampata) {
-        if (!job->Visualizzata) {
-            ui::information(QStringLiteral("La stampa definitiva non è stata eseguita: il periodo non è stato registrato"));
-            return;
-        }
-        if (!ui::ask(QStringLiteral("La stampa definitiva è stata solo visualizzata in anteprima. Registrarla comunque "
-                                    "come stampa definitiva del periodo?"),
-                     QString(), ui::No))
-            return;
-    }
+    if (!RegistraDefinitiva(job->Stampata || job->PDFEsportato, job->Visualizzata))
+        return;
     StampaDefinitivaGiornale s;
     s.DataIniziale = sel.DataIniziale;
     s.DataFinale = sel.DataFinale;
@@ -405,15 +300,12 @@ void TSLibGiornFBForm::ButtonStGiornaleClick()
     std::vector<std::pair<qint64, int>> stampate;
     for (const TDatiRegistrazioneGiornale &r : dati.Registrazioni)
         stampate.emplace_back(r.CodiceInterno, r.Numero);
-    try {
-        if (!storico.Registra(s, stampate))
-            ui::warning(QStringLiteral("Attenzione: è già stata effettuata la stampa definitiva del libro giornale "
-                                       "nel periodo indicato"));
-    } catch (const db::Error &e) {
-        ui::error(QStringLiteral("Errore interno durante l'aggiornamento dello storico stampe definitive:\n") +
-                  e.message());
+    if (!AggiornaStorico([&] {
+            if (!storico.Registra(s, stampate))
+                ui::warning(QStringLiteral("Attenzione: è già stata effettuata la stampa definitiva del libro giornale "
+                                           "nel periodo indicato"));
+        }))
         return;
-    }
     ProponiValori();
 }
 

@@ -28,7 +28,6 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -50,13 +49,6 @@ QLineEdit *campoLettura(QWidget *parent, const char *nome, int caratteri)
     return e;
 }
 
-int intero(const QString &testo, int predefinito)
-{
-    bool ok = false;
-    const int v = testo.trimmed().toInt(&ok);
-    return ok ? v : predefinito;
-}
-
 QString MsgPagineUsate()
 {
     return QStringLiteral("Attenzione: le pagine indicate sono già state utilizzate da una stampa definitiva di questo "
@@ -66,9 +58,7 @@ QString MsgPagineUsate()
 } // namespace
 
 TSRegIvaFBForm::TSRegIvaFBForm(QWidget *owner, ledger::TDataModuleQuadrel *dataModule)
-    : ModuleWindow(owner, dataModule, dataModule->Sessione(),
-                   dataModule->CodiceProgetto ? dataModule->CodiceProgetto : 519, SituazioneFinestra),
-      m_dm(dataModule)
+    : TStampaFiscaleForm(owner, dataModule, SituazioneFinestra)
 {
     setObjectName(QStringLiteral("SRegIvaFBForm"));
     auto *principale = new QVBoxLayout(this);
@@ -84,17 +74,7 @@ TSRegIvaFBForm::TSRegIvaFBForm(QWidget *owner, ledger::TDataModuleQuadrel *dataM
     g->addWidget(ButtonTipoLiqIva, 0, 2);
     g->addWidget(EditTipoLiqIva, 0, 3, Qt::AlignLeft);
 
-    RadioGroupTipoStampa = new QGroupBox(QStringLiteral("Tipo stampa"), this);
-    RadioGroupTipoStampa->setObjectName(QStringLiteral("RadioGroupTipoStampa"));
-    GruppoTipoStampa = new QButtonGroup(this);
-    auto *ht = new QHBoxLayout(RadioGroupTipoStampa);
-    const QStringList tipi{QStringLiteral("Stampa di PROVA"), QStringLiteral("Stampa DEFINITIVA")};
-    for (int i = 0; i < tipi.size(); ++i) {
-        auto *r = new QRadioButton(tipi[i], RadioGroupTipoStampa);
-        GruppoTipoStampa->addButton(r, i);
-        ht->addWidget(r);
-    }
-    GruppoTipoStampa->button(0)->setChecked(true);
+    CreaTipoStampa();
     g->addWidget(RadioGroupTipoStampa, 1, 0, 1, 4);
 
     ButtonRegIva = PulsanteComando(this, "ButtonRegIva", QStringLiteral("Registro IVA"));
@@ -125,41 +105,22 @@ TSRegIvaFBForm::TSRegIvaFBForm(QWidget *owner, ledger::TDataModuleQuadrel *dataM
     EditUltimaPagina = campoLettura(this, "EditUltimaPagina", 6);
     dati->addWidget(EditUltimaPagina, 0, 3, Qt::AlignLeft);
 
-    ButtonProssimaPagina = PulsanteComando(this, "ButtonProssimaPagina", QStringLiteral("N° prossima pagina def."));
-    SpinProssimaPagina = new QSpinBox(this);
-    SpinProssimaPagina->setObjectName(QStringLiteral("SpinProssimaPagina"));
-    SpinProssimaPagina->setRange(0, 9999);
-    ButtonDataStampa = PulsanteComando(this, "ButtonDataStampa", QStringLiteral("Data stampa"));
-    EditDataStampa = new TEditData(this);
-    EditDataStampa->setObjectName(QStringLiteral("EditDataStampa"));
-    EditDataStampa->setFixedWidth(EditDataStampa->fontMetrics().horizontalAdvance(QStringLiteral("00/00/00000")) + 14);
-    ButtonRighePerPagina = PulsanteComando(this, "ButtonRighePerPagina", QStringLiteral("N° righe per pagina"));
-    SpinRighePerPagina = new QSpinBox(this);
-    SpinRighePerPagina->setObjectName(QStringLiteral("SpinRighePerPagina"));
-    SpinRighePerPagina->setRange(2, 99);
+    CreaProssimaPagina(0);
+    CreaDataStampaERighe();
     dati->addWidget(ButtonProssimaPagina, 1, 0);
     dati->addWidget(SpinProssimaPagina, 1, 1, Qt::AlignLeft);
     dati->addWidget(ButtonDataStampa, 1, 2);
     dati->addWidget(EditDataStampa, 1, 3, Qt::AlignLeft);
     dati->addWidget(ButtonRighePerPagina, 2, 0);
     dati->addWidget(SpinRighePerPagina, 2, 1, Qt::AlignLeft);
-    connect(ButtonProssimaPagina, &QPushButton::clicked, SpinProssimaPagina, [this] { SpinProssimaPagina->setFocus(); });
-    connect(ButtonDataStampa, &QPushButton::clicked, EditDataStampa, [this] { EditDataStampa->setFocus(); });
-    connect(ButtonRighePerPagina, &QPushButton::clicked, SpinRighePerPagina, [this] { SpinRighePerPagina->setFocus(); });
     connect(ButtonRegIva, &QPushButton::clicked, ListBoxRegIva, [this] { ListBoxRegIva->setFocus(); });
     connect(ButtonPeriodo, &QPushButton::clicked, ListBoxPeriodo, [this] { ListBoxPeriodo->setFocus(); });
 
     auto *opzioni = new QGroupBox(QStringLiteral("Opzioni"), this);
     auto *vo = new QGridLayout(opzioni);
-    auto check = [&](const QString &t, const char *nome) {
-        auto *c = new QCheckBox(t, opzioni);
-        c->setObjectName(QString::fromLatin1(nome));
-        return c;
-    };
-    CheckNumeraPagine = check(QStringLiteral("Numera pagine"), "CheckNumeraPagine");
-    CheckAggiungiAnno = check(QStringLiteral("Aggiungi anno"), "CheckAggiungiAnno");
-    CheckCompetenza = check(QStringLiteral("Considera competenza registrazioni"), "CheckCompetenza");
-    CheckStampaPerMese = check(QStringLiteral("Stampa per mese"), "CheckStampaPerMese");
+    CreaNumerazione(opzioni);
+    CheckCompetenza = Opzione(opzioni, QStringLiteral("Considera competenza registrazioni"), "CheckCompetenza");
+    CheckStampaPerMese = Opzione(opzioni, QStringLiteral("Stampa per mese"), "CheckStampaPerMese");
     vo->addWidget(CheckNumeraPagine, 0, 0);
     vo->addWidget(CheckAggiungiAnno, 0, 1);
     vo->addWidget(CheckCompetenza, 1, 0);
@@ -187,11 +148,6 @@ TSRegIvaFBForm::TSRegIvaFBForm(QWidget *owner, ledger::TDataModuleQuadrel *dataM
         if (ListBoxRegIva->hasFocus())
             ui::guard([this] { CaricaDatiStoStampa(RegIvaCorrente()); });
     });
-    connect(CheckNumeraPagine, &QCheckBox::toggled, this, [this](bool on) {
-        CheckAggiungiAnno->setEnabled(on);
-        if (!on)
-            CheckAggiungiAnno->setChecked(false);
-    });
     connect(CheckStampaPerMese, &QCheckBox::clicked, this, [this] { CheckStampaPerMeseClick(); });
     connect(ButtonPersonalizza, &QPushButton::clicked, this, [this] { ButtonPersonalizzaClick(); });
     connect(ButtonVerNProt, &QPushButton::clicked, this, [this] { ui::guard([this] { ButtonVerNProtClick(); }); });
@@ -203,16 +159,10 @@ TSRegIvaFBForm::TSRegIvaFBForm(QWidget *owner, ledger::TDataModuleQuadrel *dataM
 
 TSRegIvaFBForm::~TSRegIvaFBForm() = default;
 
-bool TSRegIvaFBForm::definitiva() const { return GruppoTipoStampa->checkedId() == 1; }
-
 void TSRegIvaFBForm::Inizializzazione()
 {
     TTabXForm *s = m_dm->Sessione();
-    setWindowTitle(QStringLiteral("Stampa registri IVA - Utente: ") + s->GetNomeUser() + QStringLiteral(" - Ditta: ") +
-                   s->DittaCorrente);
-    dialogs::CaricaIcona(this);
-    m_anno = intero(s->ValoreTabX(QStringLiteral("AnnoCorrente"), false), QDate::currentDate().year());
-    EditAnnoCorrente->setText(QString::number(m_anno));
+    Intesta(QStringLiteral("Stampa registri IVA"));
     if (s->ValoreTabX(QStringLiteral("TipoLiqIva"), false).trimmed() == QLatin1String("T")) {
         m_periodicita = PeriodicitaTrimestrale;
         EditTipoLiqIva->setText(QStringLiteral("TRIMESTRALE"));
@@ -244,15 +194,12 @@ void TSRegIvaFBForm::Inizializzazione()
         CaricaDatiStoStampa(0);
     }
 
-    const bool numera = s->ValoreTabX(QStringLiteral("AnnoNPagStampFisc"), false).trimmed() == QLatin1String("1");
-    CheckNumeraPagine->setChecked(numera);
-    CheckAggiungiAnno->setChecked(numera);
-    CheckAggiungiAnno->setEnabled(numera);
+    LeggiNumerazione();
     CheckCompetenza->setChecked(true);
     EditDataStampa->setText(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
-    SpinRighePerPagina->setValue(intero(s->ValoreTabX(QStringLiteral("NRighePerPagRegIva"), false), 53));
+    SpinRighePerPagina->setValue(Intero(s->ValoreTabX(QStringLiteral("NRighePerPagRegIva"), false), 53));
 
-    m_metodo = intero(s->ValoreTabX(QStringLiteral("MetodoCalcoloIVADetr"), false), 0);
+    m_metodo = Intero(s->ValoreTabX(QStringLiteral("MetodoCalcoloIVADetr"), false), 0);
     m_contoErario = s->ValoreTabX(QStringLiteral("ContoErarioIVAAcq"), false).trimmed();
     // The setting is stored as typed ("05.2.1", "05 002 000001"): the rows
     // are compared with the account it names. A text that names no
@@ -326,26 +273,9 @@ void TSRegIvaFBForm::CaricaDatiStoStampa(int chiave)
 
 void TSRegIvaFBForm::ButtonAnnoCorrenteClick()
 {
-    QString valore = QString::number(m_anno);
-    for (;;) {
-        if (!ui::input(QStringLiteral("Selezione anno"), QStringLiteral("Inserire l'anno di riferimento:"), valore))
-            return;
-        if (valore.trimmed().isEmpty()) {
-            ui::warning(QStringLiteral("Specificare l'anno di riferimento"));
-            continue;
-        }
-        bool ok = false;
-        const int anno = valore.trimmed().toInt(&ok);
-        if (!ok) {
-            ui::warning(QStringLiteral("Specificare un anno valido di riferimento"));
-            continue;
-        }
-        m_anno = anno;
-        EditAnnoCorrente->setText(QString::number(m_anno));
-        // The proposal follows the year: its last definitive print, or page 1.
+    // The proposal follows the year: its last definitive print, or page 1.
+    if (ChiediAnno())
         CaricaDatiStoStampa(RegIvaCorrente());
-        return;
-    }
 }
 
 void TSRegIvaFBForm::CheckStampaPerMeseClick()
@@ -403,19 +333,9 @@ void TSRegIvaFBForm::ButtonStRegIvaClick()
         ui::warning(QStringLiteral("Impostare un N° prossima pagina def. valido"));
         return;
     }
-    if (EditDataStampa->text().trimmed().isEmpty() || EditDataStampa->text().trimmed() == QLatin1String("/  /")) {
-        ui::warning(QStringLiteral("Impostare una data stampa"));
+    QDate dataStampa;
+    if (!DataStampaValida(dataStampa))
         return;
-    }
-    const QDate dataStampa = QDate::fromString(EditDataStampa->text().trimmed(), QStringLiteral("dd/MM/yyyy"));
-    if (!dataStampa.isValid()) {
-        ui::warning(QStringLiteral("Impostare una data stampa valida"));
-        return;
-    }
-    if (SpinRighePerPagina->value() <= 0) {
-        ui::warning(QStringLiteral("Impostare un N° righe per pagina valido"));
-        return;
-    }
     const bool perMese = CheckStampaPerMese->isVisible() && CheckStampaPerMese->isChecked();
     const int mese = (perMese || m_periodicita == PeriodicitaMensile) ? indice + 1 : indice * 3 + 1;
     const int periodicita = perMese ? PeriodicitaMensile : m_periodicita;
@@ -444,25 +364,11 @@ void TSRegIvaFBForm::ButtonStRegIvaClick()
         return;
 
     TDatiStampa dati;
-    struct Svuota {
-        TDatiStampa &d;
-        ~Svuota() { ResetDatiStampa(d); }
-    } svuota{dati};
-    {
-        std::unique_ptr<TComunicazioneForm> avviso;
-        if (isVisible()) {
-            avviso = std::make_unique<TComunicazioneForm>(this, QStringLiteral("Caricamento dati stampa in corso"), true);
-            avviso->show();
-            QCoreApplication::processEvents();
-        }
+    SvuotaDatiStampa<TDatiStampa> svuota{dati};
+    ComponiConAvviso([&](const std::function<void(int)> &avanza) {
         ComponiDatiStampa componi(m_dm->Archivio(), m_metodo, m_contoErario, CheckCompetenza->isChecked());
-        componi.Esegui(chiave, m_anno, dati,
-                       [&avviso](int p) {
-                           if (avviso)
-                               avviso->SettaProgresso(p);
-                       },
-                       periodicita, mese);
-    }
+        componi.Esegui(chiave, m_anno, dati, avanza, periodicita, mese);
+    });
     if (dati.Registrazioni.empty())
         ui::warning(QStringLiteral("Nessuna registrazione trovata"));
     if (!perMese)
@@ -478,16 +384,8 @@ void TSRegIvaFBForm::ButtonStRegIvaClick()
     bool stampata = false, soloAnteprima = false;
     if (!AvviaStampa(dati, primaPagina, periodicita, mese, ultimaPagina, stampata, soloAnteprima) || !def)
         return;
-    if (!stampata) {
-        if (!soloAnteprima) {
-            ui::information(QStringLiteral("La stampa definitiva non è stata eseguita: il periodo non è stato registrato"));
-            return;
-        }
-        if (!ui::ask(QStringLiteral("La stampa definitiva è stata solo visualizzata in anteprima. Registrarla comunque "
-                                    "come stampa definitiva del periodo?"),
-                     QString(), ui::No))
-            return;
-    }
+    if (!RegistraDefinitiva(stampata, soloAnteprima))
+        return;
     StampaDefinitivaRegistro s;
     s.Anno = QString::number(m_anno);
     s.Mese = QString::number(mese).rightJustified(2, QLatin1Char('0'));
@@ -498,18 +396,15 @@ void TSRegIvaFBForm::ButtonStRegIvaClick()
     std::vector<qint64> stampate;
     for (const TDatiRegistrazione &r : dati.Registrazioni)
         stampate.push_back(r.CodiceInterno);
-    try {
-        const StoricoRegistriIva::Esito esito = storico.Registra(chiave, s, stampate);
-        if (esito == StoricoRegistriIva::Esito::PeriodoStampato)
-            ui::warning(QStringLiteral("Attenzione: è già stata effettuata la stampa definitiva di questo registro IVA "
-                                       "nel periodo indicato"));
-        else if (esito == StoricoRegistriIva::Esito::PagineUsate)
-            ui::warning(MsgPagineUsate());
-    } catch (const db::Error &e) {
-        ui::error(QStringLiteral("Errore interno durante l'aggiornamento dello storico stampe definitive:\n") +
-                  e.message());
+    if (!AggiornaStorico([&] {
+            const StoricoRegistriIva::Esito esito = storico.Registra(chiave, s, stampate);
+            if (esito == StoricoRegistriIva::Esito::PeriodoStampato)
+                ui::warning(QStringLiteral("Attenzione: è già stata effettuata la stampa definitiva di questo registro "
+                                           "IVA nel periodo indicato"));
+            else if (esito == StoricoRegistriIva::Esito::PagineUsate)
+                ui::warning(MsgPagineUsate());
+        }))
         return;
-    }
     CaricaDatiStoStampa(chiave);
 }
 

@@ -8,24 +8,13 @@
 // every register.
 
 #include "fiscal/RiepilogoIva.h"
-#include "framework/forms/ModuleWindow.h"
+#include "fiscal/windows/StampaFiscaleForm.h"
 
-class QButtonGroup;
-class QCheckBox;
-class QGroupBox;
-class QLineEdit;
 class QListWidget;
-class QPushButton;
-class QSpinBox;
-namespace ledger { class TDataModuleQuadrel; }
-class TEditData;
-namespace report {
-class Engine;
-}
 
 namespace fiscal {
 
-class TSRegIvaFBForm : public ModuleWindow {
+class TSRegIvaFBForm : public TStampaFiscaleForm {
     Q_OBJECT
 public:
     // Window position: project 519, situation 40.
@@ -49,50 +38,28 @@ public:
     void ButtonPersonalizzaClick();
     void CheckStampaPerMeseClick();
 
-    int Anno() const { return m_anno; }
     int Periodicita() const { return m_periodicita; }
-    // The report engine of the prints (null: our own); tests pass a recorder.
-    report::Engine *Motore = nullptr;
 
-    QPushButton *ButtonAnnoCorrente;
-    QLineEdit *EditAnnoCorrente;
     QPushButton *ButtonTipoLiqIva;
     QLineEdit *EditTipoLiqIva;
-    QGroupBox *RadioGroupTipoStampa;
-    QButtonGroup *GruppoTipoStampa; // 0 trial, 1 definitive
     QPushButton *ButtonRegIva;
     QListWidget *ListBoxRegIva;
     QPushButton *ButtonPeriodo;
     QListWidget *ListBoxPeriodo;
-    QLineEdit *EditDataUltimaStampa;
-    QLineEdit *EditUltimaPagina;
-    QPushButton *ButtonProssimaPagina;
-    QSpinBox *SpinProssimaPagina;
-    QPushButton *ButtonDataStampa;
-    TEditData *EditDataStampa;
-    QPushButton *ButtonRighePerPagina;
-    QSpinBox *SpinRighePerPagina;
-    QCheckBox *CheckNumeraPagine;
-    QCheckBox *CheckAggiungiAnno;
     QCheckBox *CheckCompetenza;
     QCheckBox *CheckStampaPerMese;
-    QPushButton *ButtonPersonalizza;
     QPushButton *ButtonVerNProt;
     QPushButton *ButtonStRegIva;
-    QPushButton *ButtonChiudi;
 
 protected:
     void beforeRelease() override;
 
 private:
-    bool definitiva() const;
     // The print dialog over the laid-out pages; false when the print could
     // not be prepared. `ultimaPagina` gets the last page.
     bool AvviaStampa(const fiscal::TDatiStampa &dati, int primaPagina, int periodicita, int primoMese,
                      int &ultimaPagina, bool &stampata, bool &soloAnteprima);
 
-    ledger::TDataModuleQuadrel *m_dm;
-    int m_anno = 0;
     int m_periodicita = fiscal::PeriodicitaMensile;
     int m_metodo = 0;
     QString m_contoErario;

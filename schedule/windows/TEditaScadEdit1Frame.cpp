@@ -1,36 +1,6 @@
 #include "schedule/windows/TEditaScadEdit1Frame.h"
 #include "schedule/windows/CampiIntScad.h"
 
-#include "framework/session/TTabXForm.h"
-#include "framework/util/Utils.h"
-#include "framework/widgets/Campi.h"
-#include "framework/widgets/EditData.h"
-#include "platform/core/Formats.h"
-#include "platform/db/Database.h"
-#include "platform/db/WriteScope.h"
-#include "platform/ui/Interaction.h"
-#include "schedule/ScritturaSessione.h"
-#include "schedule/TDataModuleScadPagF.h"
-#include "schedule/VisteScadenze.h"
-
-#include <QButtonGroup>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QRegularExpression>
-#include <QTimer>
-#include <QVBoxLayout>
-
-#include <memory>
-#include <stdexcept>
-
 namespace schedule {
 
 namespace {
@@ -44,7 +14,7 @@ QString testoImporto(const QVariant &v)
 
 using namespace intscad;
 
-TEditaScadEdit1Frame::TEditaScadEdit1Frame(QWidget *parent) : QWidget(parent)
+TEditaScadEdit1Frame::TEditaScadEdit1Frame(QWidget *parent) : TFrameScadenze(parent)
 {
     QVBoxLayout *v = nullptr;
     QHBoxLayout *h = nullptr;
@@ -84,11 +54,7 @@ TEditaScadEdit1Frame::TEditaScadEdit1Frame(QWidget *parent) : QWidget(parent)
     LabelCodiceCliFor = etichetta(this, "Cod. Cliente");
     LabelGiro = etichetta(this, "Giro effetto a banca");
     auto riga = [&](int r, const char *t, std::initializer_list<QWidget *> w) {
-        g->addWidget(r == 1 ? LabelCodiceCliFor : etichetta(this, t), r, 0);
-        auto *l = new QHBoxLayout;
-        for (QWidget *x : w)
-            l->addWidget(x, x->maximumWidth() < 1000 ? 0 : 1);
-        g->addLayout(l, r, 1);
+        rigaCampi(g, r, r == 1 ? LabelCodiceCliFor : etichetta(this, t), w);
     };
     riga(0, "Documento", {EditCodiceInterno, EditDataDocumento, EditNumeroDocumento, EditLineaDocumento,
                           EditIDDocumento, EditNumeroRata, EditTotaleRate});
@@ -108,29 +74,15 @@ TEditaScadEdit1Frame::TEditaScadEdit1Frame(QWidget *parent) : QWidget(parent)
 
     auto *stati = new QVBoxLayout;
     h->addLayout(stati);
-    RadioTipoDoc = new RadioValori(this, QStringLiteral("Tipo documento"),
-                                   {QStringLiteral("Fattura"), QStringLiteral("Nota di credito")}, {0, 1});
-    RadioPagato = new RadioValori(this, QStringLiteral("Pagamento"),
-                                  {QStringLiteral("Da pagare"), QStringLiteral("Pagato"), QStringLiteral("Insoluto"),
-                                   QStringLiteral("Insoluto pagato")},
-                                  {0, 1, 2, 3});
+    RadioTipoDoc = radioTipoDoc(this);
+    RadioPagato = radioPagato(this);
     RadioTipoDoc->gruppo->setEnabled(false);
     RadioPagato->gruppo->setEnabled(false);
     auto *hr = new QHBoxLayout;
     hr->addWidget(RadioTipoDoc);
     hr->addWidget(RadioPagato);
     stati->addLayout(hr);
-    auto spunta = [&](const char *t, const char *n) {
-        auto *c = new QCheckBox(QString::fromUtf8(t), this);
-        c->setObjectName(QString::fromLatin1(n));
-        c->setEnabled(false);
-        return c;
-    };
-    CheckEmessa = spunta("Emessa rich. pag.", "CheckEmessa");
-    CheckRaggruppato = spunta("Raggruppato", "CheckRaggruppato");
-    CheckContabilizzato = spunta("Contabilizzato", "CheckContabilizzato");
-    CheckContabIns = spunta("Contab. Ins.", "CheckContabIns");
-    CheckContabPagIns = spunta("Contab. Pag. Ins.", "CheckContabPagIns");
+    creaSpunte(this, false);
     auto *gc = new QGridLayout;
     gc->addWidget(CheckEmessa, 0, 0);
     gc->addWidget(CheckRaggruppato, 0, 1);
@@ -193,9 +145,7 @@ TEditaScadEdit1Frame::TEditaScadEdit1Frame(QWidget *parent) : QWidget(parent)
 
 void TEditaScadEdit1Frame::Inizializza(schedule::TDataModuleScadPagF *dm, const schedule::ModoScadenze &modo)
 {
-    m_dm = dm;
-    m_modo = modo;
-    caricaTipiPagamento(dm, m_codiciTipi, m_descrizioniTipi);
+    impostaModo(dm, modo);
     LabelCodiceCliFor->setText(modo.fornitori() ? QStringLiteral("Cod. Fornitore") : QStringLiteral("Cod. Cliente"));
     LabelGiro->setVisible(!modo.fornitori());
     EditIDGiro->setVisible(!modo.fornitori());
@@ -235,60 +185,22 @@ void TEditaScadEdit1Frame::SettaTotScadenze(int n)
 void TEditaScadEdit1Frame::MostraRiga(const CampoRiga &c)
 {
     auto v = [&](const char *n) { return c ? c(QString::fromLatin1(n)) : QVariant(); };
-    EditCodiceInterno->setText(testo(v("CODICEINTERNO")));
-    EditDataDocumento->setText(testoData(v("DATADOCUMENTO")));
-    EditNumeroDocumento->setText(testo(v("NUMERODOCUMENTO")));
-    EditLineaDocumento->setText(testo(v("LINEADOCUMENTO")));
-    EditNumeroRata->setText(testo(v("NUMERORATA")));
-    EditTotaleRate->setText(testo(v("TOTALERATE")));
-    EditCodicePersona->setText(testo(v("CODICEPERSONA")));
-    EditDataScadenza->setText(testoData(v("DATASCADENZA")));
+    mostraScadenza(this, v, m_modo.fornitori());
     EditImportoRata->setText(testoImporto(v("IMPORTORATA")));
     EditImportoDocumento->setText(testoImporto(v("IMPORTODOCUMENTO")));
-    EditCodicePagamento->setText(testo(v("CODICEPAGAMENTO")));
-    EditCodiceNsBanca->setText(testo(v("CODICENSBANCA")));
     EditBanca->setText(testo(v("DESCRIZIONEBANCA")));
-    EditCodiceIntRaggrupp->setText(testo(v("CODICEINTRAGGRUPP")));
     EditNote->setText(testo(v("NOTE")));
-    EditIDDocumento->setText(testo(v("IDDOCUMENTO")));
-    EditCodiceBanca->setText(testo(v("CODICEBANCAAPPOGGIO")));
-    EditABI->setText(testo(v("CODICEBANCAABI")));
-    EditCAB->setText(testo(v("CODICESPORTELLOCAB")));
-    EditCIN->setText(testo(v("CIN")));
-    EditNContoCorrente->setText(testo(v("NCONTOCORRENTE")));
-    EditIBAN->setText(testo(v("CODICEIBAN")));
-    EditIDContabilizzato->setText(testo(v("ID_CONTABILIZZATO")));
-    EditIDContabIns->setText(testo(v("ID_CONTABILIZZATO_INS")));
-    EditIDContabPagIns->setText(testo(v("ID_CONTABILIZZATO_PAGINS")));
-    EditIDGiro->setText(m_modo.fornitori() ? QString() : testo(v("ID_GIRO_EFFETTO_A_BANCA")));
-    RadioTipoDoc->setValore(v("TIPODOC").toInt());
-    RadioPagato->setValore(v("PAGATO").toInt());
-    CheckEmessa->setChecked(v("EMESSARICHIESTAPAGAMENTO").toInt() == 1);
-    CheckRaggruppato->setChecked(v("RAGGRUPPATO").toInt() == 1);
-    CheckContabilizzato->setChecked(v("CONTABILIZZATO").toInt() == 1);
-    CheckContabIns->setChecked(v("CONTABILIZZATO_INS").toInt() == 1);
-    CheckContabPagIns->setChecked(v("CONTABILIZZATO_PAGINS").toInt() == 1);
     const int i = m_codiciTipi.indexOf(testo(v("TIPOPAGAMENTO")));
     EditTipoPagamento->setText(i >= 0 ? m_descrizioniTipi[i] : QString());
     EditRagSoc->clear();
     EditIndirizzo->clear();
     EditCitta->clear();
-    if (m_dm && !EditCodicePersona->text().isEmpty()) {
-        auto mostra = [this](const auto &r) {
+    if (m_dm && !EditCodicePersona->text().isEmpty())
+        decodificaSoggetto(m_dm, m_modo, EditCodicePersona->text(), [this](const auto &r) {
             EditRagSoc->setText(r.RagSoc);
             EditIndirizzo->setText(r.Indirizzo);
             EditCitta->setText(r.Citta);
-        };
-        if (m_modo.fornitori()) {
-            schedule::TFornitore f;
-            if (m_dm->DecodificaFornitore(EditCodicePersona->text(), f))
-                mostra(f);
-        } else {
-            schedule::TCliente cl;
-            if (m_dm->DecodificaCliente(EditCodicePersona->text(), cl))
-                mostra(cl);
-        }
-    }
+        });
     if (m_dm) {
         decodificaPagamento(m_dm, EditCodicePagamento->text(), EditDescrizionePagamento);
         decodificaBanca(m_dm, EditCodiceNsBanca->text(), EditDescrizioneNsBanca);

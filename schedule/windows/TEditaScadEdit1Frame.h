@@ -1,28 +1,11 @@
 #pragma once
 // The session browser (read-only, follows the session list).
 
-#include "schedule/RecordScadenze.h"
-#include "schedule/SessioniScadenze.h"
-#include "schedule/windows/CampoRiga.h"
-#include "schedule/windows/RadioValori.h"
-
-#include <QWidget>
-
-class QCheckBox;
-class QComboBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
-class QRadioButton;
-class QTimer;
-class TEditData;
-namespace schedule { class TDataModuleScadPagF; }
+#include "schedule/windows/FrameScadenze.h"
 
 namespace schedule {
 
-class TEditaScadEdit1Frame : public QWidget {
+class TEditaScadEdit1Frame : public TFrameScadenze {
     Q_OBJECT
 public:
     explicit TEditaScadEdit1Frame(QWidget *parent);
@@ -56,11 +39,6 @@ public:
 
     // Historic modes: the live state of the shown instalment.
     void MostraStatiCorrenti(const QString &codiceInterno);
-
-private:
-    schedule::TDataModuleScadPagF *m_dm = nullptr;
-    schedule::ModoScadenze m_modo;
-    QStringList m_codiciTipi, m_descrizioniTipi;
 };
 
 } // namespace schedule

@@ -1,37 +1,8 @@
 #include "schedule/windows/TEditaScadEdit2Frame.h"
 #include "schedule/windows/CampiIntScad.h"
 
-#include "framework/session/TTabXForm.h"
-#include "framework/util/Utils.h"
-#include "framework/widgets/Campi.h"
-#include "framework/widgets/EditData.h"
-#include "platform/core/Formats.h"
-#include "platform/db/Database.h"
-#include "platform/db/WriteScope.h"
 #include "ledger/FinestreContabili.h"
 #include "parties/FinestraIban.h"
-#include "platform/ui/Interaction.h"
-#include "schedule/ScritturaSessione.h"
-#include "schedule/TDataModuleScadPagF.h"
-#include "schedule/VisteScadenze.h"
-
-#include <QButtonGroup>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QRegularExpression>
-#include <QTimer>
-#include <QVBoxLayout>
-
-#include <memory>
-#include <stdexcept>
 
 namespace schedule {
 
@@ -45,7 +16,7 @@ std::optional<Importo> decimale(const QString &t) { return Importo::parseTyped(t
 
 using namespace intscad;
 
-TEditaScadEdit2Frame::TEditaScadEdit2Frame(QWidget *parent) : QWidget(parent)
+TEditaScadEdit2Frame::TEditaScadEdit2Frame(QWidget *parent) : TFrameScadenze(parent)
 {
     QVBoxLayout *v = nullptr;
     QHBoxLayout *h = nullptr;
@@ -103,13 +74,7 @@ TEditaScadEdit2Frame::TEditaScadEdit2Frame(QWidget *parent) : QWidget(parent)
     LabelGiro = etichetta(this, "Giro");
     LabelCodicePersonaAlternativo = etichetta(this, "CLI. SCAD. ALT.:");
 
-    auto riga = [&](int r, QWidget *t, std::initializer_list<QWidget *> w) {
-        g->addWidget(t, r, 0);
-        auto *l = new QHBoxLayout;
-        for (QWidget *x : w)
-            l->addWidget(x, x->maximumWidth() < 1000 ? 0 : 1);
-        g->addLayout(l, r, 1);
-    };
+    auto riga = [&](int r, QWidget *t, std::initializer_list<QWidget *> w) { rigaCampi(g, r, t, w); };
     riga(0, etichetta(this, "Documento"),
          {EditCodiceInterno, EditDataDocumento, EditNumeroDocumento, EditLineaDocumento, EditIDDocumento,
           EditNumeroRata});
@@ -148,35 +113,16 @@ TEditaScadEdit2Frame::TEditaScadEdit2Frame(QWidget *parent) : QWidget(parent)
 
     auto *stati = new QVBoxLayout;
     h->addLayout(stati);
-    RadioTipoDoc = new RadioValori(this, QStringLiteral("Tipo documento"),
-                                   {QStringLiteral("Fattura"), QStringLiteral("Nota di credito")}, {0, 1});
-    RadioPagato = new RadioValori(this, QStringLiteral("Pagamento"),
-                                  {QStringLiteral("Da pagare"), QStringLiteral("Pagato"), QStringLiteral("Insoluto"),
-                                   QStringLiteral("Insoluto pagato")},
-                                  {0, 1, 2, 3});
+    RadioTipoDoc = radioTipoDoc(this);
+    RadioPagato = radioPagato(this);
     RadioPagato->gruppo->setEnabled(false);
     stati->addWidget(RadioTipoDoc);
     stati->addWidget(RadioPagato);
-    auto spunta = [&](const char *t, const char *n, bool attiva) {
-        auto *c = new QCheckBox(QString::fromUtf8(t), this);
-        c->setObjectName(QString::fromLatin1(n));
-        c->setEnabled(attiva);
+    creaSpunte(this, true);
+    for (QCheckBox *c : {CheckEmessa, CheckRaggruppato, CheckContabilizzato, CheckContabIns, CheckContabPagIns})
         stati->addWidget(c);
-        return c;
-    };
-    CheckEmessa = spunta("Emessa rich. pag.", "CheckEmessa", true);
-    CheckRaggruppato = spunta("Raggruppato", "CheckRaggruppato", true);
-    CheckContabilizzato = spunta("Contabilizzato", "CheckContabilizzato", false);
-    CheckContabIns = spunta("Contab. Ins.", "CheckContabIns", false);
-    CheckContabPagIns = spunta("Contab. Pag. Ins.", "CheckContabPagIns", false);
 
-    auto *b = new QHBoxLayout;
-    ButtonMemorizza = PulsanteComando(this, "ButtonMemorizza", QStringLiteral("&Memorizza"));
-    ButtonAnnulla = PulsanteComando(this, "ButtonAnnulla", QStringLiteral("&Annulla"));
-    b->addWidget(ButtonMemorizza);
-    b->addWidget(ButtonAnnulla);
-    b->addStretch();
-    v->addLayout(b);
+    pulsantiMemorizza(this, v, ButtonMemorizza, ButtonAnnulla);
 
     // Decoding of the codes typed, and the bank's data taken over.
     connect(EditCodicePagamento, &QLineEdit::textChanged, this, [this] {
@@ -332,12 +278,9 @@ void TEditaScadEdit2Frame::uscitaIBAN()
 
 void TEditaScadEdit2Frame::Inizializza(schedule::TDataModuleScadPagF *dm, const schedule::ModoScadenze &modo)
 {
-    m_dm = dm;
-    m_modo = modo;
-    QStringList descrizioni;
-    caricaTipiPagamento(dm, m_codiciTipi, descrizioni);
+    impostaModo(dm, modo);
     ComboTipoPagamento->clear();
-    ComboTipoPagamento->addItems(descrizioni);
+    ComboTipoPagamento->addItems(m_descrizioniTipi);
     LabelCodiceCliFor->setText(modo.fornitori() ? QStringLiteral("Cod. Fornitore") : QStringLiteral("Cod. Cliente"));
     LabelGiro->setVisible(!modo.fornitori());
     EditIDGiro->setVisible(!modo.fornitori());
@@ -358,58 +301,22 @@ void TEditaScadEdit2Frame::SettaPerEditazione(const CampoRiga &c)
     auto importo = [](const QVariant &x) {
         return x.isNull() || !x.isValid() ? QString() : fmt::formatFloat(QStringLiteral("0.##"), x.toDouble());
     };
-    EditCodiceInterno->setText(testo(v("CODICEINTERNO")));
-    EditCodicePersona->setText(testo(v("CODICEPERSONA")));
-    EditDataDocumento->setText(testoData(v("DATADOCUMENTO")));
-    EditNumeroDocumento->setText(testo(v("NUMERODOCUMENTO")));
-    EditLineaDocumento->setText(testo(v("LINEADOCUMENTO")));
-    EditIDDocumento->setText(testo(v("IDDOCUMENTO")));
-    EditNumeroRata->setText(testo(v("NUMERORATA")));
-    EditCodiceIntRaggrupp->setText(testo(v("CODICEINTRAGGRUPP")));
-    EditIDContabilizzato->setText(testo(v("ID_CONTABILIZZATO")));
-    EditIDContabIns->setText(testo(v("ID_CONTABILIZZATO_INS")));
-    EditIDContabPagIns->setText(testo(v("ID_CONTABILIZZATO_PAGINS")));
-    EditIDGiro->setText(m_modo.fornitori() ? QString() : testo(v("ID_GIRO_EFFETTO_A_BANCA")));
-    EditDataScadenza->setText(testoData(v("DATASCADENZA")));
-    EditTotaleRate->setText(testo(v("TOTALERATE")));
+    mostraScadenza(this, v, m_modo.fornitori());
+    m_bancaEntrata = EditCodiceBanca->text();
+    m_pagamentoEntrata = EditCodicePagamento->text();
     EditImportoRata->setText(importo(v("IMPORTORATA")));
     EditImportoDocumento->setText(importo(v("IMPORTODOCUMENTO")));
-    EditCodiceBanca->setText(testo(v("CODICEBANCAAPPOGGIO")));
-    m_bancaEntrata = EditCodiceBanca->text();
     EditDescrizioneBanca->setText(testo(v("DESCRIZIONEBANCA")));
-    EditABI->setText(testo(v("CODICEBANCAABI")));
-    EditCAB->setText(testo(v("CODICESPORTELLOCAB")));
-    EditCIN->setText(testo(v("CIN")));
-    EditNContoCorrente->setText(testo(v("NCONTOCORRENTE")));
-    EditIBAN->setText(testo(v("CODICEIBAN")));
-    EditCodicePagamento->setText(testo(v("CODICEPAGAMENTO")));
-    m_pagamentoEntrata = EditCodicePagamento->text();
-    EditCodiceNsBanca->setText(testo(v("CODICENSBANCA")));
     MemoNote->setPlainText(testo(v("NOTE")));
-    RadioTipoDoc->setValore(v("TIPODOC").toInt());
-    RadioPagato->setValore(v("PAGATO").toInt());
-    CheckEmessa->setChecked(v("EMESSARICHIESTAPAGAMENTO").toInt() == 1);
-    CheckRaggruppato->setChecked(v("RAGGRUPPATO").toInt() == 1);
-    CheckContabilizzato->setChecked(v("CONTABILIZZATO").toInt() == 1);
-    CheckContabIns->setChecked(v("CONTABILIZZATO_INS").toInt() == 1);
-    CheckContabPagIns->setChecked(v("CONTABILIZZATO_PAGINS").toInt() == 1);
     ComboTipoPagamento->setCurrentIndex(m_codiciTipi.indexOf(testo(v("TIPOPAGAMENTO"))));
     const QString alternativo = m_codPersAlternativo ? testo(v("CODICEPERSONAALTERNATIVO")) : QString();
     EditCodicePersonaAlternativo->setText(alternativo);
     LabelCodicePersonaAlternativo->setVisible(!alternativo.isEmpty());
     EditCodicePersonaAlternativo->setVisible(!alternativo.isEmpty());
     EditRagSoc->clear();
-    if (m_dm && !EditCodicePersona->text().isEmpty()) {
-        if (m_modo.fornitori()) {
-            schedule::TFornitore f;
-            if (m_dm->DecodificaFornitore(EditCodicePersona->text(), f))
-                EditRagSoc->setText(f.RagSoc);
-        } else {
-            schedule::TCliente cl;
-            if (m_dm->DecodificaCliente(EditCodicePersona->text(), cl))
-                EditRagSoc->setText(cl.RagSoc);
-        }
-    }
+    if (m_dm && !EditCodicePersona->text().isEmpty())
+        decodificaSoggetto(m_dm, m_modo, EditCodicePersona->text(),
+                           [this](const auto &r) { EditRagSoc->setText(r.RagSoc); });
 }
 
 bool TEditaScadEdit2Frame::Memorizza(qint64 sessione, qint64 codiceInterno)
@@ -419,72 +326,55 @@ bool TEditaScadEdit2Frame::Memorizza(qint64 sessione, qint64 codiceInterno)
         f->clearFocus();
         m_memorizzando = false;
     }
-    auto avviso = [](QWidget *w, const QString &t) {
-        ui::warning(t);
-        w->setFocus();
-        return false;
-    };
     QVariant scadenza, totaleRate, importoRata, importoDocumento, banca, pagamento, nsBanca;
     if (!EditDataScadenza->text().trimmed().isEmpty()) {
         const QDate d = fmt::strToDate(EditDataScadenza->text().trimmed());
         if (!d.isValid())
-            return avviso(EditDataScadenza, QStringLiteral("Attenzione: impostare una data valida per Data scadenza"));
+            return rifiuta(EditDataScadenza, QStringLiteral("Attenzione: impostare una data valida per Data scadenza"));
         scadenza = d;
     }
     if (!EditTotaleRate->text().trimmed().isEmpty()) {
         const auto n = intero(EditTotaleRate->text());
         // A count of instalments: never negative, and a SMALLINT.
         if (!n || *n < 0 || *n > 32767)
-            return avviso(EditTotaleRate, QStringLiteral("Attenzione: impostare un numero intero valido per Tot.rate"));
+            return rifiuta(EditTotaleRate, QStringLiteral("Attenzione: impostare un numero intero valido per Tot.rate"));
         totaleRate = *n;
     }
     if (!EditImportoRata->text().trimmed().isEmpty()) {
         const auto i = decimale(EditImportoRata->text());
         if (!i)
-            return avviso(EditImportoRata,
-                          QStringLiteral("Attenzione: impostare un numero decimale valido per Importo rata"));
+            return rifiuta(EditImportoRata,
+                           QStringLiteral("Attenzione: impostare un numero decimale valido per Importo rata"));
         importoRata = QVariant::fromValue(*i);
     }
     if (!EditImportoDocumento->text().trimmed().isEmpty()) {
         const auto i = decimale(EditImportoDocumento->text());
         if (!i)
-            return avviso(EditImportoDocumento,
-                          QStringLiteral("Attenzione: impostare un numero decimale valido per Importo doc."));
+            return rifiuta(EditImportoDocumento,
+                           QStringLiteral("Attenzione: impostare un numero decimale valido per Importo doc."));
         importoDocumento = QVariant::fromValue(*i);
     }
-    if (!EditCodiceBanca->text().trimmed().isEmpty()) {
-        const auto n = intero(EditCodiceBanca->text());
-        if (!n || *n > INT32_MAX || *n < INT32_MIN)
-            return avviso(EditCodiceBanca, QStringLiteral("Attenzione: impostare un codice valido per Banca"));
-        if (!schedule::VisteScadenze(m_dm->Archivio(), m_modo).EsisteBanca(*n))
-            return avviso(EditCodiceBanca, QStringLiteral("Attenzione: la banca impostata non esiste"));
-        banca = *n;
-    }
+    schedule::VisteScadenze viste(m_dm->Archivio(), m_modo);
+    const auto esisteBanca = [&viste](qint64 n) { return viste.EsisteBanca(n); };
+    if (!codiceEsistente(EditCodiceBanca, "Attenzione: impostare un codice valido per Banca",
+                         "Attenzione: la banca impostata non esiste", esisteBanca, banca))
+        return false;
     if (!EditIBAN->text().trimmed().isEmpty()) {
         QString messaggio;
         ControllaIBAN(EditIBAN->text().trimmed(), messaggio);
         if (!messaggio.isEmpty())
-            return avviso(EditIBAN, messaggio);
+            return rifiuta(EditIBAN, messaggio);
     }
-    if (!EditCodicePagamento->text().trimmed().isEmpty()) {
-        const auto n = intero(EditCodicePagamento->text());
-        if (!n || *n > INT32_MAX || *n < INT32_MIN)
-            return avviso(EditCodicePagamento, QStringLiteral("Attenzione: impostare un codice valido per Pagamento"));
-        if (!schedule::VisteScadenze(m_dm->Archivio(), m_modo).EsistePagamento(*n))
-            return avviso(EditCodicePagamento, QStringLiteral("Attenzione: il pagamento impostato non esiste"));
-        pagamento = *n;
-    }
-    if (!EditCodiceNsBanca->text().trimmed().isEmpty()) {
-        const auto n = intero(EditCodiceNsBanca->text());
-        if (!n || *n > INT32_MAX || *n < INT32_MIN)
-            return avviso(EditCodiceNsBanca, QStringLiteral("Attenzione: impostare un codice valido per Cod. Ns. Banca"));
-        if (!schedule::VisteScadenze(m_dm->Archivio(), m_modo).EsisteBanca(*n))
-            return avviso(EditCodiceNsBanca, QStringLiteral("Attenzione: la ns. banca impostata non esiste"));
-        nsBanca = *n;
-    }
+    if (!codiceEsistente(EditCodicePagamento, "Attenzione: impostare un codice valido per Pagamento",
+                         "Attenzione: il pagamento impostato non esiste",
+                         [&viste](qint64 n) { return viste.EsistePagamento(n); }, pagamento))
+        return false;
+    if (!codiceEsistente(EditCodiceNsBanca, "Attenzione: impostare un codice valido per Cod. Ns. Banca",
+                         "Attenzione: la ns. banca impostata non esiste", esisteBanca, nsBanca))
+        return false;
     if (CheckRaggruppato->isChecked() && RadioPagato->valore() == 1)
-        return avviso(CheckRaggruppato, QStringLiteral("Attenzione: non è ammesso settare pagata una scadenza che fa "
-                                                       "parte di un raggruppamento"));
+        return rifiuta(CheckRaggruppato, QStringLiteral("Attenzione: non è ammesso settare pagata una scadenza che fa "
+                                                        "parte di un raggruppamento"));
     QVariant ids[3];
     const std::pair<QLineEdit *, const char *> chiavi[3] = {
         {EditIDContabilizzato, "Attenzione: ID PNOTA registrazione di contabilizzazione non valido"},
@@ -496,7 +386,7 @@ bool TEditaScadEdit2Frame::Memorizza(qint64 sessione, qint64 codiceInterno)
             continue;
         const auto n = intero(t);
         if (!n)
-            return avviso(chiavi[i].first, QString::fromUtf8(chiavi[i].second));
+            return rifiuta(chiavi[i].first, QString::fromUtf8(chiavi[i].second));
         ids[i] = *n;
     }
     if (!CheckRaggruppato->isChecked()) {
@@ -565,8 +455,7 @@ bool TEditaScadEdit2Frame::Memorizza(qint64 sessione, qint64 codiceInterno)
             throw db::Error(QStringLiteral("la scadenza %1 non è più nella sessione").arg(codiceInterno));
         w.commit();
     } catch (const db::Error &e) {
-        throw std::runtime_error(
-            (QStringLiteral("Errore interno durante il salvataggio dei dati:\r") + e.message()).toStdString());
+        throw erroreSalvataggio(e);
     }
     return true;
 }

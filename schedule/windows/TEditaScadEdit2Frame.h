@@ -1,28 +1,11 @@
 #pragma once
 // The instalment editor of a session.
 
-#include "schedule/RecordScadenze.h"
-#include "schedule/SessioniScadenze.h"
-#include "schedule/windows/CampoRiga.h"
-#include "schedule/windows/RadioValori.h"
-
-#include <QWidget>
-
-class QCheckBox;
-class QComboBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
-class QRadioButton;
-class QTimer;
-class TEditData;
-namespace schedule { class TDataModuleScadPagF; }
+#include "schedule/windows/FrameScadenze.h"
 
 namespace schedule {
 
-class TEditaScadEdit2Frame : public QWidget {
+class TEditaScadEdit2Frame : public TFrameScadenze {
     Q_OBJECT
 public:
     explicit TEditaScadEdit2Frame(QWidget *parent);
@@ -58,9 +41,6 @@ private:
     bool uscitaPagamento();
     void uscitaNsBanca();
     void uscitaIBAN();
-    schedule::TDataModuleScadPagF *m_dm = nullptr;
-    schedule::ModoScadenze m_modo;
-    QStringList m_codiciTipi;
     bool m_codPersAlternativo = false;
     QString m_bancaEntrata, m_pagamentoEntrata;
     bool m_rientro = false;      // a leaving check's warning is on the screen

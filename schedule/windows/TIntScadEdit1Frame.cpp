@@ -1,47 +1,14 @@
 #include "schedule/windows/TIntScadEdit1Frame.h"
 #include "schedule/windows/CampiIntScad.h"
 
-#include "framework/session/TTabXForm.h"
-#include "framework/util/Utils.h"
-#include "framework/widgets/Campi.h"
-#include "framework/widgets/EditData.h"
-#include "platform/core/Formats.h"
-#include "platform/db/Database.h"
-#include "platform/db/WriteScope.h"
-#include "platform/ui/Interaction.h"
-#include "schedule/ScritturaSessione.h"
-#include "schedule/TDataModuleScadPagF.h"
-#include "schedule/VisteScadenze.h"
-
-#include <QButtonGroup>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QRegularExpression>
-#include <QTimer>
-#include <QVBoxLayout>
-
-#include <memory>
-#include <stdexcept>
-
 namespace schedule {
 
 using namespace intscad;
 
-TIntScadEdit1Frame::TIntScadEdit1Frame(QWidget *parent) : QWidget(parent)
+TIntScadEdit1Frame::TIntScadEdit1Frame(QWidget *parent) : TFrameScadenze(parent)
 {
-    setObjectName(QStringLiteral("FrameIntScadEdit1_1"));
-    auto *v = new QVBoxLayout(this);
-    v->setContentsMargins(2, 2, 2, 2);
-    auto *g = new QGridLayout;
-    v->addLayout(g);
+    QVBoxLayout *v = nullptr;
+    QGridLayout *g = grigliaVista(this, QStringLiteral("FrameIntScadEdit1_1"), v);
     EditID = CampoTesto(this, QStringLiteral("EditID"), true, 0, 8);
     EditTitolo = CampoTesto(this, QStringLiteral("EditTitolo"), true);
     EditDataStampa = CampoTesto(this, QStringLiteral("EditDataStampa"), true, 0, 10);
@@ -72,12 +39,7 @@ TIntScadEdit1Frame::TIntScadEdit1Frame(QWidget *parent) : QWidget(parent)
         if (d)
             g->addWidget(d, r, c + 2);
     };
-    auto *titolo = new QHBoxLayout;
-    titolo->addWidget(EditTitolo, 1);
-    titolo->addWidget(etichetta(this, "ID"));
-    titolo->addWidget(EditID);
-    g->addWidget(etichetta(this, "Titolo"), 0, 0);
-    g->addLayout(titolo, 0, 1, 1, 5);
+    rigaTitolo(this, g, EditTitolo, EditID);
     riga(1, 0, etichetta(this, "Data stampa"), EditDataStampa);
     auto *scad = new QHBoxLayout;
     scad->addWidget(EditDataScadenzaIniziale);
@@ -105,21 +67,7 @@ TIntScadEdit1Frame::TIntScadEdit1Frame(QWidget *parent) : QWidget(parent)
     g->addWidget(EditDescrizioneTipoPagamento, 4, 1, 1, 2);
     g->setColumnStretch(5, 1);
 
-    auto *radio = new QHBoxLayout;
-    RadioTipoReport = radioTipoReport(this);
-    RadioOrdinamento = radioOrdinamento(this);
-    RadioSelezione = radioSelezione(this);
-    RadioSelezione1 = radioSelezione1(this);
-    for (RadioValori *r : {RadioTipoReport, RadioOrdinamento, RadioSelezione, RadioSelezione1}) {
-        r->gruppo->setEnabled(false);
-        radio->addWidget(r);
-    }
-    CheckNoteCreditoDetr = new QCheckBox(QStringLiteral("Note credito detr."), this);
-    CheckNoteCreditoDetr->setObjectName(QStringLiteral("CheckNoteCreditoDetr"));
-    CheckNoteCreditoDetr->setEnabled(false);
-    radio->addWidget(CheckNoteCreditoDetr);
-    radio->addStretch();
-    v->addLayout(radio);
+    opzioniVista(this, v, false);
 
     auto *b = new QHBoxLayout;
     ButtonNuovo = PulsanteComando(this, "ButtonNuovo", QStringLiteral("&Nuovo"));
@@ -142,9 +90,7 @@ TIntScadEdit1Frame::TIntScadEdit1Frame(QWidget *parent) : QWidget(parent)
 
 void TIntScadEdit1Frame::Inizializza(schedule::TDataModuleScadPagF *dm, const schedule::ModoScadenze &modo)
 {
-    m_dm = dm;
-    m_modo = modo;
-    caricaTipiPagamento(dm, m_codiciTipi, m_descrizioniTipi);
+    impostaModo(dm, modo);
     LabelCodiceCliFor->setText(modo.fornitori() ? QStringLiteral("Cod. Fornitore") : QStringLiteral("Cod. Cliente"));
     if (modo.storico) {
         for (QPushButton *p : {ButtonNuovo, ButtonElimina, ButtonEdit, ButtonStoricizza})
@@ -165,45 +111,20 @@ void TIntScadEdit1Frame::AbilitaControlli(bool on)
 void TIntScadEdit1Frame::MostraRiga(const CampoRiga &c)
 {
     auto v = [&](const char *n) { return c ? c(QString::fromLatin1(n)) : QVariant(); };
-    EditID->setText(testo(v("ID")));
-    EditTitolo->setText(testo(v("TITOLO")));
-    EditDataStampa->setText(testoData(v("DATASTAMPA")));
-    EditDataScadenzaIniziale->setText(testoData(v("DATASCADENZAINIZIALE")));
-    EditDataScadenzaFinale->setText(testoData(v("DATASCADENZAFINALE")));
-    EditDataDocumentoIniziale->setText(testoData(v("DATADOCUMENTOINIZIALE")));
-    EditDataDocumentoFinale->setText(testoData(v("DATADOCUMENTOFINALE")));
-    EditCodiceCliFor->setText(testo(v("CODICECLIFOR")));
-    EditCodiceBanca->setText(testo(v("CODICEBANCA")));
-    EditCodicePagamento->setText(testo(v("CODICEPAGAMENTO")));
-    EditCodiceNsBanca->setText(testo(v("CODICENSBANCA")));
+    mostraVista(this, v, v("SELEZIONE").toInt());
     EditCodiceTipoPagamento->setText(testo(v("CODICETIPOPAGAMENTO")));
-    RadioTipoReport->setValore(v("TIPOREPORT").toInt());
-    RadioOrdinamento->setValore(v("ORDINAMENTO").toInt());
-    RadioSelezione->setValore(v("SELEZIONE").toInt());
-    RadioSelezione1->setValore(v("SELEZIONE1").toInt());
-    CheckNoteCreditoDetr->setChecked(v("NOTECREDITODETR").toInt() == 1);
     RadioOrdinamento->gruppo->setEnabled(false);
 
     for (QLineEdit *e : {EditRagSoc, EditPI, EditCF, EditIndirizzo, EditCitta})
         e->clear();
-    if (m_dm && !EditCodiceCliFor->text().isEmpty()) {
-        auto mostra = [&](const auto &s) {
+    if (m_dm && !EditCodiceCliFor->text().isEmpty())
+        decodificaSoggetto(m_dm, m_modo, EditCodiceCliFor->text(), [&](const auto &s) {
             EditRagSoc->setText(s.RagSoc);
             EditPI->setText(s.PI);
             EditCF->setText(s.CF);
             EditIndirizzo->setText(s.Indirizzo);
             EditCitta->setText(s.Citta);
-        };
-        if (m_modo.fornitori()) {
-            schedule::TFornitore f;
-            if (m_dm->DecodificaFornitore(EditCodiceCliFor->text(), f))
-                mostra(f);
-        } else {
-            schedule::TCliente cl;
-            if (m_dm->DecodificaCliente(EditCodiceCliFor->text(), cl))
-                mostra(cl);
-        }
-    }
+        });
     if (m_dm) {
         decodificaBanca(m_dm, EditCodiceBanca->text(), EditDescrizioneBanca);
         decodificaBanca(m_dm, EditCodiceNsBanca->text(), EditDescrizioneNsBanca);

@@ -1,28 +1,11 @@
 #pragma once
 // The view browser (read-only, follows the views list).
 
-#include "schedule/RecordScadenze.h"
-#include "schedule/SessioniScadenze.h"
-#include "schedule/windows/CampoRiga.h"
-#include "schedule/windows/RadioValori.h"
-
-#include <QWidget>
-
-class QCheckBox;
-class QComboBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
-class QRadioButton;
-class QTimer;
-class TEditData;
-namespace schedule { class TDataModuleScadPagF; }
+#include "schedule/windows/FrameScadenze.h"
 
 namespace schedule {
 
-class TIntScadEdit1Frame : public QWidget {
+class TIntScadEdit1Frame : public TFrameScadenze {
     Q_OBJECT
 public:
     explicit TIntScadEdit1Frame(QWidget *parent);
@@ -40,11 +23,6 @@ public:
     QLabel *LabelCodiceCliFor;
     QPushButton *ButtonNuovo, *ButtonElimina, *ButtonEdit, *ButtonAggiorna, *ButtonChiudi, *ButtonEsporta,
         *ButtonEditaScadenze, *ButtonStampa, *ButtonStoricizza, *ButtonSegnalazioniMail;
-
-private:
-    schedule::TDataModuleScadPagF *m_dm = nullptr;
-    schedule::ModoScadenze m_modo;
-    QStringList m_codiciTipi, m_descrizioniTipi;
 };
 
 } // namespace schedule

@@ -1,47 +1,14 @@
 #include "schedule/windows/TIntScadEdit2Frame.h"
 #include "schedule/windows/CampiIntScad.h"
 
-#include "framework/session/TTabXForm.h"
-#include "framework/util/Utils.h"
-#include "framework/widgets/Campi.h"
-#include "framework/widgets/EditData.h"
-#include "platform/core/Formats.h"
-#include "platform/db/Database.h"
-#include "platform/db/WriteScope.h"
-#include "platform/ui/Interaction.h"
-#include "schedule/ScritturaSessione.h"
-#include "schedule/TDataModuleScadPagF.h"
-#include "schedule/VisteScadenze.h"
-
-#include <QButtonGroup>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QRegularExpression>
-#include <QTimer>
-#include <QVBoxLayout>
-
-#include <memory>
-#include <stdexcept>
-
 namespace schedule {
 
 using namespace intscad;
 
-TIntScadEdit2Frame::TIntScadEdit2Frame(QWidget *parent) : QWidget(parent)
+TIntScadEdit2Frame::TIntScadEdit2Frame(QWidget *parent) : TFrameScadenze(parent)
 {
-    setObjectName(QStringLiteral("FrameIntScadEdit2_1"));
-    auto *v = new QVBoxLayout(this);
-    v->setContentsMargins(2, 2, 2, 2);
-    auto *g = new QGridLayout;
-    v->addLayout(g);
+    QVBoxLayout *v = nullptr;
+    QGridLayout *g = grigliaVista(this, QStringLiteral("FrameIntScadEdit2_1"), v);
     EditTitolo = CampoTesto(this, "EditTitolo", false);
     EditTitolo->setMaxLength(40);
     EditID = CampoTesto(this, QStringLiteral("EditID"), true, 0, 8);
@@ -77,12 +44,7 @@ TIntScadEdit2Frame::TIntScadEdit2Frame(QWidget *parent) : QWidget(parent)
     connect(bDataDoc, &QPushButton::clicked, this, [this] { EditDataDocumentoIniziale->setFocus(); });
     connect(bTipo, &QPushButton::clicked, this, [this] { ComboTipoPagamento->setFocus(); });
 
-    auto *titolo = new QHBoxLayout;
-    titolo->addWidget(EditTitolo, 1);
-    titolo->addWidget(etichetta(this, "ID"));
-    titolo->addWidget(EditID);
-    g->addWidget(etichetta(this, "Titolo"), 0, 0);
-    g->addLayout(titolo, 0, 1, 1, 5);
+    rigaTitolo(this, g, EditTitolo, EditID);
     g->addWidget(bDataStampa, 1, 0);
     g->addWidget(EditDataStampa, 1, 1);
     auto coppia = [&](int r, QWidget *b, QWidget *a, QWidget *c) {
@@ -120,27 +82,10 @@ TIntScadEdit2Frame::TIntScadEdit2Frame(QWidget *parent) : QWidget(parent)
             QWidget::setTabOrder(ordine[i - 1], ordine[i]);
     }
 
-    auto *radio = new QHBoxLayout;
-    RadioTipoReport = radioTipoReport(this);
-    RadioOrdinamento = radioOrdinamento(this);
-    RadioSelezione = radioSelezione(this);
-    RadioSelezione1 = radioSelezione1(this);
-    for (RadioValori *r : {RadioTipoReport, RadioOrdinamento, RadioSelezione, RadioSelezione1})
-        radio->addWidget(r);
-    CheckNoteCreditoDetr = new QCheckBox(QStringLiteral("Note credito detr."), this);
-    CheckNoteCreditoDetr->setObjectName(QStringLiteral("CheckNoteCreditoDetr"));
-    radio->addWidget(CheckNoteCreditoDetr);
-    radio->addStretch();
-    v->addLayout(radio);
+    opzioniVista(this, v, true);
     connect(RadioTipoReport, &RadioValori::cambiato, this, [this] { RadioTipoReportApplicaModifica(); });
 
-    auto *b = new QHBoxLayout;
-    ButtonMemorizza = PulsanteComando(this, "ButtonMemorizza", QStringLiteral("&Memorizza"));
-    ButtonAnnulla = PulsanteComando(this, "ButtonAnnulla", QStringLiteral("&Annulla"));
-    b->addWidget(ButtonMemorizza);
-    b->addWidget(ButtonAnnulla);
-    b->addStretch();
-    v->addLayout(b);
+    pulsantiMemorizza(this, v, ButtonMemorizza, ButtonAnnulla);
 
     m_timer = new QTimer(this);
     m_timer->setSingleShot(true);
@@ -183,17 +128,8 @@ void TIntScadEdit2Frame::decodifica()
         return;
     EditRagSoc->clear();
     const QString c = EditCodiceCliFor->text().trimmed();
-    if (!c.isEmpty()) {
-        if (m_modo.fornitori()) {
-            schedule::TFornitore f;
-            if (m_dm->DecodificaFornitore(c, f))
-                EditRagSoc->setText(f.RagSoc);
-        } else {
-            schedule::TCliente cl;
-            if (m_dm->DecodificaCliente(c, cl))
-                EditRagSoc->setText(cl.RagSoc);
-        }
-    }
+    if (!c.isEmpty())
+        decodificaSoggetto(m_dm, m_modo, c, [this](const auto &r) { EditRagSoc->setText(r.RagSoc); });
     decodificaBanca(m_dm, EditCodiceBanca->text(), EditDescrizioneBanca);
     decodificaBanca(m_dm, EditCodiceNsBanca->text(), EditDescrizioneNsBanca);
     decodificaPagamento(m_dm, EditCodicePagamento->text(), EditDescrizionePagamento);
@@ -201,12 +137,9 @@ void TIntScadEdit2Frame::decodifica()
 
 void TIntScadEdit2Frame::Inizializza(schedule::TDataModuleScadPagF *dm, const schedule::ModoScadenze &modo)
 {
-    m_dm = dm;
-    m_modo = modo;
-    QStringList descrizioni;
-    caricaTipiPagamento(dm, m_codiciTipi, descrizioni);
+    impostaModo(dm, modo);
     ComboTipoPagamento->clear();
-    ComboTipoPagamento->addItems(descrizioni);
+    ComboTipoPagamento->addItems(m_descrizioniTipi);
     ComboTipoPagamento->setCurrentIndex(-1);
     ButtonCodiceCliFor->setText(modo.fornitori() ? QStringLiteral("Cod. &Fornitore") : QStringLiteral("Cod. &Cliente"));
 }
@@ -246,24 +179,9 @@ void TIntScadEdit2Frame::SettaPerInserimento(qint64 id)
 void TIntScadEdit2Frame::SettaPerEditazione(const CampoRiga &c)
 {
     auto v = [&](const char *n) { return c(QString::fromLatin1(n)); };
-    EditID->setText(testo(v("ID")));
-    EditTitolo->setText(testo(v("TITOLO")));
-    EditDataStampa->setText(testoData(v("DATASTAMPA")));
-    EditDataScadenzaIniziale->setText(testoData(v("DATASCADENZAINIZIALE")));
-    EditDataScadenzaFinale->setText(testoData(v("DATASCADENZAFINALE")));
-    EditDataDocumentoIniziale->setText(testoData(v("DATADOCUMENTOINIZIALE")));
-    EditDataDocumentoFinale->setText(testoData(v("DATADOCUMENTOFINALE")));
-    EditCodiceCliFor->setText(testo(v("CODICECLIFOR")));
-    EditCodiceBanca->setText(testo(v("CODICEBANCA")));
-    EditCodicePagamento->setText(testo(v("CODICEPAGAMENTO")));
-    EditCodiceNsBanca->setText(testo(v("CODICENSBANCA")));
-    ComboTipoPagamento->setCurrentIndex(m_codiciTipi.indexOf(testo(v("CODICETIPOPAGAMENTO"))));
-    RadioTipoReport->setValore(v("TIPOREPORT").toInt());
-    RadioOrdinamento->setValore(v("ORDINAMENTO").toInt());
     const int sel = v("SELEZIONE").toInt();
-    RadioSelezione->setValore(sel >= 2 && sel <= 4 ? sel : 1);
-    RadioSelezione1->setValore(v("SELEZIONE1").toInt());
-    CheckNoteCreditoDetr->setChecked(v("NOTECREDITODETR").toInt() == 1);
+    mostraVista(this, v, sel >= 2 && sel <= 4 ? sel : 1);
+    ComboTipoPagamento->setCurrentIndex(m_codiciTipi.indexOf(testo(v("CODICETIPOPAGAMENTO"))));
     RadioTipoReportApplicaModifica();
     decodifica();
 }
@@ -272,11 +190,6 @@ bool TIntScadEdit2Frame::Memorizza(qint64 id, StatoPagina stato)
 {
     if (QWidget *f = focusWidget())
         f->clearFocus();
-    auto avviso = [](QWidget *w, const QString &t) {
-        ui::warning(t);
-        w->setFocus();
-        return false;
-    };
     struct Data {
         TEditData *edit;
         const char *nome;
@@ -293,15 +206,15 @@ bool TIntScadEdit2Frame::Memorizza(qint64 id, StatoPagina stato)
             continue;
         const QDate d = fmt::strToDate(t);
         if (!d.isValid())
-            return avviso(date[i].edit,
-                          QStringLiteral("Attenzione: impostare una data valida per ") + QString::fromLatin1(date[i].nome));
+            return rifiuta(date[i].edit,
+                           QStringLiteral("Attenzione: impostare una data valida per ") + QString::fromLatin1(date[i].nome));
         valoriDate[i] = d;
     }
     const QString persona = EditCodiceCliFor->text().trimmed();
     schedule::VisteScadenze viste(m_dm->Archivio(), m_modo);
     if (!persona.isEmpty() && !viste.EsisteSoggetto(persona))
-        return avviso(EditCodiceCliFor, m_modo.fornitori() ? QStringLiteral("Attenzione: il fornitore impostato non esiste")
-                                                            : QStringLiteral("Attenzione: il cliente impostato non esiste"));
+        return rifiuta(EditCodiceCliFor, m_modo.fornitori() ? QStringLiteral("Attenzione: il fornitore impostato non esiste")
+                                                             : QStringLiteral("Attenzione: il cliente impostato non esiste"));
     struct Codice {
         QLineEdit *edit;
         bool banca;
@@ -317,21 +230,15 @@ bool TIntScadEdit2Frame::Memorizza(qint64 id, StatoPagina stato)
          "Attenzione: la ns. banca impostata non esiste", {}},
     };
     for (Codice &c : codici) {
-        const QString t = c.edit->text().trimmed();
-        if (t.isEmpty())
-            continue;
-        const auto n = intero(t);
-        if (!n || *n < INT32_MIN || *n > INT32_MAX)
-            return avviso(c.edit, QString::fromUtf8(c.nonValido));
-        if (!(c.banca ? viste.EsisteBanca(*n) : viste.EsistePagamento(*n)))
-            return avviso(c.edit, QString::fromUtf8(c.inesistente));
-        c.valore = *n;
+        const auto esiste = [&](qint64 n) { return c.banca ? viste.EsisteBanca(n) : viste.EsistePagamento(n); };
+        if (!codiceEsistente(c.edit, c.nonValido, c.inesistente, esiste, c.valore))
+            return false;
     }
     const QString titolo = EditTitolo->text().trimmed();
     if (titolo.isEmpty())
-        return avviso(EditTitolo, QStringLiteral("Attenzione: specificare un titolo"));
+        return rifiuta(EditTitolo, QStringLiteral("Attenzione: specificare un titolo"));
     if (viste.AltreConTitolo(id, titolo) >= 1)
-        return avviso(EditTitolo, QStringLiteral("Attenzione: il titolo inserito è già stato usato"));
+        return rifiuta(EditTitolo, QStringLiteral("Attenzione: il titolo inserito è già stato usato"));
     const int tipo = ComboTipoPagamento->currentIndex();
     schedule::VistaScadenze vista;
     vista.id = id;
@@ -377,8 +284,7 @@ bool TIntScadEdit2Frame::Memorizza(qint64 id, StatoPagina stato)
                                              .toStdString());
             }
         }
-        throw std::runtime_error(
-            (QStringLiteral("Errore interno durante il salvataggio dei dati:\r") + e.message()).toStdString());
+        throw erroreSalvataggio(e);
     }
     return true;
 }

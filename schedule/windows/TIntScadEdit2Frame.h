@@ -1,29 +1,12 @@
 #pragma once
 // The view editor.
 
-#include "schedule/RecordScadenze.h"
-#include "schedule/SessioniScadenze.h"
 #include "schedule/Situazioni.h"
-#include "schedule/windows/CampoRiga.h"
-#include "schedule/windows/RadioValori.h"
-
-#include <QWidget>
-
-class QCheckBox;
-class QComboBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
-class QRadioButton;
-class QTimer;
-class TEditData;
-namespace schedule { class TDataModuleScadPagF; }
+#include "schedule/windows/FrameScadenze.h"
 
 namespace schedule {
 
-class TIntScadEdit2Frame : public QWidget {
+class TIntScadEdit2Frame : public TFrameScadenze {
     Q_OBJECT
 public:
     explicit TIntScadEdit2Frame(QWidget *parent);
@@ -49,9 +32,6 @@ public:
 
 private:
     void decodifica();
-    schedule::TDataModuleScadPagF *m_dm = nullptr;
-    schedule::ModoScadenze m_modo;
-    QStringList m_codiciTipi;
     QTimer *m_timer;
 };
 

@@ -331,6 +331,14 @@ void TIntScadForm::IntScad_Aggiorna()
 {
     if (const CampoRiga r = RigaCorrente(IntScad_Grid))
         m_idVista = r(QStringLiteral("ID")).toLongLong();
+    rileggiViste([this] {
+        if (m_idVista != 0)
+            Posiziona(IntScad_Grid, QStringLiteral("ID"), m_idVista);
+    });
+}
+
+void TIntScadForm::rileggiViste(const std::function<void()> &posiziona)
+{
     {
         // The views read again show their current row once, below, not at
         // each event of the way: a row that cannot be read is told once.
@@ -338,10 +346,25 @@ void TIntScadForm::IntScad_Aggiorna()
         IntScad_Query->close();
         m_lettura->restart();
         IntScad_Query->open();
-        if (m_idVista != 0)
-            Posiziona(IntScad_Grid, QStringLiteral("ID"), m_idVista);
+        posiziona();
     }
     mostraVista();
+}
+
+bool TIntScadForm::bloccaVistaCorrente(qint64 &id)
+{
+    const CampoRiga r = RigaCorrente(IntScad_Grid);
+    if (!r) {
+        ui::warning(QString::fromLatin1(MsgNessunaVista));
+        return false;
+    }
+    id = r(QStringLiteral("ID")).toLongLong();
+    if (!bloccaVista(id)) {
+        ui::warning(QStringLiteral("Attenzione: l'interrogazione selezionata è in uso da parte di un altro utente o è "
+                                   "già stata eliminata"));
+        return false;
+    }
+    return true;
 }
 
 void TIntScadForm::SettaPagina(int pagina)
@@ -474,19 +497,8 @@ void TIntScadForm::Nuovo()
 
 void TIntScadForm::Edit()
 {
-    if (m_modo.storico)
+    if (m_modo.storico || !bloccaVistaCorrente(m_idVista))
         return;
-    const CampoRiga r = RigaCorrente(IntScad_Grid);
-    if (!r) {
-        ui::warning(QString::fromLatin1(MsgNessunaVista));
-        return;
-    }
-    m_idVista = r(QStringLiteral("ID")).toLongLong();
-    if (!bloccaVista(m_idVista)) {
-        ui::warning(QStringLiteral("Attenzione: l'interrogazione selezionata è in uso da parte di un altro utente o è "
-                                   "già stata eliminata"));
-        return;
-    }
     IntScad_Aggiorna();
     IntScad_SettaggioInterfaccia(Modifica);
 }
@@ -511,14 +523,7 @@ bool TIntScadForm::IntScad_Memorizzazione()
     if (!memorizzata)
         return false;
     rilasciaVista();
-    {
-        const QScopedValueRollback sospesa(m_vistaSospesa, true);
-        IntScad_Query->close();
-        m_lettura->restart();
-        IntScad_Query->open();
-        Posiziona(IntScad_Grid, QStringLiteral("ID"), m_idVista);
-    }
-    mostraVista();
+    rileggiViste([this] { Posiziona(IntScad_Grid, QStringLiteral("ID"), m_idVista); });
     IntScad_SettaggioInterfaccia(Consultazione);
     return true;
 }
@@ -540,20 +545,10 @@ void TIntScadForm::Annulla()
 
 void TIntScadForm::Elimina()
 {
-    if (m_modo.storico)
-        return;
-    const CampoRiga r = RigaCorrente(IntScad_Grid);
-    if (!r) {
-        ui::warning(QString::fromLatin1(MsgNessunaVista));
-        return;
-    }
-    const qint64 id = r(QStringLiteral("ID")).toLongLong();
     // The lock holds while the user answers and the row goes.
-    if (!bloccaVista(id)) {
-        ui::warning(QStringLiteral("Attenzione: l'interrogazione selezionata è in uso da parte di un altro utente o è "
-                                   "già stata eliminata"));
+    qint64 id = 0;
+    if (m_modo.storico || !bloccaVistaCorrente(id))
         return;
-    }
     rilasciaVista();
     IntScad_Aggiorna();
     if (!ui::ask(QStringLiteral("Confermare l'eliminazione dell'interrogazione?")))
@@ -565,17 +560,12 @@ void TIntScadForm::Elimina()
         return;
     }
     const int riga = std::max(0, IntScad_Grid->currentIndex().row());
-    {
-        const QScopedValueRollback sospesa(m_vistaSospesa, true);
-        IntScad_Query->close();
-        m_lettura->restart();
-        IntScad_Query->open();
+    rileggiViste([this, riga] {
         if (IntScad_Query->fetchedCount() > 0) {
             const int i = std::min(riga, IntScad_Query->fetchedCount() - 1);
             IntScad_Grid->setCurrentIndex(IntScad_Grid->model()->index(i, IntScad_Grid->PrimaColonnaVisibile()));
         }
-    }
-    mostraVista();
+    });
 }
 
 void TIntScadForm::Storicizza()
@@ -733,6 +723,12 @@ void TIntScadForm::EditScadenza()
     EditaScad_SettaggioInterfaccia(Modifica);
 }
 
+QVariant TIntScadForm::scadenzaCorrente() const
+{
+    const CampoRiga r = RigaCorrente(EditaScad_Grid);
+    return r ? r(QStringLiteral("CODICEINTERNO")) : QVariant();
+}
+
 void TIntScadForm::RiapriSessione(const QVariant &codiceInterno)
 {
     {
@@ -835,8 +831,7 @@ void TIntScadForm::Raggruppa()
 
 void TIntScadForm::RaggruppaTutto()
 {
-    const CampoRiga r = RigaCorrente(EditaScad_Grid);
-    const QVariant corrente = r ? r(QStringLiteral("CODICEINTERNO")) : QVariant();
+    const QVariant corrente = scadenzaCorrente();
     TRaggTuttoForm f(this, m_dm);
     if (!f.CaricaAnteprima(int32_t(m_sessione), m_modo.tipo)) {
         ui::warning(QStringLiteral("Non è stata individuata nessuna scadenza raggruppabile"));
@@ -852,8 +847,7 @@ void TIntScadForm::RaggruppaTutto()
 
 void TIntScadForm::EditaBanche()
 {
-    const CampoRiga r = RigaCorrente(EditaScad_Grid);
-    const QVariant corrente = r ? r(QStringLiteral("CODICEINTERNO")) : QVariant();
+    const QVariant corrente = scadenzaCorrente();
     {
         TEdBancForm f(this, m_dm, m_sessione, m_modo.tipo);
         if (ui::execModal(&f) == QDialog::Accepted)
@@ -864,8 +858,7 @@ void TIntScadForm::EditaBanche()
 
 void TIntScadForm::ProponiNsBanca()
 {
-    const CampoRiga r = RigaCorrente(EditaScad_Grid);
-    const QVariant corrente = r ? r(QStringLiteral("CODICEINTERNO")) : QVariant();
+    const QVariant corrente = scadenzaCorrente();
     TProponiNsBancForm f(this, m_dm, m_sessione, m_modo.tipo);
     if (ui::execModal(&f) == QDialog::Accepted) {
         SegnaModificata();

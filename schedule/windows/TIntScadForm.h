@@ -147,6 +147,14 @@ private:
     void mostraScadenza();
     bool bloccaVista(qint64 id);
     void rilasciaVista();
+    // The view of the grid's current row, locked: `id` gets its ID; false
+    // after a warning when no row is current or the lock is refused.
+    bool bloccaVistaCorrente(qint64 &id);
+    // Reads the views again, placed by `posiziona`, and shows the current
+    // one once.
+    void rileggiViste(const std::function<void()> &posiziona);
+    // The key of the session's current instalment (null: none).
+    QVariant scadenzaCorrente() const;
     bool chiediTitolo(const QString &caption, QString &titolo, bool storico);
     // The first step of a single mark or posting on the current row: none,
     // or a group member whose head the user declines or the session lacks,

@@ -1,33 +1,6 @@
 #include "withholding/windows/TStEnasarcoForm.h"
 #include "withholding/windows/CampiLettere.h"
 
-#include "framework/dialogs/Dialogs.h"
-#include "framework/print/StampaQXVStampa2.h"
-#include "framework/session/TTabXForm.h"
-#include "framework/widgets/Campi.h"
-#include "framework/widgets/EditData.h"
-#include "ledger/TDataModuleQuadrel.h"
-#include "platform/core/Formats.h"
-#include "platform/db/Database.h"
-#include "platform/ui/Interaction.h"
-
-#include <QButtonGroup>
-#include <QCheckBox>
-#include <QCoreApplication>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QHeaderView>
-#include <QKeyEvent>
-#include <QLabel>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QTableWidget>
-#include <QVBoxLayout>
-
-#include <algorithm>
-#include <memory>
-
 using namespace withholding::lettere;
 
 namespace withholding {
@@ -35,47 +8,22 @@ namespace withholding {
 using namespace campilettere;
 
 TStEnasarcoForm::TStEnasarcoForm(QWidget *owner, ledger::TDataModuleQuadrel *dataModule)
-    : ModuleWindow(owner, dataModule, dataModule->Sessione(),
-                   dataModule->CodiceProgetto ? dataModule->CodiceProgetto : 519, 0),
-      m_dm(dataModule)
+    : TLetteraAnnualeForm(
+          owner, dataModule, "StEnasarcoForm", QStringLiteral("Lettera riepilogativa ENASARCO"),
+          QStringLiteral("Questa procedura effettua la stampa della lettera riepilogativa annuale del versamento ENASARCO."),
+          {QStringLiteral("Codice"), QStringLiteral("Rag.Soc."), QStringLiteral("Importo ENASARCO"),
+           QStringLiteral("% ENASARCO")},
+          {}, QSize(720, 480))
 {
-    setObjectName(QStringLiteral("StEnasarcoForm"));
-    setWindowTitle(titolo(m_dm->Sessione(), QStringLiteral("Lettera riepilogativa ENASARCO")));
-    dialogs::CaricaIcona(this);
-    auto *v = new QVBoxLayout(this);
-    v->addWidget(testoProcedura(
-        this,
-        QStringLiteral("Questa procedura effettua la stampa della lettera riepilogativa annuale del versamento ENASARCO.")));
-    v->addLayout(rigaAnno(this, EditAnno, CheckEditaReport));
-    GridAnteprima = griglia(this, "GridAnteprima",
-                            {QStringLiteral("Codice"), QStringLiteral("Rag.Soc."), QStringLiteral("Importo ENASARCO"),
-                             QStringLiteral("% ENASARCO")});
     GridAnteprima->setColumnWidth(1, 280);
     GridAnteprima->setColumnWidth(2, 140);
-    v->addWidget(GridAnteprima, 1);
-    ButtonGenera = comando(this, "ButtonGenera", QStringLiteral("&Genera elenco"));
-    ButtonStampa = comando(this, "ButtonStampa", QStringLiteral("&Stampa"));
-    ButtonChiudi = comando(this, "ButtonChiudi", QStringLiteral("&Chiudi"));
-    auto *h = new QHBoxLayout;
-    h->addWidget(ButtonGenera);
-    h->addWidget(ButtonStampa);
-    h->addStretch(1);
-    h->addWidget(ButtonChiudi);
-    v->addLayout(h);
-    resize(720, 480);
-    connect(ButtonGenera, &QPushButton::clicked, this, [this] { ui::guard([this] { ButtonGeneraClick(); }); });
-    connect(ButtonStampa, &QPushButton::clicked, this, [this] { ui::guard([this] { ButtonStampaClick(); }); });
-    connect(ButtonChiudi, &QPushButton::clicked, this, &QWidget::close);
 }
 
 void TStEnasarcoForm::ButtonGeneraClick()
 {
     int anno = 0;
-    const QString errore = ControllaAnno(EditAnno->text(), anno);
-    if (!errore.isEmpty()) {
-        ui::warning(errore);
+    if (!AnnoValido(anno))
         return;
-    }
     m_aperta = false;
     TTabXForm *s = m_dm->Sessione();
     m_righe = GeneraEnasarco(s->IBDatabase1, anno);
@@ -98,10 +46,8 @@ void TStEnasarcoForm::mostraAnteprima()
 
 void TStEnasarcoForm::ButtonStampaClick()
 {
-    if (!m_aperta || m_righe.empty()) {
-        ui::warning(kNessunDato);
+    if (!ElencoDaStampare(m_righe.empty()))
         return;
-    }
     // The letters of the list shown (its year), "Anno" as typed now.
     std::unique_ptr<stampa::TStQXVStampa2> job =
         PreparaStampaEnasarco(*m_dm->Sessione(), Motore, m_anno, EditAnno->text());

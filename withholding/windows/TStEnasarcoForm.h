@@ -1,52 +1,26 @@
 #pragma once
 // The ENASARCO letters of a year, with their preview and their print.
 
-#include "framework/forms/ModuleWindow.h"
 #include "withholding/LettereRitenute.h"
+#include "withholding/windows/LetteraAnnualeForm.h"
 
-#include <QDialog>
-
-#include <set>
-
-class QButtonGroup;
-class QCheckBox;
-class QLineEdit;
-class QPushButton;
-class QTableWidget;
-namespace ledger { class TDataModuleQuadrel; }
-class TEditData;
-class TEditVirgola;
-namespace report {
-class Engine;
-}
-namespace stampa {
-class TStQXVStampa2;
-}
-
+#include <vector>
 
 namespace withholding {
 
-class TStEnasarcoForm : public ModuleWindow {
+class TStEnasarcoForm : public TLetteraAnnualeForm {
     Q_OBJECT
 public:
     TStEnasarcoForm(QWidget *owner, ledger::TDataModuleQuadrel *dataModule);
 
-    void ButtonGeneraClick();
-    void ButtonStampaClick();
+    void ButtonGeneraClick() override;
+    void ButtonStampaClick() override;
 
     const std::vector<withholding::lettere::RigaEnasarco> &Anteprima() const { return m_righe; }
 
-    QLineEdit *EditAnno;
-    QCheckBox *CheckEditaReport;
-    QTableWidget *GridAnteprima;
-    QPushButton *ButtonGenera, *ButtonStampa, *ButtonChiudi;
-    report::Engine *Motore = nullptr;
-
 private:
     void mostraAnteprima();
-    ledger::TDataModuleQuadrel *m_dm;
     std::vector<withholding::lettere::RigaEnasarco> m_righe;
-    bool m_aperta = false;
     int m_anno = 0; // the year of the list shown
 };
 

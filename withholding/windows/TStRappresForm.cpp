@@ -1,33 +1,6 @@
 #include "withholding/windows/TStRappresForm.h"
 #include "withholding/windows/CampiLettere.h"
 
-#include "framework/dialogs/Dialogs.h"
-#include "framework/print/StampaQXVStampa2.h"
-#include "framework/session/TTabXForm.h"
-#include "framework/widgets/Campi.h"
-#include "framework/widgets/EditData.h"
-#include "ledger/TDataModuleQuadrel.h"
-#include "platform/core/Formats.h"
-#include "platform/db/Database.h"
-#include "platform/ui/Interaction.h"
-
-#include <QButtonGroup>
-#include <QCheckBox>
-#include <QCoreApplication>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QHeaderView>
-#include <QKeyEvent>
-#include <QLabel>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QTableWidget>
-#include <QVBoxLayout>
-
-#include <algorithm>
-#include <memory>
-
 using namespace withholding::lettere;
 
 namespace withholding {
@@ -35,48 +8,23 @@ namespace withholding {
 using namespace campilettere;
 
 TStRappresForm::TStRappresForm(QWidget *owner, ledger::TDataModuleQuadrel *dataModule)
-    : ModuleWindow(owner, dataModule, dataModule->Sessione(),
-                   dataModule->CodiceProgetto ? dataModule->CodiceProgetto : 519, 0),
-      m_dm(dataModule)
+    : TLetteraAnnualeForm(
+          owner, dataModule, "StRappresForm", QStringLiteral("Lettera riepilogativa rappresentanti"),
+          QStringLiteral("Questa procedura effettua la stampa della lettera riepilogativa annuale dei rappresentanti."),
+          {QStringLiteral("Fornitore"), QStringLiteral("Rag.Soc."), QStringLiteral("Tributo"),
+           QStringLiteral("Causale rit."), QStringLiteral("Imponibile"), QStringLiteral("Ritenuta")},
+          {{"ButtonNuovo", QStringLiteral("&Nuovo")}}, QSize(820, 520))
 {
-    setObjectName(QStringLiteral("StRappresForm"));
-    setWindowTitle(titolo(m_dm->Sessione(), QStringLiteral("Lettera riepilogativa rappresentanti")));
-    dialogs::CaricaIcona(this);
-    auto *v = new QVBoxLayout(this);
-    v->addWidget(testoProcedura(
-        this, QStringLiteral("Questa procedura effettua la stampa della lettera riepilogativa annuale dei rappresentanti.")));
-    v->addLayout(rigaAnno(this, EditAnno, CheckEditaReport));
-    GridAnteprima = griglia(this, "GridAnteprima",
-                            {QStringLiteral("Fornitore"), QStringLiteral("Rag.Soc."), QStringLiteral("Tributo"),
-                             QStringLiteral("Causale rit."), QStringLiteral("Imponibile"), QStringLiteral("Ritenuta")});
     GridAnteprima->setColumnWidth(1, 260);
-    v->addWidget(GridAnteprima, 1);
-    ButtonGenera = comando(this, "ButtonGenera", QStringLiteral("&Genera elenco"));
-    ButtonNuovo = comando(this, "ButtonNuovo", QStringLiteral("&Nuovo"));
-    ButtonStampa = comando(this, "ButtonStampa", QStringLiteral("&Stampa"));
-    ButtonChiudi = comando(this, "ButtonChiudi", QStringLiteral("&Chiudi"));
-    auto *h = new QHBoxLayout;
-    h->addWidget(ButtonGenera);
-    h->addWidget(ButtonNuovo);
-    h->addWidget(ButtonStampa);
-    h->addStretch(1);
-    h->addWidget(ButtonChiudi);
-    v->addLayout(h);
-    resize(820, 520);
-    connect(ButtonGenera, &QPushButton::clicked, this, [this] { ui::guard([this] { ButtonGeneraClick(); }); });
+    ButtonNuovo = ComandiPropri.front();
     connect(ButtonNuovo, &QPushButton::clicked, this, [this] { ui::guard([this] { ButtonNuovoClick(); }); });
-    connect(ButtonStampa, &QPushButton::clicked, this, [this] { ui::guard([this] { ButtonStampaClick(); }); });
-    connect(ButtonChiudi, &QPushButton::clicked, this, &QWidget::close);
 }
 
 void TStRappresForm::ButtonGeneraClick()
 {
     int anno = 0;
-    const QString errore = ControllaAnno(EditAnno->text(), anno);
-    if (!errore.isEmpty()) {
-        ui::warning(errore);
+    if (!AnnoValido(anno))
         return;
-    }
     m_righe = GeneraRappresentanti(m_dm->Sessione()->IBDatabase1, anno);
     m_aperta = true;
     mostraAnteprima();
@@ -110,10 +58,8 @@ void TStRappresForm::mostraAnteprima()
 
 void TStRappresForm::ButtonStampaClick()
 {
-    if (!m_aperta || m_righe.empty()) {
-        ui::warning(kNessunDato);
+    if (!ElencoDaStampare(m_righe.empty()))
         return;
-    }
     eseguiStampa(this, CheckEditaReport->isChecked(), [this] {
         return PreparaStampaRappresentanti(*m_dm->Sessione(), Motore, m_righe, EditAnno->text());
     });

@@ -1,54 +1,30 @@
 #pragma once
 // The agents' letters of a year, with their preview and their print.
 
-#include "framework/forms/ModuleWindow.h"
 #include "withholding/LettereRitenute.h"
-
-#include <QDialog>
-
-#include <set>
-
-class QButtonGroup;
-class QCheckBox;
-class QLineEdit;
-class QPushButton;
-class QTableWidget;
-namespace ledger { class TDataModuleQuadrel; }
-class TEditData;
-class TEditVirgola;
-namespace report {
-class Engine;
-}
-namespace stampa {
-class TStQXVStampa2;
-}
-
+#include "withholding/windows/LetteraAnnualeForm.h"
 #include "withholding/windows/TStRappresInsForm.h"
+
+#include <vector>
 
 namespace withholding {
 
-class TStRappresForm : public ModuleWindow {
+class TStRappresForm : public TLetteraAnnualeForm {
     Q_OBJECT
 public:
     TStRappresForm(QWidget *owner, ledger::TDataModuleQuadrel *dataModule);
 
-    void ButtonGeneraClick();
+    void ButtonGeneraClick() override;
     void ButtonNuovoClick();
-    void ButtonStampaClick();
+    void ButtonStampaClick() override;
 
     const std::vector<withholding::lettere::RigaRappresentante> &Anteprima() const { return m_righe; }
 
-    QLineEdit *EditAnno;
-    QCheckBox *CheckEditaReport;
-    QTableWidget *GridAnteprima;
-    QPushButton *ButtonGenera, *ButtonNuovo, *ButtonStampa, *ButtonChiudi;
-    report::Engine *Motore = nullptr;
+    QPushButton *ButtonNuovo;
 
 private:
     void mostraAnteprima();
-    ledger::TDataModuleQuadrel *m_dm;
     std::vector<withholding::lettere::RigaRappresentante> m_righe;
-    bool m_aperta = false;
 };
 
 ModuleWindow *ShowStRappresForm(QObject *dataModule, TTabXForm *session);

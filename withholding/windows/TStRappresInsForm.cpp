@@ -1,33 +1,6 @@
 #include "withholding/windows/TStRappresInsForm.h"
 #include "withholding/windows/CampiLettere.h"
 
-#include "framework/dialogs/Dialogs.h"
-#include "framework/print/StampaQXVStampa2.h"
-#include "framework/session/TTabXForm.h"
-#include "framework/widgets/Campi.h"
-#include "framework/widgets/EditData.h"
-#include "ledger/TDataModuleQuadrel.h"
-#include "platform/core/Formats.h"
-#include "platform/db/Database.h"
-#include "platform/ui/Interaction.h"
-
-#include <QButtonGroup>
-#include <QCheckBox>
-#include <QCoreApplication>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QHeaderView>
-#include <QKeyEvent>
-#include <QLabel>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QTableWidget>
-#include <QVBoxLayout>
-
-#include <algorithm>
-#include <memory>
-
 using namespace withholding::lettere;
 
 namespace withholding {

@@ -1,28 +1,13 @@
 #pragma once
 // "Nuovo": an agents' letter typed by hand.
 
-#include "framework/forms/ModuleWindow.h"
 #include "withholding/LettereRitenute.h"
 
 #include <QDialog>
 
-#include <set>
-
-class QButtonGroup;
-class QCheckBox;
 class QLineEdit;
 class QPushButton;
-class QTableWidget;
-namespace ledger { class TDataModuleQuadrel; }
-class TEditData;
 class TEditVirgola;
-namespace report {
-class Engine;
-}
-namespace stampa {
-class TStQXVStampa2;
-}
-
 
 namespace withholding {
 

@@ -3,27 +3,22 @@
 
 #include "framework/forms/ModuleWindow.h"
 #include "withholding/AnteprimaRitenute.h"
+#include "withholding/windows/TStRitAccInsForm.h"
 
-#include <QDialog>
+#include <QDate>
 
 #include <set>
+#include <vector>
 
 class QButtonGroup;
 class QCheckBox;
-class QLineEdit;
 class QPushButton;
 class QTableWidget;
 namespace ledger { class TDataModuleQuadrel; }
 class TEditData;
-class TEditVirgola;
 namespace report {
 class Engine;
 }
-namespace stampa {
-class TStQXVStampa2;
-}
-
-#include "withholding/windows/TStRitAccInsForm.h"
 
 namespace withholding {
 
