@@ -449,9 +449,6 @@ private:
     // The data modules an operation needs, assigned by the caller; a message
     // and false when one is missing.
     bool moduliAssegnati(bool documenti);
-    // One article's progressive row recalculated inside a production unit;
-    // the error shown and false on failure.
-    bool ricalcolaInUnita(db::Transaction &tr, const QString &codice, const QString &estensione);
     bool eliminaRigheOrdine(bool daFattura, const QString &idTesto, const QString &tipo, bool soloImpegni);
     bool controllaDataMerce(const QString &tabella, const QString &colonna, const QString &impostazione,
                             const QString &messaggio, const QString &chiave);
