@@ -15,7 +15,7 @@
 #include "framework/util/Utils.h"
 #include "platform/core/Formats.h"
 #include "platform/db/WriteScope.h"
-#include "platform/ui/Interaction.h"
+#include "platform/core/Interlocutore.h"
 #include "stock/TDataModuleMagF.h"
 
 #include <QFile>
@@ -209,21 +209,18 @@ template <typename F> void passo(const QString &messaggio, F &&f)
 }
 
 // The body of an operation run in its unit and committed. A step's failure
-// is shown with its own message, any other database failure with `errore`
+// is thrown with its own message, any other database failure with `errore`
 // before the database's text; nothing is left behind either way.
-template <typename F> bool inUnita(db::WriteScope &scope, const QString &errore, F &&corpo)
+template <typename F> void inUnita(db::WriteScope &scope, const QString &errore, F &&corpo)
 {
     try {
         corpo();
         scope.commit();
     } catch (const Fallimento &f) {
-        ui::error(f.messaggio);
-        return false;
+        throw db::Error(f.messaggio);
     } catch (const db::Error &e) {
-        ui::error(errore + QLatin1Char('\r') + e.message());
-        return false;
+        throw db::Error(errore + QLatin1Char('\r') + e.message(), e.codes(), e.sqlCode());
     }
-    return true;
 }
 
 // One article's progressive row recalculated inside the unit; a failure
@@ -264,7 +261,7 @@ bool TDataModuleBruvoElab::ProduciArticolo(const QString &idOrdine, int rigaTest
                                            const QString &estensioneKit, const QString &causaleOrdine,
                                            const QString &numeroDoc, const QString &dataDoc, const QString &serieDoc,
                                            const QString &operazione, const QString &cliente, double q,
-                                           const QDateTime &dataMovimento)
+                                           const QDateTime &dataMovimento, const platform::Interlocutore &chi)
 {
     qint64 ordine = 0;
     if (!documents::idDocumento(idOrdine, ordine) || !moduliAssegnati(false))
@@ -272,10 +269,8 @@ bool TDataModuleBruvoElab::ProduciArticolo(const QString &idOrdine, int rigaTest
     QDate rifData;
     if (!dataDoc.trimmed().isEmpty()) {
         rifData = fmt::strToDate(dataDoc.trimmed());
-        if (!rifData.isValid()) {
-            ui::error(QStringLiteral("Data documento non valida: \"%1\"").arg(dataDoc));
-            return false;
-        }
+        if (!rifData.isValid())
+            throw db::Error(QStringLiteral("Data documento non valida: \"%1\"").arg(dataDoc));
     }
     const qint64 w = m_mag->MagazzinoCorrente.toLongLong(), o = m_mag->AperturaCorrente.toLongLong();
     const QString scarico = ValoreTabX(QStringLiteral("CauMagScaricoProd"), false);
@@ -287,19 +282,17 @@ bool TDataModuleBruvoElab::ProduciArticolo(const QString &idOrdine, int rigaTest
     // 1-2. The bill and the order's kit block.
     const std::vector<RigaDistinta> distinta = leggiDistinta(db, tr, codiceKit, estensioneKit, w, o);
     const BloccoKit blocco = leggiBlocco(db, tr, ordine, rigaTestata);
-    if (!blocco.chiuso) {
-        ui::error(QStringLiteral("Riga di chiusura del kit (***) non trovata nell'ordine dopo la riga ") +
-                  QString::number(rigaTestata) + QStringLiteral(". Impossibile continuare"));
-        return false;
-    }
+    if (!blocco.chiuso)
+        throw db::Error(QStringLiteral("Riga di chiusura del kit (***) non trovata nell'ordine dopo la riga ") +
+                        QString::number(rigaTestata) + QStringLiteral(". Impossibile continuare"));
     // 3. Components that will go below zero: said, and produced all the same.
     QStringList negativi;
     for (const RigaDistinta &d : distinta)
         if ((d.presente.isNull() ? 0.0L : (long double)d.presente.toDouble()) - (long double)q * d.quantita < 0)
             negativi << d.codice;
     if (!negativi.isEmpty())
-        ui::warning(QStringLiteral("Attenzione\r\rI seguenti componenti andranno in negativo:\r") +
-                    negativi.join(QLatin1Char('\r')));
+        chi.Avvisa(QStringLiteral("Attenzione\r\rI seguenti componenti andranno in negativo:\r") +
+                   negativi.join(QLatin1Char('\r')));
 
     documents::ScritturaMovimenti movimenti(db, tr);
     auto movimento = [&](const QString &causale, qint64 nriga, const QString &codice, const QString &est,
@@ -327,7 +320,7 @@ bool TDataModuleBruvoElab::ProduciArticolo(const QString &idOrdine, int rigaTest
         if (std::find(toccati.begin(), toccati.end(), std::pair{c, e}) == toccati.end())
             toccati.push_back({c, e});
     };
-    return inUnita(scope, QStringLiteral("Errore interno durante lo scarico dei componenti"), [&] {
+    inUnita(scope, QStringLiteral("Errore interno durante lo scarico dei componenti"), [&] {
         // 4. Each component row of the order.
         for (const BloccoKit::Riga &r : blocco.righe) {
             const RigaDistinta *d = trova(distinta, r);
@@ -372,6 +365,7 @@ bool TDataModuleBruvoElab::ProduciArticolo(const QString &idOrdine, int rigaTest
             scrivi(lavorazioni, [&] { lavorazioni.aggiungiProdotta(quantita(q, 0), ordine, codiceKit, estensioneKit); });
         });
     });
+    return true;
 }
 
 bool TDataModuleBruvoElab::AnnullaProduzioneOrdine(const QString &idOrdine, const QString &causaleOrdine,
@@ -382,16 +376,14 @@ bool TDataModuleBruvoElab::AnnullaProduzioneOrdine(const QString &idOrdine, cons
     if (!documents::idDocumento(idOrdine, ordine) || !moduliAssegnati(false))
         return false;
     const QDate data = fmt::strToDate(dataOrdine.trimmed());
-    if (!data.isValid()) {
-        ui::error(QStringLiteral("Data ordine non valida: \"%1\"").arg(dataOrdine));
-        return false;
-    }
+    if (!data.isValid())
+        throw db::Error(QStringLiteral("Data ordine non valida: \"%1\"").arg(dataOrdine));
     const qint64 w = m_mag->MagazzinoCorrente.toLongLong();
     db::WriteScope scope(archivio(), db::TransactionParams::concurrencyNoWait());
     db::Transaction &tr = scope.transaction();
     db::Database &db = archivio();
     const QString errore = QStringLiteral("Errore interno durante l'annullamento della produzione");
-    return inUnita(scope, errore, [&] {
+    inUnita(scope, errore, [&] {
         // 1. The articles the production moved.
         std::vector<std::pair<QString, QString>> articoli;
         {
@@ -420,6 +412,7 @@ bool TDataModuleBruvoElab::AnnullaProduzioneOrdine(const QString &idOrdine, cons
             scrivi(lavorazioni, [&] { lavorazioni.azzeraProdotta(ordine); });
         });
     });
+    return true;
 }
 
 bool TDataModuleBruvoElab::RidimensionaLancio(const QString &idOrdine, int rigaTestata, const QString &codiceKit,
@@ -435,7 +428,7 @@ bool TDataModuleBruvoElab::RidimensionaLancio(const QString &idOrdine, int rigaT
     db::Database &db = archivio();
     const QString erroreMovimenti = QStringLiteral("Errore interno durante l'aggiornamento dei movimenti ordini");
     const QString erroreTesto = QStringLiteral("Errore interno durante l'aggiornamento del testo ordine");
-    return inUnita(scope, erroreMovimenti, [&] {
+    inUnita(scope, erroreMovimenti, [&] {
         // 1. The bill, the kit quantity, the block.
         const std::vector<RigaDistinta> distinta = leggiDistinta(db, tr, codiceKit, estensioneKit, w, o);
         const BloccoKit blocco = leggiBlocco(db, tr, ordine, rigaTestata);
@@ -490,6 +483,7 @@ bool TDataModuleBruvoElab::RidimensionaLancio(const QString &idOrdine, int rigaT
             scrivi(lavorazioni, [&] { lavorazioni.quantitaLancio(quantita(n, 4), ordine, codiceKit, estensioneKit); });
         });
     });
+    return true;
 }
 
 bool TDataModuleBruvoElab::AnnullaLancio(const QString &idOrdine, const QString &codiceKit,
@@ -508,8 +502,8 @@ bool TDataModuleBruvoElab::AnnullaLancio(const QString &idOrdine, const QString 
         scrivi(lavorazioni, [&] { lavorazioni.eliminaLancio(ordine, codiceKit, estensioneKit); });
         scope.commit();
     } catch (const db::Error &e) {
-        ui::error(QStringLiteral("Errore interno durante l'annullamento del lancio\r") + e.message());
-        return false;
+        throw db::Error(QStringLiteral("Errore interno durante l'annullamento del lancio\r") + e.message(), e.codes(),
+                        e.sqlCode());
     }
     return true;
 }
