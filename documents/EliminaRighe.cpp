@@ -11,6 +11,7 @@
 #include "documents/ScritturaLavorazioni.h"
 #include "documents/ScritturaMovimenti.h"
 #include "documents/TDataModuleBruvoElab.h"
+#include "documents/ValoriDocumenti.h"
 #include "framework/session/TTabXForm.h"
 #include "platform/db/WriteScope.h"
 #include "stock/TRicalcolatoreProgressivi.h"
@@ -52,13 +53,6 @@ GenereOrdine genereFattura(const QString &tipo)
 void rinumera(db::Database &db, db::Transaction &tr, const QString &righe, qint64 id)
 {
     stock::ScritturaRigheDocumenti(db, tr).Rinumera(righe, id);
-}
-
-QString messaggio(const std::exception &e)
-{
-    if (const auto *d = dynamic_cast<const db::Error *>(&e))
-        return d->message();
-    return QString::fromLocal8Bit(e.what());
 }
 
 } // namespace

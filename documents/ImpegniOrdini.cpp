@@ -8,6 +8,7 @@
 #include "stock/ScritturaDocumenti.h"
 #include "documents/ScritturaMovimenti.h"
 #include "documents/TDataModuleBruvoElab.h"
+#include "documents/ValoriDocumenti.h"
 #include "framework/session/TTabXForm.h"
 #include "platform/core/Formats.h"
 #include "stock/TArticolo.h"
@@ -21,20 +22,6 @@ using documents::CorniceRegistrazione;
 using platform::Importo;
 
 namespace documents {
-
-namespace {
-
-QVariant nulloSeVuoto(const QVariant &v) { return v.isNull() || v.toString().isEmpty() ? QVariant() : v; }
-Importo importoDi(const QVariant &v) { return v.isNull() ? Importo() : db::toImporto(v); }
-
-QString messaggio(const std::exception &e)
-{
-    if (const auto *d = dynamic_cast<const db::Error *>(&e))
-        return d->message();
-    return QString::fromLocal8Bit(e.what());
-}
-
-} // namespace
 
 QStringList operazioniAltroOrdine(bool cliente)
 {

@@ -11,6 +11,7 @@
 #include "documents/ScritturaMovimenti.h"
 #include "documents/TDataModuleBruvoElab.h"
 #include "documents/TestiRighe.h"
+#include "documents/ValoriDocumenti.h"
 #include "framework/session/TTabXForm.h"
 #include "stock/TRicalcolatoreProgressivi.h"
 #include "stock/TDataModuleMagF.h"
@@ -75,13 +76,6 @@ QString SenzaOperazioniAltrui(const QStringList &altrui, const QString &colonna)
 }
 
 namespace {
-
-QVariant nulloSeVuoto(const QVariant &v)
-{
-    return v.isNull() || v.toString().isEmpty() ? QVariant() : v;
-}
-
-Importo importoDi(const QVariant &v) { return v.isNull() ? Importo() : db::toImporto(v); }
 
 int interoMagazzino(const QString &testo)
 {

@@ -9,6 +9,7 @@
 #include "stock/ScritturaRigheDocumenti.h"
 #include "documents/ScritturaMovimenti.h"
 #include "documents/TDataModuleBruvoElab.h"
+#include "documents/ValoriDocumenti.h"
 #include "framework/session/TTabXForm.h"
 #include "platform/ui/Interaction.h"
 #include "stock/TDataModuleMagF.h"
@@ -27,16 +28,6 @@ using platform::Importo;
 namespace documents {
 
 namespace {
-
-QVariant nulloSeVuoto(const QVariant &v) { return v.isNull() || v.toString().isEmpty() ? QVariant() : v; }
-Importo importoDi(const QVariant &v) { return v.isNull() ? Importo() : db::toImporto(v); }
-
-QString messaggio(const std::exception &e)
-{
-    if (const auto *d = dynamic_cast<const db::Error *>(&e))
-        return d->message();
-    return QString::fromLocal8Bit(e.what());
-}
 
 // The header with its series' warehouse and the causal of its type (the
 // type of the same series first).

@@ -15,7 +15,7 @@
 #include "framework/util/Utils.h"
 #include "platform/core/Formats.h"
 #include "platform/db/WriteScope.h"
-#include "platform/ui/Interaction.h"
+#include "platform/core/Interlocutore.h"
 #include "stock/TDataModuleMagF.h"
 
 #include <QFile>
@@ -197,6 +197,42 @@ struct Fallimento {
 
 QString numeroModulo(double v) { return fmt::floatToStr(v); }
 
+// One step of an operation: a database failure ends the operation with
+// `messaggio` before the database's text.
+template <typename F> void passo(const QString &messaggio, F &&f)
+{
+    try {
+        f();
+    } catch (const db::Error &e) {
+        throw Fallimento{messaggio + QLatin1Char('\r') + e.message()};
+    }
+}
+
+// The body of an operation run in its unit and committed. A step's failure
+// is thrown with its own message, any other database failure with `errore`
+// before the database's text; nothing is left behind either way.
+template <typename F> void inUnita(db::WriteScope &scope, const QString &errore, F &&corpo)
+{
+    try {
+        corpo();
+        scope.commit();
+    } catch (const Fallimento &f) {
+        throw db::Error(f.messaggio);
+    } catch (const db::Error &e) {
+        throw db::Error(errore + QLatin1Char('\r') + e.message(), e.codes(), e.sqlCode());
+    }
+}
+
+// One article's progressive row recalculated inside the unit; a failure
+// ends the operation with the recalculation's message.
+void ricalcola(stock::TDataModuleMagF &mag, db::Transaction &tr, const QString &codice, const QString &estensione)
+{
+    QString errore;
+    if (!mag.RicalcoloProgMagUnita(mag.MagazzinoCorrente, mag.AperturaCorrente, QString(),
+                                   fmt::dateToStr(stock::TDataModuleMagF::oggi()), codice, estensione, errore, tr))
+        throw Fallimento{errore};
+}
+
 } // namespace
 
 double TDataModuleBruvoElab::CalcolaQuantitaProdotta(const QString &codice, const QString &estensione,
@@ -221,21 +257,11 @@ double TDataModuleBruvoElab::CalcolaQuantitaProdotta(const QString &codice, cons
     return v.isNull() ? 0.0 : v.toDouble();
 }
 
-bool TDataModuleBruvoElab::ricalcolaInUnita(db::Transaction &tr, const QString &codice, const QString &estensione)
-{
-    QString errore;
-    const bool ok = m_mag->RicalcoloProgMagUnita(m_mag->MagazzinoCorrente, m_mag->AperturaCorrente, QString(),
-                                                 fmt::dateToStr(stock::TDataModuleMagF::oggi()), codice, estensione, errore, tr);
-    if (!ok)
-        ui::error(errore);
-    return ok;
-}
-
 bool TDataModuleBruvoElab::ProduciArticolo(const QString &idOrdine, int rigaTestata, const QString &codiceKit,
                                            const QString &estensioneKit, const QString &causaleOrdine,
                                            const QString &numeroDoc, const QString &dataDoc, const QString &serieDoc,
                                            const QString &operazione, const QString &cliente, double q,
-                                           const QDateTime &dataMovimento)
+                                           const QDateTime &dataMovimento, const platform::Interlocutore &chi)
 {
     qint64 ordine = 0;
     if (!documents::idDocumento(idOrdine, ordine) || !moduliAssegnati(false))
@@ -243,10 +269,8 @@ bool TDataModuleBruvoElab::ProduciArticolo(const QString &idOrdine, int rigaTest
     QDate rifData;
     if (!dataDoc.trimmed().isEmpty()) {
         rifData = fmt::strToDate(dataDoc.trimmed());
-        if (!rifData.isValid()) {
-            ui::error(QStringLiteral("Data documento non valida: \"%1\"").arg(dataDoc));
-            return false;
-        }
+        if (!rifData.isValid())
+            throw db::Error(QStringLiteral("Data documento non valida: \"%1\"").arg(dataDoc));
     }
     const qint64 w = m_mag->MagazzinoCorrente.toLongLong(), o = m_mag->AperturaCorrente.toLongLong();
     const QString scarico = ValoreTabX(QStringLiteral("CauMagScaricoProd"), false);
@@ -258,19 +282,17 @@ bool TDataModuleBruvoElab::ProduciArticolo(const QString &idOrdine, int rigaTest
     // 1-2. The bill and the order's kit block.
     const std::vector<RigaDistinta> distinta = leggiDistinta(db, tr, codiceKit, estensioneKit, w, o);
     const BloccoKit blocco = leggiBlocco(db, tr, ordine, rigaTestata);
-    if (!blocco.chiuso) {
-        ui::error(QStringLiteral("Riga di chiusura del kit (***) non trovata nell'ordine dopo la riga ") +
-                  QString::number(rigaTestata) + QStringLiteral(". Impossibile continuare"));
-        return false;
-    }
+    if (!blocco.chiuso)
+        throw db::Error(QStringLiteral("Riga di chiusura del kit (***) non trovata nell'ordine dopo la riga ") +
+                        QString::number(rigaTestata) + QStringLiteral(". Impossibile continuare"));
     // 3. Components that will go below zero: said, and produced all the same.
     QStringList negativi;
     for (const RigaDistinta &d : distinta)
         if ((d.presente.isNull() ? 0.0L : (long double)d.presente.toDouble()) - (long double)q * d.quantita < 0)
             negativi << d.codice;
     if (!negativi.isEmpty())
-        ui::warning(QStringLiteral("Attenzione\r\rI seguenti componenti andranno in negativo:\r") +
-                    negativi.join(QLatin1Char('\r')));
+        chi.Avvisa(QStringLiteral("Attenzione\r\rI seguenti componenti andranno in negativo:\r") +
+                   negativi.join(QLatin1Char('\r')));
 
     documents::ScritturaMovimenti movimenti(db, tr);
     auto movimento = [&](const QString &causale, qint64 nriga, const QString &codice, const QString &est,
@@ -298,7 +320,7 @@ bool TDataModuleBruvoElab::ProduciArticolo(const QString &idOrdine, int rigaTest
         if (std::find(toccati.begin(), toccati.end(), std::pair{c, e}) == toccati.end())
             toccati.push_back({c, e});
     };
-    try {
+    inUnita(scope, QStringLiteral("Errore interno durante lo scarico dei componenti"), [&] {
         // 4. Each component row of the order.
         for (const BloccoKit::Riga &r : blocco.righe) {
             const RigaDistinta *d = trova(distinta, r);
@@ -308,19 +330,13 @@ bool TDataModuleBruvoElab::ProduciArticolo(const QString &idOrdine, int rigaTest
             if (m.id == 0)
                 throw Fallimento{kDiscrepanzaMovimenti};
             const long double consumo = (long double)q * d->quantita;
-            if (m.ordinata - m.evasa > 0) {
-                try {
-                    scrivi(movimenti, [&] { movimenti.aggiungiEvasa(m.id, quantita(consumo, 5)); });
-                } catch (const db::Error &e) {
-                    throw Fallimento{QStringLiteral("Errore interno durante il disimpegno dei componenti\r") + e.message()};
-                }
-            }
-            try {
+            if (m.ordinata - m.evasa > 0)
+                passo(QStringLiteral("Errore interno durante il disimpegno dei componenti"),
+                      [&] { scrivi(movimenti, [&] { movimenti.aggiungiEvasa(m.id, quantita(consumo, 5)); }); });
+            passo(QStringLiteral("Errore interno durante lo scarico dei componenti"), [&] {
                 movimento(scarico, r.nriga, r.codice, r.estensione, quantita(consumo, 2),
                           d->prezzo.isNull() ? QVariant(0) : d->prezzo);
-            } catch (const db::Error &e) {
-                throw Fallimento{QStringLiteral("Errore interno durante lo scarico dei componenti\r") + e.message()};
-            }
+            });
             tocca(r.codice, r.estensione);
         }
         // 5-6. The finished kit, at its sale price.
@@ -335,32 +351,20 @@ bool TDataModuleBruvoElab::ProduciArticolo(const QString &idOrdine, int rigaTest
                 p.bind(1, estensioneKit);
             prezzo = p.scalar();
         }
-        try {
+        passo(QStringLiteral("Errore interno durante il carico del prodotto"), [&] {
             movimento(carico, rigaTestata, codiceKit, estensioneKit, quantita(q, 2),
                       quantita(prezzo.isNull() ? 0.0 : prezzo.toDouble(), 2));
-        } catch (const db::Error &e) {
-            throw Fallimento{QStringLiteral("Errore interno durante il carico del prodotto\r") + e.message()};
-        }
+        });
         tocca(codiceKit, estensioneKit);
         // 7. The touched progressives, inside the unit.
-        for (const auto &[c, e] : toccati)
-            if (!ricalcolaInUnita(tr, c, e))
-                return false;
+        for (const auto &t : toccati)
+            ricalcola(*m_mag, tr, t.first, t.second);
         // 8. The launch's terminal work rows.
-        try {
+        passo(QStringLiteral("Errore interno l'aggiornamento delle lavorazioni"), [&] {
             documents::ScritturaLavorazioni lavorazioni(db, tr);
             scrivi(lavorazioni, [&] { lavorazioni.aggiungiProdotta(quantita(q, 0), ordine, codiceKit, estensioneKit); });
-        } catch (const db::Error &e) {
-            throw Fallimento{QStringLiteral("Errore interno l'aggiornamento delle lavorazioni\r") + e.message()};
-        }
-        scope.commit();
-    } catch (const Fallimento &f) {
-        ui::error(f.messaggio);
-        return false;
-    } catch (const db::Error &e) {
-        ui::error(QStringLiteral("Errore interno durante lo scarico dei componenti\r") + e.message());
-        return false;
-    }
+        });
+    });
     return true;
 }
 
@@ -372,15 +376,14 @@ bool TDataModuleBruvoElab::AnnullaProduzioneOrdine(const QString &idOrdine, cons
     if (!documents::idDocumento(idOrdine, ordine) || !moduliAssegnati(false))
         return false;
     const QDate data = fmt::strToDate(dataOrdine.trimmed());
-    if (!data.isValid()) {
-        ui::error(QStringLiteral("Data ordine non valida: \"%1\"").arg(dataOrdine));
-        return false;
-    }
+    if (!data.isValid())
+        throw db::Error(QStringLiteral("Data ordine non valida: \"%1\"").arg(dataOrdine));
     const qint64 w = m_mag->MagazzinoCorrente.toLongLong();
     db::WriteScope scope(archivio(), db::TransactionParams::concurrencyNoWait());
     db::Transaction &tr = scope.transaction();
     db::Database &db = archivio();
-    try {
+    const QString errore = QStringLiteral("Errore interno durante l'annullamento della produzione");
+    inUnita(scope, errore, [&] {
         // 1. The articles the production moved.
         std::vector<std::pair<QString, QString>> articoli;
         {
@@ -393,34 +396,22 @@ bool TDataModuleBruvoElab::AnnullaProduzioneOrdine(const QString &idOrdine, cons
                 articoli.push_back({testo(q, 0), testo(q, 1)});
         }
         // 2-3. Its movements deleted, the order's movements no longer fulfilled.
-        try {
+        passo(errore, [&] {
             documents::ScritturaMovimenti movimenti(db, tr);
             scrivi(movimenti, [&] { movimenti.eliminaOperazione(w, operazione); });
             scrivi(movimenti, [&] {
                 movimenti.azzeraEvasaProduzione(ordine, causaleOrdine, data, QStringLiteral("ORD.C. ") + numeroOrdine);
             });
-        } catch (const db::Error &e) {
-            throw Fallimento{QStringLiteral("Errore interno durante l'annullamento della produzione\r") + e.message()};
-        }
+        });
         // 4. Their progressives, inside the unit.
-        for (const auto &[c, e] : articoli)
-            if (!ricalcolaInUnita(tr, c, e))
-                return false;
+        for (const auto &a : articoli)
+            ricalcola(*m_mag, tr, a.first, a.second);
         // 5. The terminal work rows.
-        try {
+        passo(QStringLiteral("Errore interno l'aggiornamento delle lavorazioni"), [&] {
             documents::ScritturaLavorazioni lavorazioni(db, tr);
             scrivi(lavorazioni, [&] { lavorazioni.azzeraProdotta(ordine); });
-        } catch (const db::Error &e) {
-            throw Fallimento{QStringLiteral("Errore interno l'aggiornamento delle lavorazioni\r") + e.message()};
-        }
-        scope.commit();
-    } catch (const Fallimento &f) {
-        ui::error(f.messaggio);
-        return false;
-    } catch (const db::Error &e) {
-        ui::error(QStringLiteral("Errore interno durante l'annullamento della produzione\r") + e.message());
-        return false;
-    }
+        });
+    });
     return true;
 }
 
@@ -435,7 +426,9 @@ bool TDataModuleBruvoElab::RidimensionaLancio(const QString &idOrdine, int rigaT
     db::WriteScope scope(archivio(), db::TransactionParams::concurrencyNoWait());
     db::Transaction &tr = scope.transaction();
     db::Database &db = archivio();
-    try {
+    const QString erroreMovimenti = QStringLiteral("Errore interno durante l'aggiornamento dei movimenti ordini");
+    const QString erroreTesto = QStringLiteral("Errore interno durante l'aggiornamento del testo ordine");
+    inUnita(scope, erroreMovimenti, [&] {
         // 1. The bill, the kit quantity, the block.
         const std::vector<RigaDistinta> distinta = leggiDistinta(db, tr, codiceKit, estensioneKit, w, o);
         const BloccoKit blocco = leggiBlocco(db, tr, ordine, rigaTestata);
@@ -447,71 +440,49 @@ bool TDataModuleBruvoElab::RidimensionaLancio(const QString &idOrdine, int rigaT
             throw Fallimento{QStringLiteral("La quantità da togliere (%1) supera la quantità del kit (%2)")
                                  .arg(numeroModulo(togliere), numeroModulo(blocco.quantita))};
         // 2. The header row.
-        try {
+        passo(erroreTesto, [&] {
             const QString descrizione = QStringLiteral("***") + AllineaSinistra(codiceKit, 15) + QStringLiteral("*") +
                                         AllineaSinistra(estensioneKit.isEmpty() ? QStringLiteral("0") : estensioneKit, 3) +
                                         QStringLiteral("***") + numeroModulo(n);
             documents::ScritturaRigheOrdine righe(db, tr);
             scrivi(righe, [&] { righe.descrizione(ordine, rigaTestata, descrizione); });
-        } catch (const db::Error &e) {
-            throw Fallimento{QStringLiteral("Errore interno durante l'aggiornamento del testo ordine\r") + e.message()};
-        }
+        });
         // 3. Each component row, its order movement, its progressive.
         documents::ScritturaMovimenti movimenti(db, tr);
         auto ordinata = [&](qint64 nriga, double valore) {
             const MovimentoOrdineRiga m = movimentoRiga(db, tr, w, causaleOrdine, ordine, nriga);
             if (m.id == 0)
                 throw Fallimento{kDiscrepanzaMovimenti};
-            try {
-                scrivi(movimenti, [&] { movimenti.impostaOrdinata(m.id, quantita(valore, 4)); });
-            } catch (const db::Error &e) {
-                throw Fallimento{QStringLiteral("Errore interno durante l'aggiornamento dei movimenti ordini\r") +
-                                 e.message()};
-            }
+            passo(erroreMovimenti,
+                  [&] { scrivi(movimenti, [&] { movimenti.impostaOrdinata(m.id, quantita(valore, 4)); }); });
         };
         for (const BloccoKit::Riga &r : blocco.righe) {
             const RigaDistinta *d = trova(distinta, r);
             if (!d)
                 throw Fallimento{kDiscrepanzaDistinta};
             const double valore = n * d->quantita;
-            try {
+            passo(erroreTesto, [&] {
                 documents::ScritturaRigheOrdine righe(db, tr);
                 scrivi(righe, [&] { righe.quantita(ordine, r.nriga, quantita(valore, 4)); });
-            } catch (const db::Error &e) {
-                throw Fallimento{QStringLiteral("Errore interno durante l'aggiornamento del testo ordine\r") +
-                                 e.message()};
-            }
+            });
             ordinata(r.nriga, valore);
-            if (!ricalcolaInUnita(tr, r.codice, r.estensione))
-                return false;
+            ricalcola(*m_mag, tr, r.codice, r.estensione);
         }
         // 4. The kit's own order movement.
         ordinata(rigaTestata, n);
-        if (!ricalcolaInUnita(tr, codiceKit, estensioneKit))
-            return false;
+        ricalcola(*m_mag, tr, codiceKit, estensioneKit);
         // 5-6. The launch and its work rows.
         const QString lanci = QStringLiteral(
             "ORDINE=? AND CODICEARTICOLO=? AND COALESCE(ESTENSIONECODICE,'')=?");
-        try {
+        passo(QStringLiteral("Errore interno durante l'aggiornamento del lancio"), [&] {
             esegui(db, tr, QStringLiteral("UPDATE LANCI SET QUANTITA=? WHERE ") + lanci,
                    {quantita(n, 4), ordine, codiceKit, estensioneKit});
-        } catch (const db::Error &e) {
-            throw Fallimento{QStringLiteral("Errore interno durante l'aggiornamento del lancio\r") + e.message()};
-        }
-        try {
+        });
+        passo(QStringLiteral("Errore interno durante l'aggiornamento della lavorazione"), [&] {
             documents::ScritturaLavorazioni lavorazioni(db, tr);
             scrivi(lavorazioni, [&] { lavorazioni.quantitaLancio(quantita(n, 4), ordine, codiceKit, estensioneKit); });
-        } catch (const db::Error &e) {
-            throw Fallimento{QStringLiteral("Errore interno durante l'aggiornamento della lavorazione\r") + e.message()};
-        }
-        scope.commit();
-    } catch (const Fallimento &f) {
-        ui::error(f.messaggio);
-        return false;
-    } catch (const db::Error &e) {
-        ui::error(QStringLiteral("Errore interno durante l'aggiornamento dei movimenti ordini\r") + e.message());
-        return false;
-    }
+        });
+    });
     return true;
 }
 
@@ -531,8 +502,8 @@ bool TDataModuleBruvoElab::AnnullaLancio(const QString &idOrdine, const QString 
         scrivi(lavorazioni, [&] { lavorazioni.eliminaLancio(ordine, codiceKit, estensioneKit); });
         scope.commit();
     } catch (const db::Error &e) {
-        ui::error(QStringLiteral("Errore interno durante l'annullamento del lancio\r") + e.message());
-        return false;
+        throw db::Error(QStringLiteral("Errore interno durante l'annullamento del lancio\r") + e.message(), e.codes(),
+                        e.sqlCode());
     }
     return true;
 }

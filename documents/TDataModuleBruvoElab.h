@@ -373,18 +373,22 @@ public:
 
     // --- production from customer orders --------------------------------------------
     // The quantity of an article moved in the current warehouse with a causal
-    // by an operation.
+    // by an operation. The operations below throw a failure that ends them
+    // (db::Error with the message to show), nothing written; false when the
+    // order's id is not valid or a data module is missing (already said).
     double CalcolaQuantitaProdotta(const QString &codice, const QString &estensione, const QString &causale,
                                    const QString &operazione);
     // q kits of the order's kit block produced: components unloaded
     // ("CauMagScaricoProd") and their order movements fulfilled, the kit
     // loaded ("CauMagCaricoProd") at its sale price, the touched
     // progressives recalculated and the launch's terminal work rows
-    // advanced: one transaction, all or nothing.
+    // advanced: one transaction, all or nothing. The components that go
+    // below zero are told to `chi`, and produced all the same.
     bool ProduciArticolo(const QString &idOrdine, int rigaTestata, const QString &codiceKit,
                          const QString &estensioneKit, const QString &causaleOrdine, const QString &numeroDoc,
                          const QString &dataDoc, const QString &serieDoc, const QString &operazione,
-                         const QString &cliente, double quantita, const QDateTime &dataMovimento);
+                         const QString &cliente, double quantita, const QDateTime &dataMovimento,
+                         const platform::Interlocutore &chi);
     // The production's movements deleted, the order's movements reset, the
     // progressives recalculated, the work rows reset: one transaction.
     bool AnnullaProduzioneOrdine(const QString &idOrdine, const QString &causaleOrdine, const QString &numeroOrdine,
@@ -478,9 +482,6 @@ private:
     // The data modules an operation needs, assigned by the caller; a message
     // and false when one is missing.
     bool moduliAssegnati(bool documenti);
-    // One article's progressive row recalculated inside a production unit;
-    // the error shown and false on failure.
-    bool ricalcolaInUnita(db::Transaction &tr, const QString &codice, const QString &estensione);
     bool eliminaRigheOrdine(bool daFattura, const QString &idTesto, const QString &tipo, bool soloImpegni);
     bool controllaDataMerce(const QString &tabella, const QString &colonna, const QString &impostazione,
                             const QString &messaggio, const QString &chiave);

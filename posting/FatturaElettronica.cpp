@@ -2,8 +2,11 @@
 
 #include "framework/fatturapa/FTElettroniche.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
+#include <vector>
 
 // --- amounts ----------------------------------------------------------------------
 
@@ -208,517 +211,454 @@ bool TFTE_Importo::operator==(const TFTE_Importo &o) const
     return false;
 }
 
-// --- loading helpers ----------------------------------------------------------------
+// --- loading ----------------------------------------------------------------------------
+//
+// Each class names its fields once, in campi(): Reset empties what it names
+// and CaricaDaNodo loads it, by name or by walking the children (see the
+// header). A by-name group is loaded only when its element has children.
 
 namespace {
 QString testo(const NodoXml &padre, const char *nome) { return ValoreNodoStr(padre.figlio(nome)); }
-int32_t intero(const NodoXml &padre, const char *nome) { return ValoreNodoInt(padre.figlio(nome)); }
-QDate data(const NodoXml &padre, const char *nome) { return ValoreNodoData(padre.figlio(nome)); }
-TFTE_Importo importo(const NodoXml &padre, const char *nome) { return TFTE_Importo::DaTesto(testo(padre, nome)); }
-bool flag(const NodoXml &padre, const char *nome) { return testo(padre, nome) == QLatin1String("SI"); }
-template <class F>
-uint8_t codice(const NodoXml &padre, const char *nome, F conv)
-{
-    return conv(testo(padre, nome));
-}
-// Loads an object from the child of that name only when the child exists and
-// has child nodes; true when loaded.
+bool pieno(const NodoXml &n) { return !n.isNull() && n.hasChildNodes(); }
+
+// A field holding a code of the format, read through its table.
+struct Codice {
+    uint8_t &valore;
+    uint8_t (*daTesto)(const QString &);
+};
+// Walk only: a group read from its first element alone.
 template <class T>
-bool oggetto(const NodoXml &padre, const char *nome, T &o)
+struct Primo {
+    T &o;
+};
+// Walk only: a group read only from an element that has children.
+template <class T>
+struct SePieno {
+    T &o;
+};
+
+template <class T>
+concept Gruppo = requires(T &t, const NodoXml &n) { t.CaricaDaNodo(n); };
+template <class T>
+concept Lista = requires(T &t, const NodoXml &n) { t.Aggiungi().CaricaDaNodo(n); };
+
+// The value of one element.
+void leggi(const NodoXml &n, QString &v) { v = ValoreNodoStr(n); }
+void leggi(const NodoXml &n, int32_t &v) { v = ValoreNodoInt(n); }
+void leggi(const NodoXml &n, QDate &v) { v = ValoreNodoData(n); }
+void leggi(const NodoXml &n, TFTE_Importo &v) { v = TFTE_Importo::DaTesto(ValoreNodoStr(n)); }
+void leggi(const NodoXml &n, bool &v) { v = ValoreNodoStr(n) == QLatin1String("SI"); }
+void leggi(const NodoXml &n, Codice c) { c.valore = c.daTesto(ValoreNodoStr(n)); }
+
+template <class C>
+void azzera(C &c)
 {
-    const NodoXml n = padre.figlio(nome);
-    if (n.isNull() || !n.hasChildNodes())
-        return false;
-    o.CaricaDaNodo(n);
-    return true;
+    if constexpr (Gruppo<C> || Lista<C>)
+        c.Reset();
+    else
+        c = C{};
 }
-// The element children in document order.
-template <class F>
-void visita(const NodoXml &nodo, F f)
+void azzera(Codice &c) { c.valore = 0; }
+template <class T>
+void azzera(Primo<T> &p) { p.o.Reset(); }
+template <class T>
+void azzera(SePieno<T> &p) { p.o.Reset(); }
+
+// One child element met on a walk, read into the field of its name.
+template <class C>
+void caricaElemento(const NodoXml &n, C &c, std::vector<const void *> &)
 {
-    for (NodoXml n = nodo.firstChild(); !n.isNull(); n = n.nextSibling())
-        if (n.isElement())
-            f(n);
+    if constexpr (Gruppo<C>)
+        c.CaricaDaNodo(n);
+    else if constexpr (Lista<C>)
+        c.Aggiungi().CaricaDaNodo(n);
+    else
+        leggi(n, c);
 }
-TFTE_Importo importoNodo(const NodoXml &n) { return TFTE_Importo::DaTesto(ValoreNodoStr(n)); }
+void caricaElemento(const NodoXml &n, std::vector<int32_t> &v, std::vector<const void *> &)
+{
+    v.push_back(ValoreNodoInt(n));
+}
+template <class T>
+void caricaElemento(const NodoXml &n, Primo<T> &p, std::vector<const void *> &letti)
+{
+    if (std::find(letti.begin(), letti.end(), &p.o) != letti.end())
+        return;
+    letti.push_back(&p.o);
+    p.o.CaricaDaNodo(n);
+}
+template <class T>
+void caricaElemento(const NodoXml &n, SePieno<T> &p, std::vector<const void *> &)
+{
+    if (n.hasChildNodes())
+        p.o.CaricaDaNodo(n);
+}
+
+// --- the fields of each class -----------------------------------------------------------
+
+template <class V>
+void campi(TFTE_IDFiscale &o, V &&v)
+{
+    v("IdPaese", o.IdPaese);
+    v("IdCodice", o.IdCodice);
+}
+template <class V>
+void campi(TFTE_ContattiTrasmittente &o, V &&v)
+{
+    v("Telefono", o.Telefono);
+    v("EMail", o.EMail);
+}
+template <class V>
+void campi(TFTE_DatiTrasmissione &o, V &&v)
+{
+    v("IdTrasmittente", o.IdTrasmittente);
+    v("ProgressivoInvio", o.ProgressivoInvio);
+    v("FormatoTrasmissione", o.FormatoTrasmissione);
+    v("CodiceDestinatario", o.CodiceDestinatario);
+    v("PECDestinatario", o.PECDestinatario);
+    v("ContattiTrasmittente", o.ContattiTrasmittente);
+}
+template <class V>
+void campi(TFTE_Anagrafica &o, V &&v) // TipoSoggetto follows from Denominazione
+{
+    v("Denominazione", o.Denominazione);
+    v("Nome", o.Nome);
+    v("Cognome", o.Cognome);
+}
+template <class V>
+void campi(TFTE_DatiAnagrafici &o, V &&v)
+{
+    v("IdFiscaleIVA", o.IdFiscaleIVA);
+    v("CodiceFiscale", o.CodiceFiscale);
+    v("Anagrafica", o.Anagrafica);
+    v("RegimeFiscale", Codice{o.RegimeFiscale, StrToRegimeFiscale});
+}
+template <class V>
+void campi(TFTE_Sede &o, V &&v)
+{
+    v("Indirizzo", o.Indirizzo);
+    v("CAP", o.CAP);
+    v("Comune", o.Comune);
+    v("Provincia", o.Provincia);
+    v("Nazione", o.Nazione);
+    v("NumeroCivico", o.NumeroCivico);
+}
+template <class V>
+void campi(TFTE_Soggetto &o, V &&v)
+{
+    v("DatiAnagrafici", o.DatiAnagrafici);
+    v("Sede", o.Sede);
+}
+template <class V>
+void campi(TFTE_FatturaElettronicaHeader &o, V &&v)
+{
+    v("DatiTrasmissione", o.DatiTrasmissione);
+    v("CedentePrestatore", o.CedentePrestatore);
+    v("RappresentanteFiscale", o.RappresentanteFiscale);
+    v("CessionarioCommittente", o.CessionarioCommittente);
+}
+template <class V>
+void campi(TFTE_DatiRitenuta &o, V &&v)
+{
+    v("TipoRitenuta", Codice{o.TipoRitenuta, StrToTipoRitenuta});
+    v("ImportoRitenuta", o.ImportoRitenuta);
+    v("AliquotaRitenuta", o.AliquotaRitenuta);
+    v("CausalePagamento", Codice{o.CausalePagamento, StrToCausalePagamento});
+}
+template <class V>
+void campi(TFTE_DatiBollo &o, V &&v)
+{
+    v("BolloVirtuale", o.BolloVirtuale);
+    v("ImportoBollo", o.ImportoBollo);
+}
+template <class V>
+void campi(TFTE_DatiCassaPrevidenziale &o, V &&v)
+{
+    v("TipoCassa", Codice{o.TipoCassa, StrToTipoCassa});
+    v("AlCassa", o.AlCassa);
+    v("ImportoContributoCassa", o.ImportoContributoCassa);
+    v("AliquotaIVA", o.AliquotaIVA);
+    v("Natura", Codice{o.Natura, StrToNatura});
+    v("ImponibileCassa", o.ImponibileCassa);
+    v("Ritenuta", o.Ritenuta);
+    v("RiferimentoAmministrazione", o.RiferimentoAmministrazione);
+}
+template <class V>
+void campi(TFTE_ScontoMaggiorazione &o, V &&v)
+{
+    v("Tipo", Codice{o.Tipo, StrToTipoScontoMaggiorazione});
+    v("Percentuale", o.Percentuale);
+    v("Importo", o.Importo);
+}
+template <class V>
+void campi(TFTE_DatiGeneraliDocumento &o, V &&v)
+{
+    v("TipoDocumento", Codice{o.TipoDocumento, StrToTipoDocumento});
+    v("Divisa", o.Divisa);
+    v("Data", o.Data);
+    v("Numero", o.Numero);
+    v("DatiRitenuta", o.DatiRitenuta);
+    v("DatiBollo", o.DatiBollo);
+    v("DatiCassaPrevidenziale", o.DatiCassaPrevidenziale);
+    v("Arrotondamento", o.Arrotondamento);
+    v("ImportoTotaleDocumento", o.ImportoTotaleDocumento);
+    v("Causale", o.Causale);
+    v("ScontoMaggiorazione", o.ScontoMaggiorazione);
+}
+template <class V>
+void campi(TFTE_CodiceArticolo &o, V &&v)
+{
+    v("CodiceTipo", o.CodiceTipo);
+    v("CodiceValore", o.CodiceValore);
+}
+template <class V>
+void campi(TFTE_AltriDatiGestionali &o, V &&v)
+{
+    v("TipoDato", o.TipoDato);
+    v("RiferimentoTesto", o.RiferimentoTesto);
+    v("RiferimentoNumero", o.RiferimentoNumero);
+    v("RiferimentoData", o.RiferimentoData);
+}
+template <class V>
+void campi(TFTE_DatiRiepilogo &o, V &&v)
+{
+    v("AliquotaIVA", o.AliquotaIVA);
+    v("Natura", Codice{o.Natura, StrToNatura});
+    v("SpeseAccessorie", o.SpeseAccessorie);
+    v("ImponibileImporto", o.ImponibileImporto);
+    v("Imposta", o.Imposta);
+    v("EsigibilitaIVA", Codice{o.EsigibilitaIVA, StrToEsigibilitaIVA});
+    v("RiferimentoNormativo", o.RiferimentoNormativo);
+}
+template <class V>
+void campi(TFTE_DettaglioPagamento &o, V &&v)
+{
+    v("Beneficiario", o.Beneficiario);
+    v("ModalitaPagamento", Codice{o.ModalitaPagamento, StrToModalitaPagamento});
+    v("ImportoPagamento", o.ImportoPagamento);
+    v("DataScadenzaPagamento", o.DataScadenzaPagamento);
+    v("IBAN", o.IBAN);
+    v("ABI", o.ABI);
+    v("CAB", o.CAB);
+    v("BIC", o.BIC);
+}
+// Walked: a scalar met twice keeps the last value, a list element appends.
+template <class V>
+void campi(TFTE_DatiOrdineAcquisto &o, V &&v)
+{
+    v("RiferimentoNumeroLinea", o.RiferimentoNumeroLinea);
+    v("IdDocumento", o.IdDocumento);
+    v("Data", o.Data);
+    v("CodiceCIG", o.CodiceCIG);
+}
+template <class V>
+void campi(TFTE_DatiFattureCollegate &o, V &&v)
+{
+    v("RiferimentoNumeroLinea", o.RiferimentoNumeroLinea);
+    v("IdDocumento", o.IdDocumento);
+    v("Data", o.Data);
+}
+template <class V>
+void campi(TFTE_DatiDDT &o, V &&v)
+{
+    v("NumeroDDT", o.NumeroDDT);
+    v("DataDDT", o.DataDDT);
+    v("RiferimentoNumeroLinea", o.RiferimentoNumeroLinea);
+}
+template <class V>
+void campi(TFTE_DatiGenerali &o, V &&v)
+{
+    v("DatiGeneraliDocumento", o.DatiGeneraliDocumento);
+    v("DatiOrdineAcquisto", o.DatiOrdineAcquisto);
+    v("DatiFattureCollegate", o.DatiFattureCollegate);
+    v("DatiDDT", o.DatiDDT);
+}
+template <class V>
+void campi(TFTE_DettaglioLinee &o, V &&v)
+{
+    v("NumeroLinea", o.NumeroLinea);
+    v("CodiceArticolo", Primo<TFTE_CodiceArticolo>{o.CodiceArticolo});
+    v("Descrizione", o.Descrizione);
+    v("Quantita", o.Quantita);
+    v("UnitaMisura", o.UnitaMisura);
+    v("PrezzoUnitario", o.PrezzoUnitario);
+    v("ScontoMaggiorazione", o.ScontoMaggiorazione);
+    v("PrezzoTotale", o.PrezzoTotale);
+    v("AliquotaIVA", o.AliquotaIVA);
+    v("Natura", Codice{o.Natura, StrToNatura});
+    v("RiferimentoAmministrazione", o.RiferimentoAmministrazione);
+    v("AltriDatiGestionali", Primo<TFTE_AltriDatiGestionali>{o.AltriDatiGestionali});
+}
+template <class V>
+void campi(TFTE_BeniServizi &o, V &&v)
+{
+    v("DettaglioLinee", o.DettaglioLinee);
+    v("DatiRiepilogo", o.DatiRiepilogo);
+}
+template <class V>
+void campi(TFTE_DatiPagamento &o, V &&v)
+{
+    v("CondizioniPagamento", Codice{o.CondizioniPagamento, StrToCondizioniPagamento});
+    v("DettaglioPagamento", o.DettaglioPagamento);
+}
+template <class V>
+void campi(TFTE_FatturaElettronicaBody &o, V &&v)
+{
+    v("DatiGenerali", SePieno<TFTE_DatiGenerali>{o.DatiGenerali});
+    v("DatiBeniServizi", SePieno<TFTE_BeniServizi>{o.DatiBeniServizi});
+    v("DatiPagamento", o.DatiPagamento);
+}
+
+// --- the two ways of loading ------------------------------------------------------------
+
+template <class T>
+void azzeraCampi(T &o)
+{
+    campi(o, [](const char *, auto &&c) { azzera(c); });
+}
+
+// Each field from the first child element of its name.
+template <class T>
+void caricaPerNome(T &o, const NodoXml &nodo)
+{
+    o.Reset();
+    campi(o, [&nodo](const char *nome, auto &&c) {
+        if constexpr (Gruppo<std::remove_cvref_t<decltype(c)>>) {
+            const NodoXml n = nodo.figlio(nome);
+            if (pieno(n))
+                c.CaricaDaNodo(n);
+        } else
+            leggi(nodo.figlio(nome), c);
+    });
+}
+
+// The element children in document order, each into the field of its name.
+template <class T>
+void caricaPercorrendo(T &o, const NodoXml &nodo)
+{
+    o.Reset();
+    std::vector<const void *> letti; // the groups read from their first element
+    for (NodoXml n = nodo.firstChild(); !n.isNull(); n = n.nextSibling()) {
+        if (!n.isElement())
+            continue;
+        bool trovato = false;
+        campi(o, [&](const char *nome, auto &&c) {
+            if (!trovato && n.nomeLocaleUguale(nome)) {
+                trovato = true;
+                caricaElemento(n, c, letti);
+            }
+        });
+    }
+}
 } // namespace
 
-// --- header ---------------------------------------------------------------------------
+// --- header -----------------------------------------------------------------------------
 
-void TFTE_IDFiscale::Reset()
-{
-    IdPaese.clear();
-    IdCodice.clear();
-}
-void TFTE_IDFiscale::CaricaDaNodo(const NodoXml &n)
-{
-    Reset();
-    IdPaese = testo(n, "IdPaese");
-    IdCodice = testo(n, "IdCodice");
-}
+void TFTE_IDFiscale::Reset() { azzeraCampi(*this); }
+void TFTE_IDFiscale::CaricaDaNodo(const NodoXml &n) { caricaPerNome(*this, n); }
 
-void TFTE_ContattiTrasmittente::Reset()
-{
-    Telefono.clear();
-    EMail.clear();
-}
-void TFTE_ContattiTrasmittente::CaricaDaNodo(const NodoXml &n)
-{
-    Reset();
-    Telefono = testo(n, "Telefono");
-    EMail = testo(n, "EMail");
-}
+void TFTE_ContattiTrasmittente::Reset() { azzeraCampi(*this); }
+void TFTE_ContattiTrasmittente::CaricaDaNodo(const NodoXml &n) { caricaPerNome(*this, n); }
 
 void TFTE_DatiTrasmissione::Reset()
 {
-    IdTrasmittente.Reset();
-    ProgressivoInvio = 0;
+    azzeraCampi(*this);
     FormatoTrasmissione = QStringLiteral("FPR12");
     CodiceDestinatario = QStringLiteral("0000000");
-    PECDestinatario.clear();
-    ContattiTrasmittente.Reset();
 }
-void TFTE_DatiTrasmissione::CaricaDaNodo(const NodoXml &n)
-{
-    Reset();
-    oggetto(n, "IdTrasmittente", IdTrasmittente);
-    ProgressivoInvio = intero(n, "ProgressivoInvio");
-    FormatoTrasmissione = testo(n, "FormatoTrasmissione");
-    CodiceDestinatario = testo(n, "CodiceDestinatario");
-    PECDestinatario = testo(n, "PECDestinatario");
-    oggetto(n, "ContattiTrasmittente", ContattiTrasmittente);
-}
+void TFTE_DatiTrasmissione::CaricaDaNodo(const NodoXml &n) { caricaPerNome(*this, n); }
 
 void TFTE_Anagrafica::Reset()
 {
+    azzeraCampi(*this);
     TipoSoggetto = 0;
-    Denominazione.clear();
-    Nome.clear();
-    Cognome.clear();
 }
 void TFTE_Anagrafica::CaricaDaNodo(const NodoXml &n)
 {
-    Reset();
-    Denominazione = testo(n, "Denominazione");
-    Nome = testo(n, "Nome");
-    Cognome = testo(n, "Cognome");
+    caricaPerNome(*this, n);
     TipoSoggetto = Denominazione.isEmpty() ? 2 : 1;
 }
 
-void TFTE_DatiAnagrafici::Reset()
-{
-    IdFiscaleIVA.Reset();
-    CodiceFiscale.clear();
-    Anagrafica.Reset();
-    RegimeFiscale = 0;
-}
-void TFTE_DatiAnagrafici::CaricaDaNodo(const NodoXml &n)
-{
-    Reset();
-    oggetto(n, "IdFiscaleIVA", IdFiscaleIVA);
-    CodiceFiscale = testo(n, "CodiceFiscale");
-    oggetto(n, "Anagrafica", Anagrafica);
-    RegimeFiscale = codice(n, "RegimeFiscale", StrToRegimeFiscale);
-}
+void TFTE_DatiAnagrafici::Reset() { azzeraCampi(*this); }
+void TFTE_DatiAnagrafici::CaricaDaNodo(const NodoXml &n) { caricaPerNome(*this, n); }
 
-void TFTE_Sede::Reset()
-{
-    for (QString *s : {&Indirizzo, &CAP, &Comune, &Provincia, &Nazione, &NumeroCivico})
-        s->clear();
-}
-void TFTE_Sede::CaricaDaNodo(const NodoXml &n)
-{
-    Reset();
-    Indirizzo = testo(n, "Indirizzo");
-    CAP = testo(n, "CAP");
-    Comune = testo(n, "Comune");
-    Provincia = testo(n, "Provincia");
-    Nazione = testo(n, "Nazione");
-    NumeroCivico = testo(n, "NumeroCivico");
-}
+void TFTE_Sede::Reset() { azzeraCampi(*this); }
+void TFTE_Sede::CaricaDaNodo(const NodoXml &n) { caricaPerNome(*this, n); }
 
-void TFTE_Soggetto::Reset()
-{
-    DatiAnagrafici.Reset();
-    Sede.Reset();
-}
-void TFTE_Soggetto::CaricaDaNodo(const NodoXml &n)
-{
-    Reset();
-    oggetto(n, "DatiAnagrafici", DatiAnagrafici);
-    oggetto(n, "Sede", Sede);
-}
+void TFTE_Soggetto::Reset() { azzeraCampi(*this); }
+void TFTE_Soggetto::CaricaDaNodo(const NodoXml &n) { caricaPerNome(*this, n); }
 
 void TFTE_FatturaElettronicaHeader::Reset()
 {
-    DatiTrasmissione.Reset();
-    CedentePrestatore.Reset();
-    RappresentanteFiscale.Reset();
-    CessionarioCommittente.Reset();
+    azzeraCampi(*this);
     RappresentanteFiscalePresente = false;
 }
 void TFTE_FatturaElettronicaHeader::CaricaDaNodo(const NodoXml &n)
 {
-    Reset();
-    oggetto(n, "DatiTrasmissione", DatiTrasmissione);
-    oggetto(n, "CedentePrestatore", CedentePrestatore);
-    RappresentanteFiscalePresente = oggetto(n, "RappresentanteFiscale", RappresentanteFiscale);
-    oggetto(n, "CessionarioCommittente", CessionarioCommittente);
+    caricaPerNome(*this, n);
+    RappresentanteFiscalePresente = pieno(n.figlio("RappresentanteFiscale"));
 }
 
-// --- body: by-name classes --------------------------------------------------------------
+// --- body -------------------------------------------------------------------------------
 
-void TFTE_DatiRitenuta::Reset()
-{
-    TipoRitenuta = 0;
-    ImportoRitenuta = {};
-    AliquotaRitenuta = {};
-    CausalePagamento = 0;
-}
-void TFTE_DatiRitenuta::CaricaDaNodo(const NodoXml &n)
-{
-    Reset();
-    TipoRitenuta = codice(n, "TipoRitenuta", StrToTipoRitenuta);
-    ImportoRitenuta = importo(n, "ImportoRitenuta");
-    AliquotaRitenuta = importo(n, "AliquotaRitenuta");
-    CausalePagamento = codice(n, "CausalePagamento", StrToCausalePagamento);
-}
+void TFTE_DatiRitenuta::Reset() { azzeraCampi(*this); }
+void TFTE_DatiRitenuta::CaricaDaNodo(const NodoXml &n) { caricaPerNome(*this, n); }
 
-void TFTE_DatiBollo::Reset()
-{
-    BolloVirtuale = false;
-    ImportoBollo = {};
-}
-void TFTE_DatiBollo::CaricaDaNodo(const NodoXml &n)
-{
-    Reset();
-    BolloVirtuale = flag(n, "BolloVirtuale");
-    ImportoBollo = importo(n, "ImportoBollo");
-}
+void TFTE_DatiBollo::Reset() { azzeraCampi(*this); }
+void TFTE_DatiBollo::CaricaDaNodo(const NodoXml &n) { caricaPerNome(*this, n); }
 
-void TFTE_DatiCassaPrevidenziale::Reset()
-{
-    TipoCassa = 0;
-    AlCassa = ImportoContributoCassa = AliquotaIVA = ImponibileCassa = {};
-    Natura = 0;
-    Ritenuta = false;
-    RiferimentoAmministrazione.clear();
-}
-void TFTE_DatiCassaPrevidenziale::CaricaDaNodo(const NodoXml &n)
-{
-    Reset();
-    TipoCassa = codice(n, "TipoCassa", StrToTipoCassa);
-    AlCassa = importo(n, "AlCassa");
-    ImportoContributoCassa = importo(n, "ImportoContributoCassa");
-    AliquotaIVA = importo(n, "AliquotaIVA");
-    Natura = codice(n, "Natura", StrToNatura);
-    ImponibileCassa = importo(n, "ImponibileCassa");
-    Ritenuta = flag(n, "Ritenuta");
-    RiferimentoAmministrazione = testo(n, "RiferimentoAmministrazione");
-}
+void TFTE_DatiCassaPrevidenziale::Reset() { azzeraCampi(*this); }
+void TFTE_DatiCassaPrevidenziale::CaricaDaNodo(const NodoXml &n) { caricaPerNome(*this, n); }
 
-void TFTE_ScontoMaggiorazione::Reset()
-{
-    Tipo = 0;
-    Percentuale = Importo = {};
-}
-void TFTE_ScontoMaggiorazione::CaricaDaNodo(const NodoXml &n)
-{
-    Reset();
-    Tipo = codice(n, "Tipo", StrToTipoScontoMaggiorazione);
-    Percentuale = importo(n, "Percentuale");
-    Importo = importo(n, "Importo");
-}
+void TFTE_ScontoMaggiorazione::Reset() { azzeraCampi(*this); }
+void TFTE_ScontoMaggiorazione::CaricaDaNodo(const NodoXml &n) { caricaPerNome(*this, n); }
 
 void TFTE_DatiGeneraliDocumento::Reset()
 {
-    TipoDocumento = 0;
-    Divisa.clear();
-    Data = QDate();
-    Numero.clear();
-    DatiRitenuta.Reset();
-    DatiBollo.Reset();
-    DatiCassaPrevidenziale.Reset();
-    Arrotondamento = ImportoTotaleDocumento = {};
+    azzeraCampi(*this);
     ImportoTotaleDocumentoPresente = false;
-    Causale.clear();
-    ScontoMaggiorazione.Reset();
 }
 void TFTE_DatiGeneraliDocumento::CaricaDaNodo(const NodoXml &n)
 {
-    Reset();
-    TipoDocumento = codice(n, "TipoDocumento", StrToTipoDocumento);
-    Divisa = testo(n, "Divisa");
-    Data = data(n, "Data");
-    Numero = testo(n, "Numero");
-    oggetto(n, "DatiRitenuta", DatiRitenuta);
-    oggetto(n, "DatiBollo", DatiBollo);
-    oggetto(n, "DatiCassaPrevidenziale", DatiCassaPrevidenziale);
-    Arrotondamento = importo(n, "Arrotondamento");
-    ImportoTotaleDocumento = importo(n, "ImportoTotaleDocumento");
+    caricaPerNome(*this, n);
     ImportoTotaleDocumentoPresente = !testo(n, "ImportoTotaleDocumento").trimmed().isEmpty();
-    Causale = testo(n, "Causale");
-    oggetto(n, "ScontoMaggiorazione", ScontoMaggiorazione);
 }
 
-void TFTE_CodiceArticolo::Reset()
-{
-    CodiceTipo.clear();
-    CodiceValore.clear();
-}
-void TFTE_CodiceArticolo::CaricaDaNodo(const NodoXml &n)
-{
-    Reset();
-    CodiceTipo = testo(n, "CodiceTipo");
-    CodiceValore = testo(n, "CodiceValore");
-}
+void TFTE_CodiceArticolo::Reset() { azzeraCampi(*this); }
+void TFTE_CodiceArticolo::CaricaDaNodo(const NodoXml &n) { caricaPerNome(*this, n); }
 
-void TFTE_AltriDatiGestionali::Reset()
-{
-    TipoDato.clear();
-    RiferimentoTesto.clear();
-    RiferimentoNumero = {};
-    RiferimentoData = QDate();
-}
-void TFTE_AltriDatiGestionali::CaricaDaNodo(const NodoXml &n)
-{
-    Reset();
-    TipoDato = testo(n, "TipoDato");
-    RiferimentoTesto = testo(n, "RiferimentoTesto");
-    RiferimentoNumero = importo(n, "RiferimentoNumero");
-    RiferimentoData = data(n, "RiferimentoData");
-}
+void TFTE_AltriDatiGestionali::Reset() { azzeraCampi(*this); }
+void TFTE_AltriDatiGestionali::CaricaDaNodo(const NodoXml &n) { caricaPerNome(*this, n); }
 
-void TFTE_DatiRiepilogo::Reset()
-{
-    AliquotaIVA = SpeseAccessorie = ImponibileImporto = Imposta = {};
-    Natura = 0;
-    EsigibilitaIVA = 0;
-    RiferimentoNormativo.clear();
-}
-void TFTE_DatiRiepilogo::CaricaDaNodo(const NodoXml &n)
-{
-    Reset();
-    AliquotaIVA = importo(n, "AliquotaIVA");
-    Natura = codice(n, "Natura", StrToNatura);
-    SpeseAccessorie = importo(n, "SpeseAccessorie");
-    ImponibileImporto = importo(n, "ImponibileImporto");
-    Imposta = importo(n, "Imposta");
-    EsigibilitaIVA = codice(n, "EsigibilitaIVA", StrToEsigibilitaIVA);
-    RiferimentoNormativo = testo(n, "RiferimentoNormativo");
-}
+void TFTE_DatiRiepilogo::Reset() { azzeraCampi(*this); }
+void TFTE_DatiRiepilogo::CaricaDaNodo(const NodoXml &n) { caricaPerNome(*this, n); }
 
-void TFTE_DettaglioPagamento::Reset()
-{
-    Beneficiario.clear();
-    ModalitaPagamento = 0;
-    ImportoPagamento = {};
-    DataScadenzaPagamento = QDate();
-    IBAN.clear();
-    ABI.clear();
-    CAB.clear();
-    BIC.clear();
-}
-void TFTE_DettaglioPagamento::CaricaDaNodo(const NodoXml &n)
-{
-    Reset();
-    Beneficiario = testo(n, "Beneficiario");
-    ModalitaPagamento = codice(n, "ModalitaPagamento", StrToModalitaPagamento);
-    ImportoPagamento = importo(n, "ImportoPagamento");
-    DataScadenzaPagamento = data(n, "DataScadenzaPagamento");
-    IBAN = testo(n, "IBAN");
-    ABI = testo(n, "ABI");
-    CAB = testo(n, "CAB");
-    BIC = testo(n, "BIC");
-}
+void TFTE_DettaglioPagamento::Reset() { azzeraCampi(*this); }
+void TFTE_DettaglioPagamento::CaricaDaNodo(const NodoXml &n) { caricaPerNome(*this, n); }
 
-// --- body: walk classes --------------------------------------------------------------------
+void TFTE_DatiOrdineAcquisto::Reset() { azzeraCampi(*this); }
+void TFTE_DatiOrdineAcquisto::CaricaDaNodo(const NodoXml &n) { caricaPercorrendo(*this, n); }
 
-void TFTE_DatiOrdineAcquisto::Reset()
-{
-    RiferimentoNumeroLinea.clear();
-    IdDocumento.clear();
-    Data = QDate();
-    CodiceCIG.clear();
-}
-void TFTE_DatiOrdineAcquisto::CaricaDaNodo(const NodoXml &nodo)
-{
-    Reset();
-    visita(nodo, [this](const NodoXml &n) {
-        if (n.nomeLocaleUguale("RiferimentoNumeroLinea"))
-            RiferimentoNumeroLinea.push_back(ValoreNodoInt(n));
-        else if (n.nomeLocaleUguale("IdDocumento"))
-            IdDocumento = ValoreNodoStr(n);
-        else if (n.nomeLocaleUguale("Data"))
-            Data = ValoreNodoData(n);
-        else if (n.nomeLocaleUguale("CodiceCIG"))
-            CodiceCIG = ValoreNodoStr(n);
-    });
-}
+void TFTE_DatiFattureCollegate::Reset() { azzeraCampi(*this); }
+void TFTE_DatiFattureCollegate::CaricaDaNodo(const NodoXml &n) { caricaPercorrendo(*this, n); }
 
-void TFTE_DatiFattureCollegate::Reset()
-{
-    RiferimentoNumeroLinea.clear();
-    IdDocumento.clear();
-    Data = QDate();
-}
-void TFTE_DatiFattureCollegate::CaricaDaNodo(const NodoXml &nodo)
-{
-    Reset();
-    visita(nodo, [this](const NodoXml &n) {
-        if (n.nomeLocaleUguale("RiferimentoNumeroLinea"))
-            RiferimentoNumeroLinea.push_back(ValoreNodoInt(n));
-        else if (n.nomeLocaleUguale("IdDocumento"))
-            IdDocumento = ValoreNodoStr(n);
-        else if (n.nomeLocaleUguale("Data"))
-            Data = ValoreNodoData(n);
-    });
-}
+void TFTE_DatiDDT::Reset() { azzeraCampi(*this); }
+void TFTE_DatiDDT::CaricaDaNodo(const NodoXml &n) { caricaPercorrendo(*this, n); }
 
-void TFTE_DatiDDT::Reset()
-{
-    NumeroDDT.clear();
-    DataDDT = QDate();
-    RiferimentoNumeroLinea.clear();
-}
-void TFTE_DatiDDT::CaricaDaNodo(const NodoXml &nodo)
-{
-    Reset();
-    visita(nodo, [this](const NodoXml &n) {
-        if (n.nomeLocaleUguale("NumeroDDT"))
-            NumeroDDT = ValoreNodoStr(n);
-        else if (n.nomeLocaleUguale("DataDDT"))
-            DataDDT = ValoreNodoData(n);
-        else if (n.nomeLocaleUguale("RiferimentoNumeroLinea"))
-            RiferimentoNumeroLinea.push_back(ValoreNodoInt(n));
-    });
-}
+void TFTE_DatiGenerali::Reset() { azzeraCampi(*this); }
+void TFTE_DatiGenerali::CaricaDaNodo(const NodoXml &n) { caricaPercorrendo(*this, n); }
 
-void TFTE_DatiGenerali::Reset()
-{
-    DatiGeneraliDocumento.Reset();
-    DatiOrdineAcquisto.Reset();
-    DatiFattureCollegate.Reset();
-    DatiDDT.Reset();
-}
-void TFTE_DatiGenerali::CaricaDaNodo(const NodoXml &nodo)
-{
-    Reset();
-    visita(nodo, [this](const NodoXml &n) {
-        if (n.nomeLocaleUguale("DatiGeneraliDocumento"))
-            DatiGeneraliDocumento.CaricaDaNodo(n);
-        else if (n.nomeLocaleUguale("DatiOrdineAcquisto"))
-            DatiOrdineAcquisto.Aggiungi().CaricaDaNodo(n);
-        else if (n.nomeLocaleUguale("DatiFattureCollegate"))
-            DatiFattureCollegate.Aggiungi().CaricaDaNodo(n);
-        else if (n.nomeLocaleUguale("DatiDDT"))
-            DatiDDT.Aggiungi().CaricaDaNodo(n);
-    });
-}
+void TFTE_DettaglioLinee::Reset() { azzeraCampi(*this); }
+void TFTE_DettaglioLinee::CaricaDaNodo(const NodoXml &n) { caricaPercorrendo(*this, n); }
 
-void TFTE_DettaglioLinee::Reset()
-{
-    NumeroLinea = 0;
-    CodiceArticolo.Reset();
-    Descrizione.clear();
-    Quantita = PrezzoUnitario = PrezzoTotale = AliquotaIVA = {};
-    UnitaMisura.clear();
-    ScontoMaggiorazione.Reset();
-    Natura = 0;
-    RiferimentoAmministrazione.clear();
-    AltriDatiGestionali.Reset();
-}
-void TFTE_DettaglioLinee::CaricaDaNodo(const NodoXml &nodo)
-{
-    Reset();
-    bool articoloLetto = false, altriDatiLetti = false; // first only
-    visita(nodo, [&](const NodoXml &n) {
-        if (n.nomeLocaleUguale("NumeroLinea"))
-            NumeroLinea = ValoreNodoInt(n);
-        else if (n.nomeLocaleUguale("CodiceArticolo")) {
-            if (!articoloLetto) {
-                CodiceArticolo.CaricaDaNodo(n);
-                articoloLetto = true;
-            }
-        } else if (n.nomeLocaleUguale("Descrizione"))
-            Descrizione = ValoreNodoStr(n);
-        else if (n.nomeLocaleUguale("Quantita"))
-            Quantita = importoNodo(n);
-        else if (n.nomeLocaleUguale("UnitaMisura"))
-            UnitaMisura = ValoreNodoStr(n);
-        else if (n.nomeLocaleUguale("PrezzoUnitario"))
-            PrezzoUnitario = importoNodo(n);
-        else if (n.nomeLocaleUguale("ScontoMaggiorazione"))
-            ScontoMaggiorazione.Aggiungi().CaricaDaNodo(n);
-        else if (n.nomeLocaleUguale("PrezzoTotale"))
-            PrezzoTotale = importoNodo(n);
-        else if (n.nomeLocaleUguale("AliquotaIVA"))
-            AliquotaIVA = importoNodo(n);
-        else if (n.nomeLocaleUguale("Natura"))
-            Natura = StrToNatura(ValoreNodoStr(n));
-        else if (n.nomeLocaleUguale("RiferimentoAmministrazione"))
-            RiferimentoAmministrazione = ValoreNodoStr(n);
-        else if (n.nomeLocaleUguale("AltriDatiGestionali")) {
-            if (!altriDatiLetti) {
-                AltriDatiGestionali.CaricaDaNodo(n);
-                altriDatiLetti = true;
-            }
-        }
-    });
-}
+void TFTE_BeniServizi::Reset() { azzeraCampi(*this); }
+void TFTE_BeniServizi::CaricaDaNodo(const NodoXml &n) { caricaPercorrendo(*this, n); }
 
-void TFTE_BeniServizi::Reset()
-{
-    DettaglioLinee.Reset();
-    DatiRiepilogo.Reset();
-}
-void TFTE_BeniServizi::CaricaDaNodo(const NodoXml &nodo)
-{
-    Reset();
-    visita(nodo, [this](const NodoXml &n) {
-        if (n.nomeLocaleUguale("DettaglioLinee"))
-            DettaglioLinee.Aggiungi().CaricaDaNodo(n);
-        else if (n.nomeLocaleUguale("DatiRiepilogo"))
-            DatiRiepilogo.Aggiungi().CaricaDaNodo(n);
-    });
-}
+void TFTE_DatiPagamento::Reset() { azzeraCampi(*this); }
+void TFTE_DatiPagamento::CaricaDaNodo(const NodoXml &n) { caricaPercorrendo(*this, n); }
 
-void TFTE_DatiPagamento::Reset()
-{
-    CondizioniPagamento = 0;
-    DettaglioPagamento.Reset();
-}
-void TFTE_DatiPagamento::CaricaDaNodo(const NodoXml &nodo)
-{
-    Reset();
-    visita(nodo, [this](const NodoXml &n) {
-        if (n.nomeLocaleUguale("CondizioniPagamento"))
-            CondizioniPagamento = StrToCondizioniPagamento(ValoreNodoStr(n));
-        else if (n.nomeLocaleUguale("DettaglioPagamento"))
-            DettaglioPagamento.Aggiungi().CaricaDaNodo(n);
-    });
-}
-
-void TFTE_FatturaElettronicaBody::Reset()
-{
-    DatiGenerali.Reset();
-    DatiBeniServizi.Reset();
-    DatiPagamento.Reset();
-}
-void TFTE_FatturaElettronicaBody::CaricaDaNodo(const NodoXml &nodo)
-{
-    Reset();
-    visita(nodo, [this](const NodoXml &n) {
-        if (n.nomeLocaleUguale("DatiGenerali")) {
-            if (n.hasChildNodes())
-                DatiGenerali.CaricaDaNodo(n);
-        } else if (n.nomeLocaleUguale("DatiBeniServizi")) {
-            if (n.hasChildNodes())
-                DatiBeniServizi.CaricaDaNodo(n);
-        } else if (n.nomeLocaleUguale("DatiPagamento"))
-            DatiPagamento.Aggiungi().CaricaDaNodo(n);
-    });
-}
+void TFTE_FatturaElettronicaBody::Reset() { azzeraCampi(*this); }
+void TFTE_FatturaElettronicaBody::CaricaDaNodo(const NodoXml &n) { caricaPercorrendo(*this, n); }
 
 // --- root -------------------------------------------------------------------------------
 

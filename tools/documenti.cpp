@@ -240,6 +240,14 @@ struct Operazione {
 };
 
 // --- guards, order-linked rows, production -----------------------------------------
+// A production operation: its failure shown as the guard shows it, and false.
+bool protetto(const std::function<bool()> &f)
+{
+    bool ok = false;
+    ui::guard([&] { ok = f(); });
+    return ok;
+}
+
 // The guards around the postings, the deletion of order-linked rows and the
 // production from customer orders.
 void aggiungiGuardieProduzione(std::map<QString, Operazione> &o)
@@ -375,14 +383,16 @@ void aggiungiGuardieProduzione(std::map<QString, Operazione> &o)
             distinta(s, a[2], toccati);
             const auto [kit, est] = articolo(a[2]);
             const QDate quando = a.size() > 10 ? data(a[10]) : QDate::currentDate();
-            return d.ProduciArticolo(a[0], a[1].toInt(), kit, est, a[3], a[4], a[5], a[6], a[7], a[8],
-                                     quantita(a[9]), QDateTime(quando, QTime(0, 0)));
+            return protetto([&] {
+                return d.ProduciArticolo(a[0], a[1].toInt(), kit, est, a[3], a[4], a[5], a[6], a[7], a[8],
+                                         quantita(a[9]), QDateTime(quando, QTime(0, 0)), ui::interlocutore());
+            });
         }};
     o["AnnullaProduzioneOrdine"] = {
         "ID_ORDINE CAUSALE_ORDINE NUMERO DATA OPERAZIONE",
         "annulla la produzione di un ordine: movimenti eliminati, evasione azzerata, progressivi ricalcolati",
         [](TTabXForm &, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
-            return a.size() == 5 && d.AnnullaProduzioneOrdine(a[0], a[1], a[2], a[3], a[4]);
+            return a.size() == 5 && protetto([&] { return d.AnnullaProduzioneOrdine(a[0], a[1], a[2], a[3], a[4]); });
         }};
     o["RidimensionaLancio"] = {
         "ID_ORDINE RIGA_TESTATA KIT[:EST] CAUSALE_ORDINE QUANTITA_DA_TOGLIERE",
@@ -392,14 +402,15 @@ void aggiungiGuardieProduzione(std::map<QString, Operazione> &o)
                 return false;
             distinta(s, a[2], toccati);
             const auto [kit, est] = articolo(a[2]);
-            return d.RidimensionaLancio(a[0], a[1].toInt(), kit, est, a[3], QString(), QString(), quantita(a[4]));
+            return protetto(
+                [&] { return d.RidimensionaLancio(a[0], a[1].toInt(), kit, est, a[3], QString(), QString(), quantita(a[4])); });
         }};
     o["AnnullaLancio"] = {"ID_ORDINE KIT[:EST]", "elimina il lancio di un kit e le sue lavorazioni",
                           [](TTabXForm &, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
                               if (a.size() != 2)
                                   return false;
                               const auto [kit, est] = articolo(a[1]);
-                              return d.AnnullaLancio(a[0], kit, est);
+                              return protetto([&] { return d.AnnullaLancio(a[0], kit, est); });
                           }};
     o["CalcolaQuantitaProdotta"] = {
         "ARTICOLO[:EST] CAUSALE OPERAZIONE", "la quantita' movimentata da un'operazione di produzione",

@@ -63,10 +63,15 @@ protected:
             "VALUES (31, 900, 'KIT-A', 2, 1, ?)",
             {k});
     }
+    // A failure is shown as the window's guard shows it.
     bool produci(double q)
     {
-        return bruvo->ProduciArticolo("900", 1, "KIT-A", "", "OC", "12", "01/12/2026", "V", "PROD 12", "C001", q,
-                                      QDateTime(QDate(2026, 12, 14), QTime(10, 0)));
+        bool ok = false;
+        ui::guard([&] {
+            ok = bruvo->ProduciArticolo("900", 1, "KIT-A", "", "OC", "12", "01/12/2026", "V", "PROD 12", "C001", q,
+                                        QDateTime(QDate(2026, 12, 14), QTime(10, 0)), ui::interlocutore());
+        });
+        return ok;
     }
     // The production's movements: "causal row article quantity price".
     QStringList movimenti()
@@ -223,7 +228,7 @@ TEST_F(Produzione, ALaunchResizedInOneUnit)
     // A component whose order movement is missing: nothing rewritten.
     sql("DELETE FROM MOVORD WHERE RIFNRIGADOC=3");
     script.expectMessage(ui::Kind::Error, "Discrepanza tra il testo dell'ordine ed i movimenti ordini");
-    EXPECT_FALSE(bruvo->RidimensionaLancio("900", 1, "KIT-A", "", "OC", "", "", 2));
+    EXPECT_FALSE(ui::guard([&] { bruvo->RidimensionaLancio("900", 1, "KIT-A", "", "OC", "", "", 2); }));
     EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
     EXPECT_TRUE(colonna("RIGHEORDC", "CODICEDOCUMENTO", 900, "DESCRIZIONE").first().endsWith("***6"));
     EXPECT_EQ(mov(movimento(900, 2)), "12 0 0 -");
