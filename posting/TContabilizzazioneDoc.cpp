@@ -1455,7 +1455,7 @@ void TContabilizzazioneDoc::ScriviRegistrazioneDocumento(ledger::TRegistrazione 
     const bool acquisti = m_tipo == Acquisti;
     db::Database &a = m_dm->Archivio();
     posting::TurnoRegistro turno(a, AttesaSecondi);
-    ledger::ScritturaRegistrazioni s(m_dm, AttesaSecondi);
+    ledger::ScritturaRegistrazioni s(*m_dm, AttesaSecondi);
     // 1. The registration (the writer's failures pass on unchanged).
     s.Scrivi(registrazione);
     const ledger::TPNota &p = registrazione.PNota;
@@ -1570,7 +1570,7 @@ void TContabilizzazioneDoc::ScriviRegistrazioneEffetti(ledger::TRegistrazione &r
 {
     const Tabelle &t = kTabelle[m_tipo];
     db::Database &a = m_dm->Archivio();
-    ledger::ScritturaRegistrazioni s(m_dm, AttesaSecondi);
+    ledger::ScritturaRegistrazioni s(*m_dm, AttesaSecondi);
     // 1.
     s.Scrivi(registrazione);
     const QString messaggio = QStringLiteral("Errore durante l'aggiornamento della scadenza da contabilizzare");

@@ -11,7 +11,7 @@ protected:
     {
         lcb::Archivio::SetUp();
         tr = std::make_unique<db::Transaction>(dm->Archivio());
-        scrittore = std::make_unique<ledger::TScriviDBRegistrazione>(nullptr, dm, *tr);
+        scrittore = std::make_unique<ledger::TScriviDBRegistrazione>(nullptr, *dm, *tr);
     }
     void TearDown() override
     {
@@ -63,7 +63,7 @@ TEST_F(Scrittore, NumbersOthersCommittedMeanwhileAreNotGivenAgain)
     scrittore->Scrivi(a);
     {
         db::Transaction altra(dm->Archivio());
-        ledger::TScriviDBRegistrazione altro(nullptr, dm, altra);
+        ledger::TScriviDBRegistrazione altro(nullptr, *dm, altra);
         ledger::TRegistrazione x = nuova();
         altro.Scrivi(x);
         EXPECT_EQ(x.PNota.NRegistrazione, 2);
@@ -121,7 +121,7 @@ TEST_F(Scrittore, ANumberAnotherProgramCommitsAtTheSameMomentIsGivenUp)
     EXPECT_EQ(b.PNota.NRegistrazione, 3);
     {
         db::Transaction altra(dm->Archivio());
-        ledger::TScriviDBRegistrazione altro(nullptr, dm, altra);
+        ledger::TScriviDBRegistrazione altro(nullptr, *dm, altra);
         altro.Scrivi(c);
         altra.commit();
     }
@@ -485,7 +485,7 @@ TEST_F(Scrittore, OnlyAnEmptyPlaceholderIsDeletedAsEmpty)
         db::Transaction t(dm->Archivio(), db::TransactionParams::concurrencyNoWait());
         t.start();
         {
-            ledger::TScriviDBRegistrazione w(nullptr, dm, t, ledger::TScriviDBRegistrazione::Conferma::DalChiamante);
+            ledger::TScriviDBRegistrazione w(nullptr, *dm, t, ledger::TScriviDBRegistrazione::Conferma::DalChiamante);
             EXPECT_EQ(w.EliminaSeVuota(k), c.eliminata);
         }
         t.commit();
@@ -502,7 +502,7 @@ TEST_F(Scrittore, RewriteAndDeleteInTheCallersTransactionEndWithIt)
     db::Transaction t(dm->Archivio());
     t.start();
     {
-        ledger::TScriviDBRegistrazione delChiamante(nullptr, dm, t, ledger::TScriviDBRegistrazione::Conferma::DalChiamante);
+        ledger::TScriviDBRegistrazione delChiamante(nullptr, *dm, t, ledger::TScriviDBRegistrazione::Conferma::DalChiamante);
         ledger::TRegistrazione cambiata = voce;
         cambiata.Movimenti.resize(1);
         cambiata.PNota.NDocumento = "X";
