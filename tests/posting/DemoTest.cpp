@@ -23,7 +23,7 @@ using Motore = posting::TContabilizzazioneDoc;
 namespace {
 
 struct Documento {
-    int tipo;            // TContabilizzazioneDoc::Vendite or Acquisti
+    enum Motore::TipoDocumenti tipo;
     const char *tabella; // where its posted mark is
     const char *linea;
 };
