@@ -227,7 +227,7 @@ int main(int argc, char **argv)
         InserimentiSemplici protocolli(archivioProtocolli, true);
         InserimentiSemplici senzaProtocolli(archivioSenzaProtocolli, true);
         db::Transaction tr(dm->Archivio());
-        ledger::TScriviDBRegistrazione scrittore(nullptr, dm, tr);
+        ledger::TScriviDBRegistrazione scrittore(nullptr, *dm, tr);
         for (int i = 0; i < kRegistrazioni; ++i)
             scritte.push_back(registrazione(i));
         constexpr int blocco = 500;

@@ -64,7 +64,6 @@ Giro giro(const QString &cartella, const QString &archivio, bool posta)
     TTabXForm &sessione = utente.sessione;
     schedule::TDataModuleScadPagF &scad = utente.dm;
     ledger::TDataModuleQuadrel dm(nullptr, &sessione);
-    ledger::TDataModuleQuadrel *dmPtr = &dm;
     const schedule::ModoScadenze modo{0, false};
     schedule::SessioniScadenze s(scad, modo);
     schedule::VistaScadenze v;
@@ -77,7 +76,7 @@ Giro giro(const QString &cartella, const QString &archivio, bool posta)
         std::fprintf(stderr, "session not opened: %s\n", qPrintable(aperta.errore));
         std::exit(1);
     }
-    schedule::ContabilizzazionePagamenti c(dmPtr, modo, aperta.sessione, false, false);
+    schedule::ContabilizzazionePagamenti c(dm, modo, aperta.sessione, false, false);
     auto righe = c.CaricaAnteprima();
     schedule::CausalePagamento causale;
     const QString rifiuto = c.Verifica(righe, QStringLiteral("1"), false, causale);
@@ -92,7 +91,7 @@ Giro giro(const QString &cartella, const QString &archivio, bool posta)
     if (posta) {
         c.Scrivi(registrazioni, righe, false);
     } else {
-        ledger::ScritturaRegistrazioni w(dmPtr);
+        ledger::ScritturaRegistrazioni w(dm);
         for (auto &r : registrazioni)
             w.Scrivi(r);
         w.Conferma();

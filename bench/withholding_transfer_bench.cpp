@@ -69,10 +69,9 @@ Esito giro(const QString &cartella, const QString &archivio)
 {
     bench::installazione(cartella, archivio);
     bench::Sessione<ledger::TDataModuleQuadrel> utente;
-    ledger::TDataModuleQuadrel *dmPtr = &utente.dm;
     QElapsedTimer t;
     t.start();
-    withholding::TGiroRitenutaComponent g(dmPtr);
+    withholding::TGiroRitenutaComponent g(utente.dm);
     g.SettaDataRegistrazione(kData);
     for (int i = 1; i <= kRighe; ++i) {
         g.ID = i;

@@ -346,8 +346,7 @@ void ChiusuraConti::Esegui(const Richiesta &richiesta, const std::function<void(
     // a killed process) leaves all of them as they were.
     std::vector<ledger::TRegistrazione> regs;
     {
-        ledger::TDataModuleQuadrel *dm = &m_dm;
-        ledger::ScritturaRegistrazioni scrittura(dm);
+        ledger::ScritturaRegistrazioni scrittura(m_dm);
         scrittura.EccezioneChiusura(rq.chiusura, rq.apertura);
         ledger::TRicalcolaPConti ricalcolo(nullptr, m_dm, scrittura.transazione());
         ricalcolo.Avanzamento = avanzamento;

@@ -97,8 +97,7 @@ bool ArchivioVoceDb::ContoAccettato(const QString &conto)
 
 bool ArchivioVoceDb::EsisteFattRa(const QString &nDocumento, const QString &fornitore, const QDate &dataDocumento)
 {
-    ledger::TDataModuleQuadrel *dm = m_dm;
-    ledger::TRitenuteAcconto r(nullptr, dm);
+    ledger::TRitenuteAcconto r(nullptr, *m_dm);
     return r.EsisteFattRa(nDocumento, fornitore, dataDocumento);
 }
 

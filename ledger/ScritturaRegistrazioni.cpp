@@ -83,9 +83,9 @@ db::TransactionParams parametri(int attesaSecondi)
 }
 } // namespace
 
-ScritturaRegistrazioni::ScritturaRegistrazioni(TDataModuleQuadrel *&dataModule, int attesaSecondi)
-    : m_dm(dataModule), m_attesa(attesaSecondi), m_tr(dataModule->Archivio(), parametri(attesaSecondi)),
-      m_turniRegistrazione(dataModule->Archivio(), attesaSecondi)
+ScritturaRegistrazioni::ScritturaRegistrazioni(TDataModuleQuadrel &dataModule, int attesaSecondi)
+    : m_dm(dataModule), m_attesa(attesaSecondi), m_tr(dataModule.Archivio(), parametri(attesaSecondi)),
+      m_turniRegistrazione(dataModule.Archivio(), attesaSecondi)
 {
     unita();
 }
@@ -168,7 +168,7 @@ void ScritturaRegistrazioni::EccezioneChiusura(const QDate &chiusura, const QDat
 int ScritturaRegistrazioni::AssegnaNProtocolloPNota(const QString &codiceInterno, bool aggiornaRegistro)
 {
     unita();
-    AssegnazioneProtocollo a(m_dm->Archivio(), m_dm->TransazionePrincipale(), m_tr, m_turni);
+    AssegnazioneProtocollo a(m_dm.Archivio(), m_dm.TransazionePrincipale(), m_tr, m_turni);
     a.AttesaSecondi = m_attesa;
     try {
         return a.Assegna(codiceInterno, aggiornaRegistro);

@@ -7,7 +7,7 @@
 //   s.Scrivi(vendita);
 //   s.AssegnaNProtocolloPNota(QString::number(vendita.PNota.CodiceInterno), true);
 //   s.Scrivi(giro);
-//   db::Query mark(dm->Archivio(), &s.transazione(), "UPDATE ...");  // marks
+//   db::Query mark(dm.Archivio(), &s.transazione(), "UPDATE ...");  // marks
 //   s.Conferma();
 //
 // Leaving the scope without Conferma (an exception, an early return) undoes
@@ -76,7 +76,7 @@ public:
     // A read-committed transaction of its own on the data module's archive;
     // `attesaSecondi` bounds each wait for a lock (a register's turn
     // included).
-    explicit ScritturaRegistrazioni(TDataModuleQuadrel *&dataModule, int attesaSecondi = 30);
+    explicit ScritturaRegistrazioni(TDataModuleQuadrel &dataModule, int attesaSecondi = 30);
     ~ScritturaRegistrazioni();
     ScritturaRegistrazioni(const ScritturaRegistrazioni &) = delete;
     ScritturaRegistrazioni &operator=(const ScritturaRegistrazioni &) = delete;
@@ -113,7 +113,7 @@ private:
     void unita();
     void verificaQuadratura(const TRegistrazione &registrazione);
     void fallita() noexcept;
-    TDataModuleQuadrel *&m_dm;
+    TDataModuleQuadrel &m_dm;
     int m_attesa;
     bool m_fallita = false;
     db::Transaction m_tr;

@@ -197,7 +197,6 @@ private:
 
     TTabXForm *m_session;
     // The balance's totals query, prepared once.
-    TDataModuleQuadrel *m_self = this;
     std::unique_ptr<TCalcoloProgrPConti> m_calcoloSaldo;
     std::optional<bool> m_righeConTestata;
 };

@@ -27,7 +27,7 @@ QDate CalcolaScadenzaEnasarco(const QDate &dataFattura)
     }
 }
 
-TRitenuteAcconto::TRitenuteAcconto(QObject *owner, TDataModuleQuadrel *&dataModule)
+TRitenuteAcconto::TRitenuteAcconto(QObject *owner, TDataModuleQuadrel &dataModule)
     : QObject(owner), m_dm(dataModule)
 {
 }
@@ -68,7 +68,7 @@ void TRitenuteAcconto::CalcolaFattRa(TFattRa &f, bool chiedi)
         f.ScadenzaEnasarco = CalcolaScadenzaEnasarco(f.DataFattura);
 
     // ENASARCO already due in the invoice's year for this supplier.
-    db::Database &a = m_dm->Archivio();
+    db::Database &a = m_dm.Archivio();
     const int anno = f.DataFattura.year();
     Importo precedenti;
     {
@@ -171,10 +171,10 @@ void TRitenuteAcconto::CalcolaFattRa(TFattRa &f, bool chiedi)
 void TRitenuteAcconto::ScriviFattRa(TFattRa &f, db::Transaction &transazione)
 {
     if (f.Id == 0)
-        f.Id = m_dm->Sessione()->ValoreGeneratore(QStringLiteral("IDFATTRACOUNTER")).toInt();
+        f.Id = m_dm.Sessione()->ValoreGeneratore(QStringLiteral("IDFATTRACOUNTER")).toInt();
     try {
         transazione.start();
-        db::Query q(m_dm->Archivio(), &transazione,
+        db::Query q(m_dm.Archivio(), &transazione,
                     "UPDATE OR INSERT INTO FATTRA(\n"
                     "ID,\nDATAFATTURA,\nNUMEROFATTURA,\nFORNITORE,\nRATA,\nCOMPENSI,\nIVA,\nRIMBORSI,\nTOTALEFATTURA,\n"
                     "ALTRESOMMENONSOGG,\nPERCDAASSARITENUTA,\nIMPONIBILEIRPEF,\nPERCRITENUTA,\nIMPORTORITENUTA,\n"
@@ -221,7 +221,7 @@ void TRitenuteAcconto::ScriviFattRa(TFattRa &f, db::Transaction &transazione)
 
 bool TRitenuteAcconto::EsisteFattRa(const QString &numeroFattura, const QString &fornitore, const QDate &dataFattura)
 {
-    db::Database &a = m_dm->Archivio();
+    db::Database &a = m_dm.Archivio();
     db::Transaction tr(a, db::TransactionParams::readCommitted());
     tr.start();
     db::Query q(a, &tr,
@@ -242,7 +242,7 @@ void TRitenuteAcconto::SettaPagamentoFattRa(const QString &id, db::Transaction &
         if (!ok)
             throw db::Error(QStringLiteral("chiave non valida"));
         transazione.start();
-        db::Query q(m_dm->Archivio(), &transazione,
+        db::Query q(m_dm.Archivio(), &transazione,
                     "UPDATE FATTRA SET\nDATAPAGAMENTO=:DATAPAGAMENTO,\nDATASCADENZAVERS=:DATASCADENZAVERS\nWHERE\n"
                     "  ID=:ID");
         q.bind("DATAPAGAMENTO", dataPagamento);
@@ -262,7 +262,7 @@ void TRitenuteAcconto::SettaPagamentoFattRa(const QString &id, db::Transaction &
 void TRitenuteAcconto::SegnaGiroRitenuta(qint64 id, qint64 codiceInterno, db::Transaction &transazione)
 {
     if (!m_segnaGiro) {
-        m_segnaGiro = std::make_unique<db::Query>(m_dm->Archivio(), &transazione, QString::fromLatin1(kSegnaGiro), std::source_location::current());
+        m_segnaGiro = std::make_unique<db::Query>(m_dm.Archivio(), &transazione, QString::fromLatin1(kSegnaGiro), std::source_location::current());
         m_segnaGiro->prepare();
     } else {
         m_segnaGiro->setTransaction(&transazione);
@@ -274,7 +274,7 @@ void TRitenuteAcconto::SegnaGiroRitenuta(qint64 id, qint64 codiceInterno, db::Tr
     if (u.rowsAffected() == 1)
         return;
     // What the user must know: by which entry, or that the row is gone.
-    db::Query q(m_dm->Archivio(), &transazione,
+    db::Query q(m_dm.Archivio(), &transazione,
                 QStringLiteral("SELECT F.GIRORITENUTA, P.NREGISTRAZIONE, P.DATAREGISTRAZIONE FROM FATTRA F "
                                "LEFT JOIN PNOTA P ON P.CODICEINTERNO=F.GIRORITENUTA WHERE F.ID=:ID"));
     q.bind(QStringLiteral("ID"), id);

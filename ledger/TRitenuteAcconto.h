@@ -59,7 +59,7 @@ public:
 class TRitenuteAcconto : public QObject {
     Q_OBJECT
 public:
-    TRitenuteAcconto(QObject *owner, TDataModuleQuadrel *&dataModule);
+    TRitenuteAcconto(QObject *owner, TDataModuleQuadrel &dataModule);
 
     void ResetFattRa(TFattRa &f) const;
     // Day 16 of the month after the payment.
@@ -107,7 +107,7 @@ public:
     static qint64 EliminaRigaFattRa(db::Transaction &tr, qint64 id);
 
 private:
-    TDataModuleQuadrel *&m_dm;
+    TDataModuleQuadrel &m_dm;
     std::unique_ptr<db::Query> m_segnaGiro;
 };
 

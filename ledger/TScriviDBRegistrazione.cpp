@@ -108,10 +108,10 @@ void legaTestata(db::Query &h, const TPNota &p)
 
 } // namespace
 
-TScriviDBRegistrazione::TScriviDBRegistrazione(QObject *owner, TDataModuleQuadrel *&dataModule,
+TScriviDBRegistrazione::TScriviDBRegistrazione(QObject *owner, TDataModuleQuadrel &dataModule,
                                                db::Transaction &transazione, Conferma conferma,
                                                ledger::TurniRegistrazione *turni)
-    : TScriviDBRegistrazione(owner, dataModule->Archivio(), transazione, conferma, turni)
+    : TScriviDBRegistrazione(owner, dataModule.Archivio(), transazione, conferma, turni)
 {
 }
 

@@ -42,7 +42,7 @@ public:
     // With Conferma::DalChiamante the registration numbers' turns are kept
     // in `turni` (the caller lets them go once its transaction has ended),
     // or in the writer until it is destroyed when none is given.
-    TScriviDBRegistrazione(QObject *owner, TDataModuleQuadrel *&dataModule, db::Transaction &transazione,
+    TScriviDBRegistrazione(QObject *owner, TDataModuleQuadrel &dataModule, db::Transaction &transazione,
                            Conferma conferma = Conferma::OgniRegistrazione,
                            ledger::TurniRegistrazione *turni = nullptr);
     // The same on an archive reached without a data module.

@@ -431,7 +431,7 @@ QString ControllaAcquisizione(ledger::TDataModuleQuadrel *dm, const QString &cau
     return {};
 }
 
-EsitoAcquisizione AcquisisciFtEl(ledger::TDataModuleQuadrel *&dm, const ImpostazioniAcquisizione &imp,
+EsitoAcquisizione AcquisisciFtEl(ledger::TDataModuleQuadrel &dm, const ImpostazioniAcquisizione &imp,
                                  const std::vector<RigaAnteprimaFtEl> &righe,
                                  const std::function<void(int)> &progresso)
 {
@@ -447,7 +447,7 @@ EsitoAcquisizione AcquisisciFtEl(ledger::TDataModuleQuadrel *&dm, const Impostaz
         if (r.Errore())
             continue;
         ledger::TRegistrazione reg;
-        dm->ResetPNota(reg.PNota);
+        dm.ResetPNota(reg.PNota);
         reg.Movimenti.clear();
         ledger::TPNota &p = reg.PNota;
         p.DataRegistrazione = r.DataDoc;
@@ -467,7 +467,7 @@ EsitoAcquisizione AcquisisciFtEl(ledger::TDataModuleQuadrel *&dm, const Impostaz
         p.FlagCliFor = 0;
         auto riga = [&](const QString &conto, const QString &da, const QString &codiceIva,
                         const platform::Importo &imponibile, const platform::Importo &totale) {
-            dm->AggiungiMovimento(reg.Movimenti);
+            dm.AggiungiMovimento(reg.Movimenti);
             ledger::TPNotaMov &m = reg.Movimenti.back();
             m.Conto = conto;
             m.DareAvere = da;
@@ -497,13 +497,13 @@ EsitoAcquisizione AcquisisciFtEl(ledger::TDataModuleQuadrel *&dm, const Impostaz
         }
         try {
             // The turn outlives the write: let go only once it has ended.
-            TurnoRegistro turno(dm->Archivio(), 30);
+            TurnoRegistro turno(dm.Archivio(), 30);
             ledger::ScritturaRegistrazioni s(dm);
             s.Scrivi(reg);
             // Checked again inside the write: the writer holds the date's
             // turn, so another user booking the same document meanwhile has
             // either committed (and is seen here) or waits for this one.
-            db::Query c(dm->Archivio(), &s.transazione(),
+            db::Query c(dm.Archivio(), &s.transazione(),
                         QStringLiteral("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE=? AND DATADOCUMENTO=? "
                                        "AND NDOCUMENTO=? AND CODICEINTERNO<>?"));
             c.bind(0, R.Codice.toLongLong());
@@ -521,7 +521,7 @@ EsitoAcquisizione AcquisisciFtEl(ledger::TDataModuleQuadrel *&dm, const Impostaz
             // another road with the same number has committed or waits.
             if (p.NProtocollo > 0 && !p.TipoRegistroIva.isEmpty()) {
                 turno.prendi(p.TipoRegistroIva, p.NRegistroIva);
-                const std::unique_ptr<db::Query> u = queryProtocollo(dm->Archivio(), s.transazione());
+                const std::unique_ptr<db::Query> u = queryProtocollo(dm.Archivio(), s.transazione());
                 if (ProtocolloUsato(*u, p.TipoRegistroIva, p.NRegistroIva, p.DataRegistrazione.year(), p.NProtocollo,
                                     qint64(p.CodiceInterno))) {
                     s.Annulla();
@@ -559,7 +559,7 @@ EsitoAcquisizione AcquisisciFtEl(ledger::TDataModuleQuadrel *&dm, const Impostaz
     // reading of another user's number is ever stored.
     if (scritto > 0) {
         try {
-            ledger::Numerazione::AlzaUltimoProtocollo(dm->Archivio(), R.TipoRegistroIva, R.NRegistroIva, scritto);
+            ledger::Numerazione::AlzaUltimoProtocollo(dm.Archivio(), R.TipoRegistroIva, R.NRegistroIva, scritto);
         } catch (const db::Error &err) {
             e.Memo << QStringLiteral("Errore interno durante l'aggiornamento del registro IVA:") << err.message();
         }

@@ -113,7 +113,7 @@ struct EsitoAcquisizione {
 // last protocol to the highest protocol written, only where it is lower. An
 // entry that would not balance, a document booked meanwhile or a protocol
 // taken meanwhile is named in the memo and not written.
-EsitoAcquisizione AcquisisciFtEl(ledger::TDataModuleQuadrel *&dataModule, const ImpostazioniAcquisizione &imp,
+EsitoAcquisizione AcquisisciFtEl(ledger::TDataModuleQuadrel &dataModule, const ImpostazioniAcquisizione &imp,
                                  const std::vector<RigaAnteprimaFtEl> &righe,
                                  const std::function<void(int)> &progresso = {});
 

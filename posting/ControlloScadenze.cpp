@@ -148,7 +148,7 @@ EsitoControlloScadenze ControllaScadenze(TTabXForm *sessione, const FiltroFattur
     EsitoControlloScadenze esito;
     schedule::TDataModuleScadPagF scad(nullptr, sessione);
     db::Database &a = sessione->IBDatabase1;
-    const bool acquisti = filtro.Tipo == 1;
+    const bool acquisti = filtro.Tipo == TContabilizzazioneDoc::Acquisti;
     QVariantList parametri;
     const QString filtroSql = filtro.Sql(parametri);
     db::TransactionParams tp;

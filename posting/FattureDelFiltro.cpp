@@ -44,7 +44,8 @@ int ContaFatture(db::Database &archivio, const FiltroFatture &filtro)
     return totale;
 }
 
-FattureDelFiltro::FattureDelFiltro(db::Database &archivio, const FiltroFatture &filtro) : m_acquisti(filtro.Tipo == 1)
+FattureDelFiltro::FattureDelFiltro(db::Database &archivio, const FiltroFatture &filtro)
+    : m_acquisti(filtro.Tipo == TContabilizzazioneDoc::Acquisti)
 {
     QVariantList parametri;
     const QString sql = filtro.Sql(parametri);

@@ -7,7 +7,7 @@ namespace posting {
 QString FiltroFatture::Sql(QVariantList &p) const
 {
     p.clear();
-    const bool acquisti = Tipo == 1;
+    const bool acquisti = Tipo == TContabilizzazioneDoc::Acquisti;
     QString s = QStringLiteral("SELECT\n  A.ID,\n  A.LINEA,\n  A.DATADOCUMENTO,\n  A.NDOCUMENTO,\n  A.REGISTRATO");
     if (acquisti)
         s += QStringLiteral(",\n  A.CODICEFORNITORE");

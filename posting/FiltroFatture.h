@@ -4,6 +4,8 @@
 // (dates as dates, reception times as timestamps; numbers and supplier codes
 // compared as text, as typed).
 
+#include "posting/TContabilizzazioneDoc.h"
+
 #include <QDate>
 #include <QString>
 #include <QVariantList>
@@ -11,7 +13,8 @@
 namespace posting {
 
 struct FiltroFatture {
-    int Tipo = 0;                  // 0 sales (FATTURE), 1 purchases (FATTURECAR)
+    // Sales (FATTURE) or purchases (FATTURECAR).
+    enum TContabilizzazioneDoc::TipoDocumenti Tipo = TContabilizzazioneDoc::Vendite;
     QString Linea;                 // empty: every series
     QDate DataIniziale, DataFinale; // null: open
     QString NumeroIniziale, NumeroFinale;

@@ -1485,7 +1485,7 @@ void TContabilizzazioneDoc::ScriviRegistrazioneDocumento(AnteprimaDocumento &ant
     const bool acquisti = m_tipo == Acquisti;
     db::Database &a = m_dm->Archivio();
     posting::TurnoRegistro turno(a, AttesaSecondi);
-    ledger::ScritturaRegistrazioni s(m_dm, AttesaSecondi);
+    ledger::ScritturaRegistrazioni s(*m_dm, AttesaSecondi);
     // 1. The registration (the writer's failures pass on unchanged).
     s.Scrivi(registrazione);
     const ledger::TPNota &p = registrazione.PNota;
@@ -1591,7 +1591,7 @@ void TContabilizzazioneDoc::ScriviRegistrazioneEffetti(AnteprimaDocumento &antep
     const TLetturaDocumento &lettura = anteprima.Lettura;
     const Tabelle &t = tabelle(m_tipo);
     db::Database &a = m_dm->Archivio();
-    ledger::ScritturaRegistrazioni s(m_dm, AttesaSecondi);
+    ledger::ScritturaRegistrazioni s(*m_dm, AttesaSecondi);
     // 1.
     s.Scrivi(registrazione);
     const QString messaggio = QStringLiteral("Errore durante l'aggiornamento della scadenza da contabilizzare");

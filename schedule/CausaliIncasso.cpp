@@ -133,7 +133,7 @@ QString DescrizioneFattura(const QString &numero, const QDate &data, const QStri
     return QStringLiteral("FT N° ") + numero + QStringLiteral(" del ") + data.toString(QStringLiteral("dd/MM/yyyy"));
 }
 
-void ScriviIncasso(ledger::TDataModuleQuadrel *&dm, const ModoScadenze &modo, ledger::TRegistrazione &registrazione, qint64 chiave,
+void ScriviIncasso(ledger::TDataModuleQuadrel &dm, const ModoScadenze &modo, ledger::TRegistrazione &registrazione, qint64 chiave,
                    bool paga, int attesaSecondi)
 {
     ledger::ScritturaRegistrazioni s(dm, attesaSecondi);
@@ -142,7 +142,7 @@ void ScriviIncasso(ledger::TDataModuleQuadrel *&dm, const ModoScadenze &modo, le
         qint64 segnate = 0;
         eseguiMarca(
             [&] {
-                segnate = TScritturaScadenze(dm->Archivio(), s.transazione())
+                segnate = TScritturaScadenze(dm.Archivio(), s.transazione())
                               .SegnaIncassata(LatoDi(modo.fornitori()), chiave, registrazione.PNota.CodiceInterno, paga);
                 BlocchiSessioni::RispettaChiave(s.transazione(), modo.tabellaScadenze(), chiave);
             },
@@ -150,7 +150,7 @@ void ScriviIncasso(ledger::TDataModuleQuadrel *&dm, const ModoScadenze &modo, le
         if (segnate != 1) {
             // Grouped meanwhile: its group's head collects it, and would
             // collect it a second time.
-            db::Query g(dm->Archivio(), &s.transazione(),
+            db::Query g(dm.Archivio(), &s.transazione(),
                         QStringLiteral("SELECT COALESCE(RAGGRUPPATO,0) FROM ") + modo.tabellaScadenze()
                             + QStringLiteral(" WHERE CODICEINTERNO=:K"));
             g.bind(QStringLiteral("K"), chiave);

@@ -80,7 +80,7 @@ QString DescrizioneFattura(const QString &numero, const QDate &data, const QStri
 // the instalment is posted, unpaid or grouped under a head meanwhile. Throws db::Error, nothing
 // kept; the entry's key comes back in it. `attesaSecondi` bounds the wait
 // for another user's write on the instalment.
-void ScriviIncasso(ledger::TDataModuleQuadrel *&dm, const ModoScadenze &modo, ledger::TRegistrazione &registrazione, qint64 chiave,
+void ScriviIncasso(ledger::TDataModuleQuadrel &dm, const ModoScadenze &modo, ledger::TRegistrazione &registrazione, qint64 chiave,
                    bool paga, int attesaSecondi = 30);
 
 } // namespace schedule

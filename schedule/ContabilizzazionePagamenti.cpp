@@ -20,7 +20,7 @@ QString opposto(const QString &segno) { return segno == QLatin1String("D") ? QSt
 
 } // namespace
 
-ContabilizzazionePagamenti::ContabilizzazionePagamenti(ledger::TDataModuleQuadrel *&dm, const ModoScadenze &modo,
+ContabilizzazionePagamenti::ContabilizzazionePagamenti(ledger::TDataModuleQuadrel &dm, const ModoScadenze &modo,
                                                        qint64 sessione, bool storico, bool emissione)
     : m_dm(dm), m_modo(modo), m_sessione(sessione), m_storico(storico), m_emissione(emissione)
 {
@@ -30,7 +30,7 @@ bool ContabilizzazionePagamenti::ControlloSuEmissione() const
 {
     if (!m_modo.fornitori() && m_emissione)
         return true;
-    return m_dm->Sessione()->ValoreTabX(QStringLiteral("TipoControlloContabScad"), false) == QLatin1String("1");
+    return m_dm.Sessione()->ValoreTabX(QStringLiteral("TipoControlloContabScad"), false) == QLatin1String("1");
 }
 
 // A party's account counts as coded only as a sottoconto: a mastro or conto
@@ -54,7 +54,7 @@ std::vector<RigaAnteprima> ContabilizzazionePagamenti::CaricaAnteprima()
     sql += QStringLiteral("WHERE\n  A.CODICESESSIONE=:S\n  AND\n  COALESCE(A.CODICEINTRAGGRUPP,0)<=0\n  AND\n  ") + s
            + QLatin1Char('.') + stato + QStringLiteral("=1\n  AND\n  COALESCE(") + s
            + QStringLiteral(".CONTABILIZZATO,0)=0\nORDER BY\n  A.NRIGA");
-    db::Database &a = m_dm->Archivio();
+    db::Database &a = m_dm.Archivio();
     db::Transaction tr(a, db::TransactionParams::readCommitted());
     tr.start();
     db::Query q(a, &tr, sql);
@@ -114,10 +114,10 @@ QString ContabilizzazionePagamenti::Verifica(const std::vector<RigaAnteprima> &r
     }
     if (unica && !stessaData)
         return QStringLiteral("Attenzione: non tutte le scadenze hanno la stessa data di contabilizzazione");
-    db::Database &a = m_dm->Archivio();
+    db::Database &a = m_dm.Archivio();
     db::Transaction tr(a, db::TransactionParams::readCommitted());
     tr.start();
-    const QString rifiuto = LeggiCausalePagamento(*m_dm, tr, m_modo.tipo, testoCausale.trimmed(), causale);
+    const QString rifiuto = LeggiCausalePagamento(m_dm, tr, m_modo.tipo, testoCausale.trimmed(), causale);
     tr.rollback();
     if (!rifiuto.isEmpty())
         return rifiuto;
@@ -154,7 +154,7 @@ std::vector<ledger::TRegistrazione> ContabilizzazionePagamenti::Componi(const st
         // reached it, and the expenses' account with their cost, all the
         // instalments' together.
         ledger::TRegistrazione reg;
-        m_dm->ResetPNota(reg.PNota);
+        m_dm.ResetPNota(reg.PNota);
         platform::Importo totale, banca, spese;
         for (const RigaAnteprima &x : righe) {
             totale += x.importoRata;
@@ -177,7 +177,7 @@ std::vector<ledger::TRegistrazione> ContabilizzazionePagamenti::Componi(const st
     }
     for (const RigaAnteprima &x : righe) {
         ledger::TRegistrazione reg;
-        m_dm->ResetPNota(reg.PNota);
+        m_dm.ResetPNota(reg.PNota);
         ledger::TPNota &p = reg.PNota;
         p.DataRegistrazione = x.dataContabilizzazione;
         p.Esercizio = QStringLiteral("C");
@@ -215,7 +215,7 @@ void ContabilizzazionePagamenti::Scrivi(std::vector<ledger::TRegistrazione> &reg
                                         const std::function<void(int, int)> &progresso)
 {
     ledger::ScritturaRegistrazioni s(m_dm, AttesaSecondi);
-    db::Database &a = m_dm->Archivio();
+    db::Database &a = m_dm.Archivio();
     db::Transaction &tr = s.transazione();
     const QString tabella = m_modo.tabellaScadenze();
     std::unique_ptr<ScritturaSessione> sessione;
@@ -312,7 +312,7 @@ void ContabilizzazionePagamenti::Scrivi(std::vector<ledger::TRegistrazione> &reg
 
 QString ContabilizzazionePagamenti::ComponiDescrSupplStd2(qint64 chiave)
 {
-    db::Database &a = m_dm->Archivio();
+    db::Database &a = m_dm.Archivio();
     db::Transaction tr(a, db::TransactionParams::readCommitted());
     tr.start();
     db::Query q(a, &tr,

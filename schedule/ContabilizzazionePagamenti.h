@@ -37,7 +37,7 @@ public:
     // `storico`: the state and the posted mark are read and written on the
     // live instalments (a historic snapshot); otherwise on the session copy
     // (and the live instalment with it). `emissione`: issued instead of paid.
-    ContabilizzazionePagamenti(ledger::TDataModuleQuadrel *&dm, const ModoScadenze &modo, qint64 sessione, bool storico,
+    ContabilizzazionePagamenti(ledger::TDataModuleQuadrel &dm, const ModoScadenze &modo, qint64 sessione, bool storico,
                                bool emissione);
 
     // A historic snapshot posted from its session copy ("Contabilizza
@@ -83,7 +83,7 @@ public:
     QString ComponiDescrSupplStd2(qint64 chiave);
 
 private:
-    ledger::TDataModuleQuadrel *&m_dm;
+    ledger::TDataModuleQuadrel &m_dm;
     ModoScadenze m_modo;
     qint64 m_sessione;
     bool m_storico, m_emissione;

@@ -180,12 +180,12 @@ ledger::TRegistrazione ComponiGiro(ledger::TDataModuleQuadrel &dm, const QString
     return r;
 }
 
-void ScriviGiro(ledger::TDataModuleQuadrel *&dm, const ModoScadenze &modo, qint64 sessione, ledger::TRegistrazione &registrazione,
+void ScriviGiro(ledger::TDataModuleQuadrel &dm, const ModoScadenze &modo, qint64 sessione, ledger::TRegistrazione &registrazione,
                 const std::function<void()> &scritto)
 {
     ledger::ScritturaRegistrazioni s(dm);
     s.Scrivi(registrazione);
-    db::Database &a = dm->Archivio();
+    db::Database &a = dm.Archivio();
     db::Transaction &tr = s.transazione();
     const qint32 id = registrazione.PNota.CodiceInterno;
     auto rifiuto = [] {

@@ -60,7 +60,7 @@ ledger::TRegistrazione ComponiGiro(ledger::TDataModuleQuadrel &dm, const QString
 // committed. Throws db::Error, nothing kept. An editing session keeps its
 // lock on its bills all along: the write meets the other sessions' rows
 // only (BlocchiSessioni), never its own.
-void ScriviGiro(ledger::TDataModuleQuadrel *&dm, const ModoScadenze &modo, qint64 sessione, ledger::TRegistrazione &registrazione,
+void ScriviGiro(ledger::TDataModuleQuadrel &dm, const ModoScadenze &modo, qint64 sessione, ledger::TRegistrazione &registrazione,
                 const std::function<void()> &scritto = {});
 
 } // namespace schedule

@@ -289,14 +289,14 @@ std::vector<ledger::TRegistrazione> ComponiInsoluti(ledger::TDataModuleQuadrel &
     return r;
 }
 
-void ScriviConMarche(ledger::TDataModuleQuadrel *&dm, const ModoScadenze &modo, qint64 sessione,
+void ScriviConMarche(ledger::TDataModuleQuadrel &dm, const ModoScadenze &modo, qint64 sessione,
                      std::vector<ledger::TRegistrazione> &registrazioni, const std::vector<ScadDaContab> &scadenze, qint64 capo,
                      const QString &colonnaFlag, const QString &colonnaId,
                      const std::function<void(int, int)> &progresso)
 {
     ledger::ScritturaRegistrazioni s(dm);
     db::Transaction &tr = s.transazione();
-    ScritturaSessione marca(dm->Archivio(), tr, sessione);
+    ScritturaSessione marca(dm.Archivio(), tr, sessione);
     RiportoInVivo riporto(tr, modo, sessione, colonnaFlag);
     auto segna = [&](qint64 k, const QVariant &id) {
         if (marca.Marca(colonnaFlag, colonnaId, k, id) != 1)

@@ -92,7 +92,7 @@ std::vector<ledger::TRegistrazione> ComponiInsoluti(ledger::TDataModuleQuadrel &
 // each entry with its marks. Throws db::Error, nothing kept. The session
 // keeps its lock on its instalments all along: the write meets the other
 // sessions' rows only (BlocchiSessioni), never its own.
-void ScriviConMarche(ledger::TDataModuleQuadrel *&dm, const ModoScadenze &modo, qint64 sessione,
+void ScriviConMarche(ledger::TDataModuleQuadrel &dm, const ModoScadenze &modo, qint64 sessione,
                      std::vector<ledger::TRegistrazione> &registrazioni, const std::vector<ScadDaContab> &scadenze, qint64 capo,
                      const QString &colonnaFlag, const QString &colonnaId,
                      const std::function<void(int, int)> &progresso = {});

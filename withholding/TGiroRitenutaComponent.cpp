@@ -45,7 +45,7 @@ QString leggibile(const db::Error &e, const QString &interno)
 
 } // namespace
 
-TGiroRitenutaComponent::TGiroRitenutaComponent(ledger::TDataModuleQuadrel *&dm, int attesaSecondi)
+TGiroRitenutaComponent::TGiroRitenutaComponent(ledger::TDataModuleQuadrel &dm, int attesaSecondi)
     : m_dm(dm), m_attesa(attesaSecondi)
 {
 }
@@ -79,9 +79,9 @@ void TGiroRitenutaComponent::prepara()
         db::TransactionParams p = db::TransactionParams::readCommitted(true);
         p.lockTimeout = m_attesa;
         p.readOnly = true;
-        m_tr = std::make_unique<db::Transaction>(m_dm->Archivio(), p);
-        m_datiGiro = std::make_unique<db::Query>(m_dm->Archivio(), m_tr.get(), QString::fromLatin1(kDatiGiro));
-        m_leggiSottoconti = std::make_unique<ledger::Sottoconti>(m_dm->Archivio(), *m_tr);
+        m_tr = std::make_unique<db::Transaction>(m_dm.Archivio(), p);
+        m_datiGiro = std::make_unique<db::Query>(m_dm.Archivio(), m_tr.get(), QString::fromLatin1(kDatiGiro));
+        m_leggiSottoconti = std::make_unique<ledger::Sottoconti>(m_dm.Archivio(), *m_tr);
     }
     m_tr->start();
 }
@@ -128,7 +128,7 @@ void TGiroRitenutaComponent::PreparaRegistrazione()
     auto trovata = m_causali.find(causaleGiro);
     if (trovata == m_causali.end()) {
         ledger::TCausale letta;
-        if (m_dm->DecodificaCausale(causaleGiro, letta))
+        if (m_dm.DecodificaCausale(causaleGiro, letta))
             trovata = m_causali.emplace(causaleGiro, letta).first;
     }
     if (trovata == m_causali.end())
@@ -164,7 +164,7 @@ void TGiroRitenutaComponent::PreparaRegistrazione()
     m_contoFornitore = conto;
     m_contropartita = contropartita;
 
-    m_dm->ResetPNota(m_reg.PNota);
+    m_dm.ResetPNota(m_reg.PNota);
     m_reg.Movimenti.clear();
     ledger::TPNota &p = m_reg.PNota;
     p.DataRegistrazione = m_data;
@@ -177,20 +177,20 @@ void TGiroRitenutaComponent::PreparaRegistrazione()
     p.NRegistroIva = causale.NRegistroIva;
     if (soggettoFornitore) {
         p.CodiceFornitore = fornitore;
-        m_dm->AggiungiMovimento(m_reg.Movimenti);
+        m_dm.AggiungiMovimento(m_reg.Movimenti);
         ledger::TPNotaMov &m = m_reg.Movimenti.back();
         m.Conto = conto;
         m.DareAvere = causale.DaCliFor;
         m.ImportoTotale = ritenuta;
         if (causale.MovimentaCPartita == 1) {
-            m_dm->AggiungiMovimento(m_reg.Movimenti);
+            m_dm.AggiungiMovimento(m_reg.Movimenti);
             ledger::TPNotaMov &c = m_reg.Movimenti.back();
             c.Conto = contropartita;
             c.DareAvere = causale.DaCliFor == QLatin1String("D") ? QStringLiteral("A") : QStringLiteral("D");
             c.ImportoTotale = ritenuta;
         }
     }
-    m_dm->AggiungiMovimentiCausale(m_reg.Movimenti, causale, ritenuta, ritenuta, ritenuta);
+    m_dm.AggiungiMovimentiCausale(m_reg.Movimenti, causale, ritenuta, ritenuta, ritenuta);
     // The reason's own rows name accounts nothing else checks: one left
     // blank, or since removed from the chart, would carry the withholding
     // on an account no ledger shows.
@@ -249,7 +249,7 @@ void TGiroRitenutaComponent::verificaGiaGirata(db::Transaction &tr)
     // What the invoice's other entries (its payment, typically) already
     // took there, other than the transfers the archive knows of, covers the
     // invoice's untransferred instalments in their order.
-    db::Query &r = m_dm->Archivio().keptStatement(
+    db::Query &r = m_dm.Archivio().keptStatement(
         QStringLiteral(
             "SELECT P.CODICEINTERNO, P.NREGISTRAZIONE, P.DATAREGISTRAZIONE, P.DESCRIZIONESUPPLEMENTARE, M.CONTO, "
             "M.DAREAVERE, M.IMPORTOTOTALE FROM PNOTA P JOIN PNOTAMOV M ON M.CODICEREGISTRAZIONE=P.CODICEINTERNO "
@@ -277,7 +277,7 @@ void TGiroRitenutaComponent::verificaGiaGirata(db::Transaction &tr)
     r.close();
     if (!(girata > platform::Importo()))
         return;
-    db::Query &c = m_dm->Archivio().keptStatement(
+    db::Query &c = m_dm.Archivio().keptStatement(
         QStringLiteral("SELECT SUM(A.IMPORTORITENUTA) FROM FATTRA A JOIN FATTRA B ON B.ID=:ID WHERE "
                        "A.FORNITORE=B.FORNITORE AND A.NUMEROFATTURA=B.NUMEROFATTURA AND A.DATAFATTURA=B.DATAFATTURA "
                        "AND A.GIRORITENUTA IS NULL AND (A.RATA<B.RATA OR (A.RATA=B.RATA AND A.ID<B.ID))"),

@@ -52,7 +52,7 @@ class TGiroRitenutaComponent {
 public:
     // `attesaSecondi` bounds each wait for another user's lock (the row,
     // the day's registration number).
-    explicit TGiroRitenutaComponent(ledger::TDataModuleQuadrel *&dm, int attesaSecondi = 30);
+    explicit TGiroRitenutaComponent(ledger::TDataModuleQuadrel &dm, int attesaSecondi = 30);
     ~TGiroRitenutaComponent();
     TGiroRitenutaComponent(const TGiroRitenutaComponent &) = delete;
     TGiroRitenutaComponent &operator=(const TGiroRitenutaComponent &) = delete;
@@ -85,7 +85,7 @@ private:
     // their order. Asked in `tr`.
     void verificaGiaGirata(db::Transaction &tr);
     QString m_fornitore, m_contoFornitore, m_contropartita;
-    ledger::TDataModuleQuadrel *&m_dm;
+    ledger::TDataModuleQuadrel &m_dm;
     int m_attesa;
     QDate m_data;
     ledger::TRegistrazione m_reg;

@@ -909,8 +909,7 @@ bool TFtFornIntraForm::scrivi(const Documento &doc, Lato &forn, Lato &cli, const
     // together, and a failure leaves nothing of this click in the archive.
     QString passo;
     try {
-        ledger::TDataModuleQuadrel *dm = m_dm;
-        ledger::ScritturaRegistrazioni scrittura(dm);
+        ledger::ScritturaRegistrazioni scrittura(*m_dm);
 
         passo = QStringLiteral("Errore interno durante il salvataggio della registrazione fornitore:\r");
         scrittura.Scrivi(acquisto);

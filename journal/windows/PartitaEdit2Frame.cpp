@@ -915,8 +915,7 @@ bool TPartitaEdit2Frame::scriviPagamentoRitenuta(db::Transaction &tr)
     // The registration date may have changed since the check: the payment
     // date is the one stored with the entry.
     const QDate data = fmt::strToDate(EditDataRegistrazione->text().trimmed());
-    ledger::TDataModuleQuadrel *dm = DataModule;
-    ledger::TRitenuteAcconto r(nullptr, dm);
+    ledger::TRitenuteAcconto r(nullptr, *DataModule);
     try {
         r.SettaPagamentoFattRa(id, tr, data.isValid() ? data : m_fattRaDataPagamento, false);
     } catch (const db::Error &e) {

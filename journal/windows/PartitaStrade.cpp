@@ -191,8 +191,7 @@ void TPartitaForm::Ritenuta()
             contributo = contributo * segno;
             imponibileCassa = imponibileCassa * segno;
 
-            ledger::TDataModuleQuadrel *dm = m_dm;
-            ledger::TRitenuteAcconto ritenute(nullptr, dm);
+            ledger::TRitenuteAcconto ritenute(nullptr, *m_dm);
             ledger::TFattRa r;
             ritenute.ResetFattRa(r);
             r.DataFattura = dataDoc;
@@ -681,8 +680,7 @@ void TPartitaForm::GiroBollaDoganale()
         // made it while the question was on screen.
         if (giaGirata(scrittura.transaction()))
             return;
-        ledger::TDataModuleQuadrel *dm = m_dm;
-        ledger::TScriviDBRegistrazione scrittore(nullptr, dm, scrittura.transaction());
+        ledger::TScriviDBRegistrazione scrittore(nullptr, *m_dm, scrittura.transaction());
         scrittore.Scrivi(giro);
         scrittura.commit();
     } catch (const db::Error &e) {

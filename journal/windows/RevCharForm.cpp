@@ -294,7 +294,7 @@ void TRevCharForm::ButtonGenMovClick()
     // The purchase as it is now, read in the transaction that writes its
     // entries: another user may have changed it, or deleted it, since the
     // window read it.
-    ledger::ScritturaRegistrazioni scrittura(m_dm);
+    ledger::ScritturaRegistrazioni scrittura(*m_dm);
     {
         const std::optional<journal::AcquistoLetto> ora =
             m_chiave > 0 ? journal::LeggiAcquistoReverseCharge(m_dm->Archivio(), scrittura.transazione(), m_campoRifCli,

@@ -444,7 +444,7 @@ void TAcqFtElCliForm::ButtonAcquisisciClick()
     posting::EsitoAcquisizione esito;
     {
         Comunicazione avviso(this);
-        esito = posting::AcquisisciFtEl(m_dm, imp, m_anteprima, [&](int p) { avviso.progresso(p); });
+        esito = posting::AcquisisciFtEl(*m_dm, imp, m_anteprima, [&](int p) { avviso.progresso(p); });
     }
     SvuotaAnteprima();
     for (const QString &riga : esito.Memo)

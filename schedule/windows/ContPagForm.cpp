@@ -41,7 +41,6 @@ TContPagForm::TContPagForm(QWidget *owner, TDataModuleScadPagF *dm, qint64 sessi
                    + s->DittaCorrente);
     dialogs::CaricaIcona(this, QStringLiteral("Grafica\\SCADPAG.ICO"));
     m_dmq = std::make_unique<ledger::TDataModuleQuadrel>(nullptr, s);
-    m_dmqPtr = m_dmq.get();
     bool ok = false;
     m_stdContabScad = s->ValoreTabX(QStringLiteral("StdContabScad"), false).trimmed().toInt(&ok);
     if (!ok)
@@ -128,7 +127,7 @@ bool TContPagForm::CaricaAnteprima()
     TComunicazioneForm avviso(this, QStringLiteral("Caricamento anteprima in corso"), false);
     avviso.show();
     QApplication::processEvents();
-    schedule::ContabilizzazionePagamenti c(m_dmqPtr, modo(), m_sessione, ModoStorico, m_emissione);
+    schedule::ContabilizzazionePagamenti c(*m_dmq, modo(), m_sessione, ModoStorico, m_emissione);
     c.Distinta = Distinta;
     m_righe = c.CaricaAnteprima();
     GridAnteprima->setRowCount(0);
@@ -215,7 +214,7 @@ void TContPagForm::ButtonContabilizzaClick()
 {
     if (!m_righe.empty() && !leggiDate())
         return;
-    schedule::ContabilizzazionePagamenti c(m_dmqPtr, modo(), m_sessione, ModoStorico, m_emissione);
+    schedule::ContabilizzazionePagamenti c(*m_dmq, modo(), m_sessione, ModoStorico, m_emissione);
     c.Distinta = Distinta;
     schedule::CausalePagamento causale;
     const bool unica = CheckUnicaRegistrazione->isChecked();

@@ -59,7 +59,6 @@ private:
 
     TDataModuleScadPagF *m_dm;
     std::unique_ptr<ledger::TDataModuleQuadrel> m_dmq;
-    ledger::TDataModuleQuadrel *m_dmqPtr = nullptr;
     qint64 m_sessione;
     uint8_t m_tipo;
     bool m_emissione = false;

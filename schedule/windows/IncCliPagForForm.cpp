@@ -375,9 +375,8 @@ void TIncCliPagForForm::ButtonContabilizzaClick()
     riga2(causale.conto2, causale.segno2, importo);
     if (causale.spese)
         riga2(causale.contoSpese, causale.segnoSpese, causale.importoSpese);
-    ledger::TDataModuleQuadrel *dm = m_dm;
     try {
-        schedule::ScriviIncasso(dm, schedule::ModoScadenze{m_tipo, false}, reg, ChiaveRiga(riga), paga);
+        schedule::ScriviIncasso(*m_dm, schedule::ModoScadenze{m_tipo, false}, reg, ChiaveRiga(riga), paga);
     } catch (const db::Error &e) {
         const QString correzione = ledger::CorrezioneRichiesta(e);
         if (!correzione.isEmpty())

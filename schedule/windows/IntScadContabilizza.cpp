@@ -192,10 +192,9 @@ void TIntScadForm::GiroEffettiBanca()
     f.SettaDataRegistrazione(c.data);
     if (f.ShowModal() != QDialog::Accepted)
         return;
-    ledger::TDataModuleQuadrel *dmPtr = &dmq;
     ledger::TRegistrazione reg = schedule::ComponiGiro(dmq, c.causale, f.GetDataRegistrazione(), c.totale);
     try {
-        schedule::ScriviGiro(dmPtr, m_modo, m_sessione, reg);
+        schedule::ScriviGiro(dmq, m_modo, m_sessione, reg);
     } catch (const db::Error &e) {
         ui::error(QStringLiteral("Operazione fallita:\r") + (m_modo.storico ? QStringLiteral("Errore durante l'aggiornamento delle scadenze")
                                                                           : QStringLiteral("Errore durante l'aggiornamento delle scadenze in editazione"))
@@ -270,7 +269,6 @@ void TIntScadForm::ContabilizzaInsoluto()
         return;
     }
     ledger::TDataModuleQuadrel dmq(nullptr, m_session);
-    ledger::TDataModuleQuadrel *dmPtr = &dmq;
     std::vector<ledger::TRegistrazione> registrazioni = schedule::ComponiInsoluti(dmq, config, scadenze);
     schedule::TContabInsolutForm f(this);
     f.StaticCausaleCodice->setText(config.causale);
@@ -292,7 +290,7 @@ void TIntScadForm::ContabilizzaInsoluto()
         reg.PNota.DataRegistrazione = m_dataLavoro;
     try {
         schedule::ScriviConMarche(
-            dmPtr, m_modo, m_sessione, registrazioni, scadenze, capo ? chiave : 0, QStringLiteral("CONTABILIZZATO_INS"),
+            dmq, m_modo, m_sessione, registrazioni, scadenze, capo ? chiave : 0, QStringLiteral("CONTABILIZZATO_INS"),
             QStringLiteral("ID_CONTABILIZZATO_INS"));
     } catch (const db::Error &e) {
         ui::error(QStringLiteral("Errore interno durante il salvataggio della registrazione insoluto per la scadenza "
@@ -363,18 +361,17 @@ void TIntScadForm::ContabPagInsoluto()
             return;
         }
     ledger::TDataModuleQuadrel dmq(nullptr, m_session);
-    ledger::TDataModuleQuadrel *dmPtr = &dmq;
     bool ok = false;
     int stdContabScad = m_session->ValoreTabX(QStringLiteral("StdContabScad"), false).trimmed().toInt(&ok);
     if (!ok)
         stdContabScad = 0;
-    schedule::ContabilizzazionePagamenti descrizioni(dmPtr, m_modo, m_sessione, false, false);
+    schedule::ContabilizzazionePagamenti descrizioni(dmq, m_modo, m_sessione, false, false);
     auto registrazioni = schedule::ComponiPagamentiInsoluti(
         dmq, f.Causale, cliente, scadenze, f.DataRegistrazione, stdContabScad,
         [&descrizioni](qint64 k) { return descrizioni.ComponiDescrSupplStd2(k); });
     try {
         schedule::ScriviConMarche(
-            dmPtr, m_modo, m_sessione, registrazioni, scadenze, capo ? chiave : 0,
+            dmq, m_modo, m_sessione, registrazioni, scadenze, capo ? chiave : 0,
             QStringLiteral("CONTABILIZZATO_PAGINS"), QStringLiteral("ID_CONTABILIZZATO_PAGINS"));
     } catch (const db::Error &e) {
         ui::error(QStringLiteral("Errore interno durante l'aggiornamento della sessione di editazione scadenze:\r")

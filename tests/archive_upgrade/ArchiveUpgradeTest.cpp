@@ -166,7 +166,7 @@ TEST_F(ArchiveUpgrade, AddsWhatIsMissingOnceThenProtocolNumberingWorks)
         t.commit();
     }
     db::Transaction tr(dm->Archivio());
-    ledger::TScriviDBRegistrazione scrittore(nullptr, dm, tr);
+    ledger::TScriviDBRegistrazione scrittore(nullptr, *dm, tr);
     ledger::TRegistrazione r;
     dm->ResetPNota(r.PNota);
     r.PNota.DataRegistrazione = QDate(2024, 5, 10);

@@ -171,7 +171,8 @@ TEST_F(Riepilogo, AFailureMidwayLeavesTheMonthAsItWas)
     registrazione(2, "2026-03-03", 2, "A", 1, "", "F001", {{"D", "10", 22, "2"}});
     ASSERT_TRUE(calcola("3", "2026"));
     const QStringList prima = righe("CONSCONTCLI", 2026, 3);
-    sql("UPDATE PNOTAMOV SET IMPONIBILE=500 WHERE CODICEREGISTRAZIONE=1 AND CODICEIVA IS NOT NULL");
+    // One more sale: the next run has the customers' rows to rewrite.
+    registrazione(3, "2026-03-04", 1, "V", 1, "C001", "", {{"A", "400", 22, "88"}});
     // The suppliers' update fails after the customers' rows were rewritten.
     sql("CREATE EXCEPTION PROVA_GUASTO 'guasto di prova'");
     sql("CREATE TRIGGER PROVA_GUASTO_FOR FOR CONSCONTFOR BEFORE UPDATE AS BEGIN EXCEPTION PROVA_GUASTO; END");

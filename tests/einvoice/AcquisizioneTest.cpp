@@ -195,7 +195,7 @@ TEST_F(AcquisizioneTest, AcquisizioneScriveLeRegistrazioniRigaPerRiga)
     const posting::EsitoAnteprimaFtEl e = anteprima(dm->Archivio());
     ASSERT_EQ(e.DaAcquisire, 4);
     ledger::TDataModuleQuadrel *d = dm.get();
-    const posting::EsitoAcquisizione a = posting::AcquisisciFtEl(d, impostazioni(d), e.Righe);
+    const posting::EsitoAcquisizione a = posting::AcquisisciFtEl(*d, impostazioni(d), e.Righe);
     EXPECT_FALSE(a.Interrotta);
     EXPECT_EQ(a.Acquisiti, 4);
     EXPECT_EQ(righe(), QStringList({
@@ -246,7 +246,7 @@ TEST_F(AcquisizioneTest, IlRegistroNonScendeMai)
         // Another user raises the register meanwhile: never lowered.
         if (c.memorizzato == 0)
             sql("UPDATE REGIVA SET NUMEROULTIMOPROTOCOLLO = 30 WHERE CODICE = 'V' AND NUMERO = 2");
-        const posting::EsitoAcquisizione a = posting::AcquisisciFtEl(d, imp, anteprima(dm->Archivio()).Righe);
+        const posting::EsitoAcquisizione a = posting::AcquisisciFtEl(*d, imp, anteprima(dm->Archivio()).Righe);
         EXPECT_EQ(a.Acquisiti, 1);
         EXPECT_EQ(scalar("SELECT NUMEROULTIMOPROTOCOLLO FROM REGIVA WHERE CODICE='V' AND NUMERO=2").toInt(),
                   c.memorizzato == 0 ? 30 : c.atteso);
@@ -265,7 +265,7 @@ TEST_F(AcquisizioneTest, UnaScritturaFallitaInterrompe)
     scrivi("b.xml", xml({"7/FE", "2026-11-03", {{"N4", "1"}}, "1"}));
     scrivi("c.xml", xml({"9/FE", "2026-11-04", {{"N4", "1"}}, "1"}));
     ledger::TDataModuleQuadrel *d = dm.get();
-    const posting::EsitoAcquisizione a = posting::AcquisisciFtEl(d, impostazioni(d), anteprima(dm->Archivio()).Righe);
+    const posting::EsitoAcquisizione a = posting::AcquisisciFtEl(*d, impostazioni(d), anteprima(dm->Archivio()).Righe);
     EXPECT_TRUE(a.Interrotta);
     EXPECT_EQ(a.Acquisiti, 1);
     EXPECT_TRUE(a.Memo.contains("Errore interno durante il salvataggio della registrazione del doc. n° \"7/FE\" del "
@@ -289,8 +289,8 @@ TEST_F(AcquisizioneTest, DueUtentiNonAcquisisconoDueVolte)
     const auto e1 = anteprima(d1->Archivio());
     const auto e2 = anteprima(d2->Archivio());
     ASSERT_EQ(e2.DaAcquisire, 2);
-    const posting::EsitoAcquisizione a1 = posting::AcquisisciFtEl(d1, impostazioni(d1), e1.Righe);
-    const posting::EsitoAcquisizione a2 = posting::AcquisisciFtEl(d2, impostazioni(d2), e2.Righe);
+    const posting::EsitoAcquisizione a1 = posting::AcquisisciFtEl(*d1, impostazioni(d1), e1.Righe);
+    const posting::EsitoAcquisizione a2 = posting::AcquisisciFtEl(*d2, impostazioni(d2), e2.Righe);
     EXPECT_EQ(a1.Acquisiti, 2);
     EXPECT_EQ(a2.Acquisiti, 0);
     EXPECT_FALSE(a2.Interrotta);
@@ -396,7 +396,7 @@ TEST_F(AcquisizioneTest, QuelloCheLaRegistrazioneNonPrendeERossoENonScritto)
     EXPECT_EQ(e.DaAcquisire, 2);
 
     ledger::TDataModuleQuadrel *d = dm.get();
-    const posting::EsitoAcquisizione a = posting::AcquisisciFtEl(d, impostazioni(d), e.Righe);
+    const posting::EsitoAcquisizione a = posting::AcquisisciFtEl(*d, impostazioni(d), e.Righe);
     EXPECT_FALSE(a.Interrotta) << a.Memo.join("\n").toStdString();
     EXPECT_EQ(a.Acquisiti, 2);
     EXPECT_EQ(scalar("SELECT LIST(NDOCUMENTO) FROM PNOTA WHERE CAUSALE=40").toString(), "11/FE,12/FE");
@@ -416,7 +416,7 @@ TEST_F(AcquisizioneTest, IlFileCorrettoDopoUnoRifiutatoVieneAcquisito)
     EXPECT_EQ(e.Righe[1].Status, "");
     EXPECT_EQ(e.Righe[2].Status, posting::kDocumentoGiaPresente);
     ledger::TDataModuleQuadrel *d = dm.get();
-    EXPECT_EQ(posting::AcquisisciFtEl(d, impostazioni(d), e.Righe).Acquisiti, 1);
+    EXPECT_EQ(posting::AcquisisciFtEl(*d, impostazioni(d), e.Righe).Acquisiti, 1);
     EXPECT_EQ(righe(), QStringList({"5/FE: 05001000090|D||0|102", "5/FE: 30001000004|A||0|100",
                                     "5/FE: 30001000005|A||0|2", "5/FE: |A|310|100|0", "5/FE: |A|915|2|0"}));
 }
@@ -436,7 +436,7 @@ TEST_F(AcquisizioneTest, UnDocumentoSenzaNumeroNonVieneRegistrato)
         for (const RigaAnteprimaFtEl &r : e.Righe)
             EXPECT_EQ(r.Status, "ERRORE: numero documento mancante");
         EXPECT_EQ(e.DaAcquisire, 0);
-        EXPECT_EQ(posting::AcquisisciFtEl(d, impostazioni(d), e.Righe).Acquisiti, 0);
+        EXPECT_EQ(posting::AcquisisciFtEl(*d, impostazioni(d), e.Righe).Acquisiti, 0);
     }
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE=40").toInt(), 0);
 }
@@ -468,7 +468,7 @@ TEST_F(AcquisizioneTest, UnaRegistrazioneSquadrataNonVieneScritta)
     r.TotaleDocumento = platform::Importo(110);
     r.ImportoN4 = platform::Importo(100);
     ledger::TDataModuleQuadrel *d = dm.get();
-    const posting::EsitoAcquisizione a = posting::AcquisisciFtEl(d, impostazioni(d), {r});
+    const posting::EsitoAcquisizione a = posting::AcquisisciFtEl(*d, impostazioni(d), {r});
     EXPECT_EQ(a.Acquisiti, 0);
     EXPECT_EQ(a.Rifiutati, 1);
     EXPECT_FALSE(a.Interrotta);
@@ -493,7 +493,7 @@ TEST_F(AcquisizioneTest, UnNumeroTroppoLungoRifiutaSoloIlSuoDocumento)
     RigaAnteprimaFtEl buono = lungo;
     buono.NumeroDoc = "22/FE";
     ledger::TDataModuleQuadrel *d = dm.get();
-    const posting::EsitoAcquisizione a = posting::AcquisisciFtEl(d, impostazioni(d), {lungo, buono});
+    const posting::EsitoAcquisizione a = posting::AcquisisciFtEl(*d, impostazioni(d), {lungo, buono});
     EXPECT_EQ(a.Acquisiti, 1);
     EXPECT_EQ(a.Rifiutati, 1);
     EXPECT_FALSE(a.Interrotta);
@@ -525,7 +525,7 @@ TEST_F(AcquisizioneTest, SenzaTotaleDocumentoValeIlRiepilogo)
     EXPECT_EQ(e.Righe[2].Status, posting::kTotaleDifferente);
     EXPECT_EQ(e.Righe[2].TotaleDocumento.toCanonical(), "101.99");
     ledger::TDataModuleQuadrel *d = dm.get();
-    EXPECT_EQ(posting::AcquisisciFtEl(d, impostazioni(d), e.Righe).Acquisiti, 2);
+    EXPECT_EQ(posting::AcquisisciFtEl(*d, impostazioni(d), e.Righe).Acquisiti, 2);
     EXPECT_DOUBLE_EQ(scalar("SELECT IMPORTO FROM PNOTA WHERE CAUSALE=40 AND NDOCUMENTO='1/FE'").toDouble(), 102);
 }
 
@@ -560,7 +560,7 @@ TEST_F(AcquisizioneTest, UnProtocolloGiaUsatoNelRegistroEAnnoERifiutato)
     // Another road takes the protocol of 2027 before the import.
     qt::Registrazione(QDate(2027, 1, 10)).numero(1).registroIva("V", 1, 1).scrivi(dm->Archivio());
     ledger::TDataModuleQuadrel *d = dm.get();
-    const posting::EsitoAcquisizione a = posting::AcquisisciFtEl(d, impostazioni(d), e.Righe);
+    const posting::EsitoAcquisizione a = posting::AcquisisciFtEl(*d, impostazioni(d), e.Righe);
     EXPECT_EQ(a.Acquisiti, 1);
     EXPECT_EQ(a.Rifiutati, 1);
     EXPECT_TRUE(a.Memo.contains("Il doc. n° \"1/FE\" del 04/01/2027 non è stato acquisito: "

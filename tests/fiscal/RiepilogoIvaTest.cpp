@@ -14,6 +14,7 @@
 #include "tests/fiscal/Fixture.h"
 #include "tests/print/FakeEngine.h"
 #include "tests/support/Porta.h"
+#include "tests/support/Registrazioni.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -468,8 +469,14 @@ TEST_F(Riepilogo, TheTaxableInCurrencyIsPrintedToTheNearerCent)
     int codice = 0;
     for (const Caso &c : casi) {
         ++codice;
-        vendita(codice, QDate(2026, 9, codice), codice, "C001", 100);
-        sql("UPDATE PNOTA SET IMPONIBILE=100, CAMBIO=? WHERE CODICEINTERNO=?", {c.cambio, codice});
+        // A sale typed by hand: the rate stored as typed, or left empty.
+        qt::Registrazione r(QDate(2026, 9, codice));
+        r.chiave(codice).numero(codice).causale("1").registroIva("V", 1, codice).importo(122, 100).digitata();
+        r.record().PNota.CodiceCliente = QStringLiteral("C001");
+        if (!c.cambio.isNull())
+            r.divisa(0, c.cambio.toDouble());
+        r.dare("05001000001", 122).avere("30001000001", 100).iva("12002000001", "A", "22", 100, 22);
+        r.scrivi(dm->Archivio());
     }
     const TDatiStampa d = componi(V1, 9);
     ASSERT_EQ(d.Registrazioni.size(), std::size(casi));

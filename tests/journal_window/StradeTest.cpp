@@ -128,6 +128,7 @@ TEST_F(StradeTest, TheViewerShowsTheEntrysSubjectReadOnlyOrSaysItIsUnknown)
     EXPECT_EQ(finestraAperta(), nullptr);
 
     // A code that is not in the archive: the window does not show.
+    // By hand: a demo entry's customer another program left unknown (no builder record of it to rewrite).
     sql("UPDATE PNOTA SET CODICECLIENTE='C999' WHERE CODICEINTERNO=1");
     w->AggiornaVisualizzazione();
     posiziona(*w, 1);
@@ -135,7 +136,8 @@ TEST_F(StradeTest, TheViewerShowsTheEntrysSubjectReadOnlyOrSaysItIsUnknown)
     f->ButtonConsulta->click();
     EXPECT_EQ(finestraAperta(), nullptr);
     EXPECT_UI_CLEAN(script);
-    sql("UPDATE PNOTA SET CODICECLIENTE='C001' WHERE CODICEINTERNO=1"); // the demo's own customer back
+    // By hand, as set above: the demo's own customer back, for the books' checks after the test.
+    sql("UPDATE PNOTA SET CODICECLIENTE='C001' WHERE CODICEINTERNO=1");
 }
 
 TEST_F(StradeTest, ThePickerReturnsTheChosenSubjectAndOpensAlsoOnAnUnknownCode)

@@ -243,7 +243,8 @@ TEST_F(Numerazione, ATicketDrawnMeanwhileMakesTheAssignmentLookAgain)
     db::Database &a = dm->Archivio();
     for (const Caso &c : casi) {
         SCOPED_TRACE(c.nome);
-        sql("UPDATE PNOTA SET NPROTOCOLLO=NULL");
+        for (const auto &[chiave, tipo] : {std::pair{1, "V"}, {2, "V"}, {3, "A"}})
+            qt::Registrazione(QDate(2024, 4, 1)).chiave(chiave).numero(1).registroIva(tipo, 1).riscrivi(a);
         sql("UPDATE REGIVA SET NUMEROULTIMOPROTOCOLLO=0");
         db::Transaction principale(a), tr(a);
         ledger::AssegnazioneProtocollo ass(a, principale, tr);

@@ -65,7 +65,7 @@ protected:
     QString scrivi(ledger::TRegistrazione r)
     {
         try {
-            ledger::ScritturaRegistrazioni s(dm);
+            ledger::ScritturaRegistrazioni s(*dm);
             s.Scrivi(r);
             s.Conferma();
         } catch (const db::Error &e) {
@@ -135,7 +135,7 @@ TEST_F(RegolePeriodo, AUnitThatMeetsARuleIsUndoneWhole)
 {
     blocco("1", "31/10/2026");
     const int prima = voci();
-    ledger::ScritturaRegistrazioni s(dm);
+    ledger::ScritturaRegistrazioni s(*dm);
     ledger::TRegistrazione a = voce({2026, 11, 5}, "1"), b = voce({2026, 11, 6}, "2"), c = voce({2026, 10, 6}, "3");
     s.Scrivi(a);
     s.Scrivi(b);
@@ -148,7 +148,7 @@ TEST_F(RegolePeriodo, AUnitThatMeetsARuleIsUndoneWhole)
 // user stores between two units of one run holds for the second.
 TEST_F(RegolePeriodo, EachUnitReadsTheRulesAgain)
 {
-    ledger::ScritturaRegistrazioni s(dm);
+    ledger::ScritturaRegistrazioni s(*dm);
     ledger::TRegistrazione a = voce({2026, 10, 20}, "1"), b = voce({2026, 10, 21}, "2");
     s.Scrivi(a);
     s.Conferma();
@@ -175,7 +175,7 @@ TEST_F(RegolePeriodo, StoredEntriesAreNeitherRewrittenNorRemoved)
         r.PNota.CodiceInterno = int32_t(chiave);
         try {
             db::Transaction t(dm->Archivio());
-            ledger::TScriviDBRegistrazione w(nullptr, dm, t);
+            ledger::TScriviDBRegistrazione w(nullptr, *dm, t);
             w.Riscrivi(r);
         } catch (const db::Error &e) {
             return e.message();
@@ -185,7 +185,7 @@ TEST_F(RegolePeriodo, StoredEntriesAreNeitherRewrittenNorRemoved)
     const auto elimina = [&](qint64 chiave) -> QString {
         try {
             db::Transaction t(dm->Archivio());
-            ledger::TScriviDBRegistrazione w(nullptr, dm, t);
+            ledger::TScriviDBRegistrazione w(nullptr, *dm, t);
             w.Elimina(chiave);
         } catch (const db::Error &e) {
             return e.message();
@@ -232,7 +232,7 @@ TEST_F(RegolePeriodo, StoredEntriesAreNeitherRewrittenNorRemoved)
 TEST_F(RegolePeriodo, TheClosingsOwnUnitPassesTheLastClosing)
 {
     sql("INSERT INTO LOGCHIUAPECONT (ID, DATACHIUSURA, DATAAPERTURA) VALUES (1, '2026-12-31', '2027-01-01')");
-    ledger::ScritturaRegistrazioni s(dm);
+    ledger::ScritturaRegistrazioni s(*dm);
     s.EccezioneChiusura({2026, 12, 31}, {2027, 1, 1});
     ledger::TRegistrazione chiusura = voce({2026, 12, 31}, "C"), altra = voce({2026, 12, 30}, "X");
     s.Scrivi(chiusura);
@@ -240,7 +240,7 @@ TEST_F(RegolePeriodo, TheClosingsOwnUnitPassesTheLastClosing)
     EXPECT_THROW(s.Scrivi(altra), ledger::ErroreRegola);
     db::Transaction t(dm->Archivio());
     {
-        ledger::TScriviDBRegistrazione w(nullptr, dm, t, ledger::TScriviDBRegistrazione::Conferma::DalChiamante);
+        ledger::TScriviDBRegistrazione w(nullptr, *dm, t, ledger::TScriviDBRegistrazione::Conferma::DalChiamante);
         EXPECT_THROW(w.Elimina(chiusura.PNota.CodiceInterno), ledger::ErroreRegola);
         w.EccezioneChiusura({2026, 12, 31}, {2027, 1, 1});
         EXPECT_TRUE(w.Elimina(chiusura.PNota.CodiceInterno));
@@ -284,7 +284,7 @@ TEST_F(RegolePeriodo, AVatPeriodIsAMonthAndAYear)
     r.PNota.AnnoCompLiqIva = 2026;
     r.PNota.MeseCompLiqIva = 20;
     db::Transaction t(dm->Archivio());
-    ledger::TScriviDBRegistrazione w(nullptr, dm, t);
+    ledger::TScriviDBRegistrazione w(nullptr, *dm, t);
     EXPECT_THROW(w.Riscrivi(r), ledger::ErroreRegola);
     EXPECT_TRUE(scalar("SELECT MESECOMPLIQIVA FROM PNOTA WHERE CODICEINTERNO=?", {k}).isNull());
 }

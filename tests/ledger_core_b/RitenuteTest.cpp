@@ -13,7 +13,7 @@ protected:
         sql("INSERT INTO FORNRA (CODICE, CAUSALERITENUTA) VALUES ('AG1', 2)");
         sql("INSERT INTO FORNRA (CODICE, CAUSALERITENUTA) VALUES ('PR1', NULL)");
         d = dm;
-        ra = std::make_unique<ledger::TRitenuteAcconto>(nullptr, d);
+        ra = std::make_unique<ledger::TRitenuteAcconto>(nullptr, *d);
     }
     ledger::TFattRa fattura(const QString &fornitore = "PR1")
     {

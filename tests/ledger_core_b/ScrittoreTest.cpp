@@ -3,6 +3,8 @@
 
 #include <QRandomGenerator>
 
+#include <functional>
+
 namespace {
 
 class Scrittore : public lcb::Archivio {
@@ -11,7 +13,7 @@ protected:
     {
         lcb::Archivio::SetUp();
         tr = std::make_unique<db::Transaction>(dm->Archivio());
-        scrittore = std::make_unique<ledger::TScriviDBRegistrazione>(nullptr, dm, *tr);
+        scrittore = std::make_unique<ledger::TScriviDBRegistrazione>(nullptr, *dm, *tr);
     }
     void TearDown() override
     {
@@ -63,7 +65,7 @@ TEST_F(Scrittore, NumbersOthersCommittedMeanwhileAreNotGivenAgain)
     scrittore->Scrivi(a);
     {
         db::Transaction altra(dm->Archivio());
-        ledger::TScriviDBRegistrazione altro(nullptr, dm, altra);
+        ledger::TScriviDBRegistrazione altro(nullptr, *dm, altra);
         ledger::TRegistrazione x = nuova();
         altro.Scrivi(x);
         EXPECT_EQ(x.PNota.NRegistrazione, 2);
@@ -121,7 +123,7 @@ TEST_F(Scrittore, ANumberAnotherProgramCommitsAtTheSameMomentIsGivenUp)
     EXPECT_EQ(b.PNota.NRegistrazione, 3);
     {
         db::Transaction altra(dm->Archivio());
-        ledger::TScriviDBRegistrazione altro(nullptr, dm, altra);
+        ledger::TScriviDBRegistrazione altro(nullptr, *dm, altra);
         altro.Scrivi(c);
         altra.commit();
     }
@@ -461,31 +463,36 @@ TEST_F(Scrittore, OnlyAnEmptyPlaceholderIsDeletedAsEmpty)
 {
     struct Caso {
         const char *nome;
-        QString colonna; // set on the header after it is written
+        std::function<void(ledger::TPNota &)> testata; // what the header is stored with
         bool conRighe;
         bool eliminata;
     };
     const Caso casi[] = {
-        {"placeholder", QString(), false, true},
-        {"stored with a document number", "NDOCUMENTO='A/7'", false, false},
-        {"stored with a description", "DESCRIZIONESUPPLEMENTARE='Nota'", false, false},
-        {"stored with a register", "TIPOREGISTROIVA='V', NREGISTROIVA=1", false, false},
-        {"placeholder with rows", QString(), true, false},
+        {"placeholder", {}, false, true},
+        {"stored with a document number", [](ledger::TPNota &p) { p.NDocumento = "A/7"; }, false, false},
+        {"stored with a description", [](ledger::TPNota &p) { p.DescrizioneSupplementare = "Nota"; }, false, false},
+        {"stored with a register",
+         [](ledger::TPNota &p) {
+             p.TipoRegistroIva = "V";
+             p.NRegistroIva = 1;
+         },
+         false, false},
+        {"placeholder with rows", {}, true, false},
     };
     for (const Caso &c : casi) {
         SCOPED_TRACE(c.nome);
         ledger::TRegistrazione voce = nuova();
         if (!c.conRighe)
             voce.Movimenti.clear();
+        if (c.testata)
+            c.testata(voce.PNota);
         scrittore->Scrivi(voce);
         const qint64 k = voce.PNota.CodiceInterno;
-        if (!c.colonna.isEmpty())
-            sql("UPDATE PNOTA SET " + c.colonna + " WHERE CODICEINTERNO=?", {k});
         // As the search for placeholders deletes them, one transaction each.
         db::Transaction t(dm->Archivio(), db::TransactionParams::concurrencyNoWait());
         t.start();
         {
-            ledger::TScriviDBRegistrazione w(nullptr, dm, t, ledger::TScriviDBRegistrazione::Conferma::DalChiamante);
+            ledger::TScriviDBRegistrazione w(nullptr, *dm, t, ledger::TScriviDBRegistrazione::Conferma::DalChiamante);
             EXPECT_EQ(w.EliminaSeVuota(k), c.eliminata);
         }
         t.commit();
@@ -502,7 +509,7 @@ TEST_F(Scrittore, RewriteAndDeleteInTheCallersTransactionEndWithIt)
     db::Transaction t(dm->Archivio());
     t.start();
     {
-        ledger::TScriviDBRegistrazione delChiamante(nullptr, dm, t, ledger::TScriviDBRegistrazione::Conferma::DalChiamante);
+        ledger::TScriviDBRegistrazione delChiamante(nullptr, *dm, t, ledger::TScriviDBRegistrazione::Conferma::DalChiamante);
         ledger::TRegistrazione cambiata = voce;
         cambiata.Movimenti.resize(1);
         cambiata.PNota.NDocumento = "X";

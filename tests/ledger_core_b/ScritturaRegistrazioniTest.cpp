@@ -49,7 +49,7 @@ protected:
 
 TEST_F(ScritturaUnica, EverythingEndsTogetherAtTheCommit)
 {
-    ledger::ScritturaRegistrazioni s(dm);
+    ledger::ScritturaRegistrazioni s(*dm);
     ledger::TRegistrazione a = nuova("V", 1), b = nuova("V", 1);
     s.Scrivi(a);
     EXPECT_EQ(s.AssegnaNProtocolloPNota(chiave(a), true), 5);
@@ -102,7 +102,7 @@ TEST_F(ScritturaUnica, AFailureLeavesNothing)
     for (const Caso &c : casi) {
         SCOPED_TRACE(c.nome);
         {
-            ledger::ScritturaRegistrazioni s(dm);
+            ledger::ScritturaRegistrazioni s(*dm);
             ledger::TRegistrazione a = nuova("V", 1), b = nuova("V", 1);
             s.Scrivi(a);
             ASSERT_EQ(s.AssegnaNProtocolloPNota(chiave(a), true), 5);
@@ -132,7 +132,7 @@ TEST_F(ScritturaUnica, ARegisterHeldByAnotherUserLeavesNothing)
     QElapsedTimer t;
     t.start();
     {
-        ledger::ScritturaRegistrazioni s(dm);
+        ledger::ScritturaRegistrazioni s(*dm);
         ledger::TRegistrazione a = nuova("V", 1);
         s.Scrivi(a);
         try {
@@ -148,7 +148,7 @@ TEST_F(ScritturaUnica, ARegisterHeldByAnotherUserLeavesNothing)
     EXPECT_EQ(righe(), 1);
     EXPECT_EQ(scalar("SELECT NUMEROULTIMOPROTOCOLLO FROM REGIVA WHERE CODICE='V'").toInt(), 4);
     {
-        ledger::ScritturaRegistrazioni s(dm);
+        ledger::ScritturaRegistrazioni s(*dm);
         ledger::TRegistrazione a = nuova("V", 1);
         s.Scrivi(a);
         EXPECT_EQ(s.AssegnaNProtocolloPNota(chiave(a), false), 5);
@@ -162,7 +162,7 @@ TEST_F(ScritturaUnica, ARegisterHeldByAnotherUserLeavesNothing)
 TEST_F(ScritturaUnica, AnotherAssignmentOnTheRegisterWaitsForTheCommit)
 {
     registrazione(1002, QDate(2024, 6, 11), {}, "V", 1, 0);
-    ledger::ScritturaRegistrazioni s(dm);
+    ledger::ScritturaRegistrazioni s(*dm);
     ledger::TRegistrazione a = nuova("V", 1);
     s.Scrivi(a);
     ASSERT_EQ(s.AssegnaNProtocolloPNota(chiave(a), true), 5);
@@ -256,7 +256,7 @@ TEST_F(ScritturaUnica, AnEntryThatDoesNotBalanceIsRefusedNamingItsDocument)
         ledger::TRegistrazione r = nuova("", 0);
         c.cambia(r);
         EXPECT_EQ(ledger::Squadratura(r), c.messaggio);
-        ledger::ScritturaRegistrazioni s(dm);
+        ledger::ScritturaRegistrazioni s(*dm);
         if (c.messaggio.isEmpty()) {
             s.Scrivi(r);
             s.Conferma();
@@ -285,7 +285,7 @@ TEST_F(ScritturaUnica, ARefusalForWhatWasTypedSaysWhatToCorrect)
     const auto rifiuto = [&](const std::function<void(ledger::TRegistrazione &)> &cambia) {
         ledger::TRegistrazione r = nuova("", 0);
         cambia(r);
-        ledger::ScritturaRegistrazioni s(dm);
+        ledger::ScritturaRegistrazioni s(*dm);
         try {
             s.Scrivi(r);
             s.Conferma();
@@ -317,7 +317,7 @@ TEST_F(ScritturaUnica, ANewEntryWithoutItsYearIsRefused)
         const int prima = righe();
         ledger::TRegistrazione r = nuova("", 0);
         r.PNota.Esercizio = QString::fromLatin1(esercizio);
-        ledger::ScritturaRegistrazioni s(dm);
+        ledger::ScritturaRegistrazioni s(*dm);
         const bool valido = r.PNota.Esercizio == "C" || r.PNota.Esercizio == "P";
         if (valido) {
             s.Scrivi(r);

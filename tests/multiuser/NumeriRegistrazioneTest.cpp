@@ -106,7 +106,7 @@ TEST_P(NumeriRegistrazione, EightWritersOnOneDateGiveEveryEntryItsOwnNumber)
                     // own write), the third committed.
                     enum Esito { RigaFallita, FallitaDopo, Confermata };
                     for (const Esito esito : {RigaFallita, FallitaDopo, Confermata}) {
-                        ledger::ScritturaRegistrazioni s(modulo);
+                        ledger::ScritturaRegistrazioni s(*modulo);
                         try {
                             qint64 ultima = 0;
                             for (int k = 0; k < PerScrittore; ++k) {
@@ -134,7 +134,7 @@ TEST_P(NumeriRegistrazione, EightWritersOnOneDateGiveEveryEntryItsOwnNumber)
                     }
                 } else {
                     db::Transaction tr(modulo->Archivio());
-                    ledger::TScriviDBRegistrazione scrittore(nullptr, modulo, tr);
+                    ledger::TScriviDBRegistrazione scrittore(nullptr, *modulo, tr);
                     for (int k = 0; k < PerScrittore; ++k) {
                         ledger::TRegistrazione r = registrazione(modulo);
                         scrittore.Scrivi(r);

@@ -78,17 +78,17 @@ protected:
 TEST_F(ServerCaduto, PendingEntriesAreLostWholeAndANewSessionGoesOn)
 {
     ledger::TDataModuleQuadrel *modulo = dm.get();
-    auto scrivi = [](ledger::TDataModuleQuadrel *&m, int quante) {
+    auto scrivi = [](ledger::TDataModuleQuadrel &m, int quante) {
         ledger::ScritturaRegistrazioni s(m);
         for (int i = 0; i < quante; ++i) {
-            ledger::TRegistrazione r = registrazione(*m);
+            ledger::TRegistrazione r = registrazione(m);
             s.Scrivi(r);
         }
         s.Conferma();
     };
-    scrivi(modulo, 1);
+    scrivi(*modulo, 1);
     {
-        ledger::ScritturaRegistrazioni s(modulo);
+        ledger::ScritturaRegistrazioni s(*modulo);
         for (int i = 0; i < 3; ++i) {
             ledger::TRegistrazione r = registrazione(*modulo);
             s.Scrivi(r);
@@ -100,7 +100,7 @@ TEST_F(ServerCaduto, PendingEntriesAreLostWholeAndANewSessionGoesOn)
     ASSERT_TRUE(servito->server().running()) << servito->server().error().toStdString();
     // The user is told in Italian that the connection is gone and what to do.
     try {
-        scrivi(modulo, 1);
+        scrivi(*modulo, 1);
         ADD_FAILURE() << "a write through the lost connection passed";
     } catch (const db::Error &e) {
         EXPECT_TRUE(e.isConnectionLost()) << e.message().toStdString();
@@ -113,7 +113,7 @@ TEST_F(ServerCaduto, PendingEntriesAreLostWholeAndANewSessionGoesOn)
     auto dmNuovo = std::make_unique<ledger::TDataModuleQuadrel>(nullptr, nuova.get());
     ASSERT_TRUE(dmNuovo->Connesso());
     ledger::TDataModuleQuadrel *altro = dmNuovo.get();
-    scrivi(altro, 1);
+    scrivi(*altro, 1);
     db::ReadScope l(altro->Archivio());
     db::Query q(altro->Archivio(), &l.transaction(),
                 "SELECT COUNT(*), MIN(NREGISTRAZIONE), MAX(NREGISTRAZIONE) FROM PNOTA WHERE DATAREGISTRAZIONE=?");

@@ -23,7 +23,7 @@ using Motore = posting::TContabilizzazioneDoc;
 namespace {
 
 struct Documento {
-    int tipo;            // TContabilizzazioneDoc::Vendite or Acquisti
+    enum Motore::TipoDocumenti tipo;
     const char *tabella; // where its posted mark is
     const char *linea;
 };
@@ -153,8 +153,7 @@ TEST_F(DemoTest, TheSalesRibaBillGoesToTheBankThroughEffettiSbf)
         const qint64 s = w.CodiceSessione();
         sql("UPDATE EDITASCA SET EMESSARICHIESTAPAGAMENTO=1 WHERE CODICESESSIONE=?", {s});
 
-        ledger::TDataModuleQuadrel *d = dm.get();
-        schedule::ContabilizzazionePagamenti c(d, schedule::ModoScadenze{0, false}, s, false, true);
+        schedule::ContabilizzazionePagamenti c(*dm, schedule::ModoScadenze{0, false}, s, false, true);
         auto anteprima = c.CaricaAnteprima();
         ASSERT_EQ(anteprima.size(), 1u);
         schedule::CausalePagamento causale;
@@ -174,7 +173,7 @@ TEST_F(DemoTest, TheSalesRibaBillGoesToTheBankThroughEffettiSbf)
         ASSERT_TRUE(g.ammesso);
         EXPECT_EQ(g.effetti, 1);
         ledger::TRegistrazione giro = schedule::ComponiGiro(*dm, g.causale, g.data, g.totale);
-        schedule::ScriviGiro(d, schedule::ModoScadenze{0, false}, s, giro);
+        schedule::ScriviGiro(*dm, schedule::ModoScadenze{0, false}, s, giro);
         idGiro = giro.PNota.CodiceInterno;
         EXPECT_EQ(scalar("SELECT LIST(CONTO || ' ' || DAREAVERE || ' ' || IMPORTOTOTALE, ', ') FROM "
                          "(SELECT CONTO, DAREAVERE, IMPORTOTOTALE FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=? "
@@ -251,7 +250,6 @@ TEST_F(DemoTest, OctobersBillsReachTheBankAndAReturnedOneIsChargedBackOnce)
     vista.dataScadenzaIniziale = vista.dataScadenzaFinale = QDate(2026, 11, 30);
     vista.selezione = 2;
     vista.selezione1 = 2;
-    ledger::TDataModuleQuadrel *d = dm.get();
     db::Database &a = sessione->IBDatabase1;
     const qint64 resa = 101; // invoice 101's bill of 1.220,00 to C001
 
@@ -282,7 +280,7 @@ TEST_F(DemoTest, OctobersBillsReachTheBankAndAReturnedOneIsChargedBackOnce)
         EXPECT_EQ(g.totale, effetti);
         EXPECT_EQ(g.data, QDate(2026, 11, 30));
         ledger::TRegistrazione giro = schedule::ComponiGiro(*dm, g.causale, g.data, g.totale);
-        schedule::ScriviGiro(d, schedule::ModoScadenze{0, false}, s, giro);
+        schedule::ScriviGiro(*dm, schedule::ModoScadenze{0, false}, s, giro);
         chiudi(s);
     }
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE CODICENSBANCA=1 AND DATASCADENZA='2026-11-30' AND PAGATO=1 "
@@ -303,7 +301,7 @@ TEST_F(DemoTest, OctobersBillsReachTheBankAndAReturnedOneIsChargedBackOnce)
         auto reg = schedule::ComponiInsoluti(*dm, config, scadenze);
         for (auto &r : reg)
             r.PNota.DataRegistrazione = QDate(2026, 12, 2);
-        schedule::ScriviConMarche(d, schedule::ModoScadenze{0, false}, s, reg, scadenze, 0, "CONTABILIZZATO_INS",
+        schedule::ScriviConMarche(*dm, schedule::ModoScadenze{0, false}, s, reg, scadenze, 0, "CONTABILIZZATO_INS",
                                   "ID_CONTABILIZZATO_INS");
         chiudi(s);
     }

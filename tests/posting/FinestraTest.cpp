@@ -256,7 +256,7 @@ TEST_F(FinestraTest, UnErroreDelDatabaseNellAnalisiLasciaContabilizzaSpento)
 TEST_F(FinestraTest, FiltroDegliAcquistiPerReceptionTime)
 {
     posting::FiltroFatture filtro;
-    filtro.Tipo = 1;
+    filtro.Tipo = posting::TContabilizzazioneDoc::Acquisti;
     filtro.PerReceptionTime = true;
     filtro.DataIniziale = QDate(2024, 3, 1);
     filtro.DataFinale = QDate(2024, 3, 31);

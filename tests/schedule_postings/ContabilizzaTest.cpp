@@ -154,7 +154,7 @@ TEST_F(ContabilizzaTest, OneEntryPerInstalmentWithExpensesAndTheMarksGoLiveWithI
     apri(w);
     const qint64 s = w.CodiceSessione();
     sql("UPDATE EDITASCA SET PAGATO=1, IMPORTORATA=100, NOTE=NULL WHERE CODICEINTERNO=6");
-    ContabilizzazionePagamenti c(dmPtr, schedule::ModoScadenze{0, false}, s, false, false);
+    ContabilizzazionePagamenti c(*dmPtr, schedule::ModoScadenze{0, false}, s, false, false);
     auto anteprima = c.CaricaAnteprima();
     ASSERT_EQ(anteprima.size(), 1u);
     EXPECT_EQ(anteprima[0].codiceInterno, 6);
@@ -199,7 +199,7 @@ TEST_F(ContabilizzaTest, ACommissionTheBankKeepsNeverOverCreditsTheCustomer)
     apri(w);
     const qint64 s = w.CodiceSessione();
     sql("UPDATE EDITASCA SET PAGATO=1 WHERE CODICEINTERNO=5"); // C001, 3,806.40
-    ContabilizzazionePagamenti c(dmPtr, schedule::ModoScadenze{0, false}, s, false, false);
+    ContabilizzazionePagamenti c(*dmPtr, schedule::ModoScadenze{0, false}, s, false, false);
     auto anteprima = c.CaricaAnteprima();
     ASSERT_EQ(anteprima.size(), 1u);
     // The demo's "INC RIBA": commissions of 3,50 in Dare, kept by the bank.
@@ -232,7 +232,7 @@ TEST_F(ContabilizzaTest, ACustomerAccountThatIsAMastroOrAContoIsRefused)
     const QString ragSoc = scalar("SELECT RAGSOC FROM CLIENTI WHERE CODICE='C001'").toString();
     for (const QString &conto : {QStringLiteral("05"), QStringLiteral("05001")}) {
         sql("UPDATE CLIENTI SET CONTO=? WHERE CODICE='C001'", {conto});
-        ContabilizzazionePagamenti c(dmPtr, schedule::ModoScadenze{0, false}, s, false, false);
+        ContabilizzazionePagamenti c(*dmPtr, schedule::ModoScadenze{0, false}, s, false, false);
         auto anteprima = c.CaricaAnteprima();
         ASSERT_EQ(anteprima.size(), 1u);
         CausalePagamento causale;
@@ -251,7 +251,7 @@ TEST_F(ContabilizzaTest, OneEntryForAllOnOneDate)
     const qint64 s = w.CodiceSessione();
     sql("UPDATE EDITASCA SET PAGATO=1, NOTE=NULL WHERE CODICEINTERNO IN (5, 6)");
     sql("UPDATE EDITASCA SET NOTE='RIF 7' WHERE CODICEINTERNO=6");
-    ContabilizzazionePagamenti c(dmPtr, schedule::ModoScadenze{0, false}, s, false, false);
+    ContabilizzazionePagamenti c(*dmPtr, schedule::ModoScadenze{0, false}, s, false, false);
     auto anteprima = c.CaricaAnteprima();
     ASSERT_EQ(anteprima.size(), 2u);
     CausalePagamento causale;
@@ -292,7 +292,7 @@ TEST_F(ContabilizzaTest, OneEntryForAllPostsTheCommissionsTheBankKept)
     // of 3,50 kept by the bank.
     sql("UPDATE CAUPAGC SET SPESEAGGIUNTIVEDA='D', CONTOSPESEAGGIUNTIVE='20002000003', IMPORTOSPESEAGGIUNTIVE=3.5 "
         "WHERE ID=4");
-    ContabilizzazionePagamenti c(dmPtr, schedule::ModoScadenze{0, false}, s, false, false);
+    ContabilizzazionePagamenti c(*dmPtr, schedule::ModoScadenze{0, false}, s, false, false);
     auto anteprima = c.CaricaAnteprima();
     ASSERT_EQ(anteprima.size(), 2u);
     CausalePagamento causale;
@@ -347,7 +347,7 @@ TEST_F(ContabilizzaTest, AFailureAfterAnEntryKeepsNoEntryAndNoMark)
     apri(w);
     const qint64 s = w.CodiceSessione();
     sql("UPDATE EDITASCA SET PAGATO=1 WHERE CODICEINTERNO IN (5, 6)");
-    ContabilizzazionePagamenti c(dmPtr, schedule::ModoScadenze{0, false}, s, false, false);
+    ContabilizzazionePagamenti c(*dmPtr, schedule::ModoScadenze{0, false}, s, false, false);
     auto anteprima = c.CaricaAnteprima();
     ASSERT_EQ(anteprima.size(), 2u);
     CausalePagamento causale;
@@ -372,7 +372,7 @@ TEST_F(ContabilizzaTest, EveryInstalmentGoesLiveWithItsOwnEntryAndARefusalNamesT
     apri(w);
     const qint64 s = w.CodiceSessione();
     sql("UPDATE EDITASCA SET PAGATO=1 WHERE CODICESESSIONE=?", {s});
-    ContabilizzazionePagamenti c(dmPtr, schedule::ModoScadenze{0, false}, s, false, false);
+    ContabilizzazionePagamenti c(*dmPtr, schedule::ModoScadenze{0, false}, s, false, false);
     auto anteprima = c.CaricaAnteprima();
     ASSERT_GE(anteprima.size(), 3u);
     CausalePagamento causale;
@@ -426,7 +426,7 @@ TEST_F(ContabilizzaTest, AHistoricRunMarksEachLiveInstalmentWithItsEntryAndARefu
     w.DataModule()->CheckLockEditaScaCli(QString::number(s), false);
     sql("UPDATE SCADCLI SET PAGATO=1 WHERE CODICEINTERNO IN (SELECT CODICEINTERNO FROM EDITASCA WHERE CODICESESSIONE=?)",
         {s});
-    ContabilizzazionePagamenti c(dmPtr, schedule::ModoScadenze{0, false}, s, true, false);
+    ContabilizzazionePagamenti c(*dmPtr, schedule::ModoScadenze{0, false}, s, true, false);
     auto anteprima = c.CaricaAnteprima();
     ASSERT_GE(anteprima.size(), 3u);
     CausalePagamento causale;
@@ -471,7 +471,7 @@ TEST_F(ContabilizzaTest, AHistoricRunPostsNoCollectionOfAnInstalmentFoundUnpaidM
     w.DataModule()->CheckLockEditaScaCli(QString::number(s), false);
     sql("UPDATE SCADCLI SET PAGATO=1 WHERE CODICEINTERNO IN (SELECT CODICEINTERNO FROM EDITASCA WHERE CODICESESSIONE=?)",
         {s});
-    ContabilizzazionePagamenti c(dmPtr, schedule::ModoScadenze{0, false}, s, true, false);
+    ContabilizzazionePagamenti c(*dmPtr, schedule::ModoScadenze{0, false}, s, true, false);
     const auto anteprima = c.CaricaAnteprima();
     ASSERT_GE(anteprima.size(), 2u);
     CausalePagamento causale;
@@ -507,7 +507,7 @@ TEST_F(ContabilizzaTest, AnotherOpenSessionRefusesTheRunOnlyForTheInstalmentsItP
     // of the run.
     const qint64 fuori = scalar("SELECT MAX(CODICEINTERNO) FROM EDITASCA WHERE CODICESESSIONE=?", {s}).toLongLong();
     sql("UPDATE EDITASCA SET PAGATO=1 WHERE CODICESESSIONE=? AND CODICEINTERNO<>?", {s, fuori});
-    ContabilizzazionePagamenti c(dmPtr, schedule::ModoScadenze{0, false}, s, false, false);
+    ContabilizzazionePagamenti c(*dmPtr, schedule::ModoScadenze{0, false}, s, false, false);
     auto anteprima = c.CaricaAnteprima();
     ASSERT_GE(anteprima.size(), 3u);
     CausalePagamento causale;
@@ -582,7 +582,7 @@ TEST_F(ContabilizzaTest, TheGroupedDescription)
         "CODICEINTRAGGRUPP) VALUES (77, 900, '12+', 0, '2024-01-31', -901)");
     sql("INSERT INTO EDITASCA (CODICESESSIONE, CODICEINTERNO, NUMERODOCUMENTO, TIPODOC, DATASCADENZA) VALUES (77, "
         "905, '125', 0, '2024-03-31')");
-    ContabilizzazionePagamenti c(dmPtr, schedule::ModoScadenze{0, false}, 77, false, false);
+    ContabilizzazionePagamenti c(*dmPtr, schedule::ModoScadenze{0, false}, 77, false, false);
     EXPECT_EQ(c.ComponiDescrSupplStd2(900), "EF.FT. n.12+13-14 sc.31/01/2024");
     EXPECT_EQ(c.ComponiDescrSupplStd2(905), "EF.FT. n.125 sc.31/03/2024");
 }
@@ -621,7 +621,7 @@ protected:
         QElapsedTimer t;
         t.start();
         try {
-            schedule::ScriviIncasso(altroDm, schedule::ModoScadenze{0, false}, r, k, true);
+            schedule::ScriviIncasso(*altroDm, schedule::ModoScadenze{0, false}, r, k, true);
             ADD_FAILURE() << "collected an instalment a session holds";
         } catch (const db::Error &e) {
             EXPECT_EQ(e.message(), QStringLiteral("la scadenza cod.Int. %1 è in contabilizzazione o è stata appena "
@@ -635,7 +635,7 @@ protected:
                       .toInt(),
                   0);
 
-        ContabilizzazionePagamenti c(dmPtr, schedule::ModoScadenze{0, false}, s, false, false);
+        ContabilizzazionePagamenti c(*dmPtr, schedule::ModoScadenze{0, false}, s, false, false);
         auto anteprima = c.CaricaAnteprima();
         ASSERT_EQ(anteprima.size(), 8u);
         CausalePagamento causale;
@@ -693,7 +693,7 @@ TEST_F(ContabilizzaTest, TwoUsersPostingOneInstalmentOneWins)
         q.exec();
         ledger::TRegistrazione r = registrazione(dmPtr);
         try {
-            schedule::ScriviIncasso(dmPtr, clienti, r, k, true, 1);
+            schedule::ScriviIncasso(*dmPtr, clienti, r, k, true, 1);
             ADD_FAILURE() << "posted past the other user's write";
         } catch (const db::Error &e) {
             // Said as what happened, not in the engine's words.
@@ -705,10 +705,10 @@ TEST_F(ContabilizzaTest, TwoUsersPostingOneInstalmentOneWins)
     }
     // One after the other: the first posts, the second is refused.
     ledger::TRegistrazione primo = registrazione(altroDm);
-    schedule::ScriviIncasso(altroDm, clienti, primo, k, true);
+    schedule::ScriviIncasso(*altroDm, clienti, primo, k, true);
     ledger::TRegistrazione secondo = registrazione(dmPtr);
     try {
-        schedule::ScriviIncasso(dmPtr, clienti, secondo, k, true);
+        schedule::ScriviIncasso(*dmPtr, clienti, secondo, k, true);
         ADD_FAILURE() << "posted twice";
     } catch (const db::Error &e) {
         EXPECT_TRUE(e.message().contains("risulta già contabilizzata")) << e.message().toStdString();
@@ -777,7 +777,7 @@ TEST_F(ContabilizzaTest, AnInstalmentGroupedAfterTheListIsNotCollectedAlone)
     const schedule::ModoScadenze clienti{0, false};
     ledger::TRegistrazione solo = incasso(platform::Importo(500));
     try {
-        schedule::ScriviIncasso(dmPtr, clienti, solo, k1, true);
+        schedule::ScriviIncasso(*dmPtr, clienti, solo, k1, true);
         ADD_FAILURE() << "a member of a group collected alone";
     } catch (const db::Error &e) {
         EXPECT_TRUE(e.message().contains("raggruppata")) << e.message().toStdString();
@@ -788,7 +788,7 @@ TEST_F(ContabilizzaTest, AnInstalmentGroupedAfterTheListIsNotCollectedAlone)
               0);
     // The head collects the group, once.
     ledger::TRegistrazione gruppo = incasso(platform::Importo(800));
-    schedule::ScriviIncasso(dmPtr, clienti, gruppo, capo, true);
+    schedule::ScriviIncasso(*dmPtr, clienti, gruppo, capo, true);
     EXPECT_EQ(entries(), 1);
     EXPECT_EQ(scalar("SELECT ID_CONTABILIZZATO FROM SCADCLI WHERE CODICEINTERNO=?", {capo}).toLongLong(),
               gruppo.PNota.CodiceInterno);

@@ -138,7 +138,6 @@ TEST_F(GiroTest, TheSessionHoldsItsBillsThroughTheWrite)
     const schedule::ControlloGiro c = schedule::ControllaGiro(sessione->IBDatabase1, s);
     ASSERT_TRUE(c.ammesso);
     ledger::TRegistrazione reg = schedule::ComponiGiro(*dm, c.causale, QDate(2026, 11, 2), c.totale);
-    ledger::TDataModuleQuadrel *dmPtr = dm.get();
     const QString bolla = QString::number(bolle[1]);
     // An instalment of the session the transfer does not write (a member of
     // a group of another head): the write's own row locks do not cover it.
@@ -147,7 +146,7 @@ TEST_F(GiroTest, TheSessionHoldsItsBillsThroughTheWrite)
         "'2026-12-31', 3, 10, 0, 999, 1)",
         {s});
     bool altroPrende = true, scritto = false;
-    schedule::ScriviGiro(dmPtr, schedule::ModoScadenze{}, s, reg, [&] {
+    schedule::ScriviGiro(*dm, schedule::ModoScadenze{}, s, reg, [&] {
         scritto = true;
         altroPrende = scadAltro().CheckLockScadCli("6", true);
         if (altroPrende)
@@ -182,9 +181,8 @@ TEST_F(GiroTest, ATransferOnOrBeforeTheBlockDateKeepsNothing)
     impostazione("AbilitaBloccoData", "1");
     impostazione("DataLimiteBlocco", "31/10/2026");
     ledger::TRegistrazione reg = schedule::ComponiGiro(*dm, c.causale, QDate(2026, 10, 31), c.totale);
-    ledger::TDataModuleQuadrel *dmPtr = dm.get();
     try {
-        schedule::ScriviGiro(dmPtr, schedule::ModoScadenze{}, s, reg);
+        schedule::ScriviGiro(*dm, schedule::ModoScadenze{}, s, reg);
         FAIL() << "written";
     } catch (const db::Error &e) {
         EXPECT_TRUE(e.message().startsWith(
@@ -219,11 +217,10 @@ TEST_F(GiroTest, AHistoricTransferMeetsABillChangedWhileTheDateIsChosen)
     ASSERT_EQ(schedule::DifferenzeGiroStorico(sessione->IBDatabase1, storico, s), 0);
     const schedule::ControlloGiro c = schedule::ControllaGiro(sessione->IBDatabase1, s);
     ASSERT_TRUE(c.ammesso);
-    ledger::TDataModuleQuadrel *dmPtr = dm.get();
     ledger::TRegistrazione reg = schedule::ComponiGiro(*dm, c.causale, QDate(2026, 11, 2), c.totale);
     sql("UPDATE SCADCLI SET IMPORTORATA=410 WHERE CODICEINTERNO=?", {bolle[0]});
     try {
-        schedule::ScriviGiro(dmPtr, storico, s, reg);
+        schedule::ScriviGiro(*dm, storico, s, reg);
         ADD_FAILURE() << "transferred bills that differ from the snapshot";
     } catch (const db::Error &e) {
         EXPECT_TRUE(e.message().contains("rilevate differenze")) << e.message().toStdString();
@@ -236,7 +233,7 @@ TEST_F(GiroTest, AHistoricTransferMeetsABillChangedWhileTheDateIsChosen)
 
     sql("UPDATE SCADCLI SET IMPORTORATA=400 WHERE CODICEINTERNO=?", {bolle[0]});
     reg = schedule::ComponiGiro(*dm, c.causale, QDate(2026, 11, 2), c.totale);
-    schedule::ScriviGiro(dmPtr, storico, s, reg);
+    schedule::ScriviGiro(*dm, storico, s, reg);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA").toInt(), 1);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE PAGATO=1 AND ID_GIRO_EFFETTO_A_BANCA=?",
                      {reg.PNota.CodiceInterno})

@@ -262,10 +262,9 @@ TEST_F(InsolutiTest, TheSessionHoldsTheUnpaidBillThroughTheWrite)
     auto reg = schedule::ComponiInsoluti(*dm, config, scadenze);
     for (auto &r : reg)
         r.PNota.DataRegistrazione = QDate(2026, 12, 5);
-    ledger::TDataModuleQuadrel *dmPtr = dm.get();
     bool altroPrende = true;
     int fatte = 0;
-    schedule::ScriviConMarche(dmPtr, schedule::ModoScadenze{}, s, reg, scadenze, 0, "CONTABILIZZATO_INS",
+    schedule::ScriviConMarche(*dm, schedule::ModoScadenze{}, s, reg, scadenze, 0, "CONTABILIZZATO_INS",
                               "ID_CONTABILIZZATO_INS", [&](int n, int) {
                                   fatte = n;
                                   altroPrende = scadAltro().CheckLockScadCli("6", true);

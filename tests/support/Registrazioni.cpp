@@ -91,6 +91,7 @@ Registrazione &Registrazione::divisa(int divisa, double cambio)
 {
     m_r.PNota.Divisa = int16_t(divisa);
     m_r.PNota.Cambio = cambio;
+    m_cambio = true;
     return *this;
 }
 
@@ -137,7 +138,7 @@ void Registrazione::comeDigitata()
     // Amounts left empty, as a 0 the writer leaves NULL.
     d.ImportoVuoto = m_r.PNota.Importo.isZero();
     d.ImponibileVuoto = m_r.PNota.Imponibile.isZero();
-    d.CambioVuoto = m_r.PNota.Cambio == 0;
+    d.CambioVuoto = !m_cambio && m_r.PNota.Cambio == 0;
     m_r.PNota.Digitata = d;
 }
 

@@ -47,7 +47,7 @@ public:
     Registrazione &fornitore(const QString &codice);
     Registrazione &importo(double totale, double imponibile = 0);
     // The currency and its exchange rate (a typed entry stores the rate
-    // whole, a generated one in single precision).
+    // whole, 0 too; a generated one in single precision, 0 as none).
     Registrazione &divisa(int divisa, double cambio);
     Registrazione &pagamento(int codice);
     Registrazione &competenzaIva(int anno, int mese);
@@ -100,6 +100,7 @@ private:
     ledger::TRegistrazione m_r;
     bool m_digitata = false;
     std::optional<QString> m_note;
+    bool m_cambio = false;
     bool m_senzaAttesa = false;
 };
 

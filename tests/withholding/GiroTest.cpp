@@ -166,11 +166,10 @@ TEST_F(GiroTest, TheChecksOfARowComeInTheirOrder)
         "UPDATE CAUSALI SET MOVIMENTACPARTITA=0, FORNITORE=1, DACLIFOR='D', CONTO1='12002000002', DA1='A', "
         "CONTO2=NULL, DA2=NULL, TIPOIMPORTO2=0 WHERE CODICE=84",
     };
-    ledger::TDataModuleQuadrel *d = dm.get();
     for (const Caso &c : casi) {
         for (const QString &s : c.preparazione)
             sql(s);
-        withholding::TGiroRitenutaComponent giro(d); // one run each
+        withholding::TGiroRitenutaComponent giro(*dm); // one run each
         giro.ID = c.id;
         QString avuto;
         try {
@@ -219,8 +218,7 @@ TEST_F(GiroTest, TheRegistrationFollowsTheSideAndTheCounterpartOfTheReason)
             "CODICE=84",
             {c.daCliFor, c.cPartita, c.fornitore, c.dueRighe ? QVariant("20002000003") : QVariant(),
              c.dueRighe ? QVariant("D") : QVariant(), c.dueRighe ? 6 : 0});
-        ledger::TDataModuleQuadrel *d = dm.get();
-        withholding::TGiroRitenutaComponent giro(d);
+        withholding::TGiroRitenutaComponent giro(*dm);
         giro.ID = 1;
         giro.SettaDataRegistrazione(QDate(2026, 11, 16));
         if (c.righe.isEmpty()) {
@@ -264,8 +262,7 @@ TEST_F(GiroTest, TheRegistrationFollowsTheSideAndTheCounterpartOfTheReason)
 // refused there, with neither the entry nor the row's mark.
 TEST_F(GiroTest, TheWriterRefusesATransferThatDoesNotBalance)
 {
-    ledger::TDataModuleQuadrel *d = dm.get();
-    withholding::TGiroRitenutaComponent giro(d);
+    withholding::TGiroRitenutaComponent giro(*dm);
     giro.ID = 1;
     giro.SettaDataRegistrazione(QDate(2026, 11, 16));
     giro.PreparaRegistrazione();
@@ -293,8 +290,7 @@ TEST_F(GiroTest, AWithholdingThePaymentAlreadyMovedIsNotTransferredAgain)
                            "\"F002\": è già stata girata con la registrazione n° 1 del 30/10/2026 (Pagamento parcella "
                            "18/2026)";
     const auto prepara = [&](qint64 id) {
-        ledger::TDataModuleQuadrel *d = dm.get();
-        withholding::TGiroRitenutaComponent giro(d);
+        withholding::TGiroRitenutaComponent giro(*dm);
         giro.ID = id;
         giro.SettaDataRegistrazione(QDate(2026, 11, 16));
         try {
@@ -332,8 +328,7 @@ TEST_F(GiroTest, AWithholdingThePaymentAlreadyMovedIsNotTransferredAgain)
     // where the transfer is written, nothing kept.
     sql("INSERT INTO FATTRA (ID, DATAFATTURA, NUMEROFATTURA, FORNITORE, RATA, IMPORTORITENUTA) VALUES (3, "
         "'2026-11-03', 'R-3', 'F002', 1, 40)");
-    ledger::TDataModuleQuadrel *d = dm.get();
-    withholding::TGiroRitenutaComponent giro(d);
+    withholding::TGiroRitenutaComponent giro(*dm);
     giro.ID = 3;
     giro.SettaDataRegistrazione(QDate(2026, 11, 16));
     giro.PreparaRegistrazione();
@@ -364,15 +359,13 @@ TEST_F(GiroTest, AWithholdingThePaymentAlreadyMovedIsNotTransferredAgain)
 TEST_F(GiroTest, ARowTransferredMeanwhileKeepsNothingOfTheSecondTransfer)
 {
     const int righe = conta("PNOTAMOV");
-    ledger::TDataModuleQuadrel *d = dm.get();
-    withholding::TGiroRitenutaComponent giro(d);
+    withholding::TGiroRitenutaComponent giro(*dm);
     giro.ID = 1;
     giro.SettaDataRegistrazione(QDate(2026, 11, 16));
     giro.PreparaRegistrazione();
     // Another user transfers the row between the check and the posting: the
     // refusal names the entry that did it, and is no internal error.
-    ledger::TDataModuleQuadrel *d2 = &altro();
-    withholding::TGiroRitenutaComponent giro2(d2);
+    withholding::TGiroRitenutaComponent giro2(altro());
     giro2.ID = 1;
     giro2.SettaDataRegistrazione(QDate(2026, 11, 17));
     giro2.PreparaRegistrazione();
@@ -592,8 +585,7 @@ TEST_F(GiroTest, ATransferIntoAClosedOrPrintedPeriodIsRefused)
         sql("DELETE FROM STGIORN WHERE ID=2");
         sql("DELETE FROM LOGCHIUAPECONT WHERE ID=9");
         c.regola();
-        ledger::TDataModuleQuadrel *d = dm.get();
-        withholding::TGiroRitenutaComponent giro(d);
+        withholding::TGiroRitenutaComponent giro(*dm);
         giro.ID = 1;
         giro.SettaDataRegistrazione(QDate(2026, 10, 20));
         QString errore;

@@ -619,7 +619,7 @@ TEST_F(Chiusura, AClosingWithoutEconomicBalancesKeepsItsEmptyRegistrations)
         capitale.Movimenti.push_back(m);
     }
     {
-        ledger::ScritturaRegistrazioni w(p);
+        ledger::ScritturaRegistrazioni w(*p);
         w.Scrivi(capitale);
         w.Conferma();
     }

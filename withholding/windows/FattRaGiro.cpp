@@ -73,8 +73,7 @@ void withholding::TFattRaForm::GiroRitenuta()
         return;
     }
 
-    ledger::TDataModuleQuadrel *dm = DataModule();
-    TGiroRitenutaComponent giroRit(dm);
+    TGiroRitenutaComponent giroRit(*DataModule());
     giroRit.ID = id.toLongLong();
     const QDate proposta = riga.valore(QStringLiteral("DATASCADENZAVERS")).toDate();
     giroRit.SettaDataRegistrazione(proposta);
@@ -186,8 +185,7 @@ void withholding::TFattRaForm::GiroRitenutaMassivo()
         candidate.push_back({r[size_t(cId)].toLongLong(), r[size_t(cNumero)].toString(), r[size_t(cData)].toDate()});
     }
 
-    ledger::TDataModuleQuadrel *dm = DataModule();
-    TGiroRitenutaComponent giro(dm);
+    TGiroRitenutaComponent giro(*DataModule());
     giro.SettaDataRegistrazione(filtro);
     QWidget *pagina = NotebookEdit->currentWidget() ? NotebookEdit->currentWidget() : this;
     Griglia->setUpdatesEnabled(false);

@@ -52,8 +52,8 @@ TTabellaForm::Impostazioni impostazioniFattRa()
 
 TFattRaForm::TFattRaForm(ledger::TDataModuleQuadrel *dm, QWidget *parent)
     : tablewindows::TTabellaContabile(dm, impostazioniFattRa(), parent),
-      m_letturaPropria(dm->Sessione()->IBDatabase1, db::TransactionParams::readCommitted()), m_dmRef(dm),
-      m_ritenute(std::make_unique<ledger::TRitenuteAcconto>(nullptr, m_dmRef))
+      m_letturaPropria(dm->Sessione()->IBDatabase1, db::TransactionParams::readCommitted()),
+      m_ritenute(std::make_unique<ledger::TRitenuteAcconto>(nullptr, *dm))
 {
     setObjectName(QStringLiteral("FattRaForm"));
     // The list reads through a transaction of its own: its refreshes never

@@ -73,7 +73,6 @@ private:
     void MostraRegistrazione(const QString &codiceInterno);
     void RiparaRiferimento(const QString &id);
     db::Transaction m_letturaPropria;
-    ledger::TDataModuleQuadrel *m_dmRef;
     std::unique_ptr<ledger::TRitenuteAcconto> m_ritenute;
     // The new row's references, between the dialog and the insert.
     QDate m_data;
