@@ -30,21 +30,28 @@ namespace {
 
 // A document kind whose rows may be linked to order movements.
 struct GenereOrdine {
-    QString testata, righe, chiave, ordini, quantita;
+    stock::Documento documento;
+    QString righe, chiave;
+    stock::Documento ordini;
+    QString quantita;
 };
 
 GenereOrdine genereDDT(const QString &tipo)
 {
     return tipo == QLatin1String("DDT")
-               ? GenereOrdine{"DDT", "RIGHEDDT", "CODICEDOCUMENTO", "ORDC", "QUANTITAINCIFRE"}
-               : GenereOrdine{"DDTCAR", "RIGHEDDTCAR", "CODICEDOCUMENTO", "ORDF", "QUANTITAINCIFRE"};
+               ? GenereOrdine{stock::Documento::Ddt, "RIGHEDDT", "CODICEDOCUMENTO", stock::Documento::OrdineCliente,
+                              "QUANTITAINCIFRE"}
+               : GenereOrdine{stock::Documento::DdtCarico, "RIGHEDDTCAR", "CODICEDOCUMENTO",
+                              stock::Documento::OrdineFornitore, "QUANTITAINCIFRE"};
 }
 
 GenereOrdine genereFattura(const QString &tipo)
 {
-    return tipo == QLatin1String("FATTURE") ? GenereOrdine{"FATTURE", "RIGHE", "CODICEFATTURA", "ORDC", "QUANTITA"}
-                                            : GenereOrdine{"FATTURECAR", "RIGHEFATTURECAR", "CODICEFATTURA", "ORDF",
-                                                           "QUANTITA"};
+    return tipo == QLatin1String("FATTURE")
+               ? GenereOrdine{stock::Documento::Fattura, "RIGHE", "CODICEFATTURA", stock::Documento::OrdineCliente,
+                              "QUANTITA"}
+               : GenereOrdine{stock::Documento::FatturaCarico, "RIGHEFATTURECAR", "CODICEFATTURA",
+                              stock::Documento::OrdineFornitore, "QUANTITA"};
 }
 
 // The rows of one document numbered 1, 2, 3 ... in the order of their
@@ -83,7 +90,7 @@ bool TDataModuleBruvoElab::eliminaRigheOrdine(bool daFattura, const QString &idT
         return false;
     // 1. The document's warehouse and its opening.
     QString magazzino, apertura;
-    MagazzinoLinea(QString(), g.testata, idTesto, magazzino);
+    MagazzinoLinea(QString(), stock::TabellaTestate(g.documento), idTesto, magazzino);
     if (magazzino != m_mag->MagazzinoCorrente)
         AperturaMagazzino(magazzino, apertura);
     else
@@ -115,8 +122,8 @@ bool TDataModuleBruvoElab::eliminaRigheOrdine(bool daFattura, const QString &idT
         }
         return true;
     }
-    const QString &ordini = g.ordini, &colonnaQuantita = g.quantita;
-    const bool lavorazioni = g.testata == QLatin1String("DDT");
+    const QString &colonnaQuantita = g.quantita;
+    const bool lavorazioni = g.documento == stock::Documento::Ddt;
     // a-b. The fulfilment update, and the production work rows' one.
     const bool tempi = lavorazioni && ValoreTabX(QStringLiteral("AbilitaRilevazioneTempi"), false) == QLatin1String("1");
     documents::ScritturaMovimenti movimenti(db, tr);
@@ -180,7 +187,7 @@ bool TDataModuleBruvoElab::eliminaRigheOrdine(bool daFattura, const QString &idT
         try {
             stock::ScritturaDocumenti documenti(db, tr);
             for (qint64 o : elencoOrdini)
-                documenti.TogliOrdineEvaso(stock::DocumentoDi(ordini), o);
+                documenti.TogliOrdineEvaso(g.ordini, o);
         } catch (const db::Error &e) {
             throw db::Error(QStringLiteral("Errore interno durante l'aggiornamento dello stato di evasione degli ordini "
                                            "coinvolti:\r") +
@@ -214,9 +221,9 @@ bool TDataModuleBruvoElab::EliminaRigheFattura(const QString &idFattura, const Q
     if (!documents::idDocumento(idFattura, id))
         return false;
     const bool vendita = tipo == QLatin1String("FATTURE");
-    const QString testata = vendita ? QStringLiteral("FATTURE") : QStringLiteral("FATTURECAR");
+    const stock::Documento fattura = vendita ? stock::Documento::Fattura : stock::Documento::FatturaCarico;
     const QString righe = vendita ? QStringLiteral("RIGHE") : QStringLiteral("RIGHEFATTURECAR");
-    const QString note = vendita ? QStringLiteral("DDT") : QStringLiteral("DDTCAR");
+    const stock::Documento note = vendita ? stock::Documento::Ddt : stock::Documento::DdtCarico;
     db::WriteScope scope(archivio(), db::TransactionParams::concurrencyNoWait());
     db::Transaction &tr = scope.transaction();
     db::Database &db = archivio();
@@ -241,7 +248,7 @@ bool TDataModuleBruvoElab::EliminaRigheFattura(const QString &idFattura, const Q
                                    "D.IDFATTURA=R.CODICEFATTURA AND D.ID=M.RIFIDDOC AND "
                                    "COALESCE(D.LINEA,'')=COALESCE(M.RIFLINEADOC,'') WHERE R.CODICEFATTURA=? AND "
                                    "M.RIFIDDOC IS NOT NULL ORDER BY M.ID")
-                        .arg(righe, note));
+                        .arg(righe, stock::TabellaTestate(note)));
         q.bind(0, id);
         for (q.open(); !q.eof(); q.next())
             elenco.push_back({q.value(0).toLongLong(), q.value(2), q.value(4), int(q.value(3).toLongLong()),
@@ -260,9 +267,9 @@ bool TDataModuleBruvoElab::EliminaRigheFattura(const QString &idFattura, const Q
                 // note to give back.
                 if (m.daDdt == 1) {
                     if (!m.idNota.isNull())
-                        documenti.TogliNotaFatturata(stock::DocumentoDi(note), m.idNota.toLongLong());
+                        documenti.TogliNotaFatturata(note, m.idNota.toLongLong());
                 } else {
-                    documenti.TogliScaricato(stock::DocumentoDi(testata), id);
+                    documenti.TogliScaricato(fattura, id);
                 }
             } catch (const db::Error &e) {
                 throw db::Error(QStringLiteral("Errore interno durante l'annullamento impegno dell'fattura ID ") + idFattura +

@@ -154,7 +154,8 @@ void salvaTesto(const QString &file, const QString &testo)
 // The kinds of invoicing: the note's tables, the invoice's, and what the
 // rows carry.
 struct Genere {
-    QString note, righeNote;     // DDT / RIGHEDDT, DDTCAR / RIGHEDDTCAR
+    stock::Documento nota;       // DDT, DDTCAR
+    QString righeNote;           // RIGHEDDT, RIGHEDDTCAR
     QString fatture, righe;      // FATTURE / RIGHE, FATTURECAR / RIGHEFATTURECAR
     QString colonnaRif;          // RIFDDT / RIFDDTCAR
     bool acquisti = false;       // a purchase invoice
@@ -164,10 +165,12 @@ struct Genere {
     bool ddt = false;            // a delivery note (vehicles, customer's name)
 };
 
-const Genere kDdtInFattura{"DDT", "RIGHEDDT", "FATTURE", "RIGHE", "RIFDDT", false, true, true, true, true};
-const Genere kCaricoInFattura{"DDTCAR", "RIGHEDDTCAR", "FATTURECAR", "RIGHEFATTURECAR", "RIFDDTCAR",
+const Genere kDdtInFattura{stock::Documento::Ddt, "RIGHEDDT", "FATTURE", "RIGHE", "RIFDDT",
+                           false, true, true, true, true};
+const Genere kCaricoInFattura{stock::Documento::DdtCarico, "RIGHEDDTCAR", "FATTURECAR", "RIGHEFATTURECAR", "RIFDDTCAR",
                               true,     false,         false,        true,              false};
-const Genere kCaricoInNota{"DDTCAR", "RIGHEDDTCAR", "FATTURE", "RIGHE", "RIFDDT", false, false, true, false, false};
+const Genere kCaricoInNota{stock::Documento::DdtCarico, "RIGHEDDTCAR", "FATTURE", "RIGHE", "RIFDDT",
+                           false, false, true, false, false};
 
 // A statement that failed, with its text for the failed-statement file.
 struct Fallimento : db::Error {
@@ -536,7 +539,7 @@ Esito riversa(TDataModuleBruvoElab &dm, db::Database &d, const Genere &g, const 
     {
         stock::ScritturaDocumenti documenti(d, tr);
         try {
-            if (documenti.SegnaNotaFatturata(stock::DocumentoDi(g.note), chiave, dest,
+            if (documenti.SegnaNotaFatturata(g.nota, chiave, dest,
                                              fattura.data.isValid() ? QVariant(fattura.data) : QVariant(),
                                              testoONull(fattura.numero)) == 0)
                 return Esito::GiaFatturata;
@@ -683,7 +686,7 @@ int concludi(const platform::Interlocutore &io, db::WriteScope &scope, Esito esi
         return int(dest);
     case Esito::GiaFatturata:
         scope.rollback();
-        io.Errore(giaFatturato(g.note == QLatin1String("DDT"), chiaveTesto) + (dopo ? dopo() : QString()));
+        io.Errore(giaFatturato(g.nota == stock::Documento::Ddt, chiaveTesto) + (dopo ? dopo() : QString()));
         return 0;
     case Esito::TotaliNonComposti:
         scope.rollback();

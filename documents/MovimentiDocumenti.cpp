@@ -25,32 +25,35 @@ using platform::Importo;
 
 namespace documents {
 
-const GenereScarico kDDT{"DDT",  "RIGHEDDT", "CODICEDOCUMENTO", "QUANTITAINCIFRE", false, false, false, true,
+const GenereScarico kDDT{stock::Documento::Ddt, "RIGHEDDT", "CODICEDOCUMENTO", "QUANTITAINCIFRE", false, false, false, true,
                          "CODICEEMITTENTE", "DDT ", "lo scarico", "l'annullamento scarico", "ID DDT ",
                          &stock::TDataModuleVusk::CalcolaImportoRigaDDT};
-const GenereScarico kCorrisp{"CORRISP", "RCORRISP", "CODICEDOCUMENTO", "QUANTITAINCIFRE", false, true, false, false,
+const GenereScarico kCorrisp{stock::Documento::Corrispettivo, "RCORRISP", "CODICEDOCUMENTO", "QUANTITAINCIFRE",
+                             false, true, false, false,
                              QString(), "CORR. ", "lo scarico", "l'annullamento scarico", "ID Corrisp. ",
                              &stock::TDataModuleVusk::CalcolaImportoRigaCorrisp};
-const GenereScarico kDDTCar{"DDTCAR", "RIGHEDDTCAR", "CODICEDOCUMENTO", "QUANTITAINCIFRE", true, false, false, false,
+const GenereScarico kDDTCar{stock::Documento::DdtCarico, "RIGHEDDTCAR", "CODICEDOCUMENTO", "QUANTITAINCIFRE",
+                            true, false, false, false,
                             "CODICEDESTINATARIO", "DDTCAR. ", "il carico", "l'annullamento carico", "ID DDT Car. ",
                             &stock::TDataModuleVusk::CalcolaImportoRigaDDTCar};
-const GenereScarico kFattura{"FATTURE", "RIGHE", "CODICEFATTURA", "QUANTITA", false, false, true, true,
+const GenereScarico kFattura{stock::Documento::Fattura, "RIGHE", "CODICEFATTURA", "QUANTITA", false, false, true, true,
                              "CODICESOGGETTOPARTENZAMERCE", "FT. ", "lo scarico", "l'annullamento scarico", "ID Ft. ",
                              &stock::TDataModuleVusk::CalcolaImportoRigaFattura};
-const GenereScarico kFatturaCar{"FATTURECAR", "RIGHEFATTURECAR", "CODICEFATTURA", "QUANTITA", true, false, true, false,
+const GenereScarico kFatturaCar{stock::Documento::FatturaCarico, "RIGHEFATTURECAR", "CODICEFATTURA", "QUANTITA",
+                                true, false, true, false,
                                 "CODICESOGGETTOARRIVOMERCE", "FTCAR. ", "il carico", "l'annullamento carico",
                                 "ID Ft. Car. ", &stock::TDataModuleVusk::CalcolaImportoRigaFatturaCar};
 
 bool GenereScarico::marcaTestata(TTabXForm *s) const
 {
-    return !(testata == QLatin1String("DDTCAR") &&
+    return !(documento == stock::Documento::DdtCarico &&
              s->ValoreTabX(QStringLiteral("ModelloPersonalizzazioni"), false) == QLatin1String("KELM2012"));
 }
 
 const GenereScarico *genereDaTabella(const QString &tabella)
 {
     for (const GenereScarico *g : {&kDDT, &kCorrisp, &kDDTCar, &kFattura, &kFatturaCar})
-        if (g->testata == tabella)
+        if (g->testata() == tabella)
             return g;
     return nullptr;
 }
@@ -60,7 +63,7 @@ QStringList operazioniAltriGeneri(const GenereScarico &g)
     QStringList r;
     for (const GenereScarico *altro : {&kDDT, &kCorrisp, &kDDTCar, &kFattura, &kFatturaCar})
         if (altro != &g)
-            r << altro->prefisso << altro->testata + QLatin1Char(' ');
+            r << altro->prefisso << altro->testata() + QLatin1Char(' ');
     return r;
 }
 
@@ -209,7 +212,7 @@ bool TDataModuleBruvoElab::scarica(const GenereScarico &g, const QString &idTest
                          colonnaData,
                          g.colonnaSubMag.isEmpty() ? QStringLiteral("CAST(NULL AS VARCHAR(20))")
                                                    : QStringLiteral("H.") + g.colonnaSubMag,
-                         g.testata));
+                         g.testata()));
     t.bind(0, id);
     t.open();
     const QString causale = t.eof() ? QString() : t.asString("CAUSALE").trimmed();
@@ -243,7 +246,7 @@ bool TDataModuleBruvoElab::scarica(const GenereScarico &g, const QString &idTest
     // posted already; the movements also tell for a document whose mark is
     // not written (warehouse 0, a goods-in note under KELM2012).
     try {
-        db::Query l(db, &c.tr(), QStringLiteral("SELECT SCARICATO FROM %1 WHERE ID=? WITH LOCK").arg(g.testata));
+        db::Query l(db, &c.tr(), QStringLiteral("SELECT SCARICATO FROM %1 WHERE ID=? WITH LOCK").arg(g.testata()));
         l.bind(0, id);
         const bool marcato = l.scalar().toLongLong() != 0;
         const QStringList altri = operazioniAltriGeneri(g);
@@ -401,7 +404,7 @@ bool TDataModuleBruvoElab::scarica(const GenereScarico &g, const QString &idTest
     }
     if (g.marcaTestata(s)) {
         try {
-            if (documenti.SegnaScaricato(stock::DocumentoDi(g.testata), id, w) == 0)
+            if (documenti.SegnaScaricato(g.documento, id, w) == 0)
                 throw db::Error(QStringLiteral("il documento non esiste più"));
         } catch (const db::Error &e) {
             c.errore(QStringLiteral("Fallito aggiornamento %1%2:\r").arg(g.sigla, idTesto) + e.message());
@@ -431,7 +434,7 @@ bool TDataModuleBruvoElab::annullaScarico(const GenereScarico &g, const QString 
                                    "END, T.LINEA), (SELECT FIRST 1 T.CAUPREMAG FROM TIPIDOC T WHERE "
                                    "T.TIPODOCUMENTO=H.TIPODOCUMENTO ORDER BY CASE WHEN T.LINEA=H.LINEA THEN 0 ELSE 1 "
                                    "END, T.LINEA) FROM %1 H WHERE H.ID=?")
-                        .arg(g.testata));
+                        .arg(g.testata()));
         t.bind(0, id);
         t.open();
         if (!t.eof()) {
@@ -485,7 +488,7 @@ bool TDataModuleBruvoElab::annullaScarico(const GenereScarico &g, const QString 
         return false;
     }
     try {
-        stock::ScritturaDocumenti(db, c.tr()).TogliScaricato(stock::DocumentoDi(g.testata), id);
+        stock::ScritturaDocumenti(db, c.tr()).TogliScaricato(g.documento, id);
     } catch (const db::Error &e) {
         c.errore(QStringLiteral("Fallito aggiornamento %1%2:\r").arg(g.sigla, idTesto) + e.message());
         return false;

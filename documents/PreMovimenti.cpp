@@ -50,7 +50,7 @@ QString queryTestata(const GenereScarico &g, const QString &colonnaCausale)
         .arg(g.corrispettivo ? QStringLiteral("CAST(NULL AS VARCHAR(20)) AS CODICEFORNITORE")
                              : QStringLiteral("A.CODICEFORNITORE"),
              g.fornitore ? QStringLiteral("DATAARRIVOMERCE") : QStringLiteral("DATAPARTENZAMERCE"), colonnaCausale,
-             g.testata);
+             g.testata());
 }
 
 // The article rows a pre-movement is written for: in the master with a
