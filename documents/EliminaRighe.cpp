@@ -31,7 +31,7 @@ namespace {
 // A document kind whose rows may be linked to order movements.
 struct GenereOrdine {
     stock::Documento documento;
-    QString righe, chiave;
+    QString chiave;
     stock::Documento ordini;
     QString quantita;
 };
@@ -39,26 +39,25 @@ struct GenereOrdine {
 GenereOrdine genereDDT(const QString &tipo)
 {
     return tipo == QLatin1String("DDT")
-               ? GenereOrdine{stock::Documento::Ddt, "RIGHEDDT", "CODICEDOCUMENTO", stock::Documento::OrdineCliente,
+               ? GenereOrdine{stock::Documento::Ddt, "CODICEDOCUMENTO", stock::Documento::OrdineCliente,
                               "QUANTITAINCIFRE"}
-               : GenereOrdine{stock::Documento::DdtCarico, "RIGHEDDTCAR", "CODICEDOCUMENTO",
-                              stock::Documento::OrdineFornitore, "QUANTITAINCIFRE"};
+               : GenereOrdine{stock::Documento::DdtCarico, "CODICEDOCUMENTO", stock::Documento::OrdineFornitore,
+                              "QUANTITAINCIFRE"};
 }
 
 GenereOrdine genereFattura(const QString &tipo)
 {
     return tipo == QLatin1String("FATTURE")
-               ? GenereOrdine{stock::Documento::Fattura, "RIGHE", "CODICEFATTURA", stock::Documento::OrdineCliente,
-                              "QUANTITA"}
-               : GenereOrdine{stock::Documento::FatturaCarico, "RIGHEFATTURECAR", "CODICEFATTURA",
-                              stock::Documento::OrdineFornitore, "QUANTITA"};
+               ? GenereOrdine{stock::Documento::Fattura, "CODICEFATTURA", stock::Documento::OrdineCliente, "QUANTITA"}
+               : GenereOrdine{stock::Documento::FatturaCarico, "CODICEFATTURA", stock::Documento::OrdineFornitore,
+                              "QUANTITA"};
 }
 
 // The rows of one document numbered 1, 2, 3 ... in the order of their
 // numbers, in `tr`, by the rows' writer. A failure throws.
-void rinumera(db::Database &db, db::Transaction &tr, const QString &righe, qint64 id)
+void rinumera(db::Database &db, db::Transaction &tr, stock::Documento tipo, qint64 id)
 {
-    stock::ScritturaRigheDocumenti(db, tr).Rinumera(righe, id);
+    stock::ScritturaRigheDocumenti(db, tr).Rinumera(tipo, id);
 }
 
 QString messaggio(const std::exception &e)
@@ -84,7 +83,7 @@ bool TDataModuleBruvoElab::eliminaRigheOrdine(bool daFattura, const QString &idT
                                               bool soloImpegni)
 {
     const GenereOrdine g = daFattura ? genereFattura(tipo) : genereDDT(tipo);
-    const QString &righe = g.righe, &chiave = g.chiave;
+    const QString righe = stock::TabellaRighe(g.documento), &chiave = g.chiave;
     qint64 id = 0;
     if (!documents::idDocumento(idTesto, id) || !moduliAssegnati(false))
         return false;
@@ -196,14 +195,14 @@ bool TDataModuleBruvoElab::eliminaRigheOrdine(bool daFattura, const QString &idT
     }
     // i. The linked rows and the order-reference rows.
     try {
-        stock::ScritturaRigheDocumenti(db, tr).EliminaRigheOrdine(righe, id);
+        stock::ScritturaRigheDocumenti(db, tr).EliminaRigheOrdine(g.documento, id);
     } catch (const db::Error &e) {
         throw db::Error(QStringLiteral("Errore interno durante l'azzeramento delle righe collegate ai movimenti ordini:\r") +
                         e.message());
     }
     // j. The rest numbered again.
     try {
-        rinumera(db, tr, righe, id);
+        rinumera(db, tr, g.documento, id);
     } catch (const db::Error &e) {
         throw db::Error(QStringLiteral("Errore interno durante la ricompattazione delle righe del documento:\r") + e.message());
     }
@@ -222,7 +221,7 @@ bool TDataModuleBruvoElab::EliminaRigheFattura(const QString &idFattura, const Q
         return false;
     const bool vendita = tipo == QLatin1String("FATTURE");
     const stock::Documento fattura = vendita ? stock::Documento::Fattura : stock::Documento::FatturaCarico;
-    const QString righe = vendita ? QStringLiteral("RIGHE") : QStringLiteral("RIGHEFATTURECAR");
+    const QString righe = stock::TabellaRighe(fattura);
     const stock::Documento note = vendita ? stock::Documento::Ddt : stock::Documento::DdtCarico;
     db::WriteScope scope(archivio(), db::TransactionParams::concurrencyNoWait());
     db::Transaction &tr = scope.transaction();
@@ -297,7 +296,7 @@ bool TDataModuleBruvoElab::EliminaRigheFattura(const QString &idFattura, const Q
     {
         stock::ScritturaRigheDocumenti scrittura(db, tr);
         try {
-            scrittura.EliminaRigheMovimentate(righe, id);
+            scrittura.EliminaRigheMovimentate(fattura, id);
         } catch (const db::Error &) {
             const QString file = FileErroreSql();
             QFile f(file);
@@ -319,7 +318,7 @@ bool TDataModuleBruvoElab::EliminaRigheFattura(const QString &idFattura, const Q
     // 5. The rows renumbered.
     {
         try {
-            rinumera(db, tr, righe, id);
+            rinumera(db, tr, fattura, id);
         } catch (const db::Error &e) {
             throw db::Error(QStringLiteral("Errore interno durante l'aggiornamento numerazione righe ") + righe +
                             QStringLiteral(" ID ") + idFattura + QStringLiteral("\r") + e.message());
@@ -346,13 +345,14 @@ bool TDataModuleBruvoElab::SistemaNumerazioneRighe(const QString &idDocumento, c
                                : QStringLiteral("CODICEDOCUMENTO");
     // Only a document's rows: another table's rows (an order's) have their
     // own writer.
-    if (!stock::ScritturaRigheDocumenti::TabellaRighe(t) || !archivio().tableExists(t) ||
+    const std::optional<stock::Documento> tipo = stock::DocumentoDiRighe(t);
+    if (!tipo || !archivio().tableExists(t) ||
         !archivio().columnExists(t, chiave) || !archivio().columnExists(t, "NRIGA")) {
         throw db::Error(QStringLiteral("Tabella righe non valida: \"%1\"").arg(tabellaRighe));
     }
     try {
         db::WriteScope scope(archivio(), db::TransactionParams::concurrencyNoWait());
-        rinumera(archivio(), scope.transaction(), t, id);
+        rinumera(archivio(), scope.transaction(), *tipo, id);
         scope.commit();
     } catch (const db::Error &e) {
         throw db::Error(QStringLiteral("Errore interno durante l'aggiornamento numerazione righe ") + t + QStringLiteral(" ID ") +

@@ -25,21 +25,21 @@ using platform::Importo;
 
 namespace documents {
 
-const GenereScarico kDDT{stock::Documento::Ddt, "RIGHEDDT", "CODICEDOCUMENTO", "QUANTITAINCIFRE", false, false, false, true,
+const GenereScarico kDDT{stock::Documento::Ddt, "CODICEDOCUMENTO", "QUANTITAINCIFRE", false, false, false, true,
                          "CODICEEMITTENTE", "DDT ", "lo scarico", "l'annullamento scarico", "ID DDT ",
                          &stock::TDataModuleVusk::CalcolaImportoRigaDDT};
-const GenereScarico kCorrisp{stock::Documento::Corrispettivo, "RCORRISP", "CODICEDOCUMENTO", "QUANTITAINCIFRE",
+const GenereScarico kCorrisp{stock::Documento::Corrispettivo, "CODICEDOCUMENTO", "QUANTITAINCIFRE",
                              false, true, false, false,
                              QString(), "CORR. ", "lo scarico", "l'annullamento scarico", "ID Corrisp. ",
                              &stock::TDataModuleVusk::CalcolaImportoRigaCorrisp};
-const GenereScarico kDDTCar{stock::Documento::DdtCarico, "RIGHEDDTCAR", "CODICEDOCUMENTO", "QUANTITAINCIFRE",
+const GenereScarico kDDTCar{stock::Documento::DdtCarico, "CODICEDOCUMENTO", "QUANTITAINCIFRE",
                             true, false, false, false,
                             "CODICEDESTINATARIO", "DDTCAR. ", "il carico", "l'annullamento carico", "ID DDT Car. ",
                             &stock::TDataModuleVusk::CalcolaImportoRigaDDTCar};
-const GenereScarico kFattura{stock::Documento::Fattura, "RIGHE", "CODICEFATTURA", "QUANTITA", false, false, true, true,
+const GenereScarico kFattura{stock::Documento::Fattura, "CODICEFATTURA", "QUANTITA", false, false, true, true,
                              "CODICESOGGETTOPARTENZAMERCE", "FT. ", "lo scarico", "l'annullamento scarico", "ID Ft. ",
                              &stock::TDataModuleVusk::CalcolaImportoRigaFattura};
-const GenereScarico kFatturaCar{stock::Documento::FatturaCarico, "RIGHEFATTURECAR", "CODICEFATTURA", "QUANTITA",
+const GenereScarico kFatturaCar{stock::Documento::FatturaCarico, "CODICEFATTURA", "QUANTITA",
                                 true, false, true, false,
                                 "CODICESOGGETTOARRIVOMERCE", "FTCAR. ", "il carico", "l'annullamento carico",
                                 "ID Ft. Car. ", &stock::TDataModuleVusk::CalcolaImportoRigaFatturaCar};
@@ -124,7 +124,7 @@ QString queryRighe(const GenereScarico &g, bool conKit)
                         .arg(g.fornitore ? QStringLiteral("R.RIFMOVORD") : QStringLiteral("CAST(NULL AS INTEGER)"));
     QString ordinarie = QStringLiteral("SELECT R.NRIGA, R.CODICEARTICOLO AS CODART, R.ESTENSIONECODICE AS EST, "
                                        "R.%1 AS QTA, %2 FROM %3 R WHERE R.%4=:ID AND COALESCE(R.%1,0)<>0")
-                            .arg(g.quantita, campi, g.righe, g.chiave);
+                            .arg(g.quantita, campi, g.righe(), g.chiave);
     if (g.testiRiga)
         ordinarie += QStringLiteral(" AND COALESCE(R.DESCRIZIONE,'') NOT STARTING WITH '<**'"
                                     " AND POSITION('%1' IN COALESCE(R.NOTE,''))=0")
@@ -139,7 +139,7 @@ QString queryRighe(const GenereScarico &g, bool conKit)
                       "CASE WHEN SUBSTRING(R.DESCRIZIONE FROM 26) SIMILAR TO '[0-9]+' "
                       "THEN CAST(SUBSTRING(R.DESCRIZIONE FROM 26) AS DECIMAL(15,2)) ELSE 0 END, %1 "
                       "FROM %2 R WHERE R.%3=:ID AND R.DESCRIZIONE STARTING WITH '<**'")
-                      .arg(campi, g.righe, g.chiave);
+                      .arg(campi, g.righe(), g.chiave);
         // An invoice's kit headers taken over from a delivery note were
         // posted with the note.
         if (g.fattura)
@@ -387,7 +387,7 @@ bool TDataModuleBruvoElab::scarica(const GenereScarico &g, const QString &idTest
             !m_mag->CalcoloUbicazioneGiacenzeV2(magazzino, ubicazione.toString(), x.codice, x.estensione, c.tr()))
             return false;
         try {
-            if (scritturaRighe.SegnaMovimentoRiga(g.righe, id, x.nriga, idMov,
+            if (scritturaRighe.SegnaMovimentoRiga(g.documento, id, x.nriga, idMov,
                                                   stock::ScritturaRigheDocumenti::Collegamento::Scarico) == 0)
                 throw db::Error(QStringLiteral("la riga %1 del documento non esiste più").arg(x.nriga));
         } catch (const db::Error &e) {
@@ -494,7 +494,7 @@ bool TDataModuleBruvoElab::annullaScarico(const GenereScarico &g, const QString 
         return false;
     }
     try {
-        stock::ScritturaRigheDocumenti(db, c.tr()).TogliMovimentiRighe(g.righe, id);
+        stock::ScritturaRigheDocumenti(db, c.tr()).TogliMovimentiRighe(g.documento, id);
     } catch (const db::Error &e) {
         c.errore(QStringLiteral("Fallito aggiornamento righe %1%2:\r").arg(g.sigla, idTesto) + e.message());
         return false;

@@ -1,15 +1,27 @@
 #pragma once
-// What the documents' writers share: a table or column name taken only from
-// the writer's own list (never a caller's text put into a statement), and
-// the rows a statement hit.
+// What the documents' writers share: a kind of document checked against
+// those a call belongs to, a column name taken only from the writer's own
+// list (never a caller's text put into a statement), and the rows a
+// statement hit.
 
 #include "platform/db/Database.h"
+#include "stock/TipiDocumento.h"
 
 #include <QString>
 
 #include <initializer_list>
 
 namespace stock {
+
+// `d` when it is one of `ammessi`; otherwise db::Error before anything is
+// written.
+inline Documento DocumentoAmmesso(Documento d, std::initializer_list<Documento> ammessi)
+{
+    for (Documento a : ammessi)
+        if (a == d)
+            return d;
+    throw db::Error(QStringLiteral("tabella dei documenti non prevista: %1").arg(TabellaTestate(d)));
+}
 
 // `nome` when it is one of `ammessi`; otherwise db::Error before anything
 // is written.

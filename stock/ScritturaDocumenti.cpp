@@ -12,14 +12,11 @@ namespace stock {
 
 namespace {
 
-// The table of `d` when it is one of `ammessi`; otherwise db::Error before
-// anything is written.
+// The headers' table of `d` when it is one of `ammessi`; otherwise
+// db::Error before anything is written.
 QString Ammessa(Documento d, std::initializer_list<Documento> ammessi)
 {
-    for (Documento a : ammessi)
-        if (a == d)
-            return TabellaTestate(d);
-    throw db::Error(QStringLiteral("tabella dei documenti non prevista: %1").arg(TabellaTestate(d)));
+    return TabellaTestate(DocumentoAmmesso(d, ammessi));
 }
 
 constexpr std::initializer_list<Documento> kNote{Documento::Ddt, Documento::DdtCarico};
