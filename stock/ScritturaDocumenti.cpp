@@ -121,7 +121,7 @@ qint64 ScritturaDocumenti::CopiaDaOrdine(Documento documento, qint64 id, const Q
         throw db::Error(QStringLiteral("colonne e valori della copia dall'ordine non corrispondono"));
     QString set = QStringLiteral("ID=ID");
     for (const QString &c : colonne)
-        set += QLatin1Char(',') + NomeAmmesso(c, kColonneDaOrdine) + QStringLiteral("=?");
+        set += QLatin1Char(',') + ColonnaAmmessa(c, kColonneDaOrdine) + QStringLiteral("=?");
     m_ultimoTesto = QStringLiteral("UPDATE %1 SET %2 WHERE ID=?").arg(Ammessa(documento, kTestateDaOrdine), set);
     // The columns vary from a call to the next: prepared for this one only.
     db::Query q(m_db, &m_tr, m_ultimoTesto);

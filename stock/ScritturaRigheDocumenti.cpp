@@ -90,7 +90,7 @@ qint64 ScritturaRigheDocumenti::InserisciRiga(Documento tipo, const QStringList 
     const QString elenco = colonne.join(QLatin1Char(','));
     db::Query &q = tenuta(m_inserimento, righe, 0, elenco, [&] {
         for (const QString &c : colonne)
-            NomeAmmesso(c, kColonneRiga);
+            ColonnaAmmessa(c, kColonneRiga);
         return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
             .arg(righe, elenco, QStringList(colonne.size(), QStringLiteral("?")).join(QLatin1Char(',')));
     });
