@@ -7,7 +7,7 @@
 
 namespace documents {
 
-bool TDataModuleBruvoElab::controllaDataMerce(const QString &tabella, const QString &colonna,
+bool TDataModuleBruvoElab::controllaDataMerce(stock::Documento documento, const QString &colonna,
                                              const QString &impostazione, const QString &messaggio,
                                              const QString &chiave)
 {
@@ -19,7 +19,7 @@ bool TDataModuleBruvoElab::controllaDataMerce(const QString &tabella, const QStr
         return true; // no document has that key
     db::Transaction &tr = m_session->IBTransaction1;
     tr.start();
-    db::Query q(archivio(), &tr, QStringLiteral("SELECT %1 FROM %2 WHERE ID=?").arg(colonna, tabella));
+    db::Query q(archivio(), &tr, QStringLiteral("SELECT %1 FROM %2 WHERE ID=?").arg(colonna, stock::TabellaTestate(documento)));
     q.bind(0, id);
     q.open();
     if (q.eof() || !q.value(0).isNull())
@@ -27,7 +27,7 @@ bool TDataModuleBruvoElab::controllaDataMerce(const QString &tabella, const QStr
     q.close();
     try {
         // Filled only while still empty: another user's date is kept.
-        stock::ScritturaDocumenti(archivio(), tr).SegnaDataMerce(stock::DocumentoDi(tabella), id);
+        stock::ScritturaDocumenti(archivio(), tr).SegnaDataMerce(documento, id);
         tr.commitRetaining();
     } catch (const db::Error &e) {
         Interlocutore().Errore(messaggio + chiave + QStringLiteral("\r") + e.message());
@@ -38,7 +38,7 @@ bool TDataModuleBruvoElab::controllaDataMerce(const QString &tabella, const QStr
 
 bool TDataModuleBruvoElab::CheckDataPartenzaCorr(const QString &id)
 {
-    return controllaDataMerce(QStringLiteral("CORRISP"), QStringLiteral("DATAPARTENZAMERCE"),
+    return controllaDataMerce(stock::Documento::Corrispettivo, QStringLiteral("DATAPARTENZAMERCE"),
                               QStringLiteral("CriteriDataPartenza"),
                               QStringLiteral("Errore interno durante il settaggio della data partenza merce per CORRISP.ID="),
                               id);
@@ -46,7 +46,7 @@ bool TDataModuleBruvoElab::CheckDataPartenzaCorr(const QString &id)
 
 bool TDataModuleBruvoElab::CheckDataPartenzaDDT(const QString &id)
 {
-    return controllaDataMerce(QStringLiteral("DDT"), QStringLiteral("DATAPARTENZAMERCE"),
+    return controllaDataMerce(stock::Documento::Ddt, QStringLiteral("DATAPARTENZAMERCE"),
                               QStringLiteral("CriteriDataPartenza"),
                               QStringLiteral("Errore interno durante il settaggio della data partenza merce per DDT.ID="),
                               id);
@@ -54,7 +54,7 @@ bool TDataModuleBruvoElab::CheckDataPartenzaDDT(const QString &id)
 
 bool TDataModuleBruvoElab::CheckDataPartenzaFT(const QString &id)
 {
-    return controllaDataMerce(QStringLiteral("FATTURE"), QStringLiteral("DATAPARTENZAMERCE"),
+    return controllaDataMerce(stock::Documento::Fattura, QStringLiteral("DATAPARTENZAMERCE"),
                               QStringLiteral("CriteriDataPartenza"),
                               QStringLiteral("Errore interno durante il settaggio della data partenza merce per FATTURE.ID="),
                               id);
@@ -62,7 +62,7 @@ bool TDataModuleBruvoElab::CheckDataPartenzaFT(const QString &id)
 
 bool TDataModuleBruvoElab::CheckDataArrivoDDTCar(const QString &id)
 {
-    return controllaDataMerce(QStringLiteral("DDTCAR"), QStringLiteral("DATAARRIVOMERCE"),
+    return controllaDataMerce(stock::Documento::DdtCarico, QStringLiteral("DATAARRIVOMERCE"),
                               QStringLiteral("CriteriDataArrivo"),
                               QStringLiteral("Errore interno durante il settaggio della data arrivo merce per DDTCAR.ID="),
                               id);
@@ -70,7 +70,7 @@ bool TDataModuleBruvoElab::CheckDataArrivoDDTCar(const QString &id)
 
 bool TDataModuleBruvoElab::CheckDataArrivoFTCar(const QString &id)
 {
-    return controllaDataMerce(QStringLiteral("FATTURECAR"), QStringLiteral("DATAARRIVOMERCE"),
+    return controllaDataMerce(stock::Documento::FatturaCarico, QStringLiteral("DATAARRIVOMERCE"),
                               QStringLiteral("CriteriDataArrivo"),
                               QStringLiteral("Errore interno durante il settaggio della data arrivo merce per FATTURECAR.ID="),
                               id);

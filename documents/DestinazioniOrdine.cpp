@@ -472,7 +472,7 @@ bool TDataModuleBruvoElab::VerificaDestinazioneFt(const QString &idFattura, cons
                     lista);
 }
 
-bool TDataModuleBruvoElab::popolaTrasporto(const QString &documento, const QString &idDocumento,
+bool TDataModuleBruvoElab::popolaTrasporto(stock::Documento documento, const QString &idDocumento,
                                            const QString &ordini, const QString &idOrdine)
 {
     // A transaction of its own: the session's main one holds the windows'
@@ -483,7 +483,7 @@ bool TDataModuleBruvoElab::popolaTrasporto(const QString &documento, const QStri
                              "PESO",            "COLLI",          "ASPETTOBENI",    "SPESETRASPORTO", "SPESEIMBALLO"};
     const QString elenco = QStringLiteral("DATAINIZIOTRASP, ORAINIZIOTRASP, TRASPORTOACURA, VETTORE, PORTO, PESO, COLLI, "
                                           "ASPETTOBENI, SPESETRASPORTO, SPESEIMBALLO");
-    db::Query d(archivio(), &tr, QStringLiteral("SELECT %1 FROM %2 WHERE ID=?").arg(elenco, documento));
+    db::Query d(archivio(), &tr, QStringLiteral("SELECT %1 FROM %2 WHERE ID=?").arg(elenco, stock::TabellaTestate(documento)));
     d.bind(0, idDocumento.trimmed().toLongLong());
     d.open();
     if (d.eof())
@@ -509,7 +509,7 @@ bool TDataModuleBruvoElab::popolaTrasporto(const QString &documento, const QStri
     o.close();
     stock::ScritturaDocumenti testata(archivio(), tr);
     try {
-        testata.CopiaDaOrdine(stock::DocumentoDi(documento), idDocumento.trimmed().toLongLong(), set, valori);
+        testata.CopiaDaOrdine(documento, idDocumento.trimmed().toLongLong(), set, valori);
         scope.commit();
         return true;
     } catch (const db::Error &e) {
@@ -521,14 +521,14 @@ bool TDataModuleBruvoElab::popolaTrasporto(const QString &documento, const QStri
 bool TDataModuleBruvoElab::PopolaTraspDDT(const QString &idDocumento, const QString &idOrdine, const QString &tabella)
 {
     const QString ordini = tabellaOrdine(tabella);
-    return popolaTrasporto(ordini == QLatin1String("ORDC") ? QStringLiteral("DDT") : QStringLiteral("DDTCAR"),
+    return popolaTrasporto(ordini == QLatin1String("ORDC") ? stock::Documento::Ddt : stock::Documento::DdtCarico,
                            idDocumento, ordini, idOrdine);
 }
 
 bool TDataModuleBruvoElab::PopolaTraspFT(const QString &idFattura, const QString &idOrdine, const QString &tabella)
 {
     const QString ordini = tabellaOrdine(tabella);
-    return popolaTrasporto(ordini == QLatin1String("ORDC") ? QStringLiteral("FATTURE") : QStringLiteral("FATTURECAR"),
+    return popolaTrasporto(ordini == QLatin1String("ORDC") ? stock::Documento::Fattura : stock::Documento::FatturaCarico,
                            idFattura, ordini, idOrdine);
 }
 

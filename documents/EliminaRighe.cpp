@@ -31,28 +31,34 @@ namespace {
 
 // A document kind whose rows may be linked to order movements.
 struct GenereOrdine {
-    QString testata, righe, chiave, ordini, quantita;
+    stock::Documento documento;
+    QString chiave;
+    stock::Documento ordini;
+    QString quantita;
 };
 
 GenereOrdine genereDDT(const QString &tipo)
 {
     return tipo == QLatin1String("DDT")
-               ? GenereOrdine{"DDT", "RIGHEDDT", "CODICEDOCUMENTO", "ORDC", "QUANTITAINCIFRE"}
-               : GenereOrdine{"DDTCAR", "RIGHEDDTCAR", "CODICEDOCUMENTO", "ORDF", "QUANTITAINCIFRE"};
+               ? GenereOrdine{stock::Documento::Ddt, "CODICEDOCUMENTO", stock::Documento::OrdineCliente,
+                              "QUANTITAINCIFRE"}
+               : GenereOrdine{stock::Documento::DdtCarico, "CODICEDOCUMENTO", stock::Documento::OrdineFornitore,
+                              "QUANTITAINCIFRE"};
 }
 
 GenereOrdine genereFattura(const QString &tipo)
 {
-    return tipo == QLatin1String("FATTURE") ? GenereOrdine{"FATTURE", "RIGHE", "CODICEFATTURA", "ORDC", "QUANTITA"}
-                                            : GenereOrdine{"FATTURECAR", "RIGHEFATTURECAR", "CODICEFATTURA", "ORDF",
-                                                           "QUANTITA"};
+    return tipo == QLatin1String("FATTURE")
+               ? GenereOrdine{stock::Documento::Fattura, "CODICEFATTURA", stock::Documento::OrdineCliente, "QUANTITA"}
+               : GenereOrdine{stock::Documento::FatturaCarico, "CODICEFATTURA", stock::Documento::OrdineFornitore,
+                              "QUANTITA"};
 }
 
 // The rows of one document numbered 1, 2, 3 ... in the order of their
 // numbers, in `tr`, by the rows' writer. A failure throws.
-void rinumera(db::Database &db, db::Transaction &tr, const QString &righe, qint64 id)
+void rinumera(db::Database &db, db::Transaction &tr, stock::Documento tipo, qint64 id)
 {
-    stock::ScritturaRigheDocumenti(db, tr).Rinumera(righe, id);
+    stock::ScritturaRigheDocumenti(db, tr).Rinumera(tipo, id);
 }
 
 } // namespace
@@ -71,13 +77,13 @@ bool TDataModuleBruvoElab::eliminaRigheOrdine(bool daFattura, const QString &idT
                                               bool soloImpegni)
 {
     const GenereOrdine g = daFattura ? genereFattura(tipo) : genereDDT(tipo);
-    const QString &righe = g.righe, &chiave = g.chiave;
+    const QString righe = stock::TabellaRighe(g.documento), &chiave = g.chiave;
     qint64 id = 0;
     if (!documents::idDocumento(idTesto, id) || !moduliAssegnati(false))
         return false;
     // 1. The document's warehouse and its opening.
     QString magazzino, apertura;
-    MagazzinoLinea(QString(), g.testata, idTesto, magazzino);
+    MagazzinoLinea(QString(), stock::TabellaTestate(g.documento), idTesto, magazzino);
     if (magazzino != m_mag->MagazzinoCorrente)
         AperturaMagazzino(magazzino, apertura);
     else
@@ -109,8 +115,8 @@ bool TDataModuleBruvoElab::eliminaRigheOrdine(bool daFattura, const QString &idT
         }
         return true;
     }
-    const QString &ordini = g.ordini, &colonnaQuantita = g.quantita;
-    const bool lavorazioni = g.testata == QLatin1String("DDT");
+    const QString &colonnaQuantita = g.quantita;
+    const bool lavorazioni = g.documento == stock::Documento::Ddt;
     // a-b. The fulfilment update, and the production work rows' one.
     const bool tempi = lavorazioni && ValoreTabX(QStringLiteral("AbilitaRilevazioneTempi"), false) == QLatin1String("1");
     documents::ScritturaMovimenti movimenti(db, tr);
@@ -174,7 +180,7 @@ bool TDataModuleBruvoElab::eliminaRigheOrdine(bool daFattura, const QString &idT
         try {
             stock::ScritturaDocumenti documenti(db, tr);
             for (qint64 o : elencoOrdini)
-                documenti.TogliOrdineEvaso(stock::DocumentoDi(ordini), o);
+                documenti.TogliOrdineEvaso(g.ordini, o);
         } catch (const db::Error &e) {
             throw db::Error(QStringLiteral("Errore interno durante l'aggiornamento dello stato di evasione degli ordini "
                                            "coinvolti:\r") +
@@ -183,14 +189,14 @@ bool TDataModuleBruvoElab::eliminaRigheOrdine(bool daFattura, const QString &idT
     }
     // i. The linked rows and the order-reference rows.
     try {
-        stock::ScritturaRigheDocumenti(db, tr).EliminaRigheOrdine(righe, id);
+        stock::ScritturaRigheDocumenti(db, tr).EliminaRigheOrdine(g.documento, id);
     } catch (const db::Error &e) {
         throw db::Error(QStringLiteral("Errore interno durante l'azzeramento delle righe collegate ai movimenti ordini:\r") +
                         e.message());
     }
     // j. The rest numbered again.
     try {
-        rinumera(db, tr, righe, id);
+        rinumera(db, tr, g.documento, id);
     } catch (const db::Error &e) {
         throw db::Error(QStringLiteral("Errore interno durante la ricompattazione delle righe del documento:\r") + e.message());
     }
@@ -208,9 +214,9 @@ bool TDataModuleBruvoElab::EliminaRigheFattura(const QString &idFattura, const Q
     if (!documents::idDocumento(idFattura, id))
         return false;
     const bool vendita = tipo == QLatin1String("FATTURE");
-    const QString testata = vendita ? QStringLiteral("FATTURE") : QStringLiteral("FATTURECAR");
-    const QString righe = vendita ? QStringLiteral("RIGHE") : QStringLiteral("RIGHEFATTURECAR");
-    const QString note = vendita ? QStringLiteral("DDT") : QStringLiteral("DDTCAR");
+    const stock::Documento fattura = vendita ? stock::Documento::Fattura : stock::Documento::FatturaCarico;
+    const QString righe = stock::TabellaRighe(fattura);
+    const stock::Documento note = vendita ? stock::Documento::Ddt : stock::Documento::DdtCarico;
     db::WriteScope scope(archivio(), db::TransactionParams::concurrencyNoWait());
     db::Transaction &tr = scope.transaction();
     db::Database &db = archivio();
@@ -235,7 +241,7 @@ bool TDataModuleBruvoElab::EliminaRigheFattura(const QString &idFattura, const Q
                                    "D.IDFATTURA=R.CODICEFATTURA AND D.ID=M.RIFIDDOC AND "
                                    "COALESCE(D.LINEA,'')=COALESCE(M.RIFLINEADOC,'') WHERE R.CODICEFATTURA=? AND "
                                    "M.RIFIDDOC IS NOT NULL ORDER BY M.ID")
-                        .arg(righe, note));
+                        .arg(righe, stock::TabellaTestate(note)));
         q.bind(0, id);
         for (q.open(); !q.eof(); q.next())
             elenco.push_back({q.value(0).toLongLong(), q.value(2), q.value(4), int(q.value(3).toLongLong()),
@@ -254,9 +260,9 @@ bool TDataModuleBruvoElab::EliminaRigheFattura(const QString &idFattura, const Q
                 // note to give back.
                 if (m.daDdt == 1) {
                     if (!m.idNota.isNull())
-                        documenti.TogliNotaFatturata(stock::DocumentoDi(note), m.idNota.toLongLong());
+                        documenti.TogliNotaFatturata(note, m.idNota.toLongLong());
                 } else {
-                    documenti.TogliScaricato(stock::DocumentoDi(testata), id);
+                    documenti.TogliScaricato(fattura, id);
                 }
             } catch (const db::Error &e) {
                 throw db::Error(QStringLiteral("Errore interno durante l'annullamento impegno dell'fattura ID ") + idFattura +
@@ -284,7 +290,7 @@ bool TDataModuleBruvoElab::EliminaRigheFattura(const QString &idFattura, const Q
     {
         stock::ScritturaRigheDocumenti scrittura(db, tr);
         try {
-            scrittura.EliminaRigheMovimentate(righe, id);
+            scrittura.EliminaRigheMovimentate(fattura, id);
         } catch (const db::Error &) {
             const QString file = FileErroreSql();
             QFile f(file);
@@ -306,7 +312,7 @@ bool TDataModuleBruvoElab::EliminaRigheFattura(const QString &idFattura, const Q
     // 5. The rows renumbered.
     {
         try {
-            rinumera(db, tr, righe, id);
+            rinumera(db, tr, fattura, id);
         } catch (const db::Error &e) {
             throw db::Error(QStringLiteral("Errore interno durante l'aggiornamento numerazione righe ") + righe +
                             QStringLiteral(" ID ") + idFattura + QStringLiteral("\r") + e.message());
@@ -333,13 +339,14 @@ bool TDataModuleBruvoElab::SistemaNumerazioneRighe(const QString &idDocumento, c
                                : QStringLiteral("CODICEDOCUMENTO");
     // Only a document's rows: another table's rows (an order's) have their
     // own writer.
-    if (!stock::ScritturaRigheDocumenti::TabellaRighe(t) || !archivio().tableExists(t) ||
+    const std::optional<stock::Documento> tipo = stock::DocumentoDiRighe(t);
+    if (!tipo || !archivio().tableExists(t) ||
         !archivio().columnExists(t, chiave) || !archivio().columnExists(t, "NRIGA")) {
         throw db::Error(QStringLiteral("Tabella righe non valida: \"%1\"").arg(tabellaRighe));
     }
     try {
         db::WriteScope scope(archivio(), db::TransactionParams::concurrencyNoWait());
-        rinumera(archivio(), scope.transaction(), t, id);
+        rinumera(archivio(), scope.transaction(), *tipo, id);
         scope.commit();
     } catch (const db::Error &e) {
         throw db::Error(QStringLiteral("Errore interno durante l'aggiornamento numerazione righe ") + t + QStringLiteral(" ID ") +

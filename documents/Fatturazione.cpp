@@ -151,23 +151,27 @@ void salvaTesto(const QString &file, const QString &testo)
         f.write(testo.toUtf8());
 }
 
-// The kinds of invoicing: the note's tables, the invoice's, and what the
-// rows carry.
+// The kinds of invoicing: the note's kind, the invoice's (by its side), and
+// what the rows carry.
 struct Genere {
-    QString note, righeNote;     // DDT / RIGHEDDT, DDTCAR / RIGHEDDTCAR
-    QString fatture, righe;      // FATTURE / RIGHE, FATTURECAR / RIGHEFATTURECAR
+    stock::Documento nota;       // DDT, DDTCAR
     QString colonnaRif;          // RIFDDT / RIFDDTCAR
     bool acquisti = false;       // a purchase invoice
     bool esclusione = false;     // selection 0 leaves out "<ESCL. FATT.>" rows
     bool noStampa = false;       // the no-print tags mark the rows
     bool numerata = false;       // NUMERATA carried
     bool ddt = false;            // a delivery note (vehicles, customer's name)
+    // The invoice's kind (FATTURE, a goods-in note's credit note among them;
+    // FATTURECAR), and the tables read.
+    stock::Documento fattura() const { return stock::FatturaDi(stock::LatoDi(acquisti)); }
+    QString righeNote() const { return stock::TabellaRighe(nota); }
+    QString fatture() const { return stock::TabellaTestate(fattura()); }
+    QString righe() const { return stock::TabellaRighe(fattura()); }
 };
 
-const Genere kDdtInFattura{"DDT", "RIGHEDDT", "FATTURE", "RIGHE", "RIFDDT", false, true, true, true, true};
-const Genere kCaricoInFattura{"DDTCAR", "RIGHEDDTCAR", "FATTURECAR", "RIGHEFATTURECAR", "RIFDDTCAR",
-                              true,     false,         false,        true,              false};
-const Genere kCaricoInNota{"DDTCAR", "RIGHEDDTCAR", "FATTURE", "RIGHE", "RIFDDT", false, false, true, false, false};
+const Genere kDdtInFattura{stock::Documento::Ddt, "RIFDDT", false, true, true, true, true};
+const Genere kCaricoInFattura{stock::Documento::DdtCarico, "RIFDDTCAR", true, false, false, true, false};
+const Genere kCaricoInNota{stock::Documento::DdtCarico, "RIFDDT", false, false, true, false, false};
 
 // A statement that failed, with its text for the failed-statement file.
 struct Fallimento : db::Error {
@@ -460,7 +464,7 @@ Esito riversa(TDataModuleBruvoElab &dm, db::Database &d, const Genere &g, const 
         db::Query &q = statement(QStringLiteral("SELECT DATADOCUMENTO,NDOCUMENTO,BOLLO,%4 AS PARTEFATTURA,\n"
                                                 "(SELECT MAX(NRIGA) FROM %1 WHERE CODICEFATTURA=?) AS ULTIMA,\n%3\n"
                                                 "FROM %2 WHERE ID=?")
-                                     .arg(g.righe, g.fatture, colonneTotali.join(QLatin1Char(',')),
+                                     .arg(g.righe(), g.fatture(), colonneTotali.join(QLatin1Char(',')),
                                           g.acquisti ? QStringLiteral("CODICEFORNITORE")
                                                      : QStringLiteral("CODICECLIENTE")));
         q.bind(0, dest);
@@ -525,7 +529,7 @@ Esito riversa(TDataModuleBruvoElab &dm, db::Database &d, const Genere &g, const 
             riferimento += QStringLiteral("\r") +
                            (imp.codNeg ? documents::CodiceNegozio(nota.ragioneSociale) : nota.ragioneSociale);
         righeRiferimento =
-            documents::RigheRiferimento(riferimento, larghezzaDescrizione(d, tr, g.righeNote, g.righe), imp.dett);
+            documents::RigheRiferimento(riferimento, larghezzaDescrizione(d, tr, g.righeNote(), g.righe()), imp.dett);
     }
 
     std::vector<stock::TDataModuleVusk::GruppoIva> gruppi;
@@ -536,7 +540,7 @@ Esito riversa(TDataModuleBruvoElab &dm, db::Database &d, const Genere &g, const 
     {
         stock::ScritturaDocumenti documenti(d, tr);
         try {
-            if (documenti.SegnaNotaFatturata(stock::DocumentoDi(g.note), chiave, dest,
+            if (documenti.SegnaNotaFatturata(g.nota, chiave, dest,
                                              fattura.data.isValid() ? QVariant(fattura.data) : QVariant(),
                                              testoONull(fattura.numero)) == 0)
                 return Esito::GiaFatturata;
@@ -551,10 +555,10 @@ Esito riversa(TDataModuleBruvoElab &dm, db::Database &d, const Genere &g, const 
     // description holds a tag, compared in upper case here as it always was.
     {
         stock::ScritturaRigheDocumenti scrittura(d, tr);
-        const std::map<QString, Testo> testi = testiDelleRighe(d, tr, g.righeNote);
+        const std::map<QString, Testo> testi = testiDelleRighe(d, tr, g.righeNote());
         stock::ScritturaRigheDocumenti::CopiaNota copia;
-        copia.righeNota = g.righeNote;
-        copia.righe = g.righe;
+        copia.nota = g.nota;
+        copia.fattura = g.fattura();
         copia.numerata = g.numerata;
         copia.spaziatore = imp.spaziatore;
         copia.selezione = CondizioneSelezione(selezione, g.esclusione);
@@ -579,7 +583,7 @@ Esito riversa(TDataModuleBruvoElab &dm, db::Database &d, const Genere &g, const 
             {
                 db::Query &r = statement(QStringLiteral("SELECT NRIGA,DESCRIZIONE,NOTE FROM %1\n"
                                                         "WHERE CODICEFATTURA=? AND NRIGA>=?")
-                                             .arg(g.righe));
+                                             .arg(g.righe()));
                 const db::CursoreChiuso chiusura(r);
                 r.bind(0, dest);
                 r.bind(1, riga);
@@ -593,7 +597,7 @@ Esito riversa(TDataModuleBruvoElab &dm, db::Database &d, const Genere &g, const 
             for (const auto &[nriga, nota] : segnate) {
                 qint64 scritte = 0;
                 try {
-                    scritte = scrittura.ScriviNotaRiga(g.righe, dest, nriga, nota);
+                    scritte = scrittura.ScriviNotaRiga(g.fattura(), dest, nriga, nota);
                 } catch (const db::Error &e) {
                     throw Fallimento(e, scrittura.ultimoTesto());
                 }
@@ -683,7 +687,7 @@ int concludi(const platform::Interlocutore &io, db::WriteScope &scope, Esito esi
         return int(dest);
     case Esito::GiaFatturata:
         scope.rollback();
-        io.Errore(giaFatturato(g.note == QLatin1String("DDT"), chiaveTesto) + (dopo ? dopo() : QString()));
+        io.Errore(giaFatturato(g.nota == stock::Documento::Ddt, chiaveTesto) + (dopo ? dopo() : QString()));
         return 0;
     case Esito::TotaliNonComposti:
         scope.rollback();

@@ -3,6 +3,7 @@
 // the pre-movements read them (inside the documents area only).
 
 #include "platform/core/Importo.h"
+#include "stock/TipiDocumento.h"
 
 #include <QString>
 #include <QStringList>
@@ -17,7 +18,8 @@ using RoutineImporto = platform::Importo (stock::TDataModuleVusk::*)(const platf
 
 // One document kind as the postings and their undo see it.
 struct GenereScarico {
-    QString testata, righe, chiave, quantita;
+    stock::Documento documento;
+    QString chiave, quantita;
     bool fornitore;     // goods-in note, purchase invoice: arrival date, order link, charges, no cost
     bool corrispettivo; // receipt: no supplier, no sub-warehouse, no default location
     bool fattura;       // rows taken over from a note (DADDT 1) are not posted
@@ -28,6 +30,9 @@ struct GenereScarico {
     QString annullamento;
     QString sigla; // "ID DDT "
     RoutineImporto importo;
+    // Its headers' and rows' tables, for reading them.
+    QString testata() const { return stock::TabellaTestate(documento); }
+    QString righe() const { return stock::TabellaRighe(documento); }
     // The goods-in note keeps its header unmarked under one customisation.
     bool marcaTestata(TTabXForm *s) const;
 };

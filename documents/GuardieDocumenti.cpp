@@ -333,7 +333,8 @@ bool TDataModuleBruvoElab::PopolaRifMovMagFattura(const QString &tabella, const 
     Nota n;
     if (!notaPerRiferimenti(archivio(), tr, tabella, idDocumento, id, n, io))
         return false;
-    const QString righe = n.fornitore ? QStringLiteral("RIGHEFATTURECAR") : QStringLiteral("RIGHE");
+    const stock::Documento fattura = stock::FatturaDi(stock::LatoDi(n.fornitore));
+    const QString righe = stock::TabellaRighe(fattura);
     const QString rif = n.fornitore ? QStringLiteral("RIFDDTCAR") : QStringLiteral("RIFDDT");
     const std::vector<Movimento> movimenti = movimentiNota(archivio(), tr, id, n);
     bool ok = true;
@@ -354,7 +355,7 @@ bool TDataModuleBruvoElab::PopolaRifMovMagFattura(const QString &tabella, const 
                     ++quanti;
                 }
             if (quanti < 2) {
-                righeNota.SegnaMovimentoRigheNota(righe, id, m.codice, m.estensione, m.id);
+                righeNota.SegnaMovimentoRigheNota(fattura, id, m.codice, m.estensione, m.id);
                 continue;
             }
             numeri.bind(0, id);
@@ -375,7 +376,7 @@ bool TDataModuleBruvoElab::PopolaRifMovMagFattura(const QString &tabella, const 
                 ok = false;
                 break;
             }
-            righeNota.SegnaMovimentoRigaNota(righe, id, nriga, m.id);
+            righeNota.SegnaMovimentoRigaNota(fattura, id, nriga, m.id);
         }
     } catch (const db::Error &e) {
         erroreRiferimenti(tabella, idDocumento, e);
@@ -395,11 +396,11 @@ bool TDataModuleBruvoElab::AzzeraRifMovMagFattura(const QString &tabella, const 
     Nota n;
     if (!notaPerRiferimenti(archivio(), tr, tabella, idDocumento, id, n, io))
         return false;
-    const QString righe = n.fornitore ? QStringLiteral("RIGHEFATTURECAR") : QStringLiteral("RIGHE");
+    const stock::Documento fattura = stock::FatturaDi(stock::LatoDi(n.fornitore));
     try {
         stock::ScritturaRigheDocumenti righeNota(archivio(), tr);
         for (const Movimento &m : movimentiNota(archivio(), tr, id, n))
-            righeNota.TogliMovimentoRigheNota(righe, id, m.id);
+            righeNota.TogliMovimentoRigheNota(fattura, id, m.id);
     } catch (const db::Error &e) {
         erroreRiferimenti(tabella, idDocumento, e);
     }
@@ -417,7 +418,8 @@ void TDataModuleBruvoElab::RigeneraRifOrd(const QString &tabella, const QString 
     const QString chiaveDocumento = t == QLatin1String("RIGHE") || t == QLatin1String("RIGHEFATTURECAR")
                                         ? QStringLiteral("CODICEFATTURA")
                                         : QStringLiteral("CODICEDOCUMENTO");
-    if (!stock::ScritturaRigheDocumenti::TabellaRighe(t) || k != chiaveDocumento || !archivio().tableExists(t) ||
+    const std::optional<stock::Documento> tipo = stock::DocumentoDiRighe(t);
+    if (!tipo || k != chiaveDocumento || !archivio().tableExists(t) ||
         !archivio().columnExists(t, k) || !archivio().columnExists(t, "NRIGA") ||
         !archivio().columnExists(t, "DESCRIZIONE") || !archivio().columnExists(t, "RIFMOVORD")) {
         throw db::Error(QStringLiteral("Tabella righe \"%1\" o colonna \"%2\" non valida").arg(tabella, chiave));
@@ -466,7 +468,7 @@ void TDataModuleBruvoElab::RigeneraRifOrd(const QString &tabella, const QString 
         }
         qint64 n = 1;
         auto scrivi = [&](qint64 numero, const QString &descrizione) {
-            ins.InserisciTesto(t, d, numero, descrizione);
+            ins.InserisciTesto(*tipo, d, numero, descrizione);
         };
         for (size_t i = 0; i < righe.size();) {
             const Riga &r = righe[i];

@@ -35,7 +35,8 @@ bool TDataModuleBruvoElab::impegna(bool cliente, const QString &idTesto, bool la
     if (!documents::idDocumento(idTesto, id, Interlocutore()) || !moduliAssegnati(true))
         return false;
     TTabXForm *s = m_session;
-    const QString testata = cliente ? QStringLiteral("ORDC") : QStringLiteral("ORDF");
+    const stock::Documento ordine = cliente ? stock::Documento::OrdineCliente : stock::Documento::OrdineFornitore;
+    const QString testata = stock::TabellaTestate(ordine);
     const QString righe = cliente ? QStringLiteral("RIGHEORDC") : QStringLiteral("RIGHEORDF");
     const QString sigla = cliente ? QStringLiteral("ID Ord.C. ") : QStringLiteral("ID Ord.F. ");
     CorniceRegistrazione c(*this);
@@ -257,7 +258,7 @@ bool TDataModuleBruvoElab::impegna(bool cliente, const QString &idTesto, bool la
         return false;
     }
     try {
-        if (stock::ScritturaDocumenti(db, c.tr()).SegnaScaricato(stock::DocumentoDi(testata), id, w) == 0)
+        if (stock::ScritturaDocumenti(db, c.tr()).SegnaScaricato(ordine, id, w) == 0)
             throw db::Error(QStringLiteral("l'ordine non esiste più"));
     } catch (const db::Error &e) {
         c.errore(QStringLiteral("Fallito aggiornamento %1%2:\r").arg(sigla, idTesto) + e.message());
@@ -272,7 +273,8 @@ bool TDataModuleBruvoElab::annullaImpegno(bool cliente, const QString &idTesto)
     qint64 id = 0;
     if (!documents::idDocumento(idTesto, id, Interlocutore()) || !moduliAssegnati(false))
         return false;
-    const QString testata = cliente ? QStringLiteral("ORDC") : QStringLiteral("ORDF");
+    const stock::Documento ordine = cliente ? stock::Documento::OrdineCliente : stock::Documento::OrdineFornitore;
+    const QString testata = stock::TabellaTestate(ordine);
     const QString sigla = cliente ? QStringLiteral("ID Ord.C. ") : QStringLiteral("ID Ord.F. ");
     CorniceRegistrazione c(*this);
     db::Database &db = c.archivio();
@@ -320,9 +322,9 @@ bool TDataModuleBruvoElab::annullaImpegno(bool cliente, const QString &idTesto)
     }
     try {
         stock::ScritturaDocumenti documenti(db, c.tr());
-        documenti.TogliScaricato(stock::DocumentoDi(testata), id);
+        documenti.TogliScaricato(ordine, id);
         if (cliente)
-            documenti.TogliOrdineEvaso(stock::DocumentoDi(testata), id);
+            documenti.TogliOrdineEvaso(ordine, id);
     } catch (const db::Error &e) {
         c.errore(QStringLiteral("Fallito aggiornamento %1%2:\r").arg(sigla, idTesto) + e.message());
         return false;

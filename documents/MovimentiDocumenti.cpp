@@ -26,32 +26,35 @@ using platform::Importo;
 
 namespace documents {
 
-const GenereScarico kDDT{"DDT",  "RIGHEDDT", "CODICEDOCUMENTO", "QUANTITAINCIFRE", false, false, false, true,
+const GenereScarico kDDT{stock::Documento::Ddt, "CODICEDOCUMENTO", "QUANTITAINCIFRE", false, false, false, true,
                          "CODICEEMITTENTE", "DDT ", "lo scarico", "l'annullamento scarico", "ID DDT ",
                          &stock::TDataModuleVusk::CalcolaImportoRigaDDT};
-const GenereScarico kCorrisp{"CORRISP", "RCORRISP", "CODICEDOCUMENTO", "QUANTITAINCIFRE", false, true, false, false,
+const GenereScarico kCorrisp{stock::Documento::Corrispettivo, "CODICEDOCUMENTO", "QUANTITAINCIFRE",
+                             false, true, false, false,
                              QString(), "CORR. ", "lo scarico", "l'annullamento scarico", "ID Corrisp. ",
                              &stock::TDataModuleVusk::CalcolaImportoRigaCorrisp};
-const GenereScarico kDDTCar{"DDTCAR", "RIGHEDDTCAR", "CODICEDOCUMENTO", "QUANTITAINCIFRE", true, false, false, false,
+const GenereScarico kDDTCar{stock::Documento::DdtCarico, "CODICEDOCUMENTO", "QUANTITAINCIFRE",
+                            true, false, false, false,
                             "CODICEDESTINATARIO", "DDTCAR. ", "il carico", "l'annullamento carico", "ID DDT Car. ",
                             &stock::TDataModuleVusk::CalcolaImportoRigaDDTCar};
-const GenereScarico kFattura{"FATTURE", "RIGHE", "CODICEFATTURA", "QUANTITA", false, false, true, true,
+const GenereScarico kFattura{stock::Documento::Fattura, "CODICEFATTURA", "QUANTITA", false, false, true, true,
                              "CODICESOGGETTOPARTENZAMERCE", "FT. ", "lo scarico", "l'annullamento scarico", "ID Ft. ",
                              &stock::TDataModuleVusk::CalcolaImportoRigaFattura};
-const GenereScarico kFatturaCar{"FATTURECAR", "RIGHEFATTURECAR", "CODICEFATTURA", "QUANTITA", true, false, true, false,
+const GenereScarico kFatturaCar{stock::Documento::FatturaCarico, "CODICEFATTURA", "QUANTITA",
+                                true, false, true, false,
                                 "CODICESOGGETTOARRIVOMERCE", "FTCAR. ", "il carico", "l'annullamento carico",
                                 "ID Ft. Car. ", &stock::TDataModuleVusk::CalcolaImportoRigaFatturaCar};
 
 bool GenereScarico::marcaTestata(TTabXForm *s) const
 {
-    return !(testata == QLatin1String("DDTCAR") &&
+    return !(documento == stock::Documento::DdtCarico &&
              s->ValoreTabX(QStringLiteral("ModelloPersonalizzazioni"), false) == QLatin1String("KELM2012"));
 }
 
 const GenereScarico *genereDaTabella(const QString &tabella)
 {
     for (const GenereScarico *g : {&kDDT, &kCorrisp, &kDDTCar, &kFattura, &kFatturaCar})
-        if (g->testata == tabella)
+        if (g->testata() == tabella)
             return g;
     return nullptr;
 }
@@ -61,7 +64,7 @@ QStringList operazioniAltriGeneri(const GenereScarico &g)
     QStringList r;
     for (const GenereScarico *altro : {&kDDT, &kCorrisp, &kDDTCar, &kFattura, &kFatturaCar})
         if (altro != &g)
-            r << altro->prefisso << altro->testata + QLatin1Char(' ');
+            r << altro->prefisso << altro->testata() + QLatin1Char(' ');
     return r;
 }
 
@@ -115,7 +118,7 @@ QString queryRighe(const GenereScarico &g, bool conKit)
                         .arg(g.fornitore ? QStringLiteral("R.RIFMOVORD") : QStringLiteral("CAST(NULL AS INTEGER)"));
     QString ordinarie = QStringLiteral("SELECT R.NRIGA, R.CODICEARTICOLO AS CODART, R.ESTENSIONECODICE AS EST, "
                                        "R.%1 AS QTA, %2 FROM %3 R WHERE R.%4=:ID AND COALESCE(R.%1,0)<>0")
-                            .arg(g.quantita, campi, g.righe, g.chiave);
+                            .arg(g.quantita, campi, g.righe(), g.chiave);
     if (g.testiRiga)
         ordinarie += QStringLiteral(" AND COALESCE(R.DESCRIZIONE,'') NOT STARTING WITH '<**'"
                                     " AND POSITION('%1' IN COALESCE(R.NOTE,''))=0")
@@ -130,7 +133,7 @@ QString queryRighe(const GenereScarico &g, bool conKit)
                       "CASE WHEN SUBSTRING(R.DESCRIZIONE FROM 26) SIMILAR TO '[0-9]+' "
                       "THEN CAST(SUBSTRING(R.DESCRIZIONE FROM 26) AS DECIMAL(15,2)) ELSE 0 END, %1 "
                       "FROM %2 R WHERE R.%3=:ID AND R.DESCRIZIONE STARTING WITH '<**'")
-                      .arg(campi, g.righe, g.chiave);
+                      .arg(campi, g.righe(), g.chiave);
         // An invoice's kit headers taken over from a delivery note were
         // posted with the note.
         if (g.fattura)
@@ -203,7 +206,7 @@ bool TDataModuleBruvoElab::scarica(const GenereScarico &g, const QString &idTest
                          colonnaData,
                          g.colonnaSubMag.isEmpty() ? QStringLiteral("CAST(NULL AS VARCHAR(20))")
                                                    : QStringLiteral("H.") + g.colonnaSubMag,
-                         g.testata));
+                         g.testata()));
     t.bind(0, id);
     t.open();
     const QString causale = t.eof() ? QString() : t.asString("CAUSALE").trimmed();
@@ -237,7 +240,7 @@ bool TDataModuleBruvoElab::scarica(const GenereScarico &g, const QString &idTest
     // posted already; the movements also tell for a document whose mark is
     // not written (warehouse 0, a goods-in note under KELM2012).
     try {
-        db::Query l(db, &c.tr(), QStringLiteral("SELECT SCARICATO FROM %1 WHERE ID=? WITH LOCK").arg(g.testata));
+        db::Query l(db, &c.tr(), QStringLiteral("SELECT SCARICATO FROM %1 WHERE ID=? WITH LOCK").arg(g.testata()));
         l.bind(0, id);
         const bool marcato = l.scalar().toLongLong() != 0;
         const QStringList altri = operazioniAltriGeneri(g);
@@ -378,7 +381,7 @@ bool TDataModuleBruvoElab::scarica(const GenereScarico &g, const QString &idTest
             !m_mag->CalcoloUbicazioneGiacenzeV2(magazzino, ubicazione.toString(), x.codice, x.estensione, c.tr()))
             return false;
         try {
-            if (scritturaRighe.SegnaMovimentoRiga(g.righe, id, x.nriga, idMov,
+            if (scritturaRighe.SegnaMovimentoRiga(g.documento, id, x.nriga, idMov,
                                                   stock::ScritturaRigheDocumenti::Collegamento::Scarico) == 0)
                 throw db::Error(QStringLiteral("la riga %1 del documento non esiste più").arg(x.nriga));
         } catch (const db::Error &e) {
@@ -395,7 +398,7 @@ bool TDataModuleBruvoElab::scarica(const GenereScarico &g, const QString &idTest
     }
     if (g.marcaTestata(s)) {
         try {
-            if (documenti.SegnaScaricato(stock::DocumentoDi(g.testata), id, w) == 0)
+            if (documenti.SegnaScaricato(g.documento, id, w) == 0)
                 throw db::Error(QStringLiteral("il documento non esiste più"));
         } catch (const db::Error &e) {
             c.errore(QStringLiteral("Fallito aggiornamento %1%2:\r").arg(g.sigla, idTesto) + e.message());
@@ -425,7 +428,7 @@ bool TDataModuleBruvoElab::annullaScarico(const GenereScarico &g, const QString 
                                    "END, T.LINEA), (SELECT FIRST 1 T.CAUPREMAG FROM TIPIDOC T WHERE "
                                    "T.TIPODOCUMENTO=H.TIPODOCUMENTO ORDER BY CASE WHEN T.LINEA=H.LINEA THEN 0 ELSE 1 "
                                    "END, T.LINEA) FROM %1 H WHERE H.ID=?")
-                        .arg(g.testata));
+                        .arg(g.testata()));
         t.bind(0, id);
         t.open();
         if (!t.eof()) {
@@ -479,13 +482,13 @@ bool TDataModuleBruvoElab::annullaScarico(const GenereScarico &g, const QString 
         return false;
     }
     try {
-        stock::ScritturaDocumenti(db, c.tr()).TogliScaricato(stock::DocumentoDi(g.testata), id);
+        stock::ScritturaDocumenti(db, c.tr()).TogliScaricato(g.documento, id);
     } catch (const db::Error &e) {
         c.errore(QStringLiteral("Fallito aggiornamento %1%2:\r").arg(g.sigla, idTesto) + e.message());
         return false;
     }
     try {
-        stock::ScritturaRigheDocumenti(db, c.tr()).TogliMovimentiRighe(g.righe, id);
+        stock::ScritturaRigheDocumenti(db, c.tr()).TogliMovimentiRighe(g.documento, id);
     } catch (const db::Error &e) {
         c.errore(QStringLiteral("Fallito aggiornamento righe %1%2:\r").arg(g.sigla, idTesto) + e.message());
         return false;

@@ -330,7 +330,7 @@ void TDataModuleBruvoElab::DividiTesto(const QString &testo, int larghezza, QStr
     }
 }
 
-bool TDataModuleBruvoElab::impostaParte(bool cliente, const QString &testata, const QString &idDocumento,
+bool TDataModuleBruvoElab::impostaParte(bool cliente, stock::Documento testata, const QString &idDocumento,
                                         const QString &codice, const QString &messaggio, const QString &documento,
                                         bool erroreSql)
 {
@@ -364,7 +364,7 @@ bool TDataModuleBruvoElab::impostaParte(bool cliente, const QString &testata, co
     stock::ScritturaDocumenti scrittura(archivio(), scope.transaction());
     const QString rifiuto = QStringLiteral("Impossibile aggiornare %1 ID %2: ").arg(documento, idDocumento.trimmed());
     try {
-        if (scrittura.ImpostaParte(stock::DocumentoDi(testata), idDocumento.trimmed().toLongLong(), valori) == 0) {
+        if (scrittura.ImpostaParte(testata, idDocumento.trimmed().toLongLong(), valori) == 0) {
             scope.rollback();
             Interlocutore().Errore(rifiuto + QStringLiteral("il documento non esiste."));
             return false;
@@ -393,25 +393,25 @@ bool TDataModuleBruvoElab::impostaParte(bool cliente, const QString &testata, co
 
 bool TDataModuleBruvoElab::ImpostaCliConDDTC(const QString &id, const QString &codice)
 {
-    return impostaParte(true, QStringLiteral("DDT"), id, codice,
+    return impostaParte(true, stock::Documento::Ddt, id, codice,
                         QStringLiteral("Errore interno durante l'aggiornamento della DDT ID, consulta il file errore.sql "),
                         QStringLiteral("la DDT"), true);
 }
 bool TDataModuleBruvoElab::ImpostaFornConDDTF(const QString &id, const QString &codice)
 {
-    return impostaParte(false, QStringLiteral("DDTCAR"), id, codice,
+    return impostaParte(false, stock::Documento::DdtCarico, id, codice,
                         QStringLiteral("Errore interno durante l'aggiornamento del DDT di carico ID "),
                         QStringLiteral("il DDT di carico"), false);
 }
 bool TDataModuleBruvoElab::ImpostaCliConFTC(const QString &id, const QString &codice)
 {
-    return impostaParte(true, QStringLiteral("FATTURE"), id, codice,
+    return impostaParte(true, stock::Documento::Fattura, id, codice,
                         QStringLiteral("Errore interno durante l'aggiornamento della FATTURA ID "),
                         QStringLiteral("la fattura"), false);
 }
 bool TDataModuleBruvoElab::ImpostaFornConFTF(const QString &id, const QString &codice)
 {
-    return impostaParte(false, QStringLiteral("FATTURECAR"), id, codice,
+    return impostaParte(false, stock::Documento::FatturaCarico, id, codice,
                         QStringLiteral("Errore interno durante l'aggiornamento delle fatture di carico ID "),
                         QStringLiteral("la fattura di carico"), false);
 }
@@ -465,6 +465,7 @@ bool TDataModuleBruvoElab::EvadiCompleto(const QString &idOrdine, const QString 
 {
     if (tabella != QLatin1String("ORDC") && tabella != QLatin1String("ORDF"))
         return true;
+    const stock::Documento ordine = stock::DocumentoDi(tabella);
     db::Transaction &tr = m_session->IBTransaction1;
     tr.start();
     const qint64 id = idOrdine.trimmed().toLongLong();
@@ -479,7 +480,7 @@ bool TDataModuleBruvoElab::EvadiCompleto(const QString &idOrdine, const QString 
         return false;
     stock::ScritturaDocumenti documenti(archivio(), tr);
     try {
-        if (documenti.SegnaOrdineEvaso(stock::DocumentoDi(tabella), id) == 0)
+        if (documenti.SegnaOrdineEvaso(ordine, id) == 0)
             throw db::Error(QStringLiteral("Ordine inesistente"));
         return true;
     } catch (const db::Error &e) {

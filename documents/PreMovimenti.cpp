@@ -41,7 +41,7 @@ QString queryTestata(const GenereScarico &g, const QString &colonnaCausale)
         .arg(g.corrispettivo ? QStringLiteral("CAST(NULL AS VARCHAR(20)) AS CODICEFORNITORE")
                              : QStringLiteral("A.CODICEFORNITORE"),
              g.fornitore ? QStringLiteral("DATAARRIVOMERCE") : QStringLiteral("DATAPARTENZAMERCE"), colonnaCausale,
-             g.testata);
+             g.testata());
 }
 
 // The article rows a pre-movement is written for: in the master with a
@@ -58,7 +58,7 @@ QString queryRighePre(const GenereScarico &g)
              g.fattura ? QStringLiteral("CAST(NULL AS NUMERIC(18,4)) AS PREZZOACQUISTO, CAST(NULL AS NUMERIC(18,4)) AS "
                                         "SCONTOAPPLICATO")
                        : QStringLiteral("B.PREZZOACQUISTO, B.SCONTOAPPLICATO"),
-             g.righe, g.chiave, g.fattura ? QStringLiteral(" AND COALESCE(B.DADDT,0)=0") : QString());
+             g.righe(), g.chiave, g.fattura ? QStringLiteral(" AND COALESCE(B.DADDT,0)=0") : QString());
 }
 
 QString magazzinoDi(const db::Query &t, stock::TDataModuleMagF *mag)
@@ -159,7 +159,7 @@ bool TDataModuleBruvoElab::CreaPreMovElabV2(const QString &tipo, const QString &
             movimenti.eliminaMovimento(x.id);
             c.aggiungi(x.magazzino, x.codice, x.estensione, x.seriale);
         }
-        scritturaRighe.TogliMovimentiPersi(g->righe, id);
+        scritturaRighe.TogliMovimentiPersi(g->documento, id);
     } catch (const db::Error &e) {
         c.errore(errore + e.message());
         return false;
@@ -201,7 +201,7 @@ bool TDataModuleBruvoElab::CreaPreMovElabV2(const QString &tipo, const QString &
         }
         c.aggiungi(w, x.codice, x.estensione, x.seriale.toString());
         try {
-            scritturaRighe.SegnaMovimentoRiga(g->righe, id, x.nriga, idMov,
+            scritturaRighe.SegnaMovimentoRiga(g->documento, id, x.nriga, idMov,
                                               stock::ScritturaRigheDocumenti::Collegamento::PreMovimento);
         } catch (const db::Error &e) {
             c.errore(errore + e.message());
@@ -274,7 +274,7 @@ bool TDataModuleBruvoElab::AzzeraPreMovElabV2(const QString &tipo, const QString
     try {
         // The links to the movements just removed (and to any other that no
         // longer exists); a row pointing at its posted movement keeps it.
-        stock::ScritturaRigheDocumenti(db, c.tr()).TogliMovimentiPersi(g->righe, id);
+        stock::ScritturaRigheDocumenti(db, c.tr()).TogliMovimentiPersi(g->documento, id);
     } catch (const db::Error &e) {
         c.errore(QStringLiteral("Fallito aggiornamento righe ID %1 %2:\r").arg(tipo, idTesto) + e.message());
         return false;

@@ -70,26 +70,19 @@ std::vector<Importo> DistribuisciPrezzoKit(const Importo &P, const std::vector<C
 
 namespace {
 
-const char *tabellaRighe(TipoRiporto t)
+// The kind of document the rows are carried into.
+stock::Documento documentoDi(TipoRiporto t)
 {
     switch (t) {
-    case TipoRiporto::DDTC: return "RIGHEDDT";
-    case TipoRiporto::FTC: return "RIGHE";
-    case TipoRiporto::DDTF: return "RIGHEDDTCAR";
-    case TipoRiporto::FTF: return "RIGHEFATTURECAR";
+    case TipoRiporto::DDTC: return stock::Documento::Ddt;
+    case TipoRiporto::FTC: return stock::Documento::Fattura;
+    case TipoRiporto::DDTF: return stock::Documento::DdtCarico;
+    case TipoRiporto::FTF: return stock::Documento::FatturaCarico;
     }
-    return "";
+    throw db::Error(QStringLiteral("tipo di documento non previsto"));
 }
-const char *tabellaTestata(TipoRiporto t)
-{
-    switch (t) {
-    case TipoRiporto::DDTC: return "DDT";
-    case TipoRiporto::FTC: return "FATTURE";
-    case TipoRiporto::DDTF: return "DDTCAR";
-    case TipoRiporto::FTF: return "FATTURECAR";
-    }
-    return "";
-}
+QString tabellaRighe(TipoRiporto t) { return stock::TabellaRighe(documentoDi(t)); }
+QString tabellaTestata(TipoRiporto t) { return stock::TabellaTestate(documentoDi(t)); }
 const char *chiaveRighe(TipoRiporto t)
 {
     return t == TipoRiporto::FTC || t == TipoRiporto::FTF ? "CODICEFATTURA" : "CODICEDOCUMENTO";
@@ -210,7 +203,7 @@ int RiportoDocumento::prossimaRiga()
         transazione().start();
         db::Query q(s->IBDatabase1, &transazione(),
                     QStringLiteral("SELECT MAX(NRIGA) FROM %1 WHERE %2=?")
-                        .arg(QLatin1String(tabellaRighe(m_tipo)), QLatin1String(chiaveRighe(m_tipo))));
+                        .arg(tabellaRighe(m_tipo), QLatin1String(chiaveRighe(m_tipo))));
         q.bind(0, m_id.toLongLong());
         const QVariant v = q.scalar();
         m_riga = v.isNull() ? 1 : int(v.toLongLong()) + 1;
@@ -227,7 +220,7 @@ void RiportoDocumento::cliente(QString &codice, QString &iva, QString &note)
         TTabXForm *s = m_dm.Sessione();
         db::ReadScope lettura(s->IBDatabase1);
         db::Query q(s->IBDatabase1, &lettura.transaction(),
-                    QStringLiteral("SELECT CODICECLIENTE FROM %1 WHERE ID=?").arg(QLatin1String(tabellaTestata(m_tipo))));
+                    QStringLiteral("SELECT CODICECLIENTE FROM %1 WHERE ID=?").arg(tabellaTestata(m_tipo)));
         q.bind(0, m_id.toLongLong());
         m_cliente = q.scalar().toString();
         if (!m_cliente.isEmpty()) {
@@ -791,7 +784,7 @@ bool RiportoDocumento::inserisci(const RigaLavoro &w, const QString &codiceOrdin
     }
     stock::ScritturaRigheDocumenti &scrittura = d->scritturaRighe(s);
     try {
-        scrittura.InserisciRiga(QLatin1String(tabellaRighe(m_tipo)), colonne, valori);
+        scrittura.InserisciRiga(documentoDi(m_tipo), colonne, valori);
         ++m_riga;
         return true;
     } catch (const db::Error &err) {
@@ -829,11 +822,11 @@ bool RiportoDocumento::riporta(const RigaDati &r, const QString &modo)
         {
             db::ReadScope lettura(s->IBDatabase1);
             db::Query q(s->IBDatabase1, &lettura.transaction(),
-                        QStringLiteral("SELECT LINEA FROM %1 WHERE ID=?").arg(QLatin1String(tabellaTestata(m_tipo))));
+                        QStringLiteral("SELECT LINEA FROM %1 WHERE ID=?").arg(tabellaTestata(m_tipo)));
             q.bind(0, m_id.toLongLong());
             serie = q.scalar().toString();
         }
-        m_dm.MagazzinoLinea(serie, QLatin1String(tabellaTestata(m_tipo)), m_id, d->magazzino);
+        m_dm.MagazzinoLinea(serie, tabellaTestata(m_tipo), m_id, d->magazzino);
         if (d->magazzino == m_dm.DataModuleMagF()->MagazzinoCorrente)
             d->apertura = m_dm.DataModuleMagF()->AperturaCorrente;
         else
@@ -958,7 +951,7 @@ bool RiportoDocumento::inserisciTesto(const QString &descrizione, const QString 
     try {
         const int n = prossimaRiga();
         transazione().start();
-        scrittura.InserisciTesto(QLatin1String(tabellaRighe(m_tipo)), m_id.toLongLong(), n, testo(descrizione),
+        scrittura.InserisciTesto(documentoDi(m_tipo), m_id.toLongLong(), n, testo(descrizione),
                                  testo(note));
         ++m_riga;
         return true;

@@ -13,6 +13,7 @@
 #include "platform/core/Importo.h"
 #include "platform/core/Interlocutore.h"
 #include "platform/db/Database.h"
+#include "stock/TipiDocumento.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -483,20 +484,20 @@ private:
     // and false when one is missing.
     bool moduliAssegnati(bool documenti);
     bool eliminaRigheOrdine(bool daFattura, const QString &idTesto, const QString &tipo, bool soloImpegni);
-    bool controllaDataMerce(const QString &tabella, const QString &colonna, const QString &impostazione,
+    bool controllaDataMerce(stock::Documento documento, const QString &colonna, const QString &impostazione,
                             const QString &messaggio, const QString &chiave);
     void codIvaEsenzione(const QString &idOrdine, db::Transaction &tr);
     bool confrontaEsenzione(bool cliente, const QString &idOrdine, int flagOrdine, int flagDocumento,
                             const QString &protOrdine, const QString &protDocumento, const QString &dataOrdine,
                             const QString &dataDocumento, db::Transaction *dentro, const platform::Interlocutore &io);
-    bool popolaTrasporto(const QString &documento, const QString &idDocumento, const QString &tabellaOrdine,
+    bool popolaTrasporto(stock::Documento documento, const QString &idDocumento, const QString &tabellaOrdine,
                          const QString &idOrdine);
     QString tabellaOrdine(const QString &tabella) const;
     bool riportaRiga(documents::TipoRiporto tipo, const QString &idDocumento, const documents::RigaDati &riga,
                      const QString &modo);
     bool riportaTutto(documents::TipoRiporto tipo, const QString &idDocumento, const QString &idOrdine,
                       bool tutteLeRighe, bool noteArticoli);
-    bool impostaParte(bool cliente, const QString &testata, const QString &idDocumento, const QString &codice,
+    bool impostaParte(bool cliente, stock::Documento testata, const QString &idDocumento, const QString &codice,
                       const QString &messaggio, const QString &documento, bool erroreSql);
     db::Database &archivio() const;
     TTabXForm *m_session;

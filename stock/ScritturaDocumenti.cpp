@@ -12,14 +12,11 @@ namespace stock {
 
 namespace {
 
-// The table of `d` when it is one of `ammessi`; otherwise db::Error before
-// anything is written.
+// The headers' table of `d` when it is one of `ammessi`; otherwise
+// db::Error before anything is written.
 QString Ammessa(Documento d, std::initializer_list<Documento> ammessi)
 {
-    for (Documento a : ammessi)
-        if (a == d)
-            return TabellaTestate(d);
-    throw db::Error(QStringLiteral("tabella dei documenti non prevista: %1").arg(TabellaTestate(d)));
+    return TabellaTestate(DocumentoAmmesso(d, ammessi));
 }
 
 constexpr std::initializer_list<Documento> kNote{Documento::Ddt, Documento::DdtCarico};
@@ -124,7 +121,7 @@ qint64 ScritturaDocumenti::CopiaDaOrdine(Documento documento, qint64 id, const Q
         throw db::Error(QStringLiteral("colonne e valori della copia dall'ordine non corrispondono"));
     QString set = QStringLiteral("ID=ID");
     for (const QString &c : colonne)
-        set += QLatin1Char(',') + NomeAmmesso(c, kColonneDaOrdine) + QStringLiteral("=?");
+        set += QLatin1Char(',') + ColonnaAmmessa(c, kColonneDaOrdine) + QStringLiteral("=?");
     m_ultimoTesto = QStringLiteral("UPDATE %1 SET %2 WHERE ID=?").arg(Ammessa(documento, kTestateDaOrdine), set);
     // The columns vary from a call to the next: prepared for this one only.
     db::Query q(m_db, &m_tr, m_ultimoTesto);

@@ -15,9 +15,12 @@ namespace stock {
 
 namespace {
 
-const std::initializer_list<const char *> kRighe{"RIGHEDDT", "RIGHEDDTCAR", "RCORRISP", "RIGHE", "RIGHEFATTURECAR"};
-const std::initializer_list<const char *> kRigheCarico{"RIGHEDDT", "RIGHEDDTCAR", "RIGHE", "RIGHEFATTURECAR"};
-const std::initializer_list<const char *> kRigheFattura{"RIGHE", "RIGHEFATTURECAR"};
+constexpr std::initializer_list<Documento> kRighe{Documento::Ddt, Documento::DdtCarico, Documento::Corrispettivo,
+                                                  Documento::Fattura, Documento::FatturaCarico};
+constexpr std::initializer_list<Documento> kRigheCarico{Documento::Ddt, Documento::DdtCarico, Documento::Fattura,
+                                                        Documento::FatturaCarico};
+constexpr std::initializer_list<Documento> kRigheFattura{Documento::Fattura, Documento::FatturaCarico};
+constexpr std::initializer_list<Documento> kRigheNota{Documento::Ddt, Documento::DdtCarico};
 
 // What a carried row may set: never its stock link nor its tie to a note.
 const std::initializer_list<const char *> kColonneRiga{
@@ -28,23 +31,28 @@ const std::initializer_list<const char *> kColonneRiga{
     "UBICAZIONE",      "DATASCADENZA",    "RIFMOVORD",      "CODICECARTONE",          "SERIALECARTONE",
     "SERIALECARTONEASSEGNATO"};
 
-bool righeFattura(const QString &righe)
+bool righeFattura(Documento tipo)
 {
-    return righe == QLatin1String("RIGHE") || righe == QLatin1String("RIGHEFATTURECAR");
+    return tipo == Documento::Fattura || tipo == Documento::FatturaCarico;
 }
 
-// The document's key on its rows' table, which must be one of `ammesse`.
-QString chiaveRighe(const QString &righe, std::initializer_list<const char *> ammesse = kRighe)
+// The rows' table of `tipo`, which must be one of `ammessi`.
+QString righeDi(Documento tipo, std::initializer_list<Documento> ammessi = kRighe)
 {
-    return righeFattura(NomeAmmesso(righe, ammesse)) ? QStringLiteral("CODICEFATTURA")
-                                                  : QStringLiteral("CODICEDOCUMENTO");
+    return TabellaRighe(DocumentoAmmesso(tipo, ammessi));
+}
+
+// The document's key on its rows' table.
+QString chiaveRighe(Documento tipo)
+{
+    return righeFattura(tipo) ? QStringLiteral("CODICEFATTURA") : QStringLiteral("CODICEDOCUMENTO");
 }
 
 // The note's key on an invoice's rows taken over from it.
-QString rifNota(const QString &righe)
+QString rifNota(Documento tipo)
 {
-    return NomeAmmesso(righe, kRigheFattura) == QLatin1String("RIGHE") ? QStringLiteral("RIFDDT")
-                                                                    : QStringLiteral("RIFDDTCAR");
+    return DocumentoAmmesso(tipo, kRigheFattura) == Documento::Fattura ? QStringLiteral("RIFDDT")
+                                                                       : QStringLiteral("RIFDDTCAR");
 }
 
 } // namespace
@@ -71,26 +79,18 @@ db::Query &ScritturaRigheDocumenti::tenuta(Tenuta &t, const QString &righe, int 
     return *t.q;
 }
 
-bool ScritturaRigheDocumenti::TabellaRighe(const QString &tabella)
-{
-    for (const char *t : kRighe)
-        if (tabella == QLatin1String(t))
-            return true;
-    return false;
-}
-
 // --- new rows -------------------------------------------------------------------------
 
-qint64 ScritturaRigheDocumenti::InserisciRiga(const QString &righe, const QStringList &colonne,
+qint64 ScritturaRigheDocumenti::InserisciRiga(Documento tipo, const QStringList &colonne,
                                               const QVariantList &valori)
 {
     if (colonne.size() != valori.size() || colonne.isEmpty())
         throw db::Error(QStringLiteral("colonne e valori della riga non corrispondono"));
+    const QString righe = righeDi(tipo, kRigheCarico);
     const QString elenco = colonne.join(QLatin1Char(','));
     db::Query &q = tenuta(m_inserimento, righe, 0, elenco, [&] {
-        NomeAmmesso(righe, kRigheCarico);
         for (const QString &c : colonne)
-            NomeAmmesso(c, kColonneRiga);
+            ColonnaAmmessa(c, kColonneRiga);
         return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
             .arg(righe, elenco, QStringList(colonne.size(), QStringLiteral("?")).join(QLatin1Char(',')));
     });
@@ -99,22 +99,22 @@ qint64 ScritturaRigheDocumenti::InserisciRiga(const QString &righe, const QStrin
     return RigheScritte(q);
 }
 
-qint64 ScritturaRigheDocumenti::InserisciTesto(const QString &righe, qint64 documento, qint64 nriga,
+qint64 ScritturaRigheDocumenti::InserisciTesto(Documento tipo, qint64 documento, qint64 nriga,
                                                const QVariant &descrizione)
 {
     db::Query &q = preparata(QStringLiteral("INSERT INTO %1 (%2, NRIGA, DESCRIZIONE) VALUES (?, ?, ?)")
-                                 .arg(righe, chiaveRighe(righe)));
+                                 .arg(righeDi(tipo), chiaveRighe(tipo)));
     q.bind(0, documento);
     q.bind(1, nriga);
     q.bind(2, descrizione);
     return RigheScritte(q);
 }
 
-qint64 ScritturaRigheDocumenti::InserisciTesto(const QString &righe, qint64 documento, qint64 nriga,
+qint64 ScritturaRigheDocumenti::InserisciTesto(Documento tipo, qint64 documento, qint64 nriga,
                                                const QVariant &descrizione, const QVariant &note)
 {
     db::Query &q = preparata(QStringLiteral("INSERT INTO %1 (%2,NRIGA,DESCRIZIONE,NOTE) VALUES (?,?,?,?)")
-                                 .arg(righe, chiaveRighe(righe, kRigheCarico)));
+                                 .arg(righeDi(tipo, kRigheCarico), chiaveRighe(tipo)));
     q.bind(0, documento);
     q.bind(1, nriga);
     q.bind(2, descrizione);
@@ -131,16 +131,17 @@ db::Query &ScritturaRigheDocumenti::CopiaRigheNota(const CopiaNota &c, qint64 fa
                                      "UDM", "QUANTITAINCIFRE", "PREZZOUNITARIO", "SCONTO", "SCONTO2", "SCONTO3",
                                      "IMPORTO", "CODIVA", "NOTE", "PERCPROVVIGIONE", "AGENTE", "RIFMOVMAG",
                                      "NUMERATA"};
-    NomeAmmesso(c.righeNota, {"RIGHEDDT", "RIGHEDDTCAR"});
-    const QString colonnaRif = rifNota(c.righe);
-    if (c.righeNota == QLatin1String("RIGHEDDT") && c.righe != QLatin1String("RIGHE"))
-        throw db::Error(QStringLiteral("tabella dei documenti non prevista: %1").arg(c.righe));
+    const QString righeNota = righeDi(c.nota, kRigheNota);
+    const QString righe = righeDi(c.fattura, kRigheFattura);
+    const QString colonnaRif = rifNota(c.fattura);
+    if (c.nota == Documento::Ddt && c.fattura != Documento::Fattura)
+        throw db::Error(QStringLiteral("tabella dei documenti non prevista: %1").arg(righe));
     auto genereTesto = [&c](const QString &col) { return c.testo ? c.testo(col) : Testo::No; };
     // The block's text is the same for every note of a kind, a selection, a
     // spacer and a number of reference rows over columns of the same kinds
     // of text: composed once, as composing it took a good part of a short
     // note's transfer.
-    QString chiaveBlocco = c.righeNota + QLatin1Char('|') + c.righe + QLatin1Char('|') +
+    QString chiaveBlocco = righeNota + QLatin1Char('|') + righe + QLatin1Char('|') +
                            QLatin1Char(c.numerata ? '1' : '0') + QLatin1Char(c.spaziatore ? '1' : '0') +
                            QLatin1Char('|') + c.selezione + QLatin1Char('|') + QString::number(riferimenti.size()) +
                            QLatin1Char('|');
@@ -176,7 +177,7 @@ db::Query &ScritturaRigheDocumenti::CopiaRigheNota(const CopiaNota &c, qint64 fa
         // values go to (the conversion an INSERT of them would make).
         QString variabili, lette, valoriRiga = QStringLiteral(":F, :R");
         for (qsizetype i = 2; i < destinazione.size(); ++i) {
-            variabili += QStringLiteral("DECLARE V%1 TYPE OF COLUMN %2.%3;\n").arg(i).arg(c.righe, destinazione[i]);
+            variabili += QStringLiteral("DECLARE V%1 TYPE OF COLUMN %2.%3;\n").arg(i).arg(righe, destinazione[i]);
             lette += (lette.isEmpty() ? QString() : QStringLiteral(", ")) + QStringLiteral(":V%1").arg(i);
             valoriRiga += QStringLiteral(", :V%1").arg(i);
         }
@@ -186,12 +187,12 @@ db::Query &ScritturaRigheDocumenti::CopiaRigheNota(const CopiaNota &c, qint64 fa
         // typed as the column they go to.
         QString parametri, prime;
         if (c.spaziatore)
-            prime = QStringLiteral("INSERT INTO %1 (CODICEFATTURA,NRIGA) VALUES (:F, :R);\nR = R + 1;\n").arg(c.righe);
+            prime = QStringLiteral("INSERT INTO %1 (CODICEFATTURA,NRIGA) VALUES (:F, :R);\nR = R + 1;\n").arg(righe);
         for (qsizetype i = 0; i < riferimenti.size(); ++i) {
-            parametri += QStringLiteral(",\nT%1 TYPE OF COLUMN %2.DESCRIZIONE = ?").arg(i).arg(c.righe);
+            parametri += QStringLiteral(",\nT%1 TYPE OF COLUMN %2.DESCRIZIONE = ?").arg(i).arg(righe);
             prime += QStringLiteral("INSERT INTO %1 (CODICEFATTURA,NRIGA,DESCRIZIONE) VALUES (:F, :R, :T%2);\n"
                                     "R = R + 1;\n")
-                         .arg(c.righe)
+                         .arg(righe)
                          .arg(i);
         }
         // Once the rows are in, the block hands back the invoice's VAT codes
@@ -206,8 +207,8 @@ db::Query &ScritturaRigheDocumenti::CopiaRigheNota(const CopiaNota &c, qint64 fa
                                 "INSERT INTO %1 (%2)\nVALUES (%11);\n"
                                 "R = R + 1;\nEND\n"
                                 "FOR %6\nINTO :CODIVA, :ALIQUOTA, :DESCRIZIONERIDOTTA, :IMPONIBILE DO SUSPEND;\nEND")
-                     .arg(c.righe, destinazione.join(QLatin1Char(',')), origine.join(QLatin1Char(',')), c.righeNota,
-                          c.selezione, TDataModuleVusk::SelezioneGruppiIva(c.righe, QStringLiteral(":F")), parametri,
+                     .arg(righe, destinazione.join(QLatin1Char(',')), origine.join(QLatin1Char(',')), righeNota,
+                          c.selezione, TDataModuleVusk::SelezioneGruppiIva(righe, QStringLiteral(":F")), parametri,
                           prime)
                      .arg(variabili, lette, valoriRiga);
         const std::lock_guard<std::mutex> l(guardiaBlocchi);
@@ -228,11 +229,11 @@ db::Query &ScritturaRigheDocumenti::CopiaRigheNota(const CopiaNota &c, qint64 fa
     return q;
 }
 
-qint64 ScritturaRigheDocumenti::ScriviNotaRiga(const QString &righe, qint64 fattura, qint64 nriga,
+qint64 ScritturaRigheDocumenti::ScriviNotaRiga(Documento tipo, qint64 fattura, qint64 nriga,
                                                const QString &nota)
 {
     db::Query &q = preparata(QStringLiteral("UPDATE %1 SET NOTE=? WHERE CODICEFATTURA=? AND NRIGA=?")
-                                 .arg(NomeAmmesso(righe, kRigheFattura)));
+                                 .arg(righeDi(tipo, kRigheFattura)));
     q.bind(0, nota);
     q.bind(1, fattura);
     q.bind(2, nriga);
@@ -252,11 +253,11 @@ qint64 ScritturaRigheDocumenti::ScriviCodiceFornitore(qint64 documento, const QV
 
 // --- numbers and deletes --------------------------------------------------------------
 
-void ScritturaRigheDocumenti::Rinumera(const QString &righe, qint64 documento)
+void ScritturaRigheDocumenti::Rinumera(Documento tipo, qint64 documento)
 {
     // Ascending order gives each row a number not above its present one,
     // always free when the row moves.
-    const QString chiave = chiaveRighe(righe);
+    const QString righe = righeDi(tipo), chiave = chiaveRighe(tipo);
     std::vector<qint64> numeri;
     {
         db::Query q(m_db, &m_tr, QStringLiteral("SELECT NRIGA FROM %1 WHERE %2=? ORDER BY NRIGA ASC").arg(righe, chiave));
@@ -279,20 +280,20 @@ void ScritturaRigheDocumenti::Rinumera(const QString &righe, qint64 documento)
     }
 }
 
-qint64 ScritturaRigheDocumenti::EliminaRigheOrdine(const QString &righe, qint64 documento)
+qint64 ScritturaRigheDocumenti::EliminaRigheOrdine(Documento tipo, qint64 documento)
 {
     m_ultimoTesto = QStringLiteral("DELETE FROM %1 WHERE %2=? AND ((RIFMOVORD IS NOT NULL) OR (DESCRIZIONE LIKE "
                                    "'Rif.to a Ordine%'))")
-                        .arg(righe, chiaveRighe(righe, kRigheCarico));
+                        .arg(righeDi(tipo, kRigheCarico), chiaveRighe(tipo));
     db::Query d(m_db, &m_tr, m_ultimoTesto);
     d.bind(0, documento);
     return RigheScritte(d);
 }
 
-qint64 ScritturaRigheDocumenti::EliminaRigheMovimentate(const QString &righe, qint64 fattura)
+qint64 ScritturaRigheDocumenti::EliminaRigheMovimentate(Documento tipo, qint64 fattura)
 {
     m_ultimoTesto = QStringLiteral("DELETE FROM %1 R WHERE R.RIFMOVMAG IS NOT NULL AND R.CODICEFATTURA=?")
-                        .arg(NomeAmmesso(righe, kRigheFattura));
+                        .arg(righeDi(tipo, kRigheFattura));
     db::Query d(m_db, &m_tr, m_ultimoTesto);
     d.bind(0, fattura);
     return RigheScritte(d);
@@ -300,12 +301,13 @@ qint64 ScritturaRigheDocumenti::EliminaRigheMovimentate(const QString &righe, qi
 
 // --- the rows' stock links ------------------------------------------------------------
 
-qint64 ScritturaRigheDocumenti::SegnaMovimentoRiga(const QString &righe, qint64 documento, int nriga,
+qint64 ScritturaRigheDocumenti::SegnaMovimentoRiga(Documento tipo, qint64 documento, int nriga,
                                                    qint64 movimento, Collegamento chi)
 {
+    const QString righe = righeDi(tipo);
     db::Query &q = tenuta(m_collega, righe, int(chi), QString(), [&] {
-        const QString chiave = chiaveRighe(righe);
-        const bool propria = chi == Collegamento::Scarico && righeFattura(righe);
+        const QString chiave = chiaveRighe(tipo);
+        const bool propria = chi == Collegamento::Scarico && righeFattura(tipo);
         return QStringLiteral("UPDATE %1 SET RIFMOVMAG=?%2 WHERE %3=? AND NRIGA=?")
             .arg(righe, propria ? QStringLiteral(", DADDT=0") : QString(), chiave);
     });
@@ -315,12 +317,12 @@ qint64 ScritturaRigheDocumenti::SegnaMovimentoRiga(const QString &righe, qint64 
     return RigheScritte(q);
 }
 
-qint64 ScritturaRigheDocumenti::SegnaMovimentoRigheNota(const QString &righe, qint64 nota, const QString &codice,
+qint64 ScritturaRigheDocumenti::SegnaMovimentoRigheNota(Documento tipo, qint64 nota, const QString &codice,
                                                         const QString &estensione, qint64 movimento)
 {
     db::Query &q = preparata(QStringLiteral("UPDATE %1 SET RIFMOVMAG=? WHERE %2=? AND CODICEARTICOLO=? AND "
                                             "COALESCE(ESTENSIONECODICE,'')=?")
-                                 .arg(righe, rifNota(righe)));
+                                 .arg(righeDi(tipo, kRigheFattura), rifNota(tipo)));
     q.bind(0, movimento);
     q.bind(1, nota);
     q.bind(2, codice);
@@ -328,42 +330,41 @@ qint64 ScritturaRigheDocumenti::SegnaMovimentoRigheNota(const QString &righe, qi
     return RigheScritte(q);
 }
 
-qint64 ScritturaRigheDocumenti::SegnaMovimentoRigaNota(const QString &righe, qint64 nota, const QVariant &nriga,
+qint64 ScritturaRigheDocumenti::SegnaMovimentoRigaNota(Documento tipo, qint64 nota, const QVariant &nriga,
                                                        qint64 movimento)
 {
-    db::Query &q =
-        preparata(QStringLiteral("UPDATE %1 SET RIFMOVMAG=? WHERE %2=? AND NRIGA=?").arg(righe, rifNota(righe)));
+    db::Query &q = preparata(QStringLiteral("UPDATE %1 SET RIFMOVMAG=? WHERE %2=? AND NRIGA=?")
+                                 .arg(righeDi(tipo, kRigheFattura), rifNota(tipo)));
     q.bind(0, movimento);
     q.bind(1, nota);
     q.bind(2, nriga);
     return RigheScritte(q);
 }
 
-qint64 ScritturaRigheDocumenti::TogliMovimentiRighe(const QString &righe, qint64 documento)
+qint64 ScritturaRigheDocumenti::TogliMovimentiRighe(Documento tipo, qint64 documento)
 {
-    const QString chiave = chiaveRighe(righe);
     db::Query &q = preparata(
         QStringLiteral("UPDATE %1 SET RIFMOVMAG=NULL WHERE %2=?%3")
-            .arg(righe, chiave, righeFattura(righe) ? QStringLiteral(" AND COALESCE(DADDT,0)=0") : QString()));
+            .arg(righeDi(tipo), chiaveRighe(tipo),
+                 righeFattura(tipo) ? QStringLiteral(" AND COALESCE(DADDT,0)=0") : QString()));
     q.bind(0, documento);
     return RigheScritte(q);
 }
 
-qint64 ScritturaRigheDocumenti::TogliMovimentiPersi(const QString &righe, qint64 documento)
+qint64 ScritturaRigheDocumenti::TogliMovimentiPersi(Documento tipo, qint64 documento)
 {
-    const QString chiave = chiaveRighe(righe);
     db::Query &q = preparata(
         QStringLiteral("UPDATE %1 R SET R.RIFMOVMAG=NULL WHERE R.%2=? AND R.RIFMOVMAG IS NOT NULL AND NOT "
                        "EXISTS (SELECT 1 FROM MOVMAG M WHERE M.ID=R.RIFMOVMAG)")
-            .arg(righe, chiave));
+            .arg(righeDi(tipo), chiaveRighe(tipo)));
     q.bind(0, documento);
     return RigheScritte(q);
 }
 
-qint64 ScritturaRigheDocumenti::TogliMovimentoRigheNota(const QString &righe, qint64 nota, qint64 movimento)
+qint64 ScritturaRigheDocumenti::TogliMovimentoRigheNota(Documento tipo, qint64 nota, qint64 movimento)
 {
-    db::Query &q = preparata(
-        QStringLiteral("UPDATE %1 SET RIFMOVMAG=NULL WHERE %2=? AND RIFMOVMAG=?").arg(righe, rifNota(righe)));
+    db::Query &q = preparata(QStringLiteral("UPDATE %1 SET RIFMOVMAG=NULL WHERE %2=? AND RIFMOVMAG=?")
+                                 .arg(righeDi(tipo, kRigheFattura), rifNota(tipo)));
     q.bind(0, nota);
     q.bind(1, movimento);
     return RigheScritte(q);

@@ -2,9 +2,12 @@
 // The rows of delivery notes, goods-in notes, invoices and receipts
 // (RIGHEDDT, RIGHEDDTCAR, RIGHE, RIGHEFATTURECAR, RCORRISP): every write of
 // them is here, in the caller's transaction (nothing is committed here),
-// by the rows' table, the document's key (CODICEDOCUMENTO of the notes' and
-// receipts' rows, CODICEFATTURA of the invoices') and the row's number. A
-// reader finds here every way these rows change:
+// by the document's kind (stock::Documento, mapped to its rows' table here
+// by stock::TabellaRighe: Ddt RIGHEDDT, DdtCarico RIGHEDDTCAR, Fattura
+// RIGHE, FatturaCarico RIGHEFATTURECAR, Corrispettivo RCORRISP), the
+// document's key (CODICEDOCUMENTO of the notes' and receipts' rows,
+// CODICEFATTURA of the invoices') and the row's number. A reader finds here
+// every way these rows change:
 //
 // New rows:
 //   an order row carried into a note or an invoice (InserisciRiga: the
@@ -46,11 +49,12 @@
 //
 // The calls run row after row (the carry's rows, the posting's links, the
 // billing's copy and marks) keep their statements prepared on the
-// connection. A table outside those a call belongs to, or a column a row's
-// insert may not set, throws db::Error before anything is written; so does
-// a database failure.
+// connection. A kind outside those a call belongs to (an order's rows have
+// a writer of their own), or a column a row's insert may not set, throws
+// db::Error before anything is written; so does a database failure.
 
 #include "platform/db/Database.h"
+#include "stock/TipiDocumento.h"
 
 #include <QString>
 #include <QStringList>
@@ -64,18 +68,14 @@ class ScritturaRigheDocumenti {
 public:
     ScritturaRigheDocumenti(db::Database &db, db::Transaction &tr) : m_db(db), m_tr(tr) {}
 
-    // Whether `tabella` is one of the rows' tables kept here (RIGHEDDT,
-    // RIGHEDDTCAR, RIGHE, RIGHEFATTURECAR, RCORRISP).
-    static bool TabellaRighe(const QString &tabella);
-
-    // A row of `righe` (RIGHEDDT, RIGHEDDTCAR, RIGHE, RIGHEFATTURECAR) with
-    // `colonne` set to `valori` in their order (the document's key and
-    // NRIGA among them); the rows written.
-    qint64 InserisciRiga(const QString &righe, const QStringList &colonne, const QVariantList &valori);
-    // A text row `nriga` of the document `documento` in `righe`; the rows
-    // written.
-    qint64 InserisciTesto(const QString &righe, qint64 documento, qint64 nriga, const QVariant &descrizione);
-    qint64 InserisciTesto(const QString &righe, qint64 documento, qint64 nriga, const QVariant &descrizione,
+    // A row of a document of the kind `tipo` (a note, a goods-in note, an
+    // invoice of either side) with `colonne` set to `valori` in their order
+    // (the document's key and NRIGA among them); the rows written.
+    qint64 InserisciRiga(Documento tipo, const QStringList &colonne, const QVariantList &valori);
+    // A text row `nriga` of the document `documento` of the kind `tipo`
+    // (with `note`: not a receipt); the rows written.
+    qint64 InserisciTesto(Documento tipo, qint64 documento, qint64 nriga, const QVariant &descrizione);
+    qint64 InserisciTesto(Documento tipo, qint64 documento, qint64 nriga, const QVariant &descrizione,
                           const QVariant &note);
 
     // How the billing's copy reads a column of the note's rows, so that it
@@ -83,8 +83,8 @@ public:
     // text without its trailing blanks, every text empty after that as NULL.
     enum class Testo { No, Variabile, Fisso };
     struct CopiaNota {
-        QString righeNota;   // RIGHEDDT, RIGHEDDTCAR
-        QString righe;       // RIGHE, RIGHEFATTURECAR
+        Documento nota = Documento::Ddt;        // Ddt, DdtCarico
+        Documento fattura = Documento::Fattura; // Fattura, FatturaCarico (a goods-in note's only)
         bool numerata = false;   // NUMERATA copied
         bool spaziatore = false; // an empty row before the references
         // The condition on the note's rows `A` that chooses those copied
@@ -101,51 +101,51 @@ public:
     // reads and closes it.
     db::Query &CopiaRigheNota(const CopiaNota &c, qint64 fattura, int riga, qint64 nota,
                               const QStringList &riferimenti);
-    // The NOTE of the row `nriga` of the invoice `fattura` in `righe` (RIGHE,
-    // RIGHEFATTURECAR); the rows written.
-    qint64 ScriviNotaRiga(const QString &righe, qint64 fattura, qint64 nriga, const QString &nota);
+    // The NOTE of the row `nriga` of the invoice `fattura` of the kind
+    // `tipo` (Fattura, FatturaCarico); the rows written.
+    qint64 ScriviNotaRiga(Documento tipo, qint64 fattura, qint64 nriga, const QString &nota);
 
     // The supplier's code `codice` on the rows of the goods-in note
     // `documento` carried with the order movement `movimentoOrdine`; the
     // rows written.
     qint64 ScriviCodiceFornitore(qint64 documento, const QVariant &movimentoOrdine, const QVariant &codice);
 
-    // The rows of the document `documento` in `righe` numbered 1, 2, 3 ...
-    // in the order of their numbers. A row gone meanwhile throws.
-    void Rinumera(const QString &righe, qint64 documento);
+    // The rows of the document `documento` of the kind `tipo` numbered 1, 2,
+    // 3 ... in the order of their numbers. A row gone meanwhile throws.
+    void Rinumera(Documento tipo, qint64 documento);
 
-    // The rows of the note or invoice `documento` in `righe` carried from an
-    // order movement, and its order references; the rows written.
-    qint64 EliminaRigheOrdine(const QString &righe, qint64 documento);
-    // The rows of the invoice `fattura` in `righe` (RIGHE, RIGHEFATTURECAR)
-    // that carry a stock movement; the rows written.
-    qint64 EliminaRigheMovimentate(const QString &righe, qint64 fattura);
+    // The rows of the note or invoice `documento` of the kind `tipo` carried
+    // from an order movement, and its order references; the rows written.
+    qint64 EliminaRigheOrdine(Documento tipo, qint64 documento);
+    // The rows of the invoice `fattura` of the kind `tipo` (Fattura,
+    // FatturaCarico) that carry a stock movement; the rows written.
+    qint64 EliminaRigheMovimentate(Documento tipo, qint64 fattura);
 
     // Who links a row to its movement: the posting (an invoice's row becomes
     // its own, DADDT 0) or the pre-movements (DADDT as it is).
     enum class Collegamento { Scarico, PreMovimento };
-    // The row `nriga` of the document `documento` in `righe` linked to the
-    // movement `movimento`; the rows written (0: the row is gone).
-    qint64 SegnaMovimentoRiga(const QString &righe, qint64 documento, int nriga, qint64 movimento,
-                              Collegamento chi);
-    // The rows of an invoice (RIGHE, RIGHEFATTURECAR) taken over from the
-    // note `nota`: those of the article `codice` with its extension (empty:
-    // none), or the row `nriga`, linked to the note's movement `movimento`;
-    // the rows written.
-    qint64 SegnaMovimentoRigheNota(const QString &righe, qint64 nota, const QString &codice,
-                                   const QString &estensione, qint64 movimento);
-    qint64 SegnaMovimentoRigaNota(const QString &righe, qint64 nota, const QVariant &nriga, qint64 movimento);
+    // The row `nriga` of the document `documento` of the kind `tipo` linked
+    // to the movement `movimento`; the rows written (0: the row is gone).
+    qint64 SegnaMovimentoRiga(Documento tipo, qint64 documento, int nriga, qint64 movimento, Collegamento chi);
+    // The rows of an invoice of the kind `tipo` (Fattura, FatturaCarico)
+    // taken over from the note `nota`: those of the article `codice` with
+    // its extension (empty: none), or the row `nriga`, linked to the note's
+    // movement `movimento`; the rows written.
+    qint64 SegnaMovimentoRigheNota(Documento tipo, qint64 nota, const QString &codice, const QString &estensione,
+                                   qint64 movimento);
+    qint64 SegnaMovimentoRigaNota(Documento tipo, qint64 nota, const QVariant &nriga, qint64 movimento);
     // The document's rows no longer linked (the posting undone); an
     // invoice's rows taken over from a note (DADDT not 0) keep theirs. The
     // rows written.
-    qint64 TogliMovimentiRighe(const QString &righe, qint64 documento);
+    qint64 TogliMovimentiRighe(Documento tipo, qint64 documento);
     // The document's rows whose movement no longer exists no longer linked
     // (the pre-movements gone); a row linked to a movement still there keeps
     // it. The rows written.
-    qint64 TogliMovimentiPersi(const QString &righe, qint64 documento);
-    // The invoice's rows taken over from the note `nota` no longer linked to
-    // the note's movement `movimento`; the rows written.
-    qint64 TogliMovimentoRigheNota(const QString &righe, qint64 nota, qint64 movimento);
+    qint64 TogliMovimentiPersi(Documento tipo, qint64 documento);
+    // The rows of an invoice of the kind `tipo` (Fattura, FatturaCarico)
+    // taken over from the note `nota` no longer linked to the note's
+    // movement `movimento`; the rows written.
+    qint64 TogliMovimentoRigheNota(Documento tipo, qint64 nota, qint64 movimento);
 
     // The text of the last statement run (or tried), for the file of
     // failed statements.

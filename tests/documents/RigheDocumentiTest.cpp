@@ -1,6 +1,6 @@
 // The documents' rows through their writer: a statement kept from a row to
 // the next serves only the table and kind it was made for, and every call
-// names only the rows' tables and the columns it belongs to.
+// takes only the kinds of document and the columns it belongs to.
 
 #include "stock/ScritturaRigheDocumenti.h"
 #include "platform/db/WriteScope.h"
@@ -12,6 +12,7 @@ namespace {
 
 using Scrittura = stock::ScritturaRigheDocumenti;
 using Collegamento = Scrittura::Collegamento;
+using stock::Documento;
 
 class RigheDocumenti : public doctest::DocumentiTest {
 protected:
@@ -43,17 +44,17 @@ TEST_F(RigheDocumenti, AKeptStatementServesOnlyItsTableAndKind)
         db::WriteScope w(a);
         Scrittura s(a, w.transaction());
         const QStringList nota3{"CODICEDOCUMENTO", "NRIGA", "DESCRIZIONE"};
-        EXPECT_EQ(s.InserisciRiga("RIGHEDDT", nota3, {nota, 1, "Sedia"}), 1);
-        EXPECT_EQ(s.InserisciRiga("RIGHEDDT", nota3 + QStringList{"NOTE"}, {nota, 2, "Tavolo", "n"}), 1);
-        EXPECT_EQ(s.InserisciRiga("RIGHE", {"CODICEFATTURA", "NRIGA", "DESCRIZIONE", "QUANTITA"},
+        EXPECT_EQ(s.InserisciRiga(Documento::Ddt, nota3, {nota, 1, "Sedia"}), 1);
+        EXPECT_EQ(s.InserisciRiga(Documento::Ddt, nota3 + QStringList{"NOTE"}, {nota, 2, "Tavolo", "n"}), 1);
+        EXPECT_EQ(s.InserisciRiga(Documento::Fattura, {"CODICEFATTURA", "NRIGA", "DESCRIZIONE", "QUANTITA"},
                                   {fattura, 2, "Panca", 3}),
                   1);
-        EXPECT_EQ(s.InserisciTesto("RIGHE", fattura, 3, "Rif.", "nota"), 1);
-        EXPECT_EQ(s.SegnaMovimentoRiga("RIGHEDDT", nota, 1, 71, Collegamento::Scarico), 1);
-        EXPECT_EQ(s.SegnaMovimentoRiga("RIGHE", fattura, 1, 72, Collegamento::PreMovimento), 1);
-        EXPECT_EQ(s.SegnaMovimentoRiga("RIGHE", fattura, 2, 73, Collegamento::PreMovimento), 1);
-        EXPECT_EQ(s.SegnaMovimentoRiga("RIGHE", fattura, 2, 74, Collegamento::Scarico), 1);
-        EXPECT_EQ(s.SegnaMovimentoRiga("RIGHEDDT", nota, 9, 75, Collegamento::Scarico), 0);
+        EXPECT_EQ(s.InserisciTesto(Documento::Fattura, fattura, 3, "Rif.", "nota"), 1);
+        EXPECT_EQ(s.SegnaMovimentoRiga(Documento::Ddt, nota, 1, 71, Collegamento::Scarico), 1);
+        EXPECT_EQ(s.SegnaMovimentoRiga(Documento::Fattura, fattura, 1, 72, Collegamento::PreMovimento), 1);
+        EXPECT_EQ(s.SegnaMovimentoRiga(Documento::Fattura, fattura, 2, 73, Collegamento::PreMovimento), 1);
+        EXPECT_EQ(s.SegnaMovimentoRiga(Documento::Fattura, fattura, 2, 74, Collegamento::Scarico), 1);
+        EXPECT_EQ(s.SegnaMovimentoRiga(Documento::Ddt, nota, 9, 75, Collegamento::Scarico), 0);
         w.commit();
     }
     EXPECT_EQ(righe(doctest::kDDT, nota, "DESCRIZIONE || ':' || COALESCE(NOTE,'-') || ':' || COALESCE(RIFMOVMAG,0)"),
@@ -70,34 +71,40 @@ TEST_F(RigheDocumenti, ACallIsRefusedOnATableOrColumnItDoesNotBelongTo)
     db::WriteScope w(a);
     Scrittura s(a, w.transaction());
     Scrittura::CopiaNota nelCarico;
-    nelCarico.righeNota = "RIGHEDDT";
-    nelCarico.righe = "RIGHEFATTURECAR";
+    nelCarico.nota = Documento::Ddt;
+    nelCarico.fattura = Documento::FatturaCarico;
     Scrittura::CopiaNota daUnaFattura;
-    daUnaFattura.righeNota = "RIGHE";
-    daUnaFattura.righe = "RIGHE";
+    daUnaFattura.nota = Documento::Fattura;
+    daUnaFattura.fattura = Documento::Fattura;
     const std::pair<const char *, std::function<void()>> casi[] = {
-        {"a row on an order's rows", [&] { s.InserisciRiga("RIGHEORDC", {"CODICEDOCUMENTO", "NRIGA"}, {nota, 5}); }},
+        {"a row on an order's rows",
+         [&] { s.InserisciRiga(Documento::OrdineCliente, {"CODICEDOCUMENTO", "NRIGA"}, {nota, 5}); }},
         // A carried row never sets its stock link nor its tie to a note.
         {"a row with its movement",
-         [&] { s.InserisciRiga("RIGHEDDT", {"CODICEDOCUMENTO", "NRIGA", "RIFMOVMAG"}, {nota, 5, 1}); }},
+         [&] { s.InserisciRiga(Documento::Ddt, {"CODICEDOCUMENTO", "NRIGA", "RIFMOVMAG"}, {nota, 5, 1}); }},
         {"a row with a composed column",
-         [&] { s.InserisciRiga("RIGHEDDT", {"CODICEDOCUMENTO", "NRIGA) SELECT 1,2 FROM RDB$DATABASE --"}, {nota, 5}); }},
-        {"a row whose values do not match", [&] { s.InserisciRiga("RIGHEDDT", {"CODICEDOCUMENTO", "NRIGA"}, {nota}); }},
-        {"a text on a header", [&] { s.InserisciTesto("DDT", nota, 5, "x"); }},
+         [&] {
+             s.InserisciRiga(Documento::Ddt, {"CODICEDOCUMENTO", "NRIGA) SELECT 1,2 FROM RDB$DATABASE --"}, {nota, 5});
+         }},
+        {"a row whose values do not match",
+         [&] { s.InserisciRiga(Documento::Ddt, {"CODICEDOCUMENTO", "NRIGA"}, {nota}); }},
+        {"a text on an order's rows", [&] { s.InserisciTesto(Documento::OrdineFornitore, nota, 5, "x"); }},
         {"a note's copy into a purchase invoice", [&] { s.CopiaRigheNota(nelCarico, 1, 1, nota, {}); }},
         {"an invoice's copy", [&] { s.CopiaRigheNota(daUnaFattura, 1, 1, nota, {}); }},
-        {"the no-print mark on a note's rows", [&] { s.ScriviNotaRiga("RIGHEDDT", nota, 1, "x"); }},
-        {"the numbering of an order's rows", [&] { s.Rinumera("RIGHEORDC", nota); }},
-        {"order rows deleted from a receipt", [&] { s.EliminaRigheOrdine("RCORRISP", nota); }},
-        {"moved rows deleted from a note", [&] { s.EliminaRigheMovimentate("RIGHEDDT", nota); }},
-        {"row's movement on a header", [&] { s.SegnaMovimentoRiga("DDT", nota, 1, 1, Collegamento::Scarico); }},
-        {"rows' movements undone on a composed name",
-         [&] { s.TogliMovimentiRighe("RIGHEDDT SET RIFMOVMAG=NULL WHERE 1=1 OR CODICEDOCUMENTO", nota); }},
-        {"lost movements on an order's rows", [&] { s.TogliMovimentiPersi("RIGHEORDC", nota); }},
-        {"a note's movement on a note's own rows", [&] { s.SegnaMovimentoRigheNota("RIGHEDDT", nota, "A", "", 1); }},
-        {"a note's row on a receipt's rows", [&] { s.SegnaMovimentoRigaNota("RCORRISP", nota, 1, 1); }},
+        {"the no-print mark on a note's rows", [&] { s.ScriviNotaRiga(Documento::Ddt, nota, 1, "x"); }},
+        {"the numbering of an order's rows", [&] { s.Rinumera(Documento::OrdineCliente, nota); }},
+        {"order rows deleted from a receipt", [&] { s.EliminaRigheOrdine(Documento::Corrispettivo, nota); }},
+        {"moved rows deleted from a note", [&] { s.EliminaRigheMovimentate(Documento::Ddt, nota); }},
+        {"row's movement on an order's rows",
+         [&] { s.SegnaMovimentoRiga(Documento::OrdineFornitore, nota, 1, 1, Collegamento::Scarico); }},
+        // A kind outside those the area keeps maps to no table at all.
+        {"rows' movements undone on no kind", [&] { s.TogliMovimentiRighe(Documento(99), nota); }},
+        {"lost movements on an order's rows", [&] { s.TogliMovimentiPersi(Documento::OrdineCliente, nota); }},
+        {"a note's movement on a note's own rows",
+         [&] { s.SegnaMovimentoRigheNota(Documento::Ddt, nota, "A", "", 1); }},
+        {"a note's row on a receipt's rows", [&] { s.SegnaMovimentoRigaNota(Documento::Corrispettivo, nota, 1, 1); }},
         {"a note's movement undone on a goods-in note's rows",
-         [&] { s.TogliMovimentoRigheNota("RIGHEDDTCAR", nota, 1); }},
+         [&] { s.TogliMovimentoRigheNota(Documento::DdtCarico, nota, 1); }},
     };
     for (const auto &[caso, chiamata] : casi)
         EXPECT_THROW(chiamata(), db::Error) << caso;
