@@ -553,7 +553,7 @@ protected:
     CheckRiassIva::Esito consolida(int mese = 9)
     {
         TDatiStampa d = componi(V1, mese);
-        return CheckRiassIva(dm->Archivio()).Esegui(V1, 2026, mese, d.Riepilogo);
+        return CheckRiassIva(dm->Archivio()).Esegui(V1, 2026, mese, d.Riepilogo, ui::interlocutore());
     }
     std::vector<RigaRiassIva> memorizzate(int mese = 9) { return LeggiRiassIva(dm->Archivio(), V1, 2026, mese); }
     QVariant ids() { return scalar("SELECT LIST(ID) FROM (SELECT ID FROM RIASSIVA ORDER BY ID)"); }
@@ -664,8 +664,8 @@ TEST_F(Consolidamento, AFirstConsolidationByTwoUsersAtOnceStoresTheSummaryOnce)
     const TDatiStampa d = componi(V1, 9);
     qt::Porta porta(inst.archivePath(), "RIASSIVA");
     CheckRiassIva primo(dm->Archivio()), secondo(altro().Archivio());
-    auto a = std::async(std::launch::async, [&] { return primo.Esegui(V1, 2026, 9, d.Riepilogo); });
-    auto b = std::async(std::launch::async, [&] { return secondo.Esegui(V1, 2026, 9, d.Riepilogo); });
+    auto a = std::async(std::launch::async, [&] { return primo.Esegui(V1, 2026, 9, d.Riepilogo, ui::interlocutore()); });
+    auto b = std::async(std::launch::async, [&] { return secondo.Esegui(V1, 2026, 9, d.Riepilogo, ui::interlocutore()); });
     EXPECT_TRUE(porta.attendi(2));
     porta.apri();
     EXPECT_EQ(a.get(), CheckRiassIva::Esito::Scritto);
@@ -685,7 +685,7 @@ TEST_F(Consolidamento, APurchaseSummaryStoresBothDeductibleColumns)
     a.fornitore = "F001";
     registrazione(a, {{"20001000002", "D", 0, {}, 0, 100}, {kErario, "D", 100, fisc::CodiceMeta, 0.05, 0}});
     TDatiStampa d = componi(A1, 9);
-    ASSERT_EQ(CheckRiassIva(dm->Archivio()).Esegui(A1, 2026, 9, d.Riepilogo), CheckRiassIva::Esito::Scritto);
+    ASSERT_EQ(CheckRiassIva(dm->Archivio()).Esegui(A1, 2026, 9, d.Riepilogo, ui::interlocutore()), CheckRiassIva::Esito::Scritto);
     const auto righe = LeggiRiassIva(dm->Archivio(), A1, 2026, 9);
     ASSERT_EQ(righe.size(), 1u);
     EXPECT_EQ(righe[0].Imposta, I("0.05"));
