@@ -6,7 +6,6 @@
 #include "ledger/TDataModuleQuadrel.h"
 #include "platform/db/WriteScope.h"
 
-
 #include <atomic>
 #include <chrono>
 #include <cmath>

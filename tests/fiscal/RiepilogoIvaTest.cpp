@@ -314,7 +314,9 @@ protected:
         ComponiDatiStampa c(dm->Archivio(), metodo, QString::fromLatin1(kErario), competenza);
         TDatiStampa d;
         std::vector<int> passi;
-        c.Esegui(chiave, 2026, d, [&](int p) { passi.push_back(p); }, periodicita, mese);
+        const QString avviso = c.Esegui(chiave, 2026, d, [&](int p) { passi.push_back(p); }, periodicita, mese);
+        if (!avviso.isEmpty())
+            ui::warning(avviso); // as the register's print window shows it
         EXPECT_FALSE(passi.empty());
         if (!passi.empty()) {
             EXPECT_EQ(passi.front(), 0);
