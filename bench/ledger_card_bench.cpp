@@ -264,7 +264,7 @@ int main(int argc, char **argv)
         db::Database d;
         bench::connetti(d, archivio);
         {
-            journal::partitario::TMostraPartitario mostra(nullptr, dm);
+            journal::partitario::TMostraPartitario mostra(dm);
             mostra.DataInizio = inizio;
             mostra.RiportaTotaliIniziali = true;
             // Interleaved runs, the best of each: the load of the machine

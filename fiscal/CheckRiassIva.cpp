@@ -4,7 +4,6 @@
 
 #include "platform/db/Database.h"
 #include "platform/db/WriteScope.h"
-#include "platform/ui/Interaction.h"
 
 #include <algorithm>
 
@@ -98,27 +97,30 @@ bool RiassIvaVariato(const std::vector<RigaRiassIva> &memorizzate, const ArrayOf
 }
 
 CheckRiassIva::Esito CheckRiassIva::Esegui(int chiaveRegistro, int anno, int primoMese,
-                                           const ArrayOfDatiRiepilogoIVA &riepilogo)
+                                           const ArrayOfDatiRiepilogoIVA &riepilogo,
+                                           const platform::Interlocutore &interlocutore)
 {
     for (;;) {
-        if (const std::optional<Esito> e = tenta(chiaveRegistro, anno, primoMese, riepilogo))
+        if (const std::optional<Esito> e = tenta(chiaveRegistro, anno, primoMese, riepilogo, interlocutore))
             return *e;
     }
 }
 
 std::optional<CheckRiassIva::Esito> CheckRiassIva::tenta(int chiaveRegistro, int anno, int primoMese,
-                                                         const ArrayOfDatiRiepilogoIVA &riepilogo)
+                                                         const ArrayOfDatiRiepilogoIVA &riepilogo,
+                                                         const platform::Interlocutore &interlocutore)
 {
     const std::vector<RigaRiassIva> memorizzate = LeggiRiassIva(m_db, chiaveRegistro, anno, primoMese);
     const bool bloccato = std::any_of(memorizzate.begin(), memorizzate.end(),
                                       [](const RigaRiassIva &r) { return r.Blocco == 1; });
     const bool variato = !memorizzate.empty() && RiassIvaVariato(memorizzate, riepilogo);
     if (variato && bloccato) {
-        ui::warning(QStringLiteral("Il riassunto IVA è variato rispetto alla versione definitiva. Non verrà però modificato"));
+        interlocutore.Avvisa(
+            QStringLiteral("Il riassunto IVA è variato rispetto alla versione definitiva. Non verrà però modificato"));
         return Esito::VariatoBloccato;
     }
-    if (variato && !ui::ask(QStringLiteral("Il riassunto IVA è variato rispetto alla versione salvata: procedere con "
-                                           "l'aggiornamento?")))
+    if (variato && !interlocutore.Chiedi(QStringLiteral("Il riassunto IVA è variato rispetto alla versione salvata: "
+                                                        "procedere con l'aggiornamento?")))
         return Esito::NonConfermato;
 
     try {
@@ -180,7 +182,8 @@ std::optional<CheckRiassIva::Esito> CheckRiassIva::tenta(int chiaveRegistro, int
         }
         if (altrui)
             return std::nullopt;
-        ui::error(QStringLiteral("Errore interno durante il consolidamento del riassunto IVA:\n") + e.message());
+        interlocutore.Errore(QStringLiteral("Errore interno durante il consolidamento del riassunto IVA:\n") +
+                             e.message());
         return Esito::Errore;
     }
     return Esito::Scritto;

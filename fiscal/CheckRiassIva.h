@@ -3,6 +3,7 @@
 // compared with the computed summary and rewritten.
 
 #include "fiscal/RiepilogoIva.h"
+#include "platform/core/Interlocutore.h"
 
 #include <QString>
 
@@ -49,15 +50,18 @@ public:
 
     // Compares the computed summary with the stored rows of the register,
     // year and period and rewrites them in a transaction of its own, asking
-    // the user when they changed and refusing when they are locked. An
-    // unchanged summary is rewritten with the lock and settlement marks of
-    // its stored rows.
-    Esito Esegui(int chiaveRegistro, int anno, int primoMese, const ArrayOfDatiRiepilogoIVA &riepilogo);
+    // `interlocutore` when they changed and refusing (with a notice) when
+    // they are locked; a failed write is told as an error. An unchanged
+    // summary is rewritten with the lock and settlement marks of its stored
+    // rows.
+    Esito Esegui(int chiaveRegistro, int anno, int primoMese, const ArrayOfDatiRiepilogoIVA &riepilogo,
+                 const platform::Interlocutore &interlocutore);
 
 private:
     // One attempt: nothing when the stored rows changed between the
     // decision and the write (nothing written).
-    std::optional<Esito> tenta(int chiaveRegistro, int anno, int primoMese, const ArrayOfDatiRiepilogoIVA &riepilogo);
+    std::optional<Esito> tenta(int chiaveRegistro, int anno, int primoMese, const ArrayOfDatiRiepilogoIVA &riepilogo,
+                               const platform::Interlocutore &interlocutore);
     db::Database &m_db;
 };
 

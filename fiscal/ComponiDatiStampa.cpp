@@ -7,7 +7,6 @@
 #include "framework/fatturapa/FTElettroniche.h"
 #include "platform/db/CursoreChiuso.h"
 #include "platform/db/Database.h"
-#include "platform/ui/Interaction.h"
 
 #include <QHash>
 #include <QSet>
@@ -162,8 +161,8 @@ ComponiDatiStampa::ComponiDatiStampa(db::Database &archivio, int metodo, const Q
 {
 }
 
-void ComponiDatiStampa::Esegui(int chiaveRegistro, int anno, TDatiStampa &dati,
-                               const std::function<void(int)> &progresso, int periodicita, int primoMese)
+QString ComponiDatiStampa::Esegui(int chiaveRegistro, int anno, TDatiStampa &dati,
+                                  const std::function<void(int)> &progresso, int periodicita, int primoMese)
 {
     ResetDatiStampa(dati);
     if (progresso)
@@ -438,10 +437,11 @@ void ComponiDatiStampa::Esegui(int chiaveRegistro, int anno, TDatiStampa &dati,
     if (m_tipoIva == QLatin1Char('C') && m_metodo == 1) {
         const QStringList righe = ComposizioneRiepilogo::Differenze(dati);
         if (!righe.isEmpty())
-            ui::warning(QStringLiteral("Attenzione: ci sono delle differenze sull'imposta detraibile a seconda che si "
-                                       "calcoli con il metodo 0 o 1 (in uso: ") +
-                        QString::number(m_metodo) + QStringLiteral(").\n\nRiepilogo:\n") + righe.join(QLatin1Char('\n')));
+            return QStringLiteral("Attenzione: ci sono delle differenze sull'imposta detraibile a seconda che si "
+                                  "calcoli con il metodo 0 o 1 (in uso: ") +
+                   QString::number(m_metodo) + QStringLiteral(").\n\nRiepilogo:\n") + righe.join(QLatin1Char('\n'));
     }
+    return QString();
 }
 
 } // namespace fiscal

@@ -25,8 +25,9 @@ public:
     // Fills `dati` for the register and period, reading the journal in one
     // statement in a read-only transaction of its own; `progresso` (may be
     // empty) gets 0 to 100. With method 1, differences between the methods
-    // are shown as a warning. Database errors pass (db::Error).
-    void Esegui(int chiaveRegistro, int anno, TDatiStampa &dati, const std::function<void(int)> &progresso,
+    // come back as the warning to show (empty when none). Database errors
+    // pass (db::Error).
+    QString Esegui(int chiaveRegistro, int anno, TDatiStampa &dati, const std::function<void(int)> &progresso,
                 int periodicita, int primoMese);
 
     // The register type (TIPOREG.TIPOIVA of the code; empty when none).

@@ -1,7 +1,6 @@
 #include "fiscal/LiquidazioneIva.h"
 
 #include "platform/core/ImportoDigitato.h"
-#include "platform/ui/Interaction.h"
 
 namespace fiscal::liq {
 
@@ -70,7 +69,7 @@ Importo PlafondDaRiportare(const PeriodoPrecedente &p)
 }
 
 Riporto DecidiRiporto(const std::optional<PeriodoPrecedente> &precedente, bool disabilitato, const Importo &credito,
-                      const Importo &plafond, int mese)
+                      const Importo &plafond, int mese, const platform::Interlocutore &interlocutore)
 {
     Riporto r;
     r.disabilita = disabilitato;
@@ -78,8 +77,9 @@ Riporto DecidiRiporto(const std::optional<PeriodoPrecedente> &precedente, bool d
         return r;
     if (precedente->mettiInCompensazione) {
         if (!disabilitato) {
-            ui::warning(QStringLiteral("Attenzione: nel periodo precedente c'è stata una messa in compensazione "
-                                       "dell'IVA. Procedo a disabilitare il riporto credito precedente."));
+            interlocutore.Avvisa(QStringLiteral("Attenzione: nel periodo precedente c'è stata una messa in "
+                                                "compensazione dell'IVA. Procedo a disabilitare il riporto credito "
+                                                "precedente."));
             r.disabilita = true;
         }
         return r;
@@ -90,14 +90,13 @@ Riporto DecidiRiporto(const std::optional<PeriodoPrecedente> &precedente, bool d
     const Importo nuovoPlafond = PlafondDaRiportare(*precedente);
     if (nuovoCredito == credito && nuovoPlafond == plafond)
         return r;
-    if (ui::message(ui::Kind::Warning,
-                    QStringLiteral("Attenzione: riporto i dati della liquidazione IVA precedente?\r"
-                                   "(IVA a credito, plafond disponibile)"),
-                    ui::Yes | ui::No, ui::Yes) != ui::Yes)
+    if (!interlocutore.Chiedi(platform::Domanda{QStringLiteral("Attenzione: riporto i dati della liquidazione IVA "
+                                                               "precedente?\r(IVA a credito, plafond disponibile)"),
+                                                true, true}))
         return r;
     r.credito = nuovoCredito;
     r.plafond = nuovoPlafond;
-    if (mese == 1 && ui::ask(QStringLiteral("Siamo in gennaio: annullo riporto plafond?")))
+    if (mese == 1 && interlocutore.Chiedi(QStringLiteral("Siamo in gennaio: annullo riporto plafond?")))
         r.plafond.reset();
     return r;
 }

@@ -12,6 +12,7 @@
 // records of the same names in fiscal:: with other fields.
 
 #include "platform/core/Importo.h"
+#include "platform/core/Interlocutore.h"
 
 #include <QChar>
 #include <QString>
@@ -167,11 +168,11 @@ struct Riporto {
     bool scrive() const { return disabilita || credito || plafond; }
 };
 
-// The carry-over's decision, asking the user through platform/ui where the
-// settlement asks: `disabilitato` is the check box, `credito` and `plafond`
-// the window's values, `mese` the current period's month.
+// The carry-over's decision, asking `interlocutore` where the settlement
+// asks: `disabilitato` is the check box, `credito` and `plafond` the
+// window's values, `mese` the current period's month.
 Riporto DecidiRiporto(const std::optional<PeriodoPrecedente> &precedente, bool disabilitato, const Importo &credito,
-                      const Importo &plafond, int mese);
+                      const Importo &plafond, int mese, const platform::Interlocutore &interlocutore);
 
 // --- period names ------------------------------------------------------------------
 // "Gennaio" ... "Dicembre" monthly; "1° Trimestre (Gen.-Mar.)" ... quarterly

@@ -2,16 +2,13 @@
 #include "ledger/NaturaConto.h"
 
 #include "fiscal/DatiAzienda.h"
-#include "framework/dialogs/Dialogs.h"
 #include "framework/files/FileUtil.h"
 #include "framework/print/StampaQXVStampa2.h"
 #include "framework/session/TTabXForm.h"
 #include "framework/util/ConvertiCSV.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "platform/db/Database.h"
-#include "platform/ui/Interaction.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
@@ -85,7 +82,7 @@ TBilancio::~TBilancio() { Reset(); }
 
 void TBilancio::Reset() { Dati = TBil_DatiBilancio(); }
 
-bool TBilancio::CheckCodiciIva()
+bool TBilancio::CheckCodiciIva(const platform::Interlocutore &interlocutore)
 {
     QVariantMap par;
     const QString w = condizioniIntervallo(*this, par);
@@ -101,8 +98,8 @@ bool TBilancio::CheckCodiciIva()
     q.open();
     if (q.eof())
         return true;
-    ui::warning("Attenzione: trovato codice IVA " + q.asString("CODICEIVA") + " non codificato sulla " +
-                "registrazione con ID " + q.asString("CODICEINTERNO"));
+    interlocutore.Avvisa("Attenzione: trovato codice IVA " + q.asString("CODICEIVA") + " non codificato sulla " +
+                         "registrazione con ID " + q.asString("CODICEINTERNO"));
     return false;
 }
 
@@ -351,13 +348,6 @@ std::unique_ptr<stampa::TStQXVStampa2> TBilancio::PreparaStampa()
     return job;
 }
 
-bool TBilancio::Stampa(QWidget *padre)
-{
-    auto job = PreparaStampa();
-    job->MostraDialogo(padre);
-    return true;
-}
-
 QString TBilancio::FileTesto() const
 {
     if (Formato != 1)
@@ -424,11 +414,9 @@ bool TBilancio::EsportaCSV()
     QString messaggio;
     const bool ok = coppie > 0 ? ConvertiCSVInXLSNum(testo, NomeFile, colonne, messaggio)
                                : ConvertiCSVInXLS(testo, NomeFile, messaggio);
-    if (!ok) {
-        ui::error("Impossibile effettuare la conversione del file CSV \"" + testo + "\" nel file XLS \"" + NomeFile +
-                  "\":\r" + messaggio);
-        return false;
-    }
+    if (!ok)
+        throw db::Error("Impossibile effettuare la conversione del file CSV \"" + testo + "\" nel file XLS \"" +
+                        NomeFile + "\":\r" + messaggio);
     return true;
 }
 

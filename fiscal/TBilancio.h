@@ -7,6 +7,7 @@
 // per account, and rolled up to conti and mastri in memory.
 
 #include "platform/core/Importo.h"
+#include "platform/core/Interlocutore.h"
 
 #include <QDate>
 #include <QObject>
@@ -16,7 +17,6 @@
 #include <memory>
 #include <vector>
 
-class QWidget;
 namespace ledger { class TDataModuleQuadrel; }
 namespace report {
 class Engine;
@@ -93,15 +93,15 @@ public:
     TBil_DatiBilancio Dati;
 
     void Reset();
-    // False (after the warning) when a row of the range names a VAT code
-    // that CODIVA does not know.
-    bool CheckCodiciIva();
+    // False (after the notice to `interlocutore`) when a row of the range
+    // names a VAT code that CODIVA does not know.
+    bool CheckCodiciIva(const platform::Interlocutore &interlocutore);
     // True when at least one nature has a mastro.
     bool Calcola(bool perExport);
     // The print job of the computed data (the print dialog not shown).
     std::unique_ptr<stampa::TStQXVStampa2> PreparaStampa();
-    bool Stampa(QWidget *padre);
-    // Throws std::runtime_error when the file cannot be written.
+    // Throws std::runtime_error when the file cannot be written, db::Error
+    // when the text file cannot be converted into the spreadsheet.
     bool EsportaCSV();
     // The text file EsportaCSV writes.
     QString FileTesto() const;

@@ -7,7 +7,6 @@
 #include "framework/files/PercorsiProgrammi.h"
 #include "ledger/NaturaConto.h"
 #include "framework/session/DatabaseOpen.h"
-#include "platform/ui/Interaction.h"
 #include "platform/db/ReadScope.h"
 
 namespace ledger {
@@ -321,44 +320,47 @@ QDate ledger::TDataModuleQuadrel::DataUltimaChiusura() { return DataChiusuraPrec
 
 namespace {
 
-// Runs one operation of the configured programs; any failure is shown as a
-// warning with its own text and gives `fallito`.
+// Runs one operation of the configured programs; any failure is a notice
+// with its own text and gives `fallito`.
 template <typename T, typename F>
-T conPercorsi(TTabXForm &sessione, bool perUtente, T fallito, F operazione)
+T conPercorsi(TTabXForm &sessione, bool perUtente, const platform::Interlocutore &interlocutore, T fallito,
+              F operazione)
 {
     try {
         TPercorsiProgrammi percorsi(nullptr, perUtente ? sessione.NumeroUtente : -1, sessione.IBDatabase1);
         return operazione(percorsi);
     } catch (const EPercorsiProgrammi &e) {
-        ui::warning(e.message());
+        interlocutore.Avvisa(e.message());
     } catch (const db::Error &e) {
-        ui::warning(e.message());
+        interlocutore.Avvisa(e.message());
     } catch (const std::exception &e) {
-        ui::warning(QString::fromLocal8Bit(e.what()));
+        interlocutore.Avvisa(QString::fromLocal8Bit(e.what()));
     }
     return fallito;
 }
 
 } // namespace
 
-QString ledger::TDataModuleQuadrel::CaricaNomeFileExport(bool perUtente, int tipoProgramma, const QString &contenuto)
+QString ledger::TDataModuleQuadrel::CaricaNomeFileExport(bool perUtente, int tipoProgramma, const QString &contenuto,
+                                                        const platform::Interlocutore &interlocutore)
 {
-    return conPercorsi(*m_session, perUtente, QString(),
+    return conPercorsi(*m_session, perUtente, interlocutore, QString(),
                        [&](TPercorsiProgrammi &p) { return p.PercorsoContenuto(tipoProgramma, contenuto); });
 }
 
 bool ledger::TDataModuleQuadrel::ApriFile(bool perUtente, int tipoProgramma, const QString &contenuto,
-                                          const QString &file)
+                                          const platform::Interlocutore &interlocutore, const QString &file)
 {
-    return conPercorsi(*m_session, perUtente, false, [&](TPercorsiProgrammi &p) {
+    return conPercorsi(*m_session, perUtente, interlocutore, false, [&](TPercorsiProgrammi &p) {
         p.Apri(tipoProgramma, contenuto, file);
         return true;
     });
 }
 
-bool ledger::TDataModuleQuadrel::FileDaAprireDopoExport(bool perUtente, int tipoProgramma, const QString &contenuto)
+bool ledger::TDataModuleQuadrel::FileDaAprireDopoExport(bool perUtente, int tipoProgramma, const QString &contenuto,
+                                                        const platform::Interlocutore &interlocutore)
 {
-    return conPercorsi(*m_session, perUtente, false,
+    return conPercorsi(*m_session, perUtente, interlocutore, false,
                        [&](TPercorsiProgrammi &p) { return p.EsistePercorsoProgramma(tipoProgramma, contenuto); });
 }
 

@@ -7,6 +7,7 @@
 // balances) are the operations below and in the classes that take it.
 
 #include "framework/session/TTabXForm.h"
+#include "platform/core/Interlocutore.h"
 #include "platform/db/Database.h"
 #include "ledger/TCausale.h"
 #include "ledger/TQuadratura.h"
@@ -95,13 +96,16 @@ public:
 
     // --- export files (PERCORSIPROGRAMMI) ------------------------------------
     // `perUtente`: the session user's rows, else the rows for every user.
-    // A missing or wrong configuration is shown as a warning and gives the
-    // empty path or false.
-    QString CaricaNomeFileExport(bool perUtente, int tipoProgramma, const QString &contenuto);
+    // A missing or wrong configuration is a notice to `interlocutore` and
+    // gives the empty path or false.
+    QString CaricaNomeFileExport(bool perUtente, int tipoProgramma, const QString &contenuto,
+                                 const platform::Interlocutore &interlocutore);
     // `file`: the file written for the content when its name is not the
     // configured one (opened in its place).
-    bool ApriFile(bool perUtente, int tipoProgramma, const QString &contenuto, const QString &file = QString());
-    bool FileDaAprireDopoExport(bool perUtente, int tipoProgramma, const QString &contenuto);
+    bool ApriFile(bool perUtente, int tipoProgramma, const QString &contenuto,
+                  const platform::Interlocutore &interlocutore, const QString &file = QString());
+    bool FileDaAprireDopoExport(bool perUtente, int tipoProgramma, const QString &contenuto,
+                                const platform::Interlocutore &interlocutore);
 
     // --- searches through the sibling search form ---------------------------
     // The descriptor a builder passes to the search form (see QXVDescrittore).

@@ -3,7 +3,6 @@
 #include "ledger/Arrotondamento.h"
 #include "framework/forms/TableSql.h"
 #include "ledger/TDataModuleQuadrel.h"
-#include "platform/ui/Interaction.h"
 
 namespace ledger {
 
@@ -40,7 +39,7 @@ QDate TRitenuteAcconto::CalcolaScadenzaVersamento(const QDate &dataPagamento) co
     return QDate(m.year(), m.month(), 16);
 }
 
-void TRitenuteAcconto::CalcolaFattRa(TFattRa &f, bool chiedi)
+void TRitenuteAcconto::CalcolaFattRa(TFattRa &f, bool chiedi, const platform::Interlocutore &interlocutore)
 {
     using platform::Importo;
     using platform::Rounding;
@@ -55,8 +54,8 @@ void TRitenuteAcconto::CalcolaFattRa(TFattRa &f, bool chiedi)
         f.ImportoRitenuta = w;
     else if (f.ImportoRitenuta != w) {
         if (!chiedi
-            || ui::ask(QStringLiteral("Attenzione: l'importo della ritenuta calcolato è diverso dal valore "
-                                      "memorizzato. Ricalcolo l'importo memorizzato?")))
+            || interlocutore.Chiedi(QStringLiteral("Attenzione: l'importo della ritenuta calcolato è diverso dal "
+                                                   "valore memorizzato. Ricalcolo l'importo memorizzato?")))
             f.ImportoRitenuta = w;
     }
     f.CompensoNetto = f.Compensi - f.ImportoRitenuta;
@@ -145,8 +144,8 @@ void TRitenuteAcconto::CalcolaFattRa(TFattRa &f, bool chiedi)
     }
     if (trovata) {
         if (precedenti + e > massimale) {
-            ui::warning(QStringLiteral("Attenzione: massimale ENASARCO superato. Verrà impostato un importo ENASARCO "
-                                       "pari alla parte restante"));
+            interlocutore.Avvisa(QStringLiteral("Attenzione: massimale ENASARCO superato. Verrà impostato un importo ENASARCO "
+                                                "pari alla parte restante"));
             e = massimale - precedenti;
             if (e < 0)
                 e = 0;
@@ -155,15 +154,15 @@ void TRitenuteAcconto::CalcolaFattRa(TFattRa &f, bool chiedi)
             f.ImportoEnasarco = e;
         else if (f.ImportoEnasarco != e) {
             if (!chiedi
-                || ui::ask(QStringLiteral("Attenzione: l'importo ENASARCO calcolato è diverso dal valore memorizzato. "
-                                          "Ricalcolo l'importo memorizzato?")))
+                || interlocutore.Chiedi(QStringLiteral("Attenzione: l'importo ENASARCO calcolato è diverso dal "
+                                                       "valore memorizzato. Ricalcolo l'importo memorizzato?")))
                 f.ImportoEnasarco = e;
         }
         if (f.ImportoEnasarco == 0)
             f.PercEnasarco = 0;
     } else if (f.ImportoEnasarco != 0) {
-        ui::warning(QStringLiteral("Attenzione: impossibile determinare massimale ENASARCO. Verrà impostato importo "
-                                   "ENASARCO a zero"));
+        interlocutore.Avvisa(QStringLiteral("Attenzione: impossibile determinare massimale ENASARCO. Verrà "
+                                            "impostato importo ENASARCO a zero"));
         f.ImportoEnasarco = 0;
     }
 }

@@ -6,6 +6,7 @@
 // every other road calls it.
 
 #include "framework/forms/TableSql.h"
+#include "platform/core/Interlocutore.h"
 #include "platform/db/Database.h"
 
 #include <QDate>
@@ -65,8 +66,9 @@ public:
     // Day 16 of the month after the payment.
     QDate CalcolaScadenzaVersamento(const QDate &dataPagamento) const;
     // Computes amounts and dates in place; with `chiedi` the user confirms
-    // before a stored amount that differs is replaced.
-    void CalcolaFattRa(TFattRa &f, bool chiedi);
+    // before a stored amount that differs is replaced. The ENASARCO ceiling's
+    // notices (exceeded, not found) go to `interlocutore` in either case.
+    void CalcolaFattRa(TFattRa &f, bool chiedi, const platform::Interlocutore &interlocutore);
     // Stores the row (drawing its key when 0) and commits with retaining.
     void ScriviFattRa(TFattRa &f, db::Transaction &transazione);
     bool EsisteFattRa(const QString &numeroFattura, const QString &fornitore, const QDate &dataFattura);

@@ -2,7 +2,6 @@
 
 #include <limits>
 
-#include "framework/dialogs/Dialogs.h"
 #include "contracts/QXVDescrittore.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "platform/core/Formats.h"
@@ -640,15 +639,6 @@ void TDataModuleScadPagF::RicercaPagamento(const QString &i, QString &r) { Ricer
 void TDataModuleScadPagF::RicercaFraseSegnalazScad(const QString &i, QString &r) { RicercaQXVForm(DescrittoreRicerca(Ricerca::FraseSegnalazScad, i), r); }
 
 // --- other services --------------------------------------------------------------------
-
-bool TDataModuleScadPagF::InserisciData(const QString &caption, const QString &messaggio, QDate &data)
-{
-    TInsDataForm f(nullptr, caption, messaggio, data);
-    if (ui::execModal(&f) != QDialog::Accepted)
-        return false;
-    data = f.GetData();
-    return true;
-}
 
 QDate TDataModuleScadPagF::CalcolaDecorrenzaPagamento(int32_t codicePagamento, const QDate &dataDocumento)
 {

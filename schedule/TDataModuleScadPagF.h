@@ -145,9 +145,6 @@ public:
     void RicercaFraseSegnalazScad(const QString &inizio, QString &risposta);
 
     // --- other services ---------------------------------------------------------
-    // The date prompt; false on cancel (the date unchanged).
-    bool InserisciData(const QString &caption, const QString &messaggio, QDate &data);
-
     // Instalments from payment terms (see schedule/CalcoloScadenze.h). Unknown
     // terms: null start date; CalcolaScadenze raises schedule::ErroreScadenze
     // "Pagamento <code> non riconosciuto".

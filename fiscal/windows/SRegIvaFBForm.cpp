@@ -367,12 +367,14 @@ void TSRegIvaFBForm::ButtonStRegIvaClick()
     SvuotaDatiStampa<TDatiStampa> svuota{dati};
     ComponiConAvviso([&](const std::function<void(int)> &avanza) {
         ComponiDatiStampa componi(m_dm->Archivio(), m_metodo, m_contoErario, CheckCompetenza->isChecked());
-        componi.Esegui(chiave, m_anno, dati, avanza, periodicita, mese);
+        const QString differenze = componi.Esegui(chiave, m_anno, dati, avanza, periodicita, mese);
+        if (!differenze.isEmpty())
+            ui::warning(differenze);
     });
     if (dati.Registrazioni.empty())
         ui::warning(QStringLiteral("Nessuna registrazione trovata"));
     if (!perMese)
-        CheckRiassIva(m_dm->Archivio()).Esegui(chiave, m_anno, mese, dati.Riepilogo);
+        CheckRiassIva(m_dm->Archivio()).Esegui(chiave, m_anno, mese, dati.Riepilogo, ui::interlocutore());
 
     // A trial print of a period already recorded is numbered as that book.
     int primaPagina = SpinProssimaPagina->value();

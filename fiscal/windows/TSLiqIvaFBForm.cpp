@@ -854,7 +854,8 @@ bool TSLiqIvaFBForm::RiportaMesePrecedente()
         return false;
     const Riporto r = DecidiRiporto(m_storico.Precedente(m_anno, m_mese), CheckDisabRipDatiLiqPrec->isChecked(),
                                     ConvertiImporto(EditCreditoPrecedente->text()),
-                                    ConvertiImporto(EditPlafondDisponibIniziale->text()), m_mese.toInt());
+                                    ConvertiImporto(EditPlafondDisponibIniziale->text()), m_mese.toInt(),
+                                    ui::interlocutore());
     try {
         BloccoPeriodo blocco(m_dm->Archivio(), *m_id);
         StoricoLiquidazioni::ScriviRiporto(blocco, r);

@@ -191,7 +191,7 @@ std::unique_ptr<TBilancio> TStBilancioForm::ControllaIntervallo()
     const int tipo = ComboTipoStampa->currentIndex();
     b->Patrimoniale = tipo == 0 || tipo == 2;
     b->Economico = tipo == 1 || tipo == 2;
-    if (!b->CheckCodiciIva())
+    if (!b->CheckCodiciIva(ui::interlocutore()))
         return nullptr;
     return b;
 }
@@ -211,7 +211,7 @@ void TStBilancioForm::ButtonStampaClick()
     const bool trovato = b->Calcola(false);
     com.chiudi();
     if (trovato)
-        b->Stampa(this);
+        b->PreparaStampa()->MostraDialogo(this);
     else
         ui::warning(QStringLiteral("Nessuna registrazione trovata"));
 }

@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -145,6 +146,20 @@ void TComunicazioneForm::SettaMessaggio(const QString &testo)
 void TComunicazioneForm::SettaProgresso(int valore) { BarraProgresso->setValue(std::clamp(valore, 0, 100)); }
 
 void TComunicazioneForm::MostraBarra(bool visibile) { BarraProgresso->setVisible(visibile); }
+
+std::function<void(int)> TComunicazioneForm::Avanzamento()
+{
+    return [barra = QPointer<QProgressBar>(BarraProgresso)](int percento) {
+        if (!barra)
+            return;
+        if (percento < 0) {
+            barra->setRange(0, 0);
+            return;
+        }
+        barra->setRange(0, 100);
+        barra->setValue(std::clamp(percento, 0, 100));
+    };
+}
 
 TFrameDialog::TFrameDialog(QWidget *parent) : QFrame(parent)
 {

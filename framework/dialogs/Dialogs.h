@@ -12,6 +12,8 @@
 #include <QFrame>
 #include <QString>
 
+#include <functional>
+
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -44,6 +46,10 @@ public:
     // 0..255; the bar shows 0..100 (above 100 it stays full).
     void SettaProgresso(int valore);
     void MostraBarra(bool visibile);
+    // A road's progress on the bar, for as long as the window lives: 0..100,
+    // a negative value while the length of the work is not known (the bar
+    // then shows it busy).
+    std::function<void(int percento)> Avanzamento();
 
     QLabel *LabelMessaggio;
     QProgressBar *BarraProgresso;

@@ -6,7 +6,6 @@
 #include "platform/core/Formats.h"
 
 #include <QPair>
-#include <QProgressBar>
 
 #include <algorithm>
 #include <cstdint>
@@ -501,26 +500,24 @@ void TCalcolaPartitario::Azzera()
 void TCalcolaPartitario::LeggiRighe(const QString &conto, int limiti, Lettura &letta)
 {
     const bool apertura = limiti & ConApertura;
-    // The number of rows is known only at the end of the read: the bar
-    // shows that the card is under way, and is full when it is done.
+    // The number of rows is known only at the end of the read: the progress
+    // tells that the card is under way, and that it is done.
     struct Progresso {
-        QProgressBar *barra;
+        const std::function<void(int)> &avanza;
         bool avviato = false;
         void avvia()
         {
-            if (barra && !avviato) {
+            if (avanza && !avviato) {
                 avviato = true;
-                barra->setRange(0, 0);
+                avanza(-1);
             }
         }
         ~Progresso()
         {
-            if (barra && avviato) {
-                barra->setRange(0, 100);
-                barra->setValue(100);
-            }
+            if (avanza && avviato)
+                avanza(100);
         }
-    } progresso{BarraProgresso};
+    } progresso{Avanzamento};
 
     std::vector<Precedente> &precedenti = letta.precedenti;
     std::deque<RigaLetta> &lette = letta.righe;

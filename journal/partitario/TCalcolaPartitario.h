@@ -37,7 +37,6 @@
 #include <optional>
 #include <vector>
 
-class QProgressBar;
 namespace ledger { class TDataModuleQuadrel; }
 
 namespace journal::partitario {
@@ -53,8 +52,9 @@ public:
     QDate DataFine;
     // With a start date: an opening row with the totals before it.
     bool RiportaTotaliIniziali = false;
-    // Optional: busy while the rows are read, 100 when the card is done.
-    QProgressBar *BarraProgresso = nullptr;
+    // Optional: told a negative value when the rows start coming (their
+    // number is not known yet), 100 when the card is done.
+    std::function<void(int percento)> Avanzamento;
 
     // `partitario` is a cleared card with its account set; it is filled in
     // place. With no row in the range it stays as it was passed. Database

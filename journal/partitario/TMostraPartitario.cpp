@@ -1,14 +1,10 @@
 #include "journal/partitario/TMostraPartitario.h"
 
-#include "framework/dialogs/Dialogs.h"
 #include "framework/grid/GridStore.h"
 #include "journal/partitario/TCalcolaPartitario.h"
 #include "journal/partitario/ValoriPartitario.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "platform/db/WriteScope.h"
-
-#include <QCoreApplication>
-#include <QProgressBar>
 
 #include <atomic>
 #include <chrono>
@@ -266,8 +262,8 @@ std::array<QVariant, TMostraPartitario::NumeroColonne> TMostraPartitario::Valori
             nullSeVuoto(r.NumeroDocumento)};
 }
 
-TMostraPartitario::TMostraPartitario(QWidget *finestra, ledger::TDataModuleQuadrel *dataModule)
-    : QObject(nullptr), m_finestra(finestra), m_dm(dataModule)
+TMostraPartitario::TMostraPartitario(ledger::TDataModuleQuadrel *dataModule)
+    : QObject(nullptr), m_dm(dataModule)
 {
 }
 
@@ -291,9 +287,6 @@ bool TMostraPartitario::registro()
 
 bool TMostraPartitario::Mostra(const QString &conto)
 {
-    auto avviso = std::make_unique<TComunicazioneForm>(m_finestra, QStringLiteral("Calcolo partitario in corso"), true);
-    avviso->show();
-    QCoreApplication::processEvents();
     Sostituzione s;
     avvia(s);
     auto partitario = std::make_shared<ledger::TPartitario>();
@@ -302,7 +295,7 @@ bool TMostraPartitario::Mostra(const QString &conto)
         calcolo.DataInizio = DataInizio;
         calcolo.DataFine = DataFine;
         calcolo.RiportaTotaliIniziali = RiportaTotaliIniziali;
-        calcolo.BarraProgresso = avviso->BarraProgresso;
+        calcolo.Avanzamento = Avanzamento;
         m_dm->ResetPartitario(*partitario);
         partitario->Conto = conto;
         calcolo.Calcola(*partitario);
@@ -310,13 +303,8 @@ bool TMostraPartitario::Mostra(const QString &conto)
         annulla(s);
         throw;
     }
-    avviso->SettaMessaggio(QStringLiteral("Preparazione della visualizzazione"));
-    avviso->SettaProgresso(0);
-    BarraProgresso = avviso->BarraProgresso;
-    struct Ripristino {
-        QProgressBar *&barra;
-        ~Ripristino() { barra = nullptr; }
-    } ripristino{BarraProgresso};
+    if (Passo)
+        Passo(QStringLiteral("Preparazione della visualizzazione"));
     try {
         concludi(s, 0);
     } catch (...) {
@@ -332,16 +320,11 @@ bool TMostraPartitario::Mostra(const QString &conto)
     return true;
 }
 
-// A progress notice while the rows go in: a card of many rows takes a
-// while.
+// Progress while the rows go in: a card of many rows takes a while.
 void TMostraPartitario::ScriviRighe()
 {
     if (m_scritte || m_codice <= 0)
         return;
-    auto avviso = std::make_unique<TComunicazioneForm>(m_finestra, QStringLiteral("Preparazione della visualizzazione"),
-                                                       true);
-    avviso->show();
-    QCoreApplication::processEvents();
     if (!m_scrittore)
         m_scrittore = std::make_unique<Scrittore>(m_dm->Archivio().params());
     const std::shared_ptr<const ledger::TPartitario> partitario = m_partitario;
@@ -352,8 +335,8 @@ void TMostraPartitario::ScriviRighe()
     try {
         m_scrittore->concludi([&](size_t scritte) {
             const int p = n ? int(std::lround(double(scritte) / double(n) * 100.0)) : 100;
-            if (p != ultimo)
-                avviso->SettaProgresso(ultimo = p);
+            if (Avanzamento && p != ultimo)
+                Avanzamento(ultimo = p);
         });
     } catch (const db::Error &e) {
         throw conTesto(QStringLiteral("Errore durante la composizione del partitario"), e);
@@ -422,13 +405,13 @@ void TMostraPartitario::avvia(Sostituzione &s)
 void TMostraPartitario::concludi(Sostituzione &s, size_t n)
 {
     int ultimo = -1;
-    if (BarraProgresso)
-        BarraProgresso->setValue(0);
+    if (Avanzamento)
+        Avanzamento(0);
     try {
         m_scrittore->concludi([&](size_t scritte) {
             const int p = n ? int(std::lround(double(scritte) / double(n) * 100.0)) : 100;
-            if (BarraProgresso && p != ultimo)
-                BarraProgresso->setValue(ultimo = p);
+            if (Avanzamento && p != ultimo)
+                Avanzamento(ultimo = p);
         });
     } catch (const db::Error &e) {
         if (m_scrittore->erroreInCancellazione()) {
@@ -443,8 +426,8 @@ void TMostraPartitario::concludi(Sostituzione &s, size_t n)
         m_presa = std::move(s.presa);
         throw conTesto(QStringLiteral("Errore durante la composizione del partitario"), e);
     }
-    if (BarraProgresso)
-        BarraProgresso->setValue(100);
+    if (Avanzamento)
+        Avanzamento(100);
     try {
         cancellaSessioneCorrente(false);
     } catch (const db::Error &) {

@@ -28,10 +28,9 @@
 #include <QVariant>
 
 #include <array>
+#include <functional>
 #include <memory>
 
-class QProgressBar;
-class QWidget;
 namespace ledger { class TDataModuleQuadrel; }
 
 namespace journal::partitario {
@@ -39,8 +38,7 @@ namespace journal::partitario {
 class TMostraPartitario : public QObject {
     Q_OBJECT
 public:
-    // `finestra` is the parent of the progress notice (may be null).
-    TMostraPartitario(QWidget *finestra, ledger::TDataModuleQuadrel *dataModule);
+    explicit TMostraPartitario(ledger::TDataModuleQuadrel *dataModule);
     // Deletes the current session's rows (errors ignored).
     ~TMostraPartitario() override;
 
@@ -48,10 +46,14 @@ public:
     QDate DataInizio;
     QDate DataFine;
     bool RiportaTotaliIniziali = false;
-    // The bar moved while the rows are written (the notice's, during Mostra).
-    QProgressBar *BarraProgresso = nullptr;
+    // What a display and a writing of the rows tell while they work (the
+    // window binds them to its notice; both optional): the text of a new
+    // step, and the step's progress, 0 to 100 (negative while the length of
+    // the step is not known).
+    std::function<void(const QString &testo)> Passo;
+    std::function<void(int percento)> Avanzamento;
 
-    // Computes the account's card with a progress notice and makes it the
+    // Computes the account's card and makes it the
     // shown one under a new session code, replacing the previous session
     // (its rows deleted). The new rows are written by ScriviRighe. True when
     // done; database errors raise db::Error with the texts below, and leave
@@ -90,7 +92,6 @@ public:
     static constexpr int DistanzaSessioniVecchie = 500;
 
 private:
-    QWidget *m_finestra;
     ledger::TDataModuleQuadrel *m_dm;
     qint64 m_codice = 0;
     std::shared_ptr<const ledger::TPartitario> m_partitario = std::make_shared<const ledger::TPartitario>();

@@ -1,5 +1,6 @@
 #include "journal/windows/PaginaPartitario.h"
 
+#include "framework/dialogs/Dialogs.h"
 #include "framework/grid/QXVDataset.h"
 #include "framework/grid/TQXVGrid.h"
 #include "framework/session/TTabXForm.h"
@@ -15,6 +16,7 @@
 #include "platform/ui/Interaction.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
@@ -24,8 +26,32 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 
 namespace journal {
+
+namespace {
+// The card's steps and progress on a notice while `lavoro` runs; the notice
+// is gone when it returns or fails.
+void ConAvviso(QWidget *finestra, journal::partitario::TMostraPartitario &mostra, const QString &testo,
+               const std::function<void()> &lavoro)
+{
+    TComunicazioneForm avviso(finestra, testo, true);
+    avviso.show();
+    QCoreApplication::processEvents();
+    mostra.Passo = [&avviso](const QString &t) { avviso.SettaMessaggio(t); };
+    mostra.Avanzamento = avviso.Avanzamento();
+    struct Sciogli {
+        journal::partitario::TMostraPartitario &m;
+        ~Sciogli()
+        {
+            m.Passo = nullptr;
+            m.Avanzamento = nullptr;
+        }
+    } sciogli{mostra};
+    lavoro();
+}
+} // namespace
 
 QString Importo14(const platform::Importo &valore)
 {
@@ -236,9 +262,10 @@ grid::QXVDataset::RowGenerator TPaginaPartitario::righeInMemoria(const grid::QXV
 
 void TPaginaPartitario::scriviRighe()
 {
-    if (!m_mostra || m_mostra->RigheScritte())
+    if (!m_mostra || m_mostra->RigheScritte() || m_mostra->CodiceSessione().isEmpty())
         return;
-    m_mostra->ScriviRighe();
+    ConAvviso(m_finestra.data(), *m_mostra, QStringLiteral("Preparazione della visualizzazione"),
+              [this] { m_mostra->ScriviRighe(); });
     if (m_tr->active())
         m_tr->commit();
     m_tr->start();
@@ -268,7 +295,7 @@ bool TPaginaPartitario::Carica(const QString &conto)
         return false;
     }
     if (!m_mostra)
-        m_mostra = std::make_unique<journal::partitario::TMostraPartitario>(m_finestra.data(), m_dm);
+        m_mostra = std::make_unique<journal::partitario::TMostraPartitario>(m_dm);
     // A failed computation leaves the page as it was: the card shown, its
     // range and its print. The engine keeps the card's session then.
     const QDate inizioPrima = m_mostra->DataInizio, finePrima = m_mostra->DataFine;
@@ -278,7 +305,10 @@ bool TPaginaPartitario::Carica(const QString &conto)
     m_mostra->DataFine = tf.isEmpty() ? QDate() : fine;
     m_mostra->RiportaTotaliIniziali = CheckTotInizioAnno->isChecked();
     try {
-        if (!m_mostra->Mostra(conto))
+        bool mostrato = false;
+        ConAvviso(m_finestra.data(), *m_mostra, QStringLiteral("Calcolo partitario in corso"),
+                  [&] { mostrato = m_mostra->Mostra(conto); });
+        if (!mostrato)
             throw db::Error(QStringLiteral("Errore generico durante la composizione della sessione partitario n° ") +
                             m_mostra->CodiceSessione());
     } catch (const std::exception &e) {

@@ -214,7 +214,7 @@ void TPartitaForm::Ritenuta()
             r.PercEnasarco = percEnasarco;
             if (m_sessione->ValoreTabX(QStringLiteral("MetodoDataPagamentoRitAcc"), false).trimmed() == QLatin1String("1"))
                 r.DataPagamento = dataDoc;
-            ritenute.CalcolaFattRa(r, false);
+            ritenute.CalcolaFattRa(r, false, ui::interlocutore());
             if (!imponibileCassa.isZero()) {
                 const platform::Importo atteso = imponibileCassa.percent(r.PercRitenuta, 2);
                 if ((atteso - r.ImportoRitenuta).abs() > platform::Importo::fromInt(1))

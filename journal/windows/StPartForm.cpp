@@ -126,7 +126,7 @@ void TStPartForm::PersIntestazClick() { journal::MostraIntestazioniPartitari(thi
 
 void TStPartForm::ExportExcelClick()
 {
-    const QString nome = m_dm->CaricaNomeFileExport(true, 1, QStringLiteral("STPARTITARIO"));
+    const QString nome = m_dm->CaricaNomeFileExport(true, 1, QStringLiteral("STPARTITARIO"), ui::interlocutore());
     if (nome.trimmed().isEmpty())
         return;
     // The configured path may be written the Windows way or name its folder
@@ -147,8 +147,8 @@ void TStPartForm::ExportExcelClick()
                       .arg(csv, xls, messaggio));
         return;
     }
-    if (m_dm->FileDaAprireDopoExport(true, 1, QStringLiteral("STPARTITARIO")))
-        m_dm->ApriFile(true, 1, QStringLiteral("STPARTITARIO"), xls);
+    if (m_dm->FileDaAprireDopoExport(true, 1, QStringLiteral("STPARTITARIO"), ui::interlocutore()))
+        m_dm->ApriFile(true, 1, QStringLiteral("STPARTITARIO"), ui::interlocutore(), xls);
     else
         ui::information(QStringLiteral("File \"%1\" esportato").arg(xls));
 }

@@ -356,7 +356,7 @@ bool TStPartMultiForm::CalcolaPartitari()
     calcolo.DataInizio = dataInizio;
     calcolo.DataFine = dataFine;
     calcolo.RiportaTotaliIniziali = CheckTotaliInizioAnno->isChecked();
-    calcolo.BarraProgresso = avviso->BarraProgresso;
+    calcolo.Avanzamento = avviso->Avanzamento();
     m_partitari.clear();
     std::vector<::journal::partitario::TInfoPartitario> info(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {

@@ -192,8 +192,10 @@ void TContPagForm::RiassegnaData()
     const int corrente = std::max(0, GridAnteprima->currentRow());
     QDate d = QDate::fromString(GridAnteprima->item(corrente, CDataContab)->text().trimmed(),
                                 QString::fromLatin1(FormatoData));
-    if (!m_dm->InserisciData(QStringLiteral("Riass. data contab."), QStringLiteral("Inserire la data:"), d))
+    TInsDataForm f(nullptr, QStringLiteral("Riass. data contab."), QStringLiteral("Inserire la data:"), d);
+    if (ui::execModal(&f) != QDialog::Accepted)
         return;
+    d = f.GetData();
     for (int i = 0; i < GridAnteprima->rowCount(); ++i)
         GridAnteprima->item(i, CDataContab)->setText(d.toString(QString::fromLatin1(FormatoData)));
     ui::information(QStringLiteral("Data riassegnata"));

@@ -224,31 +224,31 @@ TEST(CalcoloLiquidazione, CarryOverDecisions)
     p.plafondUtilizzato = 400;
 
     // No previous period: nothing.
-    EXPECT_FALSE(DecidiRiporto(std::nullopt, false, 0, 0, 5).scrive());
+    EXPECT_FALSE(DecidiRiporto(std::nullopt, false, 0, 0, 5, ui::interlocutore()).scrive());
     // Already equal: nothing asked.
-    EXPECT_FALSE(DecidiRiporto(p, false, 100, 600, 5).scrive());
+    EXPECT_FALSE(DecidiRiporto(p, false, 100, 600, 5, ui::interlocutore()).scrive());
     // Different: asked; Yes carries both.
     script.expectMessage(ui::Kind::Warning, "riporto i dati della liquidazione IVA precedente?", ui::Yes);
-    Riporto r = DecidiRiporto(p, false, 0, 0, 5);
+    Riporto r = DecidiRiporto(p, false, 0, 0, 5, ui::interlocutore());
     EXPECT_EQ(r.credito, Importo(100));
     EXPECT_EQ(r.plafond, Importo(600));
     EXPECT_FALSE(r.disabilita);
     // No carries nothing.
     script.expectMessage(ui::Kind::Warning, "riporto i dati", ui::No);
-    EXPECT_FALSE(DecidiRiporto(p, false, 0, 0, 5).scrive());
+    EXPECT_FALSE(DecidiRiporto(p, false, 0, 0, 5, ui::interlocutore()).scrive());
     // January: the plafond can stay out.
     script.expectMessage("riporto i dati", ui::Yes).expectMessage("Siamo in gennaio: annullo riporto plafond?", ui::Yes);
-    r = DecidiRiporto(p, false, 0, 0, 1);
+    r = DecidiRiporto(p, false, 0, 0, 1, ui::interlocutore());
     EXPECT_EQ(r.credito, Importo(100));
     EXPECT_FALSE(r.plafond);
     // Disabled: nothing asked, the flag written.
-    r = DecidiRiporto(p, true, 0, 0, 5);
+    r = DecidiRiporto(p, true, 0, 0, 5, ui::interlocutore());
     EXPECT_TRUE(r.disabilita);
     EXPECT_FALSE(r.credito);
     // The previous credit put into offset: the carry-over turns off.
     p.mettiInCompensazione = true;
     script.expectMessage(ui::Kind::Warning, "messa in compensazione dell'IVA");
-    r = DecidiRiporto(p, false, 0, 0, 5);
+    r = DecidiRiporto(p, false, 0, 0, 5, ui::interlocutore());
     EXPECT_TRUE(r.disabilita);
     EXPECT_FALSE(r.credito);
     EXPECT_FALSE(r.plafond);

@@ -315,7 +315,9 @@ protected:
         ComponiDatiStampa c(dm->Archivio(), metodo, QString::fromLatin1(kErario), competenza);
         TDatiStampa d;
         std::vector<int> passi;
-        c.Esegui(chiave, 2026, d, [&](int p) { passi.push_back(p); }, periodicita, mese);
+        const QString avviso = c.Esegui(chiave, 2026, d, [&](int p) { passi.push_back(p); }, periodicita, mese);
+        if (!avviso.isEmpty())
+            ui::warning(avviso); // as the register's print window shows it
         EXPECT_FALSE(passi.empty());
         if (!passi.empty()) {
             EXPECT_EQ(passi.front(), 0);
@@ -560,7 +562,7 @@ protected:
     CheckRiassIva::Esito consolida(int mese = 9)
     {
         TDatiStampa d = componi(V1, mese);
-        return CheckRiassIva(dm->Archivio()).Esegui(V1, 2026, mese, d.Riepilogo);
+        return CheckRiassIva(dm->Archivio()).Esegui(V1, 2026, mese, d.Riepilogo, ui::interlocutore());
     }
     std::vector<RigaRiassIva> memorizzate(int mese = 9) { return LeggiRiassIva(dm->Archivio(), V1, 2026, mese); }
     QVariant ids() { return scalar("SELECT LIST(ID) FROM (SELECT ID FROM RIASSIVA ORDER BY ID)"); }
@@ -671,8 +673,8 @@ TEST_F(Consolidamento, AFirstConsolidationByTwoUsersAtOnceStoresTheSummaryOnce)
     const TDatiStampa d = componi(V1, 9);
     qt::Porta porta(inst.archivePath(), "RIASSIVA");
     CheckRiassIva primo(dm->Archivio()), secondo(altro().Archivio());
-    auto a = std::async(std::launch::async, [&] { return primo.Esegui(V1, 2026, 9, d.Riepilogo); });
-    auto b = std::async(std::launch::async, [&] { return secondo.Esegui(V1, 2026, 9, d.Riepilogo); });
+    auto a = std::async(std::launch::async, [&] { return primo.Esegui(V1, 2026, 9, d.Riepilogo, ui::interlocutore()); });
+    auto b = std::async(std::launch::async, [&] { return secondo.Esegui(V1, 2026, 9, d.Riepilogo, ui::interlocutore()); });
     EXPECT_TRUE(porta.attendi(2));
     porta.apri();
     EXPECT_EQ(a.get(), CheckRiassIva::Esito::Scritto);
@@ -692,7 +694,7 @@ TEST_F(Consolidamento, APurchaseSummaryStoresBothDeductibleColumns)
     a.fornitore = "F001";
     registrazione(a, {{"20001000002", "D", 0, {}, 0, 100}, {kErario, "D", 100, fisc::CodiceMeta, 0.05, 0}});
     TDatiStampa d = componi(A1, 9);
-    ASSERT_EQ(CheckRiassIva(dm->Archivio()).Esegui(A1, 2026, 9, d.Riepilogo), CheckRiassIva::Esito::Scritto);
+    ASSERT_EQ(CheckRiassIva(dm->Archivio()).Esegui(A1, 2026, 9, d.Riepilogo, ui::interlocutore()), CheckRiassIva::Esito::Scritto);
     const auto righe = LeggiRiassIva(dm->Archivio(), A1, 2026, 9);
     ASSERT_EQ(righe.size(), 1u);
     EXPECT_EQ(righe[0].Imposta, I("0.05"));

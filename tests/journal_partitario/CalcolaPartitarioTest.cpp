@@ -6,7 +6,6 @@
 #include "ledger/TCalcoloProgrPConti.h"
 #include "platform/core/Formats.h"
 
-#include <QProgressBar>
 
 namespace {
 
@@ -411,14 +410,15 @@ TEST_F(Calcolo, SubjectKindAndProgress)
 {
     registrazione(1, QDate(2024, 1, 1), {{Fornitore, "A", 100}, {Ricavi, "D", 100}});
     registrazione(2, QDate(2024, 1, 2), {{Fornitore, "A", 100}, {Ricavi, "D", 100}});
-    QProgressBar barra;
+    std::vector<int> avanzamento;
     journal::partitario::TCalcolaPartitario calcolo(nullptr, dm.get());
-    calcolo.BarraProgresso = &barra;
+    calcolo.Avanzamento = [&avanzamento](int p) { avanzamento.push_back(p); };
     ledger::TPartitario p;
     p.Conto = Fornitore;
     calcolo.Calcola(p);
     EXPECT_EQ(p.TipoSoggetto, ledger::PartitarioFornitore);
-    EXPECT_EQ(barra.value(), 100);
+    // Under way while the rows come (their number unknown), then done.
+    EXPECT_EQ(avanzamento, (std::vector<int>{-1, 100}));
     // The same calculator, again: it sees what was committed meanwhile.
     registrazione(3, QDate(2024, 1, 3), {{Fornitore, "D", 50}, {Banca, "A", 50}});
     ledger::TPartitario q;

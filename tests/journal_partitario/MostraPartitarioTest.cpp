@@ -2,6 +2,11 @@
 #include "tests/journal_partitario/Fixture.h"
 #include "tests/support/Registrazioni.h"
 
+#include <QStringList>
+
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 using Mostra = jp::Archivio;
@@ -16,21 +21,33 @@ TEST_F(Mostra, WritesTheCardAsASessionAndReplacesItOnTheNextDisplay)
     registrazione(2, QDate(2024, 1, 10), {{Cliente, "D", -50}, {Ricavi, "A", -50}});
     registrazione(3, QDate(2024, 1, 11), {{Cliente, "A", 20.125}, {Banca, "D", 20.125}});
 
-    auto m = std::make_unique<journal::partitario::TMostraPartitario>(nullptr, dm.get());
+    auto m = std::make_unique<journal::partitario::TMostraPartitario>(dm.get());
     EXPECT_EQ(m->CodiceSessione(), "");
     m->DataInizio = QDate(2024, 1, 1);
     m->RiportaTotaliIniziali = true;
+    QStringList passi;
+    std::vector<int> avanzamento;
+    m->Passo = [&passi](const QString &t) { passi << t; };
+    m->Avanzamento = [&avanzamento](int p) { avanzamento.push_back(p); };
     ASSERT_TRUE(m->Mostra(Cliente));
     const QString primo = m->CodiceSessione();
     ASSERT_FALSE(primo.isEmpty());
     EXPECT_EQ(m->OttieniPartitario().Righe.size(), 3u);
-    EXPECT_EQ(m->BarraProgresso, nullptr); // the notice's bar is gone with it
+    // The computation under way, then the session prepared from 0 to done.
+    EXPECT_EQ(passi, QStringList{"Preparazione della visualizzazione"});
+    ASSERT_GE(avanzamento.size(), 3u);
+    EXPECT_EQ(avanzamento.front(), -1);
+    EXPECT_NE(std::find(avanzamento.begin(), avanzamento.end(), 0), avanzamento.end());
+    EXPECT_EQ(avanzamento.back(), 100);
+    avanzamento.clear();
     // Shown from memory: the rows go to the table when something reads them
     // there, once.
     EXPECT_FALSE(m->RigheScritte());
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PARTITARI WHERE CODICESESSIONE=?", {primo}).toInt(), 0);
     m->ScriviRighe();
     EXPECT_TRUE(m->RigheScritte());
+    ASSERT_FALSE(avanzamento.empty());
+    EXPECT_EQ(avanzamento.back(), 100);
     m->ScriviRighe();
 
     db::Transaction tr(dm->Archivio());
@@ -113,7 +130,7 @@ TEST_F(Mostra, ALongCardIsWrittenWholeInItsOrder)
         else
             registrazione(t, {{Banca, "D", importo}, {Cliente, "A", importo}});
     }
-    journal::partitario::TMostraPartitario m(nullptr, dm.get());
+    journal::partitario::TMostraPartitario m(dm.get());
     m.DataInizio = QDate(2024, 1, 3);
     m.RiportaTotaliIniziali = true;
     ASSERT_TRUE(m.Mostra(Cliente));
@@ -173,7 +190,7 @@ TEST_F(Mostra, ACardOfManyRowsReplacesThePreviousSessionWholeAndInOrder)
                                .dare(i % 2 == 0 ? Cliente : Banca, i + 0.125)
                                .avere(Ricavi, i + 0.125));
     qt::Registrazione::scrivi(dm->Archivio(), giornale);
-    journal::partitario::TMostraPartitario m(nullptr, dm.get());
+    journal::partitario::TMostraPartitario m(dm.get());
     ASSERT_TRUE(m.Mostra(Banca));
     m.ScriviRighe();
     const QString primo = m.CodiceSessione();
@@ -221,7 +238,7 @@ TEST_F(Mostra, ACardThatFailsWhileReadKeepsThePreviousCardWhole)
                                .causale(i > 280 ? "1" : "")
                                .dare(Banca, i));
     qt::Registrazione::scrivi(dm->Archivio(), giornale);
-    journal::partitario::TMostraPartitario m(nullptr, dm.get());
+    journal::partitario::TMostraPartitario m(dm.get());
     ASSERT_TRUE(m.Mostra(Banca));
     m.ScriviRighe();
     const QString mostrata = m.CodiceSessione();
@@ -245,7 +262,7 @@ TEST_F(Mostra, ClearingOldSessionsKeepsTheCardsOtherWindowsShow)
     registrazione(1, QDate(2024, 1, 10), {{Cliente, "D", 10}, {Ricavi, "A", 10}});
     sql("SET GENERATOR SESSIONE_PARTITARI_COUNTER TO 699");
     // Another user's window shows a card (code 700) and stays open.
-    journal::partitario::TMostraPartitario altraFinestra(nullptr, &altro());
+    journal::partitario::TMostraPartitario altraFinestra(&altro());
     ASSERT_TRUE(altraFinestra.Mostra(Cliente));
     altraFinestra.ScriviRighe();
     ASSERT_EQ(altraFinestra.CodiceSessione(), "700");
@@ -264,7 +281,7 @@ TEST_F(Mostra, ClearingOldSessionsKeepsTheCardsOtherWindowsShow)
     lasciata(1199, true);
 
     sql("SET GENERATOR SESSIONE_PARTITARI_COUNTER TO 1199");
-    journal::partitario::TMostraPartitario finestra(nullptr, dm.get());
+    journal::partitario::TMostraPartitario finestra(dm.get());
     ASSERT_TRUE(finestra.Mostra(Cliente));
     finestra.ScriviRighe();
     ASSERT_EQ(finestra.CodiceSessione(), "1200");
@@ -292,7 +309,7 @@ TEST_F(Mostra, AFailedWriteLeavesNoRowsOfTheNewSession)
     sql("CREATE EXCEPTION PROVA_PARTITARI 'scrittura rifiutata'");
     sql("CREATE TRIGGER PROVA_PARTITARI_BI FOR PARTITARI BEFORE INSERT AS BEGIN "
         "IF (NEW.NRIGA = 2) THEN EXCEPTION PROVA_PARTITARI; END");
-    journal::partitario::TMostraPartitario m(nullptr, dm.get());
+    journal::partitario::TMostraPartitario m(dm.get());
     ASSERT_TRUE(m.Mostra(Cliente));
     try {
         m.ScriviRighe();
@@ -316,7 +333,7 @@ TEST_F(Mostra, GridSortReset)
     colonna(1, "DARE", 1);
     colonna(1, "NRIGA", 2);
     colonna(2, "DARE", 1);
-    journal::partitario::TMostraPartitario m(nullptr, dm.get());
+    journal::partitario::TMostraPartitario m(dm.get());
     db::Transaction tr(dm->Archivio());
     m.ImpostaOrdinamentoGriglia(20, tr);
     EXPECT_TRUE(tr.active());

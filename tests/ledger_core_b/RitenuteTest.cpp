@@ -66,7 +66,7 @@ TEST_F(Ritenute, WithholdingAmountsTable)
         f.PercRitenuta = platform::Importo::fromDouble(c.percRit);
         f.Iva = platform::Importo::fromDouble(c.iva);
         f.Rimborsi = platform::Importo::fromDouble(c.rimborsi);
-        ra->CalcolaFattRa(f, false);
+        ra->CalcolaFattRa(f, false, ui::interlocutore());
         EXPECT_NEAR(f.ImponibileIrpef.toDouble(), c.imponibile, 1e-9);
         EXPECT_NEAR(f.ImportoRitenuta.toDouble(), c.ritenuta, 1e-9);
         EXPECT_NEAR(f.CompensoNetto.toDouble(), c.netto, 1e-9);
@@ -79,18 +79,18 @@ TEST_F(Ritenute, AStoredWithholdingThatDiffers)
 {
     ledger::TFattRa f = fattura();
     f.ImportoRitenuta = 150;
-    ra->CalcolaFattRa(f, false);
+    ra->CalcolaFattRa(f, false, ui::interlocutore());
     EXPECT_EQ(f.ImportoRitenuta, 200);
 
     ui::ScriptedInteraction script;
     script.expectMessage("l'importo della ritenuta calcolato è diverso", ui::No);
     f = fattura();
     f.ImportoRitenuta = 150;
-    ra->CalcolaFattRa(f, true);
+    ra->CalcolaFattRa(f, true, ui::interlocutore());
     EXPECT_EQ(f.ImportoRitenuta, 150);
     EXPECT_EQ(f.CompensoNetto, 850);
     script.expectMessage("l'importo della ritenuta calcolato è diverso", ui::Yes);
-    ra->CalcolaFattRa(f, true);
+    ra->CalcolaFattRa(f, true, ui::interlocutore());
     EXPECT_EQ(f.ImportoRitenuta, 200);
     EXPECT_UI_CLEAN(script);
 }
@@ -111,7 +111,7 @@ TEST_F(Ritenute, DueDates)
 
     ledger::TFattRa f = fattura();
     f.DataPagamento = QDate(2024, 1, 31);
-    ra->CalcolaFattRa(f, false);
+    ra->CalcolaFattRa(f, false, ui::interlocutore());
     EXPECT_EQ(f.DataScadenzaVers, QDate(2024, 2, 16));
     EXPECT_FALSE(f.ScadenzaEnasarco.isValid());
 }
@@ -142,7 +142,7 @@ TEST_F(Ritenute, EnasarcoCeiling)
         ledger::TFattRa f = fattura("AG1");
         f.Compensi = 10000;
         f.PercEnasarco = 5;
-        ra->CalcolaFattRa(f, false);
+        ra->CalcolaFattRa(f, false, ui::interlocutore());
         EXPECT_NEAR(f.ImportoEnasarco.toDouble(), c.importo, 1e-9);
         EXPECT_EQ(f.PercEnasarco.toDouble(), c.perc);
         EXPECT_EQ(f.ScadenzaEnasarco, QDate(2024, 5, 20));
@@ -157,7 +157,7 @@ TEST_F(Ritenute, EnasarcoCeiling)
         f.PercEnasarco = 5;
         if (QString(fornitore) == "SCONOSCIUTO")
             f.ImportoEnasarco = 0; // a zero amount stays zero silently
-        ra->CalcolaFattRa(f, false);
+        ra->CalcolaFattRa(f, false, ui::interlocutore());
         EXPECT_EQ(f.ImportoEnasarco, 0);
     }
     EXPECT_UI_CLEAN(script);
@@ -168,12 +168,12 @@ TEST_F(Ritenute, StoreFindAndPay)
     db::Transaction tr(dm->Archivio());
     ledger::TFattRa f = fattura("PR1");
     f.NumeroFattura = "12/A'bis";
-    ra->CalcolaFattRa(f, false);
+    ra->CalcolaFattRa(f, false, ui::interlocutore());
     ra->ScriviFattRa(f, tr);
     ASSERT_GT(f.Id, 0);
     const int id = f.Id;
     f.Compensi = 2000;
-    ra->CalcolaFattRa(f, false);
+    ra->CalcolaFattRa(f, false, ui::interlocutore());
     ra->ScriviFattRa(f, tr);
     EXPECT_EQ(f.Id, id);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM FATTRA").toInt(), 1);

@@ -28,11 +28,11 @@ TEST_F(ExportTest, MissingConfigurationIsAWarningAndAnEmptyAnswer)
 {
     const QString manca = "Si prega di specificare i percorsi su PERCORSIPROGRAMMI per UTENTE: ";
     script.expectMessage(ui::Kind::Warning, manca + "\"1\" PROGRAMMMA: \"EXCEL\" CONTENUTO: \"PARTITARIO\"");
-    EXPECT_EQ(dm->CaricaNomeFileExport(true, 1, "PARTITARIO"), QString());
+    EXPECT_EQ(dm->CaricaNomeFileExport(true, 1, "PARTITARIO", ui::interlocutore()), QString());
     script.expectMessage(ui::Kind::Warning, manca + "\"-1\" PROGRAMMMA: \"EXCEL\" CONTENUTO: \"PARTITARIO\"");
-    EXPECT_FALSE(dm->FileDaAprireDopoExport(false, 1, "PARTITARIO"));
+    EXPECT_FALSE(dm->FileDaAprireDopoExport(false, 1, "PARTITARIO", ui::interlocutore()));
     script.expectMessage(ui::Kind::Warning, manca + "\"-1\" PROGRAMMMA: \"WORD\"");
-    EXPECT_FALSE(dm->ApriFile(false, 2, "PARTITARIO"));
+    EXPECT_FALSE(dm->ApriFile(false, 2, "PARTITARIO", ui::interlocutore()));
     EXPECT_UI_CLEAN(script);
 }
 
@@ -44,13 +44,13 @@ TEST_F(ExportTest, PerUserFlagChoosesTheUsersRowsOrTheGeneralOnes)
     riga(1, "EXCEL", "PARTITARIO", "", dir.filePath("mio/partitario.csv"));
     riga(1, "NOTEPAD", "SOLOMIO", "", dir.filePath("mio/note.txt"));
 
-    EXPECT_EQ(dm->CaricaNomeFileExport(true, 1, "PARTITARIO"), dir.filePath("mio/partitario.csv"));
-    EXPECT_EQ(dm->CaricaNomeFileExport(false, 1, "PARTITARIO"), dir.filePath("tutti/partitario.csv"));
-    EXPECT_EQ(dm->CaricaNomeFileExport(true, 3, "SOLOMIO"), dir.filePath("mio/note.txt"));
+    EXPECT_EQ(dm->CaricaNomeFileExport(true, 1, "PARTITARIO", ui::interlocutore()), dir.filePath("mio/partitario.csv"));
+    EXPECT_EQ(dm->CaricaNomeFileExport(false, 1, "PARTITARIO", ui::interlocutore()), dir.filePath("tutti/partitario.csv"));
+    EXPECT_EQ(dm->CaricaNomeFileExport(true, 3, "SOLOMIO", ui::interlocutore()), dir.filePath("mio/note.txt"));
     script.expectMessage(ui::Kind::Warning, "UTENTE: \"-1\" PROGRAMMMA: \"NOTEPAD\" CONTENUTO: \"SOLOMIO\"");
-    EXPECT_EQ(dm->CaricaNomeFileExport(false, 3, "SOLOMIO"), QString());
+    EXPECT_EQ(dm->CaricaNomeFileExport(false, 3, "SOLOMIO", ui::interlocutore()), QString());
     // No program configured: nothing to open after the export.
-    EXPECT_FALSE(dm->FileDaAprireDopoExport(true, 1, "PARTITARIO"));
+    EXPECT_FALSE(dm->FileDaAprireDopoExport(true, 1, "PARTITARIO", ui::interlocutore()));
     EXPECT_UI_CLEAN(script);
 }
 
@@ -64,12 +64,12 @@ TEST_F(ExportTest, ConfiguredProgramOpensTheExportedFile)
     riga(-1, "NOTEPAD", "PARTITARIO", touch, file);
     riga(-1, "NOTEPAD", "SENZAPROGRAMMA", dir.filePath("nessuno"), file);
 
-    EXPECT_TRUE(dm->FileDaAprireDopoExport(false, 3, "PARTITARIO"));
-    EXPECT_TRUE(dm->ApriFile(false, 3, "PARTITARIO"));
+    EXPECT_TRUE(dm->FileDaAprireDopoExport(false, 3, "PARTITARIO", ui::interlocutore()));
+    EXPECT_TRUE(dm->ApriFile(false, 3, "PARTITARIO", ui::interlocutore()));
     EXPECT_TRUE(qt::attendiFinche([&] { return QFileInfo::exists(file); }, 10000));
 
     script.expectMessage(ui::Kind::Warning, "(Programma \"" + dir.filePath("nessuno") + "\" non trovato)");
-    EXPECT_FALSE(dm->ApriFile(false, 3, "SENZAPROGRAMMA"));
+    EXPECT_FALSE(dm->ApriFile(false, 3, "SENZAPROGRAMMA", ui::interlocutore()));
     EXPECT_UI_CLEAN(script);
 }
 

@@ -104,6 +104,21 @@ TEST(Dialoghi, DateDialogProgressAndCancellation)
     EXPECT_EQ(c.BarraProgresso->value(), 37);
     c.MostraBarra(true);
     EXPECT_FALSE(c.BarraProgresso->isHidden());
+    // A road's progress: busy while its length is unknown, then a bar of
+    // 0..100 again; a callback that outlives the notice does nothing.
+    auto avanza = c.Avanzamento();
+    avanza(-1);
+    EXPECT_EQ(c.BarraProgresso->maximum(), 0);
+    avanza(42);
+    EXPECT_EQ(c.BarraProgresso->maximum(), 100);
+    EXPECT_EQ(c.BarraProgresso->value(), 42);
+    avanza(300);
+    EXPECT_EQ(c.BarraProgresso->value(), 100);
+    {
+        TComunicazioneForm breve(nullptr, "Attendere", true);
+        avanza = breve.Avanzamento();
+    }
+    avanza(10);
 
     TInfoElabForm info(nullptr);
     script.expectMessage(ui::Kind::Warning, "Annullare l'elaborazione?", ui::No);

@@ -81,7 +81,7 @@ TEST_F(Bilancio, RollsUpTheRangeOnce)
     b.Sottoconti = true;
     b.Clienti = true;
     b.Fornitori = true;
-    ASSERT_TRUE(b.CheckCodiciIva());
+    ASSERT_TRUE(b.CheckCodiciIva(ui::interlocutore()));
     ASSERT_TRUE(b.Calcola(false));
     // The balance columns round to the even cent: 100.005 gives 100, 100.015 gives 100.02.
     EXPECT_EQ(valori(b.Dati.PA), "05=700, 05001=700,  05001000001=700 D700 A0,06=500.02, 06001=400.005,  06001000001=400.005 "
@@ -150,9 +150,9 @@ TEST_F(Bilancio, UnknownVatCodeStops)
     sql("UPDATE PNOTAMOV SET CODICEIVA = 4242 WHERE CODICEREGISTRAZIONE = 903 AND NRIGA = 2");
     script.expectMessage(ui::Kind::Warning, "Attenzione: trovato codice IVA 4242 non codificato sulla registrazione con ID 903");
     fiscal::TBilancio b(nullptr, *p);
-    EXPECT_FALSE(b.CheckCodiciIva());
+    EXPECT_FALSE(b.CheckCodiciIva(ui::interlocutore()));
     b.DataInizio = QDate(2026, 6, 1);
-    EXPECT_TRUE(b.CheckCodiciIva());
+    EXPECT_TRUE(b.CheckCodiciIva(ui::interlocutore()));
     EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
 }
 

@@ -157,7 +157,7 @@ protected:
         b.DataInizio = inizio;
         b.DataFine = fine;
         b.Patrimoniale = b.Economico = b.Sottoconti = b.Clienti = b.Fornitori = true;
-        EXPECT_TRUE(b.CheckCodiciIva());
+        EXPECT_TRUE(b.CheckCodiciIva(ui::interlocutore()));
         b.Calcola(false);
         PerConto out;
         for (const auto *n : {&b.Dati.PA, &b.Dati.PP, &b.Dati.ER, &b.Dati.EC})
@@ -304,9 +304,9 @@ TEST_F(Concordanza, TheBooksAgree)
             EXPECT_EQ(da.toCanonical(), mesi[size_t(mese - 1)].second);
             debitoMesi += dv;
             detraibileMesi += da;
-            ASSERT_EQ(fiscal::CheckRiassIva(p->Archivio()).Esegui(V1, 2026, mese, v.Riepilogo),
+            ASSERT_EQ(fiscal::CheckRiassIva(p->Archivio()).Esegui(V1, 2026, mese, v.Riepilogo, ui::interlocutore()),
                       fiscal::CheckRiassIva::Esito::Scritto);
-            ASSERT_EQ(fiscal::CheckRiassIva(p->Archivio()).Esegui(A1, 2026, mese, a.Riepilogo),
+            ASSERT_EQ(fiscal::CheckRiassIva(p->Archivio()).Esegui(A1, 2026, mese, a.Riepilogo, ui::interlocutore()),
                       fiscal::CheckRiassIva::Esito::Scritto);
             const auto registri = fiscal::liq::StoricoLiquidazioni(p->Archivio())
                                       .LeggiRiassunto("2026", QStringLiteral("%1").arg(mese, 2, 10, QLatin1Char('0')), 0);
@@ -321,9 +321,9 @@ TEST_F(Concordanza, TheBooksAgree)
         sql("DELETE FROM RIASSIVA");
 
         // Consolidated, the quarter's settlement owes the registers' balance.
-        ASSERT_EQ(fiscal::CheckRiassIva(p->Archivio()).Esegui(V1, 2026, 1, vendite.Riepilogo),
+        ASSERT_EQ(fiscal::CheckRiassIva(p->Archivio()).Esegui(V1, 2026, 1, vendite.Riepilogo, ui::interlocutore()),
                   fiscal::CheckRiassIva::Esito::Scritto);
-        ASSERT_EQ(fiscal::CheckRiassIva(p->Archivio()).Esegui(A1, 2026, 1, acquisti.Riepilogo),
+        ASSERT_EQ(fiscal::CheckRiassIva(p->Archivio()).Esegui(A1, 2026, 1, acquisti.Riepilogo, ui::interlocutore()),
                   fiscal::CheckRiassIva::Esito::Scritto);
         const auto registri = fiscal::liq::StoricoLiquidazioni(p->Archivio()).LeggiRiassunto("2026", "01", 0);
         fiscal::liq::TDatiStampa d;

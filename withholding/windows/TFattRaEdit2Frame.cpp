@@ -130,7 +130,8 @@ void TFattRaEdit2Frame::EffettuaCalcoli()
     f.ScadenzaEnasarco = data("SCADENZAENASARCO");
     f.GiroRitenuta = withholding::intero(testo("GIRORITENUTA"), &n) ? n : 0;
     ++Calcoli;
-    m_finestra->Ritenute()->CalcolaFattRa(f, m_finestra->Stato() == TTabellaForm::Modifica);
+    m_finestra->Ritenute()->CalcolaFattRa(f, m_finestra->Stato() == TTabellaForm::Modifica,
+                                            ui::interlocutore());
     auto mostra = [this](const char *c, const QString &t) { Campi.value(QString::fromLatin1(c))->setText(t); };
     mostra("TOTALEFATTURA", formatoImporto(f.TotaleFattura));
     mostra("IMPONIBILEIRPEF", formatoImporto(f.ImponibileIrpef));
