@@ -1,7 +1,7 @@
 #pragma once
 // What a long road asks of whoever started it, so that the road itself shows
-// nothing: a yes/no question, a notice or an error to read while it goes on,
-// its progress. A window binds these to the screen (ui::interlocutore() in
+// nothing: a yes/no question, an information, a warning or an error to read
+// while it goes on, its progress. A window binds these to the screen (ui::interlocutore() in
 // platform/ui, its own bar for the progress); a test binds them to its answers
 // or takes the screen binding over its scripted interaction. Unbound, a
 // question takes the answer the road names as its default and a notice is
@@ -22,12 +22,18 @@ struct Domanda {
 
 struct Interlocutore {
     std::function<bool(const Domanda &)> chiedi;
+    std::function<void(const QString &)> informa;
     std::function<void(const QString &)> avvisa;
     std::function<void(const QString &)> errore;
     std::function<void(int percento)> avanzamento;
 
     bool Chiedi(const Domanda &d) const { return chiedi ? chiedi(d) : d.predefinitaSi; }
     bool Chiedi(const QString &testo, bool predefinitaSi = true) const { return Chiedi(Domanda{testo, predefinitaSi}); }
+    void Informa(const QString &testo) const
+    {
+        if (informa)
+            informa(testo);
+    }
     void Avvisa(const QString &testo) const
     {
         if (avvisa)

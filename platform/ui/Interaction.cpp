@@ -145,6 +145,7 @@ platform::Interlocutore interlocutore()
         return current().message(d.avvertimento ? Kind::Warning : Kind::Confirmation, d.testo, Yes | No,
                                  d.predefinitaSi ? Yes : No, QString()) == Yes;
     };
+    i.informa = [](const QString &t) { information(t); };
     i.avvisa = [](const QString &t) { warning(t); };
     i.errore = [](const QString &t) { error(t); };
     return i;

@@ -84,8 +84,8 @@ bool input(const QString &caption, const QString &label, QString &value);
 int execModal(QDialog *dialog);
 
 // The screen's answers to a road's questions and notices: questions as
-// confirmations (warnings where the road says so), notices as warnings,
-// errors as errors. Progress stays unbound: the window gives its own bar.
+// confirmations (warnings where the road says so), information as
+// information, warnings as warnings, errors as errors. Progress stays unbound: the window gives its own bar.
 platform::Interlocutore interlocutore();
 
 // Runs f and turns any exception into an error message: the guard every
