@@ -10,7 +10,6 @@
 #include "platform/core/Formats.h"
 #include "platform/core/Interlocutore.h"
 #include "platform/db/WriteScope.h"
-#include "platform/ui/Interaction.h"
 
 #include <QDir>
 #include <QFile>
@@ -533,6 +532,7 @@ bool TDataModuleBruvoElab::AnnullaScaricaSerialeAnaSerMag(const QString &idDocum
 
 bool TDataModuleBruvoElab::RiparaAgo(const QString &idOrdine, const QString &seriale)
 {
+    const platform::Interlocutore &io = Interlocutore();
     const qint64 ordine = leggiId(idOrdine);
     db::Database &arch = archivio();
     const QString tabellaLog = QStringLiteral("LOGRIPARAAGO"), generatoreLog = QStringLiteral("IDLOGRIPARAAGOCOUNTER");
@@ -606,7 +606,7 @@ bool TDataModuleBruvoElab::RiparaAgo(const QString &idOrdine, const QString &ser
         lega(l, {ordine, riga, seriale, sostituto, carrello});
         l.exec();
     } catch (const db::Error &e) {
-        ui::information(QStringLiteral("Impossibile salvare storico RiparaAgo\n") + e.message());
+        io.Informa(QStringLiteral("Impossibile salvare storico RiparaAgo\n") + e.message());
     }
     if (sostituto.isEmpty()) {
         scope.commit();
@@ -631,7 +631,7 @@ bool TDataModuleBruvoElab::RiparaAgo(const QString &idOrdine, const QString &ser
         annullaDa(tr, savepoint);
         // The log of the attempt is kept.
         scope.commit();
-        ui::information(fallito + QStringLiteral("\n") + e.message());
+        io.Informa(fallito + QStringLiteral("\n") + e.message());
         return false;
     } catch (...) {
         annullaDa(tr, savepoint);

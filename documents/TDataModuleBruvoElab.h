@@ -123,6 +123,7 @@ public:
     // Swaps the serial on the customer order (and its web-cart row) for a
     // free serial of the same article that came in on the same series;
     // logs the attempt in LOGRIPARAAGO. True when a serial was swapped in.
+    // A log not saved or a swap undone is told to the module's Interlocutore.
     bool RiparaAgo(const QString &idOrdine, const QString &seriale);
 
     // --- orders into documents --------------------------------------------------

@@ -531,13 +531,14 @@ QStringList DefinizioniColonne(const std::vector<db::FieldInfo> &campi, int colo
     return out;
 }
 
-bool EsportaTabella(RisultatoQuery &r, const QString &nomeDato, const QString &cartellaLavoro)
+bool EsportaTabella(RisultatoQuery &r, const QString &nomeDato, const QString &cartellaLavoro,
+                    const platform::Interlocutore &io)
 {
     const QString nome = nomeDato.trimmed().toUpper();
     if (!NomeTabellaValido(nome)) {
-        ui::warning(QStringLiteral("Nome tabella non valido: \"%1\".\nSono ammessi lettere, cifre e \"_\", iniziando con "
-                                   "una lettera, al massimo 31 caratteri.")
-                        .arg(nomeDato));
+        io.Avvisa(QStringLiteral("Nome tabella non valido: \"%1\".\nSono ammessi lettere, cifre e \"_\", iniziando con "
+                                 "una lettera, al massimo 31 caratteri.")
+                      .arg(nomeDato));
         return false;
     }
     // Checked before any table is made or dropped: a refused statement
@@ -545,7 +546,7 @@ bool EsportaTabella(RisultatoQuery &r, const QString &nomeDato, const QString &c
     try {
         r.controlla(r.sqlBase());
     } catch (const ErroreComposizione &e) {
-        ui::error(e.testo());
+        io.Errore(e.testo());
         return false;
     }
     db::Database &d = r.connessione();
@@ -569,13 +570,12 @@ bool EsportaTabella(RisultatoQuery &r, const QString &nomeDato, const QString &c
     }
     if (esiste) {
         if (!nome.startsWith(QLatin1String("TMP")) || !utente) {
-            ui::warning(rifiuto);
+            io.Avvisa(rifiuto);
             return false;
         }
-        if (ui::message(ui::Kind::Warning,
-                        QStringLiteral("La tabella esiste già.\nEssendo che il nome inizia con \"TMP\", può essere "
+        if (!io.Chiedi({QStringLiteral("La tabella esiste già.\nEssendo che il nome inizia con \"TMP\", può essere "
                                        "sovrascritta: procedo con sovrascrittura?"),
-                        ui::Yes | ui::No, ui::No) != ui::Yes)
+                        false, true}))
             return false;
         try {
             db::Transaction t(d, db::TransactionParams::concurrencyNoWait());
@@ -583,7 +583,7 @@ bool EsportaTabella(RisultatoQuery &r, const QString &nomeDato, const QString &c
             d.execute(QStringLiteral("DROP TABLE ") + nome, &t);
             t.commit();
         } catch (const db::Error &e) {
-            ui::error(QStringLiteral("Fallita eliminazione tabella:\n") + e.message());
+            io.Errore(QStringLiteral("Fallita eliminazione tabella:\n") + e.message());
             return false;
         }
     }
@@ -596,7 +596,7 @@ bool EsportaTabella(RisultatoQuery &r, const QString &nomeDato, const QString &c
                   &t);
         t.commit();
     } catch (const db::Error &e) {
-        ui::error(QStringLiteral("Operazione fallita:\n") + e.message());
+        io.Errore(QStringLiteral("Operazione fallita:\n") + e.message());
         return false;
     }
     const QString insert = QStringLiteral("INSERT INTO ") + nome + QLatin1Char(' ') + r.sqlBase();
@@ -634,7 +634,7 @@ bool EsportaTabella(RisultatoQuery &r, const QString &nomeDato, const QString &c
                     ui::Ok | ui::Cancel, ui::Ok);
         return false;
     }
-    ui::information(QStringLiteral("Export su tabella in formato interbase terminato"));
+    io.Informa(QStringLiteral("Export su tabella in formato interbase terminato"));
     return true;
 }
 
@@ -645,19 +645,19 @@ using FnTarvexio = int (*)(const char *, const char *, const char *, const char 
 }
 
 bool EsportaTarvexio(RisultatoQuery &r, bool xlsx, const QString &cartella, const QString &nomeFile,
-                     const QString &preimpostato, int risultatoDialogo)
+                     const QString &preimpostato, int risultatoDialogo, const platform::Interlocutore &io)
 {
     const QString funzione = xlsx ? QStringLiteral("ExportXlsXAnsi") : QStringLiteral("ExportXlsAnsi");
     bool ok = false;
     [&] {
         auto lib = platform::Library::load(QStringLiteral("Tarvexio.dll"));
         if (!lib) {
-            ui::error(QStringLiteral("Non trovato il file Tarvexio.dll"));
+            io.Errore(QStringLiteral("Non trovato il file Tarvexio.dll"));
             return;
         }
         auto f = reinterpret_cast<FnTarvexio>(lib->resolve(funzione.toLatin1().constData()));
         if (!f) {
-            ui::error(QStringLiteral("Non trovata funzione %1 nel file Tarvexio.dll").arg(funzione));
+            io.Errore(QStringLiteral("Non trovata funzione %1 nel file Tarvexio.dll").arg(funzione));
             return;
         }
         QString database = r.connessione().name();
@@ -672,9 +672,9 @@ bool EsportaTarvexio(RisultatoQuery &r, bool xlsx, const QString &cartella, cons
             if (!dalServer.isEmpty() && QFileInfo(dalServer).isFile()) {
                 database = dalServer;
             } else {
-                ui::warning(QStringLiteral("Impossibile stabilire correttamente il percorso del database.\nPercorso di "
-                                           "riferimento:\n") +
-                            database + QStringLiteral("\n\nNOTA: verificare la configurazione di dati.ini"));
+                io.Avvisa(QStringLiteral("Impossibile stabilire correttamente il percorso del database.\nPercorso di "
+                                         "riferimento:\n") +
+                          database + QStringLiteral("\n\nNOTA: verificare la configurazione di dati.ini"));
                 return;
             }
         }
@@ -692,14 +692,15 @@ bool EsportaTarvexio(RisultatoQuery &r, bool xlsx, const QString &cartella, cons
         ok = f(sql.constData(), db.constData(), c.constData(), n.constData(), p.constData()) >= 0;
     }();
     if (ok && risultatoDialogo == 1)
-        ui::information(QStringLiteral("EXPORT SU FILE EXCEL TERMINATO !!!"));
+        io.Informa(QStringLiteral("EXPORT SU FILE EXCEL TERMINATO !!!"));
     else if (!ok)
-        ui::error(QStringLiteral("ERRORE NELL' EXPORT SU FILE EXCEL!!!"));
+        io.Errore(QStringLiteral("ERRORE NELL' EXPORT SU FILE EXCEL!!!"));
     return ok;
 }
 
 bool EsportaConvertitore(RisultatoQuery &r, const TIBFQuer &helper, bool numerico, QString &file,
-                         const OpzioniTesto &oDate, int risultatoDialogo, const Avanzamento &avanzamento)
+                         const OpzioniTesto &oDate, int risultatoDialogo, const platform::Interlocutore &io,
+                         const Avanzamento &avanzamento)
 {
     // The converter reads ";" between the cells, not fixed-width text.
     OpzioniTesto o = oDate;
@@ -725,13 +726,13 @@ bool EsportaConvertitore(RisultatoQuery &r, const TIBFQuer &helper, bool numeric
     const bool ok = numerico ? ConvertiCSVInXLSNum(utf8, xls, ColonneNumeriche(r.campi()), messaggio)
                              : ConvertiCSVInXLS(utf8, xls, messaggio);
     if (!ok && (messaggio.startsWith(QLatin1String("File \"")) || messaggio.startsWith(QLatin1String("Funzione \"")))) {
-        ui::warning(QStringLiteral("Attenzione: ") + messaggio.left(1).toLower() + messaggio.mid(1));
+        io.Avvisa(QStringLiteral("Attenzione: ") + messaggio.left(1).toLower() + messaggio.mid(1));
         return false;
     }
     if (!ok)
-        ui::error(QStringLiteral("ERRORE NELL' EXPORT SU FILE EXCEL!!!"));
+        io.Errore(QStringLiteral("ERRORE NELL' EXPORT SU FILE EXCEL!!!"));
     else if (risultatoDialogo != 8)
-        ui::information(QStringLiteral("EXPORT SU FILE EXCEL TERMINATO !!!"));
+        io.Informa(QStringLiteral("EXPORT SU FILE EXCEL TERMINATO !!!"));
     file = xls;
     return true;
 }
@@ -801,7 +802,8 @@ bool ScriviCsvLibreOffice(RisultatoQuery &r, const QString &csv, qint64 limite, 
 }
 
 bool EsportaLibreOffice(RisultatoQuery &r, bool xlsx, const QString &cartella, const QString &nomeFile,
-                        const QString &cartellaProgramma, int risultatoDialogo, const Avanzamento &avanzamento)
+                        const QString &cartellaProgramma, int risultatoDialogo, const platform::Interlocutore &io,
+                        const Avanzamento &avanzamento)
 {
     const QString destinazione = conBarra(cartella) + nomeFile;
     const QString csv = QFileInfo(destinazione).path() + QLatin1Char('/') +
@@ -822,7 +824,7 @@ bool EsportaLibreOffice(RisultatoQuery &r, bool xlsx, const QString &cartella, c
                     .arg(fmt::formatFloat(QStringLiteral("###,###,##0"), double(totale)),
                          xlsx ? QStringLiteral("XLSX") : QStringLiteral("XLS"),
                          fmt::formatFloat(QStringLiteral("###,##0"), double(massimo)));
-            if (ui::message(ui::Kind::Warning, domanda, ui::Yes | ui::No, ui::No) != ui::Yes)
+            if (!io.Chiedi({domanda, false, true}))
                 return false;
             limite = massimo;
         }
@@ -839,11 +841,11 @@ bool EsportaLibreOffice(RisultatoQuery &r, bool xlsx, const QString &cartella, c
         c.FileOutput = destinazione;
         c.Converti();
     } catch (const std::exception &e) {
-        ui::error(messaggio(e));
+        io.Errore(messaggio(e));
         return false;
     }
     if (risultatoDialogo == 1)
-        ui::information(QStringLiteral("Operazione completata"));
+        io.Informa(QStringLiteral("Operazione completata"));
     return true;
 }
 

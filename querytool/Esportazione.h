@@ -6,9 +6,10 @@
 // afresh in the result's own read-only transaction and writes as it reads;
 // one that is stopped deletes the file it was writing.
 //
-// Nothing here shows a window: messages go through the interaction layer,
-// progress through the callback the caller hands over.
+// Nothing here shows a window: questions and messages go through the
+// Interlocutore, progress through the callback the caller hands over.
 
+#include "platform/core/Interlocutore.h"
 #include "platform/db/Database.h"
 
 #include <QString>
@@ -112,7 +113,8 @@ QStringList DefinizioniColonne(const std::vector<db::FieldInfo> &campi, int colo
 // result's archive; the questions and messages of the export. True when
 // written. A failed insert drops the empty table and keeps the statement
 // and its values in `cartellaLavoro`/queryib.sql.
-bool EsportaTabella(RisultatoQuery &r, const QString &nome, const QString &cartellaLavoro);
+bool EsportaTabella(RisultatoQuery &r, const QString &nome, const QString &cartellaLavoro,
+                    const platform::Interlocutore &io);
 
 // --- spreadsheets -------------------------------------------------------------
 
@@ -120,14 +122,15 @@ bool EsportaTabella(RisultatoQuery &r, const QString &nome, const QString &carte
 // result's SELECT (its values written in as literals). `preimpostato` is
 // the preset workbook (result 10) or empty. True when written.
 bool EsportaTarvexio(RisultatoQuery &r, bool xlsx, const QString &cartella, const QString &nomeFile,
-                     const QString &preimpostato, int risultatoDialogo);
+                     const QString &preimpostato, int risultatoDialogo, const platform::Interlocutore &io);
 
 // "ExcelL" / "ExcelLTesto": the text export into `<name>.csv`, its UTF-8
 // copy, then the converter library into `<name>.xls`. `file` is the full
 // name chosen; on success it becomes the spreadsheet's. False with the
 // export ended (a missing library or function, a stop).
 bool EsportaConvertitore(RisultatoQuery &r, const TIBFQuer &helper, bool numerico, QString &file,
-                         const OpzioniTesto &o, int risultatoDialogo, const Avanzamento &avanzamento = {});
+                         const OpzioniTesto &o, int risultatoDialogo, const platform::Interlocutore &io,
+                         const Avanzamento &avanzamento = {});
 
 // The CSV LibreOffice reads: one line per row, the header with the field
 // names, values by type (texts quoted), UTF-8. `limite` rows at most (-1:
@@ -140,7 +143,7 @@ bool ScriviCsvLibreOffice(RisultatoQuery &r, const QString &csv, qint64 limite, 
 // program. True when written; false when ended (refused, stopped, failed:
 // the message shown).
 bool EsportaLibreOffice(RisultatoQuery &r, bool xlsx, const QString &cartella, const QString &nomeFile,
-                        const QString &cartellaProgramma, int risultatoDialogo,
+                        const QString &cartellaProgramma, int risultatoDialogo, const platform::Interlocutore &io,
                         const Avanzamento &avanzamento = {});
 
 // The rows a spreadsheet format holds.

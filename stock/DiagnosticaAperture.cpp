@@ -14,7 +14,6 @@
 
 #include "framework/session/TTabXForm.h"
 #include "platform/db/WriteScope.h"
-#include "platform/ui/Interaction.h"
 #include "stock/ArchivioMagazzino.h"
 #include "stock/TDataModuleMagF.h"
 
@@ -128,7 +127,7 @@ bool stock::TDataModuleMagF::DiagnosticaApertureMag()
     }
 
     if (risultato && !db.tableExists(QStringLiteral("APERTUREMAG"))) {
-        ui::information(QStringLiteral("Creazione tabella APERTUREMAG"));
+        Interlocutore().Informa(QStringLiteral("Creazione tabella APERTUREMAG"));
         risultato = passo(3, QStringLiteral("Errore interno durante la creazione della tabella APERTURAMAG"),
                           [&](db::Transaction &t) {
                               for (const session::ArchiveAddition &a : stock::stockAdditions())

@@ -1105,18 +1105,18 @@ void TIBLQueryForm::esporta()
         break;
     }
     case TipoExport::IB:
-        EsportaTabella(*m_risultato, f.nomeFile(), m_cartellaLavoro);
+        EsportaTabella(*m_risultato, f.nomeFile(), m_cartellaLavoro, ui::interlocutore());
         return;
     case TipoExport::Excel:
     case TipoExport::ExcelX:
         EsportaTarvexio(*m_risultato, f.tipo() == TipoExport::ExcelX, f.cartella(), f.nomeFile(),
-                        risultato == 10 ? f.preimpostato() : QString(), risultato);
+                        risultato == 10 ? f.preimpostato() : QString(), risultato, ui::interlocutore());
         break;
     case TipoExport::ExcelL:
     case TipoExport::ExcelLTesto: {
         AvanzamentoEsportazione a(100);
         if (!EsportaConvertitore(*m_risultato, *m_helper, f.tipo() == TipoExport::ExcelL, file, o, risultato,
-                                 a.passo()))
+                                 ui::interlocutore(), a.passo()))
             return;
         break;
     }
@@ -1126,7 +1126,7 @@ void TIBLQueryForm::esporta()
         const QString programma = f.programma();
         if (!EsportaLibreOffice(*m_risultato, f.tipo() == TipoExport::LibreOfficeXLSX, f.cartella(), f.nomeFile(),
                                 programma.isEmpty() ? QString() : QFileInfo(programma).absolutePath(), risultato,
-                                a.passo()))
+                                ui::interlocutore(), a.passo()))
             return;
         break;
     }

@@ -361,10 +361,13 @@ TEST_F(EsecuzioneTest, VisteEColonneCalcolateLetteInOgniStrada)
         {"tabella",
          [&](RisultatoQuery &r) {
              s.expectMessage(ui::Kind::Error, "L'interrogazione legge");
-             if (!EsportaTabella(r, "TMPQV", dir.path()))
+             if (!EsportaTabella(r, "TMPQV", dir.path(), ui::interlocutore()))
                  throw ErroreComposizione("rifiutata", QString());
          }},
-        {"xlsx", [&](RisultatoQuery &r) { EsportaTarvexio(r, true, dir.path(), "Q.xlsx", QString(), 1); }},
+        {"xlsx",
+         [&](RisultatoQuery &r) {
+             EsportaTarvexio(r, true, dir.path(), "Q.xlsx", QString(), 1, ui::interlocutore());
+         }},
         {"CSV", [&](RisultatoQuery &r) { ScriviCsvLibreOffice(r, dir.filePath("Q.csv"), -1, QString(), {}); }},
     };
     for (const auto &o : oggetti) {

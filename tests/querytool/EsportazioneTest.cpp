@@ -230,7 +230,7 @@ TEST_F(EsportazioneTest, TabellaDellArchivio)
 
     // A new table: the result's columns and rows (the bound value holds).
     s.expectMessage(ui::Kind::Information, "Export su tabella in formato interbase terminato");
-    EXPECT_TRUE(EsportaTabella(*r, "tmpnuova", dir.path()));
+    EXPECT_TRUE(EsportaTabella(*r, "tmpnuova", dir.path(), ui::interlocutore()));
     EXPECT_EQ(righe("TMPNUOVA"), 2);
     EXPECT_TRUE(t.db().columnExists("TMPNUOVA", "PREZZO"));
 
@@ -251,7 +251,7 @@ TEST_F(EsportazioneTest, TabellaDellArchivio)
         s.expectMessage(c.messaggio, c.risposta);
         if (c.esito)
             s.expectMessage("Export su tabella in formato interbase terminato");
-        EXPECT_EQ(EsportaTabella(*r, c.nome, dir.path()), c.esito) << c.nome;
+        EXPECT_EQ(EsportaTabella(*r, c.nome, dir.path(), ui::interlocutore()), c.esito) << c.nome;
     }
     EXPECT_EQ(righe("TMPVECCHIA"), 2);
     EXPECT_EQ(righe("CLIENTIX"), 0);
@@ -266,7 +266,7 @@ TEST_F(EsportazioneTest, TabellaDellArchivio)
     c.valori = {QStringLiteral("riga")};
     r->apri(c);
     s.expectMessage(ui::Kind::Error, "E' avvenuto un errore durante l'esportazione");
-    EXPECT_FALSE(EsportaTabella(*r, "TMPROTTA", dir.path()));
+    EXPECT_FALSE(EsportaTabella(*r, "TMPROTTA", dir.path(), ui::interlocutore()));
     EXPECT_FALSE(t.db().tableExists("TMPROTTA"));
     const QString sql = QString::fromUtf8(leggi(file("queryib.sql")));
     EXPECT_TRUE(sql.startsWith("INSERT INTO TMPROTTA SELECT CODICE")) << sql.toStdString();
@@ -282,7 +282,7 @@ TEST_F(EsportazioneTest, LibreriaDeiFogliEConvertitoreRiletti)
     // data, not SQL.
     apri("NOME = ? OR CODICE = 2", {QStringLiteral("D'ANGELO")});
     s.expectMessage(ui::Kind::Information, "EXPORT SU FILE EXCEL TERMINATO !!!");
-    ASSERT_TRUE(EsportaTarvexio(*r, true, dir.path(), "CLIENTI.xlsx", QString(), 1));
+    ASSERT_TRUE(EsportaTarvexio(*r, true, dir.path(), "CLIENTI.xlsx", QString(), 1, ui::interlocutore()));
     auto celle = qt::readSheet(file("CLIENTI.xlsx"));
     EXPECT_EQ(celle["A1"].value, "CODICE");
     EXPECT_EQ(celle["B2"].value, QString::fromUtf8("Caffè €"));
@@ -293,14 +293,14 @@ TEST_F(EsportazioneTest, LibreriaDeiFogliEConvertitoreRiletti)
 
     // "Excel": the same workbook under its .xls name, on the archive's file.
     s.expectMessage(ui::Kind::Information, "EXPORT SU FILE EXCEL TERMINATO !!!");
-    ASSERT_TRUE(EsportaTarvexio(*r, false, dir.path(), "CLIENTI.xls", QString(), 1));
+    ASSERT_TRUE(EsportaTarvexio(*r, false, dir.path(), "CLIENTI.xls", QString(), 1, ui::interlocutore()));
     EXPECT_EQ(qt::readSheet(file("CLIENTI.xls"))["A3"].value, "3");
 
     // Converter: the text export, its UTF-8 copy, the workbook; the two
     // CSVs go.
     QString f = file("CONV.CSV");
     s.expectMessage(ui::Kind::Information, "EXPORT SU FILE EXCEL TERMINATO !!!");
-    ASSERT_TRUE(EsportaConvertitore(*r, *helper, true, f, OpzioniTesto(), 1));
+    ASSERT_TRUE(EsportaConvertitore(*r, *helper, true, f, OpzioniTesto(), 1, ui::interlocutore()));
     EXPECT_EQ(f, file("CONV.xls"));
     celle = qt::readSheet(f);
     EXPECT_EQ(celle["B2"].value, QString::fromUtf8("Caffè €"));
@@ -314,10 +314,10 @@ TEST_F(EsportazioneTest, LibreriaDeiFogliEConvertitoreRiletti)
     platform::setLibraryFolderOverride(vuota.path());
     f = file("CONV2.csv");
     s.expectMessage(ui::Kind::Warning, "Attenzione: file \"Gambrelio.dll\" mancante");
-    EXPECT_FALSE(EsportaConvertitore(*r, *helper, false, f, OpzioniTesto(), 1));
+    EXPECT_FALSE(EsportaConvertitore(*r, *helper, false, f, OpzioniTesto(), 1, ui::interlocutore()));
     s.expectMessage(ui::Kind::Error, "Non trovato il file Tarvexio.dll");
     s.expectMessage(ui::Kind::Error, "ERRORE NELL' EXPORT SU FILE EXCEL!!!");
-    EXPECT_FALSE(EsportaTarvexio(*r, true, dir.path(), "X.xlsx", QString(), 1));
+    EXPECT_FALSE(EsportaTarvexio(*r, true, dir.path(), "X.xlsx", QString(), 1, ui::interlocutore()));
     EXPECT_UI_CLEAN(s);
 }
 
@@ -346,7 +346,7 @@ TEST_F(EsportazioneTest, LibreOfficeConIlProgrammaSostitutoELimiteDiRighe)
     QFile::setPermissions(prog, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     apri();
     s.expectMessage(ui::Kind::Information, "Operazione completata");
-    ASSERT_TRUE(EsportaLibreOffice(*r, false, dir.path(), "CLIENTI.xls", bin.path(), 1));
+    ASSERT_TRUE(EsportaLibreOffice(*r, false, dir.path(), "CLIENTI.xls", bin.path(), 1, ui::interlocutore()));
     EXPECT_EQ(leggi(file("CLIENTI.xls")),
               QString::fromUtf8("CODICE;NOME;IMPORTO;NOTE;PREZZO;DATA\r\n"
                                 "1;\"ABC\";1234.5;\"a,b c\";10.5;2024-02-01\r\n"
@@ -356,12 +356,13 @@ TEST_F(EsportazioneTest, LibreOfficeConIlProgrammaSostitutoELimiteDiRighe)
     EXPECT_EQ(QDir(dir.path()).entryList({"*.csv"}).size(), 0);
 
     // XLSX into a preset workbook: the range line first.
-    ASSERT_TRUE(EsportaLibreOffice(*r, true, dir.path(), "T.xlsx", bin.path(), 10));
+    ASSERT_TRUE(EsportaLibreOffice(*r, true, dir.path(), "T.xlsx", bin.path(), 10, ui::interlocutore()));
     EXPECT_TRUE(leggi(file("T.xlsx")).startsWith("A2:F5\r\nCODICE;"));
     // A converter that fails: its message, and no CSV left behind.
     QTemporaryDir nessuno;
     s.expectMessage(ui::Kind::Error, "Directory bin LibreOffice");
-    EXPECT_FALSE(EsportaLibreOffice(*r, false, dir.path(), "NO.xls", nessuno.path() + "/manca", 1));
+    EXPECT_FALSE(
+        EsportaLibreOffice(*r, false, dir.path(), "NO.xls", nessuno.path() + "/manca", 1, ui::interlocutore()));
     EXPECT_EQ(QDir(dir.path()).entryList({"*.csv"}).size(), 0);
 
     // 70,000 rows do not fit an XLS sheet: the question, then No writes
@@ -373,11 +374,11 @@ TEST_F(EsportazioneTest, LibreOfficeConIlProgrammaSostitutoELimiteDiRighe)
         QString::fromUtf8("Ci sono 70.000 record da esportare. Il formato XLS può gestire fino a 65.536 righe: "
                           "continuare lo stesso?");
     s.expectMessage(ui::Kind::Warning, domanda, ui::No);
-    EXPECT_FALSE(EsportaLibreOffice(*r, false, dir.path(), "GRANDE.xls", bin.path(), 1));
+    EXPECT_FALSE(EsportaLibreOffice(*r, false, dir.path(), "GRANDE.xls", bin.path(), 1, ui::interlocutore()));
     EXPECT_FALSE(QFile::exists(file("GRANDE.xls")));
     s.expectMessage(ui::Kind::Warning, domanda, ui::Yes);
     s.expectMessage("Operazione completata");
-    ASSERT_TRUE(EsportaLibreOffice(*r, false, dir.path(), "GRANDE.xls", bin.path(), 1));
+    ASSERT_TRUE(EsportaLibreOffice(*r, false, dir.path(), "GRANDE.xls", bin.path(), 1, ui::interlocutore()));
     EXPECT_EQ(leggi(file("GRANDE.xls")).count("\r\n"), 65536 + 1);
 
     EXPECT_UI_CLEAN(s);
