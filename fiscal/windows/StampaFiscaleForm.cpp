@@ -75,14 +75,14 @@ void TStampaFiscaleForm::CreaDataStampaERighe()
     connect(ButtonRighePerPagina, &QPushButton::clicked, SpinRighePerPagina, [this] { SpinRighePerPagina->setFocus(); });
 }
 
-QCheckBox *TStampaFiscaleForm::Opzione(QGroupBox *opzioni, const QString &testo, const char *nome)
+QCheckBox *TStampaFiscaleForm::Opzione(QWidget *opzioni, const QString &testo, const char *nome)
 {
     auto *c = new QCheckBox(testo, opzioni);
     c->setObjectName(QString::fromLatin1(nome));
     return c;
 }
 
-void TStampaFiscaleForm::CreaNumerazione(QGroupBox *opzioni)
+void TStampaFiscaleForm::CreaNumerazione(QWidget *opzioni)
 {
     CheckNumeraPagine = Opzione(opzioni, QStringLiteral("Numera pagine"), "CheckNumeraPagine");
     CheckAggiungiAnno = Opzione(opzioni, QStringLiteral("Aggiungi anno"), "CheckAggiungiAnno");

@@ -64,10 +64,10 @@ protected:
     void CreaProssimaPagina(int minimo);
     // The print date and the rows per page, their captions moving the focus.
     void CreaDataStampaERighe();
-    // A check box of the options group.
-    static QCheckBox *Opzione(QGroupBox *opzioni, const QString &testo, const char *nome);
+    // A check box of the options group (or of the window).
+    static QCheckBox *Opzione(QWidget *opzioni, const QString &testo, const char *nome);
     // "Numera pagine" and "Aggiungi anno" (only with numbered pages).
-    void CreaNumerazione(QGroupBox *opzioni);
+    void CreaNumerazione(QWidget *opzioni);
 
     // The title "<titolo> - Utente: … - Ditta: …", the icon and the
     // reference year of the session's settings.

@@ -30,7 +30,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -44,13 +43,6 @@ namespace {
 
 const QString kSelezionare = QStringLiteral("Selezionare una stampa dallo storico o inserirne una nuova");
 const QString kFormato = QStringLiteral("###,###,##0.00");
-
-int intero(const QString &testo, int predefinito)
-{
-    bool ok = false;
-    const int v = testo.trimmed().toInt(&ok);
-    return ok ? v : predefinito;
-}
 
 // A typed date: empty is none; otherwise dd/MM/yyyy (or dd/MM/yy).
 std::optional<QDate> leggiData(const QString &testo, bool &valida)
@@ -79,9 +71,7 @@ QString testoMostrato(const QVariant &v)
 } // namespace
 
 TSLiqIvaFBForm::TSLiqIvaFBForm(QWidget *owner, ledger::TDataModuleQuadrel *dataModule)
-    : ModuleWindow(owner, dataModule, dataModule->Sessione(),
-                   dataModule->CodiceProgetto ? dataModule->CodiceProgetto : 519, SituazioneFinestra),
-      m_dm(dataModule), m_storico(dataModule->Archivio())
+    : TStampaFiscaleForm(owner, dataModule, SituazioneFinestra), m_storico(dataModule->Archivio())
 {
     setObjectName(QStringLiteral("SLiqIvaFBForm"));
     auto *principale = new QVBoxLayout(this);
@@ -107,18 +97,9 @@ TSLiqIvaFBForm::TSLiqIvaFBForm(QWidget *owner, ledger::TDataModuleQuadrel *dataM
     EditPeriodo = CampoTesto(this, "EditPeriodo", true, 0, 22);
     testa->addWidget(EditPeriodo, 0, 7, Qt::AlignLeft);
 
-    RadioTipoStampa = new QGroupBox(QStringLiteral("Tipo stampa"), this);
-    RadioTipoStampa->setObjectName(QStringLiteral("RadioTipoStampa"));
-    GruppoTipoStampa = new QButtonGroup(this);
-    auto *ht = new QHBoxLayout(RadioTipoStampa);
-    const QStringList tipi{QStringLiteral("Stampa di PROVA"), QStringLiteral("Stampa DEFINITIVA")};
-    for (int i = 0; i < tipi.size(); ++i) {
-        auto *r = new QRadioButton(tipi[i], RadioTipoStampa);
-        GruppoTipoStampa->addButton(r, i);
-        ht->addWidget(r);
-    }
-    GruppoTipoStampa->button(0)->setChecked(true);
-    testa->addWidget(RadioTipoStampa, 1, 0, 2, 4);
+    CreaTipoStampa();
+    RadioGroupTipoStampa->setObjectName(QStringLiteral("RadioTipoStampa"));
+    testa->addWidget(RadioGroupTipoStampa, 1, 0, 2, 4);
     etichetta(testa, 1, 4, QStringLiteral("Data Stampa"));
     EditDataStampa = new TEditData(this);
     EditDataStampa->setObjectName(QStringLiteral("EditDataStampa"));
@@ -129,10 +110,7 @@ TSLiqIvaFBForm::TSLiqIvaFBForm(QWidget *owner, ledger::TDataModuleQuadrel *dataM
     SpinNumeroPaginaBollato->setObjectName(QStringLiteral("SpinNumeroPaginaBollato"));
     SpinNumeroPaginaBollato->setRange(1, 9999999);
     testa->addWidget(SpinNumeroPaginaBollato, 1, 7, Qt::AlignLeft);
-    CheckNumeraPagine = new QCheckBox(QStringLiteral("Numera pagine"), this);
-    CheckNumeraPagine->setObjectName(QStringLiteral("CheckNumeraPagine"));
-    CheckAggiungiAnno = new QCheckBox(QStringLiteral("Aggiungi anno"), this);
-    CheckAggiungiAnno->setObjectName(QStringLiteral("CheckAggiungiAnno"));
+    CreaNumerazione(this);
     testa->addWidget(CheckNumeraPagine, 2, 4, 1, 2);
     testa->addWidget(CheckAggiungiAnno, 2, 6);
     auto *righe = new QHBoxLayout;
@@ -375,11 +353,6 @@ TSLiqIvaFBForm::TSLiqIvaFBForm(QWidget *owner, ledger::TDataModuleQuadrel *dataM
             "1-Storico  (default)\r2-Previsionale\r3-Analitico - effettivo\r"
             "4-Soggetti operanti telecomunicazioni, acqua, energia elettrica, rifiuti, ecc.."));
     });
-    connect(CheckNumeraPagine, &QCheckBox::toggled, this, [this](bool on) {
-        CheckAggiungiAnno->setEnabled(on);
-        if (!on)
-            CheckAggiungiAnno->setChecked(false);
-    });
     connect(EditPercInteressi, &QLineEdit::textChanged, this, [this] { AggVisInteressi(); });
     connect(EditImpostaDaPagare, &QLineEdit::textChanged, this, [this] { AggVisInteressi(); });
     connect(EditAccontoIVADicembre, &QLineEdit::textChanged, this, [this] { aggiornaDicituraProRata(); });
@@ -392,26 +365,17 @@ TSLiqIvaFBForm::~TSLiqIvaFBForm() = default;
 void TSLiqIvaFBForm::Inizializzazione()
 {
     TTabXForm *s = m_dm->Sessione();
-    setWindowTitle(QStringLiteral("Stampa liquidazione IVA - Utente: ") + s->GetNomeUser() +
-                   QStringLiteral(" - Ditta: ") + s->DittaCorrente);
-    dialogs::CaricaIcona(this);
-    QString anno = s->ValoreTabX(QStringLiteral("AnnoCorrente"), false).trimmed();
-    if (anno.isEmpty())
-        anno = QString::number(QDate::currentDate().year());
-    EditAnnoCorrente->setText(anno);
+    Intesta(QStringLiteral("Stampa liquidazione IVA"));
     m_imp = ImpostazioniLiq::leggi([s](const QString &k) { return s->ValoreTabX(k, false); });
     const bool trimestrale = m_imp.periodicita == 2;
     EditTipoLiqIva->setText(trimestrale ? QStringLiteral("TRIMESTRALE") : QStringLiteral("MENSILE"));
     LabelPeriodo->setText(trimestrale ? QStringLiteral("Trimestre") : QStringLiteral("Mese"));
-    const bool numera = s->ValoreTabX(QStringLiteral("AnnoNPagStampFisc"), false).trimmed() == QLatin1String("1");
-    CheckNumeraPagine->setChecked(numera);
-    CheckAggiungiAnno->setChecked(numera);
-    CheckAggiungiAnno->setEnabled(numera);
+    LeggiNumerazione();
     m_dicituraIvaInComp = s->ValoreTabX(QStringLiteral("DicituraIVAInCompUtil"), false);
     const bool compensazione = s->ValoreTabX(QStringLiteral("MessaInCompIva"), false).trimmed() == QLatin1String("1");
     CheckMettiInCompensaz->setVisible(compensazione);
     CheckUsaIvaInCompensaz->setVisible(compensazione);
-    SpinRighePerPagina->setValue(intero(s->ValoreTabX(QStringLiteral("NRighePerPagLiqIva"), false), 41));
+    SpinRighePerPagina->setValue(Intero(s->ValoreTabX(QStringLiteral("NRighePerPagLiqIva"), false), 41));
 
     m_mostraProRata = m_imp.percProRata > Importo();
     for (QWidget *w : std::initializer_list<QWidget *>{LabelImpostaACreditoProRata, EditImpostaACreditoProRata,
@@ -454,11 +418,11 @@ void TSLiqIvaFBForm::CaricaLiqIva(std::optional<qint64> id)
     m_riga = riga.value_or(QVariantHash());
     m_id = riga ? id : std::nullopt;
     const auto v = [this](const char *c) { return m_riga.value(QString::fromLatin1(c)); };
-    m_anno = testoMostrato(v("ANNO"));
+    m_annoPeriodo = testoMostrato(v("ANNO"));
     m_mese = testoMostrato(v("MESE"));
     if (!stessoPeriodo)
         GruppoTipoStampa->button(v("STAMPADEFINITIVA").toInt() == 1 ? 1 : 0)->setChecked(true);
-    EditAnno->setText(m_anno);
+    EditAnno->setText(m_annoPeriodo);
     EditPeriodo->setText(m_mese.isEmpty() ? QString() : NomePeriodo(m_mese.toInt(), m_imp.periodicita));
     const int pagina = v("NUMEROPAGINABOLLATO").toInt();
     SpinNumeroPaginaBollato->setValue(pagina > 0 ? pagina : 1);
@@ -531,7 +495,8 @@ void TSLiqIvaFBForm::SettaggioInterfaccia(Stato stato)
 void TSLiqIvaFBForm::AbilitaDataEntry(bool on)
 {
     for (QLineEdit *e :
-         {EditDataStampa, EditAccontoIVADicembre, EditMetodoCalcoloAccontoIva, EditRimborsoRichiesto,
+         {static_cast<QLineEdit *>(EditDataStampa), EditAccontoIVADicembre, EditMetodoCalcoloAccontoIva,
+          EditRimborsoRichiesto,
           EditEtichettaRimborso, EditNoteRimborso, EditImportoCompensato, EditNoteCompensazione,
           EditIvaEsigDiffDetrazione, EditIvaEsigDiffAddizione, EditFTFuoriMeseDetrazione, EditFTFuoriMeseAddizione,
           EditPercInteressi, EditDataVersamento, EditBancaVersamento, EditABI, EditCAB, EditNumeroContoFiscale,
@@ -552,7 +517,7 @@ void TSLiqIvaFBForm::AbilitaDataEntry(bool on)
 
 bool TSLiqIvaFBForm::periodoCorrente() const
 {
-    return m_id && !m_anno.isEmpty() && !m_mese.isEmpty();
+    return m_id && !m_annoPeriodo.isEmpty() && !m_mese.isEmpty();
 }
 
 bool TSLiqIvaFBForm::bloccaCorrente()
@@ -673,7 +638,7 @@ bool TSLiqIvaFBForm::leggiDati(DatiMemorizzati &d)
     d.abi = EditABI->text();
     d.cab = EditCAB->text();
     d.numeroContoFiscale = EditNumeroContoFiscale->text();
-    d.stampaDefinitiva = GruppoTipoStampa->checkedId() == 1;
+    d.stampaDefinitiva = definitiva();
     d.creditoPrecedente = importo(EditCreditoPrecedente);
     d.plafondDisponibIniziale = importo(EditPlafondDisponibIniziale);
     return true;
@@ -852,7 +817,8 @@ bool TSLiqIvaFBForm::RiportaMesePrecedente()
 {
     if (!m_id)
         return false;
-    const Riporto r = DecidiRiporto(m_storico.Precedente(m_anno, m_mese), CheckDisabRipDatiLiqPrec->isChecked(),
+    const Riporto r = DecidiRiporto(m_storico.Precedente(m_annoPeriodo, m_mese),
+                                    CheckDisabRipDatiLiqPrec->isChecked(),
                                     ConvertiImporto(EditCreditoPrecedente->text()),
                                     ConvertiImporto(EditPlafondDisponibIniziale->text()), m_mese.toInt(),
                                     ui::interlocutore());
@@ -897,7 +863,8 @@ void TSLiqIvaFBForm::CalcolaLiqIva(TDatiStampa &dati, const QString &messaggio)
         avviso = std::make_unique<TComunicazioneForm>(this, messaggio, true);
         avviso->show();
     }
-    const std::vector<RegistroRiassunto> registri = m_storico.LeggiRiassunto(m_anno, m_mese, m_imp.metodoCalcoloIVADetr);
+    const std::vector<RegistroRiassunto> registri =
+        m_storico.LeggiRiassunto(m_annoPeriodo, m_mese, m_imp.metodoCalcoloIVADetr);
     const ImportiLiquidazione importi = CalcoloLiquidazione::Calcola(
         registri, m_imp, valoriFinestra(), dati, [](const QString &nota) { ui::warning(nota); },
         [&avviso](int p) {
@@ -918,59 +885,48 @@ void TSLiqIvaFBForm::CalcolaLiqIva(TDatiStampa &dati, const QString &messaggio)
     CaricaLiqIva(m_id);
 }
 
-void TSLiqIvaFBForm::ButtonCalcolaClick()
+bool TSLiqIvaFBForm::calcolaPeriodo(const QString &domanda, TDatiStampa &dati, const QString &avviso)
 {
     if (!periodoCorrente()) {
         ui::warning(kSelezionare);
-        return;
+        return false;
     }
-    if (!ui::ask(QStringLiteral("Avviare il calcolo?")))
-        return;
+    if (!ui::ask(domanda))
+        return false;
     if (!RiportaMesePrecedente())
-        return;
-    TDatiStampa dati;
+        return false;
     try {
-        CalcolaLiqIva(dati);
+        CalcolaLiqIva(dati, avviso);
     } catch (const PeriodoInUso &e) {
         ui::warning(e.testo());
-        return;
+        return false;
     } catch (const std::runtime_error &e) {
         ui::error(QString::fromStdString(e.what()));
-        return;
+        return false;
     }
-    if (dati.Registri.empty())
+    if (dati.Registri.empty()) {
         ui::warning(QStringLiteral("Nessun riepilogo IVA consolidato da stampe registri IVA"));
-    ResetDatiStampa(dati);
+        return false;
+    }
+    return true;
+}
+
+void TSLiqIvaFBForm::ButtonCalcolaClick()
+{
+    TDatiStampa dati;
+    SvuotaDatiStampa<TDatiStampa> svuota{dati};
+    calcolaPeriodo(QStringLiteral("Avviare il calcolo?"), dati, QStringLiteral("Calcolo in corso"));
 }
 
 void TSLiqIvaFBForm::ButtonCalcolaStampaClick()
 {
-    if (!periodoCorrente()) {
-        ui::warning(kSelezionare);
-        return;
-    }
-    if (!ui::ask(QStringLiteral("Avviare la stampa?")))
-        return;
-    if (!RiportaMesePrecedente())
-        return;
     TDatiStampa dati;
-    try {
-        CalcolaLiqIva(dati, QStringLiteral("Caricamento dati stampa in corso"));
-    } catch (const PeriodoInUso &e) {
-        ui::warning(e.testo());
+    if (!calcolaPeriodo(QStringLiteral("Avviare la stampa?"), dati, QStringLiteral("Caricamento dati stampa in corso")))
         return;
-    } catch (const std::runtime_error &e) {
-        ui::error(QString::fromStdString(e.what()));
-        return;
-    }
-    if (dati.Registri.empty()) {
-        ui::warning(QStringLiteral("Nessun riepilogo IVA consolidato da stampe registri IVA"));
-        return;
-    }
     int pagine = 0;
     AvviaStampa(dati, pagine);
     ResetDatiStampa(dati);
-    if (GruppoTipoStampa->checkedId() != 1)
+    if (!definitiva())
         return;
     // The last page of the book this print took: its first page plus the
     // pages laid out.
@@ -1004,7 +960,7 @@ void TSLiqIvaFBForm::ButtonCalcolaStampaClick()
 bool TSLiqIvaFBForm::AvviaStampa(const TDatiStampa &dati, int &pagine)
 {
     OpzioniStampaLiquidazione o;
-    o.Anno = m_anno;
+    o.Anno = m_annoPeriodo;
     o.Mese = m_mese.toInt();
     o.Periodicita = m_imp.periodicita;
     o.Periodo = EditPeriodo->text();
@@ -1040,7 +996,7 @@ void TSLiqIvaFBForm::ButtonEsportaClick()
         ui::warning(kSelezionare);
         return;
     }
-    const int anno = m_anno.toInt();
+    const int anno = m_annoPeriodo.toInt();
     const int mese = m_mese.toInt();
     comliq::LetturaComunicazione l(m_dm->Archivio());
     QString avviso;

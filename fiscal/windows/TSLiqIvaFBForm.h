@@ -13,14 +13,13 @@
 #include "fiscal/BloccoPeriodo.h"
 #include "fiscal/LiquidazioneIva.h"
 #include "fiscal/StoricoLiquidazioni.h"
-#include "framework/forms/ModuleWindow.h"
+#include "fiscal/windows/StampaFiscaleForm.h"
 
 #include <QDialog>
 #include <QVariantHash>
 
 #include <memory>
 
-class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -30,12 +29,9 @@ class QPushButton;
 class QSpinBox;
 class QStackedWidget;
 namespace ledger { class TDataModuleQuadrel; }
-namespace report {
-class Engine;
-}
 
 namespace fiscal::liq {
-class TSLiqIvaFBForm : public ModuleWindow {
+class TSLiqIvaFBForm : public fiscal::TStampaFiscaleForm {
     Q_OBJECT
 public:
     // Window position: project 519, situation 49.
@@ -81,17 +77,11 @@ public:
     std::optional<qint64> IdCorrente() const { return m_id; }
     int Periodicita() const { return m_imp.periodicita; }
     const fiscal::liq::ImpostazioniLiq &Impostazioni() const { return m_imp; }
-    // The report engine of the print (null: our own); tests pass a recorder.
-    report::Engine *Motore = nullptr;
 
     // Header.
-    QLineEdit *EditAnnoCorrente, *EditTipoLiqIva, *EditAnno, *EditPeriodo;
+    QLineEdit *EditTipoLiqIva, *EditAnno, *EditPeriodo;
     QLabel *LabelPeriodo;
-    QGroupBox *RadioTipoStampa;
-    QButtonGroup *GruppoTipoStampa; // 0 trial, 1 definitive
-    QLineEdit *EditDataStampa;
-    QSpinBox *SpinNumeroPaginaBollato, *SpinRighePerPagina;
-    QCheckBox *CheckNumeraPagine, *CheckAggiungiAnno;
+    QSpinBox *SpinNumeroPaginaBollato;
     // Amounts shown.
     QLineEdit *EditCreditoPrecedente, *EditImpostaACredito, *EditImpostaACreditoProRata, *EditProRata,
         *EditImpostaADebito, *EditImpostaDaPagare, *EditImpostaArrotondata, *EditPlafondDisponibIniziale,
@@ -112,8 +102,7 @@ public:
     QStackedWidget *PagineComandi; // 0 "Consultazione", 1 "Inserimento"
     QPushButton *ButtonNuovo, *ButtonEdit, *ButtonElimina, *ButtonRicerche, *ButtonMemorizza, *ButtonAnnulla,
         *ButtonCredPrec, *ButtonPlafondIniz, *ButtonSituazioneCompensazione, *ButtonGestioneFTFuoriMese,
-        *ButtonCalcola, *ButtonCalcolaStampa, *ButtonEsporta, *ButtonPersonalizza, *ButtonInfoAcconto,
-        *ButtonInfoMetodo, *ButtonChiudi;
+        *ButtonCalcola, *ButtonCalcolaStampa, *ButtonEsporta, *ButtonInfoAcconto, *ButtonInfoMetodo;
 
 protected:
     void beforeRelease() override;
@@ -128,15 +117,18 @@ private:
     fiscal::liq::ValoriPeriodo valoriFinestra() const;
     void mostraImporto(QLineEdit *e, const QVariant &v);
     void aggiornaDicituraProRata();
+    // The period checked, the question asked, the previous period carried
+    // over and the period computed into `dati`; false (with its message)
+    // when one of them stopped or nothing consolidated was found.
+    bool calcolaPeriodo(const QString &domanda, fiscal::liq::TDatiStampa &dati, const QString &avviso);
 
-    ledger::TDataModuleQuadrel *m_dm;
     fiscal::liq::StoricoLiquidazioni m_storico;
     fiscal::liq::ImpostazioniLiq m_imp;
     bool m_mostraProRata = false;
     QString m_dicituraIvaInComp;
     Stato m_stato = Consultazione;
     std::optional<qint64> m_id;
-    QString m_anno, m_mese;
+    QString m_annoPeriodo, m_mese;
     QVariantHash m_riga;
     // The row lock held in insert and edit state.
     std::unique_ptr<fiscal::liq::BloccoPeriodo> m_blocco;

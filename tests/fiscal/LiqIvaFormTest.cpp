@@ -8,6 +8,7 @@
 #include "fiscal/windows/TSLiqIvaFBForm.h"
 #include "framework/print/StampaQXVStampa2.h"
 #include "framework/widgets/Campi.h"
+#include "framework/widgets/EditData.h"
 #include "journal/Regole.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "tests/print/FakeEngine.h"
