@@ -134,18 +134,18 @@ public:
         // The condition for customers' instalments where it differs (empty:
         // the same).
         QString fattaClienti;
-        // The condition for the instalments of `tabella`.
-        const QString &fattaIn(const QString &tabella) const
+        // The condition for the live instalments of the side `lato`.
+        const QString &fattaIn(LatoScadenze lato) const
         {
-            return tabella == QLatin1String("SCADCLI") && !fattaClienti.isEmpty() ? fattaClienti : fatta;
+            return lato == LatoScadenze::Clienti && !fattaClienti.isEmpty() ? fattaClienti : fatta;
         }
     };
     static const std::vector<MarcaRegistrazione> &MarcheRegistrazione();
 
     // Whether the document has instalments in a group (merged into one, or
-    // heading one) in `tabella` (TabellaScadenze), read in a short
-    // transaction of its own.
-    static bool RateRaggruppate(db::Database &database, const QString &tabella, const TDocumentoScadenze &documento);
+    // heading one) in the table of its kind (TabellaScadenze), read in a
+    // short transaction of its own.
+    static bool RateRaggruppate(db::Database &database, const TDocumentoScadenze &documento);
     // The same, read in the writer's transaction.
     bool RateRaggruppate(const TDocumentoScadenze &documento);
 

@@ -387,9 +387,12 @@ TEST_F(SessioniTest, TheSessionWriterRefusesColumnsAndValuesItWasNotGiven)
     EXPECT_EQ(scalar("SELECT NOTE FROM EDITASCA WHERE CODICESESSIONE=? AND CODICEINTERNO=?", {aperta.sessione, k})
                   .toString(),
               "nuove");
-    // The grouped-instalments check reads only the schedule's own tables.
+    // The grouped-instalments check reads the table of the document's kind,
+    // the schedule's own.
     schedule::TDocumentoScadenze documento;
-    EXPECT_THROW(schedule::TScritturaScadenze::RateRaggruppate(a, QStringLiteral("CLIENTI"), documento), db::Error);
+    documento.Tipo = schedule::ScadenzeOrdiniFornitori;
+    documento.DataDocumento = QDate(2026, 1, 1);
+    EXPECT_FALSE(schedule::TScritturaScadenze::RateRaggruppate(a, documento));
 }
 
 TEST_F(SessioniTest, ACodeWithAnApostropheSelectsItsOwnInstalments)
