@@ -216,8 +216,8 @@ QStringList TScritturaScadenze::EliminaDocumento(const TDocumentoScadenze &d)
     for (int i = 0; i < valori.size(); ++i)
         del.bind(i, valori[i]);
     del.exec();
-    if (del.rowsAffected() > 0)
-        schedule::BlocchiSessioni::RispettaCondizione(*m_tr, TabellaScadenze(d.Tipo), condizione, valori);
+    if (const std::optional<LatoScadenze> lato = LatoVivo(d.Tipo); lato && del.rowsAffected() > 0)
+        schedule::BlocchiSessioni::RispettaCondizione(*m_tr, *lato, condizione, valori);
     return ScadenzeAvviate(d);
 }
 
@@ -275,7 +275,7 @@ void TScritturaScadenze::SganciaIncasso(qint64 registrazione, bool azzera)
                 c.bind(0, registrazione);
                 c.exec();
                 if (c.rowsAffected() > 0)
-                    schedule::BlocchiSessioni::RispettaCondizione(*m_tr, tabella, capi, {registrazione});
+                    schedule::BlocchiSessioni::RispettaCondizione(*m_tr, lato, capi, {registrazione});
             }
             db::Query q(m_db, m_tr,
                         QStringLiteral("UPDATE %1 SET\n%2,\n%3=NULL\nWHERE\n  %3=:CODICE\n  AND\n  %4")
@@ -295,7 +295,7 @@ void TScritturaScadenze::SganciaIncasso(qint64 registrazione, bool azzera)
         }
         // Their committed rows still name the entry.
         if (scritte > 0)
-            schedule::BlocchiSessioni::RispettaCondizione(*m_tr, tabella, QLatin1Char('(') +
+            schedule::BlocchiSessioni::RispettaCondizione(*m_tr, lato, QLatin1Char('(') +
                                                                              condizioni.join(QStringLiteral(" OR ")) +
                                                                              QLatin1Char(')'),
                                                           QVariantList(condizioni.size(), registrazione));
@@ -454,9 +454,9 @@ void TScritturaScadenze::cancellaDocumento(const TDocumentoScadenze &d)
     for (int i = 0; i < valori.size(); ++i)
         del->bind(i, valori[i]);
     del->exec();
-    if (del->rowsAffected() > 0) {
+    if (const std::optional<LatoScadenze> lato = LatoVivo(d.Tipo); lato && del->rowsAffected() > 0) {
         QVariantList ignorati;
-        schedule::BlocchiSessioni::RispettaCondizione(*m_tr, tabella, CondizioneDocumento(d, ignorati), valori);
+        schedule::BlocchiSessioni::RispettaCondizione(*m_tr, *lato, CondizioneDocumento(d, ignorati), valori);
     }
 }
 

@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace schedule {
@@ -23,6 +24,17 @@ namespace schedule {
 // (SCADCLI) or the suppliers' (SCADFOR). The writer maps it to its table.
 enum class LatoScadenze { Clienti, Fornitori };
 inline LatoScadenze LatoDi(bool fornitori) { return fornitori ? LatoScadenze::Fornitori : LatoScadenze::Clienti; }
+// The side of a kind's instalments (TabellaScadenze) when they are live
+// ones; none for the orders'.
+inline std::optional<LatoScadenze> LatoVivo(uint8_t tipo)
+{
+    switch (tipo) {
+    case ScadenzeOrdiniClienti:
+    case ScadenzeOrdiniFornitori: return std::nullopt;
+    case ScadenzeFornitori: return LatoScadenze::Fornitori;
+    default: return LatoScadenze::Clienti;
+    }
+}
 
 class TScritturaScadenze {
 public:
