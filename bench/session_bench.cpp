@@ -15,6 +15,7 @@
 #include "schedule/BlocchiSessioni.h"
 #include "schedule/SessioniScadenze.h"
 #include "schedule/TDataModuleScadPagF.h"
+#include "schedule/TScritturaScadenze.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -74,7 +75,7 @@ double marche(const QString &archivio, bool sessioni)
         q.bind(1, k);
         q.exec();
         if (sessioni)
-            schedule::BlocchiSessioni::RispettaChiave(tr, QStringLiteral("SCADCLI"), k);
+            schedule::BlocchiSessioni::RispettaChiave(tr, schedule::LatoScadenze::Clienti, k);
     }
     tr.commit();
     return t.elapsed() / 1000.0;

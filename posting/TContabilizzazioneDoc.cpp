@@ -1615,8 +1615,7 @@ void TContabilizzazioneDoc::ScriviRegistrazioneEffetti(AnteprimaDocumento &antep
             }
             // An instalment an editing session holds is met as a locked row.
             if (scritta)
-                schedule::BlocchiSessioni::RispettaChiave(s.transazione(), QString::fromLatin1(t.scadenze),
-                                                          sc.CodiceInterno);
+                schedule::BlocchiSessioni::RispettaChiave(s.transazione(), lato, sc.CodiceInterno);
         } catch (const db::Error &e) {
             throw errore(messaggio, e, QStringLiteral("La %1° rata").arg(sc.NumeroRata));
         }

@@ -2,21 +2,12 @@
 
 #include "platform/db/RigaEliminata.h"
 #include "platform/db/WriteScope.h"
+#include "schedule/TScritturaScadenze.h"
 
 #include <QList>
 #include <QSet>
 
 namespace schedule {
-
-QString BlocchiSessioni::TabellaSessioni(const QString &tabella)
-{
-    // The table goes into the statements as text: only these two.
-    if (tabella == QLatin1String("SCADCLI"))
-        return QStringLiteral("SCADCLI");
-    if (tabella == QLatin1String("SCADFOR"))
-        return QStringLiteral("SCADFOR");
-    return QString();
-}
 
 namespace {
 
@@ -91,12 +82,10 @@ void toccaPerScrittura(db::Transaction &scrittura, const QList<qint64> &sessioni
 
 } // namespace
 
-void BlocchiSessioni::RispettaChiave(db::Transaction &scrittura, const QString &tabella, qint64 chiave,
+void BlocchiSessioni::RispettaChiave(db::Transaction &scrittura, LatoScadenze lato, qint64 chiave,
                                      qint64 propria)
 {
-    const QString t = TabellaSessioni(tabella);
-    if (t.isEmpty())
-        return;
+    const QString t = TScritturaScadenze::TabellaViva(lato);
     // One probe of the session's rows by their key per session.
     toccaPerScrittura(scrittura,
                       sessioni(scrittura.database(), t,
@@ -106,12 +95,10 @@ void BlocchiSessioni::RispettaChiave(db::Transaction &scrittura, const QString &
                                {propria, chiave}));
 }
 
-void BlocchiSessioni::RispettaScritte(db::Transaction &scrittura, const QString &tabella, qint64 propria,
+void BlocchiSessioni::RispettaScritte(db::Transaction &scrittura, LatoScadenze lato, qint64 propria,
                                       QSet<qint64> *tenute)
 {
-    const QString t = TabellaSessioni(tabella);
-    if (t.isEmpty())
-        return;
+    const QString t = TScritturaScadenze::TabellaViva(lato);
     db::Database &d = scrittura.database();
     // Read in the writer's transaction (read committed, as the kept read
     // is): the rows it wrote are seen there alone. The other sessions are
@@ -157,12 +144,10 @@ void BlocchiSessioni::RispettaScritte(db::Transaction &scrittura, const QString 
     tocco.rollback();
 }
 
-void BlocchiSessioni::RispettaCondizione(db::Transaction &scrittura, const QString &tabella,
+void BlocchiSessioni::RispettaCondizione(db::Transaction &scrittura, LatoScadenze lato,
                                          const QString &condizione, const QVariantList &valori)
 {
-    const QString t = TabellaSessioni(tabella);
-    if (t.isEmpty())
-        return;
+    const QString t = TScritturaScadenze::TabellaViva(lato);
     // The instalments are found by the condition (its index) and each looked
     // up among the session's rows by their key.
     toccaPerScrittura(scrittura,
@@ -195,23 +180,19 @@ QList<qint64> sessioniSovrapposte(db::Database &d, const QString &tabella, qint6
 
 } // namespace
 
-void BlocchiSessioni::RispettaSessione(db::Transaction &scrittura, const QString &tabella, qint64 sessione,
+void BlocchiSessioni::RispettaSessione(db::Transaction &scrittura, LatoScadenze lato, qint64 sessione,
                                        bool propria)
 {
-    const QString t = TabellaSessioni(tabella);
-    if (t.isEmpty())
-        return;
+    const QString t = TScritturaScadenze::TabellaViva(lato);
     toccaPerScrittura(scrittura, sessioniSovrapposte(scrittura.database(), t, sessione, propria));
 }
 
-bool BlocchiSessioni::Blocca(db::Transaction &blocco, const QString &tabella, qint64 sessione,
+bool BlocchiSessioni::Blocca(db::Transaction &blocco, LatoScadenze lato, qint64 sessione,
                              const QStringList &confronta, qint64 *cambiate)
 {
     if (cambiate)
         *cambiate = 0;
-    const QString t = TabellaSessioni(tabella);
-    if (t.isEmpty())
-        throw db::Error(QStringLiteral("tabella delle scadenze senza sessioni: %1").arg(tabella));
+    const QString t = TScritturaScadenze::TabellaViva(lato);
     db::Database &d = blocco.database();
     // The session's row, made once and committed on its own: the writers
     // must see it to meet it.

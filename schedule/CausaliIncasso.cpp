@@ -144,7 +144,7 @@ void ScriviIncasso(ledger::TDataModuleQuadrel &dm, const ModoScadenze &modo, led
             [&] {
                 segnate = TScritturaScadenze(dm.Archivio(), s.transazione())
                               .SegnaIncassata(LatoDi(modo.fornitori()), chiave, registrazione.PNota.CodiceInterno, paga);
-                BlocchiSessioni::RispettaChiave(s.transazione(), modo.tabellaScadenze(), chiave);
+                BlocchiSessioni::RispettaChiave(s.transazione(), LatoDi(modo.fornitori()), chiave);
             },
             chiave);
         if (segnate != 1) {

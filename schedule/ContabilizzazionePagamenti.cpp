@@ -259,7 +259,7 @@ void ContabilizzazionePagamenti::Scrivi(std::vector<ledger::TRegistrazione> &reg
             [&] {
                 segnate = vivo->SegnaContabilizzata(LatoDi(m_modo.fornitori()), x.codiceInterno, id,
                                                     m_storico ? stato : QString());
-                BlocchiSessioni::RispettaChiave(tr, tabella, x.codiceInterno, m_sessione);
+                BlocchiSessioni::RispettaChiave(tr, LatoDi(m_modo.fornitori()), x.codiceInterno, m_sessione);
             },
             x.codiceInterno);
         if (segnate != 1) {

@@ -208,7 +208,7 @@ void ScriviGiro(ledger::TDataModuleQuadrel &dm, const ModoScadenze &modo, qint64
         const qint64 n = conta.scalar().toLongLong();
         if (TScritturaScadenze(a, tr).SegnaGirateSessione(LatoDi(modo.fornitori()), sessione, id) != n)
             throw rifiuto();
-        BlocchiSessioni::RispettaSessione(tr, modo.tabellaScadenze(), sessione);
+        BlocchiSessioni::RispettaSessione(tr, LatoDi(modo.fornitori()), sessione);
     } else {
         std::vector<std::pair<qint64, bool>> effetti;
         {

@@ -41,7 +41,7 @@ void RiportoInVivo::Riporta(qint64 chiave, bool capogruppo)
     eseguiMarca(
         [this, chiave, &scritte] {
             scritte = d->scadenze.RiportaRigaSessione(LatoDi(d->modo.fornitori()), d->sessione, chiave, d->guardia);
-            BlocchiSessioni::RispettaChiave(d->tr, d->modo.tabellaScadenze(), chiave, d->sessione);
+            BlocchiSessioni::RispettaChiave(d->tr, LatoDi(d->modo.fornitori()), chiave, d->sessione);
         },
         chiave);
     if (scritte != 1)
@@ -68,7 +68,7 @@ void RiportoInVivo::Impl::membri(qint64 chiave)
     leggiMembri->close();
     for (qint64 k : chiavi) {
         scadenze.RiportaRigaSessione(LatoDi(modo.fornitori()), sessione, k, QString());
-        BlocchiSessioni::RispettaChiave(tr, modo.tabellaScadenze(), k, sessione);
+        BlocchiSessioni::RispettaChiave(tr, LatoDi(modo.fornitori()), k, sessione);
     }
 }
 
@@ -99,7 +99,7 @@ void RiportoInVivo::RiportaMarcate(const std::vector<std::pair<qint64, bool>> &r
     a.execute(QStringLiteral("RELEASE SAVEPOINT ") + punto + QStringLiteral(" ONLY"), &d->tr);
     QSet<qint64> tenute;
     try {
-        BlocchiSessioni::RispettaScritte(d->tr, d->modo.tabellaScadenze(), d->sessione, &tenute);
+        BlocchiSessioni::RispettaScritte(d->tr, LatoDi(d->modo.fornitori()), d->sessione, &tenute);
     } catch (const db::Error &e) {
         if (!e.isLockConflict())
             throw;

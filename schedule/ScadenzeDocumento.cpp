@@ -167,14 +167,14 @@ QStringList EliminaScadenzeDocumento(TTabXForm *sessione, db::Transaction *tr, c
 
 bool IncassoConScadenzeContabilizzate(db::Database &archivio, db::Transaction &tr, qint64 registrazione)
 {
-    for (const char *tabella : {"SCADCLI", "SCADFOR"}) {
-        const QString t = QString::fromLatin1(tabella);
+    for (const LatoScadenze lato : {LatoScadenze::Clienti, LatoScadenze::Fornitori}) {
+        const QString t = TScritturaScadenze::TabellaViva(lato);
         for (const TScritturaScadenze::MarcaRegistrazione &m : TScritturaScadenze::MarcheRegistrazione()) {
-            if (m.soloClienti && t != QLatin1String("SCADCLI"))
+            if (m.soloClienti && lato != LatoScadenze::Clienti)
                 continue;
             db::Query q(archivio, &tr,
                         QStringLiteral("SELECT\n  COUNT(*) AS TOT\nFROM\n  %1\nWHERE\n  %2=:CODICE\n  AND\n  %3")
-                            .arg(t, m.riferimento, m.fattaIn(t)));
+                            .arg(t, m.riferimento, m.fattaIn(lato)));
             q.bind("CODICE", registrazione);
             if (q.scalar().toLongLong() > 0)
                 return true;

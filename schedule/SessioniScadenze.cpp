@@ -368,7 +368,7 @@ void SessioniScadenze::Salva(qint64 sessione, bool trattenuta)
 void SessioniScadenze::Salva(db::Transaction &scrittura, qint64 sessione, bool trattenuta)
 {
     TScritturaScadenze(m_dm.Archivio(), scrittura).RiportaSessione(LatoDi(m_modo.fornitori()), sessione);
-    BlocchiSessioni::RispettaSessione(scrittura, m_modo.tabellaScadenze(), sessione, !trattenuta);
+    BlocchiSessioni::RispettaSessione(scrittura, LatoDi(m_modo.fornitori()), sessione, !trattenuta);
 }
 
 SessioniScadenze::Apertura SessioniScadenze::Apri(const VistaScadenze &vista, int utente, int situazioneGriglia)

@@ -122,7 +122,7 @@ int StatiSessione::TuttoStorico(qint64 sessione, bool pagato)
     const int n = int(pagato ? scadenze.SegnaPagateSessione(LatoDi(m_modo.fornitori()), sessione)
                              : scadenze.SegnaEmesseSessione(LatoDi(m_modo.fornitori()), sessione));
     if (n > 0)
-        BlocchiSessioni::RispettaSessione(w.transaction(), m_modo.tabellaScadenze(), sessione);
+        BlocchiSessioni::RispettaSessione(w.transaction(), LatoDi(m_modo.fornitori()), sessione);
     w.commit();
     return n;
 }
@@ -169,7 +169,7 @@ void StatiSessione::SegnaDistinta(qint64 sessione, qint64 vista, const QString &
     // The live instalments and the snapshot's rows first: they pick the
     // session's rows that are still without the mark.
     if (TScritturaScadenze(a, w.transaction()).SegnaDistinta(LatoDi(m_modo.fornitori()), sessione, stato) > 0)
-        BlocchiSessioni::RispettaSessione(w.transaction(), m_modo.tabellaScadenze(), sessione);
+        BlocchiSessioni::RispettaSessione(w.transaction(), LatoDi(m_modo.fornitori()), sessione);
     VisteScadenze(a, m_modo).SegnaDistintaStorico(w.transaction(), vista, sessione, stato);
     ScritturaSessione(a, w.transaction(), sessione).SegnaAperte(stato);
     w.commit();

@@ -111,7 +111,7 @@ TDataModuleScadPagF::~TDataModuleScadPagF() = default;
 // --- locks ------------------------------------------------------------------
 
 bool TDataModuleScadPagF::blocca(db::Transaction *tr, const QString &sql, const QString &chiave, bool bloccaRighe,
-                                 const QString &tabellaSessioni)
+                                 std::optional<LatoScadenze> sessioni)
 {
     if (!tr)
         return !bloccaRighe;
@@ -127,8 +127,8 @@ bool TDataModuleScadPagF::blocca(db::Transaction *tr, const QString &sql, const 
         q.bind(0, n);
         q.exec();
         // An instalment an editing session holds is held as if locked.
-        if (!tabellaSessioni.isEmpty())
-            schedule::BlocchiSessioni::RispettaChiave(*tr, tabellaSessioni, n);
+        if (sessioni)
+            schedule::BlocchiSessioni::RispettaChiave(*tr, *sessioni, n);
         return true;
     } catch (const db::Error &) {
         rilascia(tr);
@@ -144,7 +144,7 @@ void TDataModuleScadPagF::rilascia(db::Transaction *tr)
     }
 }
 
-bool TDataModuleScadPagF::bloccaSessione(db::Transaction *tr, const char *tabella, const QString &chiave,
+bool TDataModuleScadPagF::bloccaSessione(db::Transaction *tr, LatoScadenze lato, const QString &chiave,
                                          bool bloccaRighe, const QStringList &confronta, qint64 *cambiate)
 {
     if (!tr)
@@ -155,7 +155,7 @@ bool TDataModuleScadPagF::bloccaSessione(db::Transaction *tr, const char *tabell
             return true;
         bool ok = false;
         const qlonglong n = chiave.trimmed().toLongLong(&ok);
-        if (ok && schedule::BlocchiSessioni::Blocca(*tr, QString::fromLatin1(tabella), n, confronta, cambiate))
+        if (ok && schedule::BlocchiSessioni::Blocca(*tr, lato, n, confronta, cambiate))
             return true;
     } catch (const db::Error &) {
     }
@@ -174,12 +174,12 @@ QString sqlBloccoRiga(const char *tabella, const char *chiave)
 bool TDataModuleScadPagF::CheckLockScadCli(const QString &k, bool b)
 {
     return blocca(TransactionLockScadCli.get(), sqlBloccoRiga("SCADCLI", "CODICEINTERNO"), k, b,
-                  QStringLiteral("SCADCLI"));
+                  LatoScadenze::Clienti);
 }
 bool TDataModuleScadPagF::CheckLockScadFor(const QString &k, bool b)
 {
     return blocca(TransactionLockScadFor.get(), sqlBloccoRiga("SCADFOR", "CODICEINTERNO"), k, b,
-                  QStringLiteral("SCADFOR"));
+                  LatoScadenze::Fornitori);
 }
 bool TDataModuleScadPagF::CheckLockScadCliO(const QString &k, bool b)
 {
@@ -213,19 +213,19 @@ bool TDataModuleScadPagF::CheckLockStoScaF(const QString &k, bool b)
 }
 bool TDataModuleScadPagF::CheckLockEditaScaCli(const QString &k, bool b)
 {
-    return bloccaSessione(TransactionLockEditaScaCli.get(), "SCADCLI", k, b);
+    return bloccaSessione(TransactionLockEditaScaCli.get(), LatoScadenze::Clienti, k, b);
 }
 bool TDataModuleScadPagF::CheckLockEditaScaFor(const QString &k, bool b)
 {
-    return bloccaSessione(TransactionLockEditaScaFor.get(), "SCADFOR", k, b);
+    return bloccaSessione(TransactionLockEditaScaFor.get(), LatoScadenze::Fornitori, k, b);
 }
 bool TDataModuleScadPagF::BloccaEditaSca(bool fornitori, qint64 sessione, const QStringList &confronta,
                                          qint64 *cambiate)
 {
-    return fornitori ? bloccaSessione(TransactionLockEditaScaFor.get(), "SCADFOR", QString::number(sessione), true,
-                                      confronta, cambiate)
-                     : bloccaSessione(TransactionLockEditaScaCli.get(), "SCADCLI", QString::number(sessione), true,
-                                      confronta, cambiate);
+    return fornitori ? bloccaSessione(TransactionLockEditaScaFor.get(), LatoScadenze::Fornitori,
+                                      QString::number(sessione), true, confronta, cambiate)
+                     : bloccaSessione(TransactionLockEditaScaCli.get(), LatoScadenze::Clienti,
+                                      QString::number(sessione), true, confronta, cambiate);
 }
 bool TDataModuleScadPagF::CheckLockFrasiSegnalazScad(const QString &k, bool b)
 {

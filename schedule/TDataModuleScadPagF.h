@@ -15,8 +15,11 @@
 #include <functional>
 #include <vector>
 #include <memory>
+#include <optional>
 
 namespace schedule {
+
+enum class LatoScadenze; // schedule/TScritturaScadenze.h
 
 // One instalment of a grouping's preview, as the preview shows it.
 struct RigaRaggruppamento {
@@ -210,11 +213,11 @@ private:
     // (0: none).
     qint64 m_vistaBloccata[2] = {0, 0};
 
-    // With `tabellaSessioni` the row is an instalment of that table, which
-    // an editing session may hold.
+    // With `sessioni` the row is a live instalment of that side, which an
+    // editing session may hold.
     bool blocca(db::Transaction *tr, const QString &sql, const QString &chiave, bool bloccaRighe,
-                const QString &tabellaSessioni = QString());
-    bool bloccaSessione(db::Transaction *tr, const char *tabella, const QString &chiave, bool bloccaRighe,
+                std::optional<LatoScadenze> sessioni = std::nullopt);
+    bool bloccaSessione(db::Transaction *tr, LatoScadenze lato, const QString &chiave, bool bloccaRighe,
                         const QStringList &confronta = {}, qint64 *cambiate = nullptr);
     static void rilascia(db::Transaction *tr);
     int32_t idPerTitolo(const char *tabella, const QString &titolo);

@@ -43,17 +43,11 @@ bool raggruppate(db::Database &database, db::Transaction &tr, const QString &tab
 
 } // namespace
 
-bool TScritturaScadenze::RateRaggruppate(db::Database &database, const QString &tabella,
-                                         const TDocumentoScadenze &documento)
+bool TScritturaScadenze::RateRaggruppate(db::Database &database, const TDocumentoScadenze &documento)
 {
-    // The table is one of the schedule's own, never a caller's text.
-    static const QStringList tabelle{QStringLiteral("SCADCLI"), QStringLiteral("SCADFOR"), QStringLiteral("SCADCLIO"),
-                                     QStringLiteral("SCADFORO")};
-    if (!tabelle.contains(tabella))
-        throw db::Error(QStringLiteral("tabella delle scadenze non prevista: %1").arg(tabella));
     db::Transaction tr(database, db::TransactionParams::readCommitted());
     tr.start();
-    return raggruppate(database, tr, tabella, documento);
+    return raggruppate(database, tr, TabellaScadenze(documento.Tipo), documento);
 }
 
 bool TScritturaScadenze::RateRaggruppate(const TDocumentoScadenze &documento)
@@ -222,8 +216,8 @@ QStringList TScritturaScadenze::EliminaDocumento(const TDocumentoScadenze &d)
     for (int i = 0; i < valori.size(); ++i)
         del.bind(i, valori[i]);
     del.exec();
-    if (del.rowsAffected() > 0)
-        schedule::BlocchiSessioni::RispettaCondizione(*m_tr, TabellaScadenze(d.Tipo), condizione, valori);
+    if (const std::optional<LatoScadenze> lato = LatoVivo(d.Tipo); lato && del.rowsAffected() > 0)
+        schedule::BlocchiSessioni::RispettaCondizione(*m_tr, *lato, condizione, valori);
     return ScadenzeAvviate(d);
 }
 
@@ -256,19 +250,20 @@ const std::vector<TScritturaScadenze::MarcaRegistrazione> &TScritturaScadenze::M
 
 void TScritturaScadenze::SganciaIncasso(qint64 registrazione, bool azzera)
 {
-    for (const QString &tabella : {QStringLiteral("SCADCLI"), QStringLiteral("SCADFOR")}) {
+    for (const LatoScadenze lato : {LatoScadenze::Clienti, LatoScadenze::Fornitori}) {
+        const QString tabella = TabellaViva(lato);
         QStringList riferimenti;
         qint64 scritte = 0;
         // What each posting did is undone first (while the rows still name
         // the entry), then no row names it any more.
         for (const MarcaRegistrazione &m : MarcheRegistrazione()) {
-            if (m.soloClienti && tabella != QLatin1String("SCADCLI"))
+            if (m.soloClienti && lato != LatoScadenze::Clienti)
                 continue;
             if (!riferimenti.contains(m.riferimento))
                 riferimenti << m.riferimento;
             if (!azzera)
                 continue;
-            if (!m.capo.isEmpty() && tabella == QLatin1String("SCADCLI")) {
+            if (!m.capo.isEmpty() && lato == LatoScadenze::Clienti) {
                 // The head of a group one of whose members the entry posted:
                 // the group's posting is no longer whole, and the head's mark
                 // would keep its members from being posted again.
@@ -280,11 +275,11 @@ void TScritturaScadenze::SganciaIncasso(qint64 registrazione, bool azzera)
                 c.bind(0, registrazione);
                 c.exec();
                 if (c.rowsAffected() > 0)
-                    schedule::BlocchiSessioni::RispettaCondizione(*m_tr, tabella, capi, {registrazione});
+                    schedule::BlocchiSessioni::RispettaCondizione(*m_tr, lato, capi, {registrazione});
             }
             db::Query q(m_db, m_tr,
                         QStringLiteral("UPDATE %1 SET\n%2,\n%3=NULL\nWHERE\n  %3=:CODICE\n  AND\n  %4")
-                            .arg(tabella, m.azzera, m.riferimento, m.fattaIn(tabella)));
+                            .arg(tabella, m.azzera, m.riferimento, m.fattaIn(lato)));
             q.bind("CODICE", registrazione);
             q.exec();
             scritte += q.rowsAffected();
@@ -300,7 +295,7 @@ void TScritturaScadenze::SganciaIncasso(qint64 registrazione, bool azzera)
         }
         // Their committed rows still name the entry.
         if (scritte > 0)
-            schedule::BlocchiSessioni::RispettaCondizione(*m_tr, tabella, QLatin1Char('(') +
+            schedule::BlocchiSessioni::RispettaCondizione(*m_tr, lato, QLatin1Char('(') +
                                                                              condizioni.join(QStringLiteral(" OR ")) +
                                                                              QLatin1Char(')'),
                                                           QVariantList(condizioni.size(), registrazione));
@@ -459,9 +454,9 @@ void TScritturaScadenze::cancellaDocumento(const TDocumentoScadenze &d)
     for (int i = 0; i < valori.size(); ++i)
         del->bind(i, valori[i]);
     del->exec();
-    if (del->rowsAffected() > 0) {
+    if (const std::optional<LatoScadenze> lato = LatoVivo(d.Tipo); lato && del->rowsAffected() > 0) {
         QVariantList ignorati;
-        schedule::BlocchiSessioni::RispettaCondizione(*m_tr, tabella, CondizioneDocumento(d, ignorati), valori);
+        schedule::BlocchiSessioni::RispettaCondizione(*m_tr, *lato, CondizioneDocumento(d, ignorati), valori);
     }
 }
 

@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace schedule {
@@ -23,6 +24,17 @@ namespace schedule {
 // (SCADCLI) or the suppliers' (SCADFOR). The writer maps it to its table.
 enum class LatoScadenze { Clienti, Fornitori };
 inline LatoScadenze LatoDi(bool fornitori) { return fornitori ? LatoScadenze::Fornitori : LatoScadenze::Clienti; }
+// The side of a kind's instalments (TabellaScadenze) when they are live
+// ones; none for the orders'.
+inline std::optional<LatoScadenze> LatoVivo(uint8_t tipo)
+{
+    switch (tipo) {
+    case ScadenzeOrdiniClienti:
+    case ScadenzeOrdiniFornitori: return std::nullopt;
+    case ScadenzeFornitori: return LatoScadenze::Fornitori;
+    default: return LatoScadenze::Clienti;
+    }
+}
 
 class TScritturaScadenze {
 public:
@@ -134,18 +146,18 @@ public:
         // The condition for customers' instalments where it differs (empty:
         // the same).
         QString fattaClienti;
-        // The condition for the instalments of `tabella`.
-        const QString &fattaIn(const QString &tabella) const
+        // The condition for the live instalments of the side `lato`.
+        const QString &fattaIn(LatoScadenze lato) const
         {
-            return tabella == QLatin1String("SCADCLI") && !fattaClienti.isEmpty() ? fattaClienti : fatta;
+            return lato == LatoScadenze::Clienti && !fattaClienti.isEmpty() ? fattaClienti : fatta;
         }
     };
     static const std::vector<MarcaRegistrazione> &MarcheRegistrazione();
 
     // Whether the document has instalments in a group (merged into one, or
-    // heading one) in `tabella` (TabellaScadenze), read in a short
-    // transaction of its own.
-    static bool RateRaggruppate(db::Database &database, const QString &tabella, const TDocumentoScadenze &documento);
+    // heading one) in the table of its kind (TabellaScadenze), read in a
+    // short transaction of its own.
+    static bool RateRaggruppate(db::Database &database, const TDocumentoScadenze &documento);
     // The same, read in the writer's transaction.
     bool RateRaggruppate(const TDocumentoScadenze &documento);
 

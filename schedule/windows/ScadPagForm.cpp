@@ -816,10 +816,9 @@ bool TScadPagForm::memorizza()
         }
     }
 
-    const QString tabella = TabellaScadenze(m_info.Tipo);
     const QString raggruppate = QStringLiteral("Attenzione: esistono delle rate raggruppate. Non è pertanto permesso "
                                                "di procedere con il salvataggio delle modifiche");
-    if (TScritturaScadenze::RateRaggruppate(m_dm->Archivio(), tabella, letto())) {
+    if (TScritturaScadenze::RateRaggruppate(m_dm->Archivio(), letto())) {
         ui::warning(raggruppate);
         return false;
     }

@@ -8,6 +8,7 @@
 
 #include "ledger/AssegnazioneProtocollo.h"
 #include "schedule/BlocchiSessioni.h"
+#include "schedule/TScritturaScadenze.h"
 
 #include <memory>
 
@@ -214,7 +215,8 @@ TEST_F(ServerArchive, TheHoldCountsTheOtherUsersChangesAndMeetsThoseNotCommitted
     db::Transaction blocco(*db, db::TransactionParams::readCommitted(false));
     blocco.start();
     qint64 cambiate = -1;
-    ASSERT_TRUE(schedule::BlocchiSessioni::Blocca(blocco, "SCADCLI", sessione, confronta, &cambiate));
+    ASSERT_TRUE(schedule::BlocchiSessioni::Blocca(blocco, schedule::LatoScadenze::Clienti, sessione, confronta,
+                                                  &cambiate));
     EXPECT_EQ(cambiate, 1);
 
     // Held: the other user's writer of an instalment of the session meets it.
@@ -225,7 +227,7 @@ TEST_F(ServerArchive, TheHoldCountsTheOtherUsersChangesAndMeetsThoseNotCommitted
         u.bind(0, k2);
         u.exec();
         try {
-            schedule::BlocchiSessioni::RispettaChiave(t, "SCADCLI", k2);
+            schedule::BlocchiSessioni::RispettaChiave(t, schedule::LatoScadenze::Clienti, k2);
             ADD_FAILURE() << "written past the session's hold";
         } catch (const db::Error &e) {
             EXPECT_TRUE(e.isLockConflict()) << e.message().toStdString();
@@ -242,13 +244,15 @@ TEST_F(ServerArchive, TheHoldCountsTheOtherUsersChangesAndMeetsThoseNotCommitted
         u.bind(0, k2);
         u.exec();
         blocco.start();
-        EXPECT_FALSE(schedule::BlocchiSessioni::Blocca(blocco, "SCADCLI", sessione, confronta, &cambiate));
+        EXPECT_FALSE(schedule::BlocchiSessioni::Blocca(blocco, schedule::LatoScadenze::Clienti, sessione, confronta,
+                                                       &cambiate));
         blocco.rollback();
         t.rollback();
     }
     // Rolled back, the hold is taken again; the committed change still counts.
     blocco.start();
-    EXPECT_TRUE(schedule::BlocchiSessioni::Blocca(blocco, "SCADCLI", sessione, confronta, &cambiate));
+    EXPECT_TRUE(schedule::BlocchiSessioni::Blocca(blocco, schedule::LatoScadenze::Clienti, sessione, confronta,
+                                                  &cambiate));
     EXPECT_EQ(cambiate, 1);
     blocco.rollback();
 }

@@ -246,12 +246,13 @@ TEST_F(SessioniTest, TheSessionsRowStopsEveryWriterOfItsInstalmentsAndNoOther)
     una[0].NumeroRata = 1;
     una[0].DataScadenza = D(2026, 5, 1);
     una[0].Importo = Importo::fromInt(10);
-    auto perChiave = [&](const char *tabella, int chiave, qint64 propria = 0) {
-        return [&d, tabella, chiave, propria](db::Transaction &tr) {
-            db::Query q(d, &tr, QStringLiteral("UPDATE %1 SET NOTE='altro' WHERE CODICEINTERNO=?").arg(tabella));
+    auto perChiave = [&](LatoScadenze lato, int chiave, qint64 propria = 0) {
+        return [&d, lato, chiave, propria](db::Transaction &tr) {
+            db::Query q(d, &tr, QStringLiteral("UPDATE %1 SET NOTE='altro' WHERE CODICEINTERNO=?")
+                                    .arg(TScritturaScadenze::TabellaViva(lato)));
             q.bind(0, chiave);
             q.exec();
-            BlocchiSessioni::RispettaChiave(tr, QString::fromLatin1(tabella), chiave, propria);
+            BlocchiSessioni::RispettaChiave(tr, lato, chiave, propria);
         };
     };
     struct Caso {
@@ -266,17 +267,17 @@ TEST_F(SessioniTest, TheSessionsRowStopsEveryWriterOfItsInstalmentsAndNoOther)
          false},
         {"a collection unlinked", [&](db::Transaction &tr) { schedule::TScritturaScadenze(d, tr).SganciaIncasso(77, true); },
          false},
-        {"a mark by key", perChiave("SCADCLI", b), false},
+        {"a mark by key", perChiave(LatoScadenze::Clienti, b), false},
         // (the session's own writes let its lock go first)
-        {"a mark by key written for the session itself", perChiave("SCADCLI", b, aperta.sessione), true},
+        {"a mark by key written for the session itself", perChiave(LatoScadenze::Clienti, b, aperta.sessione), true},
         {"another customer's document", [&](db::Transaction &tr) {
              schedule::TDocumentoScadenze doc = documento("3");
              doc.CodicePersona = QStringLiteral("C002");
              schedule::TScritturaScadenze(d, tr).Scrivi(doc, una);
          },
          true},
-        {"a mark on an instalment outside the session", perChiave("SCADCLI", fuori), true},
-        {"a supplier's instalment under the same key", perChiave("SCADFOR", a), true},
+        {"a mark on an instalment outside the session", perChiave(LatoScadenze::Clienti, fuori), true},
+        {"a supplier's instalment under the same key", perChiave(LatoScadenze::Fornitori, a), true},
     };
     for (const Caso &c : casi) {
         SCOPED_TRACE(c.nome);
@@ -387,9 +388,12 @@ TEST_F(SessioniTest, TheSessionWriterRefusesColumnsAndValuesItWasNotGiven)
     EXPECT_EQ(scalar("SELECT NOTE FROM EDITASCA WHERE CODICESESSIONE=? AND CODICEINTERNO=?", {aperta.sessione, k})
                   .toString(),
               "nuove");
-    // The grouped-instalments check reads only the schedule's own tables.
+    // The grouped-instalments check reads the table of the document's kind,
+    // the schedule's own.
     schedule::TDocumentoScadenze documento;
-    EXPECT_THROW(schedule::TScritturaScadenze::RateRaggruppate(a, QStringLiteral("CLIENTI"), documento), db::Error);
+    documento.Tipo = schedule::ScadenzeOrdiniFornitori;
+    documento.DataDocumento = QDate(2026, 1, 1);
+    EXPECT_FALSE(schedule::TScritturaScadenze::RateRaggruppate(a, documento));
 }
 
 TEST_F(SessioniTest, ACodeWithAnApostropheSelectsItsOwnInstalments)
@@ -1173,7 +1177,7 @@ void SessioniAbbandonateTest::loScrittoreInAttesaDiUnaSessioneChiusaPassa()
         QElapsedTimer t;
         t.start();
         try {
-            BlocchiSessioni::RispettaChiave(w, "SCADCLI", a);
+            BlocchiSessioni::RispettaChiave(w, LatoScadenze::Clienti, a);
             ADD_FAILURE() << "went past a held session row";
         } catch (const db::Error &e) {
             EXPECT_TRUE(e.isLockConflict()) << e.message().toStdString();
