@@ -26,7 +26,6 @@ class TTabXForm;
 namespace stock { class TDataModuleMagF; }
 namespace stock { class TDataModuleVusk; }
 namespace stock { struct TArticolo; }
-namespace platform { struct Interlocutore; }
 
 namespace documents {
 struct GenereScarico;
