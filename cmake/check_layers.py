@@ -14,14 +14,32 @@ a digraph, #import, a header reached through another file). It fails when:
 - an object of an area's windows (quadrel_<area>_windows) depends on a
   header of another area's windows;
 - an object of the framework or of platform/ depends on a header of an area.
-Each offender is named with the object's source and the header.
+- an object of the module's own code (any source of platform/, framework/,
+  contracts/, the areas, tablewindows/, module/, host/ or tools/) depends on
+  a header under schema/, cmake/, tests/ or bench/.
+An object is placed by its source's folder, not by the library that builds
+it: a domain source listed in a window library is still a domain object
+(a generated source, moc's, is placed by its library).
+
+Then it reads the symbols each object references (nm), and fails when:
+- an object of a window (<area>/windows/, tablewindows/) or of the
+  composition root (module/) references one of the database layer's
+  statement entry points (a Query made or given its text, a statement
+  executed, kept or run as a script): a window reaches the archive through
+  its domain's services, however the statement's text was put together;
+- an object of the module's own code holds a weak undefined reference to a
+  C++ function: a weak declaration links to whatever a later library
+  defines (a domain calling a window's function behind the layers).
+Each offender is named with the object's source and the header or symbol.
 
 Usage: check_layers.py <checkout> <build folder> <area>[,<area>...]
 """
+import concurrent.futures
 import glob
 import os
 import re
 import struct
+import subprocess
 import sys
 
 
@@ -73,6 +91,91 @@ def dot_d_deps(build):
         out[os.path.relpath(d[:-2], build)] = [p.replace("\\ ", " ") for p in re.split(r"(?<!\\)\s+", body) if p]
     return out
 
+# What is not the module's own code: a production object reads none of it.
+OUTSIDE_PRODUCTION = re.compile(r"^(schema|cmake|tests|bench)/")
+
+
+def classify(source, lib, areas):
+    """(kind, area) of an object: "domain", "windows", "below" (framework,
+    platform/, contracts/), "root" (module/), "program" (host/, tools/), or
+    (None, None) for what is not the module's code. Placed by the source's
+    folder; a generated source (None) by its library."""
+    if source is not None:
+        parts = source.split("/")
+        top = parts[0]
+        if top in areas:
+            return ("windows", top) if len(parts) > 2 and parts[1] == "windows" else ("domain", top)
+        if top == "tablewindows":
+            return "windows", None
+        if top in ("framework", "platform", "contracts"):
+            return "below", None
+        if top == "module":
+            return "root", None
+        if top in ("host", "tools"):
+            return "program", None
+        return None, None
+    if lib.startswith("quadrel_") and lib[len("quadrel_"):] in areas:
+        return "domain", lib[len("quadrel_"):]
+    if lib.startswith("quadrel_") and lib.endswith("_windows") and lib[len("quadrel_"):-len("_windows")] in areas:
+        return "windows", lib[len("quadrel_"):-len("_windows")]
+    if lib == "quadrel_framework" or lib.startswith("quadrel_platform_") or lib == "quadrel_contracts":
+        return "below", None
+    if lib in ("quadrel_module", "quadrel_functions", "Quadrel"):
+        return "root", None
+    if lib in ("quadrel", "quadrel-mkdb", "quadrel-documenti"):
+        return "program", None
+    return None, None
+
+
+# The database layer's statement entry points, as nm -C names them.
+STATEMENT = re.compile(r"^db::(Query::Query\(|Query::setSql\(|Database::execute\(|Database::keptStatement\("
+                       r"|runScript\(|QueryPreparate::)")
+
+
+def undefined(objs):
+    """{object: [(weak, name)]} of the symbols the objects reference, C++
+    names demangled (one nm for many objects)."""
+    run = subprocess.run(["nm", "-u", "-C", "-A"] + objs, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                         text=True)
+    out = {o: [] for o in objs}
+    row = re.compile(r"^(.*?\.o):\s+([Uwv])\s+(.*)$")
+    for line in run.stdout.splitlines():
+        m = row.match(line)
+        if m and m.group(1) in out:
+            out[m.group(1)].append((m.group(2) != "U", m.group(3)))
+    return out
+
+
+def check_symbols(root, build, areas):
+    """The symbols' rules over every object of the module's code."""
+    root = os.path.realpath(root)
+    build = os.path.realpath(build)
+    target = re.compile(r"(?:^|/)CMakeFiles/([^/]+)\.dir/(.*)\.o$")
+    objects = []
+    for obj in glob.glob(os.path.join(build, "**", "CMakeFiles", "*.dir", "**", "*.o"), recursive=True):
+        m = target.search(os.path.relpath(obj, build).replace(os.sep, "/"))
+        if not m:
+            continue
+        lib, rel = m.group(1), m.group(2)
+        generated = "_autogen/" in rel or not os.path.exists(os.path.join(root, rel))
+        kind, _ = classify(None if generated else rel, lib, areas)
+        if kind is not None:
+            objects.append((obj, rel, kind))
+    bad = set()
+    chunks = [objects[i:i + 64] for i in range(0, len(objects), 64)]
+    with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
+        for chunk, syms in zip(chunks, pool.map(lambda c: undefined([o for o, _, _ in c]), chunks)):
+            for obj, rel, kind in chunk:
+                for weak, name in syms[obj]:
+                    if kind in ("windows", "root") and not weak and STATEMENT.match(name):
+                        bad.add(f"{rel}: {name}: a statement run by a window or the composition root "
+                                f"(it calls its domain's services)")
+                    # A C++ name demangles to one with its arguments; the C
+                    # runtime's own weak references (threads) stay plain.
+                    if weak and "(" in name:
+                        bad.add(f"{rel}: {name}: a weak reference, bound to whatever a later library defines")
+    return sorted(bad)
+
 
 def check(root, build, areas):
     root = os.path.realpath(root)
@@ -89,6 +192,7 @@ def check(root, build, areas):
         return seen[p]
 
     area_of_window = re.compile(r"^(%s)/windows/" % "|".join(map(re.escape, areas)))
+    areas_alt = "|".join(map(re.escape, areas))
     target = re.compile(r"(?:^|/)CMakeFiles/([^/]+)\.dir/")
     bad = set()
     for obj, inputs in deps.items():
@@ -96,27 +200,25 @@ def check(root, build, areas):
         if not m:
             continue
         lib = m.group(1)
-        if lib.startswith("quadrel_") and lib[len("quadrel_"):] in areas:
-            kind, area = "domain", lib[len("quadrel_"):]
-        elif lib.startswith("quadrel_") and lib.endswith("_windows") and lib[len("quadrel_"):-len("_windows")] in areas:
-            kind, area = "windows", lib[len("quadrel_"):-len("_windows")]
-        elif lib == "quadrel_framework" or lib.startswith("quadrel_platform_"):
-            kind, area = "below", None
-        else:
-            continue
         source = place(inputs[0]) if inputs else None
-        if source is None or "_autogen/" in obj:
+        generated = source is None or "_autogen/" in obj
+        if generated:
             source = obj
+        kind, area = classify(source if not generated else None, lib, areas)
+        if kind is None:
+            continue
         for p in inputs[1:]:
             rel = place(p)
             if rel is None or rel.startswith("build"):
                 continue
             w = area_of_window.match(rel)
-            if kind == "domain" and (w or rel.startswith("tablewindows/")):
+            if OUTSIDE_PRODUCTION.match(rel):
+                bad.add(f"{source}: {rel}: a header of {rel.split('/')[0]}/ in the module's own code")
+            elif kind == "domain" and (w or rel.startswith("tablewindows/")):
                 bad.add(f"{source}: {rel}: a window header in the domain of {area}")
             elif kind == "windows" and w and w.group(1) != area:
                 bad.add(f"{source}: {rel}: another area's window header in the windows of {area}")
-            elif kind == "below" and re.match(r"^(%s|tablewindows|module)/" % "|".join(map(re.escape, areas)), rel):
+            elif kind == "below" and re.match(r"^(%s|tablewindows|module)/" % areas_alt, rel):
                 bad.add(f"{source}: {rel}: a header of an area below the areas ({lib})")
     return sorted(bad)
 
@@ -125,13 +227,16 @@ def main(argv):
     if len(argv) != 4:
         print(__doc__, file=sys.stderr)
         return 2
-    bad = check(argv[1], argv[2], argv[3].split(","))
+    areas = argv[3].split(",")
+    bad = check(argv[1], argv[2], areas)
     if bad:
         print("Headers the compiler read against the layers (the domain stands below every window, and a "
               "window opens another area's windows through the window table):\n  " + "\n  ".join(bad),
               file=sys.stderr)
-        return 1
-    return 0
+    symbols = check_symbols(argv[1], argv[2], areas)
+    if symbols:
+        print("Symbols the objects reference against the layers:\n  " + "\n  ".join(symbols), file=sys.stderr)
+    return 1 if bad or symbols else 0
 
 
 if __name__ == "__main__":

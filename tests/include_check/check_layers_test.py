@@ -9,6 +9,11 @@ through an .ipp it includes; a window of another area's windows read by an
 area's windows; a framework file that reads an area's header. Passed: a
 window reading its own area's windows and the domains, a domain reading a
 domain. The ".d" files of another generator are read the same way.
+An object is placed by its source's folder: a domain source listed in a
+window library is still refused. A production file that reads a header of
+tests/ or schema/ is refused. Then the symbols: a window that makes a
+statement, however its text was put together, and a domain's weak
+reference to a function are refused; a domain making its statements passes.
 
 Usage: check_layers_test.py <check_layers.py> <checkout> <build folder> <ninja> <scratch folder>
 """
@@ -51,11 +56,21 @@ sources = {
         '#include "schedule/windows/Finestra.h"\n#include "schedule/Servizio.h"\n',
     ("quadrel_journal_windows", "journal/windows/Scheda.cpp"): '#include "schedule/windows/Finestra.h"\n',
     ("quadrel_framework", "framework/Base.cpp"): '#include "ledger/Conti.h"\n',
+    ("quadrel_schedule_windows", "schedule/Nascosto.cpp"): '#include "windows/Finestra.h"\n',
+    ("quadrel_framework", "framework/Prove.cpp"): '#include "tests/support/Aiuto.h"\n#include "schema/Tabelle.h"\n',
+    ("quadrel_schedule_windows", "schedule/windows/Esegue.cpp"):
+        'namespace db { class Query { public: Query(); ~Query(); }; }\nvoid esegui() { db::Query q; }\n',
+    ("quadrel_schedule", "schedule/Legge.cpp"):
+        'namespace db { class Query { public: Query(); ~Query(); }; }\nvoid leggi() { db::Query q; }\n',
+    ("quadrel_schedule", "schedule/Debole.cpp"):
+        '[[gnu::weak]] int finestra();\nint chiama() { return &finestra ? finestra() : 0; }\n',
 }
 write("tree/schedule/windows/Finestra.h", "#pragma once\nint finestra();\n")
 write("tree/schedule/Dettagli.ipp", '#include "windows/Finestra.h"\n')
 write("tree/schedule/Servizio.h", "#pragma once\n")
 write("tree/ledger/Conti.h", "#pragma once\n")
+write("tree/tests/support/Aiuto.h", "#pragma once\n")
+write("tree/schema/Tabelle.h", "#pragma once\nint tabelle();\n")
 rules = ["rule cc",
          "  command = c++ -Wno-deprecated -I.. -MD -MT $out -MF $out.d -c $in -o $out",
          "  depfile = $out.d", "  deps = gcc", ""]
@@ -74,8 +89,11 @@ expected = ["schedule/Punti.cpp: schedule/windows/Finestra.h: a window header in
             "schedule/Importa.cpp: schedule/windows/Finestra.h",
             "schedule/Tramite.cpp: schedule/windows/Finestra.h",
             "journal/windows/Scheda.cpp: schedule/windows/Finestra.h: another area's window header",
-            "framework/Base.cpp: ledger/Conti.h: a header of an area below the areas"]
-innocent = ["schedule/Pulito.cpp", "schedule/windows/Finestra.cpp"]
+            "framework/Base.cpp: ledger/Conti.h: a header of an area below the areas",
+            "schedule/Nascosto.cpp: schedule/windows/Finestra.h: a window header in the domain of schedule",
+            "framework/Prove.cpp: tests/support/Aiuto.h: a header of tests/",
+            "framework/Prove.cpp: schema/Tabelle.h: a header of schema/"]
+innocent = ["schedule/Pulito.cpp", "schedule/windows/Finestra.cpp", "schedule/windows/Esegue.cpp"]
 
 
 def verify(found, how):
@@ -98,6 +116,20 @@ for (lib, rel), _ in sources.items():
                     "-o", obj], check=True, stderr=subprocess.DEVNULL)
 verify(cl.check(tree, out, ["ledger", "journal", "schedule"]), "the .d files")
 
+symbols = "\n".join(cl.check_symbols(tree, os.path.join(tree, "build"), ["ledger", "journal", "schedule"]))
+for e in ["schedule/windows/Esegue.cpp: db::Query::Query(): a statement run by a window",
+          "schedule/Debole.cpp: finestra(): a weak reference"]:
+    if e not in symbols:
+        fail(f"not named (symbols): {e}\n{symbols}")
+for i in ["schedule/Legge.cpp", "schedule/windows/Finestra.cpp", "schedule/Pulito.cpp"]:
+    if i + ":" in symbols:
+        fail(f"refused a clean object (symbols): {i}\n{symbols}")
+
+areas = ["ledger", "journal", "parties", "schedule", "posting", "fiscal", "withholding", "querytool", "stock",
+         "documents"]
+found = cl.check_symbols(root, build, areas)
+if found:
+    fail("the build's objects reference symbols against the layers:\n" + "\n".join(found))
 found = cl.check(root, build, ["ledger", "journal", "parties", "schedule", "posting", "fiscal", "withholding",
                                "querytool", "stock", "documents"])
 if found:
