@@ -152,7 +152,9 @@ def check_symbols(root, build, areas):
     build = os.path.realpath(build)
     target = re.compile(r"(?:^|/)CMakeFiles/([^/]+)\.dir/(.*)\.o$")
     objects = []
-    for obj in glob.glob(os.path.join(build, "**", "CMakeFiles", "*.dir", "**", "*.o"), recursive=True):
+    # The module's targets are all made by the top folder's list (a test's
+    # scratch tree under the build folder is no part of it).
+    for obj in glob.glob(os.path.join(build, "CMakeFiles", "*.dir", "**", "*.o"), recursive=True):
         m = target.search(os.path.relpath(obj, build).replace(os.sep, "/"))
         if not m:
             continue
