@@ -904,7 +904,7 @@ std::map<QString, Operazione> operazioni()
                                                                    : "impegna gli articoli di un ordine")
                 : n.startsWith("Annulla") ? "annulla i movimenti di magazzino di un documento"
                                           : "registra i movimenti di magazzino di un documento",
-                [m](TTabXForm &s, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &toccati) {
+                [m, n](TTabXForm &s, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &toccati) {
                     if (a.size() != 1)
                         return false;
                     // The articles the document's movements name, before and after.

@@ -488,15 +488,13 @@ TEST_F(RiportoTutto, TheOperationsRunInTheWindowsUnit)
     EXPECT_EQ(mov(movimento(903, 1)), "1 0 0 -");
 
     // (d) A document that does not exist: said in Italian, nothing written.
-    for (const char *id : {"987654"}) {
-        script.expectMessage(ui::Kind::Error, "Impossibile riportare nel documento ID 987654: il documento non esiste.");
-        EXPECT_FALSE(bruvo->RiportaTuttoDDTC(id, "906", false, false));
-        script.expectMessage(ui::Kind::Error, "Impossibile riportare nel documento ID 987654: il documento non esiste.");
-        EXPECT_FALSE(bruvo->RiportaRigaFTC(id, selezione(movimento(906, 1), "SED-NOCE", "1", "0", "3", "0", "0"), "S"));
-        script.expectMessage(ui::Kind::Error, "Impossibile aggiornare la DDT ID 987654: il documento non esiste.");
-        EXPECT_FALSE(bruvo->ImpostaCliConDDTC(id, "C002"));
-        EXPECT_TRUE(bruvo->CheckDataPartenzaDDT(id));
-    }
+    script.expectMessage(ui::Kind::Error, "Impossibile riportare nel documento ID 987654: il documento non esiste.");
+    EXPECT_FALSE(bruvo->RiportaTuttoDDTC("987654", "906", false, false));
+    script.expectMessage(ui::Kind::Error, "Impossibile riportare nel documento ID 987654: il documento non esiste.");
+    EXPECT_FALSE(bruvo->RiportaRigaFTC("987654", selezione(movimento(906, 1), "SED-NOCE", "1", "0", "3", "0", "0"), "S"));
+    script.expectMessage(ui::Kind::Error, "Impossibile aggiornare la DDT ID 987654: il documento non esiste.");
+    EXPECT_FALSE(bruvo->ImpostaCliConDDTC("987654", "C002"));
+    EXPECT_TRUE(bruvo->CheckDataPartenzaDDT("987654"));
     EXPECT_EQ(nellaFinestra("SELECT COUNT(*) FROM RIGHE WHERE CODICEFATTURA=987654").toInt(), 0);
     EXPECT_EQ(mov(movimento(906, 1)), "3 0 0 -");
     // The window drops its work: the carry of order 903 goes with it.
