@@ -20,6 +20,44 @@ protected:
         OrdiniTest::SetUp();
         sql("UPDATE LINEE SET ABILITARIFVSORDINE='1', RIFINDOCDEST=NULL WHERE NOME='V'");
     }
+    void righeAltrui()
+    {
+        sql("INSERT INTO DDT (ID, LINEA, TIPODOCUMENTO, DATADOCUMENTO, NDOCUMENTO, CODICECLIENTE) "
+            "VALUES (501, 'V', 'DDT', '2026-12-14', '51', 'C001')");
+        ordine(906, true, "C001", {{"SED-NOCE", "3"}}, QString(), "16");
+        impostazione("CriteriDataPartenza", "1");
+        db::Transaction altra(altro().Archivio(), db::TransactionParams::concurrencyNoWait());
+        altra.start();
+        db::Query blocco(altro().Archivio(), &altra, "UPDATE DDT SET NOTE='altro utente' WHERE ID=501");
+        blocco.exec();
+        db::Query bloccoMov(altro().Archivio(), &altra, "UPDATE MOVORD SET ID=ID WHERE RIFIDDOC=906");
+        bloccoMov.exec();
+        sessione->IBTransaction1.start();
+        dm->Archivio().execute("UPDATE DDT SET NOTE='finestra' WHERE ID=500", &sessione->IBTransaction1);
+        script.expectMessage(ui::Kind::Error,
+                             "Impossibile aggiornare la DDT ID 501: il documento ha modifiche non ancora salvate in "
+                             "un'altra sessione");
+        EXPECT_FALSE(bruvo->ImpostaCliConDDTC("501", "C002"));
+        script.expectMessage(ui::Kind::Error, "Impossibile impostare la data partenza merce del documento ID 501");
+        EXPECT_FALSE(bruvo->CheckDataPartenzaDDT("501"));
+        script.expectMessage(ui::Kind::Error, "Impossibile riportare il prodotto SED-NOCE: la riga d'ordine o il "
+                                              "documento sono in modifica da un altro utente");
+        EXPECT_FALSE(bruvo->RiportaTuttoDDTC("500", "906", false, false));
+        for (const QString &m : script.log())
+            EXPECT_FALSE(m.contains("Errore interno")) << m.toStdString();
+        altra.rollback();
+        {
+            db::Query q(dm->Archivio(), &sessione->IBTransaction1,
+                        "SELECT NOTE || ' ' || (SELECT COUNT(*) FROM RIGHEDDT WHERE CODICEDOCUMENTO=500) FROM DDT "
+                        "WHERE ID=500");
+            EXPECT_EQ(q.scalar().toString(), "finestra 0");
+        }
+        // Once the other user is gone, the carry goes through in the window's unit.
+        ASSERT_TRUE(salva(bruvo->RiportaTuttoDDTC("500", "906", false, false)));
+        EXPECT_EQ(mov(movimento(906, 1)), "3 3 0 -");
+        EXPECT_EQ(scalar("SELECT NOTE FROM DDT WHERE ID=500").toString(), "finestra");
+        EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+    }
     void righeEsistenti(const char *tabella, const char *chiave, int n)
     {
         for (int k = 1; k <= n; ++k)
@@ -505,31 +543,22 @@ TEST_F(RiportoTutto, TheOperationsRunInTheWindowsUnit)
     EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
 }
 
-// The party of a header another user is changing: said in Italian, the
-// window's work kept.
+// The party of a header another user is changing, and an order movement
+// another user holds: said in Italian, the window's work kept; on the
+// embedded engine and through a server.
 TEST_F(RiportoTutto, APartyOntoAHeaderAnotherUserHoldsIsRefused)
 {
-    sql("INSERT INTO DDT (ID, LINEA, TIPODOCUMENTO, DATADOCUMENTO, NDOCUMENTO, CODICECLIENTE) "
-        "VALUES (501, 'V', 'DDT', '2026-12-14', '51', 'C001')");
-    impostazione("CriteriDataPartenza", "1");
-    db::Transaction altra(altro().Archivio(), db::TransactionParams::concurrencyNoWait());
-    altra.start();
-    db::Query blocco(altro().Archivio(), &altra, "UPDATE DDT SET NOTE='altro utente' WHERE ID=501");
-    blocco.exec();
-    sessione->IBTransaction1.start();
-    dm->Archivio().execute("UPDATE DDT SET NOTE='finestra' WHERE ID=500", &sessione->IBTransaction1);
-    script.expectMessage(ui::Kind::Error,
-                         "Impossibile aggiornare la DDT ID 501: il documento ha modifiche non ancora salvate in un'altra "
-                         "sessione");
-    EXPECT_FALSE(bruvo->ImpostaCliConDDTC("501", "C002"));
-    script.expectMessage(ui::Kind::Error, "Impossibile impostare la data partenza merce del documento ID 501");
-    EXPECT_FALSE(bruvo->CheckDataPartenzaDDT("501"));
-    for (const QString &m : script.log())
-        EXPECT_FALSE(m.contains("Errore interno")) << m.toStdString();
-    altra.rollback();
-    db::Query q(dm->Archivio(), &sessione->IBTransaction1, "SELECT NOTE FROM DDT WHERE ID=500");
-    EXPECT_EQ(q.scalar().toString(), "finestra");
-    EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+    righeAltrui();
+}
+
+class RiportoTuttoServer : public RiportoTutto {
+protected:
+    RiportoTuttoServer() { suServer = true; }
+};
+
+TEST_F(RiportoTuttoServer, APartyOntoAHeaderAnotherUserHoldsIsRefused)
+{
+    righeAltrui();
 }
 
 TEST_F(RiportoTutto, FulfilmentMarks)
