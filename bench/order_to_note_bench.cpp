@@ -151,6 +151,8 @@ double nostra(const QString &cartella, const QString &archivio, int &righe)
         std::fprintf(stderr, "the order was not carried\n");
         std::exit(1);
     }
+    // The carry joins the window's unit: the window's save commits it.
+    sessione.IBTransaction1.commit();
     const double secondi = t.elapsed() / 1000.0;
     {
         // The recalculation alone, for the record.

@@ -1,8 +1,11 @@
 // The goods departure and arrival dates: a document whose date is missing
-// gets the server's current date, when the company works by that date.
+// gets the server's current date, when the company works by that date. The
+// date is written in the window's unit and committed with the window's
+// work, not at once.
 
 #include "stock/ScritturaDocumenti.h"
 #include "documents/TDataModuleBruvoElab.h"
+#include "documents/UnitaFinestra.h"
 #include "framework/session/TTabXForm.h"
 
 namespace documents {
@@ -17,19 +20,34 @@ bool TDataModuleBruvoElab::controllaDataMerce(stock::Documento documento, const 
     const qint64 id = chiave.trimmed().toLongLong(&numero);
     if (!numero)
         return true; // no document has that key
-    db::Transaction &tr = m_session->IBTransaction1;
-    tr.start();
-    db::Query q(archivio(), &tr, QStringLiteral("SELECT %1 FROM %2 WHERE ID=?").arg(colonna, stock::TabellaTestate(documento)));
-    q.bind(0, id);
-    q.open();
-    if (q.eof() || !q.value(0).isNull())
-        return true;
-    q.close();
+    // In the window's unit, under a savepoint: the date joins the window's
+    // unsaved header and is saved or dropped with it; nothing is committed.
+    UnitaFinestra unita(archivio(), m_session->IBTransaction1, "DATAMERCE");
+    db::Transaction &tr = unita.transazione();
+    {
+        db::Query q(archivio(), &tr,
+                    QStringLiteral("SELECT %1 FROM %2 WHERE ID=?").arg(colonna, stock::TabellaTestate(documento)));
+        q.bind(0, id);
+        q.open();
+        if (q.eof() || !q.value(0).isNull())
+            return true;
+    }
     try {
         // Filled only while still empty: another user's date is kept.
         stock::ScritturaDocumenti(archivio(), tr).SegnaDataMerce(documento, id);
-        tr.commitRetaining();
+        unita.mantieni();
     } catch (const db::Error &e) {
+        unita.annulla();
+        if (e.isLockConflict()) {
+            Interlocutore().Errore(QStringLiteral("Impossibile impostare la data %1 merce del documento ID %2: il "
+                                                  "documento ha modifiche non ancora salvate in un'altra sessione. "
+                                                  "Riprovare dopo che saranno salvate o annullate.\r")
+                                       .arg(colonna == QLatin1String("DATAARRIVOMERCE") ? QStringLiteral("arrivo")
+                                                                                         : QStringLiteral("partenza"),
+                                            chiave.trimmed()) +
+                                   e.message());
+            return false;
+        }
         Interlocutore().Errore(messaggio + chiave + QStringLiteral("\r") + e.message());
         return false;
     }

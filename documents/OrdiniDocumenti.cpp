@@ -7,6 +7,7 @@
 #include "stock/ScritturaDocumenti.h"
 #include "documents/ScritturaMovimenti.h"
 #include "documents/TDataModuleBruvoElab.h"
+#include "documents/UnitaFinestra.h"
 #include "framework/session/TTabXForm.h"
 #include "framework/util/Utils.h"
 #include "platform/db/ReadScope.h"
@@ -30,38 +31,30 @@ void salva(const QString &file, const QString &testo)
         f.write(testo.toUtf8());
 }
 
-// Undoes what was written since the savepoint, keeping what the session's
-// transaction held before it.
-void annullaDa(db::Transaction &tr, const char *savepoint)
-{
-    try {
-        if (tr.active())
-            tr.database().execute(QStringLiteral("ROLLBACK TO SAVEPOINT %1").arg(QLatin1String(savepoint)), &tr);
-    } catch (...) {
-    }
-}
 } // namespace
+
+// The document a carry writes into, said when it does not exist (neither
+// in the window's unit nor committed).
+bool TDataModuleBruvoElab::documentoDelRiporto(RiportoDocumento &rd, const QString &idDocumento)
+{
+    if (rd.documentoEsiste())
+        return true;
+    Interlocutore().Errore(QStringLiteral("Impossibile riportare nel documento ID %1: il documento non esiste.")
+                               .arg(idDocumento.trimmed()));
+    return false;
+}
 
 bool TDataModuleBruvoElab::riportaRiga(TipoRiporto tipo, const QString &idDocumento, const RigaDati &riga,
                                        const QString &modo)
 {
-    db::Transaction &tr = m_session->IBTransaction1;
-    tr.start();
-    archivio().execute(QStringLiteral("SAVEPOINT RIPORTORIGA"), &tr);
-    try {
-        RiportoDocumento rd(*this, tipo, idDocumento);
-        if (!rd.riporta(riga, modo)) {
-            annullaDa(tr, "RIPORTORIGA");
-            return false;
-        }
-        tr.commitRetaining();
-        // The carried articles' progressives from what is committed now,
-        // this carry included.
-        return rd.ricalcola();
-    } catch (...) {
-        annullaDa(tr, "RIPORTORIGA");
-        throw;
-    }
+    // In the window's unit: the row joins the window's unsaved header and
+    // rows, and is saved or dropped with them.
+    UnitaFinestra unita(archivio(), m_session->IBTransaction1, "RIPORTORIGA");
+    RiportoDocumento rd(*this, tipo, idDocumento, &unita.transazione());
+    if (!documentoDelRiporto(rd, idDocumento) || !rd.riporta(riga, modo) || !rd.ricalcola())
+        return false;
+    unita.mantieni();
+    return true;
 }
 
 bool TDataModuleBruvoElab::RiportaRigaDDTC(const QString &id, const RigaDati &r, const QString &m)
@@ -88,19 +81,19 @@ bool TDataModuleBruvoElab::riportaTutto(TipoRiporto tipo, const QString &idDocum
     const QString ordini = cliente ? QStringLiteral("ORDC") : QStringLiteral("ORDF");
     const QString righeOrdine = cliente ? QStringLiteral("RIGHEORDC") : QStringLiteral("RIGHEORDF");
     const qint64 ordine = idOrdine.trimmed().toLongLong();
-    // The carry is one unit of its own, committed or undone whole: the
-    // session's main transaction holds the windows' pending work, which is
-    // neither this call's to commit nor to throw away.
-    db::WriteScope scope(archivio(), db::TransactionParams::concurrencyNoWait());
-    db::Transaction &tr = scope.transaction();
+    // The carry runs in the window's unit, under a savepoint: it sees the
+    // header and rows the window has not saved yet, numbers its rows after
+    // them, and commits nothing; a refusal undoes only what it wrote.
+    UnitaFinestra unita(archivio(), m_session->IBTransaction1, "RIPORTOORDINE");
+    db::Transaction &tr = unita.transazione();
     auto fine = [&](bool ok) {
         if (ok)
-            scope.commit();
+            unita.mantieni();
         else
-            scope.rollback();
+            unita.annulla();
         return ok;
     };
-    try {
+    {
         // The order, its rows and its movements are read as committed now,
         // not through the session's snapshot: the commitment that wrote the
         // movements committed in a transaction of its own (this user's or
@@ -174,6 +167,8 @@ bool TDataModuleBruvoElab::riportaTutto(TipoRiporto tipo, const QString &idDocum
         }
 
         RiportoDocumento rd(*this, tipo, idDocumento, &tr);
+        if (!documentoDelRiporto(rd, idDocumento))
+            return fine(false);
         const QString file = FileErroreSql();
         const QString erroreRif = QStringLiteral("Errore interno durante il riporto dell'ordine ") + numeroOrdine +
                                   QStringLiteral(" del ") + dataOrdine + QStringLiteral(". Controllare il file ") + file;
@@ -226,12 +221,8 @@ bool TDataModuleBruvoElab::riportaTutto(TipoRiporto tipo, const QString &idDocum
                     break;
             }
         }
-        return fine(ok) && rd.ricalcola();
-    } catch (...) {
-        // Nothing of the carry is kept (the scope undoes it); the failure
-        // goes to the caller.
-        scope.rollback();
-        throw;
+        // A failure thrown leaves the unit to undo the carry.
+        return fine(ok && rd.ricalcola());
     }
 }
 
@@ -357,25 +348,35 @@ bool TDataModuleBruvoElab::impostaParte(bool cliente, stock::Documento testata, 
     const QVariantList valori = {v("CODICE"), v("RAGSOC"),    v("INDIRIZZO"), v("CAP"),
                                  v("CITTA"),  v("PROVINCIA"), v("NAZIONE")};
     p.close();
-    // The header is written and committed in a transaction of its own: the
-    // session's main transaction holds the windows' pending work, which is
-    // neither this call's to commit nor to throw away.
-    db::WriteScope scope(archivio(), db::TransactionParams::concurrencyNoWait());
-    stock::ScritturaDocumenti scrittura(archivio(), scope.transaction());
+    // The header is written in the window's unit, under a savepoint: the
+    // window may have just made it and not saved it; the party is saved or
+    // dropped with the window's work.
+    UnitaFinestra unita(archivio(), m_session->IBTransaction1, "IMPOSTAPARTE");
+    stock::ScritturaDocumenti scrittura(archivio(), unita.transazione());
     const QString rifiuto = QStringLiteral("Impossibile aggiornare %1 ID %2: ").arg(documento, idDocumento.trimmed());
     try {
         if (scrittura.ImpostaParte(testata, idDocumento.trimmed().toLongLong(), valori) == 0) {
-            scope.rollback();
-            Interlocutore().Errore(rifiuto + QStringLiteral("il documento non esiste."));
+            unita.annulla();
+            // Committed by another transaction after the window's began: the
+            // window must take it up first.
+            db::ReadScope ora(archivio());
+            db::Query c(archivio(), &ora.transaction(),
+                        QStringLiteral("SELECT 1 FROM %1 WHERE ID=?").arg(stock::TabellaTestate(testata)));
+            c.bind(0, idDocumento.trimmed().toLongLong());
+            Interlocutore().Errore(rifiuto + (c.scalar().isNull()
+                                                  ? QStringLiteral("il documento non esiste.")
+                                                  : QStringLiteral("il documento è stato salvato da un'altra sessione "
+                                                                   "dopo l'inizio di questa. Salvare o annullare le "
+                                                                   "modifiche, poi riprovare.")));
             return false;
         }
-        scope.commit();
+        unita.mantieni();
         return true;
     } catch (const db::Error &e) {
-        scope.rollback();
+        unita.annulla();
         if (e.isLockConflict()) {
-            Interlocutore().Errore(rifiuto + QStringLiteral("il documento ha modifiche non ancora salvate (in questa o in un'altra "
-                                               "sessione). Salvarle o annullarle, poi riprovare."));
+            Interlocutore().Errore(rifiuto + QStringLiteral("il documento ha modifiche non ancora salvate in un'altra "
+                                                            "sessione. Riprovare dopo che saranno salvate o annullate."));
             return false;
         }
         if (erroreSql) {

@@ -86,6 +86,35 @@ QVariant dataMerce(TTabXForm *s, const GenereScarico &g, const db::Query &t)
                                                    : t.value(QStringLiteral("DATADOCUMENTO"));
 }
 
+// A document's pre-movements, found by the document itself: its id, this
+// kind's movements (not another kind's with the same id), under its type's
+// pre-movement causal or any causal that moves only the pre-loaded or
+// pre-unloaded quantities. A set written before the document moved to
+// another series, or before its type's pre-movement causal changed, is
+// found as well; its posted movements (causals that move the stock present)
+// and a production against an order with the same id are not.
+std::vector<CorniceRegistrazione::Movimento> preMovimentiDocumento(CorniceRegistrazione &c, const GenereScarico &g,
+                                                                  qint64 id, const QString &causale)
+{
+    const QStringList altri = operazioniAltriGeneri(g);
+    db::Query m(c.archivio(), &c.tr(),
+                QStringLiteral("SELECT ID, MAGAZZINO, CODICEARTICOLO, ESTENSIONECODICEART, NUMEROSERIALE FROM MOVMAG "
+                               "WHERE RIFIDDOC=? AND (CAUSALE=? OR CAUSALE IN (SELECT CODICE FROM CAUMAG1 WHERE "
+                               "COALESCE(MOVIMENTAQPRESENTE,0)=0 AND (COALESCE(MOVIMENTAQPRECARICATA,0)<>0 OR "
+                               "COALESCE(MOVIMENTAQPRESCARICATA,0)<>0)))") +
+                    SenzaOperazioniAltrui(altri) + QStringLiteral(" ORDER BY CODICEARTICOLO, ESTENSIONECODICEART"));
+    int k = 0;
+    m.bind(k++, id);
+    m.bind(k++, causale);
+    for (const QString &o : altri)
+        m.bind(k++, o);
+    std::vector<CorniceRegistrazione::Movimento> r;
+    for (m.open(); !m.eof(); m.next())
+        r.push_back({m.asInt("ID"), int(m.asInt("MAGAZZINO")), m.asString("CODICEARTICOLO"),
+                     m.asString("ESTENSIONECODICEART"), m.asString("NUMEROSERIALE"), QString()});
+    return r;
+}
+
 } // namespace
 
 bool TDataModuleBruvoElab::CreaPreMovElab(const QString &tipo, const QString &id) { return CreaPreMovElabV2(tipo, id); }
@@ -153,9 +182,7 @@ bool TDataModuleBruvoElab::CreaPreMovElabV2(const QString &tipo, const QString &
     // the new ones, the links to the removed movements cleared before the
     // rows are linked again.
     try {
-        const QVariant serie = QVariant(testa[5].toString());
-        for (const CorniceRegistrazione::Movimento &x :
-             c.movimentiDocumento(QStringLiteral("MOVMAG"), QString(), id, serie, causale, operazioniAltriGeneri(*g))) {
+        for (const CorniceRegistrazione::Movimento &x : preMovimentiDocumento(c, *g, id, causale)) {
             movimenti.eliminaMovimento(x.id);
             c.aggiungi(x.magazzino, x.codice, x.estensione, x.seriale);
         }
@@ -232,7 +259,6 @@ bool TDataModuleBruvoElab::AzzeraPreMovElabV2(const QString &tipo, const QString
         return false;
     CorniceRegistrazione c(*this);
     db::Database &db = c.archivio();
-    QVariant linea;
     QString causale;
     {
         db::Query t(db, &c.tr(), queryTestata(*g, QStringLiteral("CAUPREMAG")));
@@ -240,13 +266,9 @@ bool TDataModuleBruvoElab::AzzeraPreMovElabV2(const QString &tipo, const QString
         t.open();
         if (t.eof() || (causale = t.asString("CAUSALE").trimmed()).isEmpty())
             return false;
-        // A document without a series: its pre-movements are found under
-        // the empty series, which takes those written under none.
-        linea = QVariant(t.value(QStringLiteral("LINEA")).toString());
     }
     using Movimento = CorniceRegistrazione::Movimento;
-    const std::vector<Movimento> movimenti =
-        c.movimentiDocumento(QStringLiteral("MOVMAG"), QString(), id, linea, causale, operazioniAltriGeneri(*g));
+    const std::vector<Movimento> movimenti = preMovimentiDocumento(c, *g, id, causale);
     if (movimenti.empty())
         return true;
     ScritturaMovimenti scrittura(db, c.tr());

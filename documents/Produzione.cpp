@@ -5,6 +5,12 @@
 // recalculated inside it (the stock data module's single-article rules,
 // reading the unit's own uncommitted movements): a failure at any step
 // leaves nothing of the operation behind.
+//
+// A production fulfils no more of a component's order movement than is
+// still open: the rest of what it consumes is not taken from any order's
+// commitment. Each component unload keeps what it fulfilled (its RIFMOVORD
+// and EVASAPRODUZIONE), so that the undo gives back exactly that, touching
+// no row the production did not touch and no fulfilment another road made.
 
 #include "documents/CorniceRegistrazione.h"
 #include "documents/ScritturaLavorazioni.h"
@@ -166,10 +172,12 @@ const RigaDistinta *trova(const std::vector<RigaDistinta> &distinta, const Blocc
     return nullptr;
 }
 
-// The order movement of an order row: id, ordered and fulfilled; id 0 when none.
+// The order movement of an order row: id, ordered, fulfilled and
+// cancelled; id 0 when none.
 struct MovimentoOrdineRiga {
     qint64 id = 0;
-    double ordinata = 0, evasa = 0;
+    double ordinata = 0, evasa = 0, annullata = 0;
+    double aperta() const { return ordinata - annullata - evasa; }
 };
 
 MovimentoOrdineRiga movimentoRiga(db::Database &db, db::Transaction &tr, qint64 w, const QString &causale, qint64 ordine,
@@ -177,7 +185,8 @@ MovimentoOrdineRiga movimentoRiga(db::Database &db, db::Transaction &tr, qint64 
 {
     MovimentoOrdineRiga m;
     db::Query q(db, &tr,
-                QStringLiteral("SELECT FIRST 1 ID, QUANTITAORDINATA, QUANTITAEVASA FROM MOVORD WHERE MAGAZZINO=? AND "
+                QStringLiteral("SELECT FIRST 1 ID, QUANTITAORDINATA, QUANTITAEVASA, QUANTITAANNULLATA FROM MOVORD WHERE "
+                               "MAGAZZINO=? AND "
                                "CAUSALE=? AND RIFIDDOC=? AND RIFNRIGADOC=? ORDER BY ID"));
     q.bind(0, w);
     q.bind(1, causale);
@@ -186,7 +195,7 @@ MovimentoOrdineRiga movimentoRiga(db::Database &db, db::Transaction &tr, qint64 
     q.open();
     if (!q.eof())
         m = {q.value(0).toLongLong(), q.value(1).isNull() ? 0.0 : q.value(1).toDouble(),
-             q.value(2).isNull() ? 0.0 : q.value(2).toDouble()};
+             q.value(2).isNull() ? 0.0 : q.value(2).toDouble(), q.value(3).isNull() ? 0.0 : q.value(3).toDouble()};
     return m;
 }
 
@@ -296,7 +305,8 @@ bool TDataModuleBruvoElab::ProduciArticolo(const QString &idOrdine, int rigaTest
 
     documents::ScritturaMovimenti movimenti(db, tr);
     auto movimento = [&](const QString &causale, qint64 nriga, const QString &codice, const QString &est,
-                         const QVariant &qta, const QVariant &prezzo) {
+                         const QVariant &qta, const QVariant &prezzo, const QVariant &rifMovOrd = QVariant(),
+                         const QVariant &evasa = QVariant()) {
         documents::MovimentoMagazzino m;
         m.magazzino = w;
         m.causale = causale;
@@ -313,6 +323,8 @@ bool TDataModuleBruvoElab::ProduciArticolo(const QString &idOrdine, int rigaTest
         m.quantita = qta;
         m.prezzo = prezzo;
         m.dataRegistrazione = stock::TDataModuleMagF::oggi();
+        m.rifMovOrd = rifMovOrd;
+        m.evasaProduzione = evasa;
         scrivi(movimenti, [&] { movimenti.inserisci(m); });
     };
     std::vector<std::pair<QString, QString>> toccati;
@@ -330,12 +342,17 @@ bool TDataModuleBruvoElab::ProduciArticolo(const QString &idOrdine, int rigaTest
             if (m.id == 0)
                 throw Fallimento{kDiscrepanzaMovimenti};
             const long double consumo = (long double)q * d->quantita;
-            if (m.ordinata - m.evasa > 0)
+            // Only what is still open is fulfilled: a production beyond the
+            // order takes the excess from no other order's commitment.
+            const long double aperta = m.aperta();
+            const long double evasa = aperta > 0 ? std::min<long double>(aperta, Arrotonda(5, consumo)) : 0.0L;
+            if (evasa > 0)
                 passo(QStringLiteral("Errore interno durante il disimpegno dei componenti"),
-                      [&] { scrivi(movimenti, [&] { movimenti.aggiungiEvasa(m.id, quantita(consumo, 5)); }); });
+                      [&] { scrivi(movimenti, [&] { movimenti.aggiungiEvasa(m.id, quantita(evasa, 5)); }); });
             passo(QStringLiteral("Errore interno durante lo scarico dei componenti"), [&] {
                 movimento(scarico, r.nriga, r.codice, r.estensione, quantita(consumo, 2),
-                          d->prezzo.isNull() ? QVariant(0) : d->prezzo);
+                          d->prezzo.isNull() ? QVariant(0) : d->prezzo, evasa > 0 ? QVariant(m.id) : QVariant(),
+                          quantita(evasa, 5));
             });
             tocca(r.codice, r.estensione);
         }
@@ -369,47 +386,82 @@ bool TDataModuleBruvoElab::ProduciArticolo(const QString &idOrdine, int rigaTest
 }
 
 bool TDataModuleBruvoElab::AnnullaProduzioneOrdine(const QString &idOrdine, const QString &causaleOrdine,
-                                                   const QString &numeroOrdine, const QString &dataOrdine,
-                                                   const QString &operazione)
+                                                   const QString &, const QString &, const QString &operazione)
 {
     qint64 ordine = 0;
     if (!documents::idDocumento(idOrdine, ordine) || !moduliAssegnati(false))
         return false;
-    const QDate data = fmt::strToDate(dataOrdine.trimmed());
-    if (!data.isValid())
-        throw db::Error(QStringLiteral("Data ordine non valida: \"%1\"").arg(dataOrdine));
     const qint64 w = m_mag->MagazzinoCorrente.toLongLong();
+    const QString scarico = ValoreTabX(QStringLiteral("CauMagScaricoProd"), false);
+    const QString carico = ValoreTabX(QStringLiteral("CauMagCaricoProd"), false);
     db::WriteScope scope(archivio(), db::TransactionParams::concurrencyNoWait());
     db::Transaction &tr = scope.transaction();
     db::Database &db = archivio();
     const QString errore = QStringLiteral("Errore interno durante l'annullamento della produzione");
     inUnita(scope, errore, [&] {
-        // 1. The articles the production moved.
+        // 1. The production's own movements: of this order, under its
+        // operation name, with the production's causals.
+        struct Mosso {
+            QString codice, estensione;
+            bool scarico;
+            qint64 nriga;
+            QVariant quantita, rifMovOrd, evasa;
+        };
+        std::vector<Mosso> mossi;
         std::vector<std::pair<QString, QString>> articoli;
         {
             db::Query q(db, &tr,
-                        QStringLiteral("SELECT DISTINCT CODICEARTICOLO, COALESCE(ESTENSIONECODICEART,'') FROM MOVMAG "
-                                       "WHERE MAGAZZINO=? AND NOMEOPERAZIONE=? ORDER BY 1, 2"));
+                        QStringLiteral("SELECT CODICEARTICOLO, COALESCE(ESTENSIONECODICEART,''), CAUSALE, RIFNRIGADOC, "
+                                       "QUANTITA, RIFMOVORD, EVASAPRODUZIONE FROM MOVMAG WHERE MAGAZZINO=? AND "
+                                       "NOMEOPERAZIONE=? AND RIFIDDOC=? AND CAUSALE IN (?, ?) ORDER BY ID"));
             q.bind(0, w);
             q.bind(1, operazione);
-            for (q.open(); !q.eof(); q.next())
-                articoli.push_back({testo(q, 0), testo(q, 1)});
+            q.bind(2, ordine);
+            q.bind(3, scarico);
+            q.bind(4, carico);
+            for (q.open(); !q.eof(); q.next()) {
+                mossi.push_back({testo(q, 0), testo(q, 1), testo(q, 2) == scarico && scarico != carico,
+                                 q.value(3).isNull() ? 0 : q.value(3).toLongLong(), q.value(4), q.value(5), q.value(6)});
+                if (std::find(articoli.begin(), articoli.end(), std::pair{testo(q, 0), testo(q, 1)}) == articoli.end())
+                    articoli.push_back({testo(q, 0), testo(q, 1)});
+            }
         }
-        // 2-3. Its movements deleted, the order's movements no longer fulfilled.
+        std::sort(articoli.begin(), articoli.end());
         passo(errore, [&] {
             documents::ScritturaMovimenti movimenti(db, tr);
-            scrivi(movimenti, [&] { movimenti.eliminaOperazione(w, operazione); });
-            scrivi(movimenti, [&] {
-                movimenti.azzeraEvasaProduzione(ordine, causaleOrdine, data, QStringLiteral("ORD.C. ") + numeroOrdine);
-            });
+            // 2. What each component unload fulfilled, given back. An unload
+            // written before that was kept fulfilled its order row's movement
+            // by its own quantity (no more than is fulfilled now).
+            for (const Mosso &m : mossi) {
+                if (!m.scarico)
+                    continue;
+                if (!m.evasa.isNull()) {
+                    if (!m.rifMovOrd.isNull() && db::toImporto(m.evasa).toDouble() > 0)
+                        scrivi(movimenti, [&] { movimenti.togliEvasa(m.rifMovOrd.toLongLong(), m.evasa); });
+                    continue;
+                }
+                const MovimentoOrdineRiga o = movimentoRiga(db, tr, w, causaleOrdine, ordine, m.nriga);
+                const double togli = std::min(o.evasa, m.quantita.isNull() ? 0.0 : db::toImporto(m.quantita).toDouble());
+                if (o.id != 0 && togli > 0)
+                    scrivi(movimenti, [&] { movimenti.togliEvasa(o.id, quantita(togli, 5)); });
+            }
+            // 3. Its movements deleted.
+            scrivi(movimenti, [&] { movimenti.eliminaProduzione(w, operazione, ordine, scarico, carico); });
         });
         // 4. Their progressives, inside the unit.
         for (const auto &a : articoli)
             ricalcola(*m_mag, tr, a.first, a.second);
-        // 5. The terminal work rows.
+        // 5. The terminal work rows: back by what this production posted of
+        // each kit.
         passo(QStringLiteral("Errore interno l'aggiornamento delle lavorazioni"), [&] {
             documents::ScritturaLavorazioni lavorazioni(db, tr);
-            scrivi(lavorazioni, [&] { lavorazioni.azzeraProdotta(ordine); });
+            for (const Mosso &m : mossi)
+                if (!m.scarico)
+                    scrivi(lavorazioni, [&] {
+                        lavorazioni.aggiungiProdotta(
+                            quantita(-(m.quantita.isNull() ? 0.0 : db::toImporto(m.quantita).toDouble()), 0), ordine,
+                            m.codice, m.estensione);
+                    });
         });
     });
     return true;

@@ -5,6 +5,7 @@
 #include "documents/ScritturaMovimenti.h"
 #include "documents/TDataModuleBruvoElab.h"
 #include "documents/TestiRighe.h"
+#include "documents/UnitaFinestra.h"
 #include "framework/session/TTabXForm.h"
 #include "framework/util/Utils.h"
 #include "platform/db/ReadScope.h"
@@ -18,6 +19,8 @@
 #include "stock/TDataModuleVusk.h"
 
 #include <QFile>
+
+#include <optional>
 
 #include <stdexcept>
 
@@ -44,31 +47,67 @@ std::vector<Importo> DistribuisciPrezzoKit(const Importo &P, const std::vector<C
     auto scontato = [&](const Importo &p) { return senzaValore ? p.rounded(2) : p.proportion(P, S, 2); };
     const Importo soglia = Importo::fromScaled(100); // 0.01
     const Importo mezzoCent = Importo::fromScaled(50);
-    const int N = int(componenti.size());
-    std::vector<Importo> r;
-    Importo A;
-    int i = 1;
-    for (const ComponenteKit &c : componenti) {
-        Importo J;
-        if (c.interno) {
-            J = c.fascia.isZero() || c.fascia == Importo(-1) ? c.prezzo : c.fascia;
-        } else if (i < N) {
-            J = scontato(c.prezzo);
-            A += c.quantita <= soglia ? J : c.quantita.times(J, 2);
-            ++i;
-        } else if (c.quantita <= soglia) {
-            const Importo H = scontato(c.prezzo);
-            J = (P - (H + A)).abs() <= mezzoCent ? H : P - A;
-        } else {
-            const Importo H = scontato(c.prezzo);
-            J = (P - (c.quantita.times(H, 2) + A)).abs() <= mezzoCent ? H : (P - A).dividedBy(c.quantita, 2);
-        }
-        r.push_back(J);
+    const size_t N = componenti.size();
+    std::vector<Importo> r(N);
+    for (size_t k = 0; k < N; ++k) {
+        const ComponenteKit &c = componenti[k];
+        r[k] = c.interno ? (c.fascia.isZero() || c.fascia == Importo(-1) ? c.prezzo : c.fascia) : scontato(c.prezzo);
     }
+    // The rounding difference goes to one component: its unit price is
+    // made so that the rows, each worth its quantity times its unit price,
+    // add up to the kit's price. Every other component counts by its value
+    // (quantity times price), whatever its quantity.
+    struct Scelta {
+        Importo J, scarto;
+    };
+    auto assorbe = [&](size_t k) {
+        Importo A;
+        for (size_t i = 0; i < N; ++i)
+            if (i != k && !componenti[i].interno)
+                A += componenti[i].quantita.times(r[i], 4);
+        const Importo &q = componenti[k].quantita;
+        const Importo H = r[k];
+        const Importo J = (P - (q.times(H, 4) + A)).abs() <= mezzoCent ? H : (P - A).dividedBy(q, 2);
+        return Scelta{J, (P - (q.times(J, 4) + A)).abs()};
+    };
+    // Which one: the last, as long as it can take the difference within half
+    // a cent at a price not below zero; else the one that comes nearest.
+    // A quantity of 0.01 or less takes it only when no larger one can: the
+    // difference divided by so small a quantity makes a unit price far from
+    // its list price (a cent over 0.005 is two per unit), below zero as soon
+    // as the others' rounding passes the kit's price.
+    std::optional<std::pair<size_t, Scelta>> migliore;
+    for (bool piccole : {false, true}) {
+        for (size_t k = N; k-- > 0;) {
+            const ComponenteKit &c = componenti[k];
+            if (c.interno || c.quantita <= Importo() || (c.quantita <= soglia) != piccole)
+                continue;
+            const Scelta s = assorbe(k);
+            if (s.J < Importo())
+                continue;
+            if (!migliore || s.scarto < migliore->second.scarto)
+                migliore = std::pair{k, s};
+            if (s.scarto <= mezzoCent)
+                break;
+        }
+        if (migliore)
+            break;
+    }
+    if (migliore)
+        r[migliore->first] = migliore->second.J;
     return r;
 }
 
 namespace {
+
+// A row another user holds (or changed after the window's transaction
+// began): said as such, not as an internal error.
+QString occupato(const QString &codice)
+{
+    return QStringLiteral("Impossibile riportare il prodotto %1: la riga d'ordine o il documento sono in modifica da "
+                          "un altro utente. Riprovare dopo che le modifiche saranno salvate o annullate.\r")
+        .arg(codice);
+}
 
 // The kind of document the rows are carried into.
 stock::Documento documentoDi(TipoRiporto t)
@@ -211,19 +250,48 @@ int RiportoDocumento::prossimaRiga()
     return m_riga;
 }
 
+QVariant RiportoDocumento::valoreTestata(const QString &colonna, bool *esiste)
+{
+    // In the window's unit first: the header may be one it has just made
+    // and not saved. Else as committed now: the header may have been
+    // committed by a transaction of its own (an invoice made from a note
+    // is) after the window's snapshot began.
+    TTabXForm *s = m_dm.Sessione();
+    const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE ID=?").arg(colonna, tabellaTestata(m_tipo));
+    transazione().start();
+    {
+        db::Query q(s->IBDatabase1, &transazione(), sql);
+        q.bind(0, m_id.toLongLong());
+        q.open();
+        if (!q.eof()) {
+            if (esiste)
+                *esiste = true;
+            return q.value(0);
+        }
+    }
+    db::ReadScope lettura(s->IBDatabase1);
+    db::Query q(s->IBDatabase1, &lettura.transaction(), sql);
+    q.bind(0, m_id.toLongLong());
+    q.open();
+    if (esiste)
+        *esiste = !q.eof();
+    return q.eof() ? QVariant() : q.value(0);
+}
+
+bool RiportoDocumento::documentoEsiste()
+{
+    bool esiste = false;
+    valoreTestata(QStringLiteral("ID"), &esiste);
+    return esiste;
+}
+
 void RiportoDocumento::cliente(QString &codice, QString &iva, QString &note)
 {
     if (!m_clienteLetto) {
-        // Read as committed now: the header may have been committed by a
-        // transaction of its own (an invoice made from a note is) after the
-        // session's snapshot began, and the rows would take no VAT code.
         TTabXForm *s = m_dm.Sessione();
-        db::ReadScope lettura(s->IBDatabase1);
-        db::Query q(s->IBDatabase1, &lettura.transaction(),
-                    QStringLiteral("SELECT CODICECLIENTE FROM %1 WHERE ID=?").arg(tabellaTestata(m_tipo)));
-        q.bind(0, m_id.toLongLong());
-        m_cliente = q.scalar().toString();
+        m_cliente = valoreTestata(QStringLiteral("CODICECLIENTE")).toString();
         if (!m_cliente.isEmpty()) {
+            db::ReadScope lettura(s->IBDatabase1);
             db::Query c(s->IBDatabase1, &lettura.transaction(),
                         QStringLiteral("SELECT CODIVAABITUALE,NOTETECNICHE FROM CLIENTI WHERE CODICE=?"));
             c.bind(0, m_cliente);
@@ -795,6 +863,10 @@ bool RiportoDocumento::inserisci(const RigaLavoro &w, const QString &codiceOrdin
         salvaErrore(file, scrittura.ultimoTesto() + QStringLiteral("\n-- ") + v.join(QStringLiteral("\n-- ")) +
                               QStringLiteral("\n-- ") +
                               err.message() + QStringLiteral("\n"));
+        if (err.isLockConflict()) {
+            m_dm.Interlocutore().Errore(occupato(codiceOrdine) + err.message());
+            return false;
+        }
         m_dm.Interlocutore().Errore(QStringLiteral("Errore interno durante il riporto del prodotto ") + codiceOrdine +
                   QStringLiteral(" - ") + w.descrizione + QStringLiteral(". Controllare il file ") + file +
                   QStringLiteral("\r") + err.message());
@@ -814,18 +886,11 @@ bool RiportoDocumento::riporta(const RigaDati &r, const QString &modo)
         return false;
     }
     if (!d->magazzinoLetto) {
-        // The document's series as committed now: the header may have been
-        // committed by a transaction of its own after the session's snapshot
-        // began, and the progressives recalculated would be another
-        // warehouse's than the one whose order movements were fulfilled.
-        QString serie;
-        {
-            db::ReadScope lettura(s->IBDatabase1);
-            db::Query q(s->IBDatabase1, &lettura.transaction(),
-                        QStringLiteral("SELECT LINEA FROM %1 WHERE ID=?").arg(tabellaTestata(m_tipo)));
-            q.bind(0, m_id.toLongLong());
-            serie = q.scalar().toString();
-        }
+        // The document's series as the window's unit holds it, or as
+        // committed now: read from the window's snapshot only, a header
+        // committed after it began would give another warehouse's
+        // progressives than the one whose order movements were fulfilled.
+        const QString serie = valoreTestata(QStringLiteral("LINEA")).toString();
         m_dm.MagazzinoLinea(serie, tabellaTestata(m_tipo), m_id, d->magazzino);
         if (d->magazzino == m_dm.DataModuleMagF()->MagazzinoCorrente)
             d->apertura = m_dm.DataModuleMagF()->AperturaCorrente;
@@ -876,6 +941,10 @@ bool RiportoDocumento::riporta(const RigaDati &r, const QString &modo)
         } catch (const db::Error &err) {
             const QString file = m_dm.FileErroreSql();
             salvaErrore(file, movimenti.ultimoTesto() + QStringLiteral("\n-- ") + err.message() + QStringLiteral("\n"));
+            if (err.isLockConflict()) {
+                m_dm.Interlocutore().Errore(occupato(c) + err.message());
+                return false;
+            }
             m_dm.Interlocutore().Errore(QStringLiteral("Errore interno durante il riporto del prodotto ") + c + QStringLiteral(" - ") +
                       (lavoro.empty() ? QString() : lavoro.back().descrizione) +
                       QStringLiteral(". Controllare il file ") + file + QStringLiteral("\r") + err.message());
@@ -890,6 +959,10 @@ bool RiportoDocumento::riporta(const RigaDati &r, const QString &modo)
                 const QString file = m_dm.FileErroreSql();
                 salvaErrore(file, lavorazioni.ultimoTesto() + QStringLiteral("\n-- ") + err.message() +
                                       QStringLiteral("\n"));
+                if (err.isLockConflict()) {
+                    m_dm.Interlocutore().Errore(occupato(c) + err.message());
+                    return false;
+                }
                 m_dm.Interlocutore().Errore(QStringLiteral("Errore interno durante l'aggiornamento lavorazioni. Controllare il file ") +
                           file + QStringLiteral("\r") + err.message());
                 return false;
@@ -968,29 +1041,43 @@ bool RiportoDocumento::ricalcola()
     if (m_ordineArticoli.empty())
         return true;
     TTabXForm *s = m_dm.Sessione();
-    // After the carry is committed, in a transaction of its own that reads
-    // what is committed: the session's snapshot does not see a progressive
-    // row another user added after it began (adding one again collides with
-    // it on every retry) nor the movements committed since.
+    // In the carry's own transaction (the window's unit): the totals count
+    // the rows and movements the carry wrote, and are saved or dropped with
+    // them. A savepoint of its own: a progressive row this transaction
+    // cannot write (another user added or changed it after the window's
+    // snapshot began; writing it again collides on every retry) leaves the
+    // carry in place, the user told which totals to recalculate once saved.
+    UnitaFinestra unita(s->IBDatabase1, transazione(), "RICALCOLORIPORTO");
     try {
-        db::WriteScope scope(s->IBDatabase1, db::TransactionParams::readCommitted(false));
-        db::Transaction &tr = scope.transaction();
         if (m_ordineArticoli.size() == 1) {
-            stock::TRicalcoloProgMag r(nullptr, s, tr);
+            stock::TRicalcoloProgMag r(nullptr, s, transazione());
             r.SettaMagazzinoApertura(d->magazzino.toInt(), d->apertura.toInt(), stock::TDataModuleMagF::oggi());
             r.CaricaArticolo(m_ordineArticoli.front().first, m_ordineArticoli.front().second);
             r.Ricalcola(false);
         } else {
-            stock::TRicalcolatoreProgressivi r(nullptr, s, tr);
+            stock::TRicalcolatoreProgressivi r(nullptr, s, transazione());
             r.SettaMagazzinoApertura(d->magazzino.toInt(), d->apertura.toInt(), stock::TDataModuleMagF::oggi());
             for (const auto &[c, e] : m_ordineArticoli)
                 r.AggiungiArticolo(c, e);
             r.Ricalcola(false);
         }
-        scope.commit();
+        unita.mantieni();
         return true;
     } catch (const std::exception &err) {
+        unita.annulla();
         const auto *dbe = dynamic_cast<const db::Error *>(&err);
+        if (dbe && (dbe->isLockConflict() || dbe->hasCode(db::code::uniqueKeyViolation) ||
+                    dbe->hasCode(db::code::noDup))) {
+            QStringList articoli;
+            for (const auto &[c, e] : m_ordineArticoli)
+                articoli << (e.isEmpty() ? c : c + QLatin1Char(' ') + e);
+            m_dm.Interlocutore().Avvisa(
+                QStringLiteral("Attenzione: i progressivi di magazzino di %1 non sono stati ricalcolati, perché un altro "
+                               "utente li ha aggiornati dopo l'inizio di questa sessione. Ricalcolarli dopo aver "
+                               "salvato il documento.")
+                    .arg(articoli.join(QStringLiteral(", "))));
+            return true;
+        }
         m_dm.Interlocutore().Errore(QStringLiteral("Fallito il ricalcolo progressivi degli articoli riportati:\r") +
                   (dbe ? dbe->message() : QString::fromUtf8(err.what())));
         return false;

@@ -64,8 +64,9 @@ struct ComponenteKit {
 
 // The unit price of each component so that the components add up to the
 // kit's unit price `prezzoKit`: each takes its list price less the kit's
-// discount on the list value of the components (to the cent), the last one
-// the rounding difference. Exact: every step on the amount type.
+// discount on the list value of the components (to the cent), one of them
+// (the last when it can) the rounding difference; none goes below zero.
+// Exact: every step on the amount type.
 std::vector<Importo> DistribuisciPrezzoKit(const Importo &prezzoKit, const std::vector<ComponenteKit> &componenti);
 
 // A kit whose customer's notes name no explosion mode: what the user is
@@ -117,16 +118,21 @@ public:
     int prossimaRiga();
     void saltaRiga() { prossimaRiga(); ++m_riga; }
 
-    // Recalculates the progressives of the articles carried, once the carry
-    // is committed, in a read-committed transaction of its own, committed
-    // there. False after a message (the carry stays committed).
+    // Recalculates the progressives of the articles carried, in the carry's
+    // transaction, committing nothing. False after a message; a progressive
+    // row another user holds is told as a warning, the carry kept.
     bool ricalcola();
+    // Whether the document exists: in the window's unit (a header it has
+    // not saved yet) or as committed now.
+    bool documentoEsiste();
 
     const QString &ultimoCodice() const { return m_ultimoCodice; }
     // The transaction the carry writes in.
     db::Transaction &transazione();
 
 protected:
+    // A column of the document's header, as documentoEsiste finds it.
+    QVariant valoreTestata(const QString &colonna, bool *esiste = nullptr);
     // A row of a kit's bill of materials, the component's unit and VAT code
     // from the article master.
     struct ComponenteDistinta {

@@ -27,12 +27,6 @@ int ScritturaLavorazioni::aggiungiProdotta(const QVariant &quantita, const QVari
                   {quantita, ordine, codiceKit, estensioneKit});
 }
 
-int ScritturaLavorazioni::azzeraProdotta(const QVariant &ordine)
-{
-    return esegui(m_azzera, QStringLiteral("UPDATE BARCODEUNICILAV SET AGGMAGPROD=0 WHERE ORDINE=? AND TERMINALE=1"),
-                  {ordine});
-}
-
 int ScritturaLavorazioni::quantitaLancio(const QVariant &quantita, const QVariant &ordine, const QVariant &codiceKit,
                                          const QVariant &estensioneKit)
 {

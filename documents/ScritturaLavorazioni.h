@@ -23,10 +23,9 @@ public:
     ScritturaLavorazioni &operator=(const ScritturaLavorazioni &) = delete;
 
     // The terminal work rows of an order's kit: the quantity posted to stock
-    // added to, or (every kit of the order) back to nothing.
+    // added to (taken back by a production's undo: a negative quantity).
     int aggiungiProdotta(const QVariant &quantita, const QVariant &ordine, const QVariant &codiceKit,
                          const QVariant &estensioneKit);
-    int azzeraProdotta(const QVariant &ordine);
     // The quantity of the work rows of an order's kit's launches.
     int quantitaLancio(const QVariant &quantita, const QVariant &ordine, const QVariant &codiceKit,
                        const QVariant &estensioneKit);
@@ -50,7 +49,7 @@ private:
     db::Transaction &m_tr;
     QString m_ultimoTesto;
     QVariantList m_ultimiValori;
-    std::unique_ptr<db::Query> m_prodotta, m_azzera, m_quantita, m_elimina, m_consegnato, m_togliConsegnato;
+    std::unique_ptr<db::Query> m_prodotta, m_quantita, m_elimina, m_consegnato, m_togliConsegnato;
 };
 
 } // namespace documents

@@ -8,8 +8,8 @@ const char *const kInserisciMovMag =
     "INSERT INTO MOVMAG (ID, MAGAZZINO, CAUSALE, DATA, NOMEOPERAZIONE, RIFIDDOC, RIFLINEADOC, RIFDATADOC, RIFNUMDOC, "
     "RIFNRIGADOC, CODICECLIENTE, CODICEFORNITORE, CODICEARTICOLO, ESTENSIONECODICEART, QUANTITA, PREZZO, "
     "DATAREGISTRAZIONE, CODICEVALUTA, CAMBIOADOTTATO, PREZZOACQUISTO, SCONTOAPPLICATO, NUMEROSERIALE, UBICAZIONE, "
-    "DATASCADENZA, MOVINVALUTA, SUBMAG, RIFMOVORD, PERCONERI, CHIUSURA_SER) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-    "?, ?, ?, ?, ?, COALESCE(?, CURRENT_DATE), ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    "DATASCADENZA, MOVINVALUTA, SUBMAG, RIFMOVORD, PERCONERI, CHIUSURA_SER, EVASAPRODUZIONE) VALUES (?, ?, ?, ?, ?, ?, ?, ?, "
+    "?, ?, ?, ?, ?, ?, ?, ?, COALESCE(?, CURRENT_DATE), ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 
 const char *const kInserisciMovOrd =
     "INSERT INTO MOVORD (ID, MAGAZZINO, CAUSALE, DATA, NOMEOPERAZIONE, RIFIDDOC, RIFLINEADOC, RIFDATADOC, RIFNUMDOC, "
@@ -44,7 +44,7 @@ qint64 ScritturaMovimenti::inserisci(const MovimentoMagazzino &m)
             m.rifNRigaDoc, m.codiceCliente, m.codiceFornitore, m.codiceArticolo, m.estensioneCodiceArt, m.quantita,
             m.prezzo, m.dataRegistrazione, m.codiceValuta, m.cambioAdottato, m.prezzoAcquisto, m.scontoApplicato,
             m.numeroSeriale, m.ubicazione, m.dataScadenza, m.movInValuta, m.subMag, m.rifMovOrd, m.percOneri,
-            m.chiusuraSer});
+            m.chiusuraSer, m.evasaProduzione});
     return id;
 }
 
@@ -61,10 +61,12 @@ int ScritturaMovimenti::eliminaMovimento(qint64 id, const QVariant &rifLineaDoc)
                   {id, QVariant(rifLineaDoc.toString())});
 }
 
-int ScritturaMovimenti::eliminaOperazione(const QVariant &magazzino, const QString &nomeOperazione)
+int ScritturaMovimenti::eliminaProduzione(const QVariant &magazzino, const QString &nomeOperazione, qint64 ordine,
+                                          const QString &causaleScarico, const QString &causaleCarico)
 {
-    return esegui(m_delMagOperazione, "DELETE FROM MOVMAG WHERE MAGAZZINO=? AND NOMEOPERAZIONE=?",
-                  {magazzino, nomeOperazione});
+    return esegui(m_delMagProduzione,
+                  "DELETE FROM MOVMAG WHERE MAGAZZINO=? AND NOMEOPERAZIONE=? AND RIFIDDOC=? AND CAUSALE IN (?, ?)",
+                  {magazzino, nomeOperazione, ordine, causaleScarico, causaleCarico});
 }
 
 qint64 ScritturaMovimenti::inserisci(const MovimentoOrdine &m)
@@ -116,15 +118,6 @@ int ScritturaMovimenti::impostaOrdinata(qint64 id, const QVariant &quantita)
 int ScritturaMovimenti::impostaBackOrder(qint64 id, const QVariant &quantita)
 {
     return esegui(m_backOrd, "UPDATE MOVORD SET BACKORD=? WHERE ID=?", {quantita, id});
-}
-
-int ScritturaMovimenti::azzeraEvasaProduzione(const QVariant &rifIdDoc, const QVariant &causale, const QVariant &data,
-                                              const QString &nomeOrdine)
-{
-    return esegui(m_azzera,
-                  "UPDATE MOVORD SET QUANTITAEVASA=0 WHERE RIFIDDOC=? AND CAUSALE=? AND DATA=? AND "
-                  "(NOMEOPERAZIONE=? OR NOMEOPERAZIONE=?)",
-                  {rifIdDoc, causale, data, nomeOrdine, QStringLiteral("*") + nomeOrdine});
 }
 
 } // namespace documents

@@ -23,6 +23,9 @@ struct MovimentoMagazzino {
     QVariant dataRegistrazione; // null: the database's CURRENT_DATE
     QVariant codiceValuta, cambioAdottato, prezzoAcquisto, scontoApplicato, numeroSeriale, ubicazione, dataScadenza,
         movInValuta, subMag, rifMovOrd, percOneri, chiusuraSer;
+    // A production's component unload: what it added to the fulfilled
+    // quantity of its order movement (rifMovOrd), for its undo.
+    QVariant evasaProduzione;
 };
 
 // An order movement's columns; a null value is written NULL.
@@ -52,8 +55,11 @@ public:
     // that series (no series and the empty one alike). The rows deleted.
     int eliminaMovimento(qint64 id);
     int eliminaMovimento(qint64 id, const QVariant &rifLineaDoc);
-    // Every movement of one operation of a warehouse (a production).
-    int eliminaOperazione(const QVariant &magazzino, const QString &nomeOperazione);
+    // The movements of one production of an order: its operation, its
+    // order (two orders may share a number and so an operation name), its
+    // unload and load causals.
+    int eliminaProduzione(const QVariant &magazzino, const QString &nomeOperazione, qint64 ordine,
+                          const QString &causaleScarico, const QString &causaleCarico);
 
     // --- MOVORD ----------------------------------------------------------------
     qint64 inserisci(const MovimentoOrdine &m);
@@ -68,11 +74,6 @@ public:
     int aggiungiEvasaEAnnullata(qint64 id, const QVariant &evasa, const QVariant &annullata, const QVariant &backOrd);
     int impostaOrdinata(qint64 id, const QVariant &quantita);
     int impostaBackOrder(qint64 id, const QVariant &quantita);
-    // A production undone: the order's movements of that causal and date,
-    // named after the order (kit and component rows), back to nothing
-    // fulfilled.
-    int azzeraEvasaProduzione(const QVariant &rifIdDoc, const QVariant &causale, const QVariant &data,
-                              const QString &nomeOrdine);
 
     // The statement last run and its values, for the error file of a road
     // that keeps one.
@@ -86,8 +87,8 @@ private:
     db::Transaction &m_tr;
     QString m_ultimoTesto;
     QVariantList m_ultimiValori;
-    std::unique_ptr<db::Query> m_insMag, m_insOrd, m_delMag, m_delMagLinea, m_delMagOperazione, m_delOrd, m_evasa,
-        m_togliEvasa, m_evadiTutto, m_evasaAnnullata, m_ordinata, m_backOrd, m_azzera;
+    std::unique_ptr<db::Query> m_insMag, m_insOrd, m_delMag, m_delMagLinea, m_delMagProduzione, m_delOrd, m_evasa,
+        m_togliEvasa, m_evadiTutto, m_evasaAnnullata, m_ordinata, m_backOrd;
 };
 
 } // namespace documents

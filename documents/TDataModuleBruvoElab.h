@@ -30,6 +30,7 @@ namespace stock { struct TArticolo; }
 namespace documents {
 struct GenereScarico;
 enum class TipoRiporto;
+class RiportoDocumento;
 }
 
 namespace documents {
@@ -497,6 +498,7 @@ private:
                      const QString &modo);
     bool riportaTutto(documents::TipoRiporto tipo, const QString &idDocumento, const QString &idOrdine,
                       bool tutteLeRighe, bool noteArticoli);
+    bool documentoDelRiporto(documents::RiportoDocumento &rd, const QString &idDocumento);
     bool impostaParte(bool cliente, stock::Documento testata, const QString &idDocumento, const QString &codice,
                       const QString &messaggio, const QString &documento, bool erroreSql);
     db::Database &archivio() const;

@@ -904,7 +904,7 @@ std::map<QString, Operazione> operazioni()
                                                                    : "impegna gli articoli di un ordine")
                 : n.startsWith("Annulla") ? "annulla i movimenti di magazzino di un documento"
                                           : "registra i movimenti di magazzino di un documento",
-                [m](TTabXForm &s, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &toccati) {
+                [m, n](TTabXForm &s, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &toccati) {
                     if (a.size() != 1)
                         return false;
                     // The articles the document's movements name, before and after.
@@ -925,6 +925,10 @@ std::map<QString, Operazione> operazioni()
                     raccogli();
                     tr.commit();
                     const bool ok = (d.*m)(a[0]);
+                    // The date checks write in the session's unit, as into a
+                    // window's: the tool saves its work when they succeed.
+                    if (ok && n.startsWith("Check"))
+                        s.IBTransaction1.commitRetaining();
                     tr.start();
                     raccogli();
                     return ok;
@@ -1054,6 +1058,10 @@ std::map<QString, Operazione> operazioni()
                                 : nome == "FTC" ? d.RiportaRigaFTC(a[0], r, "S")
                                 : nome == "DDTF" ? d.RiportaRigaDDTF(a[0], r, "S")
                                                  : d.RiportaRigaFTF(a[0], r, "S");
+                // The carry joins the session's unit, as a window's: the tool
+                // saves it when it succeeds.
+                if (ok)
+                    s.IBTransaction1.commitRetaining();
                 stampaRighe(s, righe, chiave, a[0]);
                 return ok;
             }};
@@ -1071,6 +1079,8 @@ std::map<QString, Operazione> operazioni()
                                 : nome == "FTC" ? d.RiportaTuttoFTC(a[0], a[1], tutte)
                                 : nome == "DDTF" ? d.RiportaTuttoDDTF(a[0], a[1], tutte)
                                                  : d.RiportaTuttoFTF(a[0], a[1], tutte);
+                if (ok)
+                    s.IBTransaction1.commitRetaining();
                 stampaRighe(s, righe, chiave, a[0]);
                 return ok;
             }};
@@ -1083,8 +1093,13 @@ std::map<QString, Operazione> operazioni()
     for (const auto &[nome, f] : parti) {
         auto metodo = f;
         o[QLatin1String(nome)] = {"ID_DOCUMENTO CODICE", "il cliente o fornitore con il suo indirizzo sulla testata",
-                                  [=](TTabXForm &, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a,
-                                      auto &) { return a.size() == 2 && (d.*metodo)(a[0], a[1]); }};
+                                  [=](TTabXForm &s, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a,
+                                      auto &) {
+                                      const bool ok = a.size() == 2 && (d.*metodo)(a[0], a[1]);
+                                      if (ok)
+                                          s.IBTransaction1.commitRetaining();
+                                      return ok;
+                                  }};
     }
     o["ComponiRigaRifOrd"] = {"ID_ORDINE", "i riferimenti d'ordine di un ordine cliente",
                               [](TTabXForm &, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {

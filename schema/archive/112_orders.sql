@@ -242,3 +242,9 @@ CREATE TABLE LANCI (
   CONSTRAINT PK_LANCI PRIMARY KEY (ID)
 );
 CREATE INDEX LANCI_ORDINE ON LANCI (ORDINE, CODICEARTICOLO);
+
+-- What a production's component unload added to its order movement's
+-- fulfilled quantity (the movement's RIFMOVORD): its undo takes back that
+-- much and nothing more, whatever the order's other roads fulfilled since.
+-- Null on movements written before it was kept.
+ALTER TABLE MOVMAG ADD EVASAPRODUZIONE NUMERIC(18,4);

@@ -108,6 +108,55 @@ TEST_F(PreMovimenti, WrittenTwiceTheDocumentCountsOnce)
     EXPECT_EQ(elab->PreTestMovElab("DDT", chiave, false), 1);
 }
 
+// The earlier set is the document's own, found by its id: after its type's
+// pre-movement causal changed, or after the note moved to another series,
+// writing again replaces it (two sets were left, the projection counting
+// the note twice); removing finds it too. A posted note's movements and
+// another kind's pre-movements with the same id stay.
+TEST_F(PreMovimenti, WrittenAgainAfterItsCausalOrSeriesChangedTheDocumentCountsOnce)
+{
+    sql("INSERT INTO CAUMAG1 (CODICE, DESCRIZIONE, NOMEOPERAZIONE, MOVIMENTAQPRESENTE, MOVIMENTAQPRECARICATA, "
+        "MOVIMENTAQPRESCARICATA) VALUES ('PR2', 'Precarico 2', 'Precarico', 0, 1, 0)");
+    const qint64 id = documento(doctest::kDDT, {Riga{"TAV-NOCE", {}, "2", "10"}});
+    const QString chiave = QString::number(id);
+    // A goods-in note with the same id holds pre-movements of its own.
+    sql("INSERT INTO DDTCAR (ID, LINEA, TIPODOCUMENTO, DATADOCUMENTO, NDOCUMENTO, CODICEFORNITORE) "
+        "VALUES (?, 'A', 'DDTC', '2026-11-10', '7', 'F001')",
+        {id});
+    sql("INSERT INTO RIGHEDDTCAR (CODICEDOCUMENTO, NRIGA, CODICEARTICOLO, QUANTITAINCIFRE, PREZZOUNITARIO) "
+        "VALUES (?, 1, 'SED-NOCE', 4, 5)",
+        {id});
+    ASSERT_TRUE(elab->CreaPreMovElab("DDTCAR", chiave));
+    ASSERT_TRUE(elab->CreaPreMovElab("DDT", chiave));
+    sql("UPDATE TIPIDOC SET CAUPREMAG='PR2' WHERE TIPODOCUMENTO='DDT'");
+    sql("UPDATE RIGHEDDT SET QUANTITAINCIFRE=3 WHERE CODICEDOCUMENTO=?", {id});
+    ASSERT_TRUE(elab->CreaPreMovElab("DDT", chiave));
+    auto serie = [&] {
+        return scalar("SELECT LIST(CAUSALE || ' ' || COALESCE(RIFLINEADOC,'-') || ' ' || CODICEARTICOLO || ' ' || "
+                      "CAST(QUANTITA AS INTEGER), ', ') FROM (SELECT * FROM MOVMAG WHERE RIFIDDOC=? ORDER BY ID)",
+                      {id})
+            .toString();
+    };
+    EXPECT_EQ(serie(), "PRC A SED-NOCE 4, PR2 V TAV-NOCE 3");
+    EXPECT_EQ(precaricata("TAV-NOCE"), "3");
+    EXPECT_EQ(precaricata("SED-NOCE"), "4");
+    EXPECT_EQ(elab->PreTestMovElab("DDT", chiave, false), 1);
+
+    // The note moved to another series.
+    sql("UPDATE DDT SET LINEA='W' WHERE ID=?", {id});
+    ASSERT_TRUE(elab->CreaPreMovElab("DDT", chiave));
+    EXPECT_EQ(serie(), "PRC A SED-NOCE 4, PR2 W TAV-NOCE 3");
+    EXPECT_EQ(precaricata("TAV-NOCE"), "3");
+
+    // The causal changed back: the removal finds the set all the same.
+    sql("UPDATE TIPIDOC SET CAUPREMAG='PRC' WHERE TIPODOCUMENTO='DDT'");
+    ASSERT_TRUE(elab->AzzeraPreMovElab("DDT", chiave));
+    EXPECT_EQ(serie(), "PRC A SED-NOCE 4");
+    EXPECT_EQ(precaricata("TAV-NOCE"), "0");
+    EXPECT_EQ(riferimenti(doctest::kDDT, id), QStringList({"-"}));
+    EXPECT_EQ(precaricata("SED-NOCE"), "4");
+}
+
 TEST_F(PreMovimenti, TheTestComparesWithinItsTolerances)
 {
     const qint64 id = documento(doctest::kDDT, {Riga{"TAV-NOCE", {}, "1.01", "10.001"}});
@@ -206,13 +255,20 @@ TEST_F(PreMovimenti, MissingGoodsDatesAreFilledWhenTheCompanyWorksByThem)
         auto data = [&](qint64 id) {
             return scalar(QStringLiteral("SELECT %1 FROM %2 WHERE ID=?").arg(c.colonna, c.tipo.testata), {id}).toDate();
         };
+        // The date joins the window's unit (the session's main
+        // transaction): the window saves it.
+        auto controlla = [&](const QString &id) {
+            const bool ok = (elab.get()->*c.controllo)(id);
+            sessione->IBTransaction1.commitRetaining();
+            return ok;
+        };
         impostazione(c.impostazione, "0");
-        EXPECT_TRUE((elab.get()->*c.controllo)(QString::number(vuota)));
+        EXPECT_TRUE(controlla(QString::number(vuota)));
         EXPECT_FALSE(data(vuota).isValid());
         impostazione(c.impostazione, "1");
-        EXPECT_TRUE((elab.get()->*c.controllo)(QString::number(vuota)));
-        EXPECT_TRUE((elab.get()->*c.controllo)(QString::number(piena)));
-        EXPECT_TRUE((elab.get()->*c.controllo)("987654"));
+        EXPECT_TRUE(controlla(QString::number(vuota)));
+        EXPECT_TRUE(controlla(QString::number(piena)));
+        EXPECT_TRUE(controlla("987654"));
         EXPECT_EQ(data(vuota), oggi);
         EXPECT_EQ(data(piena), d("2026-11-11"));
     }

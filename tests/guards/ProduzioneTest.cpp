@@ -28,48 +28,63 @@ protected:
         // A kit of two A and one B per unit, sold at 99.
         kit("KIT-A", {{"COMP-A", "2", "5"}, {"COMP-B", "1", "7"}});
     }
-    // Customer order 900 number 12 with a block of k kits: its header row,
-    // the component rows (quantities as written), the closing row, each
-    // article row with its movement (the kit's on the header row).
-    void ordineKit(const char *k = "4", const char *qtaA = "8", const char *qtaB = "4", const char *evasaA = "0")
+    // Customer order `id` number 12 of `anno` with a block of k kits: its
+    // header row, the component rows (quantities as written), the closing
+    // row, each article row with its movement (the kit's on the header row).
+    void ordineKit(const char *k = "4", const char *qtaA = "8", const char *qtaB = "4", const char *evasaA = "0",
+                   int id = 900, int anno = 2026)
     {
+        const QString data = QStringLiteral("%1-12-01").arg(anno);
         sql("INSERT INTO ORDC (ID, LINEA, TIPODOCUMENTO, DATADOCUMENTO, NDOCUMENTO, CODICECLIENTE) "
-            "VALUES (900, 'V', 'OC', '2026-12-01', '12', 'C001')");
+            "VALUES (?, 'V', 'OC', ?, '12', 'C001')",
+            {id, data});
         auto riga = [&](int n, const QVariant &articolo, const QString &descrizione, const QVariant &qta) {
             sql("INSERT INTO RIGHEORDC (CODICEDOCUMENTO, NRIGA, CODICEARTICOLO, DESCRIZIONE, QUANTITAINCIFRE) "
-                "VALUES (900, ?, ?, ?, ?)",
-                {n, articolo, descrizione, qta});
+                "VALUES (?, ?, ?, ?, ?)",
+                {id, n, articolo, descrizione, qta});
         };
         riga(1, QVariant(), "***" + AllineaSinistra("KIT-A", 15) + "*0  ***" + k, QVariant());
         riga(2, "COMP-A", "Componente A", qtaA);
         riga(3, "COMP-B", "Componente B", qtaB);
         riga(4, QVariant(), "***", QVariant());
-        auto movimento = [&](int n, const char *articolo, const char *ordinata, const char *evasa, const char *nome) {
-            sql("INSERT INTO MOVORD (ID, MAGAZZINO, CAUSALE, DATA, NOMEOPERAZIONE, RIFIDDOC, RIFLINEADOC, RIFDATADOC, "
-                "RIFNUMDOC, RIFNRIGADOC, CODICECLIENTE, CODICEARTICOLO, QUANTITAORDINATA, QUANTITAEVASA, "
-                "QUANTITAANNULLATA) VALUES (GEN_ID(IDMOVORDCOUNTER, 1), 1, 'OC', '2026-12-01', ?, 900, 'V', "
-                "'2026-12-01', '12', ?, 'C001', ?, ?, ?, 0)",
-                {nome, n, articolo, ordinata, evasa});
-        };
-        movimento(1, "KIT-A", k, "0", "ORD.C. 12");
-        movimento(2, "COMP-A", qtaA, evasaA, "*ORD.C. 12");
-        movimento(3, "COMP-B", qtaB, "0", "*ORD.C. 12");
+        movimentoOrdine(id, anno, 1, "KIT-A", k, "0", "ORD.C. 12");
+        movimentoOrdine(id, anno, 2, "COMP-A", qtaA, evasaA, "*ORD.C. 12");
+        movimentoOrdine(id, anno, 3, "COMP-B", qtaB, "0", "*ORD.C. 12");
         // The launch: work rows of terminals 1 and 2.
-        sql("INSERT INTO LANCI (ID, ORDINE, CODICEARTICOLO, QUANTITA) VALUES (31, 900, 'KIT-A', ?)", {k});
-        sql("INSERT INTO BARCODEUNICILAV (IDLAVORAZIONE, ORDINE, CODICEARTICOLO, TERMINALE, AGGMAGPROD, QUANTITA) "
-            "VALUES (31, 900, 'KIT-A', 1, 1, ?)",
-            {k});
-        sql("INSERT INTO BARCODEUNICILAV (IDLAVORAZIONE, ORDINE, CODICEARTICOLO, TERMINALE, AGGMAGPROD, QUANTITA) "
-            "VALUES (31, 900, 'KIT-A', 2, 1, ?)",
-            {k});
+        const int lancio = id - 869;
+        sql("INSERT INTO LANCI (ID, ORDINE, CODICEARTICOLO, QUANTITA) VALUES (?, ?, 'KIT-A', ?)", {lancio, id, k});
+        for (int terminale : {1, 2})
+            sql("INSERT INTO BARCODEUNICILAV (IDLAVORAZIONE, ORDINE, CODICEARTICOLO, TERMINALE, AGGMAGPROD, QUANTITA) "
+                "VALUES (?, ?, 'KIT-A', ?, 1, ?)",
+                {lancio, id, terminale, k});
+    }
+    void movimentoOrdine(int id, int anno, int n, const char *articolo, const char *ordinata, const char *evasa,
+                         const char *nome = "ORD.C. 12")
+    {
+        const QString data = QStringLiteral("%1-12-01").arg(anno);
+        sql("INSERT INTO MOVORD (ID, MAGAZZINO, CAUSALE, DATA, NOMEOPERAZIONE, RIFIDDOC, RIFLINEADOC, RIFDATADOC, "
+            "RIFNUMDOC, RIFNRIGADOC, CODICECLIENTE, CODICEARTICOLO, QUANTITAORDINATA, QUANTITAEVASA, "
+            "QUANTITAANNULLATA) VALUES (GEN_ID(IDMOVORDCOUNTER, 1), 1, 'OC', ?, ?, ?, 'V', ?, '12', ?, 'C001', ?, ?, "
+            "?, 0)",
+            {data, nome, id, data, n, articolo, ordinata, evasa});
     }
     // A failure is shown as the window's guard shows it.
-    bool produci(double q)
+    bool produci(double q, int id = 900, int anno = 2026)
     {
         bool ok = false;
         ui::guard([&] {
-            ok = bruvo->ProduciArticolo("900", 1, "KIT-A", "", "OC", "12", "01/12/2026", "V", "PROD 12", "C001", q,
+            ok = bruvo->ProduciArticolo(QString::number(id), 1, "KIT-A", "", "OC", "12",
+                                        QStringLiteral("01/12/%1").arg(anno), "V", "PROD 12", "C001", q,
                                         QDateTime(QDate(2026, 12, 14), QTime(10, 0)), ui::interlocutore());
+        });
+        return ok;
+    }
+    bool annulla(int id = 900, int anno = 2026)
+    {
+        bool ok = false;
+        ui::guard([&] {
+            ok = bruvo->AnnullaProduzioneOrdine(QString::number(id), "OC", "12", QStringLiteral("01/12/%1").arg(anno),
+                                                "PROD 12");
         });
         return ok;
     }
@@ -92,17 +107,19 @@ protected:
         const QVariant v = scalar("SELECT QUANTITAPRESENTE FROM PROGMAG WHERE CODICE=? AND MAGAZZINO=1", {articolo});
         return v.isNull() ? QString("-") : db::toImporto(v).toCanonical();
     }
-    QString evase()
+    QString evase(int id = 900)
     {
         QStringList r;
         for (int n : {1, 2, 3})
-            r << mov(movimento(900, n));
+            r << mov(movimento(id, n));
         return r.join(" / ");
     }
-    QString lavorazioni(const char *colonna)
+    QString lavorazioni(const char *colonna, int id = 900)
     {
-        return scalar(QStringLiteral("SELECT LIST(%1, ',') FROM (SELECT %1 FROM BARCODEUNICILAV ORDER BY TERMINALE)")
-                          .arg(colonna))
+        return scalar(QStringLiteral("SELECT LIST(%1, ',') FROM (SELECT %1 FROM BARCODEUNICILAV WHERE ORDINE=? "
+                                     "ORDER BY TERMINALE)")
+                          .arg(colonna),
+                      {id})
             .toString();
     }
 };
@@ -156,24 +173,115 @@ TEST_F(Produzione, ThreeKitsUnloadTheComponentsAndLoadTheKitAtItsSalePrice)
     ASSERT_TRUE(produci(3));
     EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
     EXPECT_EQ(movimenti(), (QStringList{"PRS 2 COMP-A 6 5", "PRS 3 COMP-B 3 7", "PRK 1 KIT-A 3 99"}));
-    // 6 added to the fulfilled A although only 4 were open; the kit's own movement untouched.
-    EXPECT_EQ(evase(), "4 0 0 - / 8 10 0 - / 4 3 0 -");
+    // 6 A unloaded, but only the 4 still open fulfilled; the kit's own movement untouched.
+    EXPECT_EQ(evase(), "4 0 0 - / 8 8 0 - / 4 3 0 -");
     // The progressives of the unit's articles, recalculated inside it.
     EXPECT_EQ(presente("COMP-A"), "-6");
     EXPECT_EQ(presente("COMP-B"), "-3");
     EXPECT_EQ(presente("KIT-A"), "3");
+    EXPECT_EQ(ordiniCli("COMP-A"), "0");
+    EXPECT_EQ(ordiniCli("COMP-B"), "1");
     // The terminal-1 work row advanced by the kits produced.
     EXPECT_EQ(lavorazioni("AGGMAGPROD"), "4.0000,1.0000");
     EXPECT_EQ(bruvo->CalcolaQuantitaProdotta("KIT-A", "", "PRK", "PROD 12"), 3.0);
     EXPECT_EQ(bruvo->CalcolaQuantitaProdotta("COMP-A", "", "PRS", "PROD 12"), 6.0);
 
-    // The undo: movements gone, every order movement of the order reset, totals back.
-    ASSERT_TRUE(bruvo->AnnullaProduzioneOrdine("900", "OC", "12", "01/12/2026", "PROD 12"));
+    // The undo: movements gone, each order movement back to what it was
+    // before, totals and work rows back.
+    ASSERT_TRUE(annulla());
     EXPECT_TRUE(movimenti().isEmpty());
-    EXPECT_EQ(evase(), "4 0 0 - / 8 0 0 - / 4 0 0 -");
+    EXPECT_EQ(evase(), "4 0 0 - / 8 4 0 - / 4 0 0 -");
     EXPECT_EQ(presente("COMP-A"), "0");
     EXPECT_EQ(presente("KIT-A"), "0");
-    EXPECT_EQ(lavorazioni("AGGMAGPROD"), "0.0000,1.0000");
+    EXPECT_EQ(ordiniCli("COMP-A"), "4");
+    EXPECT_EQ(lavorazioni("AGGMAGPROD"), "1.0000,1.0000");
+}
+
+// A production beyond what is open takes the excess from no other order:
+// another order's commitment of the same component stays whole.
+TEST_F(Produzione, AProductionBeyondTheOpenQuantityLeavesAnotherOrdersCommitment)
+{
+    ordineKit("4", "8", "4", "4");
+    sql("INSERT INTO ORDC (ID, LINEA, TIPODOCUMENTO, DATADOCUMENTO, NDOCUMENTO, CODICECLIENTE) "
+        "VALUES (901, 'V', 'OC', '2026-12-02', '13', 'C001')");
+    sql("INSERT INTO RIGHEORDC (CODICEDOCUMENTO, NRIGA, CODICEARTICOLO, DESCRIZIONE, QUANTITAINCIFRE) "
+        "VALUES (901, 1, 'COMP-A', 'Componente A', 5)");
+    movimentoOrdine(901, 2026, 1, "COMP-A", "5", "0", "ORD.C. 13");
+    script.expectMessage(ui::Kind::Warning, "andranno in negativo");
+    ASSERT_TRUE(produci(3));
+    EXPECT_EQ(mov(movimento(900, 2)), "8 8 0 -");
+    EXPECT_EQ(mov(movimento(901, 1)), "5 0 0 -");
+    EXPECT_EQ(ordiniCli("COMP-A"), "5");
+    // A second production of a row already wholly fulfilled unloads and
+    // fulfils nothing more; its undo gives back nothing it did not take.
+    script.expectMessage(ui::Kind::Warning, "andranno in negativo");
+    ASSERT_TRUE(produci(1));
+    EXPECT_EQ(evase(), "4 0 0 - / 8 8 0 - / 4 4 0 -");
+    EXPECT_EQ(movimenti().size(), 6);
+    EXPECT_EQ(ordiniCli("COMP-A"), "5");
+    EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+    // The production stays in the archive: the books' check knows its movements.
+}
+
+// The undo gives back what the production fulfilled and nothing else: an
+// ordinary row of the order carried into a delivery note keeps its
+// fulfilment, and so does what a note had fulfilled of a component row.
+TEST_F(Produzione, TheUndoRestoresOnlyWhatTheProductionChanged)
+{
+    ordineKit("4", "8", "4", "2");
+    sql("INSERT INTO RIGHEORDC (CODICEDOCUMENTO, NRIGA, CODICEARTICOLO, DESCRIZIONE, QUANTITAINCIFRE) "
+        "VALUES (900, 5, 'SED-NOCE', 'Sedia', 2)");
+    movimentoOrdine(900, 2026, 5, "SED-NOCE", "2", "2");
+    script.expectMessage(ui::Kind::Warning, "andranno in negativo");
+    ASSERT_TRUE(produci(1));
+    script.expectMessage(ui::Kind::Warning, "andranno in negativo");
+    ASSERT_TRUE(produci(2));
+    EXPECT_EQ(evase(), "4 0 0 - / 8 8 0 - / 4 3 0 -");
+    EXPECT_EQ(lavorazioni("AGGMAGPROD"), "4.0000,1.0000");
+    ASSERT_TRUE(annulla());
+    EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+    EXPECT_EQ(evase(), "4 0 0 - / 8 2 0 - / 4 0 0 -");
+    EXPECT_EQ(mov(movimento(900, 5)), "2 2 0 -");
+    EXPECT_EQ(ordiniCli("COMP-A"), "6");
+    EXPECT_EQ(lavorazioni("AGGMAGPROD"), "1.0000,1.0000");
+    EXPECT_TRUE(movimenti().isEmpty());
+}
+
+// Two orders numbered 12 (of two years) produced under one operation name:
+// the undo of one finds its own movements by the order they belong to.
+TEST_F(Produzione, TheUndoOfOneOrderLeavesAnotherOrdersProductionOfTheSameName)
+{
+    ordineKit("4", "8", "4", "0", 900, 2026);
+    ordineKit("4", "8", "4", "0", 902, 2025);
+    script.expectMessage(ui::Kind::Warning, "andranno in negativo");
+    ASSERT_TRUE(produci(1, 900, 2026));
+    script.expectMessage(ui::Kind::Warning, "andranno in negativo");
+    ASSERT_TRUE(produci(2, 902, 2025));
+    ASSERT_EQ(movimenti().size(), 6);
+    ASSERT_TRUE(annulla(902, 2025));
+    EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+    EXPECT_EQ(movimenti(), (QStringList{"PRS 2 COMP-A 2 5", "PRS 3 COMP-B 1 7", "PRK 1 KIT-A 1 99"}));
+    EXPECT_EQ(evase(900), "4 0 0 - / 8 2 0 - / 4 1 0 -");
+    EXPECT_EQ(evase(902), "4 0 0 - / 8 0 0 - / 4 0 0 -");
+    EXPECT_EQ(presente("COMP-A"), "-2");
+    EXPECT_EQ(presente("KIT-A"), "1");
+    EXPECT_EQ(lavorazioni("AGGMAGPROD", 900), "2.0000,1.0000");
+    EXPECT_EQ(lavorazioni("AGGMAGPROD", 902), "1.0000,1.0000");
+}
+
+// A production written before its unloads kept what they fulfilled: the
+// undo gives back each unload's quantity from its row's movement, no more
+// than is fulfilled, and leaves the other rows.
+TEST_F(Produzione, TheUndoOfAnEarlierProductionGivesBackItsUnloads)
+{
+    ordineKit("4", "8", "4", "0");
+    script.expectMessage(ui::Kind::Warning, "andranno in negativo");
+    ASSERT_TRUE(produci(1));
+    sql("UPDATE MOVMAG SET RIFMOVORD=NULL, EVASAPRODUZIONE=NULL");
+    sql("UPDATE MOVORD SET QUANTITAEVASA=QUANTITAEVASA+3 WHERE RIFNRIGADOC=2");
+    sql("UPDATE MOVORD SET QUANTITAEVASA=0 WHERE RIFNRIGADOC=3");
+    ASSERT_TRUE(annulla());
+    EXPECT_EQ(evase(), "4 0 0 - / 8 3 0 - / 4 0 0 -");
 }
 
 TEST_F(Produzione, AFailureMidwayLeavesNothing)

@@ -78,6 +78,14 @@ protected:
         DataModuleTest::impostazione(nome, valore);
         rinnovaSessione();
     }
+    // The documents operations write in the window's unit (the session's
+    // main transaction) and commit nothing: the window saves what one did.
+    bool salva(bool ok)
+    {
+        if (ok)
+            sessione->IBTransaction1.commitRetaining();
+        return ok;
+    }
     // A kit without extension, its bill of two components (or those given)
     // and the components in the article master.
     struct Componente {

@@ -34,16 +34,31 @@ TEST(DistribuzionePrezzoKit, ComponentsAddUpToTheKitPriceTheLastTakingTheRoundin
         {"rounding to the last", "3.5", {{I("3"), I("1")}, {I("1"), I("1")}}, {"0.88", "0.86"}},
         // no list value: each keeps its list price, the last the remainder per unit
         {"list value 0", "9", {{I("1"), I("0")}, {I("2"), I("0")}}, {"0", "4.5"}},
-        // the last of a quantity up to 0.01 takes the remainder itself
-        {"tiny last quantity", "10", {{I("1"), I("6")}, {I("0.01"), I("4.004")}}, {"9.93", "0.07"}},
+        // a last quantity up to 0.01 keeps its price: the one before takes the difference
+        {"tiny last quantity", "10", {{I("1"), I("6")}, {I("0.01"), I("4.004")}}, {"9.93", "6.63"}},
+        // small quantities count by their value, not by their unit price
+        // (counted whole, they left the last -60.58)
+        {"tiny quantities", "50", {{I("0.005"), I("100")}, {I("0.01"), I("40")}, {I("2"), I("20")}},
+         {"122.25", "48.9", "24.45"}},
+        // the last would go below zero (the first's rounding passes the kit's
+        // price): the first takes the difference
+        {"free last component", "10", {{I("1"), I("3.333")}, {I("1"), I("0")}}, {"10", "0"}},
+        // the last, of quantity 3, cannot reach the cent: the first can
+        {"last of quantity three", "10.01", {{I("1"), I("1")}, {I("3"), I("3")}}, {"1.01", "3"}},
         {"surcharge", "30", {{I("2"), I("10")}, {I("1"), I("5")}}, {"12", "6"}},
         {"one component", "7.77", {{I("3"), I("2")}}, {"2.59"}},
     };
     for (const Caso &c : casi) {
         const auto r = documents::DistribuisciPrezzoKit(I(c.prezzoKit), c.componenti);
         ASSERT_EQ(r.size(), c.attesi.size()) << c.nome;
-        for (size_t k = 0; k < r.size(); ++k)
+        Importo somma;
+        for (size_t k = 0; k < r.size(); ++k) {
             EXPECT_EQ(r[k], I(c.attesi[k])) << c.nome << " component " << k;
+            EXPECT_GE(r[k], Importo()) << c.nome << " component " << k;
+            somma += c.componenti[k].quantita.times(r[k], 4);
+        }
+        // The rows add up to the kit's price, to the cent.
+        EXPECT_LE((somma - I(c.prezzoKit)).abs(), I("0.005")) << c.nome << ": " << somma.toCanonical().toStdString();
     }
     // An inner kit's components take their band price, or their list price
     // when the band has none (0 or -1).
@@ -122,7 +137,7 @@ protected:
     {
         ordine(900, true, "C001", {{articolo, "3", "20", "60"}});
         const RigaDati r = dallOrdine(movimento(900, 1), articolo, "3", "20", "60");
-        return fattura ? bruvo->RiportaRigaFTC("500", r, "T") : bruvo->RiportaRigaDDTC("500", r, "T");
+        return fattura ? salva(bruvo->RiportaRigaFTC("500", r, "T")) : salva(bruvo->RiportaRigaDDTC("500", r, "T"));
     }
 };
 
@@ -183,7 +198,7 @@ TEST_F(Kit, ASpreadComponentWithoutItsOwnVatCodeTakesTheKitsAndStaysInTheInvoice
         ordine(900, true, "C001", {{"AB12", "3", "20", "60"}});
         RigaDati r = dallOrdine(movimento(900, 1), "AB12", "3", "20", "60");
         r.imposta("CODIVA", c.ivaRiga);
-        ASSERT_TRUE(c.fattura ? bruvo->RiportaRigaFTC("500", r, "T") : bruvo->RiportaRigaDDTC("500", r, "T"))
+        ASSERT_TRUE(c.fattura ? salva(bruvo->RiportaRigaFTC("500", r, "T")) : salva(bruvo->RiportaRigaDDTC("500", r, "T")))
             << c.modo;
         const QStringList scritte = righe(c.fattura ? "RIGHE" : "RIGHEDDT");
         ASSERT_EQ(scritte.size(), 5) << c.modo;
@@ -206,7 +221,7 @@ TEST_F(Kit, WithThreeDecimalsASpreadComponentsAmountIsRoundedOnce)
     ordine(900, true, "C001", {{"AB12", "3", "20", "60"}});
     RigaDati r = dallOrdine(movimento(900, 1), "AB12", "3", "20", "60");
     r.imposta("SCONTO", "0,0113");
-    ASSERT_TRUE(bruvo->RiportaRigaDDTC("500", r, "T"));
+    ASSERT_TRUE(salva(bruvo->RiportaRigaDDTC("500", r, "T")));
     const QStringList scritte = righe("RIGHEDDT");
     ASSERT_EQ(scritte.size(), 5);
     EXPECT_EQ(scritte[1].section('|', 3, 5), "6|8|47.99");
@@ -331,7 +346,7 @@ TEST_F(Kit, InnerKitComponentsArePricedFromTheBands)
     EXPECT_EQ(bruvo->PrezzoArticoloFascie("3", "P1", "", "2", ""), I("9.13"));
     EXPECT_EQ(bruvo->PrezzoArticoloFascie("", "P1", "", "2", ""), Importo());
     ordine(900, true, "C001", {{"KIT1", "2", "30", "60"}});
-    ASSERT_TRUE(bruvo->RiportaRigaDDTC("500", dallOrdine(movimento(900, 1), "KIT1", "2", "30", "60"), "T"));
+    ASSERT_TRUE(salva(bruvo->RiportaRigaDDTC("500", dallOrdine(movimento(900, 1), "KIT1", "2", "30", "60"), "T")));
     // P1 at its band price 9.13, P2 without one at its list price 4.
     EXPECT_EQ(righe("RIGHEDDT").mid(1, 2),
               (QStringList{"2|P1|Componente P1|4|9.13|36.52|4||", "3|P2|Componente P2|2|4|8|4||"}));
@@ -340,7 +355,7 @@ TEST_F(Kit, InnerKitComponentsArePricedFromTheBands)
     sql("DELETE FROM RIGHEDDT");
     sql("UPDATE MOVORD SET QUANTITAEVASA=0");
     impostazione("DocAbilitaFasce", "0");
-    ASSERT_TRUE(bruvo->RiportaRigaDDTC("500", dallOrdine(movimento(900, 1), "KIT1", "2", "30", "60"), "T"));
+    ASSERT_TRUE(salva(bruvo->RiportaRigaDDTC("500", dallOrdine(movimento(900, 1), "KIT1", "2", "30", "60"), "T")));
     EXPECT_EQ(righe("RIGHEDDT").mid(1, 2),
               (QStringList{"2|P1|Componente P1|4|10|40|4||", "3|P2|Componente P2|2|4|8|4||"}));
 }

@@ -29,7 +29,7 @@ class RiportoRiga : public OrdiniTest {
 protected:
     bool riporta(const Tipo &t, const RigaDati &r, const QString &modo = "S")
     {
-        return (bruvo.get()->*t.riporta)("500", r, modo);
+        return salva((bruvo.get()->*t.riporta)("500", r, modo));
     }
     void pulisci()
     {
@@ -103,7 +103,7 @@ TEST_F(RiportoRiga, NumberingVatCodeWidthsAndDecimals)
     pulisci();
     RigaDati r = selezione(0, "SED-NOCE", "1", "0", "", "", "", "", "10");
     r.imposta("CODIVA", "0");
-    ASSERT_TRUE(bruvo->RiportaRigaDDTC("500", r, "S"));
+    ASSERT_TRUE(salva(bruvo->RiportaRigaDDTC("500", r, "S")));
     EXPECT_EQ(righe("RIGHEDDT"), QStringList{"1|SED-NOCE|Sedia SED-NOCE|1|10|10|10||"});
 }
 
@@ -127,8 +127,8 @@ TEST_F(RiportoRiga, DeliveredQuantityReachesTheProductionRowsOfADeliveryNote)
     sql("INSERT INTO BARCODEUNICILAV (IDLAVORAZIONE, ORDINE, CODICEARTICOLO, CONSEGNATO) VALUES (2, 900, 'SED-NOCE', NULL)");
     sql("INSERT INTO BARCODEUNICILAV (IDLAVORAZIONE, ORDINE, CODICEARTICOLO, CONSEGNATO) VALUES (3, 900, 'TAV-NOCE', 0)");
     const qint64 m = movimento(900, 1);
-    ASSERT_TRUE(bruvo->RiportaRigaDDTC("500", selezione(m, "SED-NOCE", "6", "0", "10", "0", "0"), "S"));
-    ASSERT_TRUE(bruvo->RiportaRigaFTC("500", selezione(m, "SED-NOCE", "2", "0", "10", "6", "0"), "S"));
+    ASSERT_TRUE(salva(bruvo->RiportaRigaDDTC("500", selezione(m, "SED-NOCE", "6", "0", "10", "0", "0"), "S")));
+    ASSERT_TRUE(salva(bruvo->RiportaRigaFTC("500", selezione(m, "SED-NOCE", "2", "0", "10", "6", "0"), "S")));
     auto consegnato = [&](int id) {
         return db::toImporto(scalar("SELECT CONSEGNATO FROM BARCODEUNICILAV WHERE IDLAVORAZIONE=?", {id})).toCanonical();
     };
@@ -137,59 +137,61 @@ TEST_F(RiportoRiga, DeliveredQuantityReachesTheProductionRowsOfADeliveryNote)
     EXPECT_EQ(consegnato(3), "0");
 }
 
-// The recalculation comes after the carry is committed, in a transaction of
-// its own: one that fails (another user holds the article's progressive row)
-// leaves the row and the movement committed, says so and answers false; the
-// next carry's recalculation counts both.
-TEST_F(RiportoRiga, AFailedRecalculationLeavesTheCarryAndTheNextCountsIt)
+// The recalculation runs in the carry's unit (the window's), under a
+// savepoint of its own. A progressive row another user holds cannot be
+// written there: the carry stays in the window's unit, the user is told
+// which totals were not recalculated, and the next carry's recalculation
+// counts both.
+TEST_F(RiportoRiga, AProgressiveRowAnotherUserHoldsLeavesTheCarryAndTheNextCountsIt)
 {
     ordine(900, true, "C001", {{"SED-NOCE", "10", "10", "100"}});
     const qint64 m = movimento(900, 1);
-    ASSERT_TRUE(bruvo->RiportaRigaDDTC("500", selezione(m, "SED-NOCE", "2", "0", "10", "0", "0"), "S"));
+    ASSERT_TRUE(salva(bruvo->RiportaRigaDDTC("500", selezione(m, "SED-NOCE", "2", "0", "10", "0", "0"), "S")));
     EXPECT_EQ(ordiniCli("SED-NOCE"), "8");
     // Another user holds the article's progressive row.
     db::Transaction altra(altro().Archivio(), db::TransactionParams::concurrencyNoWait());
     altra.start();
     db::Query blocco(altro().Archivio(), &altra, "UPDATE PROGMAG SET ID=ID WHERE CODICE='SED-NOCE'");
     blocco.exec();
-    script.expectMessage(ui::Kind::Error, "Fallito il ricalcolo progressivi");
-    EXPECT_FALSE(bruvo->RiportaRigaDDTC("500", selezione(m, "SED-NOCE", "3", "0", "10", "2", "0"), "S"));
+    script.expectMessage(ui::Kind::Warning, "i progressivi di magazzino di SED-NOCE non sono stati ricalcolati");
+    EXPECT_TRUE(salva(bruvo->RiportaRigaDDTC("500", selezione(m, "SED-NOCE", "3", "0", "10", "2", "0"), "S")));
     altra.rollback();
     EXPECT_EQ(righe("RIGHEDDT").size(), 2);
     EXPECT_EQ(mov(m), "10 5 0 1");
     EXPECT_EQ(ordiniCli("SED-NOCE"), "8");
     // The next row goes through and its recalculation counts both.
-    ASSERT_TRUE(bruvo->RiportaRigaDDTC("500", selezione(m, "SED-NOCE", "3", "0", "10", "5", "0"), "S"));
+    ASSERT_TRUE(salva(bruvo->RiportaRigaDDTC("500", selezione(m, "SED-NOCE", "3", "0", "10", "5", "0"), "S")));
     EXPECT_EQ(righe("RIGHEDDT").size(), 3);
     EXPECT_EQ(ordiniCli("SED-NOCE"), "2");
     EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
 }
 
 // The window has been open a while (the session's snapshot began before)
-// when another user's recalculation adds the article's progressive row: a
-// carried row, and a whole order of two articles, recalculate that row, at
-// the first attempt, as committed.
+// when another user's recalculation adds the article's progressive row: the
+// window's unit cannot write that row (adding it again collides with it),
+// so the carry stays and the user is told; once the window has saved and
+// begun anew, the next carry recalculates it, counting both.
 TEST_F(RiportoRiga, TheRecalculationSeesTheProgressiveRowAnotherUserAdded)
 {
     ordine(900, true, "C001", {{"SED-NOCE", "10", "10", "100"}});
     ordine(901, true, "C001", {{"TAV-NOCE", "2", "500", "1000"}, {"SED-NOCE", "4", "10", "40"}}, QString(), "13");
     const qint64 m = movimento(900, 1);
     ASSERT_TRUE(sessione->IBTransaction1.active());
-    auto ricalcolaAltro = [&](const char *articolo) {
-        altro();
+    altro();
+    {
         stock::TRicalcoloProgMag r(nullptr, sessione2.get());
         r.SettaMagazzinoApertura(1, mag->AperturaCorrente.toInt(), QDate(2026, 12, 14));
-        r.CaricaArticolo(QString::fromLatin1(articolo), QString());
+        r.CaricaArticolo(QStringLiteral("SED-NOCE"), QString());
         r.Ricalcola(true);
-    };
-    ricalcolaAltro("SED-NOCE");
+    }
     EXPECT_EQ(ordiniCli("SED-NOCE"), "14");
-    ASSERT_TRUE(bruvo->RiportaRigaDDTC("500", selezione(m, "SED-NOCE", "4", "0", "10", "0", "0"), "S"));
-    EXPECT_EQ(ordiniCli("SED-NOCE"), "10");
+    script.expectMessage(ui::Kind::Warning, "i progressivi di magazzino di SED-NOCE non sono stati ricalcolati");
+    ASSERT_TRUE(salva(bruvo->RiportaRigaDDTC("500", selezione(m, "SED-NOCE", "4", "0", "10", "0", "0"), "S")));
     EXPECT_EQ(mov(m), "10 4 0 1");
+    EXPECT_EQ(ordiniCli("SED-NOCE"), "14");
 
-    ricalcolaAltro("TAV-NOCE");
-    ASSERT_TRUE(bruvo->RiportaTuttoDDTC("500", "901", true, false));
+    rinnovaSessione();
+    ASSERT_TRUE(salva(bruvo->RiportaTuttoDDTC("500", "901", true, false)));
     EXPECT_EQ(ordiniCli("SED-NOCE"), "6");
     EXPECT_EQ(ordiniCli("TAV-NOCE"), "0");
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PROGMAG").toInt(), 2);
@@ -201,7 +203,7 @@ TEST_F(RiportoRiga, AMissingFieldStopsTheRowBeforeAnythingIsWritten)
     ordine(900, true, "C001", {{"SED-NOCE", "10", "10", "100"}});
     const qint64 m = movimento(900, 1);
     RigaDati r{{"CODICE", "SED-NOCE"}, {"EST", ""}, {"Q.EVADERE", "1"}, {"ID", QString::number(m)}};
-    EXPECT_THROW(bruvo->RiportaRigaDDTC("500", r, "S"), std::runtime_error);
+    EXPECT_THROW(salva(bruvo->RiportaRigaDDTC("500", r, "S")), std::runtime_error);
     EXPECT_TRUE(righe("RIGHEDDT").isEmpty());
     EXPECT_EQ(mov(m), "10 0 0 -");
 }

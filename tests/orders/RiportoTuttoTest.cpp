@@ -20,6 +20,44 @@ protected:
         OrdiniTest::SetUp();
         sql("UPDATE LINEE SET ABILITARIFVSORDINE='1', RIFINDOCDEST=NULL WHERE NOME='V'");
     }
+    void righeAltrui()
+    {
+        sql("INSERT INTO DDT (ID, LINEA, TIPODOCUMENTO, DATADOCUMENTO, NDOCUMENTO, CODICECLIENTE) "
+            "VALUES (501, 'V', 'DDT', '2026-12-14', '51', 'C001')");
+        ordine(906, true, "C001", {{"SED-NOCE", "3"}}, QString(), "16");
+        impostazione("CriteriDataPartenza", "1");
+        db::Transaction altra(altro().Archivio(), db::TransactionParams::concurrencyNoWait());
+        altra.start();
+        db::Query blocco(altro().Archivio(), &altra, "UPDATE DDT SET NOTE='altro utente' WHERE ID=501");
+        blocco.exec();
+        db::Query bloccoMov(altro().Archivio(), &altra, "UPDATE MOVORD SET ID=ID WHERE RIFIDDOC=906");
+        bloccoMov.exec();
+        sessione->IBTransaction1.start();
+        dm->Archivio().execute("UPDATE DDT SET NOTE='finestra' WHERE ID=500", &sessione->IBTransaction1);
+        script.expectMessage(ui::Kind::Error,
+                             "Impossibile aggiornare la DDT ID 501: il documento ha modifiche non ancora salvate in "
+                             "un'altra sessione");
+        EXPECT_FALSE(bruvo->ImpostaCliConDDTC("501", "C002"));
+        script.expectMessage(ui::Kind::Error, "Impossibile impostare la data partenza merce del documento ID 501");
+        EXPECT_FALSE(bruvo->CheckDataPartenzaDDT("501"));
+        script.expectMessage(ui::Kind::Error, "Impossibile riportare il prodotto SED-NOCE: la riga d'ordine o il "
+                                              "documento sono in modifica da un altro utente");
+        EXPECT_FALSE(bruvo->RiportaTuttoDDTC("500", "906", false, false));
+        for (const QString &m : script.log())
+            EXPECT_FALSE(m.contains("Errore interno")) << m.toStdString();
+        altra.rollback();
+        {
+            db::Query q(dm->Archivio(), &sessione->IBTransaction1,
+                        "SELECT NOTE || ' ' || (SELECT COUNT(*) FROM RIGHEDDT WHERE CODICEDOCUMENTO=500) FROM DDT "
+                        "WHERE ID=500");
+            EXPECT_EQ(q.scalar().toString(), "finestra 0");
+        }
+        // Once the other user is gone, the carry goes through in the window's unit.
+        ASSERT_TRUE(salva(bruvo->RiportaTuttoDDTC("500", "906", false, false)));
+        EXPECT_EQ(mov(movimento(906, 1)), "3 3 0 -");
+        EXPECT_EQ(scalar("SELECT NOTE FROM DDT WHERE ID=500").toString(), "finestra");
+        EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+    }
     void righeEsistenti(const char *tabella, const char *chiave, int n)
     {
         for (int k = 1; k <= n; ++k)
@@ -39,14 +77,14 @@ TEST_F(RiportoTutto, ReferenceRowsThenTheRowsInTheOrdersRowOrder)
     righeEsistenti("RIGHEDDT", "CODICEDOCUMENTO", 3);
     righeEsistenti("RIGHE", "CODICEFATTURA", 3);
 
-    ASSERT_TRUE(bruvo->RiportaTuttoDDTC("500", "900", true, false));
+    ASSERT_TRUE(salva(bruvo->RiportaTuttoDDTC("500", "900", true, false)));
     EXPECT_EQ(righe("RIGHEDDT").mid(3),
               (QStringList{"4||Rif.to a Ordine Numero 12 del 01/12/2026||||||", "5||Rif. vs ordine 55/B del 28/11||||||",
                            "6||Solo testo|1|0|0|22||", "7|TAV-NOCE|Riga 3|1|500|500|22||M",
                            "8|SED-NOCE|Riga 1|4|10|40|22||M"}));
     // An invoice skips one number between the two references; only the rows with a movement.
     sql("UPDATE MOVORD SET QUANTITAEVASA=0");
-    ASSERT_TRUE(bruvo->RiportaTuttoFTC("500", "900", false));
+    ASSERT_TRUE(salva(bruvo->RiportaTuttoFTC("500", "900", false)));
     EXPECT_EQ(righe("RIGHE").mid(3),
               (QStringList{"4||Rif.to a Ordine Numero 12 del 01/12/2026||||||", "6||Rif. vs ordine 55/B del 28/11||||||",
                            "7|TAV-NOCE|Riga 3|1|500|500|22||M", "8|SED-NOCE|Riga 1|4|10|40|22||M"}));
@@ -107,12 +145,12 @@ TEST_F(RiportoTutto, SupplierOrderGetsItsFixedReference)
     impostazione("EscludiRifOrdInDDTFT", "1");
     ordine(901, false, "F001", {{"TAV-NOCE", "2", "300", "600"}});
     righeEsistenti("RIGHEDDTCAR", "CODICEDOCUMENTO", 2);
-    ASSERT_TRUE(bruvo->RiportaTuttoDDTF("500", "901", false));
+    ASSERT_TRUE(salva(bruvo->RiportaTuttoDDTF("500", "901", false)));
     EXPECT_EQ(righe("RIGHEDDTCAR").mid(2), (QStringList{"3||Rif.to a Ordine Numero 12 del 01/12/2026||||||",
                                                         "4|TAV-NOCE|Riga 1|2|300|600|22||M"}));
-    ASSERT_TRUE(bruvo->ImpostaFornConFTF("500", "F002"));
+    ASSERT_TRUE(salva(bruvo->ImpostaFornConFTF("500", "F002")));
     sql("UPDATE MOVORD SET QUANTITAEVASA=0");
-    ASSERT_TRUE(bruvo->RiportaTuttoFTF("500", "901", true));
+    ASSERT_TRUE(salva(bruvo->RiportaTuttoFTF("500", "901", true)));
     EXPECT_EQ(righe("RIGHEFATTURECAR"), (QStringList{"1||Rif.to a Ordine Numero 12 del 01/12/2026||||||",
                                                      "2|TAV-NOCE|Riga 1|2|300|600|22||M"}));
 }
@@ -148,8 +186,8 @@ TEST_F(RiportoTutto, AllRowsTakeTheOrdersOwnMovementsOnly)
             sql("UPDATE ORDF SET LINEA='V'");
             sql("UPDATE MOVORD SET RIFLINEADOC='V', NOMEOPERAZIONE=IIF(CAUSALE='OC', 'ORD.C. 12', 'ORD.F. 12')");
         }
-        ASSERT_TRUE(c.cliente ? bruvo->RiportaTuttoDDTC("500", "900", true, false)
-                              : bruvo->RiportaTuttoDDTF("500", "900", true));
+        ASSERT_TRUE(c.cliente ? salva(bruvo->RiportaTuttoDDTC("500", "900", true, false))
+                              : salva(bruvo->RiportaTuttoDDTF("500", "900", true)));
         const QStringList r = righe(c.documento);
         EXPECT_EQ(r.filter("|M").join("\n"), QString(c.riga));
         auto di = [&](const char *causale) {
@@ -171,7 +209,7 @@ TEST_F(RiportoTutto, AnOrderPartlyFulfilledOrCancelledIsRefused)
         ordine(900, true, "C001", {{"TAV-NOCE", "1"}, r});
         script.expectMessage(ui::Kind::Error,
                              "Impossibile riportare i prodotti dell'ordine 900, alcuni sono già stati evasi o annullati");
-        EXPECT_FALSE(bruvo->RiportaTuttoDDTC("500", "900", true, false)) << caso;
+        EXPECT_FALSE(salva(bruvo->RiportaTuttoDDTC("500", "900", true, false))) << caso;
         EXPECT_TRUE(righe("RIGHEDDT").isEmpty()) << caso;
     }
     EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
@@ -187,15 +225,16 @@ TEST_F(RiportoTutto, AFailureOnTheLastRowLeavesOrderAndDocumentAsBefore)
     db::Query blocco(altro().Archivio(), &altra, "UPDATE MOVORD SET ID=ID WHERE ID=?");
     blocco.bind(0, ultimo);
     blocco.exec();
-    script.expectMessage(ui::Kind::Error, "Errore interno durante il riporto del prodotto SGAB-BAR");
-    EXPECT_FALSE(bruvo->RiportaTuttoDDTC("500", "900", false, false));
+    script.expectMessage(ui::Kind::Error, "Impossibile riportare il prodotto SGAB-BAR: la riga d'ordine o il documento "
+                                          "sono in modifica da un altro utente");
+    EXPECT_FALSE(salva(bruvo->RiportaTuttoDDTC("500", "900", false, false)));
     altra.rollback();
     EXPECT_TRUE(righe("RIGHEDDT").isEmpty());
     for (int n = 1; n <= 3; ++n)
         EXPECT_EQ(mov(movimento(900, n)).split(' ').value(1), "0") << n;
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PROGMAG").toInt(), 0);
     // Once the lock is gone the whole order goes through.
-    ASSERT_TRUE(bruvo->RiportaTuttoDDTC("500", "900", false, false));
+    ASSERT_TRUE(salva(bruvo->RiportaTuttoDDTC("500", "900", false, false)));
     EXPECT_EQ(righe("RIGHEDDT").size(), 5);
     EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
 }
@@ -240,10 +279,10 @@ TEST_F(RiportoTutto, AnOrderCommittedSinceTheSessionsSnapshotIsNotLeftOpen)
 
         bool ok = false;
         switch (c.tipo) {
-        case TipoRiporto::DDTC: ok = bruvo->RiportaTuttoDDTC("500", "900", c.tutte, false); break;
-        case TipoRiporto::FTC: ok = bruvo->RiportaTuttoFTC("500", "900", c.tutte); break;
-        case TipoRiporto::DDTF: ok = bruvo->RiportaTuttoDDTF("500", "900", c.tutte); break;
-        case TipoRiporto::FTF: ok = bruvo->RiportaTuttoFTF("500", "900", c.tutte); break;
+        case TipoRiporto::DDTC: ok = salva(bruvo->RiportaTuttoDDTC("500", "900", c.tutte, false)); break;
+        case TipoRiporto::FTC: ok = salva(bruvo->RiportaTuttoFTC("500", "900", c.tutte)); break;
+        case TipoRiporto::DDTF: ok = salva(bruvo->RiportaTuttoDDTF("500", "900", c.tutte)); break;
+        case TipoRiporto::FTF: ok = salva(bruvo->RiportaTuttoFTF("500", "900", c.tutte)); break;
         }
         const QStringList r = righe(c.documento);
         if (ok) {
@@ -279,8 +318,8 @@ TEST_F(RiportoTutto, AHeaderCommittedSinceTheSessionsSnapshotGivesItsCustomersVa
                                             "CODICECLIENTE) VALUES (?, 'V', ?, '2026-12-14', ?, 'C001')")
                                  .arg(c.testata),
                              {id, c.tipo, c.numero}));
-        ASSERT_TRUE(QString(c.testata) == "DDT" ? bruvo->RiportaTuttoDDTC(QString::number(id), "900", true, false)
-                                                : bruvo->RiportaTuttoFTC(QString::number(id), "900", true));
+        ASSERT_TRUE(QString(c.testata) == "DDT" ? salva(bruvo->RiportaTuttoDDTC(QString::number(id), "900", true, false))
+                                                : salva(bruvo->RiportaTuttoFTC(QString::number(id), "900", true)));
         EXPECT_EQ(righe(c.righe, id), QStringList{"1|SED-NOCE|Riga 1|2|10|20|10||M"});
         ++id;
     }
@@ -304,7 +343,7 @@ TEST_F(RiportoTutto, AHeaderCommittedSinceTheSessionsSnapshotRecalculatesItsSeri
     ASSERT_EQ(progressivi(), "2:3:2.00");
     ASSERT_TRUE(sqlAltro("INSERT INTO DDT (ID, LINEA, TIPODOCUMENTO, DATADOCUMENTO, NDOCUMENTO, CODICECLIENTE) "
                          "VALUES (501, 'V', 'DDT', '2026-12-14', '51', 'C001')"));
-    ASSERT_TRUE(bruvo->RiportaTuttoDDTC("501", "900", true, false));
+    ASSERT_TRUE(salva(bruvo->RiportaTuttoDDTC("501", "900", true, false)));
     EXPECT_EQ(mov(movimento(900, 1)), "2 2 0 -");
     EXPECT_EQ(progressivi(), "2:3:0.00");
     EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
@@ -316,7 +355,7 @@ TEST_F(RiportoTutto, ArticleNotesBecomeDescriptionRows)
     sql("UPDATE ANAMAG SET NOTE=? WHERE CODICE='TAV-NOCE'",
         {"Piano in noce massello, finitura a cera. <descragg>Montaggio incluso</DESCRAGG> fine"});
     ordine(900, true, "C001", {{"TAV-NOCE", "1", "500", "500"}});
-    ASSERT_TRUE(bruvo->RiportaTuttoDDTC("500", "900", false, true));
+    ASSERT_TRUE(salva(bruvo->RiportaTuttoDDTC("500", "900", false, true)));
     EXPECT_EQ(righe("RIGHEDDT"),
               (QStringList{"1||Rif.to a Ordine Numero 12 del 01/12/2026||||||", "2|TAV-NOCE|Riga 1|1|500|500|22||M",
                            "3||Piano in noce massello, finitura a cera.|||||<DESC. AGG.>|",
@@ -327,7 +366,7 @@ TEST_F(RiportoTutto, ArticleNotesBecomeDescriptionRows)
         sql("DELETE FROM RIGHEDDT");
         sql("UPDATE MOVORD SET QUANTITAEVASA=0");
         sql("UPDATE ANAMAG SET NOTE=? WHERE CODICE='TAV-NOCE'", {nota});
-        ASSERT_TRUE(bruvo->RiportaTuttoDDTC("500", "900", false, true));
+        ASSERT_TRUE(salva(bruvo->RiportaTuttoDDTC("500", "900", false, true)));
         const QStringList r = righe("RIGHEDDT");
         EXPECT_EQ(r.mid(2), QString(nota).contains("</") ? QStringList{"3||Montaggio incluso|||||<DESC. AGG.>|"}
                                                           : QStringList{})
@@ -367,9 +406,9 @@ TEST(DividiTesto, LinesAtBlanksBreaksAndWidth)
 TEST_F(RiportoTutto, PartyOntoTheHeader)
 {
     sql("UPDATE CLIENTI SET RAGSOC='L''Arredo S.r.l.', NUMEROCIVICO=NULL WHERE CODICE='C002'");
-    EXPECT_FALSE(bruvo->ImpostaCliConDDTC("500", ""));
-    ASSERT_TRUE(bruvo->ImpostaCliConDDTC("500", "C002"));
-    ASSERT_TRUE(bruvo->ImpostaCliConFTC("500", "C001"));
+    EXPECT_FALSE(salva(bruvo->ImpostaCliConDDTC("500", "")));
+    ASSERT_TRUE(salva(bruvo->ImpostaCliConDDTC("500", "C002")));
+    ASSERT_TRUE(salva(bruvo->ImpostaCliConFTC("500", "C001")));
     auto testata = [&](const char *t) {
         db::Transaction tr(dm->Archivio(), db::TransactionParams::readCommitted());
         tr.start();
@@ -385,105 +424,141 @@ TEST_F(RiportoTutto, PartyOntoTheHeader)
     };
     EXPECT_EQ(testata("DDT"), QString::fromUtf8("C002|L´Arredo S.r.l.|Piazza Maggiore|40124|Bologna|BO|-"));
     EXPECT_EQ(testata("FATTURE"), "C001|Rossi Arredamenti S.r.l.|Via Torino, 45|20123|Milano|MI|-");
-    ASSERT_TRUE(bruvo->ImpostaFornConDDTF("500", "F003"));
+    ASSERT_TRUE(salva(bruvo->ImpostaFornConDDTF("500", "F003")));
     EXPECT_EQ(testata("DDTCAR"), "F003|Energia Tirrena S.p.A.|Via Aurelia, 300|00165|Roma|RM|-");
     // An unknown party is refused and the header keeps its party.
     script.expectMessage(ui::Kind::Error, "inesistente");
-    EXPECT_FALSE(bruvo->ImpostaCliConDDTC("500", "C999"));
+    EXPECT_FALSE(salva(bruvo->ImpostaCliConDDTC("500", "C999")));
     EXPECT_EQ(testata("DDT").section('|', 0, 0), "C002");
     // The party as committed when asked: an address another user changed
     // since the session's snapshot began, a party registered since.
     ASSERT_TRUE(sqlAltro("UPDATE CLIENTI SET INDIRIZZO='Via Nuova', NUMEROCIVICO='9' WHERE CODICE='C001'"));
-    ASSERT_TRUE(bruvo->ImpostaCliConFTC("500", "C001"));
+    ASSERT_TRUE(salva(bruvo->ImpostaCliConFTC("500", "C001")));
     EXPECT_EQ(testata("FATTURE"), "C001|Rossi Arredamenti S.r.l.|Via Nuova, 9|20123|Milano|MI|-");
     ASSERT_TRUE(sqlAltro("INSERT INTO FORNITO (CODICE, RAGSOC, INDIRIZZO, CAP, CITTA, PROVINCIA) "
                          "VALUES ('F777', 'Nuovo Fornitore', 'Via Nuova', '10100', 'Torino', 'TO')"));
-    ASSERT_TRUE(bruvo->ImpostaFornConDDTF("500", "F777"));
+    ASSERT_TRUE(salva(bruvo->ImpostaFornConDDTF("500", "F777")));
     EXPECT_EQ(testata("DDTCAR"), "F777|Nuovo Fornitore|Via Nuova|10100|Torino|TO|-");
     EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
 }
 
 // A documents window keeps its edits uncommitted in the session's main
-// transaction. The party and whole-order operations commit or undo their
-// own writes only: a refusal leaves the window's change pending, a success
-// commits the operation's writes and not the window's, which the window
-// can still undo. A document that does not exist is said so.
-TEST_F(RiportoTutto, TheWindowsPendingWorkIsNeitherCommittedNorThrownAway)
+// transaction, and runs the documents operations over them: each runs in
+// that unit under a savepoint. It sees the window's unsaved header and
+// rows; a refusal undoes only its own writes; a success commits nothing, so
+// that its writes are saved or dropped with the window's.
+TEST_F(RiportoTutto, TheOperationsRunInTheWindowsUnit)
 {
-    ordine(900, true, "C001", {{"TAV-NOCE", "1"}});
-    ordine(910, true, "C001", {{"SED-NOCE", "1", "10", "10", QString(), false, "1"}});
-    ordine(920, false, "F001", {{"SED-NOCE", "1", "10", "10", QString(), false, "1"}});
-    sql("INSERT INTO DDT (ID, LINEA, TIPODOCUMENTO, DATADOCUMENTO, NDOCUMENTO, CODICECLIENTE) "
-        "VALUES (501, 'V', 'DDT', '2026-12-14', '51', 'C001')");
-    db::Transaction &principale = sessione->IBTransaction1;
-    principale.start();
-    dm->Archivio().execute("UPDATE DDT SET NOTE='modifica della finestra' WHERE ID=501", &principale);
-    auto inSospeso = [&](const char *passo) {
-        db::Query q(dm->Archivio(), &principale, "SELECT NOTE FROM DDT WHERE ID=501");
-        EXPECT_EQ(q.scalar().toString(), "modifica della finestra") << passo << ": the window's change is gone";
-        EXPECT_NE(scalar("SELECT COALESCE(NOTE,'') FROM DDT WHERE ID=501").toString(), "modifica della finestra")
-            << passo << ": the window's change was committed";
+    impostazione("CriteriDataPartenza", "1");
+    ordine(903, true, "C001", {{"SED-NOCE", "1"}}, QString(), "13");
+    ordine(904, true, "C001", {{"TAV-NOCE", "1"}}, QString(), "14");
+    ordine(905, true, "C001", {{"SGAB-BAR", "2"}}, QString(), "15");
+    ordine(906, true, "C001", {{"SED-NOCE", "3"}}, QString(), "16");
+    db::Transaction &finestra = sessione->IBTransaction1;
+    finestra.start();
+    auto nellaFinestra = [&](const QString &sql) {
+        db::Query q(dm->Archivio(), &finestra, sql);
+        return q.scalar();
     };
-    // The header the window is changing cannot be written beside it: said
-    // in Italian, the window's change kept.
-    script.expectMessage(ui::Kind::Error,
-                         "Impossibile aggiornare la DDT ID 501: il documento ha modifiche non ancora salvate");
-    EXPECT_FALSE(bruvo->ImpostaCliConDDTC("501", "C002"));
-    inSospeso("a header being changed");
+    auto committed = [&](const QString &sql) { return scalar(sql); };
 
-    struct Parte {
-        const char *nome, *codice, *documento;
-        bool (documents::TDataModuleBruvoElab::*operazione)(const QString &, const QString &);
-    };
-    for (const Parte &p : {Parte{"ImpostaCliConDDTC", "C002", "la DDT", &documents::TDataModuleBruvoElab::ImpostaCliConDDTC},
-                           Parte{"ImpostaFornConDDTF", "F002", "il DDT di carico",
-                                 &documents::TDataModuleBruvoElab::ImpostaFornConDDTF},
-                           Parte{"ImpostaCliConFTC", "C002", "la fattura", &documents::TDataModuleBruvoElab::ImpostaCliConFTC},
-                           Parte{"ImpostaFornConFTF", "F002", "la fattura di carico",
-                                 &documents::TDataModuleBruvoElab::ImpostaFornConFTF},
-                           Parte{"ImpostaCliConFATTC", "C002", "la fattura",
-                                 &documents::TDataModuleBruvoElab::ImpostaCliConFATTC},
-                           Parte{"ImpostaCliConFATTF", "F002", "la fattura di carico",
-                                 &documents::TDataModuleBruvoElab::ImpostaCliConFATTF}}) {
-        script.expectMessage(ui::Kind::Error,
-                             QStringLiteral("Impossibile aggiornare %1 ID 987654: il documento non esiste.").arg(p.documento));
-        EXPECT_FALSE((bruvo.get()->*p.operazione)("987654", p.codice)) << p.nome;
-        EXPECT_FALSE(script.log().last().contains("Errore interno")) << p.nome;
-        inSospeso(p.nome);
-        EXPECT_TRUE((bruvo.get()->*p.operazione)("500", p.codice)) << p.nome;
-        inSospeso(p.nome);
-    }
-    EXPECT_EQ(scalar("SELECT CODICECLIENTE FROM DDT WHERE ID=500").toString(), "C002");
-    EXPECT_EQ(scalar("SELECT CODICEFORNITORE FROM FATTURECAR WHERE ID=500").toString(), "F002");
+    // (a) A note the window has made and not saved: the party, the whole
+    // order, one row and the goods date go into it, and nothing is committed.
+    dm->Archivio().execute("INSERT INTO DDT (ID, LINEA, TIPODOCUMENTO, DATADOCUMENTO, NDOCUMENTO, CODICECLIENTE) "
+                           "VALUES (777, 'V', 'DDT', '2026-12-14', '77', 'C001')",
+                           &finestra);
+    ASSERT_TRUE(bruvo->ImpostaCliConDDTC("777", "C002"));
+    ASSERT_TRUE(bruvo->RiportaTuttoDDTC("777", "904", false, false));
+    ASSERT_TRUE(bruvo->RiportaRigaDDTC("777", selezione(movimento(906, 1), "SED-NOCE", "1", "0", "3", "0", "0"), "S"));
+    ASSERT_TRUE(bruvo->CheckDataPartenzaDDT("777"));
+    EXPECT_EQ(nellaFinestra("SELECT CODICECLIENTE FROM DDT WHERE ID=777").toString(), "C002");
+    EXPECT_FALSE(nellaFinestra("SELECT DATAPARTENZAMERCE FROM DDT WHERE ID=777").isNull());
+    EXPECT_EQ(nellaFinestra("SELECT COUNT(*) FROM RIGHEDDT WHERE CODICEDOCUMENTO=777 AND CODICEARTICOLO IS NOT NULL")
+                  .toInt(),
+              2);
+    EXPECT_EQ(nellaFinestra(QStringLiteral("SELECT QUANTITAEVASA FROM MOVORD WHERE ID=%1").arg(movimento(904, 1)))
+                  .toString(),
+              "1");
+    EXPECT_EQ(committed("SELECT COUNT(*) FROM RIGHEDDT WHERE CODICEDOCUMENTO=777").toInt(), 0);
+    EXPECT_EQ(mov(movimento(904, 1)), "1 0 0 -");
+    EXPECT_EQ(mov(movimento(906, 1)), "3 0 0 -");
+    // The window drops its note: nothing of the operations stays.
+    finestra.rollback();
+    EXPECT_EQ(committed("SELECT COUNT(*) FROM RIGHEDDT WHERE CODICEDOCUMENTO=777").toInt(), 0);
+    EXPECT_EQ(mov(movimento(904, 1)), "1 0 0 -");
+    EXPECT_EQ(mov(movimento(906, 1)), "3 0 0 -");
 
-    // The whole-order transfers: refused by the fulfilment guard, then one
-    // carried whole.
-    struct Ordine {
-        const char *nome, *ordine, *rifiuto;
-        std::function<bool()> riporta;
-    };
-    const Ordine ordini[] = {
-        {"RiportaTuttoDDTC", "910", "dell'ordine 910", [&] { return bruvo->RiportaTuttoDDTC("500", "910", true, false); }},
-        {"RiportaTuttoFTC", "910", "dell'ordine 910", [&] { return bruvo->RiportaTuttoFTC("500", "910", true); }},
-        {"RiportaTuttoDDTF", "920", "dell'ordine fornitori 920", [&] { return bruvo->RiportaTuttoDDTF("500", "920", true); }},
-        {"RiportaTuttoFTF", "920", "dell'ordine fornitori 920", [&] { return bruvo->RiportaTuttoFTF("500", "920", true); }},
-    };
-    for (const Ordine &o : ordini) {
-        script.expectMessage(ui::Kind::Error, QStringLiteral("Impossibile riportare i prodotti %1, alcuni sono già stati "
-                                                             "evasi o annullati")
-                                                  .arg(o.rifiuto));
-        EXPECT_FALSE(o.riporta()) << o.nome;
-        inSospeso(o.nome);
-    }
-    ASSERT_TRUE(bruvo->RiportaTuttoDDTC("500", "900", false, false));
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM RIGHEDDT WHERE CODICEDOCUMENTO=500 AND CODICEARTICOLO='TAV-NOCE'").toInt(), 1);
-    EXPECT_EQ(mov(movimento(900, 1)).split(' ').value(1), "1");
-    inSospeso("RiportaTuttoDDTC");
+    // (b) A row the window added to note 500 and has not saved: the carry
+    // numbers its rows after it, and the window's save keeps both.
+    finestra.start();
+    dm->Archivio().execute("INSERT INTO RIGHEDDT (CODICEDOCUMENTO, NRIGA, DESCRIZIONE) VALUES (500, 1, 'Della finestra')",
+                           &finestra);
+    ASSERT_TRUE(bruvo->RiportaTuttoDDTC("500", "905", false, false));
+    finestra.commit();
+    EXPECT_EQ(righe("RIGHEDDT").filter("SGAB-BAR").join("").section('|', 0, 0), "3");
+    EXPECT_EQ(righe("RIGHEDDT").first(), "1||Della finestra||||||");
+    EXPECT_EQ(mov(movimento(905, 1)), "2 2 0 -");
 
-    // The window undoes its change: nothing of it stays.
-    principale.rollback();
-    EXPECT_EQ(scalar("SELECT COALESCE(NOTE,'') FROM DDT WHERE ID=501").toString(), "");
+    // (c) The window holds an unsaved change of the order's movement: the
+    // carry sees it and goes through in the same unit. Another user holding
+    // the movement: refused whole, in Italian, the window's change kept.
+    finestra.start();
+    dm->Archivio().execute(QStringLiteral("UPDATE MOVORD SET PREZZO=11 WHERE ID=%1").arg(movimento(903, 1)), &finestra);
+    db::Transaction altra(altro().Archivio(), db::TransactionParams::concurrencyNoWait());
+    altra.start();
+    db::Query blocco(altro().Archivio(), &altra, "UPDATE MOVORD SET ID=ID WHERE ID=?");
+    blocco.bind(0, movimento(906, 1));
+    blocco.exec();
+    const int prima = nellaFinestra("SELECT COUNT(*) FROM RIGHEDDT WHERE CODICEDOCUMENTO=500").toInt();
+    script.expectMessage(ui::Kind::Error, "Impossibile riportare il prodotto SED-NOCE: la riga d'ordine o il documento "
+                                          "sono in modifica da un altro utente");
+    EXPECT_FALSE(bruvo->RiportaTuttoDDTC("500", "906", false, false));
+    EXPECT_FALSE(script.log().last().contains("Errore interno"));
+    EXPECT_EQ(nellaFinestra("SELECT COUNT(*) FROM RIGHEDDT WHERE CODICEDOCUMENTO=500").toInt(), prima);
+    script.expectMessage(ui::Kind::Error, "in modifica da un altro utente");
+    EXPECT_FALSE(bruvo->RiportaRigaDDTC("500", selezione(movimento(906, 1), "SED-NOCE", "1", "0", "3", "0", "0"), "S"));
+    altra.rollback();
+    ASSERT_TRUE(bruvo->RiportaTuttoDDTC("500", "903", false, false));
+    EXPECT_EQ(nellaFinestra(QStringLiteral("SELECT PREZZO || ' ' || QUANTITAEVASA FROM MOVORD WHERE ID=%1")
+                                .arg(movimento(903, 1)))
+                  .toString(),
+              "11.0000 1.0000");
+    EXPECT_EQ(mov(movimento(903, 1)), "1 0 0 -");
+
+    // (d) A document that does not exist: said in Italian, nothing written.
+    script.expectMessage(ui::Kind::Error, "Impossibile riportare nel documento ID 987654: il documento non esiste.");
+    EXPECT_FALSE(bruvo->RiportaTuttoDDTC("987654", "906", false, false));
+    script.expectMessage(ui::Kind::Error, "Impossibile riportare nel documento ID 987654: il documento non esiste.");
+    EXPECT_FALSE(bruvo->RiportaRigaFTC("987654", selezione(movimento(906, 1), "SED-NOCE", "1", "0", "3", "0", "0"), "S"));
+    script.expectMessage(ui::Kind::Error, "Impossibile aggiornare la DDT ID 987654: il documento non esiste.");
+    EXPECT_FALSE(bruvo->ImpostaCliConDDTC("987654", "C002"));
+    EXPECT_TRUE(bruvo->CheckDataPartenzaDDT("987654"));
+    EXPECT_EQ(nellaFinestra("SELECT COUNT(*) FROM RIGHE WHERE CODICEFATTURA=987654").toInt(), 0);
+    EXPECT_EQ(mov(movimento(906, 1)), "3 0 0 -");
+    // The window drops its work: the carry of order 903 goes with it.
+    finestra.rollback();
+    EXPECT_EQ(mov(movimento(903, 1)), "1 0 0 -");
+    EXPECT_EQ(committed("SELECT COUNT(*) FROM RIGHEDDT WHERE CODICEDOCUMENTO=500 AND CODICEARTICOLO='SED-NOCE'").toInt(),
+              0);
     EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+}
+
+// The party of a header another user is changing, and an order movement
+// another user holds: said in Italian, the window's work kept; on the
+// embedded engine and through a server.
+TEST_F(RiportoTutto, APartyOntoAHeaderAnotherUserHoldsIsRefused)
+{
+    righeAltrui();
+}
+
+class RiportoTuttoServer : public RiportoTutto {
+protected:
+    RiportoTuttoServer() { suServer = true; }
+};
+
+TEST_F(RiportoTuttoServer, APartyOntoAHeaderAnotherUserHoldsIsRefused)
+{
+    righeAltrui();
 }
 
 TEST_F(RiportoTutto, FulfilmentMarks)

@@ -25,6 +25,12 @@ struct Regola {
     "      WHEN COALESCE(TRIM(m.CONTO), '') <> '' THEN COALESCE(m.IMPOSTA, 0) ELSE 0 END) "                          \
     "* (CASE WHEN m.DAREAVERE = 'D' THEN 1 ELSE -1 END)"
 
+// A movement of a production: one of the production's causals, against a
+// customer order (its RIFIDDOC is the order's id).
+#define PRODUZIONE                                                                                                    \
+    "EXISTS (SELECT 1 FROM TABX x WHERE x.NOME IN ('CauMagScaricoProd', 'CauMagCaricoProd') "                        \
+    "AND TRIM(x.TESTO) = m.CAUSALE)"
+
 const Regola kRegole[] = {
     {"registrazione non quadrata",
      {"PNOTA", "PNOTAMOV"},
@@ -91,10 +97,11 @@ const Regola kRegole[] = {
      {"RIGHE"},
      "SELECT r.RIFDDT, LIST(DISTINCT r.CODICEFATTURA) AS FATTURE FROM RIGHE r WHERE r.RIFDDT > 0 "
      "GROUP BY r.RIFDDT HAVING COUNT(DISTINCT r.CODICEFATTURA) > 1"},
+    // A production moves an order's kit rows once for each production of it.
     {"riga di documento scaricata in magazzino più volte",
-     {"MOVMAG"},
-     "SELECT RIFIDDOC, RIFLINEADOC, RIFNRIGADOC, CODICEARTICOLO, COUNT(*) AS MOVIMENTI FROM MOVMAG "
-     "WHERE RIFIDDOC > 0 AND RIFNRIGADOC IS NOT NULL "
+     {"MOVMAG", "TABX"},
+     "SELECT RIFIDDOC, RIFLINEADOC, RIFNRIGADOC, CODICEARTICOLO, COUNT(*) AS MOVIMENTI FROM MOVMAG m "
+     "WHERE RIFIDDOC > 0 AND RIFNRIGADOC IS NOT NULL AND NOT " PRODUZIONE " "
      "GROUP BY RIFIDDOC, RIFLINEADOC, RIFNRIGADOC, CODICEARTICOLO, CAUSALE, MAGAZZINO, NUMEROSERIALE "
      "HAVING COUNT(*) > 1"},
 };
@@ -179,8 +186,9 @@ const Regola kRegoleDocumenti[] = {
      "AND NOT EXISTS (SELECT 1 FROM FATTURECAR f WHERE f.ID = d.IDFATTURA) "
      "AND NOT EXISTS (SELECT 1 FROM FATTURE f WHERE f.ID = d.IDFATTURA)"},
     {"movimento di magazzino di un documento che non esiste",
-     {"MOVMAG", "DDT", "FATTURE", "CORRISP", "DDTCAR", "FATTURECAR"},
+     {"MOVMAG", "DDT", "FATTURE", "CORRISP", "DDTCAR", "FATTURECAR", "ORDC", "TABX"},
      "SELECT m.ID, m.RIFIDDOC, m.RIFLINEADOC, m.CAUSALE FROM MOVMAG m WHERE m.RIFIDDOC > 0 "
+     "AND NOT (" PRODUZIONE " AND EXISTS (SELECT 1 FROM ORDC o WHERE o.ID = m.RIFIDDOC)) "
      "AND NOT EXISTS (SELECT 1 FROM DDT d WHERE d.ID = m.RIFIDDOC AND d.LINEA IS NOT DISTINCT FROM m.RIFLINEADOC) "
      "AND NOT EXISTS (SELECT 1 FROM FATTURE d WHERE d.ID = m.RIFIDDOC AND d.LINEA IS NOT DISTINCT FROM m.RIFLINEADOC) "
      "AND NOT EXISTS (SELECT 1 FROM CORRISP d WHERE d.ID = m.RIFIDDOC AND d.LINEA IS NOT DISTINCT FROM m.RIFLINEADOC) "

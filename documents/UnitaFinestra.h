@@ -1,0 +1,38 @@
+#pragma once
+// An operation that a window runs over work it has not saved yet (a header
+// it has just made, rows it has just added) runs in the window's own
+// transaction, the session's main one, under a savepoint: it sees the
+// window's unsaved header and rows, a failure undoes only what the operation
+// wrote since it began (the window's work stays, unsaved), and it commits
+// nothing, so that its writes are saved or dropped with the window's.
+
+#include "platform/db/Database.h"
+
+#include <QString>
+
+namespace documents {
+
+class UnitaFinestra {
+public:
+    // The window's transaction started when it is not, and the savepoint
+    // set; `nome` names it (a depth is added, so that units nest).
+    UnitaFinestra(db::Database &db, db::Transaction &tr, const char *nome);
+    // Neither kept nor undone yet: undone.
+    ~UnitaFinestra();
+    UnitaFinestra(const UnitaFinestra &) = delete;
+    UnitaFinestra &operator=(const UnitaFinestra &) = delete;
+
+    db::Transaction &transazione() { return m_tr; }
+    // The operation's writes stay in the window's unit.
+    void mantieni();
+    // The operation's writes undone; the window's kept.
+    void annulla();
+
+private:
+    db::Database &m_db;
+    db::Transaction &m_tr;
+    QString m_nome;
+    bool m_chiusa = false;
+};
+
+} // namespace documents
