@@ -129,6 +129,25 @@ TEST_F(RiportoRiga, AQuantityOrMarkThatIsNoNumberWritesNothing)
     EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
 }
 
+// The price of a quantity band reads its quantity as the rows do: the
+// firm's procedure is asked for 9,6, never 96.
+TEST_F(RiportoRiga, ABandPriceReadsItsQuantityAsTyped)
+{
+    for (const char *p : {"TROVAPREZZICONSCONTIAGEPV", "TROVAPREZZICONSCONTIAGE", "TROVAPREZZICONSCONTI"})
+        sql(QStringLiteral("DROP PROCEDURE %1").arg(p));
+    // A price that is the quantity asked for.
+    sql("CREATE PROCEDURE TROVAPREZZICONSCONTI (FASCIA VARCHAR(10), ARTICOLO VARCHAR(30), ESTENSIONE VARCHAR(3), "
+        "QUANTITA NUMERIC(18,4), DATA DATE) RETURNS (PREZZONETTO NUMERIC(18,4)) AS BEGIN "
+        "PREZZONETTO = :QUANTITA; SUSPEND; END");
+    impostazione("DocAbilitaFasce", "1");
+    const struct {
+        const char *quantita, *prezzo;
+    } casi[] = {{"9.6", "9.6"}, {"9,6", "9.6"}, {"1.234", "1234"}, {"12.34", "12.34"}, {"", "1"}};
+    for (const auto &c : casi)
+        EXPECT_EQ(bruvo->PrezzoArticoloFascie("3", "SED-NOCE", "", c.quantita, "").toCanonical(), c.prezzo)
+            << c.quantita;
+}
+
 TEST(NumeroDigitato, ReadAsEveryTypedNumber)
 {
     fmt::setEntryFormats(false);
