@@ -20,6 +20,7 @@
 #include "framework/session/TTabXForm.h"
 #include "platform/db/CursoreChiuso.h"
 #include "platform/db/WriteScope.h"
+#include "stock/NumerazioneDocumenti.h"
 #include "stock/TDataModuleVusk.h"
 
 #include <QFile>
@@ -758,6 +759,11 @@ static int gira(TDataModuleBruvoElab &dm, db::Database &d, const Genere &g, cons
         if (daNumerare) {
             try {
                 dm.DataModuleVusk()->NumeraTestataFattura(scope.transaction(), false, dest);
+            } catch (const stock::DataFuoriSerie &) {
+                // Dated before the series' last numbered invoice: it can
+                // never be numbered in its dates' order, and goes.
+                parte = parteTestata;
+                throw;
             } catch (const db::Error &) {
                 // A header whose number cannot be had goes, as one the note
                 // did not go into.
@@ -769,6 +775,10 @@ static int gira(TDataModuleBruvoElab &dm, db::Database &d, const Genere &g, cons
         const Esito esito = riversa(dm, d, g, imp, scope.transaction(), chiave, chiaveTesto, dest, destTesto,
                                     selezione, nullptr, nullptr, motivo, &parte);
         return concludi(dm.Interlocutore(), scope, esito, g, chiaveTesto, dest, motivo, liberaTestata);
+    } catch (const stock::DataFuoriSerie &e) {
+        const QString detto = liberaTestata();
+        dm.Interlocutore().Errore(e.messaggio() + detto);
+        return 0;
     } catch (const Fallimento &f) {
         const QString detto = liberaTestata();
         erroreRiversamento(dm.Interlocutore(), g, chiaveTesto, destTesto, f, detto);
@@ -939,6 +949,10 @@ static int generaTestata(TDataModuleBruvoElab &dm, db::Database &archivio, Testa
                                   &ritornati);
         if (!giro)
             scope.commit();
+    } catch (const stock::DataFuoriSerie &e) {
+        scope.rollback();
+        dm.Interlocutore().Errore(e.messaggio());
+        return 0;
     } catch (const db::Error &e) {
         scope.rollback();
         // Before its key was drawn the header could not be begun (the turn,

@@ -427,16 +427,21 @@ bool TDataModuleBruvoElab::ImpostaCliConFATTF(const QString &id, const QString &
 
 void TDataModuleBruvoElab::MettiBackOrd(const RigaDati &riga)
 {
+    const QString b = riga[QStringLiteral("BACKORD")].trimmed();
+    const QString id = riga[QStringLiteral("ID")].trimmed();
+    // The mark is read as every typed number; one that is none is refused
+    // before anything is written.
+    const auto v = documents::numero(b);
+    if (!v) {
+        Interlocutore().Errore(QStringLiteral("Valore \"%1\" del campo BACKORD non numerico").arg(b));
+        return;
+    }
     // A transaction of its own: the session's main one is the windows'.
     db::WriteScope scope(archivio(), db::TransactionParams::concurrencyNoWait());
     db::Transaction &tr = scope.transaction();
     documents::ScritturaMovimenti movimenti(archivio(), tr);
-    const QString b = riga[QStringLiteral("BACKORD")].trimmed();
-    const QString id = riga[QStringLiteral("ID")].trimmed();
     try {
-        const auto v = documents::numero(b);
-        if (movimenti.impostaBackOrder(id.toLongLong(), b.isEmpty() ? QVariant() : v ? QVariant::fromValue(*v) : QVariant(b)) ==
-            0)
+        if (movimenti.impostaBackOrder(id.toLongLong(), b.isEmpty() ? QVariant() : QVariant::fromValue(*v)) == 0)
             throw db::Error(QStringLiteral("Movimento d'ordine %1 inesistente").arg(id));
         scope.commit();
     } catch (const db::Error &e) {
@@ -481,8 +486,15 @@ bool TDataModuleBruvoElab::EvadiCompleto(const QString &idOrdine, const QString 
         return false;
     stock::ScritturaDocumenti documenti(archivio(), tr);
     try {
-        if (documenti.SegnaOrdineEvaso(ordine, id) == 0)
-            throw db::Error(QStringLiteral("Ordine inesistente"));
+        // No open movement and no order: nothing to mark, and no fault of
+        // the archive's.
+        if (documenti.SegnaOrdineEvaso(ordine, id) == 0) {
+            Interlocutore().Errore(QStringLiteral("L'ordine %1 ID %2 non esiste")
+                                       .arg(tabella == QLatin1String("ORDC") ? QStringLiteral("cliente")
+                                                                             : QStringLiteral("fornitore"),
+                                            idOrdine.trimmed()));
+            return false;
+        }
         return true;
     } catch (const db::Error &e) {
         const QString file = FileErroreSql();

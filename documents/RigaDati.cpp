@@ -1,6 +1,7 @@
 #include "documents/RigaDati.h"
 
 #include "platform/core/Formats.h"
+#include "platform/core/ImportoDigitato.h"
 #include "platform/db/Database.h"
 
 #include <QTime>
@@ -83,7 +84,10 @@ std::optional<platform::Importo> numero(const QString &testo)
     const QString t = testo.trimmed();
     if (t.isEmpty())
         return platform::Importo();
-    return platform::Importo::parse(t);
+    // As every typed quantity of the program is read: a lone "." is a
+    // thousands separator only where a group can stand ("1.234"), the
+    // decimal point elsewhere ("9.6", "1.5"), never dropped.
+    return platform::parseTyped(t, platform::LonePoint::GroupWhereInPlace);
 }
 
 QDate data(const QString &testo)

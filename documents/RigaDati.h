@@ -44,8 +44,9 @@ private:
     std::vector<std::pair<QString, QString>> m_campi;
 };
 
-// A number typed in the session's format ("2,5", "-3", "10"); empty: 0;
-// not a number: nothing.
+// A number typed in the session's format ("2,5", "-3", "10"), or with the
+// keypad's point ("2.5"; "1.234" is 1234, a group in its place); empty: 0;
+// not a number, or separators out of place ("1.2.3", "12.34,5"): nothing.
 std::optional<platform::Importo> numero(const QString &testo);
 // A date "dd/MM/yyyy" (the session's short date); empty or wrong: null.
 QDate data(const QString &testo);

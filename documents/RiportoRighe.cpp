@@ -129,6 +129,11 @@ const char *chiaveRighe(TipoRiporto t)
 
 QString taglia(const QString &t, int n) { return t.left(n); }
 
+// A field that holds no number: the row is refused, with its message.
+struct NonNumerico : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
 // A number field of the row: empty gives nothing, a text that is no number
 // stops the row before anything is written.
 std::optional<Importo> campoNumero(const RigaDati &r, const QString &nome)
@@ -138,8 +143,7 @@ std::optional<Importo> campoNumero(const RigaDati &r, const QString &nome)
         return std::nullopt;
     const auto v = numero(t);
     if (!v)
-        throw std::runtime_error(
-            QStringLiteral("Valore \"%1\" del campo %2 non numerico").arg(t, nome).toStdString());
+        throw NonNumerico(QStringLiteral("Valore \"%1\" del campo %2 non numerico").arg(t, nome).toStdString());
     return v;
 }
 std::optional<Importo> decimali(std::optional<Importo> v, int n)
@@ -898,14 +902,41 @@ bool RiportoDocumento::riporta(const RigaDati &r, const QString &modo)
             m_dm.AperturaMagazzino(d->magazzino, d->apertura);
         d->magazzinoLetto = true;
     }
+    const QString id = r[QStringLiteral("ID")].trimmed();
+    // A selection's quantities and mark are read before anything is
+    // written: one that is no number refuses the row whole.
+    Importo evadere, annullare;
+    QVariant backord;
+    if (!T && !id.isEmpty()) {
+        try {
+            auto n = [&](const char *campo) { return zero(campoNumero(r, QLatin1String(campo))); };
+            evadere = n("Q.EVADERE");
+            annullare = n("Q.ANNULLARE");
+            // Nothing left open: no back order. Quantities compared as they
+            // are (goods sold by weight or length leave 0,4 open of 10 after
+            // 9,6, and nothing after 0,5 and 9,5).
+            const Importo residuo = n("Q.ORDINATA") - n("Q.EVASA") - n("Q.ANNULLATA") - evadere - annullare;
+            if (residuo.isZero())
+                backord = QVariant::fromValue(Importo());
+            else if (const auto b = campoNumero(r, QStringLiteral("BACKORD")))
+                backord = QVariant::fromValue(*b);
+        } catch (const NonNumerico &e) {
+            m_dm.Interlocutore().Errore(QString::fromStdString(e.what()));
+            return false;
+        }
+    }
     QString rifiuto;
-    const std::vector<RigaLavoro> lavoro = righe(r, modo, rifiuto);
+    std::vector<RigaLavoro> lavoro;
+    try {
+        lavoro = righe(r, modo, rifiuto);
+    } catch (const NonNumerico &e) {
+        rifiuto = QString::fromStdString(e.what());
+    }
     if (!rifiuto.isEmpty()) {
         m_dm.Interlocutore().Errore(rifiuto);
         return false;
     }
     transazione().start();
-    const QString id = r[QStringLiteral("ID")].trimmed();
     if (!T && !id.isEmpty() && !selezioneAttuale(r, id, c))
         return false;
     for (const RigaLavoro &w : lavoro)
@@ -920,19 +951,6 @@ bool RiportoDocumento::riporta(const RigaDati &r, const QString &modo)
             if (T) {
                 righeToccate = movimenti.evadiTutto(id.toLongLong());
             } else {
-                auto n = [&](const char *campo) { return zero(campoNumero(r, QLatin1String(campo))); };
-                const Importo evadere = n("Q.EVADERE"), annullare = n("Q.ANNULLARE");
-                const qint64 residuo = n("Q.ORDINATA").rounded(0).units() - n("Q.EVASA").rounded(0).units() -
-                                       n("Q.ANNULLATA").rounded(0).units() - evadere.rounded(0).units() -
-                                       annullare.rounded(0).units();
-                QVariant backord;
-                if (residuo == 0)
-                    backord = QVariant::fromValue(Importo());
-                else {
-                    const QString b = r[QStringLiteral("BACKORD")].trimmed();
-                    const auto v = numero(b);
-                    backord = b.isEmpty() ? QVariant() : v ? QVariant::fromValue(*v) : QVariant(b);
-                }
                 righeToccate = movimenti.aggiungiEvasaEAnnullata(id.toLongLong(), QVariant::fromValue(evadere),
                                                                  QVariant::fromValue(annullare), backord);
             }

@@ -63,4 +63,20 @@ QString prossimoNumero(const SerieNumerazione &serie, bool acquisti, const QStri
     return taglia(numero + resto);
 }
 
+static std::string testoFuoriSerie(const QString &serie, const QDate &data, const QString &ultimoNumero,
+                                   const QDate &ultimaData)
+{
+    const QString formato = QStringLiteral("dd/MM/yyyy");
+    return QStringLiteral("Impossibile numerare il documento del %1 nella serie %2: l'ultimo numero della serie è %3 "
+                          "del %4 e un numero successivo non può avere una data anteriore")
+        .arg(data.toString(formato), serie, ultimoNumero, ultimaData.toString(formato))
+        .toStdString();
+}
+
+DataFuoriSerie::DataFuoriSerie(const QString &serie, const QDate &data, const QString &ultimoNumero,
+                               const QDate &ultimaData)
+    : std::runtime_error(testoFuoriSerie(serie, data, ultimoNumero, ultimaData))
+{
+}
+
 } // namespace stock

@@ -8,8 +8,11 @@
 // first in descending text order; wherever text order finds the same number
 // the result is the one text order gives.
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
+
+#include <stdexcept>
 
 namespace stock {
 
@@ -25,5 +28,15 @@ struct SerieNumerazione {
 // throws std::runtime_error. Without a configured suffix the highest
 // number's rest after its digits carries over.
 QString prossimoNumero(const SerieNumerazione &serie, bool acquisti, const QStringList &esistenti);
+
+// A sales document that its series cannot number without a later number
+// carrying an earlier date: its date precedes that of the series' last
+// numbered document (of its year, with yearly numbering). Its message, in
+// Italian, names the series and that document's number and date.
+class DataFuoriSerie : public std::runtime_error {
+public:
+    DataFuoriSerie(const QString &serie, const QDate &data, const QString &ultimoNumero, const QDate &ultimaData);
+    QString messaggio() const { return QString::fromStdString(what()); }
+};
 
 } // namespace stock

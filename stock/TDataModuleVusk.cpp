@@ -135,8 +135,34 @@ IMPORTO_RIGA(CalcolaImportoRigaCorrisp)
 
 // --- numbering ---------------------------------------------------------------
 
+void TDataModuleVusk::controllaOrdine(const QString &serie, bool perData, const QDate &data, db::Transaction &tr)
+{
+    if (!data.isValid())
+        return;
+    // Only documents after `data` are read (none, as a series is numbered in
+    // its dates' order): the series and date index's range past it.
+    db::Query &q = archivio().keptStatement(
+        QStringLiteral("SELECT FIRST 1 NDOCUMENTO, DATADOCUMENTO FROM FATTURE\n"
+                       "WHERE LINEA=? AND DATADOCUMENTO>? AND DATADOCUMENTO<=? AND NDOCUMENTO IS NOT NULL\n"
+                       "ORDER BY DATADOCUMENTO DESC, CHAR_LENGTH(TRIM(LEADING '0' FROM NDOCUMENTO)) DESC,\n"
+                       "TRIM(LEADING '0' FROM NDOCUMENTO) DESC"),
+        tr);
+    q.bind(0, serie);
+    q.bind(1, data);
+    q.bind(2, perData ? QDate(9999, 12, 31) : QDate(data.year(), 12, 31));
+    q.open();
+    if (q.eof()) {
+        q.close();
+        return;
+    }
+    const QString numero = q.asString(QStringLiteral("NDOCUMENTO"));
+    const QDate ultima = q.asDate(QStringLiteral("DATADOCUMENTO"));
+    q.close();
+    throw stock::DataFuoriSerie(serie, data, numero, ultima);
+}
+
 QString TDataModuleVusk::prossimoNumero(bool acquisti, const QString &serie, const QDate &data, db::Transaction &tr,
-                                        const stock::SerieNumerazione *letta)
+                                        const stock::SerieNumerazione *letta, bool inOrdine)
 {
     const QString tabella = acquisti ? QStringLiteral("FATTURECAR") : QStringLiteral("FATTURE");
     stock::SerieNumerazione s;
@@ -158,6 +184,8 @@ QString TDataModuleVusk::prossimoNumero(bool acquisti, const QString &serie, con
     }
     if (acquisti && s.cifre == 0)
         return stock::prossimoNumero(s, true, {});
+    if (inOrdine && !acquisti)
+        controllaOrdine(serie, s.perData, data, tr);
     // Yearly numbering reads its year's numbers through the index that holds
     // them in the search's order (FATTURE_NUMERAZIONE): the key's prefix
     // bounds the series and year, and the conditions on the columns
@@ -178,8 +206,13 @@ QString TDataModuleVusk::prossimoNumero(bool acquisti, const QString &serie, con
     } else {
         QString condizione;
         valori << serie;
+        // The latest date of a numbered document: a header still waiting
+        // for its number (made from a note, numbered by the transfer that
+        // fills it) has none to continue from, and its date read as the
+        // latest would start the series again at 1.
         db::Query &m = archivio().keptStatement(
-                    QStringLiteral("SELECT\n  MAX(DATADOCUMENTO) AS MAX_DATA\nFROM\n  %1\nWHERE\n  LINEA=?").arg(tabella), tr);
+                    QStringLiteral("SELECT\n  MAX(DATADOCUMENTO) AS MAX_DATA\nFROM\n  %1\nWHERE\n  LINEA=?\n"
+                                   "  AND NDOCUMENTO IS NOT NULL").arg(tabella), tr);
         m.bind(0, serie);
         const QVariant ultima = m.scalar();
         if (!ultima.isNull() && ultima.toDate().isValid()) {
@@ -335,11 +368,15 @@ bool TDataModuleVusk::inserisciTestata(bool acquisti, QString &chiave, const QSt
             numero = *numeroDato;
         } else {
             const Turno t = prendiTurno(archivio(), turno, tabella, serie, qint64(AttesaTurnoSecondi) * 1000);
-            numero = prossimoNumero(acquisti, serie, data, turno, &t.serie);
+            numero = prossimoNumero(acquisti, serie, data, turno, &t.serie, true);
         }
         scriviTestata(turno, acquisti, chiave, serie, data, numero, tipo);
         scope.commit();
         return true;
+    } catch (const stock::DataFuoriSerie &e) {
+        scope.rollback();
+        Interlocutore().Errore(e.messaggio());
+        return false;
     } catch (const db::Error &e) {
         scope.rollback();
         Interlocutore().Errore(acquisti ? messaggio : messaggio + QLatin1Char('\n') + e.message());
@@ -371,6 +408,18 @@ QString TDataModuleVusk::ScriviTestataFattura(db::Transaction &tr, bool acquisti
     if (numeroDato) {
         numero = *numeroDato;
         tr.start();
+        // A sales header waiting for its number that could never be given
+        // one in its dates' order is refused now, before anything is
+        // written (the transfer that numbers it checks again under the
+        // series' turn).
+        if (!acquisti && numero.isEmpty()) {
+            stock::SerieNumerazione s;
+            db::Query &q = archivio().keptStatement(
+                QStringLiteral("SELECT FIRST 1 INCREMENTONUMDOCDATAPIUREC FROM LINEE WHERE NOME=?"), tr);
+            q.bind(0, serie);
+            const QVariant modo = q.scalar();
+            controllaOrdine(serie, !modo.isNull() && modo.toInt() == 1, data, tr);
+        }
         nuova = archivio().nextGeneratorValue(generatore, 1, &tr);
     } else {
         // The key comes with the turn; it is the header's once the number
@@ -378,7 +427,7 @@ QString TDataModuleVusk::ScriviTestataFattura(db::Transaction &tr, bool acquisti
         // refused header does, and no number taken).
         const Turno t =
             prendiTurno(archivio(), tr, tabella, serie, qint64(AttesaTurnoSecondi) * 1000, generatore);
-        numero = prossimoNumero(acquisti, serie, data, tr, &t.serie);
+        numero = prossimoNumero(acquisti, serie, data, tr, &t.serie, true);
         nuova = t.chiave;
     }
     const QString chiave = QString::number(nuova);
@@ -461,7 +510,8 @@ QString TDataModuleVusk::NumeraTestataFattura(db::Transaction &tr, bool acquisti
     // this one waited.
     if (const QVariant n = leggi(serie, data); !n.isNull())
         return n.toString();
-    const QString numero = prossimoNumero(acquisti, serie, data.isValid() ? data : TDataModuleMagF::oggi(), tr, &t.serie);
+    const QString numero =
+        prossimoNumero(acquisti, serie, data.isValid() ? data : TDataModuleMagF::oggi(), tr, &t.serie, true);
     if (ScritturaDocumenti(archivio(), tr).NumeraTestata(LatoDi(acquisti), chiave, numero) != 1)
         throw db::Error(QStringLiteral("Documento %1 non trovato").arg(chiave));
     return numero;

@@ -146,6 +146,11 @@ public:
     // header; undone, it is taken by the next invoice. A header another
     // unit numbered meanwhile keeps its number. The header's number; a
     // header that is not there, or a turn not to be had, throws db::Error.
+    // A sales document dated before its series' last numbered one (of its
+    // year, with yearly numbering) is refused by these calls with
+    // stock::DataFuoriSerie (InserisciTestataFattura shows it; false):
+    // numbered, a later number would carry an earlier date. A sales header
+    // made without a number is refused so when it is written.
     QString NumeraTestataFattura(db::Transaction &tr, bool acquisti, qint64 chiave);
     QString ScriviTestataFattura(db::Transaction &tr, bool acquisti, const QString &serie, const QDate &data,
                                  const QString &tipo, const QString *numero = nullptr,
@@ -223,8 +228,15 @@ private:
     db::Database &archivio() const;
     int decimali() const;
     // `letta`: the series' settings, when the caller read them in `tr`.
+    // `inOrdine` (sales documents, under the series' turn): a date before
+    // that of the series' last numbered document throws
+    // stock::DataFuoriSerie, so that a later number never carries an
+    // earlier date.
     QString prossimoNumero(bool acquisti, const QString &serie, const QDate &data, db::Transaction &tr,
-                           const stock::SerieNumerazione *letta = nullptr);
+                           const stock::SerieNumerazione *letta = nullptr, bool inOrdine = false);
+    // The series' last numbered sales document dated after `data` (of
+    // `data`'s year, with yearly numbering): stock::DataFuoriSerie.
+    void controllaOrdine(const QString &serie, bool perData, const QDate &data, db::Transaction &tr);
     bool calcolaTotali(bool acquisti, const QString &chiave, bool commit, db::Transaction *tr);
     bool inserisciTestata(bool acquisti, QString &chiave, const QString &serie, const QDate &data,
                           const QString &tipo, const QString *numeroDato);

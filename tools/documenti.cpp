@@ -1137,9 +1137,11 @@ std::map<QString, Operazione> operazioni()
                              q.open();
                              if (!numerico || q.eof())
                                  return false;
+                             // The mark as the operation reads it.
                              const QString b = a[1].trimmed();
+                             const auto v = documents::numero(b);
                              return b.isEmpty() ? q.value(0).isNull()
-                                                : !q.value(0).isNull() && q.asImporto(0).toDouble() == QString(b).replace(',', '.').toDouble();
+                                                : v && !q.value(0).isNull() && q.asImporto(0) == *v;
                          }};
     o["EvadiCompleto"] = {"ID_ORDINE ORDC|ORDF", "segna evaso l'ordine senza movimenti aperti",
                           [](TTabXForm &s, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {

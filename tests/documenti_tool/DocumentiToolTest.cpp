@@ -172,6 +172,76 @@ TEST(DocumentiTool, TheFailedStatementGoesIntoTheBinFolder)
     EXPECT_TRUE(e.uscita.contains("MettiBackOrd: non riuscita")) << racconta(e);
 }
 
+// Quantities and marks are read as every typed number of the program: a
+// lone point is the decimal one unless it stands where a thousands group
+// can ("9.6" is 9,6, never 96); a text that is no number is refused before
+// anything is written, and a road that wrote nothing does not fail after.
+TEST(DocumentiTool, QuantitiesAndMarksAreReadAsTyped)
+{
+    const QString mov = "(SELECT ID FROM MOVORD WHERE RIFIDDOC=9003 AND RIFNRIGADOC=2)";
+    const QString stato = "SELECT (SELECT COUNT(*) FROM RIGHEDDTCAR WHERE CODICEDOCUMENTO=9103) || '|' || "
+                          "(SELECT COALESCE(MAX(QUANTITAINCIFRE), 0) || '|' || COALESCE(MAX(IMPORTO), 0) FROM RIGHEDDTCAR "
+                          "WHERE CODICEDOCUMENTO=9103 AND RIFMOVORD=" + mov + ") || '|' || "
+                          "(SELECT QUANTITAEVASA || '|' || COALESCE(BACKORD, '-') FROM MOVORD WHERE ID=" + mov + ") "
+                          "FROM RDB$DATABASE";
+    const struct {
+        const char *quantita;
+        const char *atteso; // rows | quantity | amount | fulfilled | mark
+    } casi[] = {
+        {"9.6", "1|9.6000|691.2000|9.6000|1.0000"},
+        {"9,6", "1|9.6000|691.2000|9.6000|1.0000"},
+        {"abc", ""},
+        {"1.2.3", ""},
+        {"12.34,5", ""},
+    };
+    for (const auto &c : casi) {
+        SCOPED_TRACE(c.quantita);
+        qt::TestInstallation inst;
+        const QString id = campo(inst.archivePath(), "SELECT " + mov + " FROM RDB$DATABASE");
+        const QString prima = campo(inst.archivePath(), stato);
+        const Esito e = esegui(inst.folder(), {"RiportaRigaDDTF", "9103", id, c.quantita, "0", "1"});
+        if (*c.atteso) {
+            EXPECT_EQ(e.codice, 0) << racconta(e);
+            EXPECT_EQ(campo(inst.archivePath(), stato), c.atteso) << racconta(e);
+            continue;
+        }
+        EXPECT_EQ(e.codice, 1) << racconta(e);
+        EXPECT_FALSE(e.errori.contains("Errore interno")) << racconta(e);
+        EXPECT_EQ(campo(inst.archivePath(), stato), prima) << racconta(e);
+    }
+
+    qt::TestInstallation inst;
+    const QString id = campo(inst.archivePath(), "SELECT " + mov + " FROM RDB$DATABASE");
+    const QString segno = "SELECT COALESCE(BACKORD, '-') FROM MOVORD WHERE ID=" + id;
+    for (const auto &[scritto, letto] : {std::pair{"1.5", "1.5000"}, {"2,5", "2.5000"}, {"1.000", "1000.0000"}}) {
+        const Esito e = esegui(inst.folder(), {"MettiBackOrd", id, scritto});
+        EXPECT_EQ(e.codice, 0) << racconta(e);
+        EXPECT_TRUE(e.uscita.contains("MettiBackOrd: riuscita")) << racconta(e);
+        EXPECT_EQ(campo(inst.archivePath(), segno), letto) << scritto;
+    }
+    const Esito e = esegui(inst.folder(), {"MettiBackOrd", id, "1,5x"});
+    EXPECT_EQ(e.codice, 1) << racconta(e);
+    EXPECT_TRUE(e.errori.contains("Valore \"1,5x\" del campo BACKORD non numerico")) << racconta(e);
+    EXPECT_FALSE(e.errori.contains("Errore interno")) << racconta(e);
+    EXPECT_EQ(campo(inst.archivePath(), segno), "1000.0000");
+}
+
+// An order that does not exist is said so, not taken for a fault of the
+// archive.
+TEST(DocumentiTool, AnUnknownOrderIsNotMarkedComplete)
+{
+    qt::TestInstallation inst;
+    for (const auto &[tabella, messaggio] : {std::pair{"ORDC", "L'ordine cliente ID 987654 non esiste"},
+                                             {"ORDF", "L'ordine fornitore ID 987654 non esiste"}}) {
+        const Esito e = esegui(inst.folder(), {"EvadiCompleto", "987654", tabella});
+        EXPECT_EQ(e.codice, 1) << racconta(e);
+        EXPECT_TRUE(e.errori.contains(QString::fromUtf8(messaggio))) << racconta(e);
+        EXPECT_FALSE(e.errori.contains("Errore interno")) << racconta(e);
+        EXPECT_FALSE(e.errori.contains("DMBruvoElab.sql")) << racconta(e);
+    }
+    EXPECT_FALSE(QFile::exists(inst.folder() + "bin/DMBruvoElab.sql"));
+}
+
 // A whole-order transfer with a document or an order that does not exist
 // is refused and writes nothing: no empty order reference in a note, no rows
 // of no document.

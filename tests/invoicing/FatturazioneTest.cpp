@@ -159,6 +159,7 @@ protected:
         OrdiniTest::TearDown();
     }
     void dueUtentiUnaNota();
+    void numeriInOrdine(bool perData);
     std::unique_ptr<stock::TDataModuleMagF> mag2;
     std::unique_ptr<stock::TDataModuleVusk> vusk2;
     std::unique_ptr<documents::TDataModuleBruvoElab> bruvo2;
@@ -270,6 +271,111 @@ protected:
 TEST_F(FatturazioneServer, TwoUsersInvoicingOneNoteLeaveNoEmptyNumberedInvoice)
 {
     dueUtentiUnaNota();
+}
+
+// A series' numbers never repeat, leave no hole and rise with their dates,
+// in either numbering (per year, or on from the latest date), whoever makes
+// and fills the headers: headers made from notes wait for their numbers
+// (given when they are filled) without counting as the series' latest
+// date; a document dated before the series' last numbered one is refused,
+// naming it, with nothing of its own written.
+void Fatturazione::numeriInOrdine(bool perData)
+{
+    controllaInvarianti = true;
+    sql("UPDATE LINEE SET INCREMENTONUMDOCDATAPIUREC=? WHERE NOME='FX'", {perData ? 1 : 0});
+    documents::TDataModuleBruvoElab &altroUtente = secondoUtente();
+    for (int id = 9801; id <= 9810; ++id)
+        nota(false, id, QByteArray::number(id).constData(), {{"SED-NOCE", "Sedia", "1", "129", "129", "22"}});
+    auto numero = [&](int id) { return campo("SELECT NDOCUMENTO FROM FATTURE WHERE ID=?", {id}); };
+    auto serie = [&] {
+        return campo("SELECT LIST(N, ',') FROM (SELECT NDOCUMENTO || '@' || LPAD(EXTRACT(DAY FROM DATADOCUMENTO), 2, "
+                     "'0') || '/' || LPAD(EXTRACT(MONTH FROM DATADOCUMENTO), 2, '0') AS N FROM FATTURE WHERE "
+                     "LINEA='FX' ORDER BY DATADOCUMENTO, NDOCUMENTO)");
+    };
+    ASSERT_GT(bruvo->FatturaDaDDTI("9801", "21/01/2027", "FT", 0), 0);
+    ASSERT_GT(bruvo->FatturaDaDDTI("9802", "25/01/2027", "FT", 0), 0);
+    // Headers of both users waiting for their rows.
+    const int h27 = bruvo->GeneraTestataFTDaDDTI("9803", "27/01/2027", "FT");
+    const int h29 = altroUtente.GeneraTestataFTDaDDTI("9804", "29/01/2027", "FT");
+    const int h31 = altroUtente.GeneraTestataFTDaDDTI("9805", "31/01/2027", "FT");
+    ASSERT_GT(h27, 0);
+    ASSERT_GT(h29, 0);
+    ASSERT_GT(h31, 0);
+    QString prossimo;
+    vusk->ProssimoNumeroFattura("FX", prossimo, QDate(2027, 1, 29));
+    EXPECT_EQ(prossimo, "0003");
+    ASSERT_EQ(bruvo->GiraDDTSuFTI("9803", QString::number(h27), 0), h27);
+    ASSERT_EQ(altroUtente.GiraDDTSuFTI("9804", QString::number(h29), 0), h29);
+    EXPECT_EQ(numero(h27), "0003");
+    EXPECT_EQ(numero(h29), "0004");
+    ASSERT_EQ(bruvo->GiraDDTSuFTI("9805", QString::number(h31), 0), h31);
+    EXPECT_EQ(serie(), "0001@21/01,0002@25/01,0003@27/01,0004@29/01,0005@31/01");
+
+    // Made for 01/02 and 03/02, the later filled first: the earlier one
+    // cannot be numbered after it. Refused, its header (still without a
+    // number and rows) gone, the note free.
+    const int h01 = bruvo->GeneraTestataFTDaDDTI("9806", "01/02/2027", "FT");
+    const int h03 = altroUtente.GeneraTestataFTDaDDTI("9807", "03/02/2027", "FT");
+    ASSERT_EQ(altroUtente.GiraDDTSuFTI("9807", QString::number(h03), 0), h03);
+    EXPECT_EQ(numero(h03), "0006");
+    const QString rifiuto = "Impossibile numerare il documento del %1 nella serie FX: l'ultimo numero della serie è "
+                            "%2 del %3 e un numero successivo non può avere una data anteriore";
+    script.expectMessage(ui::Kind::Error, rifiuto.arg("01/02/2027", "0006", "03/02/2027"));
+    EXPECT_EQ(bruvo->GiraDDTSuFTI("9806", QString::number(h01), 0), 0);
+    EXPECT_TRUE(script.log().last().contains(
+        QStringLiteral("La fattura ID %1 (numero -), rimasta senza righe, è stata eliminata.").arg(h01)))
+        << script.log().last().toStdString();
+    EXPECT_EQ(campo("SELECT COUNT(*) FROM FATTURE WHERE ID=?", {h01}), "0");
+    EXPECT_EQ(campo("SELECT FATTURATO FROM DDT WHERE ID=9806"), "0");
+
+    // Dated before the last numbered one, refused on every road before
+    // anything is written; on its date, numbered.
+    const QString fatture = campo("SELECT COUNT(*) FROM FATTURE");
+    script.expectMessage(ui::Kind::Error, rifiuto.arg("02/02/2027", "0006", "03/02/2027"));
+    EXPECT_EQ(bruvo->GeneraTestataFTDaDDTI("9806", "02/02/2027", "FT"), 0);
+    script.expectMessage(ui::Kind::Error, rifiuto.arg("02/02/2027", "0006", "03/02/2027"));
+    EXPECT_EQ(altroUtente.FatturaDaDDTI("9806", "02/02/2027", "FT", 0), 0);
+    QString chiave;
+    script.expectMessage(ui::Kind::Error, rifiuto.arg("02/02/2027", "0006", "03/02/2027"));
+    EXPECT_FALSE(vusk->InserisciTestataFattura(chiave, "FX", QDate(2027, 2, 2), "FT"));
+    EXPECT_EQ(campo("SELECT COUNT(*) FROM FATTURE"), fatture);
+    EXPECT_EQ(campo("SELECT COUNT(*) FROM RIGHE WHERE RIFDDT=9806"), "0");
+    ASSERT_GT(bruvo->FatturaDaDDTI("9806", "03/02/2027", "FT", 0), 0);
+
+    // A new year: per year the series starts again, and the old year still
+    // takes its own later dates; on from the latest date it goes on, and an
+    // earlier date is refused.
+    ASSERT_GT(altroUtente.FatturaDaDDTI("9808", "05/01/2028", "FT", 0), 0);
+    if (perData) {
+        script.expectMessage(ui::Kind::Error, rifiuto.arg("04/02/2027", "0008", "05/01/2028"));
+        EXPECT_EQ(bruvo->FatturaDaDDTI("9809", "04/02/2027", "FT", 0), 0);
+        EXPECT_EQ(serie(), "0001@21/01,0002@25/01,0003@27/01,0004@29/01,0005@31/01,0006@03/02,0007@03/02,0008@05/01");
+    } else {
+        ASSERT_GT(bruvo->FatturaDaDDTI("9809", "04/02/2027", "FT", 0), 0);
+        EXPECT_EQ(serie(), "0001@21/01,0002@25/01,0003@27/01,0004@29/01,0005@31/01,0006@03/02,0007@03/02,0008@04/02,"
+                           "0001@05/01");
+    }
+    EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+}
+
+TEST_F(Fatturazione, NumbersNeverRepeatAndRiseWithTheirDatesPerYear)
+{
+    numeriInOrdine(false);
+}
+
+TEST_F(Fatturazione, NumbersNeverRepeatAndRiseWithTheirDatesFromTheLatestDate)
+{
+    numeriInOrdine(true);
+}
+
+TEST_F(FatturazioneServer, NumbersNeverRepeatAndRiseWithTheirDatesPerYear)
+{
+    numeriInOrdine(false);
+}
+
+TEST_F(FatturazioneServer, NumbersNeverRepeatAndRiseWithTheirDatesFromTheLatestDate)
+{
+    numeriInOrdine(true);
 }
 
 // An invoice has one buyer: the transfer refuses a note billed to another

@@ -77,6 +77,97 @@ TEST_F(RiportoRiga, FulfilmentAndBackOrderOfTheMovementForEveryKind)
     EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
 }
 
+// The back-order mark goes to 0 when nothing of the movement is left open,
+// its quantities taken as they are (goods sold by weight or length): 0,5
+// then 9,5 of 10 leave nothing; 9,6 leaves 0,4, which keeps the user's mark.
+// Quantities typed with a point are read as typed ("9.6" is 9,6).
+TEST_F(RiportoRiga, TheBackOrderMarkFollowsTheQuantitiesAsTheyAre)
+{
+    for (const Tipo &t : kTipi) {
+        SCOPED_TRACE(t.nome);
+        pulisci();
+        ordine(900, t.cliente, t.cliente ? "C001" : "F001", {{"SED-NOCE", "10", "10", "100"}});
+        const qint64 m = movimento(900, 1);
+        ASSERT_TRUE(riporta(t, selezione(m, "SED-NOCE", "0,5", "0", "10", "0", "0", "1")));
+        EXPECT_EQ(mov(m), "10 0.5 0 1");
+        ASSERT_TRUE(riporta(t, selezione(m, "SED-NOCE", "9,5", "0", "10", "0,5", "0", "1")));
+        EXPECT_EQ(mov(m), "10 10 0 0");
+        sql("UPDATE MOVORD SET QUANTITAEVASA=0, BACKORD=NULL");
+        ASSERT_TRUE(riporta(t, selezione(m, "SED-NOCE", "9.6", "0", "10", "0", "0", "1")));
+        EXPECT_EQ(mov(m), "10 9.6 0 1");
+        EXPECT_EQ(scalar(QStringLiteral("SELECT MAX(%1) FROM %2")
+                             .arg(t.tabella == QLatin1String("RIGHEFATTURECAR") || t.tabella == QLatin1String("RIGHE")
+                                      ? "QUANTITA"
+                                      : "QUANTITAINCIFRE",
+                                  t.tabella))
+                      .toString(),
+                  "9.6");
+    }
+    EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+}
+
+// A quantity or mark that is no number refuses the row before anything is
+// written, with its message (never a failure told after a write).
+TEST_F(RiportoRiga, AQuantityOrMarkThatIsNoNumberWritesNothing)
+{
+    ordine(900, true, "C001", {{"SED-NOCE", "10", "10", "100"}});
+    const qint64 m = movimento(900, 1);
+    const struct {
+        const char *evadere, *backord, *campo;
+    } casi[] = {{"1.2.3", "1", "Q.EVADERE"}, {"2x", "1", "Q.EVADERE"}, {"2", "1,5x", "BACKORD"}};
+    for (const auto &c : casi) {
+        SCOPED_TRACE(c.evadere);
+        script.expectMessage(ui::Kind::Error,
+                             QStringLiteral("Valore \"%1\" del campo %2 non numerico")
+                                 .arg(QLatin1String(c.campo) == QLatin1String("BACKORD") ? c.backord : c.evadere,
+                                      c.campo));
+        EXPECT_FALSE(bruvo->RiportaRigaDDTC("500", selezione(m, "SED-NOCE", c.evadere, "0", "10", "0", "0", c.backord),
+                                            "S"));
+        EXPECT_TRUE(righe("RIGHEDDT").isEmpty());
+        EXPECT_EQ(mov(m), "10 0 0 -");
+    }
+    EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+}
+
+// The price of a quantity band reads its quantity as the rows do: the
+// firm's procedure is asked for 9,6, never 96.
+TEST_F(RiportoRiga, ABandPriceReadsItsQuantityAsTyped)
+{
+    for (const char *p : {"TROVAPREZZICONSCONTIAGEPV", "TROVAPREZZICONSCONTIAGE", "TROVAPREZZICONSCONTI"})
+        sql(QStringLiteral("DROP PROCEDURE %1").arg(p));
+    // A price that is the quantity asked for.
+    sql("CREATE PROCEDURE TROVAPREZZICONSCONTI (FASCIA VARCHAR(10), ARTICOLO VARCHAR(30), ESTENSIONE VARCHAR(3), "
+        "QUANTITA NUMERIC(18,4), DATA DATE) RETURNS (PREZZONETTO NUMERIC(18,4)) AS BEGIN "
+        "PREZZONETTO = :QUANTITA; SUSPEND; END");
+    impostazione("DocAbilitaFasce", "1");
+    const struct {
+        const char *quantita, *prezzo;
+    } casi[] = {{"9.6", "9.6"}, {"9,6", "9.6"}, {"1.234", "1234"}, {"12.34", "12.34"}, {"", "1"}};
+    for (const auto &c : casi)
+        EXPECT_EQ(bruvo->PrezzoArticoloFascie("3", "SED-NOCE", "", c.quantita, "").toCanonical(), c.prezzo)
+            << c.quantita;
+}
+
+TEST(NumeroDigitato, ReadAsEveryTypedNumber)
+{
+    fmt::setEntryFormats(false);
+    const struct {
+        const char *testo;
+        std::optional<double> valore;
+    } casi[] = {
+        {"9.6", 9.6},      {"9,6", 9.6},       {"1.5", 1.5},   {"12.34", 12.34},    {"1.234", 1234},
+        {"1.234,5", 1234.5}, {"0.250", 0.25}, {"-2.5", -2.5}, {"", 0},             {"10", 10},
+        {"1..2", {}},      {"1.2.3", {}},      {"12.34,5", {}}, {"abc", {}},         {"7e2", {}},
+    };
+    for (const auto &c : casi) {
+        const auto v = documents::numero(QString::fromUtf8(c.testo));
+        ASSERT_EQ(v.has_value(), c.valore.has_value()) << c.testo;
+        if (v) {
+            EXPECT_EQ(v->toDouble(), *c.valore) << c.testo;
+        }
+    }
+}
+
 TEST_F(RiportoRiga, NumberingVatCodeWidthsAndDecimals)
 {
     const QString lunga = QString(60, 'D');

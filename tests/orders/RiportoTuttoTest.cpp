@@ -590,6 +590,17 @@ TEST_F(RiportoTutto, FulfilmentMarks)
     const qint64 m = movimento(901, 1);
     bruvo->MettiBackOrd(RigaDati{{"BACKORD", "2,5"}, {"ID", QString::number(m)}});
     EXPECT_EQ(mov(m), "5 0 0 2.5");
+    bruvo->MettiBackOrd(RigaDati{{"BACKORD", "1.5"}, {"ID", QString::number(m)}});
+    EXPECT_EQ(mov(m), "5 0 0 1.5");
+
+    // An order that does not exist: said so, no fault of the archive's.
+    for (const auto &[tabella, messaggio] : {std::pair{"ORDC", "L'ordine cliente ID 987654 non esiste"},
+                                             {"ORDF", "L'ordine fornitore ID 987654 non esiste"}}) {
+        script.expectMessage(ui::Kind::Error, QString::fromUtf8(messaggio));
+        EXPECT_FALSE(bruvo->EvadiCompleto("987654", tabella));
+        EXPECT_FALSE(script.log().last().contains("Errore interno")) << script.log().last().toStdString();
+    }
+    EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
 }
 
 } // namespace
