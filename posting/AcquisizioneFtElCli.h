@@ -71,11 +71,12 @@ struct EsitoAnteprimaFtEl {
 // this preview that is to be imported; when the booking cannot take it (not
 // an invoice issued to a customer, a missing or invalid document date, a
 // missing document number, a currency other than EUR, a VAT summary line
-// other than nature N1 or N4 without tax); when the books' period rules
-// refuse its date (the block date, the last closing, the journal printed
-// definitively: the writer's rules, with their text); when its total differs from the
-// VAT summary (a file without a total takes the summary's plus the rounding
-// the document declares on its total); when its entry would not balance;
+// other than nature N1 or N4 without tax); when the writer's period rules
+// refuse its date (the block date, the last closing, the journal book
+// printed definitively; the rule's text is its status); when its total
+// differs from the VAT summary (a file without a total takes the summary's
+// plus the rounding the document declares on its total); when its entry
+// would not balance;
 // or when its protocol (the document number's leading digits) is already
 // used in the reason's VAT register in the year, in the journal or by an
 // earlier row of this preview. Files above the exchange system's size limit

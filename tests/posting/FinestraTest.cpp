@@ -236,8 +236,8 @@ TEST_F(FinestraTest, LAnteprimaMostraInRossoUnaFatturaInUnPeriodoChiuso)
         EXPECT_UI_CLEAN(script);
         ASSERT_EQ(colonna(posting::TContFtForm::ColNDocumento), QStringList({"901", "902"}));
         EXPECT_EQ(colonna(posting::TContFtForm::ColStatus), QStringList({"2", "0"}));
-        EXPECT_TRUE(f->GridAnteprima->item(0, posting::TContFtForm::ColErrori)->text().startsWith('"' + regola))
-            << f->GridAnteprima->item(0, posting::TContFtForm::ColErrori)->text().toStdString();
+        // The errors' comma text, cut to its field's 64 characters.
+        EXPECT_EQ(f->GridAnteprima->item(0, posting::TContFtForm::ColErrori)->text(), ('"' + regola).left(64));
         const QString memo = f->MemoEsito->toPlainText();
         EXPECT_TRUE(memo.contains("Doc. n° 901 del 04/11/2026, linea FT\nAnomalie:\n- " + regola +
                                   " - Registrazione del 04/11/2026 (documento n° 901 del 04/11/2026)"))

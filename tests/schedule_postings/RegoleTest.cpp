@@ -13,6 +13,7 @@
 #include "schedule/windows/TInsDataGiroEffettiBancaForm.h"
 #include "schedule/windows/TIntScadForm.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QTableWidget>
 
