@@ -608,8 +608,10 @@ void TContabilizzazioneDoc::periodiChiusi(Analisi &a)
         if (!r.PNota.DataRegistrazione.isValid())
             return;
         const QString rifiuto = m_q->regole->RifiutoNuova(r.PNota, true);
-        if (!rifiuto.isEmpty())
-            a.errori << QString(rifiuto).replace(QLatin1Char('\r'), QStringLiteral(" - "));
+        // Both entries of one date are refused alike: said once.
+        const QString errore = QString(rifiuto).replace(QLatin1Char('\r'), QStringLiteral(" - "));
+        if (!rifiuto.isEmpty() && !a.errori.contains(errore))
+            a.errori << errore;
     };
     if (m_modalita != SoloEffetti)
         chiedi(a.anteprima.Documento);
