@@ -4,6 +4,7 @@
 #include "fiscal/StoricoChiusure.h"
 #include "framework/session/TTabXForm.h"
 #include "ledger/NaturaConto.h"
+#include "ledger/RegolePeriodo.h"
 #include "ledger/TRicalcolaPConti.h"
 #include "ledger/ScritturaRegistrazioni.h"
 #include "ledger/TDataModuleQuadrel.h"
@@ -382,6 +383,10 @@ void ChiusuraConti::Esegui(const Richiesta &richiesta, const std::function<void(
                 step(6, "Apertura conti patrimoniali");
             try {
                 scrittura.Scrivi(regs[n - 1]);
+            } catch (const ledger::ErroreRegola &e) {
+                // A closed or printed period: the rule and the entry it
+                // refused, not a fault of the program; the unit is undone.
+                throw ErroreChiusura(e.message(), false, true);
             } catch (const db::Error &e) {
                 throw ErroreChiusura(MessaggioRegistrazione(int(n)) + CR + e.message(), false);
             }

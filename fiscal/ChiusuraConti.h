@@ -77,11 +77,17 @@ struct Richiesta {
 };
 
 // A failure of the run with the message to show. `scritto` is true when the
-// closing was committed and only the later recalculation failed.
+// closing was committed and only the later recalculation failed; `regola`
+// when a rule of the books (a closed or printed period) refused an entry,
+// which the user corrects, rather than a fault.
 struct ErroreChiusura : std::runtime_error {
-    ErroreChiusura(const QString &m, bool s) : std::runtime_error(m.toStdString()), messaggio(m), scritto(s) {}
+    ErroreChiusura(const QString &m, bool s, bool r = false)
+        : std::runtime_error(m.toStdString()), messaggio(m), scritto(s), regola(r)
+    {
+    }
     QString messaggio;
     bool scritto;
+    bool regola;
 };
 
 class ChiusuraConti {

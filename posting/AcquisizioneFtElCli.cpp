@@ -2,6 +2,7 @@
 
 #include "framework/fatturapa/FTElettroniche.h"
 #include "ledger/NoLinea.h"
+#include "ledger/RegolePeriodo.h"
 #include "ledger/Numerazione.h"
 #include "ledger/RifiutiLeggibili.h"
 #include "ledger/ScritturaRegistrazioni.h"
@@ -165,6 +166,19 @@ bool ProtocolloUsato(db::Query &q, const QString &tipo, qint64 numero, int anno,
     return q.scalar().toLongLong() > 0;
 }
 
+// The rule of the books' periods (block date, last closing, printed
+// journal) that refuses the entry of a row, dated by its document; empty when
+// it passes. The rule's own text: the row names the document.
+QString RifiutoPeriodo(ledger::RegolePeriodo &regole, const RigaAnteprimaFtEl &r, int causale)
+{
+    ledger::TPNota p;
+    p.DataRegistrazione = r.DataDoc;
+    p.DataDocumento = r.DataDoc;
+    p.NDocumento = r.NumeroDoc;
+    p.Causale = QString::number(causale);
+    return regole.RifiutoNuova(p, true).section(QLatin1Char('\r'), 0, 0);
+}
+
 } // namespace
 
 platform::Importo SquadraturaFtEl(const RigaAnteprimaFtEl &r)
@@ -224,6 +238,8 @@ EsitoAnteprimaFtEl CaricaAnteprimaFtEl(db::Database &archivio, int causale, cons
     tp.readOnly = true;
     db::Transaction tr(archivio, tp);
     tr.start();
+    // The books' period rules, as the writer will ask them of each entry.
+    ledger::RegolePeriodo regole(archivio, tr);
     db::Query doppi(archivio, &tr,
                     QStringLiteral("SELECT COUNT(*) AS TOT FROM PNOTA WHERE CAUSALE=:CAUSALE "
                                    "AND DATADOCUMENTO=:DATADOCUMENTO AND NDOCUMENTO=:NDOCUMENTO"));
@@ -322,11 +338,17 @@ EsitoAnteprimaFtEl CaricaAnteprimaFtEl(db::Database &archivio, int causale, cons
         const int protocollo = ledger::TDataModuleQuadrel::EstraiNProtocolloDaNDocumento(r.NumeroDoc);
         const bool conProtocollo = protocollo > 0 && !tipoRegistro.isEmpty() && r.DataDoc.isValid();
         const QString nonContabilizzabile = NonContabilizzabile(fattura);
+        QString periodo;
         if (nelGiornale || giaVisto) {
             r.Status = QString::fromUtf8(kDocumentoGiaPresente);
             ++e.GiaPresenti;
         } else if (!nonContabilizzabile.isEmpty()) {
             r.Status = nonContabilizzabile;
+            ++e.Anomalie;
+        } else if (periodo = RifiutoPeriodo(regole, r, causale); !periodo.isEmpty()) {
+            // The writer would refuse the entry (dated by the document):
+            // shown now, not after the question.
+            r.Status = QStringLiteral("ERRORE: ") + periodo;
             ++e.Anomalie;
         } else if (totale != s) {
             r.Status = QString::fromUtf8(kTotaleDifferente);
@@ -439,6 +461,15 @@ EsitoAcquisizione AcquisisciFtEl(ledger::TDataModuleQuadrel &dm, const Impostazi
     e.Memo << QStringLiteral("Inizio acquisizione documenti");
     const ledger::TCausale &R = imp.Causale;
     int scritto = 0; // the highest protocol written
+    // One document refused: named in the memo, counted, and kept red with
+    // its reason for the window; the import goes on with the next.
+    auto rifiuta = [&e](const RigaAnteprimaFtEl &r, const QStringList &memo, const QString &motivo) {
+        e.Memo << memo;
+        ++e.Rifiutati;
+        RigaAnteprimaFtEl rifiutata = r;
+        rifiutata.Status = QStringLiteral("ERRORE: ") + QString(motivo).replace(QLatin1Char('\r'), QLatin1Char(' '));
+        e.NonAcquisite.push_back(std::move(rifiutata));
+    };
     const int n = int(righe.size());
     for (int k = 1; k <= n; ++k) {
         if (progresso)
@@ -489,10 +520,11 @@ EsitoAcquisizione AcquisisciFtEl(ledger::TDataModuleQuadrel &dm, const Impostazi
         // An entry that does not balance is never written.
         const ledger::TQuadratura quadratura = ledger::CalcolaQuadratura(reg.Movimenti);
         if (!quadratura.Differenza.isZero()) {
-            e.Memo << QStringLiteral("La registrazione del ") + documento + QStringLiteral(" non quadra (differenza ")
-                          + quadratura.Differenza.abs().format(QStringLiteral(",0.00"))
-                          + QStringLiteral("): non acquisita");
-            ++e.Rifiutati;
+            const QString differenza = quadratura.Differenza.abs().format(QStringLiteral(",0.00"));
+            rifiuta(r,
+                    {QStringLiteral("La registrazione del ") + documento + QStringLiteral(" non quadra (differenza ")
+                     + differenza + QStringLiteral("): non acquisita")},
+                    QStringLiteral("registrazione squadrata di ") + differenza);
             continue;
         }
         try {
@@ -512,8 +544,8 @@ EsitoAcquisizione AcquisisciFtEl(ledger::TDataModuleQuadrel &dm, const Impostazi
             c.bind(3, qint64(p.CodiceInterno));
             if (c.scalar().toLongLong() > 0) {
                 s.Annulla();
-                e.Memo << QStringLiteral("Il ") + documento + QStringLiteral(" è già presente: non acquisito");
-                ++e.Rifiutati;
+                rifiuta(r, {QStringLiteral("Il ") + documento + QStringLiteral(" è già presente: non acquisito")},
+                        QStringLiteral("documento già presente"));
                 continue;
             }
             // The protocol likewise, holding the register's turn as the
@@ -525,22 +557,31 @@ EsitoAcquisizione AcquisisciFtEl(ledger::TDataModuleQuadrel &dm, const Impostazi
                 if (ProtocolloUsato(*u, p.TipoRegistroIva, p.NRegistroIva, p.DataRegistrazione.year(), p.NProtocollo,
                                     qint64(p.CodiceInterno))) {
                     s.Annulla();
-                    e.Memo << QStringLiteral("Il ") + documento + QStringLiteral(" non è stato acquisito: ")
-                                  + QStringLiteral("N° protocollo %1 già impegnato").arg(p.NProtocollo);
-                    ++e.Rifiutati;
+                    const QString impegnato = QStringLiteral("N° protocollo %1 già impegnato").arg(p.NProtocollo);
+                    rifiuta(r, {QStringLiteral("Il ") + documento + QStringLiteral(" non è stato acquisito: ") + impegnato},
+                            impegnato);
                     continue;
                 }
             }
             s.Conferma();
+        } catch (const ledger::ErroreRegola &err) {
+            // A closed or printed period, or the block date: the books' rule
+            // refuses this document, not the import; the next may be dated
+            // after it.
+            // The row names the document: its status takes the rule alone.
+            rifiuta(r, {QStringLiteral("Il ") + documento + QStringLiteral(" non è stato acquisito:"), err.message()},
+                    err.message().section(QLatin1Char('\r'), 0, 0));
+            continue;
         } catch (const db::Error &err) {
             // A number or text longer than its field is this document's
             // fault: it is refused, saying which field and its limit, and the
             // others go on.
             if (const QString lungo = ledger::TestoTroppoLungo(err); !lungo.isEmpty()) {
                 ledger::RegistraTestoMotore(documento, err);
-                e.Memo << QStringLiteral("Il ") + documento + QStringLiteral(" non è stato acquisito: ") + lungo
-                              + QStringLiteral(". Correggere il file e acquisirlo di nuovo");
-                ++e.Rifiutati;
+                rifiuta(r,
+                        {QStringLiteral("Il ") + documento + QStringLiteral(" non è stato acquisito: ") + lungo
+                         + QStringLiteral(". Correggere il file e acquisirlo di nuovo")},
+                        lungo);
                 continue;
             }
             e.Memo << QStringLiteral("Errore interno durante il salvataggio della registrazione del ") + documento
@@ -566,6 +607,8 @@ EsitoAcquisizione AcquisisciFtEl(ledger::TDataModuleQuadrel &dm, const Impostazi
     }
     e.Memo << QStringLiteral("Acquisizione documenti terminata")
            << QStringLiteral("- Totale documenti acquisiti: ") + conteggio(e.Acquisiti);
+    if (e.Rifiutati > 0)
+        e.Memo << QStringLiteral("- Totale documenti non acquisiti: ") + conteggio(e.Rifiutati);
     return e;
 }
 

@@ -71,9 +71,12 @@ struct EsitoAnteprimaFtEl {
 // this preview that is to be imported; when the booking cannot take it (not
 // an invoice issued to a customer, a missing or invalid document date, a
 // missing document number, a currency other than EUR, a VAT summary line
-// other than nature N1 or N4 without tax); when its total differs from the
-// VAT summary (a file without a total takes the summary's plus the rounding
-// the document declares on its total); when its entry would not balance;
+// other than nature N1 or N4 without tax); when the writer's period rules
+// refuse its date (the block date, the last closing, the journal book
+// printed definitively; the rule's text is its status); when its total
+// differs from the VAT summary (a file without a total takes the summary's
+// plus the rounding the document declares on its total); when its entry
+// would not balance;
 // or when its protocol (the document number's leading digits) is already
 // used in the reason's VAT register in the year, in the journal or by an
 // earlier row of this preview. Files above the exchange system's size limit
@@ -104,15 +107,23 @@ struct EsitoAcquisizione {
     int Acquisiti = 0;
     bool Interrotta = false;       // a write failed: the import stopped there
     QString Errore;                // the failed write's text
-    int Rifiutati = 0;             // not written: unbalanced, or booked or numbered meanwhile
+    // Not written: unbalanced, booked or numbered meanwhile, a text too long,
+    // or refused by the books' period rules.
+    int Rifiutati = 0;
+    // The rows refused by the writer (a period rule, a text too long), each
+    // with its reason in Status ("ERRORE: ..."), for the window to show.
+    std::vector<RigaAnteprimaFtEl> NonAcquisite;
 };
 
 // Posts each row without error as one entry in a transaction of its own
 // (the duplicate and protocol checks repeated inside it, the register's
-// turn held), stops at the first failed write, then raises the register's
-// last protocol to the highest protocol written, only where it is lower. An
-// entry that would not balance, a document booked meanwhile or a protocol
-// taken meanwhile is named in the memo and not written.
+// turn held), stops at the first failed write that is a fault, then raises
+// the register's last protocol to the highest protocol written, only where
+// it is lower. An entry that would not balance, a document booked meanwhile,
+// a protocol taken meanwhile, a text too long for its field or an entry the
+// books' period rules refuse (block date, last closing, printed journal) is
+// that document's refusal: named in the memo, counted, not written, and the
+// import goes on with the next row.
 EsitoAcquisizione AcquisisciFtEl(ledger::TDataModuleQuadrel &dataModule, const ImpostazioniAcquisizione &imp,
                                  const std::vector<RigaAnteprimaFtEl> &righe,
                                  const std::function<void(int)> &progresso = {});

@@ -5,6 +5,7 @@
 #include "ledger/Numerazione.h"
 #include "ledger/SegniCausale.h"
 #include "ledger/PianoDeiConti.h"
+#include "ledger/RegolePeriodo.h"
 #include "ledger/RifiutiLeggibili.h"
 #include "ledger/ScritturaRegistrazioni.h"
 #include "ledger/TDataModuleQuadrel.h"
@@ -209,6 +210,8 @@ struct TContabilizzazioneDoc::Dichiarazioni {
     std::unique_ptr<db::Query> fattura, righe, protocollo, eccezioni, config, scadenza, gruppo, reverse, soggetto,
         rateAperte, registrazioneEffetti;
     std::unique_ptr<ledger::Sottoconti> conto;
+    // The books' period rules, as of the run's snapshot.
+    std::unique_ptr<ledger::RegolePeriodo> regole;
     // Written at the first unit, then moved from one unit's transaction to
     // the next.
     std::unique_ptr<db::Query> segnaFattura[2], protocolloInScrittura, fatturaInScrittura,
@@ -245,6 +248,7 @@ TContabilizzazioneDoc::~TContabilizzazioneDoc()
             p->reset();
         q.segnaScadenze.reset();
         q.conto.reset();
+        q.regole.reset();
         try {
             if (q.lettura.active())
                 q.lettura.commit();
@@ -493,6 +497,7 @@ void TContabilizzazioneDoc::preparaLetture()
     // An account that takes postings (a sottoconto).
     q.conto = std::make_unique<ledger::Sottoconti>(a, q.lettura);
     q.conto->Prepara();
+    q.regole = std::make_unique<ledger::RegolePeriodo>(a, q.lettura);
     const QString reverse = sqlReverse();
     preparaORipiega(q.reverse, reverse.arg(QStringLiteral("A.ESIGIBILITAIVA")),
                     reverse.arg(QStringLiteral("CAST(NULL AS VARCHAR(1)) AS ESIGIBILITAIVA")));
@@ -587,9 +592,31 @@ AnteprimaDocumento TContabilizzazioneDoc::AnalizzaDocumento(const QString &id)
         }
     }
 
+    if (errori.isEmpty())
+        periodiChiusi(a);
+
     if (errori.isEmpty() && a.protocolloDaTenere)
         m_protocolliPreparati.insert(a.chiaveProtocollo);
     return anteprima;
+}
+
+void TContabilizzazioneDoc::periodiChiusi(Analisi &a)
+{
+    // The writer's own rules, asked of what it will be given: a document it
+    // would refuse is shown as an error now, not after the question.
+    auto chiedi = [&](const ledger::TRegistrazione &r) {
+        if (!r.PNota.DataRegistrazione.isValid())
+            return;
+        const QString rifiuto = m_q->regole->RifiutoNuova(r.PNota, true);
+        // Both entries of one date are refused alike: said once.
+        const QString errore = QString(rifiuto).replace(QLatin1Char('\r'), QStringLiteral(" - "));
+        if (!rifiuto.isEmpty() && !a.errori.contains(errore))
+            a.errori << errore;
+    };
+    if (m_modalita != SoloEffetti)
+        chiedi(a.anteprima.Documento);
+    if (m_modalita != SoloDocumenti && a.anteprima.ConEffetti())
+        chiedi(a.anteprima.Effetti);
 }
 
 void TContabilizzazioneDoc::azzeraRisultati(Analisi &a)

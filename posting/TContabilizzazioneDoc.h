@@ -303,6 +303,9 @@ protected:
     void righeIva(Analisi &a);
     void rigaBollo(Analisi &a);
     void quadraturaDocumento(Analisi &a);
+    // After both registrations: the books' period rules (block date, last
+    // closing, printed journal) the writer will ask of each.
+    void periodiChiusi(Analisi &a);
     void contiDellaRegistrazione(Analisi &a, const ledger::TMovimenti &righe, const QString &registrazione);
     // The instalments' registration, in its order.
     struct Effetto {

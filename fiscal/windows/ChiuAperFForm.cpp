@@ -161,7 +161,10 @@ void TChiuAperFForm::ButtonChiusuraRiaperturaClick()
         chiusura.Esegui(rq, passo, avanzamento);
     } catch (const ErroreChiusura &e) {
         avviso.reset();
-        ui::error(e.messaggio);
+        if (e.regola)
+            ui::warning(e.messaggio);
+        else
+            ui::error(e.messaggio);
         ui::guard([this] { CheckUltimaChiusura(); });
         return;
     }

@@ -14,6 +14,7 @@
 #include "journal/Regole.h"
 #include "ledger/Numerazione.h"
 #include "ledger/RegistriIva.h"
+#include "ledger/RegolePeriodo.h"
 #include "ledger/ScritturaRegistrazioni.h"
 #include "ledger/ScritturaSottoBlocco.h"
 #include "ledger/TDataModuleQuadrel.h"
@@ -989,6 +990,11 @@ void TPartitaForm::Elimina()
         });
     } catch (const ScadenzeAvviate &a) {
         ui::warning(a.messaggio);
+        return;
+    } catch (const ledger::ErroreRegola &e) {
+        // A period closed or printed since the question was asked: the
+        // writer's rule, naming the entry.
+        ui::warning(e.message());
         return;
     } catch (const db::Error &e) {
         ui::error(fase + (e.isLockConflict() ? MsgInUsoPNota : e.message()));

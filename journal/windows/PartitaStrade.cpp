@@ -17,6 +17,7 @@
 #include "journal/windows/PartitaForm.h"
 #include "journal/Regole.h"
 #include "journal/windows/RevCharForm.h"
+#include "ledger/RegolePeriodo.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "ledger/TRitenuteAcconto.h"
 #include "ledger/TScriviDBRegistrazione.h"
@@ -683,6 +684,9 @@ void TPartitaForm::GiroBollaDoganale()
         ledger::TScriviDBRegistrazione scrittore(nullptr, *m_dm, scrittura.transaction());
         scrittore.Scrivi(giro);
         scrittura.commit();
+    } catch (const ledger::ErroreRegola &e) {
+        ui::warning(e.message());
+        return;
     } catch (const db::Error &e) {
         ui::error(QStringLiteral("Errore interno durante il salvataggio della registrazione:\r") + e.message());
         return;

@@ -447,6 +447,13 @@ void TAcqFtElCliForm::ButtonAcquisisciClick()
         esito = posting::AcquisisciFtEl(*m_dm, imp, m_anteprima, [&](int p) { avviso.progresso(p); });
     }
     SvuotaAnteprima();
+    // What the writer refused stays on screen, red with its reason, so the
+    // user sees which documents are still to be booked; it is no preview to
+    // import again.
+    m_anteprima = std::move(esito.NonAcquisite);
+    MostraAnteprima();
+    if (!m_anteprima.empty())
+        ButtonAcquisisci->setEnabled(false);
     for (const QString &riga : esito.Memo)
         MemoRiepilogo->appendPlainText(riga);
     if (esito.Interrotta)

@@ -3,6 +3,7 @@
 
 #include "framework/dialogs/Dialogs.h"
 #include "framework/session/TTabXForm.h"
+#include "ledger/RegolePeriodo.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "platform/core/Formats.h"
 #include "platform/db/Database.h"
@@ -233,16 +234,24 @@ void TContPagForm::ButtonContabilizzaClick()
     QApplication::processEvents();
     GridAnteprima->setEnabled(false);
     std::vector<ledger::TRegistrazione> registrazioni = c.Componi(m_righe, causale, unica, m_stdContabScad);
-    QString errore;
+    QString errore, regola;
     try {
         c.Scrivi(registrazioni, m_righe, unica, [&](int fatte, int tutte) {
             avviso.SettaProgresso(int(double(fatte) / tutte * 100 + 0.5));
         });
+    } catch (const ledger::ErroreRegola &e) {
+        // A closed or printed period: the books' rule and the entry it
+        // refused, which the user can act on, not a fault of the program.
+        regola = e.message();
     } catch (const db::Error &e) {
         errore = e.message();
     }
     avviso.close();
     GridAnteprima->setEnabled(true);
+    if (!regola.isEmpty()) {
+        ui::warning(regola);
+        return;
+    }
     if (!errore.isEmpty()) {
         ui::error(QStringLiteral("Errore interno durante l'aggiornamento della sessione di editazione scadenze:\r")
                   + errore);

@@ -8,6 +8,7 @@
 #include "framework/grid/TQXVGrid.h"
 #include "framework/session/TTabXForm.h"
 #include "ledger/NoLinea.h"
+#include "ledger/RegolePeriodo.h"
 #include "platform/db/Database.h"
 #include "platform/db/WriteScope.h"
 #include "platform/ui/Interaction.h"
@@ -195,6 +196,9 @@ void TIntScadForm::GiroEffettiBanca()
     ledger::TRegistrazione reg = schedule::ComponiGiro(dmq, c.causale, f.GetDataRegistrazione(), c.totale);
     try {
         schedule::ScriviGiro(dmq, m_modo, m_sessione, reg);
+    } catch (const ledger::ErroreRegola &e) {
+        ui::warning(e.message());
+        return;
     } catch (const db::Error &e) {
         ui::error(QStringLiteral("Operazione fallita:\r") + (m_modo.storico ? QStringLiteral("Errore durante l'aggiornamento delle scadenze")
                                                                           : QStringLiteral("Errore durante l'aggiornamento delle scadenze in editazione"))
@@ -292,6 +296,11 @@ void TIntScadForm::ContabilizzaInsoluto()
         schedule::ScriviConMarche(
             dmq, m_modo, m_sessione, registrazioni, scadenze, capo ? chiave : 0, QStringLiteral("CONTABILIZZATO_INS"),
             QStringLiteral("ID_CONTABILIZZATO_INS"));
+    } catch (const ledger::ErroreRegola &e) {
+        // The books' rule (a closed or printed period) and the entry it
+        // refused: nothing of the charge-back was kept.
+        ui::warning(e.message());
+        return;
     } catch (const db::Error &e) {
         ui::error(QStringLiteral("Errore interno durante il salvataggio della registrazione insoluto per la scadenza "
                                  "cod.Int. ")
@@ -373,6 +382,9 @@ void TIntScadForm::ContabPagInsoluto()
         schedule::ScriviConMarche(
             dmq, m_modo, m_sessione, registrazioni, scadenze, capo ? chiave : 0,
             QStringLiteral("CONTABILIZZATO_PAGINS"), QStringLiteral("ID_CONTABILIZZATO_PAGINS"));
+    } catch (const ledger::ErroreRegola &e) {
+        ui::warning(e.message());
+        return;
     } catch (const db::Error &e) {
         ui::error(QStringLiteral("Errore interno durante l'aggiornamento della sessione di editazione scadenze:\r")
                   + e.message());

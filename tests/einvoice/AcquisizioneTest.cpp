@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -637,6 +638,119 @@ TEST_F(AcquisizioneTest, TheCustomerCodeTakesWhatACodeHolds)
     w->TimerClienteTimer();
     EXPECT_TRUE(w->MemoRagSoc->toPlainText().isEmpty());
     EXPECT_UI_CLEAN(script);
+}
+
+// The books' period rules the writer asks are asked by the preview too: a
+// document dated under the block date, on or before the last closing, or
+// inside the journal book printed definitively is red with the rule's text
+// and not to import; the next one, dated after, is.
+TEST_F(AcquisizioneTest, LAnteprimaChiedeLeRegoleDelPeriodo)
+{
+    scrivi("a.xml", xml({"31/FE", "2026-10-20", {{"N4", "100"}}, "100"}));
+    scrivi("b.xml", xml({"32/FE", "2026-11-05", {{"N4", "100"}}, "100"}));
+    struct Caso {
+        const char *nome;
+        std::function<void()> regola;
+        QString status;
+    };
+    const Caso casi[] = {
+        {"data blocco",
+         [&] {
+             impostazione("AbilitaBloccoData", "1");
+             impostazione("DataLimiteBlocco", "31/10/2026");
+         },
+         "ERRORE: Attenzione: la registrazione presenta una data precedente alla data blocco 31/10/2026"},
+        {"ultima chiusura",
+         [&] { sql("INSERT INTO LOGCHIUAPECONT (ID, DATACHIUSURA, DATAAPERTURA) VALUES (900, '2026-10-31', NULL)"); },
+         "ERRORE: Attenzione: la registrazione presenta una data precedente alla data dell'ultima chiusura "
+         "31/10/2026"},
+        {"giornale stampato",
+         [&] {
+             impostazione("BloccaReg", "1");
+             sql("INSERT INTO STGIORN (ID, DATAINIZIALE, DATAFINALE, DATASTAMPA) VALUES (900, '2026-10-01', "
+                 "'2026-10-31', '2026-11-02')");
+         },
+         "ERRORE: Attenzione: il libro giornale è già stato stampato in definitiva fino al 31/10/2026: la data di "
+         "registrazione rientra nel periodo stampato"},
+    };
+    for (const Caso &c : casi) {
+        SCOPED_TRACE(c.nome);
+        impostazione("AbilitaBloccoData", "0");
+        impostazione("BloccaReg", "0");
+        sql("DELETE FROM LOGCHIUAPECONT WHERE ID = 900");
+        sql("DELETE FROM STGIORN WHERE ID = 900");
+        c.regola();
+        const posting::EsitoAnteprimaFtEl e = anteprima(dm->Archivio());
+        ASSERT_EQ(e.Righe.size(), 2u);
+        EXPECT_EQ(e.Righe[0].NumeroDoc, "31/FE");
+        EXPECT_EQ(e.Righe[0].Status, c.status);
+        EXPECT_TRUE(e.Righe[0].Errore());
+        EXPECT_EQ(e.Righe[1].Status, "");
+        EXPECT_EQ(e.Anomalie, 1);
+        EXPECT_EQ(e.DaAcquisire, 1);
+    }
+    impostazione("BloccaReg", "0");
+}
+
+// The import meets the rule the preview did not see (the block date set
+// after it): the document under it is one document refused, with the
+// rule's message, and the import goes on with the next.
+TEST_F(AcquisizioneTest, UnDocumentoRifiutatoDallaRegolaNonFermaLAcquisizione)
+{
+    scrivi("a.xml", xml({"31/FE", "2026-10-20", {{"N4", "100"}}, "100"}));
+    scrivi("b.xml", xml({"32/FE", "2026-11-05", {{"N4", "100"}}, "100"}));
+    sql("UPDATE REGIVA SET NUMEROULTIMOPROTOCOLLO = 0 WHERE CODICE = 'V' AND NUMERO = 2");
+    const posting::EsitoAnteprimaFtEl e = anteprima(dm->Archivio());
+    ASSERT_EQ(e.DaAcquisire, 2);
+    impostazione("AbilitaBloccoData", "1");
+    impostazione("DataLimiteBlocco", "31/10/2026");
+    ledger::TDataModuleQuadrel *d = dm.get();
+    const posting::EsitoAcquisizione a = posting::AcquisisciFtEl(*d, impostazioni(d), e.Righe);
+    EXPECT_FALSE(a.Interrotta) << a.Memo.join("\n").toStdString();
+    EXPECT_EQ(a.Acquisiti, 1);
+    EXPECT_EQ(a.Rifiutati, 1);
+    const QString regola = "Attenzione: la registrazione presenta una data precedente alla data blocco 31/10/2026";
+    const int i = int(a.Memo.indexOf("Il doc. n° \"31/FE\" del 20/10/2026 non è stato acquisito:"));
+    ASSERT_GE(i, 0) << a.Memo.join("\n").toStdString();
+    EXPECT_EQ(a.Memo.value(i + 1),
+              regola + "\rRegistrazione del 20/10/2026 (documento n° 31/FE del 20/10/2026): non è stata memorizzata");
+    EXPECT_FALSE(a.Memo.join("\n").contains("Errore interno"));
+    EXPECT_EQ(a.Memo.mid(a.Memo.size() - 2),
+              QStringList({"- Totale documenti acquisiti: 1", "- Totale documenti non acquisiti: 1"}));
+    ASSERT_EQ(a.NonAcquisite.size(), 1u);
+    EXPECT_EQ(a.NonAcquisite[0].NumeroDoc, "31/FE");
+    EXPECT_EQ(a.NonAcquisite[0].Status, "ERRORE: " + regola);
+    EXPECT_EQ(scalar("SELECT LIST(NDOCUMENTO) FROM PNOTA WHERE CAUSALE=40").toString(), "32/FE");
+    // The register takes the protocol written, not the refused one's.
+    EXPECT_EQ(scalar("SELECT NUMEROULTIMOPROTOCOLLO FROM REGIVA WHERE CODICE='V' AND NUMERO=2").toInt(), 32);
+}
+
+// The window: the document the writer refused stays on screen, red with the
+// rule, and the summary counts it.
+TEST_F(AcquisizioneTest, LaFinestraMostraInRossoIlDocumentoRifiutatoDallaRegola)
+{
+    scrivi("a.xml", xml({"31/FE", "2026-10-20", {{"N4", "100"}}, "100"}));
+    scrivi("b.xml", xml({"32/FE", "2026-11-05", {{"N4", "100"}}, "100"}));
+    auto w = std::make_unique<posting::TAcqFtElCliForm>(nullptr, dm.get());
+    w->EditPercorso->setText(cartella.path());
+    script.expectMessage(ui::Kind::Confirmation, "Trovati 2 files", ui::Yes);
+    script.expectMessage(ui::Kind::Information, "Caricamento anteprima completato");
+    w->ButtonAnteprima->click();
+    ASSERT_EQ(w->GridAnteprima->rowCount(), 2);
+    impostazione("AbilitaBloccoData", "1");
+    impostazione("DataLimiteBlocco", "31/10/2026");
+    script.expectMessage(ui::Kind::Confirmation, "Avviare l'acquisizione dei documenti?", ui::Yes);
+    script.expectMessage(ui::Kind::Information, "Elaborazione completata");
+    w->ButtonAcquisisci->click();
+    EXPECT_UI_CLEAN(script);
+    ASSERT_EQ(w->GridAnteprima->rowCount(), 1);
+    EXPECT_EQ(w->GridAnteprima->item(0, posting::TAcqFtElCliForm::ColNumeroDoc)->text(), "31/FE");
+    EXPECT_EQ(w->GridAnteprima->item(0, posting::TAcqFtElCliForm::ColStatus)->text(),
+              "ERRORE: Attenzione: la registrazione presenta una data precedente alla data blocco 31/10/2026");
+    EXPECT_EQ(w->GridAnteprima->item(0, posting::TAcqFtElCliForm::ColStatus)->background().color(), QColor(Qt::red));
+    EXPECT_FALSE(w->ButtonAcquisisci->isEnabled());
+    EXPECT_TRUE(w->MemoRiepilogo->toPlainText().endsWith("- Totale documenti non acquisiti: 1"));
+    EXPECT_EQ(scalar("SELECT LIST(NDOCUMENTO) FROM PNOTA WHERE CAUSALE=40").toString(), "32/FE");
 }
 
 // The window over the demo firm: the user's settings, the preview of the

@@ -751,6 +751,27 @@ TEST_F(GiroBollaTest, ATransferMadeMeanwhileByAnotherUserIsNotMadeTwice)
     EXPECT_UI_CLEAN(script);
 }
 
+// The block date moved past the bill while the question is on screen: the
+// writer refuses the transfer, and the window tells the rule and the entry
+// as a warning, not as an internal error; nothing is stored.
+TEST_F(GiroBollaTest, ATransferUnderTheBlockDateTellsTheRule)
+{
+    bolla(101, "DOG/77", {{"D", "1234.5"}, {"A", "1234.5"}});
+    auto w = apri();
+    posiziona(*w, 101);
+    script.expectMessage(ui::Kind::Confirmation, "Confermare il giro bolla doganale?", ui::Yes, [this] {
+        impostazione("AbilitaBloccoData", "1");
+        impostazione("DataLimiteBlocco", "30/11/2026");
+    });
+    script.expectMessage(ui::Kind::Warning,
+                         "Attenzione: la registrazione presenta una data precedente alla data blocco 30/11/2026\r"
+                         "Registrazione del 12/11/2026");
+    w->GiroBollaDoganale();
+    EXPECT_UI_CLEAN(script);
+    EXPECT_FALSE(script.log().last().contains("Errore interno"));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE=21").toInt(), 0);
+}
+
 // The transfer's description is cut to the writer's 30 characters: the
 // check still finds the transfer of a bill whose number does not fit whole.
 TEST_F(GiroBollaTest, ASecondRunFindsTheTransferWhateverTheNumbersLength)

@@ -212,6 +212,51 @@ TEST_F(FinestraTest, UnaFatturaModificataDopoLAnalisiVieneSaltata)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE CODICEINTERNO>1000 AND CONTABILIZZATO=1").toInt(), 2);
 }
 
+// The preview asks the writer's period rules: an invoice the writer would
+// refuse (here dated on the block date) is red with the rule's message
+// before the question, and the posting writes only the other one. In
+// "Solo Effetti" the rule is asked of the bills' entry.
+TEST_F(FinestraTest, LAnteprimaMostraInRossoUnaFatturaInUnPeriodoChiuso)
+{
+    Fattura a, b;
+    a.numero = "901";
+    a.data = QDate(2026, 11, 4);
+    b.numero = "902";
+    const int ia = fattura(a), ib = fattura(b);
+    imposta("AbilitaBloccoData", "1");
+    imposta("DataLimiteBlocco", "04/11/2026");
+    const QString regola = "Attenzione: la registrazione presenta una data precedente alla data blocco 04/11/2026";
+    for (const int modalita : {2, 0}) {
+        SCOPED_TRACE(modalita);
+        posting::TContFtForm *f = apri(0);
+        f->RadioModalita[modalita]->click();
+        f->EditDataIniziale->setText("01/11/2026");
+        f->EditDataFinale->setText("30/11/2026");
+        f->ButtonAnalizza->click();
+        EXPECT_UI_CLEAN(script);
+        ASSERT_EQ(colonna(posting::TContFtForm::ColNDocumento), QStringList({"901", "902"}));
+        EXPECT_EQ(colonna(posting::TContFtForm::ColStatus), QStringList({"2", "0"}));
+        // The errors' comma text, cut to its field's 64 characters.
+        EXPECT_EQ(f->GridAnteprima->item(0, posting::TContFtForm::ColErrori)->text(), ('"' + regola).left(64));
+        const QString memo = f->MemoEsito->toPlainText();
+        EXPECT_TRUE(memo.contains("Doc. n° 901 del 04/11/2026, linea FT\nAnomalie:\n- " + regola +
+                                  " - Registrazione del 04/11/2026 (documento n° 901 del 04/11/2026)"))
+            << memo.toStdString();
+        ASSERT_EQ(f->Preparati().size(), 1u);
+        EXPECT_EQ(f->Preparati()[0].Id, QString::number(ib));
+    }
+    script.expectMessage("Avviare la contabilizzazione?", ui::Yes);
+    script.expectMessage("Elaborazione terminata");
+    finestra->ButtonGenera->click();
+    EXPECT_UI_CLEAN(script);
+    EXPECT_TRUE(finestra->MemoEsito->toPlainText().endsWith("> Totale registrazioni generate: 2\n"
+                                                            "> Totale registrazioni fallite: 0"))
+        << finestra->MemoEsito->toPlainText().toStdString();
+    EXPECT_EQ(scalar("SELECT COALESCE(REGISTRATO,0) FROM FATTURE WHERE ID=?", {ia}).toInt(), 0);
+    EXPECT_EQ(scalar("SELECT REGISTRATO FROM FATTURE WHERE ID=?", {ib}).toInt(), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE NDOCUMENTO='901'").toInt(), 0);
+}
+
 TEST_F(FinestraTest, ImpostazioniPerUtenteEDateNonValide)
 {
     posting::TContFtForm *f = apri(0);

@@ -61,6 +61,31 @@ TEST_F(FinestreChiusura, CloseThenUndoFromTheHistory)
     EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
 }
 
+// Under the block date the closing's first entry is refused by the books'
+// rule: the window tells the rule and the entry as a warning, not as an
+// internal error, and the run keeps nothing.
+TEST_F(FinestreChiusura, AClosingUnderTheBlockDateTellsTheRule)
+{
+    impostazione("AbilitaBloccoData", "1");
+    impostazione("DataLimiteBlocco", "31/12/2026");
+    const QVariant totali = scalar("SELECT SUM(SALDOAPERTURADARE) + SUM(SALDOAPERTURAAVERE) FROM PCONTI");
+    auto f = std::make_unique<fiscal::chiusura::TChiuAperFForm>(nullptr, dm.get());
+    f->EditDataChiusura->setText("31/12/2026");
+    f->EditDataApertura->setText("01/01/2027");
+    script.expectMessage(ui::Kind::Confirmation, "Avviare la chisura al 31/12/2026 e la riapertura al 01/01/2027?",
+                         ui::Yes);
+    script.expectMessage(ui::Kind::Warning,
+                         "Attenzione: la registrazione presenta una data precedente alla data blocco 31/12/2026\r"
+                         "Registrazione del 31/12/2026 (causale 9): non è stata memorizzata");
+    f->ButtonChiusuraRiapertura->click();
+    EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+    EXPECT_FALSE(script.log().join("\n").contains("Errore interno")) << script.log().join("\n").toStdString();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE IN (9, 10, 11, 12)").toInt(), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM LOGCHIUAPECONT WHERE DATACHIUSURA = '2026-12-31'").toInt(), 0);
+    EXPECT_EQ(scalar("SELECT SUM(SALDOAPERTURADARE) + SUM(SALDOAPERTURAAVERE) FROM PCONTI"), totali);
+    EXPECT_EQ(f->LabelUltimaChiusura->text(), "- Data ultima chiusura: 31/12/2023\n- Data ultima apertura: 01/01/2024");
+}
+
 #include "fiscal/windows/TExportBilancioForm.h"
 #include "fiscal/windows/TStBilancioForm.h"
 #include "fiscal/TBilancio.h"
