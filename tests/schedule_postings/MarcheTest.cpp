@@ -222,7 +222,6 @@ TEST_F(MarcheTest, AGroupMemberMovesToItsHeadWhichMarksEveryMember)
 
 TEST_F(MarcheTest, HistoricAllPaidWritesTheLiveInstalmentsOnceOnly)
 {
-    sql("UPDATE SCADCLI SET PAGATO=2 WHERE CODICEINTERNO=7"); // unpaid: stays so
     {
         schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
         ASSERT_TRUE(w.Posiziona(w.IntScad_Grid, "ID", 11));
@@ -239,6 +238,9 @@ TEST_F(MarcheTest, HistoricAllPaidWritesTheLiveInstalmentsOnceOnly)
     EXPECT_FALSE(w.FrameEditaScadEdit1_1->ButtonSegnaScadPagata->isEnabled());
     EXPECT_TRUE(w.FrameEditaScadEdit1_1->ButtonContabilizzaDistinta->isVisibleTo(&w));
 
+    // An unpaid bill, in the snapshot as in the live table: it stays unpaid.
+    sql("UPDATE SCADCLI SET PAGATO=2 WHERE CODICEINTERNO=7");
+    sql("UPDATE EDITASCA SET PAGATO=2 WHERE CODICESESSIONE=? AND CODICEINTERNO=7", {w.CodiceSessione()});
     script.expectMessage("Settare Pagato per tutte le scadenze", ui::Yes);
     script.expectMessage("Settaggio effettuato\r\r1 scadenza insoluta è stata lasciata invariata");
     w.SegnaTuttoPagato();
