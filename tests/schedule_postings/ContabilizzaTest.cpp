@@ -221,6 +221,34 @@ TEST_F(ContabilizzaTest, ACommissionTheBankKeepsNeverOverCreditsTheCustomer)
     w.ChiudiSessione();
 }
 
+// A session's credit-note instalment is a refund on its own entry: the bank
+// pays the refund and the commission; one entry for all refuses it.
+TEST_F(ContabilizzaTest, ASessionsCreditNoteIsARefundOnItsOwnEntry)
+{
+    schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
+    apri(w);
+    const qint64 s = w.CodiceSessione();
+    sql("UPDATE EDITASCA SET PAGATO=1, TIPODOC=1 WHERE CODICEINTERNO=5"); // C001, 3,806.40
+    ContabilizzazionePagamenti c(*dmPtr, schedule::ModoScadenze{0, false}, s, false, false);
+    auto anteprima = c.CaricaAnteprima();
+    ASSERT_EQ(anteprima.size(), 1u);
+    CausalePagamento causale;
+    EXPECT_EQ(c.Verifica(anteprima, "2", true, causale),
+              QString::fromUtf8("Attenzione: la rata n° 1 del documento \"") + anteprima[0].numeroDoc
+                  + QString::fromUtf8("\" è di una nota di credito (un rimborso, non un incasso) e va contabilizzata "
+                                      "con una registrazione propria.\rTogliere la spunta \"Genera unica reg. nella "
+                                      "stessa data\""));
+    ASSERT_EQ(c.Verifica(anteprima, "2", false, causale), "");
+    auto reg = c.Componi(anteprima, causale, false, 0);
+    ASSERT_EQ(reg.size(), 1u);
+    c.Scrivi(reg, anteprima, false);
+    EXPECT_EQ(righe(reg[0].PNota.CodiceInterno),
+              QStringList({"06001000001 A 3809.90", conto("C001") + " D 3806.40", "20002000003 D 3.50"}));
+    w.SegnaModificata();
+    script.expectMessage("procedere con l'aggiornamento?", ui::No);
+    w.ChiudiSessione();
+}
+
 // A customer's account that is a mastro or conto of the chart takes no
 // postings: the payment posting refuses it before composing anything.
 TEST_F(ContabilizzaTest, ACustomerAccountThatIsAMastroOrAContoIsRefused)
