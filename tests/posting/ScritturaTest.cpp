@@ -319,9 +319,13 @@ TEST_F(ScritturaTest, UnaFatturaModificataDopoLAnalisiNonVieneContabilizzata)
         EXPECT_EQ(scalar("SELECT COALESCE(REGISTRATO,0) FROM FATTURE WHERE ID=?", {id}).toInt(), 0);
     }
 
-    // The last one, analysed again, is posted to its new customer; a column
-    // the registration does not use changes nothing.
+    // The last one, analysed again, is posted to its new customer, whose
+    // instalments its are now (another customer's are never its own); a
+    // column the registration does not use changes nothing.
     const int id = m_id;
+    sql("UPDATE SCADCLI SET CODICEPERSONA=? WHERE CODICEPERSONA='C001' AND DATADOCUMENTO=(SELECT DATADOCUMENTO FROM "
+        "FATTURE WHERE ID=?) AND NUMERODOCUMENTO=(SELECT NDOCUMENTO FROM FATTURE WHERE ID=?)",
+        {altroCliente, id, id});
     Preparato p = analizza(*dm, id);
     ASSERT_TRUE(p.Errori.isEmpty()) << p.Errori.join(";").toStdString();
     ASSERT_TRUE(sqlAltro("UPDATE FATTURE SET TOTALEMERCE=5 WHERE ID=?", {id}));
