@@ -216,7 +216,8 @@ EsitoControlloScadenze ControllaScadenze(TTabXForm *sessione, const FiltroFattur
                 scad.CaricaScadForDocumento(fmt::dateToStr(dataDocumento), numero, linea,
                                             q.asString("SOGGETTO").trimmed(), memorizzate, tipoRate);
             else
-                scad.CaricaScadCliDocumento(fmt::dateToStr(dataDocumento), numero, linea, memorizzate, tipoRate);
+                scad.CaricaScadCliDocumento(fmt::dateToStr(dataDocumento), numero, linea,
+                                            q.asString("SOGGETTO").trimmed(), memorizzate, tipoRate);
         }
         confronta(calcolate, memorizzate, pagamento, riga);
         esito.Analizzate += int(std::max(memorizzate.size(), calcolate.size()));

@@ -377,8 +377,9 @@ QString sqlEccezioni(const Tabelle &t, bool acquisti)
               "    AND (A.LINEADOCUMENTO=:LINEADOCUMENTO OR A.LINEADOCUMENTO=:NOLINEA)\n"
               "    AND COALESCE(A.TIPODOC,0)=:TIPODOC\n")
               .arg(QString::fromLatin1(t.scadenze));
-    if (acquisti)
-        sql += QStringLiteral("    AND A.CODICEPERSONA=:CODICEPERSONA\n");
+    // A document's instalments are its party's: another customer's invoice
+    // of the same number and date is another document.
+    sql += QStringLiteral("    AND A.CODICEPERSONA=:CODICEPERSONA\n");
     sql += QStringLiteral(
         "    AND B.REGOLE CONTAINING 'TipoPagamentoRiba=SI'\n"
         ")\n"
@@ -435,8 +436,8 @@ QString sqlRateAperte(const Tabelle &t, bool acquisti)
                                  "  INNER JOIN %2 S ON S.DATADOCUMENTO=F.DATADOCUMENTO AND S.NUMERODOCUMENTO=F.NDOCUMENTO\n"
                                  "    AND (S.LINEADOCUMENTO=F.LINEA OR S.LINEADOCUMENTO=:NOLINEA)\n")
                       .arg(QString::fromLatin1(t.fatture), QString::fromLatin1(t.scadenze));
-    if (acquisti)
-        sql += QStringLiteral("    AND S.CODICEPERSONA=F.CODICEFORNITORE\n");
+    sql += acquisti ? QStringLiteral("    AND S.CODICEPERSONA=F.CODICEFORNITORE\n")
+                    : QStringLiteral("    AND S.CODICEPERSONA=F.CODICECLIENTE\n");
     sql += QStringLiteral("WHERE\n  F.ID=:ID\n  AND COALESCE(F.REGISTRATO,0)=1\n  AND COALESCE(S.CONTABILIZZATO,0)=0");
     return sql;
 }
@@ -897,7 +898,8 @@ void TContabilizzazioneDoc::rateMemorizzate(Analisi &a)
             m_scad->CaricaScadForDocumento(d, a.nDocumento, a.linea, a.soggetto, a.memorizzate,
                                            TipoRate(a.classificazione));
         else
-            m_scad->CaricaScadCliDocumento(d, a.nDocumento, a.linea, a.memorizzate, TipoRate(a.classificazione));
+            m_scad->CaricaScadCliDocumento(d, a.nDocumento, a.linea, a.soggetto, a.memorizzate,
+                                           TipoRate(a.classificazione));
     }
     for (const schedule::TScadenza &s : a.memorizzate)
         a.info.TotaleRate += s.Importo;
@@ -920,8 +922,7 @@ void TContabilizzazioneDoc::eccezioniGiroEffetti(Analisi &a)
     e.bind("NOLINEA", ledger::NoLinea());
     e.bind("TIPODOC", TipoRate(a.classificazione));
     e.bind("TIPODOCUMENTO", a.tipoDocumento);
-    if (m_tipo == Acquisti)
-        e.bind("CODICEPERSONA", a.soggetto);
+    e.bind("CODICEPERSONA", a.soggetto);
     struct Eccezione {
         QString causale;
         qint64 nsBanca, potenziali;

@@ -9,6 +9,8 @@
 #include "schedule/ContabilizzaComune.h"
 #include "schedule/TScritturaScadenze.h"
 
+#include <utility>
+
 namespace schedule {
 
 using namespace contabilizza;
@@ -58,6 +60,19 @@ QString LeggiCausalePagamento(ledger::TDataModuleQuadrel &dm, db::Transaction &t
     }
     if (c.conto1.isEmpty() && c.conto2.isEmpty())
         return R + QStringLiteral(" che non ha nessun conto predefinito configurato");
+    // The template's order says nothing of the rows' roles: the bank (the
+    // row that takes what reached it, less a commission) is the one on the
+    // side opposite the party's, the party's side the reason's own or, when
+    // it names none, the one a collection (payment) gives it.
+    if (!c.conto2.isEmpty()) {
+        QString lato = c.causale.DaCliFor.trimmed();
+        if (lato != QLatin1String("D") && lato != QLatin1String("A"))
+            lato = tipo == ScadenzeFornitori ? QStringLiteral("D") : QStringLiteral("A");
+        if (c.segno1 == lato && c.segno2 != lato) {
+            std::swap(c.conto1, c.conto2);
+            std::swap(c.segno1, c.segno2);
+        }
+    }
     if ((!c.conto1.isEmpty() && c.segno1.isEmpty()) || (!c.conto2.isEmpty() && c.segno2.isEmpty()))
         return R + QStringLiteral(" con i segni incompleti per i conti predefiniti");
     if (!c.segno1.isEmpty() && !c.segno2.isEmpty() && c.segno1 == c.segno2)
@@ -107,6 +122,16 @@ bool DecodificaCausalePagamento(db::Database &a, uint8_t tipo, qlonglong id, QSt
     q.close();
     tr.rollback();
     return trovata;
+}
+
+void RimborsoNotaCredito(CausalePagamento &c)
+{
+    auto opposto = [](const QString &segno) {
+        return segno == QLatin1String("D") ? QStringLiteral("A") : QStringLiteral("D");
+    };
+    c.segno1 = opposto(c.segno1);
+    if (!c.segno2.isEmpty())
+        c.segno2 = opposto(c.segno2);
 }
 
 platform::Importo ImportoConto1(const CausalePagamento &c, const platform::Importo &rata)

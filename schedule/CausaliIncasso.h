@@ -50,10 +50,18 @@ struct CausalePagamento {
 // checks in order; the refusal to show, empty when usable. `secondoConto`,
 // when given, is asked for the second account when the accounting reason
 // has only one (after the accounts' checks, before the expenses'): it fills
-// conto2/segno2 or returns its refusal.
+// conto2/segno2 or returns its refusal. With two template accounts the
+// first (conto1) is the bank's, whatever their order in the template: the
+// one on the side opposite the party's (the reason's DACLIFOR, or credited
+// customers and debited suppliers when it has none).
 QString LeggiCausalePagamento(ledger::TDataModuleQuadrel &dm, db::Transaction &tr, uint8_t tipo, const QString &testo,
                               CausalePagamento &c,
                               const std::function<QString(CausalePagamento &)> &secondoConto = {});
+
+// A credit note's instalment is money that leaves the bank for the party:
+// the bank's and the party's rows take the sides opposite the reason's (a
+// commission or expense keeps its own, a cost either way).
+void RimborsoNotaCredito(CausalePagamento &c);
 
 // The amounts of an instalment posted on its own entry. The party's row
 // (row 2) is credited (or debited) with the instalment; row 1, the bank,

@@ -18,6 +18,12 @@ namespace {
 
 QString opposto(const QString &segno) { return segno == QLatin1String("D") ? QStringLiteral("A") : QStringLiteral("D"); }
 
+CausalePagamento diNotaCredito(CausalePagamento c)
+{
+    RimborsoNotaCredito(c);
+    return c;
+}
+
 } // namespace
 
 ContabilizzazionePagamenti::ContabilizzazionePagamenti(ledger::TDataModuleQuadrel &dm, const ModoScadenze &modo,
@@ -43,7 +49,8 @@ std::vector<RigaAnteprima> ContabilizzazionePagamenti::CaricaAnteprima()
                       "SELECT\n  A.DATADOCUMENTO,\n  A.NUMERODOCUMENTO,\n  A.LINEADOCUMENTO,\n  B.RAGSOC,\n"
                       "  A.IMPORTORATA,\n  A.DATASCADENZA,\n  C.DESCRIZIONE AS TIPOPAG,\n  A.CODICEPAGAMENTO,\n"
                       "  A.NUMERORATA,\n  A.CODICEPERSONA,\n  B.CODICE AS SOGGETTO_CODIFICATO,\n  B.CONTO,\n  A.NOTE,\n"
-                      "  A.CODICEINTERNO,\n  D.CODICE AS CONTO_CODIFICATO,\n  A.CODICEINTRAGGRUPP\nFROM\n  EDITASCA A\n"
+                      "  A.CODICEINTERNO,\n  D.CODICE AS CONTO_CODIFICATO,\n  A.CODICEINTRAGGRUPP,\n"
+                      "  COALESCE(A.TIPODOC,0) AS TIPODOC\nFROM\n  EDITASCA A\n"
                       "  LEFT JOIN ")
                   + m_modo.tabellaSoggetti()
                   + QStringLiteral(" B ON A.CODICEPERSONA=B.CODICE\n  LEFT JOIN TIPIPAG C ON A.TIPOPAGAMENTO=C.CODICE\n"
@@ -80,6 +87,7 @@ std::vector<RigaAnteprima> ContabilizzazionePagamenti::CaricaAnteprima()
         x.contoCodificato = !q.isNull(QStringLiteral("CONTO_CODIFICATO"));
         x.codiceInterno = q.asInt(QStringLiteral("CODICEINTERNO"));
         x.capogruppo = q.asInt(QStringLiteral("CODICEINTRAGGRUPP")) < 0;
+        x.notaCredito = q.asInt(QStringLiteral("TIPODOC")) == 1;
         r.push_back(std::move(x));
         q.next();
     }
@@ -122,7 +130,15 @@ QString ContabilizzazionePagamenti::Verifica(const std::vector<RigaAnteprima> &r
     if (!rifiuto.isEmpty())
         return rifiuto;
     for (const RigaAnteprima &r : righe) {
-        const QString spese = RifiutoSpese(causale, r.importoRata);
+        // One entry for all adds up collections: a refund has an entry of
+        // its own.
+        if (unica && r.notaCredito)
+            return QStringLiteral("Attenzione: la rata n° %1 del documento ").arg(r.numeroRata)
+                   + virgolette(r.numeroDoc)
+                   + QStringLiteral(" è di una nota di credito (un rimborso, non un incasso) e va contabilizzata con "
+                                    "una registrazione propria.\rTogliere la spunta \"Genera unica reg. nella stessa "
+                                    "data\"");
+        const QString spese = RifiutoSpese(r.notaCredito ? diNotaCredito(causale) : causale, r.importoRata);
         if (!spese.isEmpty())
             return spese;
     }
@@ -136,9 +152,10 @@ QString ContabilizzazionePagamenti::Verifica(const std::vector<RigaAnteprima> &r
 }
 
 std::vector<ledger::TRegistrazione> ContabilizzazionePagamenti::Componi(const std::vector<RigaAnteprima> &righe,
-                                                                const CausalePagamento &c, bool unica,
+                                                                const CausalePagamento &causale, bool unica,
                                                                 int stdContabScad)
 {
+    const CausalePagamento &c = causale;
     std::vector<ledger::TRegistrazione> r;
     auto riga = [](ledger::TRegistrazione &reg, const QString &conto, const QString &segno, const platform::Importo &importo) {
         ledger::TPNotaMov m;
@@ -176,22 +193,23 @@ std::vector<ledger::TRegistrazione> ContabilizzazionePagamenti::Componi(const st
         return r;
     }
     for (const RigaAnteprima &x : righe) {
+        const CausalePagamento cx = x.notaCredito ? diNotaCredito(causale) : causale;
         ledger::TRegistrazione reg;
         m_dm.ResetPNota(reg.PNota);
         ledger::TPNota &p = reg.PNota;
         p.DataRegistrazione = x.dataContabilizzazione;
         p.Esercizio = QStringLiteral("C");
-        p.Causale = c.causale.Codice;
-        if (c.ripDataNum) {
+        p.Causale = cx.causale.Codice;
+        if (cx.ripDataNum) {
             p.DataDocumento = x.dataDoc;
             p.NDocumento = x.numeroDoc;
         }
         p.Importo = x.importoRata;
-        if (c.causale.Soggetto == 0 && !m_modo.fornitori())
+        if (cx.causale.Soggetto == 0 && !m_modo.fornitori())
             p.CodiceCliente = x.codiceSoggetto;
-        else if (c.causale.Soggetto == 1 && m_modo.fornitori())
+        else if (cx.causale.Soggetto == 1 && m_modo.fornitori())
             p.CodiceFornitore = x.codiceSoggetto;
-        if (c.ripDataNumDesc) {
+        if (cx.ripDataNumDesc) {
             if (stdContabScad == 1)
                 p.DescrizioneSupplementare = ComponiDescrSupplStd2(x.codiceInterno);
             else if (x.note.isEmpty())
@@ -199,12 +217,12 @@ std::vector<ledger::TRegistrazione> ContabilizzazionePagamenti::Componi(const st
             else
                 p.DescrizioneSupplementare = DescrizioneFattura(x.numeroDoc, x.dataDoc, x.note).left(30);
         }
-        const QString conto2 = c.conto2.isEmpty() ? x.conto : c.conto2;
-        const QString segno2 = c.conto2.isEmpty() ? opposto(c.segno1) : c.segno2;
-        riga(reg, c.conto1, c.segno1, ImportoConto1(c, x.importoRata));
+        const QString conto2 = cx.conto2.isEmpty() ? x.conto : cx.conto2;
+        const QString segno2 = cx.conto2.isEmpty() ? opposto(cx.segno1) : cx.segno2;
+        riga(reg, cx.conto1, cx.segno1, ImportoConto1(cx, x.importoRata));
         riga(reg, conto2, segno2, x.importoRata);
-        if (c.spese)
-            riga(reg, c.contoSpese, c.segnoSpese, c.importoSpese);
+        if (cx.spese)
+            riga(reg, cx.contoSpese, cx.segnoSpese, cx.importoSpese);
         r.push_back(std::move(reg));
     }
     return r;

@@ -30,6 +30,7 @@ struct RigaAnteprima {
     bool contoCodificato = false, soggettoCodificato = false;
     qint64 codiceInterno = 0;
     bool capogruppo = false; // heads a group of the session
+    bool notaCredito = false; // a credit note's (TIPODOC 1): a refund, money leaving the bank
 };
 
 class ContabilizzazionePagamenti {

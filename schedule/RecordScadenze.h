@@ -135,7 +135,7 @@ struct TDocumentoScadenze {
     QString LineaDocumento; // empty: the document has no series (stored "NO LINEA")
     int32_t IDDocumento = 0;
     QString CodicePersona;
-    bool PerPersona = false; // the document's rows are also those of the person (suppliers)
+    bool PerPersona = false; // the condition names the person even when CodicePersona is empty
     int32_t CodicePagamento = 0;
     int32_t CodiceTipoPagamento = 0;
     Importo TotaleImposta;

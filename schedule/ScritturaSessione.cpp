@@ -73,8 +73,10 @@ qint64 ScritturaSessione::TuttoRichiesta()
 qint64 ScritturaSessione::TuttoPagato()
 {
     db::Query &q = preparata(QStringLiteral("tuttoPagato"), [] {
+        // An unpaid bill (unpaid, or unpaid then paid) is owed in the books
+        // until its own posting: the mark-all leaves it as it is.
         return QStringLiteral("UPDATE EDITASCA SET\n  PAGATO=1\nWHERE\n  CODICESESSIONE=:S\n  AND\n"
-                              "  COALESCE(RAGGRUPPATO,0)=0");
+                              "  COALESCE(RAGGRUPPATO,0)=0\n  AND\n  COALESCE(PAGATO,0) NOT IN (2,3)");
     });
     q.bind(QStringLiteral("S"), m_sessione);
     q.exec();

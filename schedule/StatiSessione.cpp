@@ -70,11 +70,46 @@ int StatiSessione::TuttoRichiesta(qint64 sessione)
     return n;
 }
 
-int StatiSessione::TuttoPagato(qint64 sessione)
+namespace {
+
+// The unpaid rows (unpaid, or unpaid then paid) the "all paid" mark leaves:
+// the session's own, or with `tabella` their live instalments'.
+int insoluteLasciate(db::Database &a, db::Transaction &tr, qint64 sessione, const QString &tabella = {})
+{
+    const QString sql =
+        tabella.isEmpty()
+            ? QStringLiteral("SELECT COUNT(*) FROM EDITASCA WHERE CODICESESSIONE=:S AND COALESCE(RAGGRUPPATO,0)=0 "
+                             "AND COALESCE(PAGATO,0) IN (2,3)")
+            : QStringLiteral("SELECT COUNT(*) FROM EDITASCA A1 INNER JOIN %1 A ON A.CODICEINTERNO=A1.CODICEINTERNO "
+                             "WHERE A1.CODICESESSIONE=:S AND COALESCE(A1.RAGGRUPPATO,0)=0 AND "
+                             "COALESCE(A.PAGATO,0) IN (2,3)")
+                  .arg(tabella);
+    db::Query q(a, &tr, sql);
+    q.bind(QStringLiteral("S"), sessione);
+    return q.scalar().toInt();
+}
+
+} // namespace
+
+QString InsoluteLasciate(int n)
+{
+    if (n <= 0)
+        return {};
+    if (n == 1)
+        return QStringLiteral("1 scadenza insoluta è stata lasciata invariata: il suo stato si cambia con i "
+                              "pulsanti della singola scadenza");
+    return QStringLiteral("%1 scadenze insolute sono state lasciate invariate: il loro stato si cambia con i "
+                          "pulsanti della singola scadenza")
+        .arg(n);
+}
+
+int StatiSessione::TuttoPagato(qint64 sessione, int *lasciate)
 {
     db::Database &a = m_dm.Archivio();
     db::WriteScope w(a);
     const int n = int(ScritturaSessione(a, w.transaction(), sessione).TuttoPagato());
+    if (lasciate)
+        *lasciate = insoluteLasciate(a, w.transaction(), sessione);
     w.commit();
     return n;
 }
@@ -109,7 +144,7 @@ int StatiSessione::DifferenzeStorico(qint64 sessione, bool pagato)
     return n;
 }
 
-int StatiSessione::TuttoStorico(qint64 sessione, bool pagato)
+int StatiSessione::TuttoStorico(qint64 sessione, bool pagato, int *lasciate)
 {
     db::Database &a = m_dm.Archivio();
     db::WriteScope w(a);
@@ -123,6 +158,8 @@ int StatiSessione::TuttoStorico(qint64 sessione, bool pagato)
                              : scadenze.SegnaEmesseSessione(LatoDi(m_modo.fornitori()), sessione));
     if (n > 0)
         BlocchiSessioni::RispettaSessione(w.transaction(), LatoDi(m_modo.fornitori()), sessione);
+    if (lasciate)
+        *lasciate = pagato ? insoluteLasciate(a, w.transaction(), sessione, m_modo.tabellaScadenze()) : 0;
     w.commit();
     return n;
 }

@@ -29,6 +29,10 @@ int NuovoStato(Segno segno);
 // empty when the mark may go on.
 QString RifiutoPerStato(Segno segno, int pagato, int contabilizzato);
 
+// What the "all paid" mark tells of the `n` unpaid instalments it left as
+// they were; empty for none.
+QString InsoluteLasciate(int n);
+
 // Whether a mark needs a RiBa payment (mark unpaid, mark unpaid then paid).
 bool RichiedeRiba(Segno segno);
 
@@ -42,8 +46,10 @@ public:
     int Segna(qint64 sessione, qint64 chiave, int pagato);
     // Every row of the session: payment request issued.
     int TuttoRichiesta(qint64 sessione);
-    // Every row that is not a group member: paid.
-    int TuttoPagato(qint64 sessione);
+    // Every row that is not a group member: paid, but for the unpaid ones
+    // (unpaid, unpaid then paid), which keep their state as the single mark
+    // refuses them; `lasciate` gets how many.
+    int TuttoPagato(qint64 sessione, int *lasciate = nullptr);
 
     // History: the snapshot rows that differ from the live instalments in
     // what the "all" mark reads (requested; or paid and grouped).
@@ -51,7 +57,8 @@ public:
     // History: the live instalments of the snapshot get the mark, the
     // differences looked for again in the same transaction; the rows
     // written, or -1 (nothing written) when there are some.
-    int TuttoStorico(qint64 sessione, bool pagato);
+    // The unpaid live instalments keep their state, as TuttoPagato's rows.
+    int TuttoStorico(qint64 sessione, bool pagato, int *lasciate = nullptr);
 
     // History: the snapshot rows whose posting would differ from the live
     // instalment (gone, posted, grouped, or a document field changed).

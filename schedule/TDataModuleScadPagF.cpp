@@ -547,6 +547,13 @@ void TDataModuleScadPagF::CaricaScadCliDocumento(const QString &data, const QStr
     CaricaScadDocumento(ScadenzeClienti, dataDocumento(data), numero, linea, QString(), scadenze, tipoDoc);
 }
 
+void TDataModuleScadPagF::CaricaScadCliDocumento(const QString &data, const QString &numero, const QString &linea,
+                                                 const QString &cliente, ArrayOfScadenze &scadenze, int tipoDoc)
+{
+    scadenze.clear();
+    CaricaScadDocumento(ScadenzeClienti, dataDocumento(data), numero, linea, cliente, scadenze, tipoDoc);
+}
+
 void TDataModuleScadPagF::CaricaScadForDocumento(const QString &data, const QString &numero, const QString &linea,
                                                  const QString &fornitore, ArrayOfScadenze &scadenze, int tipoDoc)
 {

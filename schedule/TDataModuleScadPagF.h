@@ -121,13 +121,17 @@ public:
     // date and series; below 0, those of either kind.
     void CaricaScadCliDocumento(const QString &data, const QString &numero, const QString &linea,
                                 ArrayOfScadenze &scadenze, int tipoDoc = -1);
+    // Only the customer's own: another customer's invoice of the same number
+    // and date is another document.
+    void CaricaScadCliDocumento(const QString &data, const QString &numero, const QString &linea,
+                                const QString &cliente, ArrayOfScadenze &scadenze, int tipoDoc = -1);
     void CaricaScadForDocumento(const QString &data, const QString &numero, const QString &linea,
                                 const QString &fornitore, ArrayOfScadenze &scadenze, int tipoDoc = -1);
     void CaricaScadCliODocumento(const QString &data, const QString &numero, const QString &linea,
                                  ArrayOfScadenze &scadenze);
     void CaricaScadForODocumento(const QString &data, const QString &numero, const QString &linea,
                                  const QString &fornitore, ArrayOfScadenze &scadenze);
-    // The same by kind and date (the person is read for the supplier kinds).
+    // The same by kind and date, of the person when one is named.
     void CaricaScadDocumento(uint8_t tipo, const QDate &data, const QString &numero, const QString &linea,
                              const QString &persona, ArrayOfScadenze &scadenze, int tipoDoc = -1);
 

@@ -55,6 +55,14 @@ bool TScritturaScadenze::RateRaggruppate(const TDocumentoScadenze &documento)
     return raggruppate(m_db, *m_tr, TabellaScadenze(documento.Tipo), documento);
 }
 
+bool TScritturaScadenze::NominaPersona(const TDocumentoScadenze &d)
+{
+    // Two customers may each have an invoice of the same number and date
+    // (one with a series, one without: the series also takes the rows
+    // stored without one); only the party's own rows are its document's.
+    return d.PerPersona || !d.CodicePersona.isEmpty();
+}
+
 QString TScritturaScadenze::CondizioneDocumento(const TDocumentoScadenze &d, QVariantList &valori)
 {
     valori << ValoriDocumento(d);
@@ -63,7 +71,7 @@ QString TScritturaScadenze::CondizioneDocumento(const TDocumentoScadenze &d, QVa
         s += QStringLiteral("  LINEADOCUMENTO=?\n");
     else
         s += QStringLiteral("  (\n    LINEADOCUMENTO=?\n    OR\n    LINEADOCUMENTO=?\n  )\n");
-    if (d.PerPersona)
+    if (NominaPersona(d))
         s += QStringLiteral("  AND\n  CODICEPERSONA=?\n");
     if (d.PerTipoDoc)
         s += QStringLiteral("  AND\n  COALESCE(TIPODOC,0)=?\n");
@@ -77,7 +85,7 @@ QVariantList TScritturaScadenze::ValoriDocumento(const TDocumentoScadenze &d)
         valori << ledger::NoLinea();
     else
         valori << d.LineaDocumento << ledger::NoLinea();
-    if (d.PerPersona)
+    if (NominaPersona(d))
         valori << d.CodicePersona;
     if (d.PerTipoDoc)
         valori << d.TipoDoc;
@@ -443,7 +451,7 @@ void TScritturaScadenze::cancellaDocumento(const TDocumentoScadenze &d)
 {
     const QString tabella = TabellaScadenze(d.Tipo);
     const QVariantList valori = ValoriDocumento(d);
-    const int forma = int(d.Tipo) * 8 + (d.LineaDocumento.isEmpty() ? 4 : 0) + (d.PerPersona ? 2 : 0)
+    const int forma = int(d.Tipo) * 8 + (d.LineaDocumento.isEmpty() ? 4 : 0) + (NominaPersona(d) ? 2 : 0)
                       + (d.PerTipoDoc ? 1 : 0);
     db::Query *&del = m_cancella[forma];
     if (!del) {
@@ -664,7 +672,8 @@ qint64 TScritturaScadenze::SegnaPagateSessione(LatoScadenze lato, qint64 session
     const QString tabella = TabellaViva(lato);
     return segnaSessione(m_db, *m_tr,
                          QStringLiteral("UPDATE ") + tabella
-                             + QStringLiteral(" A SET\n  A.PAGATO=1\nWHERE\n  EXISTS(\n    SELECT\n      *\n    FROM\n"
+                             + QStringLiteral(" A SET\n  A.PAGATO=1\nWHERE\n  COALESCE(A.PAGATO,0) NOT IN (2,3)\n"
+                                              "  AND\n  EXISTS(\n    SELECT\n      *\n    FROM\n"
                                               "      EDITASCA A1\n    WHERE\n      A1.CODICESESSIONE=:S\n      AND\n"
                                               "      A1.CODICEINTERNO=A.CODICEINTERNO\n      AND\n"
                                               "      COALESCE(A1.RAGGRUPPATO,0)=0\n  )"),

@@ -93,7 +93,8 @@ public:
     // into a group.
     qint64 SegnaIncassata(LatoScadenze lato, qint64 rata, qint64 registrazione, bool pagata);
     // The same marks on the live instalments of an editing session's rows
-    // (EDITASCA of `sessione`): PAGATO on those not merged into a group,
+    // (EDITASCA of `sessione`): PAGATO on those not merged into a group and
+    // not unpaid (PAGATO 2 or 3: they keep their state),
     // EMESSARICHIESTAPAGAMENTO (payment request issued) on all of them.
     qint64 SegnaPagateSessione(LatoScadenze lato, qint64 sessione);
     qint64 SegnaEmesseSessione(LatoScadenze lato, qint64 sessione);
@@ -161,7 +162,10 @@ public:
     // The same, read in the writer's transaction.
     bool RateRaggruppate(const TDocumentoScadenze &documento);
 
-    // The condition that selects a document's rows, with its values.
+    // The condition that selects a document's rows, with its values: its
+    // date, number and series, its party's code whenever it has one (or
+    // PerPersona asks for it), its kind with PerTipoDoc.
+    static bool NominaPersona(const TDocumentoScadenze &documento);
     static QString CondizioneDocumento(const TDocumentoScadenze &documento, QVariantList &valori);
     // The values alone, in the condition's order.
     static QVariantList ValoriDocumento(const TDocumentoScadenze &documento);

@@ -326,6 +326,9 @@ void TIncCliPagForForm::ButtonContabilizzaClick()
         platform::Importo::fromCanonical(GridAntep->item(riga, CImporto)->data(Qt::UserRole).toString())
             .value_or(platform::Importo())
             .abs();
+    // A credit note's instalment is a refund: the money leaves the bank.
+    if (cella(CTipoDoc) == QLatin1String("NC"))
+        schedule::RimborsoNotaCredito(causale);
     const QString spese = schedule::RifiutoSpese(causale, importo);
     if (!spese.isEmpty()) {
         ui::warning(spese);

@@ -109,6 +109,7 @@ void TIntScadForm::segnaTutto(bool pagato)
         pagato ? QStringLiteral("Settare Pagato per tutte le scadenze della sessione corrente?")
                : QStringLiteral("Settare Emessa richiesta pagamento per tutte le scadenze della sessione corrente?");
     QVariant segnalibro;
+    int lasciate = 0;
     if (const CampoRiga r = RigaCorrente(EditaScad_Grid))
         segnalibro = r(QStringLiteral("CODICEINTERNO"));
     try {
@@ -119,7 +120,7 @@ void TIntScadForm::segnaTutto(bool pagato)
             }
             if (!ui::ask(domanda))
                 return;
-            if (m_stati->TuttoStorico(m_sessione, pagato) < 0) {
+            if (m_stati->TuttoStorico(m_sessione, pagato, &lasciate) < 0) {
                 ui::warning(QString::fromUtf8(MsgDifferenzeStorico));
                 return;
             }
@@ -127,7 +128,7 @@ void TIntScadForm::segnaTutto(bool pagato)
             if (!ui::ask(domanda))
                 return;
             if (pagato)
-                m_stati->TuttoPagato(m_sessione);
+                m_stati->TuttoPagato(m_sessione, &lasciate);
             else
                 m_stati->TuttoRichiesta(m_sessione);
             SegnaModificata();
@@ -137,7 +138,9 @@ void TIntScadForm::segnaTutto(bool pagato)
         return;
     }
     RiapriSessione(segnalibro);
-    ui::information(QStringLiteral("Settaggio effettuato"));
+    const QString insolute = InsoluteLasciate(lasciate);
+    ui::information(insolute.isEmpty() ? QStringLiteral("Settaggio effettuato")
+                                       : QStringLiteral("Settaggio effettuato\r\r") + insolute);
 }
 
 void TIntScadForm::SegnaTuttoRichiesta() { segnaTutto(false); }

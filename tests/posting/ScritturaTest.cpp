@@ -51,6 +51,36 @@ TEST_F(ScritturaTest, DocumentoEdEffettiConIMarchi)
               3);
 }
 
+// Another customer's invoice of the same number and date, stored without a
+// series: its instalments are not this invoice's, neither in the analysis's
+// total of the instalments nor in the bills the posting marks.
+TEST_F(ScritturaTest, LeRateDiUnAltroClienteNonSonoDellaFattura)
+{
+    const QString altroCliente = scalar("SELECT MIN(CODICE) FROM CLIENTI WHERE CODICE<>'C001'").toString();
+    ASSERT_FALSE(altroCliente.isEmpty());
+    const int id = fattura(Fattura());
+    const QString numero = scalar("SELECT NDOCUMENTO FROM FATTURE WHERE ID=?", {id}).toString();
+    for (int n = 1; n <= 2; ++n)
+        sql("INSERT INTO SCADCLI (CODICEINTERNO, DATADOCUMENTO, NUMERODOCUMENTO, LINEADOCUMENTO, NUMERORATA, "
+            "CODICEPERSONA, DATASCADENZA, CODICEPAGAMENTO, TIPOPAGAMENTO, IMPORTORATA) VALUES (?, ?, ?, 'NO LINEA', ?, "
+            "?, ?, 3, 3, 300)",
+            {9000 + n, QDate(2026, 11, 5), numero, n, altroCliente, QDate(2026, 12, 31)});
+    Preparato p = analizza(*dm, id);
+    ASSERT_TRUE(p.Errori.isEmpty()) << p.Errori.join(";").toStdString();
+    auto m = motore();
+    ASSERT_NO_THROW(m->ScriviRegistrazioneDocumento(p));
+    ASSERT_NO_THROW(m->ScriviRegistrazioneEffetti(p));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE CODICEPERSONA='C001' AND NUMERODOCUMENTO=? AND "
+                     "CONTABILIZZATO=1",
+                     {numero})
+                  .toInt(),
+              1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE CODICEINTERNO IN (9001, 9002) AND "
+                     "COALESCE(CONTABILIZZATO,0)=0")
+                  .toInt(),
+              2);
+}
+
 TEST_F(ScritturaTest, UnErroreDopoLaRegistrazioneNonLasciaNulla)
 {
     Fattura f;
@@ -319,9 +349,13 @@ TEST_F(ScritturaTest, UnaFatturaModificataDopoLAnalisiNonVieneContabilizzata)
         EXPECT_EQ(scalar("SELECT COALESCE(REGISTRATO,0) FROM FATTURE WHERE ID=?", {id}).toInt(), 0);
     }
 
-    // The last one, analysed again, is posted to its new customer; a column
-    // the registration does not use changes nothing.
+    // The last one, analysed again, is posted to its new customer, whose
+    // instalments its are now (another customer's are never its own); a
+    // column the registration does not use changes nothing.
     const int id = m_id;
+    sql("UPDATE SCADCLI SET CODICEPERSONA=? WHERE CODICEPERSONA='C001' AND DATADOCUMENTO=(SELECT DATADOCUMENTO FROM "
+        "FATTURE WHERE ID=?) AND NUMERODOCUMENTO=(SELECT NDOCUMENTO FROM FATTURE WHERE ID=?)",
+        {altroCliente, id, id});
     Preparato p = analizza(*dm, id);
     ASSERT_TRUE(p.Errori.isEmpty()) << p.Errori.join(";").toStdString();
     ASSERT_TRUE(sqlAltro("UPDATE FATTURE SET TOTALEMERCE=5 WHERE ID=?", {id}));

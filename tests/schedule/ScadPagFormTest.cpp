@@ -6,6 +6,7 @@
 
 #include "platform/core/Formats.h"
 #include "framework/widgets/EditData.h"
+#include "schedule/ScadenzeDocumento.h"
 #include "schedule/windows/ScadPagForm.h"
 #include "tests/support/Acceleratori.h"
 #include "tests/support/TestiInglesi.h"
@@ -260,6 +261,45 @@ TEST_F(ScadPagFormTest, ANoteTakesWhatTheNotesColumnHolds)
     const QString nota = scalar("SELECT NOTE FROM SCADCLI WHERE NUMERODOCUMENTO='FT/12' AND NUMERORATA=1").toString();
     EXPECT_EQ(nota.size(), 2000);
     EXPECT_TRUE(nota == lunga.left(2000));
+}
+
+// Two customers' invoices of one number and date, one without a series and
+// one of series "A": each document's instalments are its customer's only, in
+// the window, in its store, in the check of a new entry and in the posting's
+// read.
+TEST_F(ScadPagFormTest, AnotherCustomersInvoiceOfTheSameNumberIsNotTaken)
+{
+    schedule::TDocumentoScadenze info = fattura();
+    info.LineaDocumento = "A";
+    rata("SCADCLI", info.DataDocumento, "FT/12", "NO LINEA", 1, "C002");
+    rata("SCADCLI", info.DataDocumento, "FT/12", "NO LINEA", 2, "C002");
+    rata("SCADCLI", info.DataDocumento, "FT/12", "A", 1, "C001");
+
+    EXPECT_TRUE(schedule::ScadenzePresenti(sessione.get(), info));
+    schedule::TDocumentoScadenze nuovo = info; // C001's invoice 12 without a series: none yet
+    nuovo.LineaDocumento.clear();
+    EXPECT_FALSE(schedule::ScadenzePresenti(sessione.get(), nuovo));
+    schedule::ArrayOfScadenze lette;
+    scad->CaricaScadCliDocumento("20/01/2025", "FT/12", "A", "C001", lette);
+    EXPECT_EQ(lette.size(), 1u);
+    scad->CaricaScadCliDocumento("20/01/2025", "FT/12", "", "C002", lette);
+    EXPECT_EQ(lette.size(), 2u);
+
+    {
+        schedule::TScadPagForm f(nullptr, sessione.get(), info);
+        ASSERT_EQ(f.Righe().size(), 1u);
+        f.SelezionaRiga(0);
+        f.EditImporto->setText("150");
+        f.EditImporto->textEdited("150");
+        f.ButtonMemorizza->click();
+        conferma();
+        f.ButtonOk->click();
+        EXPECT_EQ(f.result(), QDialog::Accepted);
+    }
+    EXPECT_UI_CLEAN(script);
+    EXPECT_EQ(conta("CODICEPERSONA='C002' AND LINEADOCUMENTO='NO LINEA'"), 2);
+    EXPECT_EQ(conta("CODICEPERSONA='C001' AND LINEADOCUMENTO='A' AND IMPORTORATA=150"), 1);
+    EXPECT_EQ(conta("1=1"), 3);
 }
 
 TEST_F(ScadPagFormTest, StoreTouchesOnlyTheDocumentsRows)

@@ -221,6 +221,34 @@ TEST_F(ContabilizzaTest, ACommissionTheBankKeepsNeverOverCreditsTheCustomer)
     w.ChiudiSessione();
 }
 
+// A session's credit-note instalment is a refund on its own entry: the bank
+// pays the refund and the commission; one entry for all refuses it.
+TEST_F(ContabilizzaTest, ASessionsCreditNoteIsARefundOnItsOwnEntry)
+{
+    schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
+    apri(w);
+    const qint64 s = w.CodiceSessione();
+    sql("UPDATE EDITASCA SET PAGATO=1, TIPODOC=1 WHERE CODICEINTERNO=5"); // C001, 3,806.40
+    ContabilizzazionePagamenti c(*dmPtr, schedule::ModoScadenze{0, false}, s, false, false);
+    auto anteprima = c.CaricaAnteprima();
+    ASSERT_EQ(anteprima.size(), 1u);
+    CausalePagamento causale;
+    EXPECT_EQ(c.Verifica(anteprima, "2", true, causale),
+              QString::fromUtf8("Attenzione: la rata n° 1 del documento \"") + anteprima[0].numeroDoc
+                  + QString::fromUtf8("\" è di una nota di credito (un rimborso, non un incasso) e va contabilizzata "
+                                      "con una registrazione propria.\rTogliere la spunta \"Genera unica reg. nella "
+                                      "stessa data\""));
+    ASSERT_EQ(c.Verifica(anteprima, "2", false, causale), "");
+    auto reg = c.Componi(anteprima, causale, false, 0);
+    ASSERT_EQ(reg.size(), 1u);
+    c.Scrivi(reg, anteprima, false);
+    EXPECT_EQ(righe(reg[0].PNota.CodiceInterno),
+              QStringList({"06001000001 A 3809.90", conto("C001") + " D 3806.40", "20002000003 D 3.50"}));
+    w.SegnaModificata();
+    script.expectMessage("procedere con l'aggiornamento?", ui::No);
+    w.ChiudiSessione();
+}
+
 // A customer's account that is a mastro or conto of the chart takes no
 // postings: the payment posting refuses it before composing anything.
 TEST_F(ContabilizzaTest, ACustomerAccountThatIsAMastroOrAContoIsRefused)
@@ -852,6 +880,87 @@ TEST_F(ContabilizzaTest, CollectionWithACommissionCreditsTheCustomerWithTheInsta
     ASSERT_TRUE(finestra.Esegui(nullptr, dm.get(), false, "C001", chiave));
     EXPECT_EQ(righe(chiave.toLongLong()),
               QStringList({"06001000001 D 496.50", conto("C001") + " A 500.00", "20002000003 D 3.50"}));
+}
+
+// The bank row is found by its role, not by its place in the reason's
+// template: with the credited account first and the bank second, the bank
+// still gets the bill less the commission it kept and the customer the
+// bill, on the direct collection and on a session's posting alike.
+TEST_F(ContabilizzaTest, ACommissionGoesToTheBankWhateverTheTemplatesOrder)
+{
+    sql("UPDATE CAUSALI SET CONTO1=?, DA1='A', TIPOIMPORTO1=6, CONTO2='06001000001', DA2='D', TIPOIMPORTO2=6 "
+        "WHERE CODICE=5",
+        {conto("C001")});
+    const int k = rata("SCADCLI", QDate(2026, 11, 30), "33", "NO LINEA", 1, "C001", 500.0);
+    sql("UPDATE SCADCLI SET PAGATO=1 WHERE CODICEINTERNO=?", {k});
+    sql("DELETE FROM SCADCLI WHERE CODICEPERSONA='C001' AND CODICEINTERNO<>?", {k});
+    entry::registerJournalHooks();
+    auto &finestra = journal::incassoPagamento();
+    script.expectModal("TIncCliPagForForm", [&](QDialog *d) {
+        auto *f = static_cast<schedule::TIncCliPagForForm *>(d);
+        f->EditCausalePag->setText("2"); // "INC RIBA": commissions 3,50 in Dare
+        script.expectMessage("Confermare la contabilizzazione della scadenza selezionata?", ui::Yes);
+        f->ButtonContabilizzaClick();
+        return f->result();
+    });
+    QString chiave;
+    ASSERT_TRUE(finestra.Esegui(nullptr, dm.get(), false, "C001", chiave));
+    EXPECT_EQ(righe(chiave.toLongLong()),
+              QStringList({"06001000001 D 496.50", conto("C001") + " A 500.00", "20002000003 D 3.50"}));
+
+    // A reason that names no customer's side: a collection credits the customer.
+    sql("UPDATE CAUSALI SET DACLIFOR=NULL WHERE CODICE=5");
+    CausalePagamento c;
+    {
+        db::Transaction tr(sessione->IBDatabase1, db::TransactionParams::readCommitted());
+        tr.start();
+        EXPECT_EQ(schedule::LeggiCausalePagamento(*dmPtr, tr, schedule::ScadenzeClienti, "2", c), "");
+        tr.rollback();
+    }
+    EXPECT_EQ(c.conto1, "06001000001");
+    EXPECT_EQ(c.segno1, "D");
+    EXPECT_EQ(schedule::ImportoConto1(c, Importo::fromInt(500)), Importo::fromCents(49650));
+}
+
+// A credit note's instalment is a refund: the money leaves the bank and the
+// customer's debt to it is settled, never a second collection.
+TEST_F(ContabilizzaTest, ACreditNotesInstalmentIsPostedAsMoneyLeavingTheBank)
+{
+    const int k = rata("SCADCLI", QDate(2026, 11, 30), "NC7", "NO LINEA", 1, "C001", 200.0);
+    sql("UPDATE SCADCLI SET PAGATO=1, TIPODOC=1 WHERE CODICEINTERNO=?", {k});
+    sql("DELETE FROM SCADCLI WHERE CODICEPERSONA='C001' AND CODICEINTERNO<>?", {k});
+    sessione->SettaValoreTabX("NoteCreditoDetrCli", "1", true);
+    entry::registerJournalHooks();
+    auto &finestra = journal::incassoPagamento();
+    script.expectModal("TIncCliPagForForm", [&](QDialog *d) {
+        auto *f = static_cast<schedule::TIncCliPagForForm *>(d);
+        EXPECT_TRUE(f->CheckNoteCreditoDetr->isChecked());
+        EXPECT_EQ(f->LabelImportoTot->text(), "-200,00");
+        f->EditCausalePag->setText("1"); // "INC BANCA"
+        script.expectMessage("Confermare la contabilizzazione della scadenza selezionata?", ui::Yes);
+        f->ButtonContabilizzaClick();
+        return f->result();
+    });
+    QString chiave;
+    ASSERT_TRUE(finestra.Esegui(nullptr, dm.get(), false, "C001", chiave));
+    EXPECT_EQ(righe(chiave.toLongLong()), QStringList({"06001000001 A 200.00", conto("C001") + " D 200.00"}));
+    EXPECT_EQ(scalar("SELECT ID_CONTABILIZZATO FROM SCADCLI WHERE CODICEINTERNO=?", {k}).toLongLong(),
+              chiave.toLongLong());
+
+    // With a commission the bank pays it too: the refund and the commission
+    // leave it, the customer gets the refund.
+    const int k2 = rata("SCADCLI", QDate(2026, 11, 30), "NC8", "NO LINEA", 1, "C001", 200.0);
+    sql("UPDATE SCADCLI SET PAGATO=1, TIPODOC=1 WHERE CODICEINTERNO=?", {k2});
+    script.expectModal("TIncCliPagForForm", [&](QDialog *d) {
+        auto *f = static_cast<schedule::TIncCliPagForForm *>(d);
+        f->EditCausalePag->setText("2");
+        script.expectMessage("Confermare la contabilizzazione della scadenza selezionata?", ui::Yes);
+        f->ButtonContabilizzaClick();
+        return f->result();
+    });
+    ASSERT_TRUE(finestra.Esegui(nullptr, dm.get(), false, "C001", chiave));
+    EXPECT_EQ(righe(chiave.toLongLong()),
+              QStringList({"06001000001 A 203.50", conto("C001") + " D 200.00", "20002000003 D 3.50"}));
 }
 
 // Every control a window shows lies inside it, and the window fits a

@@ -189,17 +189,28 @@ TEST_F(MarcheTest, AGroupMemberMovesToItsHeadWhichMarksEveryMember)
     w.SegnaInsoluto();
     EXPECT_EQ(stato(6), 0);
 
-    // All paid: every non-member row, whatever its state; members unchanged.
+    // All paid: every non-member row but the unpaid ones, which the single
+    // mark refuses too and which keep their state (the message counts them);
+    // members unchanged.
     sql("UPDATE EDITASCA SET PAGATO=2 WHERE CODICEINTERNO=5");
     sql("UPDATE EDITASCA SET PAGATO=0 WHERE CODICEINTERNO IN (7, 8)");
+    sql("UPDATE EDITASCA SET PAGATO=3 WHERE CODICEINTERNO=?", {capo});
+    script.expectMessage("Settare Pagato per tutte le scadenze della sessione corrente?", ui::Yes);
+    script.expectMessage("Settaggio effettuato\r\r2 scadenze insolute sono state lasciate invariate");
+    w.SegnaTuttoPagato();
+    EXPECT_EQ(stato(5), 2);
+    EXPECT_EQ(stato(capo), 3);
+    EXPECT_EQ(stato(7), 0);
+    EXPECT_EQ(stato(8), 0);
+    EXPECT_EQ(stato(6), 0); // a member too now
+    // With none unpaid, the plain answer.
+    sql("UPDATE EDITASCA SET PAGATO=0 WHERE CODICEINTERNO=5");
+    sql("UPDATE EDITASCA SET PAGATO=1 WHERE CODICEINTERNO=?", {capo});
     script.expectMessage("Settare Pagato per tutte le scadenze della sessione corrente?", ui::Yes);
     script.expectMessage("Settaggio effettuato");
     w.SegnaTuttoPagato();
     EXPECT_EQ(stato(5), 1);
-    EXPECT_EQ(stato(capo), 1);
-    EXPECT_EQ(stato(7), 0);
-    EXPECT_EQ(stato(8), 0);
-    EXPECT_EQ(stato(6), 0); // a member too now
+    EXPECT_FALSE(script.log().back().contains("insolut"));
     script.expectMessage("Settare Emessa richiesta pagamento", ui::Yes);
     script.expectMessage("Settaggio effettuato");
     w.SegnaTuttoRichiesta();
@@ -227,10 +238,14 @@ TEST_F(MarcheTest, HistoricAllPaidWritesTheLiveInstalmentsOnceOnly)
     EXPECT_FALSE(w.FrameEditaScadEdit1_1->ButtonSegnaScadPagata->isEnabled());
     EXPECT_TRUE(w.FrameEditaScadEdit1_1->ButtonContabilizzaDistinta->isVisibleTo(&w));
 
+    // An unpaid bill, in the snapshot as in the live table: it stays unpaid.
+    sql("UPDATE SCADCLI SET PAGATO=2 WHERE CODICEINTERNO=7");
+    sql("UPDATE EDITASCA SET PAGATO=2 WHERE CODICESESSIONE=? AND CODICEINTERNO=7", {w.CodiceSessione()});
     script.expectMessage("Settare Pagato per tutte le scadenze", ui::Yes);
-    script.expectMessage("Settaggio effettuato");
+    script.expectMessage("Settaggio effettuato\r\r1 scadenza insoluta è stata lasciata invariata");
     w.SegnaTuttoPagato();
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE CODICEINTERNO IN (5,6,7,8) AND PAGATO=1").toInt(), 4);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE CODICEINTERNO IN (5,6,8) AND PAGATO=1").toInt(), 3);
+    EXPECT_EQ(scalar("SELECT PAGATO FROM SCADCLI WHERE CODICEINTERNO=7").toInt(), 2);
     EXPECT_FALSE(w.SessioneModificata());
     // The snapshot no longer agrees with the live instalments.
     script.expectMessage("Operazione non consentita: rilevate differenze nelle scadenze tra la situazione "

@@ -662,11 +662,21 @@ TEST_F(LettereTest, AgentsAndEnasarcoWindows)
         EXPECT_EQ(w.Anteprima()[1].RagSoc, QStringLiteral("Studio Bianchi Commercialisti"));
         EXPECT_EQ(w.Anteprima()[1].Imponibile, I("1000.5"));
 
-        // "Anno" as typed when printing.
-        w.EditAnno->setText("2027");
+        // A year field changed after the list is refused: the letters print
+        // the year their amounts were read for.
+        for (const char *cambiato : {"2027", "x9", ""}) {
+            SCOPED_TRACE(cambiato);
+            w.EditAnno->setText(cambiato);
+            script.expectMessage(ui::Kind::Warning, "L'anno di riferimento è stato cambiato dopo la generazione "
+                                                    "dell'elenco, che riporta gli importi dell'anno 2026: rigenerare "
+                                                    "l'elenco con \"Genera elenco\" prima di stampare");
+            w.ButtonStampaClick();
+            EXPECT_TRUE(fake.calls.isEmpty());
+        }
+        w.EditAnno->setText("2026");
         w.ButtonStampaClick();
         const QString chiamate = fake.calls.join('\n');
-        EXPECT_TRUE(chiamate.contains("Costanti.Anno=2027"));
+        EXPECT_TRUE(chiamate.contains("Costanti.Anno=2026"));
         EXPECT_EQ(fake.calls.filter(QRegularExpression("^Print$")).size(), 2);
         EXPECT_UI_CLEAN(script);
     }
@@ -681,8 +691,14 @@ TEST_F(LettereTest, AgentsAndEnasarcoWindows)
         w.ButtonStampaClick();
         EXPECT_TRUE(fake.calls.isEmpty());
         sql("UPDATE FATTRA SET IMPORTOENASARCO=42.5 WHERE ID=1");
+        w.EditAnno->setText("2027");
+        script.expectMessage(ui::Kind::Warning, "rigenerare l'elenco con \"Genera elenco\" prima di stampare");
+        w.ButtonStampaClick();
+        EXPECT_TRUE(fake.calls.isEmpty());
+        w.EditAnno->setText("2026");
         w.ButtonStampaClick();
         EXPECT_EQ(fake.calls.filter(QRegularExpression("^Print$")).size(), 1);
+        EXPECT_TRUE(fake.calls.join('\n').contains("Costanti.Anno=2026"));
         EXPECT_UI_CLEAN(script);
     }
 }

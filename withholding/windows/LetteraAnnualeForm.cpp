@@ -62,4 +62,23 @@ bool TLetteraAnnualeForm::ElencoDaStampare(bool vuota) const
     return true;
 }
 
+bool TLetteraAnnualeForm::AnnoDaStampare(QString &anno) const
+{
+    int digitato = 0;
+    const bool valido = lettere::ControllaAnno(EditAnno->text(), digitato).isEmpty();
+    if (m_annoElenco == 0) {
+        // Lines typed by hand only: they belong to the year typed.
+        if (!AnnoValido(digitato))
+            return false;
+    } else if (!valido || digitato != m_annoElenco) {
+        ui::warning(QStringLiteral("L'anno di riferimento è stato cambiato dopo la generazione dell'elenco, che "
+                                   "riporta gli importi dell'anno %1: rigenerare l'elenco con \"Genera elenco\" "
+                                   "prima di stampare")
+                        .arg(m_annoElenco));
+        return false;
+    }
+    anno = QString::number(m_annoElenco == 0 ? digitato : m_annoElenco);
+    return true;
+}
+
 } // namespace withholding

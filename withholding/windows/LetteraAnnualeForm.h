@@ -50,10 +50,17 @@ protected:
     // Whether there is a list to print (`vuota`: it has no lines); false
     // after the warning.
     bool ElencoDaStampare(bool vuota) const;
+    // The year the letters print: the one the list's amounts were read for
+    // (m_annoElenco), or, for a list made by hand alone, the year typed. A
+    // year field changed since the list was built is refused (the letters
+    // would print a year their amounts do not belong to): false after the
+    // warning.
+    bool AnnoDaStampare(QString &anno) const;
 
     ledger::TDataModuleQuadrel *m_dm;
     std::vector<QPushButton *> ComandiPropri;
     bool m_aperta = false;
+    int m_annoElenco = 0; // the year of the list built; 0: none built
 };
 
 } // namespace withholding

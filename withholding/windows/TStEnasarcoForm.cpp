@@ -27,7 +27,7 @@ void TStEnasarcoForm::ButtonGeneraClick()
     m_aperta = false;
     TTabXForm *s = m_dm->Sessione();
     m_righe = GeneraEnasarco(s->IBDatabase1, anno);
-    m_anno = anno;
+    m_annoElenco = anno;
     m_aperta = true;
     mostraAnteprima();
 }
@@ -46,11 +46,11 @@ void TStEnasarcoForm::mostraAnteprima()
 
 void TStEnasarcoForm::ButtonStampaClick()
 {
-    if (!ElencoDaStampare(m_righe.empty()))
+    QString anno;
+    if (!ElencoDaStampare(m_righe.empty()) || !AnnoDaStampare(anno))
         return;
-    // The letters of the list shown (its year), "Anno" as typed now.
-    std::unique_ptr<stampa::TStQXVStampa2> job =
-        PreparaStampaEnasarco(*m_dm->Sessione(), Motore, m_anno, EditAnno->text());
+    // The letters of the list shown, of its year.
+    std::unique_ptr<stampa::TStQXVStampa2> job = PreparaStampaEnasarco(*m_dm->Sessione(), Motore, m_annoElenco, anno);
     if (!job) {
         ui::warning(QStringLiteral("Nessuna lettera con importo maggiore di 0"));
         return;

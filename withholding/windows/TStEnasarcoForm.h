@@ -21,7 +21,6 @@ public:
 private:
     void mostraAnteprima();
     std::vector<withholding::lettere::RigaEnasarco> m_righe;
-    int m_anno = 0; // the year of the list shown
 };
 
 ModuleWindow *ShowStEnasarcoForm(QObject *dataModule, TTabXForm *session);

@@ -26,6 +26,7 @@ void TStRappresForm::ButtonGeneraClick()
     if (!AnnoValido(anno))
         return;
     m_righe = GeneraRappresentanti(m_dm->Sessione()->IBDatabase1, anno);
+    m_annoElenco = anno;
     m_aperta = true;
     mostraAnteprima();
 }
@@ -58,10 +59,11 @@ void TStRappresForm::mostraAnteprima()
 
 void TStRappresForm::ButtonStampaClick()
 {
-    if (!ElencoDaStampare(m_righe.empty()))
+    QString anno;
+    if (!ElencoDaStampare(m_righe.empty()) || !AnnoDaStampare(anno))
         return;
-    eseguiStampa(this, CheckEditaReport->isChecked(), [this] {
-        return PreparaStampaRappresentanti(*m_dm->Sessione(), Motore, m_righe, EditAnno->text());
+    eseguiStampa(this, CheckEditaReport->isChecked(), [this, &anno] {
+        return PreparaStampaRappresentanti(*m_dm->Sessione(), Motore, m_righe, anno);
     });
 }
 
