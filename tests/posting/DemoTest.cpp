@@ -107,10 +107,11 @@ TEST_P(DemoModalitaTest, PostsBothDocuments)
             SCOPED_TRACE(QStringLiteral("%1, modalità %2").arg(d.tabella).arg(modalita).toStdString());
             EXPECT_TRUE(contabilizza(d.tipo, modalita));
         }
-    // Each in its register with the protocol the analysis found free: the
-    // next of the register's entries.
+    // Each in its register with its protocol: the sale's the next of the
+    // register's entries, the purchase's the one it was received with (after
+    // October's purchases, 7 to 9).
     for (const auto &[tabella, registro, protocollo] :
-         {std::tuple{"FATTURE", "V", 8}, std::tuple{"FATTURECAR", "A", 7}}) {
+         {std::tuple{"FATTURE", "V", 8}, std::tuple{"FATTURECAR", "A", 10}}) {
         SCOPED_TRACE(tabella);
         EXPECT_EQ(scalar(QStringLiteral("SELECT REGISTRATO FROM %1 WHERE ID=4101").arg(tabella)).toInt(), 1);
         EXPECT_EQ(scalar(QStringLiteral("SELECT P.TIPOREGISTROIVA || ' ' || P.NREGISTROIVA || '/' || P.NPROTOCOLLO "
@@ -281,10 +282,13 @@ TEST_F(DemoTest, OctobersRoadRunsToItsEnd)
     }
     posta("13");
     posta("4101");
+    for (const QString &id : {"1", "2", "3"})
+        posta(id, Motore::Acquisti);
     EXPECT_EQ(rifiutate.size(), 1);
 
     // Every register in sequence: the journal's V 1 (1 to 7, then 0008 of
-    // December) and the series' own V 3, 1 to 14 in date order.
+    // December), the series' own V 3, 1 to 14 in date order, and A 1 (the
+    // journal's 1 to 6, October's purchases 7 to 9).
     EXPECT_EQ(fiscal::VerificaProtocolli(a).Esegui(2026).Testo, QString());
     EXPECT_EQ(scalar("SELECT LIST(NPROTOCOLLO || ' ' || DATAREGISTRAZIONE, ', ') FROM (SELECT NPROTOCOLLO, "
                      "DATAREGISTRAZIONE FROM PNOTA WHERE TIPOREGISTROIVA='V' AND NREGISTROIVA=3 ORDER BY NPROTOCOLLO)")
@@ -292,6 +296,10 @@ TEST_F(DemoTest, OctobersRoadRunsToItsEnd)
               "1 2026-10-02, 2 2026-10-05, 3 2026-10-07, 4 2026-10-09, 5 2026-10-12, 6 2026-10-14, 7 2026-10-16, "
               "8 2026-10-19, 9 2026-10-20, 10 2026-10-21, 11 2026-10-23, 12 2026-10-26, 13 2026-10-28, "
               "14 2026-10-30");
+    EXPECT_EQ(scalar("SELECT LIST(NPROTOCOLLO, ',') FROM (SELECT NPROTOCOLLO FROM PNOTA WHERE TIPOREGISTROIVA='A' AND "
+                     "NREGISTROIVA=1 ORDER BY NPROTOCOLLO)")
+                  .toString(),
+              "1,2,3,4,5,6,7,8,9");
 
     auto saldo = [&](const QString &conto) {
         return platform::Importo::fromCents(

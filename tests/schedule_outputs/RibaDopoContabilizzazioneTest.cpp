@@ -132,8 +132,9 @@ TEST_F(RibaDopoContabilizzazioneTest, DocumentiEdEffetti)
     QList<int> attese = tutte();
     attese.removeOne(101);
     attese.removeOne(102);
-    EXPECT_EQ(esporta({QString::fromUtf8("101 Rata già pagata: esclusa dal flusso RiBa"),
-                       QString::fromUtf8("102 Rata insoluta: esclusa dal flusso RiBa")}),
+    // Named by their invoices, 1 and 2.
+    EXPECT_EQ(esporta({QString::fromUtf8("1 Rata già pagata: esclusa dal flusso RiBa"),
+                       QString::fromUtf8("2 Rata insoluta: esclusa dal flusso RiBa")}),
               attese);
     EXPECT_EQ(bolle(), 15);
 }
