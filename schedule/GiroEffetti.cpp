@@ -9,6 +9,8 @@
 #include "schedule/ScritturaSessione.h"
 #include "schedule/TScritturaScadenze.h"
 
+#include <QStringList>
+
 namespace schedule {
 
 namespace {
@@ -60,6 +62,57 @@ QString MessaggioGiroNonConsentito()
                           "effetti\n- Selezionate scadenze che risultano già segnate pagate.");
 }
 
+namespace {
+
+// The bills of the session that meet `condizione` (a fixed text over
+// EDITASCA A), named as the user finds them: their invoice and due date.
+QString effettiDa(db::Database &a, db::Transaction &tr, qint64 sessione, const char *condizione)
+{
+    db::Query q(a, &tr,
+                QStringLiteral("SELECT\n  A.NUMERODOCUMENTO,\n  A.DATADOCUMENTO,\n  A.LINEADOCUMENTO,\n"
+                               "  A.NUMERORATA,\n  A.DATASCADENZA,\n  COALESCE(A.TIPODOC,0) AS TIPODOC\nFROM\n"
+                               "  EDITASCA A\n  LEFT JOIN TIPIPAG B ON A.TIPOPAGAMENTO=B.CODICE\nWHERE\n"
+                               "  A.CODICESESSIONE=:S\n  AND\n  ")
+                    + QString::fromLatin1(NonMembri) + QStringLiteral("\n  AND\n  (")
+                    + QString::fromLatin1(condizione)
+                    + QStringLiteral(")\nORDER BY\n  A.DATASCADENZA, A.DATADOCUMENTO, A.NUMERODOCUMENTO, A.NUMERORATA"));
+    q.bind(QStringLiteral("S"), sessione);
+    const int mostrati = 10;
+    QStringList righe;
+    int altri = 0;
+    for (q.open(); !q.eof(); q.next()) {
+        if (righe.size() == mostrati) {
+            ++altri;
+            continue;
+        }
+        QString doc = (q.asInt(QStringLiteral("TIPODOC")) == 1 ? QStringLiteral("- nota di credito n° ")
+                                                               : QStringLiteral("- fattura n° "))
+                      + q.asString(QStringLiteral("NUMERODOCUMENTO")).trimmed();
+        const QString linea = q.asString(QStringLiteral("LINEADOCUMENTO")).trimmed();
+        if (!linea.isEmpty() && linea != QLatin1String("NO LINEA"))
+            doc += QStringLiteral(" (linea ") + linea + QLatin1Char(')');
+        doc += QStringLiteral(" del ") + q.asDate(QStringLiteral("DATADOCUMENTO")).toString(QStringLiteral("dd/MM/yyyy"))
+               + QStringLiteral(", rata n° ") + QString::number(q.asInt(QStringLiteral("NUMERORATA")))
+               + QStringLiteral(" in scadenza al ")
+               + q.asDate(QStringLiteral("DATASCADENZA")).toString(QStringLiteral("dd/MM/yyyy"));
+        righe << doc;
+    }
+    q.close();
+    if (altri > 0)
+        righe << QStringLiteral("- ... e altre %1").arg(altri);
+    return righe.join(QLatin1Char('\n'));
+}
+
+QString nonConsentito(const QString &causa, const QString &effetti = {})
+{
+    QString r = QStringLiteral("Operazione non consentita\n\n") + causa;
+    if (!effetti.isEmpty())
+        r += QStringLiteral(":\n") + effetti;
+    return r;
+}
+
+} // namespace
+
 ControlloGiro ControllaGiro(db::Database &a, qint64 sessione)
 {
     ControlloGiro c;
@@ -79,17 +132,42 @@ ControlloGiro ControllaGiro(db::Database &a, qint64 sessione)
     q.bind(QStringLiteral("S"), sessione);
     q.open();
     const qint64 n = q.asInt(QStringLiteral("TOT_RECORD"));
-    bool ok = n > 0;
-    for (const char *c : {"TOT_BANCA_VALORIZZATI", "TOT_TIPOPAG_VALORIZZATI", "TOT_TIPOPAG_VALORI", "TOT_NON_PAGATE",
-                          "TOT_CONTABILIZZATE"})
-        ok = ok && q.asInt(QString::fromLatin1(c)) == n;
-    ok = ok && q.asInt(QStringLiteral("TOT_BANCA_VALORI")) == 1 && q.asInt(QStringLiteral("TOT_DATESCAD")) == 1;
     c.effetti = int(n);
     c.totale = q.asImporto(QStringLiteral("TOT_VALORE"));
+    auto tutte = [&](const char *colonna) { return q.asInt(QString::fromLatin1(colonna)) == n; };
+    // Each requirement refused with its own cause, naming the bills that
+    // fail it: "not posted" alone leaves the user to find which of many
+    // bills his posting left out.
+    if (n == 0)
+        c.rifiuto = MessaggioGiroNonConsentito();
+    else if (!tutte("TOT_BANCA_VALORIZZATI"))
+        c.rifiuto = nonConsentito(QStringLiteral("Le scadenze presenti nella schermata \"edita scadenze\" devono "
+                                                 "risultare tutte abbinate alla stessa banca; senza ns. banca"),
+                                  effettiDa(a, tr, sessione, "A.CODICENSBANCA IS NULL"));
+    else if (q.asInt(QStringLiteral("TOT_BANCA_VALORI")) != 1)
+        c.rifiuto = nonConsentito(QStringLiteral("Le scadenze presenti nella schermata \"edita scadenze\" devono "
+                                                 "risultare tutte abbinate alla stessa banca: ne sono presenti %1")
+                                      .arg(q.asInt(QStringLiteral("TOT_BANCA_VALORI"))));
+    else if (!tutte("TOT_TIPOPAG_VALORIZZATI") || !tutte("TOT_TIPOPAG_VALORI"))
+        c.rifiuto = nonConsentito(QStringLiteral("Selezionate scadenze che non sono ricevute bancarie"),
+                                  effettiDa(a, tr, sessione,
+                                            "COALESCE(B.REGOLE,'') NOT CONTAINING 'TipoPagamentoRiba=SI'"));
+    else if (q.asInt(QStringLiteral("TOT_DATESCAD")) != 1)
+        c.rifiuto = nonConsentito(QStringLiteral("Selezionate scadenze con date diverse, giro possibile solo con "
+                                                 "tutte scadenze nella stessa data."));
+    else if (!tutte("TOT_NON_PAGATE"))
+        c.rifiuto = nonConsentito(QStringLiteral("Selezionate scadenze che risultano già segnate pagate"),
+                                  effettiDa(a, tr, sessione, "COALESCE(A.PAGATO,0)<>0"));
+    else if (!tutte("TOT_CONTABILIZZATE"))
+        c.rifiuto = nonConsentito(
+            QStringLiteral("Selezionate scadenze che non sono contabilizzate con giro in cassa effetti (contabilizzare "
+                           "prima la fattura e i suoi effetti, o gli effetti emessi con \"Contab.tutto emesso\")"),
+            effettiDa(a, tr, sessione, "COALESCE(A.CONTABILIZZATO,0)<>1"));
     q.close();
-    if (ok) {
+    if (c.rifiuto.isEmpty()) {
         db::Query b(a, &tr,
-                    QStringLiteral("SELECT FIRST 1\n  A.DATASCADENZA AS DATA,\n  B.CRITERI_CONTAB_SCAD_RIBA AS CRITERIO,\n"
+                    QStringLiteral("SELECT FIRST 1\n  A.DATASCADENZA AS DATA,\n  A.CODICENSBANCA,\n"
+                                   "  B.CRITERI_CONTAB_SCAD_RIBA AS CRITERIO,\n"
                                    "  B.CAUSALE_GIRO_EFFETTI_A_BANCA AS CAUSALE_GIRO,\n"
                                    "  IIF(C.CODICE IS NULL,0,1) AS CAUSALE_CODIFICA\nFROM\n  EDITASCA A\n"
                                    "  LEFT JOIN BANCHE B ON A.CODICENSBANCA=B.CODICE\n"
@@ -98,16 +176,28 @@ ControlloGiro ControllaGiro(db::Database &a, qint64 sessione)
                         + QString::fromLatin1(NonMembri));
         b.bind(QStringLiteral("S"), sessione);
         b.open();
-        ok = !b.eof() && b.asInt(QStringLiteral("CRITERIO")) == 1 && !b.isNull(QStringLiteral("CAUSALE_GIRO"))
-             && b.asInt(QStringLiteral("CAUSALE_CODIFICA")) == 1;
-        if (ok) {
+        const QString banca = QLatin1Char('"') + b.asString(QStringLiteral("CODICENSBANCA")).trimmed() + QLatin1Char('"');
+        if (b.eof() || b.asInt(QStringLiteral("CRITERIO")) != 1)
+            c.rifiuto = nonConsentito(QStringLiteral("La ns. banca ") + banca
+                                      + QStringLiteral(" non prevede giro in cassa effetti"));
+        else if (b.isNull(QStringLiteral("CAUSALE_GIRO")))
+            c.rifiuto = nonConsentito(QStringLiteral("La ns. banca ") + banca
+                                      + QStringLiteral(" non ha una causale contabile configurata per il giro effetti "
+                                                       "a banca"));
+        else if (b.asInt(QStringLiteral("CAUSALE_CODIFICA")) != 1)
+            c.rifiuto = nonConsentito(QStringLiteral("La ns. banca ") + banca
+                                      + QStringLiteral(" ha una causale contabile configurata per il giro effetti a "
+                                                       "banca \"")
+                                      + b.asString(QStringLiteral("CAUSALE_GIRO")).trimmed()
+                                      + QStringLiteral("\" che non è codificata"));
+        else {
             c.data = b.asDate(QStringLiteral("DATA"));
             c.causale = b.asString(QStringLiteral("CAUSALE_GIRO"));
         }
         b.close();
     }
     tr.rollback();
-    c.ammesso = ok;
+    c.ammesso = c.rifiuto.isEmpty();
     return c;
 }
 

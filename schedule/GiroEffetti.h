@@ -32,10 +32,12 @@ struct ControlloGiro {
     platform::Importo totale;
     QDate data;       // the common due date
     QString causale;  // the transfer's accounting reason
+    QString rifiuto;  // when refused: the cause, naming the bills that fail it
 };
 ControlloGiro ControllaGiro(db::Database &archivio, qint64 sessione);
 
-// The lines of the refusal.
+// The lines of the refusal whose cause is not known (a session without
+// bills, a failed read).
 QString MessaggioGiroNonConsentito();
 
 // History: the snapshot rows that differ from the live instalments in what

@@ -63,6 +63,46 @@ std::vector<platform::Importo> QuoteSpese(const platform::Importo &spese, int n)
     return r;
 }
 
+namespace {
+
+// How the bill's own posting left it: posted by an entry found in the
+// journal (`contabilizzata`), and whether that entry moved it onto the
+// bills' account rather than collecting it (a reason that is no collection,
+// as the invoice posting's transfer of the bills or the posting of issued
+// bills): the bill, or one of a group head's members.
+struct PostingEffetto {
+    bool contabilizzata = false;
+    bool inEffetti = false;
+    qint64 numero = 0;
+    QDate data;
+};
+
+PostingEffetto postingEffetto(db::Database &a, db::Transaction &tr, qint64 sessione, qint64 chiave)
+{
+    db::Query q(a, &tr,
+                QStringLiteral("SELECT\n  IIF(COALESCE(C.TIPOMOVIMENTO,0)=2,0,1) AS IN_EFFETTI,\n"
+                               "  P.NREGISTRAZIONE,\n  P.DATAREGISTRAZIONE\nFROM\n  EDITASCA A\n"
+                               "  JOIN PNOTA P ON P.CODICEINTERNO=A.ID_CONTABILIZZATO\n"
+                               "  LEFT JOIN CAUSALI C ON C.CODICE=P.CAUSALE\nWHERE\n  A.CODICESESSIONE=:S\n"
+                               "  AND\n  (A.CODICEINTERNO=:K OR (A.CODICEINTRAGGRUPP=:K AND A.RAGGRUPPATO=1))\n"
+                               "  AND\n  COALESCE(A.CONTABILIZZATO,0)=1\n"
+                               "ORDER BY\n  1 DESC, P.DATAREGISTRAZIONE, P.NREGISTRAZIONE"));
+    q.bind(QStringLiteral("S"), sessione);
+    q.bind(QStringLiteral("K"), chiave);
+    q.open();
+    PostingEffetto p;
+    if (!q.eof()) {
+        p.contabilizzata = true;
+        p.inEffetti = q.asInt(QStringLiteral("IN_EFFETTI")) == 1;
+        p.numero = q.asInt(QStringLiteral("NREGISTRAZIONE"));
+        p.data = q.asDate(QStringLiteral("DATAREGISTRAZIONE"));
+    }
+    q.close();
+    return p;
+}
+
+} // namespace
+
 QString RifiutoStatoInsoluto(db::Database &a, qint64 sessione, qint64 chiave, bool pagamento)
 {
     db::Transaction tr(a, db::TransactionParams::readCommitted());
@@ -93,16 +133,28 @@ QString RifiutoStatoInsoluto(db::Database &a, qint64 sessione, qint64 chiave, bo
         r = QStringLiteral("La scadenza selezionata non ha un pagamento assegnato");
     else if (!pagamento && q.isNull(QStringLiteral("CODICENSBANCA")))
         r = QStringLiteral("La scadenza selezionata non ha la ns. banca impostata");
-    else if (!pagamento && q.asInt(QStringLiteral("CRITERIO")) == 1 && q.isNull(QStringLiteral("ID_GIRO_EFFETTO_A_BANCA")))
-        // A bank that takes its bills through the transfer at due date has
-        // a bill only once it is transferred: before that it stands on
-        // "Effetti s.b.f." (or nowhere yet), and a charge-back that credits
-        // the bank would leave the customer owing it twice and the bank
-        // short of it.
-        r = QStringLiteral("La scadenza selezionata non risulta girata a banca: la ns. banca ")
-            + virgolette(q.asString(QStringLiteral("CODICENSBANCA")))
-            + QStringLiteral(" prevede il giro in cassa effetti, eseguire prima \"Giro effetti a banca\" e poi "
-                             "contabilizzare l'insoluto");
+    else if (!pagamento && q.isNull(QStringLiteral("ID_GIRO_EFFETTO_A_BANCA"))) {
+        // Where the bill stands is told by its own entries, not by what the
+        // bank's setting says today (it may have changed since the bill was
+        // posted): a bill its posting moved onto the bills' account
+        // ("Effetti s.b.f.") and never transferred is not at the bank, and
+        // a charge-back that credits the bank would leave the customer
+        // owing it twice and "Effetti s.b.f." holding it still.
+        const PostingEffetto p = postingEffetto(a, tr, sessione, chiave);
+        if (p.inEffetti)
+            r = QStringLiteral("La scadenza selezionata risulta contabilizzata negli effetti s.b.f. (registrazione "
+                               "n° %1 del %2) e non girata a banca: eseguire prima \"Giro effetti a banca\" e poi "
+                               "contabilizzare l'insoluto")
+                    .arg(p.numero)
+                    .arg(p.data.toString(QStringLiteral("dd/MM/yyyy")));
+        else if (!p.contabilizzata && q.asInt(QStringLiteral("CRITERIO")) == 1)
+            // Not posted at all, at a bank that takes its bills through the
+            // transfer at due date: the bill is nowhere the bank has it yet.
+            r = QStringLiteral("La scadenza selezionata non risulta girata a banca: la ns. banca ")
+                + virgolette(q.asString(QStringLiteral("CODICENSBANCA")))
+                + QStringLiteral(" prevede il giro in cassa effetti, eseguire prima \"Giro effetti a banca\" e poi "
+                                 "contabilizzare l'insoluto");
+    }
     q.close();
     tr.rollback();
     return r;

@@ -54,9 +54,12 @@ struct ConfigInsoluto {
 // The refusal of posting the unpaid bill of the session's instalment
 // `chiave` (with `pagamento`, the payment of the unpaid bill) by what the
 // session holds of it: not unpaid (not paid after unpaid), posted already,
-// without payment terms or, for the unpaid bill, our bank; empty when it
-// may go on or the instalment is not in the session
-// (ControllaConfigInsoluto then says so).
+// without payment terms or, for the unpaid bill, our bank, or a bill the
+// bank does not have: posted onto "Effetti s.b.f." by its own entry and not
+// transferred (whatever the bank's setting says now), or not posted at all
+// at a bank that takes its bills through the transfer; empty when it may go
+// on or the instalment is not in the session (ControllaConfigInsoluto then
+// says so).
 QString RifiutoStatoInsoluto(db::Database &archivio, qint64 sessione, qint64 chiave, bool pagamento);
 
 // The configuration of the instalment `chiave` of the session: payment

@@ -175,9 +175,10 @@ void TIntScadForm::GiroEffettiBanca()
         c = schedule::ControllaGiro(a, m_sessione);
     } catch (const db::Error &) {
         c.ammesso = false;
+        c.rifiuto.clear();
     }
     if (!c.ammesso) {
-        ui::warning(schedule::MessaggioGiroNonConsentito());
+        ui::warning(c.rifiuto.isEmpty() ? schedule::MessaggioGiroNonConsentito() : c.rifiuto);
         return;
     }
     ledger::TDataModuleQuadrel dmq(nullptr, m_session);

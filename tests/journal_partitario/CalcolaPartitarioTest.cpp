@@ -17,7 +17,7 @@ const QString Fornitore = "12001000001"; // Legnami del Nord S.p.A. (a supplier)
 const QString Ricavi = "30001000001";   // Merci c/vendite
 const QString Servizi = "30001000002";  // Prestazioni di servizi
 const QString IvaVendite = "12002000001"; // Erario c/IVA vendite
-const QString Banca = "06001000001";    // Banca Adriatica c/c
+const QString Banca = "06001000001";    // Banca Popolare Emiliana c/c
 
 Importo imp(const char *s) { return *Importo::fromCanonical(s); }
 
@@ -104,7 +104,7 @@ TEST_F(Calcolo, CounterAccountsMatchTheRowByRowNeighbourQueries)
         const QStringList cliente = contropartite(partitario(Cliente));
         const QStringList attese = {"DIVERSI", "DIVERSI", "Merci c/vendite", "Prestazioni di servizi",
                                     "Merci c/vendite", "Conto sconosciuto", "Conto sconosciuto", "Merci c/vendite",
-                                    "Banca Adriatica c/c", "Merci c/vendite", "", "DIVERSI", "DIVERSI"};
+                                    "Banca Popolare Emiliana c/c", "Merci c/vendite", "", "DIVERSI", "DIVERSI"};
         EXPECT_EQ(cliente, attese);
     }
 }
@@ -426,7 +426,7 @@ TEST_F(Calcolo, SubjectKindAndProgress)
     calcolo.Calcola(q);
     ASSERT_EQ(q.Righe.size(), 3u);
     EXPECT_EQ(q.Righe[2].SaldoProg, imp("-150"));
-    EXPECT_EQ(q.Righe[2].ControPartita, "Banca Adriatica c/c");
+    EXPECT_EQ(q.Righe[2].ControPartita, "Banca Popolare Emiliana c/c");
 }
 
 } // namespace

@@ -77,7 +77,7 @@ TEST_F(Mostra, WritesTheCardAsASessionAndReplacesItOnTheNextDisplay)
     q.next();
     EXPECT_DOUBLE_EQ(q.asDouble("AVERE"), 20.125);
     EXPECT_DOUBLE_EQ(q.asDouble("SALDOPROG"), 229.88); // 229.875 to the even cent
-    EXPECT_EQ(q.asString("CONTROPARTITA"), "Banca Adriatica c/c");
+    EXPECT_EQ(q.asString("CONTROPARTITA"), "Banca Popolare Emiliana c/c");
     EXPECT_FALSE(q.next());
     q.close();
     tr.commit();
@@ -164,7 +164,7 @@ TEST_F(Mostra, ALongCardIsWrittenWholeInItsOrder)
     tr.commit();
     EXPECT_EQ(card.Righe[74].CodiceInternoReg, 75);
     EXPECT_EQ(card.Righe[74].ControPartita, QStringLiteral("Merci c/vendite"));
-    EXPECT_EQ(card.Righe[73].ControPartita, QStringLiteral("Banca Adriatica c/c"));
+    EXPECT_EQ(card.Righe[73].ControPartita, QStringLiteral("Banca Popolare Emiliana c/c"));
 
     sql("CREATE EXCEPTION PROVA_PARTITARI 'scrittura rifiutata'");
     sql("CREATE TRIGGER PROVA_PARTITARI_BI FOR PARTITARI BEFORE INSERT AS BEGIN "

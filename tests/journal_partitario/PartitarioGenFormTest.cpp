@@ -96,7 +96,7 @@ TEST_F(Picker, ShortCodeIsNormalisedThenASecondEnterConfirms)
     f.EditCodice->setText("6.1.2");
     invio(f.EditCodice);
     EXPECT_EQ(f.EditCodice->text(), "06001000002");
-    EXPECT_EQ(f.EditDescrizione->text(), "Banca Popolare del Po c/c");
+    EXPECT_EQ(f.EditDescrizione->text(), "Banca Lombarda c/c");
     EXPECT_EQ(codici(f), QStringList({"06001000002"}));
     EXPECT_NE(f.result(), QDialog::Accepted);
     f.EditDataFine->setText("31/12/2024");

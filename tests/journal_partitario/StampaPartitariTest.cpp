@@ -275,7 +275,7 @@ TEST_F(StampaPartitariTest, ThePdfReadsAsLedgerCards)
         const QString testo = QString::fromUtf8(p.readAllStandardOutput());
         if (tipo == 0) {
             EXPECT_TRUE(testo.contains("PARTITARI MULTIPLI: DAL 05001000001")) << testo.toStdString();
-            EXPECT_TRUE(testo.contains("Conto 06001000001 - Banca Adriatica c/c"));
+            EXPECT_TRUE(testo.contains("Conto 06001000001 - Banca Popolare Emiliana c/c"));
             EXPECT_TRUE(testo.contains("Totale conto"));
             EXPECT_TRUE(testo.contains("Saldo (conto a pareggio)"));
             EXPECT_TRUE(testo.contains("Pag. 1 di 1"));

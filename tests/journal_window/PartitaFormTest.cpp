@@ -2676,7 +2676,7 @@ TEST_F(PartitaTest, LedgerPageShowsTheCardFollowsItsRowsAndPrintsOnlyAComputedCa
         return int(QDialog::Accepted);
     });
     w->PartitarioGenerale();
-    EXPECT_EQ(p->Pagina1_Partitari_LabelConto->text(), "06001000001 Banca Adriatica c/c");
+    EXPECT_EQ(p->Pagina1_Partitari_LabelConto->text(), "06001000001 Banca Popolare Emiliana c/c");
     EXPECT_EQ(p->EditDataInizio->text(), "01/05/2024");
     const QString sessione = p->CodiceSessione();
     ASSERT_FALSE(sessione.isEmpty());
@@ -2695,7 +2695,7 @@ TEST_F(PartitaTest, LedgerPageShowsTheCardFollowsItsRowsAndPrintsOnlyAComputedCa
     script.expectMessage(ui::Kind::Error, "Impossibile procedere");
     EXPECT_FALSE(w->CaricaPartitario("06002000001"));
     EXPECT_EQ(w->ModoPagina1(), 1);
-    EXPECT_EQ(p->Pagina1_Partitari_LabelConto->text(), "06001000001 Banca Adriatica c/c");
+    EXPECT_EQ(p->Pagina1_Partitari_LabelConto->text(), "06001000001 Banca Popolare Emiliana c/c");
     EXPECT_TRUE(p->QueryPartitario->isOpen());
     EXPECT_EQ(p->QueryPartitario->fetchedCount(), righe);
     EXPECT_EQ(p->CodiceSessione(), sessione);

@@ -55,8 +55,8 @@ TEST_F(AnalisiTest, TabellaDeiCasi)
     fmt::setEntryFormats(true);
     // A dangling reverse-charge link and a code linked to 22%.
     sql("INSERT INTO CODIVA (CODICE, ALIQUOTA, DESCRIZIONERIDOTTA, CODICECOLLEGATOREVERSE) VALUES (618, 0, 'x', 999)");
-    // A stored entry holding protocol 950 of register V1 in 2026.
-    qt::Registrazione(QDate(2026, 2, 1)).numero(99).esercizio("C").registroIva("V", 1, 950).scrivi(dm->Archivio());
+    // A stored entry holding protocol 950 of register V 3 (series FT) in 2026.
+    qt::Registrazione(QDate(2026, 2, 1)).numero(99).esercizio("C").registroIva("V", 3, 950).scrivi(dm->Archivio());
 
     const std::vector<Caso> casi = {
         {"pulita", [](Fattura &, PostingTest &) {}, {}, {}, kBaseDocumento, kBaseEffetti},
@@ -318,13 +318,14 @@ TEST_F(AnalisiTest, ProtocolloDalNumeroETestata)
         EXPECT_TRUE(errori.isEmpty()) << errori.join(";").toStdString();
         const ledger::TPNota &p = anteprima.Documento.PNota;
         EXPECT_EQ(p.NProtocollo, c.protocollo);
+        // Series FT keeps its own sales register.
         EXPECT_EQ(p.TipoRegistroIva, "V");
-        EXPECT_EQ(p.NRegistroIva, 1);
+        EXPECT_EQ(p.NRegistroIva, 3);
         EXPECT_EQ(p.CodiceCliente, "C001");
         EXPECT_EQ(p.FlagCliFor, 0);
         EXPECT_EQ(p.Importo, I("1220"));
         EXPECT_EQ(p.Imponibile, I("1000"));
-        EXPECT_EQ(p.Causale, "1");
+        EXPECT_EQ(p.Causale, "45");
         EXPECT_EQ(p.Esercizio, "C");
         EXPECT_EQ(p.IdDocumento, id);
         EXPECT_EQ(info.CausaleEffetti, 15);

@@ -5,6 +5,7 @@
 // VAT registers' counters are not behind the entries the demo holds, and
 // every posting mode posts them with the books holding after it.
 
+#include "fiscal/VerificaProtocolli.h"
 #include "platform/core/Formats.h"
 #include "posting/ControlloScadenze.h"
 #include "schedule/ContabilizzazionePagamenti.h"
@@ -106,10 +107,11 @@ TEST_P(DemoModalitaTest, PostsBothDocuments)
             SCOPED_TRACE(QStringLiteral("%1, modalità %2").arg(d.tabella).arg(modalita).toStdString());
             EXPECT_TRUE(contabilizza(d.tipo, modalita));
         }
-    // Each in its register with the protocol the analysis found free: the
-    // next of the register's entries.
+    // Each in its register with its protocol: the sale's the next of the
+    // register's entries, the purchase's the one it was received with (after
+    // October's purchases, 7 to 9).
     for (const auto &[tabella, registro, protocollo] :
-         {std::tuple{"FATTURE", "V", 8}, std::tuple{"FATTURECAR", "A", 7}}) {
+         {std::tuple{"FATTURE", "V", 8}, std::tuple{"FATTURECAR", "A", 10}}) {
         SCOPED_TRACE(tabella);
         EXPECT_EQ(scalar(QStringLiteral("SELECT REGISTRATO FROM %1 WHERE ID=4101").arg(tabella)).toInt(), 1);
         EXPECT_EQ(scalar(QStringLiteral("SELECT P.TIPOREGISTROIVA || ' ' || P.NREGISTROIVA || '/' || P.NPROTOCOLLO "
@@ -134,7 +136,8 @@ INSTANTIATE_TEST_SUITE_P(Modi, DemoModalitaTest,
 // bills at due date), goes the whole road on the demo as shipped: the
 // session of the demo's view of that bank's bills takes it as bills to the
 // bank, the issued bill is posted with payment reason 15 "RIBA SBF" onto
-// "Effetti salvo buon fine", then moved to the bank and marked paid.
+// "Effetti salvo buon fine", then moved to the bank's own account (its
+// reason 18) and marked paid.
 TEST_F(DemoTest, TheSalesRibaBillGoesToTheBankThroughEffettiSbf)
 {
     fmt::setEntryFormats(true);
@@ -180,7 +183,7 @@ TEST_F(DemoTest, TheSalesRibaBillGoesToTheBankThroughEffettiSbf)
                          "ORDER BY NRIGA)",
                          {idGiro})
                       .toString(),
-                  "06001000001 D 444.0800, 05004000001 A 444.0800");
+                  "06001000002 D 444.0800, 05004000001 A 444.0800");
         w.SegnaModificata();
         script.expectMessage("procedere con l'aggiornamento?", ui::Yes);
         w.ChiudiSessione();
@@ -194,66 +197,69 @@ TEST_F(DemoTest, TheSalesRibaBillGoesToTheBankThroughEffettiSbf)
     fmt::resetToSystem();
 }
 
-// October's sales posted in the default mode put every RiBa bill on
-// "Effetti salvo buon fine"; bank 1 takes its bills through the transfer at
-// due date, so its bills of 30/11 (October's and the older one of invoice
-// 4, posted so too) go to the bank together. A bill the bank returns unpaid
-// is charged back only once transferred (before, the bank never had it);
-// then "Effetti salvo buon fine" holds nothing of 30/11, the bank has the
-// bills less the returned one and its expenses, and the customer owes the
-// returned bill with the expenses, once.
-TEST_F(DemoTest, OctobersBillsReachTheBankAndAReturnedOneIsChargedBackOnce)
+namespace {
+
+// The refusal of a charge-back of a bill still on "Effetti s.b.f.".
+QString rifiutoInEffetti(qint64 numero, const QDate &data)
+{
+    return QStringLiteral("La scadenza selezionata risulta contabilizzata negli effetti s.b.f. (registrazione n° %1 "
+                          "del %2) e non girata a banca: eseguire prima \"Giro effetti a banca\" e poi contabilizzare "
+                          "l'insoluto")
+        .arg(numero)
+        .arg(data.toString("dd/MM/yyyy"));
+}
+
+} // namespace
+
+// The demo's October by the services its windows call, to its end: the
+// sales posted in the default mode (the invoice keyed with a number already
+// used refused, its cash instalment holding up nothing), every register's
+// protocols in sequence and in date order, the RiBa bills of each bank
+// moved to that bank's own account, one returned unpaid and charged back
+// once, the rest collected.
+TEST_F(DemoTest, OctobersRoadRunsToItsEnd)
 {
     fmt::setEntryFormats(true);
-    const QStringList ottobre =
-        scalar("SELECT LIST(ID) FROM FATTURE WHERE LINEA='FT' AND DATADOCUMENTO BETWEEN '2026-10-01' AND '2026-10-31'")
-            .toString()
-            .split(',');
+    db::Database &a = sessione->IBDatabase1;
+    const QStringList ottobre = scalar("SELECT LIST(ID) FROM (SELECT ID FROM FATTURE WHERE LINEA='FT' AND "
+                                       "DATADOCUMENTO BETWEEN '2026-10-01' AND '2026-10-31' ORDER BY DATADOCUMENTO, ID)")
+                                    .toString()
+                                    .split(',');
     ASSERT_EQ(ottobre.size(), 15);
-    int anomalie = 0;
-    for (const QString &id : ottobre)
-        anomalie += contabilizza(Motore::Vendite, Motore::DocumentiEdEffetti, id) ? 0 : 1;
-    // Invoice "5" of 15/10 takes protocol 5, which the journal's invoice of
-    // 04/11 holds: it is not posted, and its bill of 30/11 is on no
-    // account, so it cannot go to the bank with the others. The user gives
-    // it its right number and posts it.
-    EXPECT_EQ(anomalie, 1);
-    EXPECT_EQ(scalar("SELECT CONTABILIZZATO FROM SCADCLI WHERE CODICEINTERNO=108").toInt(), 0);
-    sql("UPDATE FATTURE SET NDOCUMENTO='115' WHERE ID=7");
-    sql("UPDATE SCADCLI SET NUMERODOCUMENTO='115' WHERE CODICEINTERNO=108");
-    ASSERT_TRUE(contabilizza(Motore::Vendite, Motore::DocumentiEdEffetti, "7"));
-    // Bank 1's RiBa bills of 30/11 of the demo, by hand: invoice 4's and
-    // October's (invoices 101 to 114 and 5).
-    const platform::Importo effetti = I("15770.70");
-    auto saldo = [&](const QString &conto) {
-        return platform::Importo::fromCents(
-            scalar("SELECT CAST(COALESCE(SUM(IIF(DAREAVERE='D', IMPORTOTOTALE, -IMPORTOTOTALE)), 0)*100 AS BIGINT) "
-                   "FROM PNOTAMOV WHERE CONTO=?",
-                   {conto})
-                .toLongLong());
+    // Invoice "12" (id 13) comes later: its bill of 30/11 is the one a
+    // transfer meets unposted.
+    QStringList rifiutate;
+    auto posta = [&](const QString &id, int tipo = Motore::Vendite) {
+        auto analisi = motore(tipo, Motore::DocumentiEdEffetti);
+        posting::AnteprimaDocumento p = analisi->AnalizzaDocumento(id);
+        analisi.reset();
+        if (!p.Errori.isEmpty()) {
+            rifiutate << id + ": " + p.Errori.join("; ");
+            return;
+        }
+        auto m = motore(tipo, Motore::DocumentiEdEffetti);
+        EXPECT_NO_THROW(m->ScriviRegistrazioneDocumento(p));
+        if (p.ConEffetti())
+            EXPECT_NO_THROW(m->ScriviRegistrazioneEffetti(p));
     };
-    const QString c001 = scalar("SELECT CONTO FROM CLIENTI WHERE CODICE='C001'").toString();
-    const QString c002 = scalar("SELECT CONTO FROM CLIENTI WHERE CODICE='C002'").toString();
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE CODICENSBANCA=1 AND DATASCADENZA='2026-11-30' AND "
-                     "CONTABILIZZATO=1 AND COALESCE(PAGATO,0)=0")
+    for (const QString &id : ottobre)
+        if (id != "13")
+            posta(id);
+    EXPECT_EQ(rifiutate, QStringList{"7: N° protocollo 5 già impegnato"});
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE CODICEINTERNO=108 AND CODICENSBANCA IS NULL AND "
+                     "TIPOPAGAMENTO=1")
                   .toInt(),
-              15);
-    const platform::Importo banca = saldo("06001000001"), cliente1 = saldo(c001), cliente2 = saldo(c002);
-    // Of 30/11 and of 31/12 (1.220,00 + 640,50 + 1.952,00), all posted.
-    EXPECT_EQ(saldo("05004000001"), effetti + I("3812.50"));
+              1);
 
     schedule::TDataModuleScadPagF scad(nullptr, sessione.get());
     schedule::SessioniScadenze sessioni(scad, schedule::ModoScadenze{0, false});
-    schedule::VistaScadenze vista;
-    vista.codiceNsBanca = 1;
-    vista.codiceTipoPagamento = 3;
-    vista.dataScadenzaIniziale = vista.dataScadenzaFinale = QDate(2026, 11, 30);
-    vista.selezione = 2;
-    vista.selezione1 = 2;
-    db::Database &a = sessione->IBDatabase1;
-    const qint64 resa = 101; // invoice 101's bill of 1.220,00 to C001
-
-    auto apri = [&] {
+    auto apri = [&](int banca, const QDate &scadenza, int selezione) {
+        schedule::VistaScadenze vista;
+        vista.codiceNsBanca = banca;
+        vista.codiceTipoPagamento = 3;
+        vista.dataScadenzaIniziale = vista.dataScadenzaFinale = scadenza;
+        vista.selezione = selezione;
+        vista.selezione1 = 2;
         const auto aperta = sessioni.Apri(vista);
         EXPECT_EQ(aperta.esito, schedule::SessioniScadenze::Apertura::Aperta) << aperta.errore.toStdString();
         return aperta.sessione;
@@ -262,36 +268,116 @@ TEST_F(DemoTest, OctobersBillsReachTheBankAndAReturnedOneIsChargedBackOnce)
         sessioni.BloccaScadenze(s, false);
         sessioni.Azzera(s);
     };
+    const QDate fineNovembre(2026, 11, 30);
     {
-        const qint64 s = apri();
-        ASSERT_TRUE(schedule::GiroCassaEffetti(a, s));
-        // Returned before it was transferred: refused, it is on "Effetti
-        // salvo buon fine", not at the bank.
+        // A transfer that meets a bill not posted names it.
+        const qint64 s = apri(1, fineNovembre, 2);
+        const schedule::ControlloGiro g = schedule::ControllaGiro(a, s);
+        EXPECT_FALSE(g.ammesso);
+        EXPECT_EQ(g.rifiuto, "Operazione non consentita\n\nSelezionate scadenze che non sono contabilizzate con giro "
+                             "in cassa effetti (contabilizzare prima la fattura e i suoi effetti, o gli effetti emessi "
+                             "con \"Contab.tutto emesso\"):\n- fattura n° 12 (linea FT) del 26/10/2026, rata n° 1 in "
+                             "scadenza al 30/11/2026");
+        chiudi(s);
+    }
+    posta("13");
+    posta("4101");
+    for (const QString &id : {"1", "2", "3"})
+        posta(id, Motore::Acquisti);
+    EXPECT_EQ(rifiutate.size(), 1);
+
+    // Every register in sequence: the journal's V 1 (1 to 7, then 0008 of
+    // December), the series' own V 3, 1 to 14 in date order, and A 1 (the
+    // journal's 1 to 6, October's purchases 7 to 9).
+    EXPECT_EQ(fiscal::VerificaProtocolli(a).Esegui(2026).Testo, QString());
+    EXPECT_EQ(scalar("SELECT LIST(NPROTOCOLLO || ' ' || DATAREGISTRAZIONE, ', ') FROM (SELECT NPROTOCOLLO, "
+                     "DATAREGISTRAZIONE FROM PNOTA WHERE TIPOREGISTROIVA='V' AND NREGISTROIVA=3 ORDER BY NPROTOCOLLO)")
+                  .toString(),
+              "1 2026-10-02, 2 2026-10-05, 3 2026-10-07, 4 2026-10-09, 5 2026-10-12, 6 2026-10-14, 7 2026-10-16, "
+              "8 2026-10-19, 9 2026-10-20, 10 2026-10-21, 11 2026-10-23, 12 2026-10-26, 13 2026-10-28, "
+              "14 2026-10-30");
+    EXPECT_EQ(scalar("SELECT LIST(NPROTOCOLLO, ',') FROM (SELECT NPROTOCOLLO FROM PNOTA WHERE TIPOREGISTROIVA='A' AND "
+                     "NREGISTROIVA=1 ORDER BY NPROTOCOLLO)")
+                  .toString(),
+              "1,2,3,4,5,6,7,8,9");
+
+    auto saldo = [&](const QString &conto) {
+        return platform::Importo::fromCents(
+            scalar("SELECT CAST(COALESCE(SUM(IIF(DAREAVERE='D', IMPORTOTOTALE, -IMPORTOTOTALE)), 0)*100 AS BIGINT) "
+                   "FROM PNOTAMOV WHERE CONTO=?",
+                   {conto})
+                .toLongLong());
+    };
+    auto righe = [&](qint64 id) {
+        return scalar("SELECT LIST(CONTO || ' ' || DAREAVERE || ' ' || IMPORTOTOTALE, ', ') FROM (SELECT CONTO, "
+                      "DAREAVERE, IMPORTOTOTALE FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=? ORDER BY NRIGA)",
+                      {id})
+            .toString();
+    };
+    const QString banca1 = "06001000001", banca2 = "06001000002", sbf = "05004000001";
+    const QString c001 = scalar("SELECT CONTO FROM CLIENTI WHERE CODICE='C001'").toString();
+    const QString c002 = scalar("SELECT CONTO FROM CLIENTI WHERE CODICE='C002'").toString();
+    // Bank 1's bills of 30/11: invoice 4's of the journal and October's.
+    const platform::Importo effetti1 = I("15404.70");
+    EXPECT_EQ(saldo(sbf), effetti1 + I("3812.50"));
+    const platform::Importo primaBanca1 = saldo(banca1), primaBanca2 = saldo(banca2), primaC001 = saldo(c001),
+                            primaC002 = saldo(c002);
+    const qint64 resa = 101; // invoice 1's bill of 1.220,00 to C001
+    {
+        const qint64 s = apri(1, fineNovembre, 2);
+        // Returned before it was transferred: refused, it stands on
+        // "Effetti s.b.f." (the entry of its invoice's bills), not at the bank.
         sql("UPDATE EDITASCA SET PAGATO=2 WHERE CODICESESSIONE=? AND CODICEINTERNO=?", {s, resa});
+        const qint64 idEffetti = scalar("SELECT ID_CONTABILIZZATO FROM SCADCLI WHERE CODICEINTERNO=?", {resa}).toLongLong();
         EXPECT_EQ(schedule::RifiutoStatoInsoluto(a, s, resa, false),
-                  QStringLiteral("La scadenza selezionata non risulta girata a banca: la ns. banca \"1\" prevede il "
-                                 "giro in cassa effetti, eseguire prima \"Giro effetti a banca\" e poi "
-                                 "contabilizzare l'insoluto"));
+                  rifiutoInEffetti(scalar("SELECT NREGISTRAZIONE FROM PNOTA WHERE CODICEINTERNO=?", {idEffetti}).toLongLong(),
+                                   QDate(2026, 10, 2)));
         sql("UPDATE EDITASCA SET PAGATO=0 WHERE CODICESESSIONE=? AND CODICEINTERNO=?", {s, resa});
 
         const schedule::ControlloGiro g = schedule::ControllaGiro(a, s);
-        ASSERT_TRUE(g.ammesso);
-        EXPECT_EQ(g.effetti, 15);
-        EXPECT_EQ(g.totale, effetti);
-        EXPECT_EQ(g.data, QDate(2026, 11, 30));
+        ASSERT_TRUE(g.ammesso) << g.rifiuto.toStdString();
+        EXPECT_EQ(g.effetti, 14);
+        EXPECT_EQ(g.totale, effetti1);
+        EXPECT_EQ(g.data, fineNovembre);
         ledger::TRegistrazione giro = schedule::ComponiGiro(*dm, g.causale, g.data, g.totale);
         schedule::ScriviGiro(*dm, schedule::ModoScadenze{0, false}, s, giro);
+        EXPECT_EQ(righe(giro.PNota.CodiceInterno), banca1 + " D 15404.7000, " + sbf + " A 15404.7000");
+        chiudi(s);
+    }
+    {
+        // Bank 2's bill (December's sale 0008) to bank 2's own account.
+        const QDate scadenza = scalar("SELECT DATASCADENZA FROM SCADCLI WHERE IDDOCUMENTO=4101 AND "
+                                      "LINEADOCUMENTO='VM'")
+                                   .toDate();
+        const qint64 s = apri(2, scadenza, 2);
+        // Its series posts no bills with the invoice: issued, then posted
+        // with "Contab.tutto emesso" onto "Effetti s.b.f.".
+        ASSERT_TRUE(schedule::GiroCassaEffetti(a, s));
+        sql("UPDATE EDITASCA SET EMESSARICHIESTAPAGAMENTO=1 WHERE CODICESESSIONE=?", {s});
+        schedule::ContabilizzazionePagamenti emessi(*dm, schedule::ModoScadenze{0, false}, s, false, true);
+        auto anteprima = emessi.CaricaAnteprima();
+        ASSERT_EQ(anteprima.size(), 1u);
+        schedule::CausalePagamento causale;
+        ASSERT_EQ(emessi.Verifica(anteprima, "15", false, causale), "");
+        auto emissione = emessi.Componi(anteprima, causale, false, 0);
+        emessi.Scrivi(emissione, anteprima, false);
+        EXPECT_EQ(saldo(sbf), I("3812.50") + I("444.08"));
+        const schedule::ControlloGiro g = schedule::ControllaGiro(a, s);
+        ASSERT_TRUE(g.ammesso) << g.rifiuto.toStdString();
+        EXPECT_EQ(g.effetti, 1);
+        ledger::TRegistrazione giro = schedule::ComponiGiro(*dm, g.causale, g.data, g.totale);
+        schedule::ScriviGiro(*dm, schedule::ModoScadenze{0, false}, s, giro);
+        EXPECT_EQ(righe(giro.PNota.CodiceInterno), banca2 + " D 444.0800, " + sbf + " A 444.0800");
         chiudi(s);
     }
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE CODICENSBANCA=1 AND DATASCADENZA='2026-11-30' AND PAGATO=1 "
                      "AND ID_GIRO_EFFETTO_A_BANCA IS NOT NULL")
                   .toInt(),
-              15);
+              14);
     {
         // The bank returns one: marked unpaid, charged back with bank 1's
-        // expenses (5,00) on reason 16.
-        vista.selezione = 4;
-        const qint64 s = apri();
+        // expenses (5,00) on its reason 16, onto its own account.
+        const qint64 s = apri(1, fineNovembre, 4);
         sql("UPDATE EDITASCA SET PAGATO=2 WHERE CODICESESSIONE=? AND CODICEINTERNO=?", {s, resa});
         ASSERT_EQ(schedule::RifiutoStatoInsoluto(a, s, resa, false), "");
         schedule::ConfigInsoluto config;
@@ -303,14 +389,82 @@ TEST_F(DemoTest, OctobersBillsReachTheBankAndAReturnedOneIsChargedBackOnce)
             r.PNota.DataRegistrazione = QDate(2026, 12, 2);
         schedule::ScriviConMarche(*dm, schedule::ModoScadenze{0, false}, s, reg, scadenze, 0, "CONTABILIZZATO_INS",
                                   "ID_CONTABILIZZATO_INS");
+        EXPECT_EQ(righe(reg[0].PNota.CodiceInterno), c001 + " D 1225.0000, " + banca1 + " A 1220.0000, " + banca1 + " A 5.0000");
         chiudi(s);
     }
-    // Nothing of 30/11 left on "Effetti salvo buon fine": the bills of 31/12 alone.
-    EXPECT_EQ(saldo("05004000001"), I("3812.50"));
-    EXPECT_EQ(saldo("06001000001") - banca, effetti - I("1225"));
-    EXPECT_EQ(saldo(c001) - cliente1, I("1225"));
-    EXPECT_EQ(saldo(c002) - cliente2, platform::Importo());
+    // "Effetti s.b.f." holds the bills of 31/12 alone; each bank has its
+    // bills, bank 1 less the returned one and its expenses; C001 owes the
+    // returned bill with the expenses, once.
+    EXPECT_EQ(saldo(sbf), I("3812.50"));
+    EXPECT_EQ(saldo(banca1) - primaBanca1, effetti1 - I("1225"));
+    EXPECT_EQ(saldo(banca2) - primaBanca2, I("444.08"));
+    EXPECT_EQ(saldo(c001) - primaC001, I("1225"));
+    EXPECT_EQ(saldo(c002) - primaC002, I("-444.08")); // 0008's bill, moved on to its bank
     EXPECT_EQ(scalar("SELECT PAGATO || ' ' || CONTABILIZZATO_INS FROM SCADCLI WHERE CODICEINTERNO=?", {resa}).toString(),
               "2 1");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE CODICENSBANCA=1 AND DATASCADENZA='2026-11-30' AND PAGATO=1 "
+                     "AND CODICEINTERNO<>?",
+                     {resa})
+                  .toInt(),
+              13);
+    fmt::resetToSystem();
+}
+
+// A charge-back reads where the bill stands in the books, not the bank's
+// setting: a bill its invoice's posting put on "Effetti s.b.f." and never
+// transferred is refused whatever the setting was at posting and is at the
+// charge-back; one its posting collected is the bank's and is charged back.
+TEST_F(DemoTest, AChargeBackDecidesByTheBillsOwnEntries)
+{
+    fmt::setEntryFormats(true);
+    db::Database &a = sessione->IBDatabase1;
+    const struct {
+        const char *fattura;
+        qint64 bolla;
+        int allaContabilizzazione, allInsoluto;
+    } casi[] = {{"1", 101, 0, 0}, {"3", 104, 0, 1}, {"4", 105, 1, 0}, {"6", 107, 1, 1}};
+    for (const auto &c : casi) {
+        sql("UPDATE BANCHE SET CRITERI_CONTAB_SCAD_RIBA=? WHERE CODICE=1", {c.allaContabilizzazione});
+        ASSERT_TRUE(contabilizza(Motore::Vendite, Motore::DocumentiEdEffetti, c.fattura)) << c.fattura;
+    }
+    // Invoice 10's bill posted as a collection (the bank has it).
+    sql("UPDATE TIPIDOC SET TIPOCONTABILIZZAINCASSO=2 WHERE LINEA='FT' AND TIPODOCUMENTO='FT'");
+    sql("UPDATE PAGAMENT SET CAUSALEINCASSO=5 WHERE CODICE=3");
+    ASSERT_TRUE(contabilizza(Motore::Vendite, Motore::DocumentiEdEffetti, "11"));
+    EXPECT_EQ(scalar("SELECT PAGATO FROM SCADCLI WHERE CODICEINTERNO=113").toInt(), 1);
+
+    schedule::TDataModuleScadPagF scad(nullptr, sessione.get());
+    schedule::SessioniScadenze sessioni(scad, schedule::ModoScadenze{0, false});
+    schedule::VistaScadenze vista;
+    vista.codiceNsBanca = 1;
+    vista.codiceTipoPagamento = 3;
+    vista.dataScadenzaIniziale = vista.dataScadenzaFinale = QDate(2026, 11, 30);
+    vista.selezione = 4;
+    vista.selezione1 = 2;
+    const auto aperta = sessioni.Apri(vista);
+    ASSERT_EQ(aperta.esito, schedule::SessioniScadenze::Apertura::Aperta) << aperta.errore.toStdString();
+    const qint64 s = aperta.sessione;
+    sql("UPDATE EDITASCA SET PAGATO=2 WHERE CODICESESSIONE=?", {s});
+    for (const auto &c : casi) {
+        SCOPED_TRACE(c.fattura);
+        sql("UPDATE BANCHE SET CRITERI_CONTAB_SCAD_RIBA=? WHERE CODICE=1", {c.allInsoluto});
+        const qint64 id = scalar("SELECT ID_CONTABILIZZATO FROM SCADCLI WHERE CODICEINTERNO=?", {c.bolla}).toLongLong();
+        EXPECT_EQ(schedule::RifiutoStatoInsoluto(a, s, c.bolla, false),
+                  rifiutoInEffetti(scalar("SELECT NREGISTRAZIONE FROM PNOTA WHERE CODICEINTERNO=?", {id}).toLongLong(),
+                                   scalar("SELECT DATAREGISTRAZIONE FROM PNOTA WHERE CODICEINTERNO=?", {id}).toDate()));
+    }
+    for (int criterio : {0, 1}) {
+        sql("UPDATE BANCHE SET CRITERI_CONTAB_SCAD_RIBA=? WHERE CODICE=1", {criterio});
+        EXPECT_EQ(schedule::RifiutoStatoInsoluto(a, s, 113, false), "") << criterio;
+    }
+    // Once transferred, the bank has it, whatever the setting.
+    sql("UPDATE EDITASCA SET ID_GIRO_EFFETTO_A_BANCA=? WHERE CODICESESSIONE=? AND CODICEINTERNO=101",
+        {scalar("SELECT MAX(CODICEINTERNO) FROM PNOTA"), s});
+    for (int criterio : {0, 1}) {
+        sql("UPDATE BANCHE SET CRITERI_CONTAB_SCAD_RIBA=? WHERE CODICE=1", {criterio});
+        EXPECT_EQ(schedule::RifiutoStatoInsoluto(a, s, 101, false), "") << criterio;
+    }
+    sessioni.BloccaScadenze(s, false);
+    sessioni.Azzera(s);
     fmt::resetToSystem();
 }

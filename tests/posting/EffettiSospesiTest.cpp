@@ -56,8 +56,8 @@ TEST_F(EffettiSospesiTest, APostingCutShortIsNamedAndSoloEffettiRegistersItsBill
         QString numero, data;
         int rate;
     };
-    // The demo's invoice 101 with one RiBa bill, 102 with two.
-    for (const Caso &c : {Caso{"0", 1, "101", "02/10/2026", 1}, Caso{"1", 2, "102", "05/10/2026", 2}}) {
+    // The demo's invoice 1 with one RiBa bill, 2 with two.
+    for (const Caso &c : {Caso{"0", 1, "1", "02/10/2026", 1}, Caso{"1", 2, "2", "05/10/2026", 2}}) {
         SCOPED_TRACE(std::string("EffettiNoCheckCont ") + c.noCheckCont);
         imposta("EffettiNoCheckCont", c.noCheckCont);
         const QString id = QString::number(c.id);

@@ -88,28 +88,27 @@ TEST_F(FinestraTest, AnalisiEContabilizzazioneDelleFattureDellaDitta)
     EXPECT_EQ(f->GridAnteprima->rowCount(), 0);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM FATTURE WHERE REGISTRATO=1").toInt(), 14);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE CONTABILIZZATO=1 AND CODICEINTERNO>100").toInt(), 17);
-    EXPECT_EQ(scalar("SELECT PAGATO FROM SCADCLI WHERE NUMERODOCUMENTO='109'").toInt(), 1);
-    // Invoice 105, a sale under reverse charge: no VAT, and its bill's
+    EXPECT_EQ(scalar("SELECT PAGATO FROM SCADCLI WHERE NUMERODOCUMENTO='9' AND LINEADOCUMENTO='FT'").toInt(), 1);
+    // Invoice 5 of 12/10, a sale under reverse charge: no VAT, and its bill's
     // transfer closes the customer's account for it.
     EXPECT_EQ(scalar("SELECT COALESCE(SUM(M.IMPOSTA),0) FROM PNOTA P JOIN PNOTAMOV M ON M.CODICEREGISTRAZIONE="
-                     "P.CODICEINTERNO WHERE P.NDOCUMENTO='105' AND P.LINEADOCUMENTO='FT'")
+                     "P.CODICEINTERNO WHERE P.NDOCUMENTO='5' AND P.LINEADOCUMENTO='FT'")
                   .toDouble(),
               0.0);
     EXPECT_EQ(scalar("SELECT SUM(IIF(M.DAREAVERE='D', M.IMPORTOTOTALE, -M.IMPORTOTOTALE)) FROM PNOTA P JOIN PNOTAMOV M "
-                     "ON M.CODICEREGISTRAZIONE=P.CODICEINTERNO WHERE P.NDOCUMENTO='105' AND P.LINEADOCUMENTO='FT' AND "
+                     "ON M.CODICEREGISTRAZIONE=P.CODICEINTERNO WHERE P.NDOCUMENTO='5' AND P.LINEADOCUMENTO='FT' AND "
                      "M.CONTO='05001000001'")
                   .toDouble(),
               0.0);
 
-    // Posted invoices are not shown again; "Solo Effetti" shows only those
-    // with bills still to post: the one refused for its protocol (which
-    // that mode does not check).
+    // Posted invoices are not shown again: the one refused for its protocol
+    // is; "Solo Effetti" shows only those with bills still to post, and
+    // that one, paid in cash, has no RiBa bill.
     f->ButtonAnalizza->click();
     EXPECT_EQ(f->GridAnteprima->rowCount(), 1);
     f->RadioModalita[2]->click();
     f->ButtonAnalizza->click();
-    EXPECT_EQ(colonna(posting::TContFtForm::ColNDocumento), QStringList{"5"});
-    EXPECT_EQ(f->LabelTotaleDocumenti->text(), "Totale effetti per i quali è possibile la contabilizzazione: 1");
+    EXPECT_EQ(f->GridAnteprima->rowCount(), 0);
     EXPECT_UI_CLEAN(script);
 }
 
@@ -131,30 +130,32 @@ TEST_F(FinestraTest, IRangeDiNumeroEFornitorePrendonoQuantoLeColonne)
 
 TEST_F(FinestraTest, SoloEffettiMostraLeFattureRegistrateConRateDaContabilizzare)
 {
-    // Invoice 101 registered by hand, its bill still open; 102 registered
+    // Invoice 6 registered by hand, its bill still open; 7 registered
     // with both bills posted.
-    sql("UPDATE FATTURE SET REGISTRATO=1 WHERE NDOCUMENTO IN ('101', '102')");
-    sql("UPDATE SCADCLI SET CONTABILIZZATO=1 WHERE NUMERODOCUMENTO='102' AND LINEADOCUMENTO='FT'");
+    sql("UPDATE FATTURE SET REGISTRATO=1 WHERE LINEA='FT' AND NDOCUMENTO IN ('6', '7')");
+    sql("UPDATE SCADCLI SET CONTABILIZZATO=1 WHERE NUMERODOCUMENTO='7' AND LINEADOCUMENTO='FT'");
     posting::TContFtForm *f = apri(0);
     f->RadioModalita[2]->click();
-    f->EditNumeroIniziale->setText("101");
-    f->EditNumeroFinale->setText("103");
+    f->EditNumeroIniziale->setText("6");
+    f->EditNumeroFinale->setText("8");
     f->ButtonAnalizza->click();
-    EXPECT_EQ(colonna(posting::TContFtForm::ColNDocumento), (QStringList{"101", "103"}));
+    EXPECT_EQ(colonna(posting::TContFtForm::ColNDocumento), (QStringList{"6", "8"}));
     EXPECT_EQ(f->Preparati().size(), 2u);
     EXPECT_FALSE(f->Preparati()[0].Documento.PNota.DataRegistrazione.isValid());
-    // Numbers compare as text: 2 to 10 leaves 3 out, takes 101 and 109.
-    f->EditNumeroIniziale->setText("2");
-    f->EditNumeroFinale->setText("3");
-    f->ButtonAnalizza->click();
-    EXPECT_EQ(f->GridAnteprima->rowCount(), 0);
+    // Numbers compare as text: 13 to 2 takes 13, 14 and 2, not 3.
     f->RadioModalita[1]->click();
-    f->EditNumeroIniziale->setText("107");
-    f->EditNumeroFinale->setText("109");
+    f->EditNumeroIniziale->setText("13");
+    f->EditNumeroFinale->setText("2");
     f->ButtonAnalizza->click();
-    EXPECT_EQ(colonna(posting::TContFtForm::ColNDocumento), (QStringList{"107", "108", "109"}));
-    EXPECT_EQ(colonna(posting::TContFtForm::ColEffetti), (QStringList{"NO", "NO", "NO"}));
-    EXPECT_EQ(f->LabelTotaleDocumenti->text(), "Totale documenti per i quali è possibile la contabilizzazione: 3");
+    QStringList numeri = colonna(posting::TContFtForm::ColNDocumento);
+    numeri.sort();
+    EXPECT_EQ(numeri, (QStringList{"13", "14", "2"}));
+    f->EditNumeroIniziale->setText("8");
+    f->EditNumeroFinale->setText("9");
+    f->ButtonAnalizza->click();
+    EXPECT_EQ(colonna(posting::TContFtForm::ColNDocumento), (QStringList{"8", "9"}));
+    EXPECT_EQ(colonna(posting::TContFtForm::ColEffetti), (QStringList{"NO", "NO"}));
+    EXPECT_EQ(f->LabelTotaleDocumenti->text(), "Totale documenti per i quali è possibile la contabilizzazione: 2");
     EXPECT_UI_CLEAN(script);
 }
 
@@ -418,8 +419,8 @@ TEST_F(FinestraTest, ControlloDelleScadenzeMemorizzate)
     EXPECT_EQ(e.Righe, attese);
     EXPECT_EQ(e.Analizzate, 15);
 
-    // The demo's invoice 106: 1,220 less 200 withheld, one instalment of 1,020.
-    filtro.NumeroIniziale = filtro.NumeroFinale = "106";
+    // The demo's invoice 6: 1,220 less 200 withheld, one instalment of 1,020.
+    filtro.NumeroIniziale = filtro.NumeroFinale = "6";
     EXPECT_EQ(posting::ControllaScadenze(sessione.get(), filtro, 1).Righe,
               QStringList{"Analizzate 1 scadenze: nessuna anomalia rilevata"});
 }

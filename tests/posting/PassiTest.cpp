@@ -237,7 +237,7 @@ TEST_F(PassiTest, ConfigurazioneClassificazioneECausale)
         EXPECT_TRUE(t.errori.isEmpty());
         EXPECT_EQ(t.a.bancarie.da, "a");
         EXPECT_EQ(t.a.tipoIncasso, 2);
-        EXPECT_EQ(t.a.causaleContabile, "1");
+        EXPECT_EQ(t.a.causaleContabile, "45");
         EXPECT_EQ(t.a.codiceIvaArt15, "915");
     }
 

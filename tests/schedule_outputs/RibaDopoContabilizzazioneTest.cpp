@@ -99,13 +99,14 @@ protected:
     }
     QString elenco(const QString &s) { return scalar("SELECT LIST(CODICEINTERNO) FROM (" + s + ")").toString(); }
     // The bills the view selects: the old open one (4 of 20/10) and every
-    // RiBa instalment of the October invoices but invoice 109's, whose
-    // payment terms collect it on posting (not a RiBa one).
+    // RiBa instalment of the October invoices but invoice 9's, whose
+    // payment terms collect it on posting, and the one of 15/10 keyed with
+    // number 5 again, paid in cash (not RiBa ones).
     static QList<int> tutte()
     {
         QList<int> k{5};
         for (int i = 101; i <= 118; ++i)
-            if (i != 112)
+            if (i != 112 && i != 108)
                 k << i;
         return k;
     }
@@ -120,8 +121,8 @@ protected:
 TEST_F(RibaDopoContabilizzazioneTest, DocumentiEdEffetti)
 {
     contabilizzaOttobre(0);
-    // The bills' registration posted the RiBa instalments (not invoice 5's,
-    // refused for its protocol).
+    // The bills' registration posted the RiBa instalments (the invoice
+    // refused for its protocol has none).
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE CONTABILIZZATO=1 AND TIPOPAGAMENTO=3 AND LINEADOCUMENTO='FT'")
                   .toInt(),
               16);
@@ -131,10 +132,11 @@ TEST_F(RibaDopoContabilizzazioneTest, DocumentiEdEffetti)
     QList<int> attese = tutte();
     attese.removeOne(101);
     attese.removeOne(102);
-    EXPECT_EQ(esporta({QString::fromUtf8("101 Rata già pagata: esclusa dal flusso RiBa"),
-                       QString::fromUtf8("102 Rata insoluta: esclusa dal flusso RiBa")}),
+    // Named by their invoices, 1 and 2.
+    EXPECT_EQ(esporta({QString::fromUtf8("1 Rata già pagata: esclusa dal flusso RiBa"),
+                       QString::fromUtf8("2 Rata insoluta: esclusa dal flusso RiBa")}),
               attese);
-    EXPECT_EQ(bolle(), 16);
+    EXPECT_EQ(bolle(), 15);
 }
 
 TEST_F(RibaDopoContabilizzazioneTest, SoloDocumenti)
@@ -142,7 +144,7 @@ TEST_F(RibaDopoContabilizzazioneTest, SoloDocumenti)
     contabilizzaOttobre(1);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE CONTABILIZZATO=1 AND LINEADOCUMENTO='FT'").toInt(), 0);
     EXPECT_EQ(esporta(), tutte());
-    EXPECT_EQ(bolle(), 18);
+    EXPECT_EQ(bolle(), 17);
 }
 
 TEST_F(RibaDopoContabilizzazioneTest, SoloDocumentiPoiSoloEffetti)
@@ -153,5 +155,5 @@ TEST_F(RibaDopoContabilizzazioneTest, SoloDocumentiPoiSoloEffetti)
                   .toInt(),
               16);
     EXPECT_EQ(esporta(), tutte());
-    EXPECT_EQ(bolle(), 18);
+    EXPECT_EQ(bolle(), 17);
 }

@@ -47,10 +47,24 @@ TEST_F(GiroTest, BillsGoToTheBankWithOneEntryAndAreMarkedPaidLive)
     EXPECT_EQ(w.FrameEditaScadEdit1_1->ButtonContabilizzaPagato->text(), "&Contab.tutto emesso");
     const qint64 s = w.CodiceSessione();
 
-    // One bill not posted yet: refused.
+    // One bill not posted yet: refused, naming that bill (its invoice and
+    // due date) and no other.
     sql("UPDATE EDITASCA SET CONTABILIZZATO=0 WHERE CODICESESSIONE=? AND CODICEINTERNO=?", {s, bolle[0]});
-    script.expectMessage("Operazione non consentita");
+    const QString documento = scalar("SELECT NUMERODOCUMENTO FROM SCADCLI WHERE CODICEINTERNO=?", {bolle[0]}).toString();
+    const QString data =
+        scalar("SELECT DATADOCUMENTO FROM SCADCLI WHERE CODICEINTERNO=?", {bolle[0]}).toDate().toString("dd/MM/yyyy");
+    script.expectMessage(ui::Kind::Warning,
+                         "Operazione non consentita\n\nSelezionate scadenze che non sono contabilizzate con giro in "
+                         "cassa effetti (contabilizzare prima la fattura e i suoi effetti, o gli effetti emessi con "
+                         "\"Contab.tutto emesso\"):\n- fattura n° "
+                             + documento + " del " + data + ", rata n° 1 in scadenza al 30/11/2026");
     w.GiroEffettiBanca();
+    EXPECT_UI_CLEAN(script);
+    {
+        const schedule::ControlloGiro c = schedule::ControllaGiro(sessione->IBDatabase1, s);
+        EXPECT_FALSE(c.ammesso);
+        EXPECT_EQ(c.rifiuto.count("- fattura n° "), 1) << c.rifiuto.toStdString();
+    }
     sql("UPDATE EDITASCA SET CONTABILIZZATO=1 WHERE CODICESESSIONE=?", {s});
 
     script.expectModal("TInsDataGiroEffettiBancaForm", [&](QDialog *d) {
@@ -75,7 +89,8 @@ TEST_F(GiroTest, BillsGoToTheBankWithOneEntryAndAreMarkedPaidLive)
     const qint64 id = scalar("SELECT MAX(CODICEINTERNO) FROM PNOTA").toLongLong();
     ASSERT_GT(id, 0);
     EXPECT_EQ(scalar("SELECT DATAREGISTRAZIONE FROM PNOTA WHERE CODICEINTERNO=?", {id}).toDate(), QDate(2026, 11, 2));
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=? AND ((CONTO='06001000001' AND "
+    // Bank 2's bills on bank 2's own account, as its reason names it.
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=? AND ((CONTO='06001000002' AND "
                      "DAREAVERE='D') OR (CONTO='05004000001' AND DAREAVERE='A')) AND IMPORTOTOTALE=1234.5",
                      {id})
                   .toInt(),
@@ -85,7 +100,7 @@ TEST_F(GiroTest, BillsGoToTheBankWithOneEntryAndAreMarkedPaidLive)
                   .toInt(),
               3);
     // Once only: the bills are paid now.
-    script.expectMessage("Operazione non consentita");
+    script.expectMessage("Operazione non consentita\n\nSelezionate scadenze che risultano già segnate pagate:\n- fattura n° ");
     w.GiroEffettiBanca();
     // Closing without saving keeps the live marks written with the entry.
     script.expectMessage("procedere con l'aggiornamento?", ui::No);

@@ -45,7 +45,7 @@ protected:
 
 TEST_F(RegIvaFormTest, TheDialogProposesTheNextNumberAndRefusesAUsedPair)
 {
-    sql("INSERT INTO REGIVA (CODICE, NUMERO, DESCRIZIONE) VALUES ('V', 3, 'Terzo')");
+    sql("INSERT INTO REGIVA (CODICE, NUMERO, DESCRIZIONE) VALUES ('V', 4, 'Quarto')");
     sql("INSERT INTO TIPOREG (CODICE, DESCRIZIONE, TIPOIVA) VALUES ('Z', 'Zeta', 'C')");
     auto w = apri();
     script.expectModal("NRegIvaForm", [](QDialog *d) {
@@ -61,12 +61,12 @@ TEST_F(RegIvaFormTest, TheDialogProposesTheNextNumberAndRefusesAUsedPair)
         const int v = f->ComboTipo->findText("Vendite");
         f->ComboTipo->setCurrentIndex(v);
         f->ComboTipoSelect(v);
-        EXPECT_EQ(f->EditNumero->text(), "4"); // registers 1 to 3
-        f->EditNumero->setText("3");
+        EXPECT_EQ(f->EditNumero->text(), "5"); // registers 1 to 4
+        f->EditNumero->setText("4");
         f->ButtonOk->click(); // used
         f->EditNumero->setText("tre");
         f->ButtonOk->click(); // not a number
-        f->EditNumero->setText("5");
+        f->EditNumero->setText("6");
         f->ButtonOk->click();
         return f->result();
     });
@@ -76,17 +76,17 @@ TEST_F(RegIvaFormTest, TheDialogProposesTheNextNumberAndRefusesAUsedPair)
     w->FrameRegIvaEdit1_1->ButtonNuovo->click();
     ASSERT_EQ(w->Stato(), TTabellaForm::Inserimento);
     EXPECT_EQ(w->FrameRegIvaEdit2_1->EditCodice->text(), "V");
-    EXPECT_EQ(w->FrameRegIvaEdit2_1->EditNumero->text(), "5");
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM REGIVA WHERE CODICE = 'V' AND NUMERO = 5").toInt(), 1);
+    EXPECT_EQ(w->FrameRegIvaEdit2_1->EditNumero->text(), "6");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM REGIVA WHERE CODICE = 'V' AND NUMERO = 6").toInt(), 1);
 
     w->FrameRegIvaEdit2_1->EditDescrizione->setText("Vendite all'estero");
     w->FrameRegIvaEdit2_1->CheckRegistroIntra->setChecked(true);
     w->FrameRegIvaEdit2_1->ButtonMemorizza->click();
     EXPECT_EQ(w->Stato(), TTabellaForm::Consultazione);
-    EXPECT_EQ(scalar("SELECT DESCRIZIONE FROM REGIVA WHERE CODICE = 'V' AND NUMERO = 5").toString(),
+    EXPECT_EQ(scalar("SELECT DESCRIZIONE FROM REGIVA WHERE CODICE = 'V' AND NUMERO = 6").toString(),
               "Vendite all´estero");
-    EXPECT_EQ(scalar("SELECT REGISTROINTRA FROM REGIVA WHERE CODICE = 'V' AND NUMERO = 5").toInt(), 1);
-    EXPECT_EQ(w->FrameRegIvaEdit1_1->EditNumero->text(), "5"); // located on both columns
+    EXPECT_EQ(scalar("SELECT REGISTROINTRA FROM REGIVA WHERE CODICE = 'V' AND NUMERO = 6").toInt(), 1);
+    EXPECT_EQ(w->FrameRegIvaEdit1_1->EditNumero->text(), "6"); // located on both columns
     // The list reads the intra-EU mark as the check box says it.
     {
         auto *m = w->Griglia->model();
@@ -105,7 +105,7 @@ TEST_F(RegIvaFormTest, TheDialogProposesTheNextNumberAndRefusesAUsedPair)
         EXPECT_TRUE(viste.contains(QStringLiteral("No"))) << viste.join(' ').toStdString();
         EXPECT_FALSE(viste.contains("1") || viste.contains("0")) << viste.join(' ').toStdString();
     }
-    EXPECT_EQ(scalar("SELECT DESCRIZIONE FROM REGIVA WHERE CODICE = 'V' AND NUMERO = 3").toString(), "Terzo");
+    EXPECT_EQ(scalar("SELECT DESCRIZIONE FROM REGIVA WHERE CODICE = 'V' AND NUMERO = 4").toString(), "Quarto");
     EXPECT_UI_CLEAN(script);
 }
 
@@ -118,14 +118,14 @@ TEST_F(RegIvaFormTest, CancellingTheDialogStaysInBrowse)
     });
     w->FrameRegIvaEdit1_1->ButtonNuovo->click();
     EXPECT_EQ(w->Stato(), TTabellaForm::Consultazione);
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM REGIVA").toInt(), 5);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM REGIVA").toInt(), 6);
     EXPECT_UI_CLEAN(script);
 }
 
 TEST_F(RegIvaFormTest, DeleteCountsTheJournalFirstThenTheReasons)
 {
     registrazione(1, "2024-03-01", "V", 1, 1);
-    sql("INSERT INTO REGIVA (CODICE, NUMERO) VALUES ('V', 3)");
+    sql("INSERT INTO REGIVA (CODICE, NUMERO) VALUES ('V', 4)");
     auto w = apri();
     ASSERT_TRUE(w->Posiziona("V;1")); // named by an entry and by reasons 1 and 3
     script.expectMessage(ui::Kind::Warning,
@@ -135,10 +135,10 @@ TEST_F(RegIvaFormTest, DeleteCountsTheJournalFirstThenTheReasons)
     script.expectMessage(ui::Kind::Warning,
                          "Attenzione: questo registro IVA è usato in almeno una causale.\nImpossibile procedere");
     w->FrameRegIvaEdit1_1->ButtonElimina->click();
-    ASSERT_TRUE(w->Posiziona("V;3"));
+    ASSERT_TRUE(w->Posiziona("V;4"));
     script.expectMessage("Confermare l'eliminazione del registro IVA?", ui::Yes);
     w->FrameRegIvaEdit1_1->ButtonElimina->click();
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM REGIVA WHERE CODICE = 'V' AND NUMERO = 3").toInt(), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM REGIVA WHERE CODICE = 'V' AND NUMERO = 4").toInt(), 0);
     EXPECT_UI_CLEAN(script);
 }
 

@@ -174,7 +174,7 @@ TEST_F(Bilancio, FileForTwoOptionSets)
               QByteArray("Sottoconto;Descrizione;Progressivo Dare;Progressivo Avere;\r\n"
                          "05001000001;Rossi Arredamenti S.r.l.;1000;300;\r\n"
                          "06001000001;Banca, conto principale;400,005;0;\r\n"
-                         "06001000002;Banca Popolare del Po c/c;5;5;\r\n"
+                         "06001000002;Banca Lombarda c/c;5;5;\r\n"
                          "06002000001;Cassa perch\xe9 contanti;100,015;0;\r\n"
                          "10001000001;Capitale sociale;0;100,005;\r\n"
                          "12001000001;Legnami del Nord S.p.A.;0;600;\r\n"
