@@ -89,11 +89,12 @@ TEST_F(Finestre, StoreWritesTheFragmentWithItsRules)
     EXPECT_EQ(scalar("SELECT RAGSOC FROM CLIENTI WHERE CODICE='C002'").toString(), QString::fromUtf8("L´Aquila Bar"));
     // Text keeps its commas: only a number typed with a decimal comma
     // turns it into a point.
-    for (const auto &[colonna, atteso] : {std::pair{"CODICEBANCAABI", "AB,1"},
-                                          {"TESTOSEGNALAZIONE", "Solo contanti, no assegni"},
-                                          {"INTESTATARIOFATTURA", "C,3"},
-                                          {"ALTROSOGGETTO", "C,1"},
-                                          {"CODICESPORTELLOCAB", "1,603"}})
+    const std::pair<const char *, const char *> testi[] = {{"CODICEBANCAABI", "AB,1"},
+                                                           {"TESTOSEGNALAZIONE", "Solo contanti, no assegni"},
+                                                           {"INTESTATARIOFATTURA", "C,3"},
+                                                           {"ALTROSOGGETTO", "C,1"},
+                                                           {"CODICESPORTELLOCAB", "1,603"}};
+    for (const auto &[colonna, atteso] : testi)
         EXPECT_EQ(scalar(QStringLiteral("SELECT %1 FROM CLIENTI WHERE CODICE='C002'").arg(colonna)).toString(),
                   atteso)
             << colonna;

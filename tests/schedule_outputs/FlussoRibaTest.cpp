@@ -335,7 +335,8 @@ TEST(FlussoRiba, AmountsAndBankCodesTheFileCannotCarryAreRefusedNamingTheInstalm
         EXPECT_EQ(s.DataDocumento, QDate(2026, 12, 2));
     }
     // Our own bank's codes are held to the same rule: no file at all.
-    for (const auto &[abi, cab] : {std::pair{"5387", "1290 "}, {"5A87", "12900"}, {"05387", "129.0"}}) {
+    const std::pair<const char *, const char *> codici[] = {{"5387", "1290 "}, {"5A87", "12900"}, {"05387", "129.0"}};
+    for (const auto &[abi, cab] : codici) {
         schedule::TBanca b = banca();
         b.CodiceBancaABI = QString::fromLatin1(abi);
         b.CodiceSportelloCAB = QString::fromLatin1(cab);
