@@ -186,11 +186,14 @@ TEST_F(ControlliRibaTest, OneReadOfTheSessionFeedsTheKeysBothChecksAndTheFile)
     EXPECT_EQ(rate[1].codicePersona, "R01");
     EXPECT_EQ(rate[1].idFiscale, "01234567897");
     // The file over the rows where they are is the file of the rows taken.
+    schedule::TBanca banca;
+    banca.CodiceBancaABI = QStringLiteral("05387");
+    banca.CodiceSportelloCAB = QStringLiteral("12900");
     const schedule::FlussoRiba f =
-        schedule::ComponiFlussoRiba(schedule::ImpostazioniRiba(), schedule::TBanca(), QDate(2026, 12, 14), righe, {1, 777, 2});
+        schedule::ComponiFlussoRiba(schedule::ImpostazioniRiba(), banca, QDate(2026, 12, 14), righe, {1, 777, 2});
     EXPECT_EQ(f.righe.size(), 16);
     EXPECT_EQ(f.chiavi, (schedule::ArrayOfInteger{1, 2}));
-    EXPECT_EQ(f.righe, schedule::ComponiFlussoRiba(schedule::ImpostazioniRiba(), schedule::TBanca(), QDate(2026, 12, 14), rate).righe);
+    EXPECT_EQ(f.righe, schedule::ComponiFlussoRiba(schedule::ImpostazioniRiba(), banca, QDate(2026, 12, 14), rate).righe);
 }
 
 // However the engine returns them, the rows come in the session's row order
