@@ -4,7 +4,8 @@
 // names (and the decoded name of a code), and prints it. The description is
 // one line of tagged text:
 //
-//   <QXVForm><NomeTabella>T</NomeTabella> (codes of the stored positions)
+//   <QXVForm><NomeTabella>T</NomeTabella>[<Titolo>what the form shows</Titolo>]
+//     (codes of the stored positions)
 //     <CampiVis><CampoVis><Nome>C</Nome><Etichetta>L</Etichetta>
 //        [<Decodifica><TabellaCol>T2</TabellaCol><IBDatabase>1</IBDatabase>
 //           <CampoCol>K</CampoCol><CampoDec>D</CampoDec><Etichetta>L2</Etichetta></Decodifica>]

@@ -23,11 +23,14 @@ struct Lato {
 const Lato kClienti{"CONSCONTCLI", "CODICECLI", "IDCONSCONTCLICOUNTER", "CLIENTI", "clienti"};
 const Lato kFornitori{"CONSCONTFOR", "CODICEFOR", "IDCONSCONTFORCOUNTER", "FORNITO", "fornitori"};
 
-QString descrizione(const QString &tabella, const QString &campo, const QString &etichetta, const QString &anagrafica,
-                    const QString &sitForm, const QString &sitGrid, const QString &sitRicForm,
-                    const QString &sitRicGrid)
+QString descrizione(const QString &tabella, const QString &titolo, const QString &campo, const QString &etichetta,
+                    const QString &anagrafica, const QString &sitForm, const QString &sitGrid,
+                    const QString &sitRicForm, const QString &sitRicGrid)
 {
-    return "<QXVForm><NomeTabella>" + tabella + "</NomeTabella><CodiceProgettoForm>2552</CodiceProgettoForm>"
+    // The form and its print are titled with what they show: the table's
+    // name says nothing to the user.
+    return "<QXVForm><NomeTabella>" + tabella + "</NomeTabella><Titolo>" + titolo + "</Titolo>"
+           "<CodiceProgettoForm>2552</CodiceProgettoForm>"
            "<SituazioneForm>" + sitForm + "</SituazioneForm><CodiceProgetto>2552</CodiceProgetto>"
            "<SituazioneQXVGrid>" + sitGrid + "</SituazioneQXVGrid>"
            "<CampiVis><CampoVis><Nome>ANNO</Nome><Etichetta>Anno</Etichetta></CampoVis>"
@@ -43,7 +46,7 @@ QString descrizione(const QString &tabella, const QString &campo, const QString 
            "<CampiRitorno><CampoRitorno>CODICE</CampoRitorno></CampiRitorno></RicercaSecLiv>"
            "</CampoVis>"
            "<CampoVis><Nome>NRFATT</Nome><Etichetta>Nr. fatture</Etichetta></CampoVis></CampiVis>"
-           "<Stampa><SQLStampa>SELECT * FROM " + tabella + "</SQLStampa><TitoloStampa>Stampa</TitoloStampa>"
+           "<Stampa><SQLStampa>SELECT * FROM " + tabella + "</SQLStampa><TitoloStampa>" + titolo + "</TitoloStampa>"
            "<OggettoMail></OggettoMail><CorpoMail></CorpoMail><CampoVariazioniSaltoPagina></CampoVariazioniSaltoPagina>"
            "<UsaApplicativoMailDiDefault></UsaApplicativoMailDiDefault><PercorsoTemporaneo></PercorsoTemporaneo>"
            "<EditaReport></EditaReport><NascondiOpzioniPrint></NascondiOpzioniPrint><NascondiForm></NascondiForm>"
@@ -63,12 +66,12 @@ std::optional<int> numero(const QString &testo, int cifreMin, int cifreMax)
 
 QString DescrizioneConsolidamentiClienti()
 {
-    return descrizione("CONSCONTCLI", "CODICECLI", "Codice cliente", "CLIENTI", "208", "209", "210", "211");
+    return descrizione("CONSCONTCLI", "Consolidamenti mensili fatture clienti", "CODICECLI", "Codice cliente", "CLIENTI", "208", "209", "210", "211");
 }
 
 QString DescrizioneConsolidamentiFornitori()
 {
-    return descrizione("CONSCONTFOR", "CODICEFOR", "Codice fornitore", "FORNITO", "216", "217", "218", "219");
+    return descrizione("CONSCONTFOR", "Consolidamenti mensili fatture fornitori", "CODICEFOR", "Codice fornitore", "FORNITO", "216", "217", "218", "219");
 }
 
 RiepilogoFatture::RiepilogoFatture(db::Database &archivio) : m_db(archivio) {}

@@ -61,7 +61,7 @@ Incolla ComponiIncolla(bool clienti, const QString &testo, const QStringList &co
         return r;
     const QStringList decimali = clienti ? QStringList{"PERCSCONTO", "SALDO", "INFO2", "INFO6", "INFO7", "INFO8",
                                                        "FIDOCONCESSO"}
-                                         : QStringList{"SALDO", "INFO6", "INFO7", "INFO8"};
+                                         : QStringList{"SALDO", "INFO6", "INFO8"}; // the suppliers' INFO7 is text
     const QStringList date = clienti ? QStringList{"DATALETTESIVA", "DATAREGLETTESIVA", "DATAULTIMOAGGIORNAMENTO"}
                                      : QStringList{"DATAULTIMOAGGIORNAMENTO"};
     const QStringList &colonne = ColonneIncolla(clienti);

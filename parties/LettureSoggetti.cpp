@@ -2,6 +2,7 @@
 
 #include "framework/session/DatabaseOpen.h"
 #include "platform/db/Database.h"
+#include "platform/db/EngineUpper.h"
 #include "platform/db/ReadScope.h"
 
 namespace parties {
@@ -46,14 +47,6 @@ QStringList LettureSoggetti::TestoElenco(bool clienti)
 
 QString LettureSoggetti::AggiungiCriteri(const CriteriSoggetti &criteri, QStringList &righe, QVariantMap &parametri)
 {
-    // Only a to z: the database's UPPER and the stored text agree on them.
-    const auto maiuscolo = [](const QString &t) {
-        QString r = t;
-        for (QChar &c : r)
-            if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-                c = QChar(c.unicode() - 32);
-        return r;
-    };
     QString testo;
     if (!criteri.codice.isEmpty()) {
         righe << "AND(CODICE=:RIC_CODICE)";
@@ -65,7 +58,7 @@ QString LettureSoggetti::AggiungiCriteri(const CriteriSoggetti &criteri, QString
     for (const auto &[valore, colonna] : simili) {
         if (valore.isEmpty())
             continue;
-        const QString u = maiuscolo(valore);
+        const QString u = db::engineUpper(valore);
         righe << "AND(UPPER(" + colonna + ") LIKE '%' || :RIC_" + colonna + " || '%')";
         parametri.insert("RIC_" + colonna, session::ApiceAcuto(u));
         testo += "UPPER(" + colonna + ") LIKE %" + u + "%;";

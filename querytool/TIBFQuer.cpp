@@ -122,7 +122,7 @@ QString TIBFQuer::testSottostringa(const Righe &righe, const QString &nome, cons
     valori << QVariant(QLatin1Char('%') + testo + QLatin1Char('%'));
     const QString valore = QStringLiteral("CAST(? AS VARCHAR(%1))").arg(LunghezzaCondizione + 16);
     if (k && (*k == db::FieldKind::Memo || *k == db::FieldKind::Blob))
-        return QStringLiteral("(UPPER(") + colonna + QStringLiteral(") LIKE (") + valore + QStringLiteral("))");
+        return QStringLiteral("(UPPER(") + colonna + QStringLiteral(") LIKE UPPER(") + valore + QStringLiteral("))");
     // A text column is compared as it is: a cast to 256 characters would
     // fail on a longer value.
     if (k && *k == db::FieldKind::Text)

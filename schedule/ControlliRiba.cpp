@@ -100,6 +100,9 @@ void CheckRiBa(schedule::TDataModuleScadPagF &dm, int32_t nsBanca, const schedul
     if (banca.CodiceBancaABI.isEmpty() || banca.CodiceSportelloCAB.isEmpty())
         throw schedule::ErroreControlloRiba(QStringLiteral("Attenzione: ABI e/o CAB ns. banca (") +
                                             virgolette(QString::number(nsBanca)) + QStringLiteral(") mancanti"));
+    if (!AbiRiba(banca.CodiceBancaABI) || !CabRiba(banca.CodiceSportelloCAB))
+        throw schedule::ErroreControlloRiba(QStringLiteral("Attenzione: ABI e/o CAB ns. banca (") +
+                                            virgolette(QString::number(nsBanca)) + QStringLiteral(") errati"));
     const struct {
         const char *nome;
         const char *errore;
@@ -136,14 +139,14 @@ void CheckRiBa(schedule::TDataModuleScadPagF &dm, int32_t nsBanca, const schedul
         const QString abi = x->rata.abi;
         if (abi.isEmpty())
             aggiungi(QStringLiteral("Codice ABI mancante"), true);
-        else if (abi.size() == 4)
+        else if (CodiceBancaDiCifre(abi, 4))
             aggiungi(QStringLiteral("Codice ABI ") + virgolette(abi) + QStringLiteral(" incompleto"), false);
-        else if (abi.size() != 5)
+        else if (!CodiceBancaDiCifre(abi, 5))
             aggiungi(QStringLiteral("Codice ABI ") + virgolette(abi) + QStringLiteral(" errato"), true);
         const QString cab = x->rata.cab;
         if (cab.isEmpty())
             aggiungi(QStringLiteral("Codice CAB mancante"), true);
-        else if (cab.size() != 5)
+        else if (!CabRiba(cab))
             aggiungi(QStringLiteral("Codice CAB ") + virgolette(cab) + QStringLiteral(" errato"), true);
     }
 }

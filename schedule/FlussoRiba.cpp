@@ -368,6 +368,16 @@ QString FormattaImportoRiba(int larghezza, const Importo &importo, int separator
 
 bool NelFlussoRiba(const RataRiba &r) { return !r.notaCredito && !r.pagata && !r.insoluta; }
 
+bool CodiceBancaDiCifre(const QString &codice, qsizetype cifre)
+{
+    if (codice.size() != cifre)
+        return false;
+    for (QChar c : codice)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
 namespace {
 
 // What the file must not carry, or could not carry without shifting a
@@ -399,6 +409,14 @@ bool scegliRate(const ImpostazioniRiba &imp, const std::vector<const RataRiba *>
                     false);
             continue;
         }
+        // The file's zero-filling would turn any other code into the digits
+        // of another branch.
+        if (!AbiRiba(r.abi))
+            rifiuta(r.abi.isEmpty() ? QStringLiteral("Codice ABI mancante")
+                                    : QStringLiteral("Codice ABI ") + virgolette(r.abi) + QStringLiteral(" errato"));
+        if (!CabRiba(r.cab))
+            rifiuta(r.cab.isEmpty() ? QStringLiteral("Codice CAB mancante")
+                                    : QStringLiteral("Codice CAB ") + virgolette(r.cab) + QStringLiteral(" errato"));
         if (r.importo.isNegative() || r.importo.isZero())
             rifiuta(QStringLiteral("Importo rata ") + virgolette(r.importo.format(QStringLiteral("#,##0.00"))) +
                     QStringLiteral(" non valido per il flusso RiBa"));
@@ -556,8 +574,19 @@ FlussoRiba componi(const ImpostazioniRiba &imp, const TBanca &nsBanca, const QDa
                    const std::vector<const RataRiba *> &rate)
 {
     FlussoRiba f;
-    if (!scegliRate(imp, rate, f))
+    const bool nsCodici = AbiRiba(nsBanca.CodiceBancaABI) && CabRiba(nsBanca.CodiceSportelloCAB);
+    if (!scegliRate(imp, rate, f) || !nsCodici) {
+        if (!nsCodici) {
+            TSegnalazioniScad s;
+            s.Messaggio = QStringLiteral("Attenzione: ABI e/o CAB ns. banca (") + virgolette(QString::number(nsBanca.Codice)) +
+                          QStringLiteral(") errati");
+            s.Bloccante = true;
+            f.segnalazioni.push_back(s);
+            f.chiavi.clear();
+            f.totale = Importo();
+        }
         return f;
+    }
     const PartiComuni c(imp, nsBanca, oggi);
     QByteArray out;
     out.reserve((7 * qsizetype(f.chiavi.size()) + 2) * RigheRiba::kPasso);

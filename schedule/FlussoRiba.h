@@ -87,6 +87,15 @@ struct FlussoRiba {
 // (not a credit note, neither collected nor returned unpaid), posted or not.
 bool NelFlussoRiba(const RataRiba &rata);
 
+// A bank code of `cifre` digits and nothing else. An ABI or CAB code that
+// is not five digits (an ABI of four takes a zero in front) names another
+// branch once the file's zero-filling has turned it into digits.
+bool CodiceBancaDiCifre(const QString &codice, qsizetype cifre);
+// ABI and CAB codes the file can carry: ABI of five digits or four, CAB of
+// five.
+inline bool AbiRiba(const QString &abi) { return CodiceBancaDiCifre(abi, 5) || CodiceBancaDiCifre(abi, 4); }
+inline bool CabRiba(const QString &cab) { return CodiceBancaDiCifre(cab, 5); }
+
 FlussoRiba ComponiFlussoRiba(const ImpostazioniRiba &imp, const TBanca &nsBanca, const QDate &oggi,
                              const std::vector<RataRiba> &rate);
 

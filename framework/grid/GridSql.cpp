@@ -1,5 +1,7 @@
 #include "framework/grid/GridSql.h"
 
+#include "platform/db/EngineUpper.h"
+
 namespace grid {
 
 namespace {
@@ -130,7 +132,7 @@ SqlFragment searchCondition(const SearchInput &in)
     QString value = in.text;
     if (in.upper && in.category == FieldCategory::Text) {
         expr = QStringLiteral("UPPER(") + expr + QStringLiteral(")");
-        value = value.toUpper();
+        value = db::engineUpper(value);
     }
     int type = in.type;
     if (in.category == FieldCategory::Numeric && type == SearchBeginsWith)
@@ -183,7 +185,7 @@ SqlFragment genericSearch(const QStringList &baseSql, const QStringList &origins
     out.lines << (hasWhere ? QStringLiteral("AND(") : QStringLiteral("WHERE("));
     out.lines << conds;
     out.lines << QStringLiteral(")");
-    out.params.insert(QStringLiteral("QXVG"), text.toUpper());
+    out.params.insert(QStringLiteral("QXVG"), db::engineUpper(text));
     return out;
 }
 

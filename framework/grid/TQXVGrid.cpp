@@ -1284,7 +1284,7 @@ void TQXVGrid::RicercaGenerica()
     QStringList origins;
     for (const auto &f : m_ds->fields())
         origins << f.origin();
-    const SqlFragment g = genericSearch(SQLIniziale, origins, dlg->EditStringa->text().toUpper());
+    const SqlFragment g = genericSearch(SQLIniziale, origins, dlg->EditStringa->text());
     QStringList sql = SQLIniziale;
     sql << g.lines;
     m_searchLine.clear();

@@ -75,7 +75,7 @@ std::vector<CampoPagina> campiFornitori()
         f("CheckInfo4", "INFO4", "Info 4", T::Check, S::FlagUnoONull),
         f("CheckInfo5", "INFO5", "Info 5", T::Check, S::FlagUnoONull),
         f("EditInfo6", "INFO6", "Info  6", T::Testo, S::Decimale, 20),
-        f("EditInfo7", "INFO7", "Info  7", T::Testo, S::Virgola, 20),
+        f("EditInfo7", "INFO7", "Info  7", T::Testo, S::Testo, 20),
         f("EditInfo8", "INFO8", "Info  8", T::Testo, S::Decimale, 20),
         f("EditInfo9", "INFO9", "Info  9", T::Testo, S::Testo, 10),
         f("EditInfo10", "INFO10", "Info 10", T::Testo, S::Testo, 15),

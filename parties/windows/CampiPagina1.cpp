@@ -110,30 +110,30 @@ std::vector<Campo> costruisci(bool clienti)
     v.push_back(t("EditControPartitaAbituale", "CONTROPARTITAABITUALE", "ControPart.Abit.", 11));
     v.push_back(t("EditCodicePagamento", "CODICEPAGAMENTO", "Pagamento", 9));
     if (clienti) {
-        v.push_back(t("EditPercSconto", "PERCSCONTO", "% Sconto", 10, Regola::Codice));
+        v.push_back(t("EditPercSconto", "PERCSCONTO", "% Sconto", 10, Regola::Numero));
         Campo s = t("ComboSpeseIncasso", "SPESEINCASSO", "Sp.Incasso", 0, Regola::SpeseIncasso);
         s.controllo = Controllo::Combo;
         v.push_back(s);
     }
-    v.push_back(t("EditCodiceBanca", "CODICEBANCA", "Banca", 9, Regola::Codice));
+    v.push_back(t("EditCodiceBanca", "CODICEBANCA", "Banca", 9, Regola::ComeDigitato));
     v.push_back(t("EditDescrizioneBanca", "DESCRIZIONEBANCA", "Descr. banca", 55));
-    v.push_back(t("EditCodiceBancaABI", "CODICEBANCAABI", "ABI", 8, Regola::Codice));
-    v.push_back(t("EditCodiceSportelloCAB", "CODICESPORTELLOCAB", "CAB", 6, Regola::Codice));
-    v.push_back(t("EditCIN", "CIN", "CIN", 1, Regola::Codice));
-    v.push_back(t("EditNContoCorrente", "NCONTOCORRENTE", "CC", 12, Regola::Codice));
-    v.push_back(t("EditSwift", "SWIFT", "Swift", 15, Regola::Codice));
-    v.push_back(t("EditCodIBAN", "CODICEIBAN", "IBAN", 27, Regola::Codice));
-    v.push_back(t("EditCodiceNsBanca", "NSBANCA", "Ns. Banca", 9, Regola::Codice));
+    v.push_back(t("EditCodiceBancaABI", "CODICEBANCAABI", "ABI", 8, Regola::ComeDigitato));
+    v.push_back(t("EditCodiceSportelloCAB", "CODICESPORTELLOCAB", "CAB", 6, Regola::ComeDigitato));
+    v.push_back(t("EditCIN", "CIN", "CIN", 1, Regola::ComeDigitato));
+    v.push_back(t("EditNContoCorrente", "NCONTOCORRENTE", "CC", 12, Regola::ComeDigitato));
+    v.push_back(t("EditSwift", "SWIFT", "Swift", 15, Regola::ComeDigitato));
+    v.push_back(t("EditCodIBAN", "CODICEIBAN", "IBAN", 27, Regola::ComeDigitato));
+    v.push_back(t("EditCodiceNsBanca", "NSBANCA", "Ns. Banca", 9, Regola::ComeDigitato));
     if (clienti) {
         v.push_back(chk("CheckBlocco", "BLOCCO", "Blocco"));
         v.push_back(chk("CheckSegnalazione", "SEGNALAZIONE", "Segnalaz."));
-        v.push_back(t("EditTestoSegnalazione", "TESTOSEGNALAZIONE", "Testo segnalazione", 32, Regola::Codice));
+        v.push_back(t("EditTestoSegnalazione", "TESTOSEGNALAZIONE", "Testo segnalazione", 32));
         v.push_back(tipoPersona);
         Campo z = t("ComboZona", "ZONA", "Zona", 0, Regola::Zona);
         z.controllo = Controllo::Combo;
         v.push_back(z);
-        v.push_back(t("EditIntestatarioFattura", "INTESTATARIOFATTURA", "Intestatario fattura diverso", 20, Regola::Codice));
-        v.push_back(t("EditAltroSoggetto", "ALTROSOGGETTO", "Altro soggetto", 20, Regola::Codice));
+        v.push_back(t("EditIntestatarioFattura", "INTESTATARIOFATTURA", "Intestatario fattura diverso", 20, Regola::ComeDigitato));
+        v.push_back(t("EditAltroSoggetto", "ALTROSOGGETTO", "Altro soggetto", 20, Regola::ComeDigitato));
         v.push_back(memo("MemoNote", "NOTE", "Note"));
         v.push_back(t("EditPEC", "PEC_PERFATTURAELETTRONICA", "PEC (ft.el.)", 256));
         v.push_back(t("EditSDI", "SDI_PERFATTURAELETTRONICA", "SDI (ft.el.)", 7));

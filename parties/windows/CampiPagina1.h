@@ -13,7 +13,8 @@ namespace parties {
 
 enum class Regola {
     Testo,        // free text: "'" -> "´", empty NULL
-    Codice,       // "," -> ".", empty NULL
+    Numero,       // a number with a decimal comma: "," -> ".", empty NULL
+    ComeDigitato, // codes (bank, customer): kept as typed, empty NULL
     Flag,         // check box: '1' / '0'
     FlagNumero,   // check box: 1 / 0
     Lista,        // fixed list: the stored value of the chosen item, NULL for item 0

@@ -41,9 +41,6 @@ bool AssegnazioneCampo(const CampoPagina &c, const QString &testo, TAssegnazione
         return Data(c.colonna, testo, out);
     case Scrittura::Decimale:
         return Decimale(c.colonna, testo, out);
-    case Scrittura::Virgola:
-        out = Codice(c.colonna, testo);
-        return true;
     case Scrittura::FlagNumero:
         out = FlagNumero(c.colonna, testo == QLatin1String("1"));
         return true;

@@ -50,7 +50,6 @@ enum class Scrittura {
     ComeDigitato, // as typed
     Data,         // a date
     Decimale,     // a number typed with the decimal comma
-    Virgola,      // text with every "," turned into "."
     FlagNumero,   // 1 / 0
     FlagUnoONull, // '1' / NULL
     Codice,       // the code of the chosen item (empty: NULL)

@@ -302,7 +302,8 @@ bool TCliForForm::Memorizzazione()
         ui::warning(TestoNonTrovatoInGriglia(codice));
         return true;
     }
-    if (m_chiamante && !m_inChiusura)
+    // Stored, but a blocked customer is not handed to the caller.
+    if (m_chiamante && !m_inChiusura && !Bloccato(RigaCorrente()))
         termina(QDialog::Accepted);
     return true;
 }
@@ -481,14 +482,20 @@ void TCliForForm::RitornaDaRicerche()
     Frame1()->NoteBookConsultazione->setCurrentIndex(0);
 }
 
+bool TCliForForm::Bloccato(const TRigaCorrente &riga) const
+{
+    if (!m_clienti || riga.testo("BLOCCO") != QLatin1String("1"))
+        return false;
+    ui::warning("Cliente bloccato");
+    return true;
+}
+
 bool TCliForForm::ControlliRitorno(const TRigaCorrente &riga)
 {
     if (!m_clienti)
         return true;
-    if (riga.testo("BLOCCO") == QLatin1String("1")) {
-        ui::warning("Cliente bloccato");
+    if (Bloccato(riga))
         return false;
-    }
     if (riga.testo("SEGNALAZIONE") == QLatin1String("1") && !riga.testo("TESTOSEGNALAZIONE").isEmpty() &&
         m_cf->ValoreTabX("AttenuaSegnalazCliRCli", false) != QLatin1String("1"))
         return ui::message(ui::Kind::Confirmation, "Segnalazione:\n" + riga.testo("TESTOSEGNALAZIONE") + "\nProseguire?",
@@ -512,6 +519,10 @@ void TCliForForm::RitornaZ()
         ui::warning("Nessun record trovato");
         return;
     }
+    // The caller takes what it is given: a customer the firm has blocked is
+    // held here as on the search page.
+    if (Bloccato(RigaCorrente()))
+        return;
     termina(QDialog::Accepted);
 }
 

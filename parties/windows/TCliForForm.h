@@ -106,6 +106,9 @@ private:
     // The checks of the search page's return for a caller (customers): a
     // blocked customer, a customer with a notice. False when refused.
     bool ControlliRitorno(const TRigaCorrente &riga);
+    // A customer the firm has blocked, told to the user: no road hands it
+    // to a caller.
+    bool Bloccato(const TRigaCorrente &riga) const;
     // Positions on the record, cancelling the selection when it hides it.
     bool PosizionaAncheFuoriSelezione(const QString &codice);
     QString TestoNonTrovatoInGriglia(const QString &codice) const;

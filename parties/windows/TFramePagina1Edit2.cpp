@@ -558,8 +558,11 @@ bool TFramePagina1Edit2::Memorizza(Frammento &frammento)
         case Regola::Testo:
             frammento.push_back(Testo(c.colonna, testo(c.colonna)));
             break;
-        case Regola::Codice:
+        case Regola::Numero:
             frammento.push_back(Codice(c.colonna, testo(c.colonna)));
+            break;
+        case Regola::ComeDigitato:
+            frammento.push_back(ComeDigitato(c.colonna, testo(c.colonna)));
             break;
         case Regola::Flag:
             frammento.push_back(Flag(c.colonna, testo(c.colonna) == QLatin1String("1")));

@@ -23,7 +23,7 @@ TTitStForm::TTitStForm(QWidget *owner, const QString &note, const QString &ditta
       m_cartellaReport(cartellaReport)
 {
     setObjectName(QStringLiteral("TTitStForm"));
-    setWindowTitle(QStringLiteral("Stampa - Ditta: ") + ditta);
+    setWindowTitle(QStringLiteral("Opzioni di stampa - Ditta: ") + ditta);
     FontStampa = QFont(QStringLiteral("Arial"), 8);
     FontDialogo = QFont(QStringLiteral("Arial"), 10);
     auto *g = new QGridLayout(this);
@@ -45,9 +45,9 @@ TTitStForm::TTitStForm(QWidget *owner, const QString &note, const QString &ditta
     EditNoteDef->hide();
     g->addWidget(new QLabel(QStringLiteral("Tipo report:"), this), r++, 0, 1, 3);
     m_tipi = new QButtonGroup(this);
-    const char *tipi[] = {"Avanzato personalizzabile (tecn. Combit (R))",
-                          "Semplice personalizzabile (tecn. Combit (R))",
-                          "Semplice/Veloce (tecn. Cristal Report (TM))"};
+    // The kinds by what they give: this program prints them all through
+    // its own report engine.
+    const char *tipi[] = {"Avanzato personalizzabile", "Semplice personalizzabile", "Semplice/Veloce"};
     for (int i = 0; i < 3; ++i) {
         RadioTipo[i] = new QRadioButton(QString::fromUtf8(tipi[i]), this);
         m_tipi->addButton(RadioTipo[i], i);

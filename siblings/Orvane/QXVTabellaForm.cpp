@@ -58,6 +58,7 @@ bool DescrizioneTabella::leggi(const QString &t, DescrizioneTabella &d)
     if (!elemento(t, QStringLiteral("CampiVis"), campi))
         return false;
     d.tabella = proprio(t, QStringLiteral("NomeTabella"), {QStringLiteral("CampiVis"), QStringLiteral("Stampa")}).trimmed();
+    d.titolo = proprio(t, QStringLiteral("Titolo"), {QStringLiteral("CampiVis"), QStringLiteral("Stampa")}).trimmed();
     for (const QString &c : elementi(campi, QStringLiteral("CampoVis"))) {
         CampoVisibile v;
         const QStringList annidati = {QStringLiteral("Decodifica"), QStringLiteral("RicercaSecLiv")};
@@ -78,6 +79,15 @@ bool DescrizioneTabella::leggi(const QString &t, DescrizioneTabella &d)
     if (elemento(t, QStringLiteral("Stampa"), stampa))
         elemento(stampa, QStringLiteral("TitoloStampa"), d.titoloStampa);
     return !d.tabella.isEmpty() && !d.campi.empty();
+}
+
+QString DescrizioneTabella::titoloFinestra() const
+{
+    if (!titolo.isEmpty())
+        return titolo;
+    if (!titoloStampa.trimmed().isEmpty())
+        return titoloStampa.trimmed();
+    return QStringLiteral("Consultazione archivio");
 }
 
 bool DescrizioneTabella::verifica(db::Database &archivio, QString &errore) const
@@ -110,7 +120,7 @@ QXVTabellaForm::QXVTabellaForm(db::Database &archivio, const DescrizioneTabella 
     : QDialog(parent), m_db(archivio), m_d(d)
 {
     setObjectName(QStringLiteral("QXVTabellaForm"));
-    setWindowTitle(d.tabella);
+    setWindowTitle(d.titoloFinestra());
     resize(720, 460);
     auto *layout = new QVBoxLayout(this);
     m_griglia = new QTableWidget(this);

@@ -21,8 +21,14 @@ struct CampoVisibile {
 
 struct DescrizioneTabella {
     QString tabella;
+    // What the form shows, for its title (the table's name says nothing to
+    // the user); empty when the description gives none.
+    QString titolo;
     std::vector<CampoVisibile> campi;
     QString titoloStampa;
+    // The form's title: the description's, else its print title, else a
+    // plain one.
+    QString titoloFinestra() const;
     // Reads a description; false when the table or the fields are missing.
     static bool leggi(const QString &testo, DescrizioneTabella &d);
     // Every table and column it names exists in the archive's catalogue;

@@ -11,6 +11,7 @@
 #include "platform/core/Importo.h"
 #include "platform/core/Library.h"
 #include "stock/TDataModuleMagF.h"
+#include "tests/support/TitoliInterni.h"
 #include "tests/support/DataModuleTest.h"
 #include "tests/support/Registrazioni.h"
 
@@ -291,14 +292,16 @@ TEST(RiepFatWindow, OpensFromItsEntryPointComputesAndFreesEverythingOnClose)
     // the customers' names.
     qputenv("QUADREL_HOME", inst.folder().toLocal8Bit());
     QStringList mostrate;
+    QString titolo;
     auto *t = new QTimer;
     t->setInterval(20);
-    QObject::connect(t, &QTimer::timeout, [t, &mostrate] {
+    QObject::connect(t, &QTimer::timeout, [t, &mostrate, &titolo] {
         for (QWidget *x : QApplication::topLevelWidgets()) {
             auto *g = x->findChild<QTableWidget *>();
             if (x->objectName() == "QXVTabellaForm" && x->isVisible() && g) {
                 t->stop();
                 t->deleteLater();
+                titolo = x->windowTitle();
                 for (int c = 0; c < g->columnCount(); ++c)
                     mostrate << g->horizontalHeaderItem(c)->text();
                 for (int r = 0; r < g->rowCount(); ++r) {
@@ -316,6 +319,9 @@ TEST(RiepFatWindow, OpensFromItsEntryPointComputesAndFreesEverythingOnClose)
     w->ButtonMostraConsolidamenti->click();
     qunsetenv("QUADREL_HOME");
     EXPECT_UI_CLEAN(script);
+    // Titled with what it shows, not with the table's name.
+    EXPECT_EQ(titolo, "Consolidamenti mensili fatture clienti");
+    EXPECT_FALSE(qt::titoloInterno(titolo)) << titolo.toStdString();
     ASSERT_GE(mostrate.size(), 3);
     EXPECT_EQ(mostrate.mid(0, 5), QStringList({"Anno", "Mese", "Codice cliente", "Rag. soc.", "Nr. fatture"}));
     EXPECT_TRUE(mostrate.contains("2026 9 C001 Rossi Arredamenti S.r.l. 1")) << mostrate.join("\n").toStdString();

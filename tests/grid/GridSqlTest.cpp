@@ -8,6 +8,8 @@
 
 using namespace grid;
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 SortEntry entry(const char *field, const char *expr, int dir)
@@ -121,6 +123,10 @@ TEST(GridSql, SearchConditions)
         {">= upper", text(FieldCategory::Text, "ros", true, 0), "WHERE(UPPER(T.F) >= " + p + ")", {{"QXVS1", "ROS"}}},
         {"contains", text(FieldCategory::Text, "ros", true, 1, "AND"), "AND(UPPER(T.F) LIKE " + p + ")",
          {{"QXVS1", "%ROS%"}}},
+        // In capitals as the archive's UPPER makes them: accented letters
+        // too, and ß stays one letter (not SS, which UPPER(T.F) never holds).
+        {"accented, as the engine", text(FieldCategory::Text, u"caffè straße"_s, true, 1, "AND"),
+         "AND(UPPER(T.F) LIKE " + p + ")", {{"QXVS1", u"%CAFFÈ STRAßE%"_s}}},
         {"begins, no upper", text(FieldCategory::Text, "ros", false, 2), "WHERE(T.F LIKE " + p + ")",
          {{"QXVS1", "ros%"}}},
         {"numeric never upper", text(FieldCategory::Numeric, "12", true, 1), "WHERE(T.F LIKE " + p + ")",
@@ -156,6 +162,7 @@ TEST(GridSql, SearchConditions)
     EXPECT_EQ(g.lines, (QStringList{"WHERE(", "(T.A CONTAINING CAST(:QXVG AS VARCHAR(1000)))",
                                     "OR(T.B CONTAINING CAST(:QXVG AS VARCHAR(1000)))", ")"}));
     EXPECT_EQ(g.params.value("QXVG"), "ROS");
+    EXPECT_EQ(genericSearch({"SELECT *", "FROM T"}, {"T.A"}, u"straße"_s).params.value("QXVG"), u"STRAßE"_s);
 }
 
 TEST(GridSql, SortEncodingAndLayoutComparison)

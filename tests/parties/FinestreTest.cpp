@@ -72,6 +72,11 @@ TEST_F(Finestre, StoreWritesTheFragmentWithItsRules)
     ASSERT_EQ(w->Stato(), TTabellaForm::Modifica);
     scrivi(*w, "RAGSOC", "L'Aquila Bar");
     scrivi(*w, "CODICEBANCAABI", "AB,1");
+    scrivi(*w, "SEGNALAZIONE", "1");
+    scrivi(*w, "TESTOSEGNALAZIONE", "Solo contanti, no assegni");
+    scrivi(*w, "INTESTATARIOFATTURA", "C,3");
+    scrivi(*w, "ALTROSOGGETTO", "C,1");
+    scrivi(*w, "CODICESPORTELLOCAB", "1,603");
     scrivi(*w, "PERCSCONTO", "10");
     scrivi(*w, "TELEFONO1", "");
     scrivi(*w, "SDI_PERFATTURAELETTRONICA", "ABC1234");
@@ -82,7 +87,17 @@ TEST_F(Finestre, StoreWritesTheFragmentWithItsRules)
     ASSERT_TRUE(w->Memorizzazione()) << script.log().join("\n").toStdString() << script.failures().join("\n").toStdString();
     EXPECT_EQ(w->Stato(), TTabellaForm::Consultazione);
     EXPECT_EQ(scalar("SELECT RAGSOC FROM CLIENTI WHERE CODICE='C002'").toString(), QString::fromUtf8("L´Aquila Bar"));
-    EXPECT_EQ(scalar("SELECT CODICEBANCAABI FROM CLIENTI WHERE CODICE='C002'").toString(), "AB.1");
+    // Text keeps its commas: only a number typed with a decimal comma
+    // turns it into a point.
+    const std::pair<const char *, const char *> testi[] = {{"CODICEBANCAABI", "AB,1"},
+                                                           {"TESTOSEGNALAZIONE", "Solo contanti, no assegni"},
+                                                           {"INTESTATARIOFATTURA", "C,3"},
+                                                           {"ALTROSOGGETTO", "C,1"},
+                                                           {"CODICESPORTELLOCAB", "1,603"}};
+    for (const auto &[colonna, atteso] : testi)
+        EXPECT_EQ(scalar(QStringLiteral("SELECT %1 FROM CLIENTI WHERE CODICE='C002'").arg(colonna)).toString(),
+                  atteso)
+            << colonna;
     EXPECT_EQ(scalar("SELECT PERCSCONTO FROM CLIENTI WHERE CODICE='C002'").toDouble(), 10.0);
     EXPECT_TRUE(scalar("SELECT TELEFONO1 FROM CLIENTI WHERE CODICE='C002'").isNull());
     EXPECT_EQ(scalar("SELECT BLOCCO FROM CLIENTI WHERE CODICE='C002'").toString(), "1");
@@ -675,6 +690,12 @@ TEST_F(Finestre, CallerProtocols)
         script.expectMessage(ui::Kind::Warning, "Cliente bloccato");
         w->RitornaDaRicerche();
         EXPECT_EQ(w->Esito(), 0);
+        // The browse bar's return holds the block too.
+        w->AbilitaRitorno(true);
+        script.expectMessage(ui::Kind::Warning, "Cliente bloccato");
+        w->RitornaZ();
+        EXPECT_EQ(w->Esito(), 0);
+        EXPECT_TRUE(w->RigaRitornata().vuota());
         w->AnnullaSelezione();
         ASSERT_TRUE(w->Posiziona("C002"));
         script.expectMessage("Segnalazione:\nPaga in ritardo\nProseguire?", ui::No);
@@ -684,6 +705,24 @@ TEST_F(Finestre, CallerProtocols)
         w->RitornaDaRicerche();
         EXPECT_EQ(w->Esito(), QDialog::Accepted);
         EXPECT_EQ(w->RigaRitornata().testo("CODICE"), "C002");
+    }
+    {
+        // Stored in caller mode, a blocked customer is kept, and not handed
+        // to the caller.
+        auto w = apri(true);
+        w->AbilitaRitorno(true);
+        script.expectMessage(ui::Kind::Warning, "Cliente bloccato");
+        ASSERT_TRUE(w->SettaPerEditazione("C001"));
+        script.expectMessage(ui::Kind::Warning, "Cliente bloccato");
+        ASSERT_TRUE(w->Memorizzazione());
+        EXPECT_EQ(w->Esito(), 0);
+        EXPECT_EQ(w->Stato(), TTabellaForm::Consultazione);
+        // Unblocked, it is.
+        w->Edit();
+        scrivi(*w, "BLOCCO", "0");
+        ASSERT_TRUE(w->Memorizzazione());
+        EXPECT_EQ(w->Esito(), QDialog::Accepted);
+        EXPECT_EQ(w->RigaRitornata().testo("CODICE"), "C001");
     }
     EXPECT_UI_CLEAN(script);
 }
@@ -899,6 +938,39 @@ TEST_F(Finestre, SearchBindsTypedText)
     w->Frame1()->Ricerche()->MemoRagSoc->setText("x') OR ('1'='1");
     w->AttivaSelezione();
     EXPECT_EQ(w->RigheQuery(), 0);
+}
+
+// A name with accented letters is found as typed, in any case: the typed
+// text is put in capitals as the archive puts the column, on both sides.
+TEST_F(Finestre, AccentedNamesAreFoundAsTyped)
+{
+    for (const bool clienti : {true, false}) {
+        SCOPED_TRACE(clienti ? "customers" : "suppliers");
+        const QString tabella = clienti ? "CLIENTI" : "FORNITO";
+        sql("INSERT INTO " + tabella + " (CODICE, RAGSOC) VALUES ('X1', ?)", {QString::fromUtf8("Caffè della Città")});
+        sql("INSERT INTO " + tabella + " (CODICE, RAGSOC) VALUES ('X2', ?)", {QString::fromUtf8("Società Rossi")});
+        auto w = apri(clienti);
+        const struct {
+            const char *digitato;
+            const char *codice;
+            const char *criteri;
+        } casi[] = {
+            {"caffè", "X1", "UPPER(RAGSOC) LIKE %CAFFÈ%;"},
+            {"città", "X1", "UPPER(RAGSOC) LIKE %CITTÀ%;"},
+            {"Società", "X2", "UPPER(RAGSOC) LIKE %SOCIETÀ%;"},
+            {"SOCIETÀ", "X2", "UPPER(RAGSOC) LIKE %SOCIETÀ%;"},
+        };
+        for (const auto &c : casi) {
+            w->Frame1()->Ricerche()->MemoRagSoc->setText(QString::fromUtf8(c.digitato));
+            w->AttivaSelezione();
+            ASSERT_EQ(w->RigheQuery(), 1) << c.digitato;
+            EXPECT_EQ(w->RigaCorrente().testo("CODICE"), c.codice);
+            EXPECT_EQ(w->Frame1()->EditSelezione->text(), QString::fromUtf8(c.criteri));
+        }
+        w->AnnullaSelezione();
+        sql("DELETE FROM " + tabella + " WHERE CODICE IN ('X1', 'X2')");
+    }
+    EXPECT_UI_CLEAN(script);
 }
 
 // The search page of a shown window, reached by its button or its tab:

@@ -294,7 +294,8 @@ TEST_F(Pagine, SupplierPageTwoAndTheOwnerOfInfo7)
         EXPECT_EQ(testo("SELECT CODICIIVAPRIORITARI " + riga), "22,10");
         EXPECT_EQ(testo("SELECT CODIVAABITUALE " + riga), "999");
         EXPECT_EQ(scalar("SELECT BLOCCO " + riga).toInt(), 1);
-        EXPECT_EQ(testo("SELECT INFO7 " + riga), infoScriveValuta ? "3.5" : "2");
+        // A free text field of the info page keeps its comma.
+        EXPECT_EQ(testo("SELECT INFO7 " + riga), infoScriveValuta ? "3,5" : "2");
         EXPECT_UI_CLEAN(script);
     }
 }

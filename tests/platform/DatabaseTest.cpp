@@ -1,4 +1,5 @@
 #include "platform/db/Database.h"
+#include "platform/db/EngineUpper.h"
 #include "tests/support/ConteggiScritture.h"
 #include "tests/support/TestSupport.h"
 
@@ -401,6 +402,26 @@ TEST(Database, GeneratorsAndCatalogue)
     EXPECT_EQ(b, a + 1);
     EXPECT_THROW(t.db().nextGeneratorValue("X\"; DROP TABLE TABX; --"), Error);
     EXPECT_EQ(t.db().primaryKeyOf("STOPOS1").size(), 3);
+}
+
+// Typed text in capitals is what the archive's UPPER makes of it, accented
+// and non-Latin letters included, and a letter whose capitals are two keeps
+// its length, as the engine does.
+TEST(Database, EngineUpperIsTheArchivesUpper)
+{
+    qt::TempDb t;
+    Transaction tr(t.db());
+    Query q(t.db(), &tr, "SELECT UPPER(CAST(? AS VARCHAR(200) CHARACTER SET UTF8)) FROM RDB$DATABASE");
+    for (const char *testo : {"caffè della città", "Società", "àèéìòùç ñ ÿ", "straße", "ǆ ﬁ ŉ", "őűłşđ ğı",
+                              "αβγ жук", "d´amico 50% _x", "GIÀ MAIUSCOLO", "😀 emoji"}) {
+        const QString t8 = QString::fromUtf8(testo);
+        q.bind(0, t8);
+        q.open();
+        ASSERT_FALSE(q.eof());
+        EXPECT_EQ(db::engineUpper(t8), q.value(0).toString()) << testo;
+        q.close();
+    }
+    EXPECT_EQ(db::engineUpper(u"caffè"), QString::fromUtf8("CAFFÈ"));
 }
 
 TEST(Database, ConnectingAMissingFileFailsAndCreatesNothing)

@@ -68,10 +68,10 @@ TEST_F(ComposizioneTest, RigheDiventanoLaStatement)
          false,
          {"SELECT", "XX.NOME", "FROM ", from, "WHERE ", "((UPPER (XX.NOME) LIKE " + like + "))"},
          {QStringLiteral("%NOME%")}},
-        {"ricerca su memo: LIKE senza CAST e senza UPPER sul valore",
+        {"ricerca su memo: LIKE senza CAST, UPPER su entrambi i lati",
          qtest::righe({{"NOTE", 1, "nota"}}),
          false,
-         {"SELECT", "XX.NOTE", "FROM ", from, "WHERE ", "((UPPER(XX.NOTE) LIKE (CAST(? AS VARCHAR(1040)))))"},
+         {"SELECT", "XX.NOTE", "FROM ", from, "WHERE ", "((UPPER(XX.NOTE) LIKE UPPER(CAST(? AS VARCHAR(1040)))))"},
          {QStringLiteral("%nota%")}},
         {"ricerca su numero: CAST a 256 caratteri",
          qtest::righe({{"CODICE", 1, "2"}, {"NOME", 1, "ros"}}),
@@ -134,6 +134,28 @@ TEST_F(ComposizioneTest, RigheDiventanoLaStatement)
             db::Query q(t->db(), &t->db().keptReadTransaction(), s.sql());
             EXPECT_NO_THROW(q.prepare()) << s.sql().toStdString();
         }
+    }
+}
+
+// A text typed on a memo or a text column finds its rows whatever the case
+// it was typed in, as a plain column's does.
+TEST_F(ComposizioneTest, RicercaSuMemoETestoSenzaRiguardoAlleMaiuscole)
+{
+    const struct {
+        const char *colonna, *digitato;
+        QList<int> attesi;
+    } casi[] = {{"NOTE", "nota", {1, 2}}, {"NOTE", "NoTa", {1, 2}}, {"NOME", "rOss", {2, 4}}};
+    for (const auto &[colonna, digitato, attesi] : casi) {
+        const Composta s = h.EseguiInterrogazione(qtest::righe({{"CODICE", 1}, {colonna, 0, digitato}}), false);
+        db::Query q(t->db(), &t->db().keptReadTransaction(), s.sql());
+        for (int i = 0; i < s.valori.size(); ++i)
+            q.bind(i, s.valori[i]);
+        QList<int> codici;
+        for (q.open(); !q.eof(); q.next())
+            codici << q.value(0).toInt();
+        q.close();
+        std::sort(codici.begin(), codici.end());
+        EXPECT_EQ(codici, attesi) << colonna << " " << digitato;
     }
 }
 

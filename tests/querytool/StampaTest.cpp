@@ -435,8 +435,13 @@ TEST(StampaDialogo, OpzioniNelFileDelleImpostazioni)
     {
         TTitStForm f(nullptr, "", "DEMO", true, "Titolo", ini, report);
         f.show();
-        // Captioned in Italian with the firm, as the result's other dialogs.
-        EXPECT_EQ(f.windowTitle(), "Stampa - Ditta: DEMO");
+        // Captioned in Italian with the firm, as the result's other dialogs;
+        // the kinds named by what they give, no technology this program
+        // does not use.
+        EXPECT_EQ(f.windowTitle(), "Opzioni di stampa - Ditta: DEMO");
+        EXPECT_EQ(f.RadioTipo[0]->text(), "Avanzato personalizzabile");
+        EXPECT_EQ(f.RadioTipo[1]->text(), "Semplice personalizzabile");
+        EXPECT_EQ(f.RadioTipo[2]->text(), "Semplice/Veloce");
         EXPECT_EQ(f.EditRighe->text(), "50");
         EXPECT_TRUE(f.RadioTipo[0]->isChecked());
         EXPECT_FALSE(f.EditRighe->isVisible());

@@ -43,6 +43,13 @@ TEST_F(ControlliRibaTest, CheckRiBaNoticesPerInstalment)
         {"empty ABI and CAB", "R01", "", "",
          "R01|D1|1|B Codice ABI mancante\nR01|D1|1|B Codice CAB mancante"},
         {"short CAB", "R01", "03069", "160", "R01|D1|1|B Codice CAB \"160\" errato"},
+        // Codes of the right length that are not digits: once zero-filled
+        // they would name another branch.
+        {"letter in the ABI", "R01", "0306A", "01603", "R01|D1|1|B Codice ABI \"0306A\" errato"},
+        {"blank in the CAB", "R01", "03069", "0160 ", "R01|D1|1|B Codice CAB \"0160 \" errato"},
+        {"point in the CAB", "R01", "03069", "1.603", "R01|D1|1|B Codice CAB \"1.603\" errato"},
+        {"four characters, not digits", "R01", "306A", "01603", "R01|D1|1|B Codice ABI \"306A\" errato"},
+        {"blank in front of the ABI", "R01", " 3069", "01603", "R01|D1|1|B Codice ABI \" 3069\" errato"},
         {"only a foreign VAT number", "R02", "03069", "01603", ""},
         {"only a tax code", "R04", "03069", "01603", ""},
         {"no identifiers, bad ABI", "R03", "3069", "",
@@ -83,6 +90,8 @@ TEST_F(ControlliRibaTest, CheckRiBaUsesTheAlternativePayerWhenTheSettingSaysSo)
 TEST_F(ControlliRibaTest, CheckRiBaStopsAtTheFirstMissingCompanyDatumOrBankCode)
 {
     sql("INSERT INTO BANCHE (CODICE, DESCRIZIONE, CODICEBANCAABI) VALUES (9, 'Senza CAB', '03069')");
+    sql("INSERT INTO BANCHE (CODICE, DESCRIZIONE, CODICEBANCAABI, CODICESPORTELLOCAB) VALUES (8, 'CAB con punto', "
+        "'03069', '1.603')");
     editasca(9001, 1, "C001", "", "");
     struct Caso {
         int banca;
@@ -91,6 +100,7 @@ TEST_F(ControlliRibaTest, CheckRiBaStopsAtTheFirstMissingCompanyDatumOrBankCode)
     } casi[] = {
         {99, nullptr, "Attenzione: Codice ns. banca \"99\" non trovato"},
         {9, nullptr, "Attenzione: ABI e/o CAB ns. banca (\"9\") mancanti"},
+        {8, nullptr, "Attenzione: ABI e/o CAB ns. banca (\"8\") errati"},
         {1, "FTE_RagSocCedente", "Attenzione: Ragione Sociale ditta non impostata"},
         {1, "FTE_IndirizzoCedente", "Attenzione: Indirizzo ditta non impostato"},
         {1, "FTE_CapCedente", "Attenzione: Cap ditta non impostato"},
@@ -176,11 +186,14 @@ TEST_F(ControlliRibaTest, OneReadOfTheSessionFeedsTheKeysBothChecksAndTheFile)
     EXPECT_EQ(rate[1].codicePersona, "R01");
     EXPECT_EQ(rate[1].idFiscale, "01234567897");
     // The file over the rows where they are is the file of the rows taken.
+    schedule::TBanca banca;
+    banca.CodiceBancaABI = QStringLiteral("05387");
+    banca.CodiceSportelloCAB = QStringLiteral("12900");
     const schedule::FlussoRiba f =
-        schedule::ComponiFlussoRiba(schedule::ImpostazioniRiba(), schedule::TBanca(), QDate(2026, 12, 14), righe, {1, 777, 2});
+        schedule::ComponiFlussoRiba(schedule::ImpostazioniRiba(), banca, QDate(2026, 12, 14), righe, {1, 777, 2});
     EXPECT_EQ(f.righe.size(), 16);
     EXPECT_EQ(f.chiavi, (schedule::ArrayOfInteger{1, 2}));
-    EXPECT_EQ(f.righe, schedule::ComponiFlussoRiba(schedule::ImpostazioniRiba(), schedule::TBanca(), QDate(2026, 12, 14), rate).righe);
+    EXPECT_EQ(f.righe, schedule::ComponiFlussoRiba(schedule::ImpostazioniRiba(), banca, QDate(2026, 12, 14), rate).righe);
 }
 
 // However the engine returns them, the rows come in the session's row order

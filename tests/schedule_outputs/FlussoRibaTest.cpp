@@ -57,7 +57,7 @@ RataRiba rata1()
     r.importo = Importo::fromCents(123450);
     r.dataScadenza = QDate(2027, 1, 31);
     r.abi = QStringLiteral("3069");
-    r.cab = QStringLiteral("01 03");
+    r.cab = QStringLiteral("01003");
     r.contoCorrente = QStringLiteral("CC998877");
     r.descrizioneBanca = QStringLiteral("Banca Lombarda - Ag. 3 Milano");
     r.ragSoc = QStringLiteral("Rossi Mario & C. s.n.c.");
@@ -148,12 +148,14 @@ TEST(FlussoRiba, OddCharactersInEveryTextFieldMatchTheirGoldenFilesByteForByte)
         {"notes", [](RataRiba &r) { r.note = QString::fromUtf8("consegna\r\r\n😀 parziale\n\rfine"); }},
         {"number", [](RataRiba &r) { r.numeroDocumento = QString::fromUtf8("A/ñ 12"); }},
         {"account", [](RataRiba &r) { r.contoCorrente = QString::fromUtf8("IT60 X054 2811 101ø"); }},
-        {"codes", [](RataRiba &r) { r.abi = QString::fromUtf8("3é69"); r.cab = QStringLiteral("1 0"); }},
+        {"codes", [](RataRiba &r) { r.abi = QStringLiteral("3069"); r.cab = QStringLiteral("00100"); }},
         {"tax id and CAP", [](RataRiba &r) { r.idFiscale = QString::fromUtf8("ÅB12"); r.capCliente = QString::fromUtf8("2012ü"); }},
         {"empty and no dates", [](RataRiba &r) {
              r = RataRiba();
              r.codiceInterno = 299;
              r.importo = Importo::fromCents(1);
+             // Only the bank codes, which the file cannot go without.
+             r.abi = r.cab = QStringLiteral("00000");
          }},
     };
     std::vector<RataRiba> rate;
@@ -297,7 +299,7 @@ TEST(FlussoRiba, SettingsOfTheOtherRecords)
         EXPECT_EQ(r.size(), 120);
 }
 
-TEST(FlussoRiba, AmountsThatWouldShiftTheRecordAreRefusedNamingTheInstalment)
+TEST(FlussoRiba, AmountsAndBankCodesTheFileCannotCarryAreRefusedNamingTheInstalment)
 {
     fmt::setEntryFormats(true);
     struct Ripristina {
@@ -310,6 +312,12 @@ TEST(FlussoRiba, AmountsThatWouldShiftTheRecordAreRefusedNamingTheInstalment)
     } casi[] = {
         {"negative", [](RataRiba &r) { r.importo = Importo::fromCents(-100); }, "Importo rata \"-1,00\" non valido"},
         {"too large", [](RataRiba &r) { r.importo = Importo::fromInt(10000000000); }, "troppo grande per il flusso"},
+        // Zero-filled, these would name another branch in record 14.
+        {"letter in the ABI", [](RataRiba &r) { r.abi = QStringLiteral("0306A"); }, "Codice ABI \"0306A\" errato"},
+        {"blank in the CAB", [](RataRiba &r) { r.cab = QStringLiteral("0160 "); }, "Codice CAB \"0160 \" errato"},
+        {"point in the CAB", [](RataRiba &r) { r.cab = QStringLiteral("1.603"); }, "Codice CAB \"1.603\" errato"},
+        {"no CAB", [](RataRiba &r) { r.cab.clear(); }, "Codice CAB mancante"},
+        {"no ABI", [](RataRiba &r) { r.abi.clear(); }, "Codice ABI mancante"},
     };
     for (const Caso &c : casi) {
         RataRiba r = rata2();
@@ -325,6 +333,19 @@ TEST(FlussoRiba, AmountsThatWouldShiftTheRecordAreRefusedNamingTheInstalment)
         EXPECT_EQ(s.NumeroRata, 2);
         EXPECT_EQ(s.CodicePersona, QStringLiteral("C002"));
         EXPECT_EQ(s.DataDocumento, QDate(2026, 12, 2));
+    }
+    // Our own bank's codes are held to the same rule: no file at all.
+    const std::pair<const char *, const char *> codici[] = {{"5387", "1290 "}, {"5A87", "12900"}, {"05387", "129.0"}};
+    for (const auto &[abi, cab] : codici) {
+        schedule::TBanca b = banca();
+        b.CodiceBancaABI = QString::fromLatin1(abi);
+        b.CodiceSportelloCAB = QString::fromLatin1(cab);
+        const FlussoRiba f = ComponiFlussoRiba(impostazioni(), b, oggi, {rata1(), rata2()});
+        EXPECT_TRUE(f.righe.isEmpty()) << abi << cab;
+        EXPECT_TRUE(f.chiavi.empty()) << abi << cab;
+        ASSERT_EQ(f.segnalazioni.size(), 1u) << abi << cab;
+        EXPECT_TRUE(f.segnalazioni.front().Bloccante);
+        EXPECT_EQ(f.segnalazioni.front().Messaggio, QStringLiteral("Attenzione: ABI e/o CAB ns. banca (\"1\") errati"));
     }
 }
 

@@ -2,7 +2,9 @@
 // A check that a title says what a window is, not how the program calls it
 // inside: a class name ("QRaggruppamentiForm"), the window's object name, a
 // table or list code ("CLASS1", "CLASSF2") or a search named only by its
-// table ("Ricerca - CLASS1").
+// table ("Ricerca - CLASS1"), or a title that is a name in capitals alone
+// ("CONSCONTCLI", "CLIENTI"; a short one such as "IBAN" is a word users
+// know).
 //
 //   EXPECT_FALSE(qt::titoloInterno(dialogo->windowTitle(), dialogo->objectName()));
 
@@ -21,7 +23,9 @@ inline bool titoloInterno(const QString &titolo, const QString &nomeOggetto = QS
     static const QRegularExpression classe(QStringLiteral("\\b[A-Za-z]+[a-z](Form|Frame|Dialog)\\b"));
     static const QRegularExpression codice(QStringLiteral("\\b[A-Z]{2,}(_[A-Z0-9_]+|[0-9]+)\\b"));
     static const QRegularExpression tabella(QStringLiteral("^Ricerca - [A-Z0-9_$]+$"));
-    return classe.match(t).hasMatch() || codice.match(t).hasMatch() || tabella.match(t).hasMatch();
+    static const QRegularExpression nome(QStringLiteral("^[A-Z][A-Z0-9_$]{4,}$"));
+    return classe.match(t).hasMatch() || codice.match(t).hasMatch() || tabella.match(t).hasMatch() ||
+           nome.match(t).hasMatch();
 }
 
 } // namespace qt
