@@ -9,11 +9,12 @@
 // refused.
 //
 // The settings, the last closing and the journal prints are read once per
-// unit of work, in one statement, at the first entry that needs them: in the
-// writer's transaction, or, for a new entry that takes its date's turn, in
-// the exchange that takes the turn (read committed there too: what another
-// user committed before the unit is seen, a block date moved meanwhile
-// included), so that a unit pays no statement of its own for them.
+// unit of work, in one statement, at the first entry that needs them, read
+// committed (what another user committed before the unit is seen): through
+// the connection's kept read transaction, or, for a new entry that takes
+// its date's turn, in the exchange that takes the turn (a block date moved
+// while the entry waited for the turn included), so that such a unit pays
+// no statement of its own for them.
 
 #include "ledger/TPNota.h"
 #include "platform/db/Database.h"
@@ -68,6 +69,10 @@ QString NomeVoce(const TPNota &p);
 
 class RegolePeriodo {
 public:
+    // `transazione` is the unit's; the rules are read committed all the
+    // same (through the connection's kept read transaction), so that a
+    // writer whose transaction keeps one snapshot for several units (commit
+    // retaining) still sees what other users committed since.
     RegolePeriodo(db::Database &archivio, db::Transaction &transazione);
 
     // The next entry belongs to a new unit: the rules are read again.
@@ -119,7 +124,6 @@ private:
     bool esente(const QDate &data) const;
 
     db::Database &m_db;
-    db::Transaction &m_tr;
     bool m_letto = false;
     QDate m_blocco, m_chiusura;
     int m_modo = 0;
