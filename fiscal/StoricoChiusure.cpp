@@ -3,6 +3,7 @@
 #include "fiscal/ComuneChiusura.h"
 #include "ledger/TRicalcolaPConti.h"
 #include "ledger/TDataModuleQuadrel.h"
+#include "ledger/ScritturaRegistrazioni.h"
 #include "ledger/TScriviDBRegistrazione.h"
 #include "platform/db/WriteScope.h"
 
@@ -22,6 +23,21 @@ QStringList StoricoChiusure::SqlElenco()
 }
 
 StoricoChiusure::StoricoChiusure(ledger::TDataModuleQuadrel &dataModule) : m_dm(dataModule) {}
+
+namespace {
+// The latest closing of the log before `data` (null: the latest of all), as
+// `tr` sees the log.
+QDate chiusuraPrima(db::Database &db, db::Transaction &tr, const QDate &data)
+{
+    db::Query q(db, &tr,
+                data.isValid() ? "SELECT\n  MAX(DATACHIUSURA)\nFROM\n  LOGCHIUAPECONT\nWHERE\n  DATACHIUSURA<:DATA"
+                               : "SELECT\n  MAX(DATACHIUSURA)\nFROM\n  LOGCHIUAPECONT");
+    if (data.isValid())
+        q.bind("DATA", data);
+    const QVariant v = q.scalar();
+    return v.isNull() ? QDate() : v.toDate();
+}
+} // namespace
 
 QString StoricoChiusure::PreparaAnnullamento(Annullamento &a)
 {
@@ -120,81 +136,81 @@ QString StoricoChiusure::Annulla(const Annullamento &a, const std::function<void
     // no longer the latest, and nothing is deleted.
     if (const QDate ultima = m_dm.DataUltimaChiusura(); ultima > a.chiusura)
         return "Attenzione: esiste una chiusura al " + data(ultima) + ", successiva a quella da annullare";
+    aggiornaStatistiche(m_dm);
+    // One unit of the journal's writer, as the closing is one: the
+    // registrations, the log rows, the previous period's totals and the
+    // running totals commit together at the end, and a failure or a process
+    // killed at any step leaves the closing whole, totals included.
+    ledger::ScritturaRegistrazioni scrittura(m_dm);
+    // The closing's own entries are on its date and its reopening's; the
+    // block date and what the journal book printed hold for them too: a
+    // printed entry refuses the whole undo, and nothing is removed.
+    scrittura.EccezioneChiusura(a.chiusura, a.apertura);
+    db::Transaction &tr = scrittura.transazione();
     if (passo)
         passo(1, QStringLiteral("Eliminazione chiusura e registrazioni"));
-    {
-        // 1. The registrations (rows before their header) and the log rows
-        // of the closing date, together.
-        db::WriteScope scope(db);
-        ledger::TScriviDBRegistrazione scrittore(nullptr, db, scope.transaction(), ledger::TScriviDBRegistrazione::Conferma::DalChiamante);
-        // The closing's own entries are on its date and its reopening's; the
-        // block date and what the journal book printed hold for them too: a
-        // printed entry refuses the whole undo, and nothing is removed.
-        scrittore.EccezioneChiusura(a.chiusura, a.apertura);
-        for (size_t i = 0; i < a.codici.size(); ++i) {
-            if (avanzamento)
-                avanzamento(int(std::nearbyint(double(i + 1) / double(a.codici.size()) * 100)));
-            const QString codice = QString::number(a.codici[i]);
-            try {
-                // A registration gone since it was found: another user has
-                // undone this closing meanwhile (and the log rows of its
-                // date may be another closing's now). Nothing is deleted.
-                if (!scrittore.Elimina(a.codici[i]))
-                    return a.mancanti.at(i);
-            } catch (const ledger::ErroreRegola &e) {
-                return QStringLiteral("Annullamento della chiusura impossibile:\r") + e.message();
-            } catch (const ledger::TScriviDBRegistrazione::Errore &e) {
-                throw ErroreChiusura("Eliminazione fallita:" + CR +
-                                         (e.passo == ledger::TScriviDBRegistrazione::Passo::Righe
-                                              ? "Errore interno durante l'eliminazione delle righe registrazione cod. interno "
-                                              : "Errore interno durante l'eliminazione della testata registrazione cod. interno ") +
-                                         codice + CR + e.message(),
-                                     false);
-            }
-        }
+    // 1. The registrations (rows before their header) and the log rows of
+    // the closing date.
+    for (size_t i = 0; i < a.codici.size(); ++i) {
+        if (avanzamento)
+            avanzamento(int(std::nearbyint(double(i + 1) / double(a.codici.size()) * 100)));
+        const QString codice = QString::number(a.codici[i]);
         try {
-            db::Query log(db, &scope.transaction(), "DELETE FROM LOGCHIUAPECONT\nWHERE\n  DATACHIUSURA=:DATA");
-            log.bind("DATA", a.chiusura);
-            log.exec();
-            scope.commit();
-        } catch (const db::Error &e) {
+            // A registration gone since it was found: another user has
+            // undone this closing meanwhile (and the log rows of its date
+            // may be another closing's now). Nothing is deleted.
+            if (!scrittura.Elimina(a.codici[i]))
+                return a.mancanti.at(i);
+        } catch (const ledger::ErroreRegola &e) {
+            return QStringLiteral("Annullamento della chiusura impossibile:\r") + e.message();
+        } catch (const ledger::TScriviDBRegistrazione::Errore &e) {
             throw ErroreChiusura("Eliminazione fallita:" + CR +
-                                     "Errore interno durante l'eliminazione della chiusura dallo storico" + CR +
-                                     e.message(),
+                                     (e.passo == ledger::TScriviDBRegistrazione::Passo::Righe
+                                          ? "Errore interno durante l'eliminazione delle righe registrazione cod. interno "
+                                          : "Errore interno durante l'eliminazione della testata registrazione cod. interno ") +
+                                     codice + CR + e.message(),
                                  false);
         }
     }
-    // 2. The previous-year totals of the period that is the latest again.
+    QDate p, q;
+    try {
+        db::Query log(db, &tr, "DELETE FROM LOGCHIUAPECONT\nWHERE\n  DATACHIUSURA=:DATA");
+        log.bind("DATA", a.chiusura);
+        log.exec();
+        // The period that is the latest again, as this unit leaves the log.
+        p = chiusuraPrima(db, tr, QDate());
+        if (p.isValid())
+            if (const QDate prima = chiusuraPrima(db, tr, p); prima.isValid())
+                q = prima.addDays(1);
+    } catch (const db::Error &e) {
+        throw ErroreChiusura("Eliminazione fallita:" + CR +
+                                 "Errore interno durante l'eliminazione della chiusura dallo storico" + CR + e.message(),
+                             false);
+    }
+    // The totals are read from the journal as this unit leaves it.
+    ledger::TRicalcolaPConti ricalcolo(nullptr, m_dm, tr);
+    ricalcolo.Avanzamento = avanzamento;
+    ricalcolo.LeggiNellaTransazione = true;
+    // 2. The previous-year totals of that period.
     if (passo)
         passo(2, QStringLiteral("Calcolo saldi conti anno precedente"));
-    const QDate p = m_dm.DataUltimaChiusura();
-    QDate q;
-    if (p.isValid()) {
-        const QDate prima = m_dm.DataChiusuraPrecedente(p);
-        if (prima.isValid())
-            q = prima.addDays(1);
-    }
-    aggiornaStatistiche(m_dm);
     try {
-        db::WriteScope scope(db);
-        ledger::TRicalcolaPConti r(nullptr, m_dm, scope.transaction());
-        r.Avanzamento = avanzamento;
-        r.RicalcolaTotaliAnnoPrecedente(q, p);
-        scope.commit();
+        ricalcolo.RicalcolaTotaliAnnoPrecedente(q, p);
     } catch (const db::Error &e) {
-        throw ErroreChiusura("Calcolo fallito:" + CR + CR + e.message(), true);
+        throw ErroreChiusura("Calcolo fallito:" + CR + CR + e.message(), false);
     }
     // 3. The running totals from the day after it.
     if (passo)
         passo(3, QStringLiteral("Calcolo progressivi conti"));
     try {
-        db::WriteScope scope(db);
-        ledger::TRicalcolaPConti r(nullptr, m_dm, scope.transaction());
-        r.Avanzamento = avanzamento;
-        r.RicalcolaProgressivi(p.isValid() ? p.addDays(1) : QDate(), QDate());
-        scope.commit();
+        ricalcolo.RicalcolaProgressivi(p.isValid() ? p.addDays(1) : QDate(), QDate());
     } catch (const db::Error &e) {
-        throw ErroreChiusura("Ricalcolo fallito:" + CR + CR + e.message(), true);
+        throw ErroreChiusura("Ricalcolo fallito:" + CR + CR + e.message(), false);
+    }
+    try {
+        scrittura.Conferma();
+    } catch (const db::Error &e) {
+        throw ErroreChiusura("Annullamento della chiusura fallito:" + CR + CR + e.message(), false);
     }
     return QString();
 }

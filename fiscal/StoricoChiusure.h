@@ -41,17 +41,20 @@ public:
     // `a` is filled and the question may be asked).
     QString PreparaAnnullamento(Annullamento &a);
     static QString Domanda(const Annullamento &a);
-    // Deletes the registrations and the log rows of D in one transaction,
-    // then recalculates the previous-year totals and the running totals;
-    // empty. When a registration of the list is gone (another user undid
-    // the closing meanwhile) nothing is deleted nor recalculated: the
-    // warning of its reason. `passo(i, titolo)` tells each of the 3 steps.
+    // Deletes the registrations (through the journal's writer, whose rules
+    // hold for them) and the log rows of D, and recalculates the
+    // previous-year totals and the running totals, all in one unit: empty
+    // once it is committed. A failure or a process killed at any step
+    // leaves the closing as it was, totals included. When a registration of
+    // the list is gone (another user undid the closing meanwhile) nothing is
+    // deleted nor recalculated: the warning of its reason; a period rule
+    // that refuses one of them: its message. `passo(i, titolo)` tells each of the 3 steps.
     // One at a time with the closings: while a closing or another undo runs
     // nothing is done (ErroreChiusura with the closing's message for it);
     // when a later closing was logged since D was read, nothing is done
     // either: its warning.
-    // Throws ErroreChiusura (scritto: the deletions were committed, a
-    // recalculation failed).
+    // Throws ErroreChiusura (never `scritto`: nothing of a failed undo is
+    // kept).
     QString Annulla(const Annullamento &a, const std::function<void(int, const QString &)> &passo = {},
                  const std::function<void(int)> &avanzamento = {});
     // The running totals from the day after the latest closing.

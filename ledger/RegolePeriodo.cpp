@@ -115,8 +115,8 @@ QString NomeVoce(const TPNota &p)
 
 // --- the rules of a unit ------------------------------------------------------------
 
-RegolePeriodo::RegolePeriodo(db::Database &archivio, db::Transaction &transazione)
-    : m_db(archivio), m_tr(transazione)
+RegolePeriodo::RegolePeriodo(db::Database &archivio, db::Transaction &)
+    : m_db(archivio)
 {
 }
 
@@ -126,39 +126,66 @@ void RegolePeriodo::EccezioneChiusura(const QDate &chiusura, const QDate &apertu
     m_eccApertura = apertura;
 }
 
+QString RegolePeriodo::ColonneLettura()
+{
+    return QStringLiteral("ABILITATO VARCHAR(40), BLOCCO VARCHAR(40), MODO VARCHAR(40), CHIUSURA DATE, "
+                          "INIZIO DATE, FINE DATE");
+}
+
+QString RegolePeriodo::PsqlLettura()
+{
+    return QStringLiteral("  ABILITATO = (SELECT FIRST 1 SUBSTRING(TRIM(TESTO) FROM 1 FOR 40) FROM TABX WHERE "
+                          "NOME='AbilitaBloccoData');\n"
+                          "  BLOCCO = (SELECT FIRST 1 SUBSTRING(TRIM(TESTO) FROM 1 FOR 40) FROM TABX WHERE "
+                          "NOME='DataLimiteBlocco');\n"
+                          "  MODO = (SELECT FIRST 1 SUBSTRING(TRIM(TESTO) FROM 1 FOR 40) FROM TABX WHERE "
+                          "NOME='BloccaReg');\n"
+                          "  CHIUSURA = (SELECT MAX(DATACHIUSURA) FROM LOGCHIUAPECONT);\n");
+}
+
+QString RegolePeriodo::PsqlStampe()
+{
+    // Only where the journal-print lock may be on (1 and 3; the values that
+    // surely leave it off are left out): the prints are read otherwise for
+    // nothing. Which values lock is decided on MODO as read, here.
+    return QStringLiteral("  IF (COALESCE(MODO, '') NOT IN ('', '0', '2')) THEN\n"
+                          "    FOR SELECT DATAINIZIALE, DATAFINALE FROM STGIORN\n"
+                          "      WHERE DATAINIZIALE IS NOT NULL AND DATAFINALE IS NOT NULL\n"
+                          "      INTO :INIZIO, :FINE\n"
+                          "    DO\n"
+                          "      SUSPEND;\n");
+}
+
+void RegolePeriodo::Leggi(db::Query &q, int c)
+{
+    const bool abilitato = q.value(c).toString().trimmed() == QLatin1String("1");
+    m_blocco = abilitato ? fmt::strToDate(q.value(c + 1).toString().trimmed()) : QDate();
+    bool ok = false;
+    m_modo = q.value(c + 2).toString().trimmed().toInt(&ok);
+    if (!ok)
+        m_modo = 0;
+    m_chiusura = q.value(c + 3).isNull() ? QDate() : q.value(c + 3).toDate();
+    m_stampe.clear();
+    while (q.next())
+        if (!q.value(c + 4).isNull() && !q.value(c + 5).isNull())
+            m_stampe.emplace_back(q.value(c + 4).toDate(), q.value(c + 5).toDate());
+    if (!BloccoGiornale(m_modo))
+        m_stampe.clear();
+    m_letto = true;
+}
+
 void RegolePeriodo::leggi()
 {
     if (m_letto)
         return;
-    // One answer for the settings and the last closing: the unit's writes
-    // wait on it once.
-    db::Query &q = m_db.keptStatement(
-        QStringLiteral("SELECT\n"
-                       "  (SELECT FIRST 1 TESTO FROM TABX WHERE NOME='AbilitaBloccoData'),\n"
-                       "  (SELECT FIRST 1 TESTO FROM TABX WHERE NOME='DataLimiteBlocco'),\n"
-                       "  (SELECT FIRST 1 TESTO FROM TABX WHERE NOME='BloccaReg'),\n"
-                       "  (SELECT MAX(DATACHIUSURA) FROM LOGCHIUAPECONT)\n"
-                       "FROM\n"
-                       "  RDB$DATABASE"),
-        m_tr);
+    // One statement for the settings, the last closing and the prints: the
+    // unit's writes wait on it once.
+    static const QString sql = QStringLiteral("EXECUTE BLOCK RETURNS (%1)\nAS\nBEGIN\n%2  SUSPEND;\n%3END")
+                                   .arg(ColonneLettura(), PsqlLettura(), PsqlStampe());
+    db::Query &q = m_db.keptStatement(sql, m_db.keptReadTransaction());
     q.open();
-    const bool abilitato = q.value(0).toString().trimmed() == QLatin1String("1");
-    m_blocco = abilitato ? fmt::strToDate(q.value(1).toString().trimmed()) : QDate();
-    bool ok = false;
-    m_modo = q.value(2).toString().trimmed().toInt(&ok);
-    if (!ok)
-        m_modo = 0;
-    m_chiusura = q.value(3).isNull() ? QDate() : q.value(3).toDate();
+    Leggi(q, 0);
     q.close();
-    m_stampe.clear();
-    if (BloccoGiornale(m_modo)) {
-        db::Query &s = m_db.keptStatement(QStringLiteral("SELECT DATAINIZIALE, DATAFINALE FROM STGIORN"), m_tr);
-        for (s.open(); !s.eof(); s.next())
-            if (!s.value(0).isNull() && !s.value(1).isNull())
-                m_stampe.emplace_back(s.value(0).toDate(), s.value(1).toDate());
-        s.close();
-    }
-    m_letto = true;
 }
 
 QDate RegolePeriodo::DataBlocco()

@@ -9,8 +9,12 @@
 // refused.
 //
 // The settings, the last closing and the journal prints are read once per
-// unit of work, in the writer's transaction (so that what another user
-// committed before the unit is seen), at the first entry that needs them.
+// unit of work, in one statement, at the first entry that needs them, read
+// committed (what another user committed before the unit is seen): through
+// the connection's kept read transaction, or, for a new entry that takes
+// its date's turn, in the exchange that takes the turn (a block date moved
+// while the entry waited for the turn included), so that such a unit pays
+// no statement of its own for them.
 
 #include "ledger/TPNota.h"
 #include "platform/db/Database.h"
@@ -65,10 +69,29 @@ QString NomeVoce(const TPNota &p);
 
 class RegolePeriodo {
 public:
+    // `transazione` is the unit's; the rules are read committed all the
+    // same (through the connection's kept read transaction), so that a
+    // writer whose transaction keeps one snapshot for several units (commit
+    // retaining) still sees what other users committed since.
     RegolePeriodo(db::Database &archivio, db::Transaction &transazione);
 
     // The next entry belongs to a new unit: the rules are read again.
     void NuovaUnita() { m_letto = false; }
+    // Whether this unit has read them.
+    bool Letto() const { return m_letto; }
+
+    // The rules' reading, for an EXECUTE BLOCK of another statement that
+    // reads them in the same exchange: its output columns (after its own),
+    // the PSQL that sets them, then the PSQL that returns the journal
+    // book's definitive prints, one more row each (SUSPEND), after the
+    // block's own row.
+    static QString ColonneLettura();
+    static QString PsqlLettura();
+    static QString PsqlStampe();
+    // Takes the rules from such a statement, open on its first row, the
+    // rules' columns from `colonna` on; the remaining rows are read (the
+    // prints).
+    void Leggi(db::Query &q, int colonna);
     // The year-end closing's own unit (its entries and its reopening) and
     // its undo: entries dated on the closing or on the reopening date pass
     // the last-closing rule.
@@ -101,7 +124,6 @@ private:
     bool esente(const QDate &data) const;
 
     db::Database &m_db;
-    db::Transaction &m_tr;
     bool m_letto = false;
     QDate m_blocco, m_chiusura;
     int m_modo = 0;

@@ -276,13 +276,17 @@ void ledger::TDataModuleQuadrel::ScriviIntestazioneStampa(const TIntestazioneSta
 void ledger::TDataModuleQuadrel::OttieniChiusuraAperturaPrecedente(TChiusuraApertura &chiusura, const QDate &data)
 {
     chiusura = TChiusuraApertura();
-    db::ReadScope l(Archivio());
-    QString sql = QStringLiteral("SELECT FIRST 1\n  DATACHIUSURA,\n  DATAAPERTURA\nFROM\n  LOGCHIUAPECONT\n");
+    // Asked before every balance and card: kept prepared, read through the
+    // connection's kept read-committed transaction (every commit seen, none
+    // started for it).
+    static const QString ultima =
+        QStringLiteral("SELECT FIRST 1\n  DATACHIUSURA,\n  DATAAPERTURA\nFROM\n  LOGCHIUAPECONT\n"
+                       "ORDER BY\n  DATACHIUSURA DESC");
+    static const QString precedente =
+        QStringLiteral("SELECT FIRST 1\n  DATACHIUSURA,\n  DATAAPERTURA\nFROM\n  LOGCHIUAPECONT\n"
+                       "WHERE\n  DATACHIUSURA<?\nORDER BY\n  DATACHIUSURA DESC");
     const bool conData = data.isValid();
-    if (conData)
-        sql += QStringLiteral("WHERE\n  DATACHIUSURA<?\n");
-    sql += QStringLiteral("ORDER BY\n  DATACHIUSURA DESC");
-    db::Query q(Archivio(), &l.transaction(), sql);
+    db::Query &q = Archivio().keptStatement(conData ? precedente : ultima, Archivio().keptReadTransaction());
     if (conData)
         q.bind(0, data);
     q.open();
@@ -291,6 +295,7 @@ void ledger::TDataModuleQuadrel::OttieniChiusuraAperturaPrecedente(TChiusuraAper
         if (!q.isNull("DATAAPERTURA"))
             chiusura.DataApertura = q.asDate("DATAAPERTURA");
     }
+    q.close();
 }
 
 QDate ledger::TDataModuleQuadrel::PrimaDataRegistrazione()

@@ -205,11 +205,26 @@ void TScriviDBRegistrazione::Scrivi(TRegistrazione &registrazione)
         }
     } fineTurni{ogni ? m_turni : nullptr};
     const bool numerata = p.NRegistrazione == 0;
+    const bool conRighe = !registrazione.Movimenti.empty();
+    // A refused entry is given back without a key, as it came.
+    const int32_t chiaveData = p.CodiceInterno;
+    const auto regole = [&] {
+        if (const QString r = m_regole.RifiutoNuova(p, conRighe); !r.isEmpty()) {
+            p.CodiceInterno = chiaveData;
+            throw ErroreRegola(r + QStringLiteral(": non è stata memorizzata"));
+        }
+    };
+    // The first entry of a unit that takes its date's turn has the period
+    // rules read with the turn, in the same exchange: they are asked once
+    // that is taken, before anything is committed (a refusal undoes what the
+    // entry wrote so far, with its turn), and at once when its write fails,
+    // so that an entry a rule refuses is told so whatever else is wrong.
+    const bool regoleColTurno = numerata && conRighe && !m_regole.Letto();
     try {
         if (const QString r = RifiutoCompetenzaIva(p); !r.isEmpty())
             throw ErroreRegola(r);
-        if (const QString r = m_regole.RifiutoNuova(p, !registrazione.Movimenti.empty()); !r.isEmpty())
-            throw ErroreRegola(r + QStringLiteral(": non è stata memorizzata"));
+        if (!regoleColTurno)
+            regole();
         if (numerata)
             ledger::TurniRegistrazione::VerificaData(p.DataRegistrazione);
         db::Query &h = query(sql);
@@ -241,12 +256,16 @@ void TScriviDBRegistrazione::Scrivi(TRegistrazione &registrazione)
         try {
             h.exec();
         } catch (const db::Error &e) {
+            if (regoleColTurno)
+                regole();
             throw Errore(Passo::Testata,
                          QStringLiteral("Errore interno durante l'inserimento della registrazione cod.int. ")
                              + QString::number(p.CodiceInterno) + "." + "\r" + e.message(),
                          e);
         }
-        scriviRighe(registrazione, p.Digitata.has_value(), [&p](int nriga, const db::Error &e) {
+        scriviRighe(registrazione, p.Digitata.has_value(), [&](int nriga, const db::Error &e) {
+            if (regoleColTurno)
+                regole();
             throw Errore(Passo::Righe,
                          QStringLiteral("Errore interno durante l'inserimento della riga n° ") + QString::number(nriga)
                              + " della registrazione " + "cod.int. " + QString::number(p.CodiceInterno) + "." + "\r"
@@ -257,9 +276,20 @@ void TScriviDBRegistrazione::Scrivi(TRegistrazione &registrazione)
             // The turn taken now also draws the key of the next registration
             // (keys are spent also when a write is undone).
             qint64 prossimaChiave = 0;
-            qint64 n = m_turni->Prossimo(p.DataRegistrazione, p.CodiceInterno, &prossimaChiave);
+            qint64 n = 0;
+            try {
+                n = m_turni->Prossimo(p.DataRegistrazione, p.CodiceInterno, &prossimaChiave,
+                                      regoleColTurno ? &m_regole : nullptr);
+            } catch (const db::Error &) {
+                if (regoleColTurno)
+                    regole();
+                throw;
+            }
             if (prossimaChiave > 0)
                 m_chiaveInMano = prossimaChiave;
+            // Read with the turn, or now when the turn was held already.
+            if (regoleColTurno)
+                regole();
             if (m_conferma == Conferma::DalChiamante) {
                 const auto u = m_ultimiNumeri.find(p.DataRegistrazione);
                 if (u != m_ultimiNumeri.end() && n <= u->second)
@@ -276,6 +306,9 @@ void TScriviDBRegistrazione::Scrivi(TRegistrazione &registrazione)
         }
         if (ogni) {
             m_tr.commitRetaining();
+            // The registration was its own unit: the next one reads the
+            // rules again.
+            m_regole.NuovaUnita();
             // The number is committed: the next writer of the date may read
             // it now. Another program that does not take the turn may have
             // committed the same number meanwhile: the entry then takes the

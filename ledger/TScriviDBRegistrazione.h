@@ -143,7 +143,9 @@ public:
     // window's placeholder, holds nothing of the books and passes); so is a
     // VAT settlement period that is no month or year. They are read once per
     // unit: after each registration with Conferma::OgniRegistrazione, else
-    // until NuovaUnita (the caller's transaction has ended).
+    // until NuovaUnita (the caller's transaction has ended). A new entry
+    // that takes its date's turn first in its unit has them read with the
+    // turn (one exchange for both) and asked right after it.
     void NuovaUnita() { m_regole.NuovaUnita(); }
     // The year-end closing's unit and its undo: see RegolePeriodo.
     void EccezioneChiusura(const QDate &chiusura, const QDate &apertura)

@@ -1,5 +1,7 @@
 #include "ledger/TurniRegistrazione.h"
 
+#include "ledger/RegolePeriodo.h"
+
 #include "platform/db/WriteScope.h"
 
 #include <QElapsedTimer>
@@ -55,30 +57,48 @@ void TurniRegistrazione::Termina() noexcept
 // The date's turn taken (its row updated to itself in the turn's
 // transaction: the statement waits while another writer holds it) and the
 // next number read, in one statement: one exchange with the server while
-// the others wait. TURNO 0: the date has no row yet.
-const char *const kTurnoENumero = "EXECUTE BLOCK (P_DATA DATE = ?, P_ESCLUSO BIGINT = ?, P_CHIAVE SMALLINT = ?)\n"
-                                  "RETURNS (TURNO INTEGER, NUMERO BIGINT, CHIAVE BIGINT)\n"
-                                  "AS\n"
-                                  "BEGIN\n"
-                                  "  UPDATE REGISTRAZIONEASSEGNAZIONE SET\n"
-                                  "    DATAREGISTRAZIONE=DATAREGISTRAZIONE\n"
-                                  "  WHERE\n"
-                                  "    DATAREGISTRAZIONE=:P_DATA;\n"
-                                  "  TURNO = ROW_COUNT;\n"
-                                  "  SELECT\n"
-                                  "    COALESCE(MAX(NREGISTRAZIONE),0)+1\n"
-                                  "  FROM\n"
-                                  "    PNOTA\n"
-                                  "  WHERE\n"
-                                  "    DATAREGISTRAZIONE=:P_DATA\n"
-                                  "    AND\n"
-                                  "    CODICEINTERNO<>:P_ESCLUSO\n"
-                                  "  INTO\n"
-                                  "    :NUMERO;\n"
-                                  "  IF (TURNO > 0 AND P_CHIAVE = 1) THEN\n"
-                                  "    CHIAVE = GEN_ID(PNOTACODICEINTERNO, 1);\n"
-                                  "  SUSPEND;\n"
-                                  "END";
+// the others wait. TURNO 0: the date has no row yet. With P_REGOLE 1 the
+// same exchange reads the writer's period rules for its unit (after the
+// wait: as they stand when the turn is taken), the journal book's prints on
+// rows of their own after the first.
+const QString &turnoENumero()
+{
+    static const QString sql = QStringLiteral("EXECUTE BLOCK (P_DATA DATE = ?, P_ESCLUSO BIGINT = ?, P_CHIAVE SMALLINT = ?,\n"
+                                              "  P_REGOLE SMALLINT = ?)\n"
+                                              "RETURNS (TURNO INTEGER, NUMERO BIGINT, CHIAVE BIGINT, %1)\n"
+                                              "AS\n"
+                                              "BEGIN\n"
+                                              "  UPDATE REGISTRAZIONEASSEGNAZIONE SET\n"
+                                              "    DATAREGISTRAZIONE=DATAREGISTRAZIONE\n"
+                                              "  WHERE\n"
+                                              "    DATAREGISTRAZIONE=:P_DATA;\n"
+                                              "  TURNO = ROW_COUNT;\n"
+                                              "  SELECT\n"
+                                              "    COALESCE(MAX(NREGISTRAZIONE),0)+1\n"
+                                              "  FROM\n"
+                                              "    PNOTA\n"
+                                              "  WHERE\n"
+                                              "    DATAREGISTRAZIONE=:P_DATA\n"
+                                              "    AND\n"
+                                              "    CODICEINTERNO<>:P_ESCLUSO\n"
+                                              "  INTO\n"
+                                              "    :NUMERO;\n"
+                                              "  IF (TURNO > 0 AND P_CHIAVE = 1) THEN\n"
+                                              "    CHIAVE = GEN_ID(PNOTACODICEINTERNO, 1);\n"
+                                              "  IF (TURNO > 0 AND P_REGOLE = 1) THEN\n"
+                                              "  BEGIN\n"
+                                              "%2"
+                                              "  END\n"
+                                              "  SUSPEND;\n"
+                                              "  IF (TURNO > 0 AND P_REGOLE = 1) THEN\n"
+                                              "  BEGIN\n"
+                                              "%3"
+                                              "  END\n"
+                                              "END")
+                                   .arg(RegolePeriodo::ColonneLettura(), RegolePeriodo::PsqlLettura(),
+                                        RegolePeriodo::PsqlStampe());
+    return sql;
+}
 
 void TurniRegistrazione::VerificaData(const QDate &data)
 {
@@ -99,7 +119,7 @@ void TurniRegistrazione::apri()
     m_turno->start();
 }
 
-qint64 TurniRegistrazione::Prossimo(const QDate &data, qint64 escluso, qint64 *chiave)
+qint64 TurniRegistrazione::Prossimo(const QDate &data, qint64 escluso, qint64 *chiave, RegolePeriodo *regole)
 {
     VerificaData(data);
     if (m_date.count(data)) {
@@ -120,18 +140,22 @@ qint64 TurniRegistrazione::Prossimo(const QDate &data, qint64 escluso, qint64 *c
     QElapsedTimer attesa;
     attesa.start();
     for (int creata = 0;;) {
-        db::Query &u = m_db.keptStatement(QString::fromLatin1(kTurnoENumero), *m_turno);
+        db::Query &u = m_db.keptStatement(turnoENumero(), *m_turno);
         qint64 numero = 0;
         bool presa = false;
         try {
+            const bool conRegole = regole && !regole->Letto();
             u.bind(0, data);
             u.bind(1, escluso);
             u.bind(2, chiave ? 1 : 0);
+            u.bind(3, conRegole ? 1 : 0);
             u.exec();
             presa = !u.eof() && u.value(0).toInt() > 0;
             numero = u.eof() ? 0 : u.value(1).toLongLong();
             if (presa && chiave)
                 *chiave = u.value(2).toLongLong();
+            if (presa && conRegole)
+                regole->Leggi(u, 3);
             u.close();
         } catch (const db::Error &e) {
             u.close();

@@ -24,6 +24,8 @@
 
 namespace ledger {
 
+class RegolePeriodo;
+
 class TurniRegistrazione {
 public:
     // `attesaSecondi`: the longest wait for another writer of the date.
@@ -45,7 +47,11 @@ public:
     // With `chiave`, a registration key (PNOTACODICEINTERNO) drawn in the
     // same exchange when the turn is taken by it (left as it is when the
     // date's turn was held already).
-    qint64 Prossimo(const QDate &data, qint64 escluso = 0, qint64 *chiave = nullptr);
+    // With `regole` not yet read for its unit, the writer's period rules
+    // are read in the same exchange when the turn is taken by it (left
+    // unread when the date's turn was held already).
+    qint64 Prossimo(const QDate &data, qint64 escluso = 0, qint64 *chiave = nullptr,
+                    RegolePeriodo *regole = nullptr);
     // Refuses a day that does not exist (30/02), as Prossimo does: a writer
     // checks it before it writes anything.
     static void VerificaData(const QDate &data);

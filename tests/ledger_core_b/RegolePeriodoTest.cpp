@@ -10,7 +10,11 @@
 #include "ledger/ScritturaRegistrazioni.h"
 #include "ledger/TScriviDBRegistrazione.h"
 #include "tests/ledger_core_b/Fixture.h"
+#include "tests/support/AttesaBlocco.h"
 #include "tests/support/Registrazioni.h"
+
+#include <chrono>
+#include <future>
 
 #include <functional>
 
@@ -162,6 +166,63 @@ TEST_F(RegolePeriodo, EachUnitReadsTheRulesAgain)
     }
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE NDOCUMENTO='2'").toInt(), 0);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE NDOCUMENTO='1'").toInt(), 1);
+    // Refused, the entry is given back as it came, without a key.
+    EXPECT_EQ(b.PNota.CodiceInterno, 0);
+    EXPECT_EQ(b.PNota.NRegistrazione, 0);
+}
+
+// The writer that commits each registration: each is a unit of its own, and
+// a journal print made definitive (under the journal lock) between two of
+// them holds for the second.
+TEST_F(RegolePeriodo, EachRegistrationOfTheCommittingWriterReadsTheRulesAgain)
+{
+    sessione->SettaValoreTabX("BloccaReg", "1", false);
+    db::Transaction tr(dm->Archivio());
+    ledger::TScriviDBRegistrazione w(nullptr, *dm, tr);
+    ledger::TRegistrazione a = voce({2026, 10, 20}, "1"), b = voce({2026, 10, 21}, "2"), c = voce({2026, 11, 2}, "3");
+    w.Scrivi(a);
+    stampaGiornale({2026, 10, 1}, {2026, 10, 31});
+    EXPECT_THROW(w.Scrivi(b), ledger::ErroreRegola);
+    w.Scrivi(c);
+    EXPECT_EQ(scalar("SELECT LIST(NDOCUMENTO) FROM (SELECT NDOCUMENTO FROM PNOTA ORDER BY 1)").toString(), "1,3");
+}
+
+// Two users: an entry waits for its date's turn, which another user's unit
+// holds; meanwhile the block date is moved over its date. Once it has the
+// turn the entry meets the block date as it stands then, and is refused;
+// the unit that held the turn, whose rules were read before, is stored.
+TEST_F(RegolePeriodo, ABlockDateStoredWhileAnEntryWaitsForItsTurnHoldsForIt)
+{
+    ledger::ScritturaRegistrazioni s(*dm);
+    ledger::TRegistrazione a = voce({2026, 10, 20}, "1");
+    s.Scrivi(a);
+    std::future<QString> altro = std::async(std::launch::async, [&]() -> QString {
+        db::Database d;
+        db::ConnectParams cp;
+        cp.database = inst->archivePath();
+        d.connect(cp);
+        QString esito;
+        {
+            db::Transaction tr(d, db::TransactionParams::readCommitted());
+            ledger::TScriviDBRegistrazione w(nullptr, d, tr);
+            ledger::TRegistrazione b = voce({2026, 10, 20}, "2");
+            try {
+                w.Scrivi(b);
+            } catch (const db::Error &e) {
+                esito = e.message();
+            }
+        }
+        d.disconnect();
+        return esito;
+    });
+    ASSERT_TRUE(qt::attendiStatementInAttesa(dm->Archivio(), "REGISTRAZIONEASSEGNAZIONE", [&] {
+        return altro.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    })) << "the other entry did not wait for the date's turn";
+    blocco("1", "31/10/2026");
+    s.Conferma();
+    EXPECT_EQ(altro.get(), "Attenzione: la registrazione presenta una data precedente alla data blocco 31/10/2026\r"
+                           "Registrazione del 20/10/2026 (documento n° 2 del 20/10/2026): non è stata memorizzata");
+    EXPECT_EQ(scalar("SELECT LIST(NDOCUMENTO) FROM PNOTA").toString(), "1");
 }
 
 // A stored entry is neither rewritten nor deleted where the rules hold

@@ -487,6 +487,94 @@ TEST_F(Chiusura, UndoWithReopeningRestoresTheYear)
     ASSERT_EQ(c.Controlla("31/12/2026", "", rq), "");
 }
 
+// The undo is one unit: cut short after the deletions or after the previous
+// year's totals (as a killed process stops there), or failing in the
+// database at the log row, the previous year's totals or the running totals,
+// it leaves the entries, the log and every total of the chart as the closing
+// left them; once the cause is gone it goes through whole.
+TEST_F(Chiusura, AnUndoFailingAtAnyStepLeavesTheClosingWhole)
+{
+    anno2026();
+    ChiusuraConti c(*p);
+    Richiesta rq;
+    ASSERT_EQ(c.Controlla("31/12/2026", "01/01/2027", rq), "");
+    c.Esegui(rq);
+    const auto stato = [&] {
+        return scalar("SELECT LIST(CODICE || ':' || COALESCE(SALDOAPERTURADARE, 0) || '/' || "
+                      "COALESCE(SALDOAPERTURAAVERE, 0) || '/' || COALESCE(PROGRDARE, 0) || '/' || "
+                      "COALESCE(PROGRAVERE, 0) || '/' || COALESCE(TOTALEAPDARE, 0) || '/' || COALESCE(TOTALEAPAVERE, 0), "
+                      "' ') FROM (SELECT * FROM PCONTI ORDER BY CODICE)")
+                   .toString()
+               + " log " + scalar("SELECT LIST(DATACHIUSURA, ',') FROM (SELECT DATACHIUSURA FROM LOGCHIUAPECONT "
+                                  "ORDER BY DATACHIUSURA)").toString()
+               + " reg " + QString::number(conta("SELECT COUNT(*) FROM PNOTA"))
+               + " righe " + QString::number(conta("SELECT COUNT(*) FROM PNOTAMOV"));
+    };
+    const QString chiusa = stato();
+    sql("CREATE EXCEPTION E_PROVA 'scrittura rifiutata'");
+    struct Interrotto {};
+    struct Caso {
+        const char *nome;
+        int interrottoAlPasso;   // the step's notice throws (0: none)
+        const char *innesco;     // a trigger that fails a statement of one step
+        const char *messaggio;   // how the failure is told
+    };
+    const Caso casi[] = {
+        {"cut short after the deletions", 2, nullptr, nullptr},
+        {"cut short after the previous year's totals", 3, nullptr, nullptr},
+        {"log row", 0, "CREATE TRIGGER T_PROVA FOR LOGCHIUAPECONT BEFORE DELETE AS BEGIN EXCEPTION E_PROVA; END",
+         "Eliminazione fallita:\rErrore interno durante l'eliminazione della chiusura dallo storico\r"},
+        {"previous year's totals", 0,
+         "CREATE TRIGGER T_PROVA FOR PCONTI BEFORE UPDATE AS BEGIN IF (NEW.SALDOAPERTURADARE IS DISTINCT FROM "
+         "OLD.SALDOAPERTURADARE OR NEW.SALDOAPERTURAAVERE IS DISTINCT FROM OLD.SALDOAPERTURAAVERE) THEN EXCEPTION "
+         "E_PROVA; END",
+         "Calcolo fallito:\r\r"},
+        {"running totals", 0,
+         "CREATE TRIGGER T_PROVA FOR PCONTI BEFORE UPDATE AS BEGIN IF (NEW.PROGRDARE IS DISTINCT FROM OLD.PROGRDARE OR "
+         "NEW.PROGRAVERE IS DISTINCT FROM OLD.PROGRAVERE) THEN EXCEPTION E_PROVA; END",
+         "Ricalcolo fallito:\r\r"},
+    };
+    for (const Caso &caso : casi) {
+        SCOPED_TRACE(caso.nome);
+        if (caso.innesco)
+            sql(caso.innesco);
+        StoricoChiusure s(*p);
+        StoricoChiusure::Annullamento a;
+        ASSERT_EQ(s.PreparaAnnullamento(a), "");
+        try {
+            s.Annulla(a, [&](int i, const QString &) {
+                if (i == caso.interrottoAlPasso)
+                    throw Interrotto{};
+            });
+            ADD_FAILURE() << "the undo went through";
+        } catch (const Interrotto &) {
+            EXPECT_NE(caso.interrottoAlPasso, 0) << "cut short where it was not meant to";
+        } catch (const ErroreChiusura &e) {
+            ASSERT_TRUE(caso.messaggio) << e.messaggio.toStdString();
+            EXPECT_FALSE(e.scritto);
+            EXPECT_TRUE(e.messaggio.startsWith(QString::fromUtf8(caso.messaggio))) << e.messaggio.toStdString();
+            EXPECT_TRUE(e.messaggio.contains("scrittura rifiutata")) << e.messaggio.toStdString();
+        }
+        EXPECT_EQ(stato(), chiusa);
+        if (caso.innesco)
+            sql("DROP TRIGGER T_PROVA");
+    }
+    StoricoChiusure s(*p);
+    StoricoChiusure::Annullamento a;
+    ASSERT_EQ(s.PreparaAnnullamento(a), "");
+    ASSERT_EQ(s.Annulla(a), "");
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE IN (9, 10, 11, 12)"), 0);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM LOGCHIUAPECONT WHERE DATACHIUSURA = '2026-12-31'"), 0);
+    // What the closing had changed is back: the running totals from 2024 on
+    // hold the year's postings again, and the previous period's totals
+    // those of the period the demo firm closed in 2023 (an empty journal).
+    EXPECT_EQ(scalar("SELECT PROGRDARE FROM PCONTI WHERE CODICE = '05001000001'").toString().toDouble(), 1000);
+    EXPECT_EQ(scalar("SELECT PROGRAVERE FROM PCONTI WHERE CODICE = '30001000001'").toString().toDouble(), 1000);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM PCONTI WHERE COALESCE(SALDOAPERTURADARE, 0) <> 0 OR "
+                    "COALESCE(SALDOAPERTURAAVERE, 0) <> 0"),
+              0);
+}
+
 // The journal book printed definitively to the closing's date under the
 // journal lock: the undo would remove entries the book carries, and is
 // refused naming the print; nothing is removed. Without the lock the print
