@@ -114,7 +114,7 @@ void TIntScadForm::ContabilizzaDistinta()
         try {
             stati.SegnaDistinta(m_sessione, m_idVista, stato);
         } catch (const db::Error &e) {
-            ui::error(QStringLiteral("Errore interno durante l'aggiornamento delle scadenze:\r") + e.message());
+            ui::error(db::messaggioPasso(QStringLiteral("Errore interno durante l'aggiornamento delle scadenze:\r"), e));
             fine();
             return;
         }
@@ -141,7 +141,7 @@ void TIntScadForm::ContabilizzaDistinta()
         try {
             stati.RiportaContabilizzatoStorico(m_sessione);
         } catch (const db::Error &e) {
-            ui::error(QStringLiteral("Errore interno durante l'aggiornamento dello storico:\r") + e.message());
+            ui::error(db::messaggioPasso(QStringLiteral("Errore interno durante l'aggiornamento dello storico:\r"), e));
         }
     }
     RiapriSessione(segnalibro);
@@ -374,8 +374,7 @@ void TIntScadForm::ContabPagInsoluto()
             dmq, m_modo, m_sessione, registrazioni, scadenze, capo ? chiave : 0,
             QStringLiteral("CONTABILIZZATO_PAGINS"), QStringLiteral("ID_CONTABILIZZATO_PAGINS"));
     } catch (const db::Error &e) {
-        ui::error(QStringLiteral("Errore interno durante l'aggiornamento della sessione di editazione scadenze:\r")
-                  + e.message());
+        ui::error(db::messaggioPasso(QStringLiteral("Errore interno durante l'aggiornamento della sessione di editazione scadenze:\r"), e));
         return;
     }
     SegnaModificata();
