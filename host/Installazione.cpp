@@ -39,7 +39,7 @@ bool userDbVuoto(const QString &file)
 namespace {
 
 // The engine's configuration for this process: the installation's folder
-// when it has one already (the module sets the same), else one of this
+// when it has one or its data folder (the module sets the same), else one of this
 // login's in its cache folder, kept for the next start and for the
 // programs this one starts (they inherit it): looking leaves nothing in a
 // home that may hold no installation, and the engine runs alike from
@@ -48,8 +48,10 @@ void preparaMotorePerGuardare(const QString &home)
 {
     if (db::clientAvviato() || qEnvironmentVariableIsSet("FIREBIRD"))
         return;
+    // A home with its firm's data beside the user database is an
+    // installation: its engine's folder is made there, as the module makes it.
     const QString propria = home + QStringLiteral("/firebird");
-    if (QFileInfo(propria).isDir()) {
+    if (QFileInfo(propria).isDir() || QFileInfo(home + QStringLiteral("/dati")).isDir()) {
         db::preparaMotoreCondiviso(propria);
         return;
     }
