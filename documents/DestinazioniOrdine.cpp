@@ -311,7 +311,7 @@ bool TDataModuleBruvoElab::SettaDestinazione(const QString &idDocumento, const Q
         v << QString::number(idDoc);
         salva(QStringLiteral("erroreinternosql.txt"),
               testata.ultimoTesto() + QStringLiteral("\n-- ") + v.join(QStringLiteral(", ")) + "\n");
-        throw db::Error(QStringLiteral("Errore interno SQL\r") + e.message());
+        throw db::Error(db::messaggioPasso(QStringLiteral("Errore interno SQL\r"), e));
     }
     if (cliente && ValoreTabX(QStringLiteral("AgganciaAgeOrdRiversamentoDDT"), false) == QLatin1String("1"))
         return SettaAgeDdtDaOrdC(idOrdine, idDocumento, io);
@@ -372,7 +372,7 @@ bool TDataModuleBruvoElab::SettaDestinazioneFT(const QString &idFattura, const Q
         return true;
     } catch (const db::Error &e) {
         salva(QStringLiteral("erroreinternosql.txt"), testata.ultimoTesto() + "\n");
-        throw db::Error(QStringLiteral("Errore interno SQL\r") + e.message());
+        throw db::Error(db::messaggioPasso(QStringLiteral("Errore interno SQL\r"), e));
     }
 }
 

@@ -191,19 +191,18 @@ bool TDataModuleBruvoElab::eliminaRigheOrdine(bool daFattura, const QString &idT
     try {
         stock::ScritturaRigheDocumenti(db, tr).EliminaRigheOrdine(g.documento, id);
     } catch (const db::Error &e) {
-        throw db::Error(QStringLiteral("Errore interno durante l'azzeramento delle righe collegate ai movimenti ordini:\r") +
-                        e.message());
+        throw db::Error(db::messaggioPasso(QStringLiteral("Errore interno durante l'azzeramento delle righe collegate ai movimenti ordini:\r"), e));
     }
     // j. The rest numbered again.
     try {
         rinumera(db, tr, g.documento, id);
     } catch (const db::Error &e) {
-        throw db::Error(QStringLiteral("Errore interno durante la ricompattazione delle righe del documento:\r") + e.message());
+        throw db::Error(db::messaggioPasso(QStringLiteral("Errore interno durante la ricompattazione delle righe del documento:\r"), e));
     }
     try {
         scope.commit();
     } catch (const db::Error &e) {
-        throw db::Error(QStringLiteral("Errore interno durante la ricompattazione delle righe del documento:\r") + e.message());
+        throw db::Error(db::messaggioPasso(QStringLiteral("Errore interno durante la ricompattazione delle righe del documento:\r"), e));
     }
     return true;
 }

@@ -554,7 +554,7 @@ bool TDataModuleBruvoElab::AnnullaLancio(const QString &idOrdine, const QString 
         scrivi(lavorazioni, [&] { lavorazioni.eliminaLancio(ordine, codiceKit, estensioneKit); });
         scope.commit();
     } catch (const db::Error &e) {
-        throw db::Error(QStringLiteral("Errore interno durante l'annullamento del lancio\r") + e.message(), e.codes(),
+        throw db::Error(db::messaggioPasso(QStringLiteral("Errore interno durante l'annullamento del lancio\r"), e), e.codes(),
                         e.sqlCode());
     }
     return true;

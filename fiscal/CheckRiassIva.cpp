@@ -182,8 +182,7 @@ std::optional<CheckRiassIva::Esito> CheckRiassIva::tenta(int chiaveRegistro, int
         }
         if (altrui)
             return std::nullopt;
-        interlocutore.Errore(QStringLiteral("Errore interno durante il consolidamento del riassunto IVA:\n") +
-                             e.message());
+        interlocutore.Errore(db::messaggioPasso(QStringLiteral("Errore interno durante il consolidamento del riassunto IVA:\n"), e));
         return Esito::Errore;
     }
     return Esito::Scritto;

@@ -95,10 +95,20 @@ bool createDemoInstallation(const QString &home, const QString &schemaDir, QStri
     const QString userDb = home + "/user/user.fdb";
     const QString archive = home + "/dati/demo/archivio.fdb";
     const QString listini = home + "/dati/demo/listini.fdb";
-    if (QFile::exists(userDb)) {
-        if (!userDbVuoto(userDb)) {
+    if (QFileInfo::exists(userDb) || QFileInfo(userDb).isSymLink()) {
+        QString trovato;
+        switch (const StatoInstallazione stato = esaminaInstallazione(home, &trovato)) {
+        case StatoInstallazione::Presente:
             *message = QStringLiteral("Installazione già presente in %1").arg(home);
             return true;
+        case StatoInstallazione::Danneggiato:
+        case StatoInstallazione::NonLeggibile:
+            // What is there may be the firm's users: never made over.
+            *message = messaggioInstallazione(home, stato, trovato);
+            return false;
+        case StatoInstallazione::Mancante:
+        case StatoInstallazione::Vuoto:
+            break;
         }
         if (!QFile::remove(userDb)) {
             *message = QStringLiteral("Creazione dell'installazione non riuscita: impossibile sostituire %1").arg(userDb);

@@ -182,11 +182,13 @@ bool HostWindow::callByName(const QString &exportName)
             ui::information(testo, kTitolo);
             return true;
         }
-        // A folder with no installation: the module would make an empty
-        // user database there and fail on its first read of the user.
-        if (!installazionePresente(m_home)) {
+        // A folder with no usable installation: the module would make an
+        // empty user database there, or stop on the engine's report of a
+        // damaged or forbidden one.
+        QString trovato;
+        if (const StatoInstallazione s = esaminaInstallazione(m_home, &trovato); s != StatoInstallazione::Presente) {
             m_esito = Esito::SenzaInstallazione;
-            const QString testo = messaggioSenzaInstallazione(m_home);
+            const QString testo = messaggioInstallazione(m_home, s, trovato);
             stato(testo);
             ui::error(testo, kTitolo);
             return true;

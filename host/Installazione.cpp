@@ -2,7 +2,14 @@
 
 #include "platform/db/Database.h"
 
+#include <QDebug>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <unistd.h>
 
 namespace host {
 
@@ -29,15 +36,110 @@ bool userDbVuoto(const QString &file)
     }
 }
 
+namespace {
+
+// The engine's configuration for this process: the installation's folder
+// when it has one or its data folder (the module sets the same), else one of this
+// login's in its cache folder, kept for the next start and for the
+// programs this one starts (they inherit it): looking leaves nothing in a
+// home that may hold no installation, and the engine runs alike from
+// either (the same configuration, the machine-wide lock folder).
+void preparaMotorePerGuardare(const QString &home)
+{
+    if (db::clientAvviato() || qEnvironmentVariableIsSet("FIREBIRD"))
+        return;
+    // A home with its firm's data beside the user database is an
+    // installation: its engine's folder is made there, as the module makes it.
+    const QString propria = home + QStringLiteral("/firebird");
+    if (QFileInfo(propria).isDir() || QFileInfo(home + QStringLiteral("/dati")).isDir()) {
+        db::preparaMotoreCondiviso(propria);
+        return;
+    }
+    // The login's own cache, which no other login can write into (a folder
+    // another could prepare would give it the engine's configuration).
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (!cache.isEmpty())
+        db::preparaMotoreCondiviso(cache + QStringLiteral("/quadrel/firebird"));
+}
+
+// Whether the first bytes are those of a database's header page: its page
+// type (1) and a page size the engine makes (1 KiB to 32 KiB, a power of 2).
+bool intestazioneDatabase(const QByteArray &b)
+{
+    if (b.size() < 20 || quint8(b[0]) != 1)
+        return false;
+    const quint32 pagina = quint32(quint8(b[16])) | (quint32(quint8(b[17])) << 8);
+    return pagina >= 1024 && pagina <= 32768 && (pagina & (pagina - 1)) == 0;
+}
+
+} // namespace
+
+StatoInstallazione esaminaInstallazione(const QString &home, QString *dettaglio)
+{
+    auto esito = [&](StatoInstallazione s, const QString &d) {
+        if (dettaglio)
+            *dettaglio = d;
+        return s;
+    };
+    const QString cartella = home + QStringLiteral("/user");
+    const QString userDb = cartella + QStringLiteral("/user.fdb");
+    const QFileInfo info(userDb);
+    if (!info.exists() && !info.isSymLink())
+        return esito(StatoInstallazione::Mancante, QString());
+    if (!info.isFile())
+        return esito(StatoInstallazione::Danneggiato, info.isDir() ? QStringLiteral("è una cartella, non un file")
+                                                                   : QStringLiteral("non è un file"));
+    // The engine opens the file to write, and makes its own files beside
+    // the database's: both rights are needed, on the file and its folder.
+    const QByteArray percorso = QFile::encodeName(userDb);
+    if (::access(percorso.constData(), R_OK | W_OK) != 0)
+        return esito(StatoInstallazione::NonLeggibile,
+                     QStringLiteral("mancano i permessi di lettura e scrittura sul file"));
+    if (::access(QFile::encodeName(cartella).constData(), R_OK | W_OK | X_OK) != 0)
+        return esito(StatoInstallazione::NonLeggibile,
+                     QStringLiteral("mancano i permessi di scrittura sulla cartella user"));
+    if (info.size() == 0)
+        return esito(StatoInstallazione::Vuoto, QStringLiteral("il file è di 0 byte"));
+    QFile f(userDb);
+    if (!f.open(QIODevice::ReadOnly))
+        return esito(StatoInstallazione::NonLeggibile, QStringLiteral("il file non si può aprire in lettura"));
+    const QByteArray inizio = f.read(64);
+    f.close();
+    if (!intestazioneDatabase(inizio))
+        return esito(StatoInstallazione::Danneggiato, QStringLiteral("il file non ha l'intestazione di un database"));
+
+    preparaMotorePerGuardare(home);
+    try {
+        db::Database d;
+        db::ConnectParams p;
+        p.database = userDb;
+        d.connect(p);
+        db::Transaction t(d);
+        db::Query altre(d, &t,
+                        "SELECT COUNT(*) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
+                        "AND RDB$RELATION_NAME <> 'TABSCRIPT'");
+        bool vuoto = altre.scalar().toLongLong() == 0;
+        if (vuoto && d.tableExists(QStringLiteral("TABSCRIPT"))) {
+            db::Query righe(d, &t, "SELECT COUNT(*) FROM TABSCRIPT");
+            vuoto = righe.scalar().toLongLong() == 0;
+        }
+        t.commit();
+        return vuoto ? esito(StatoInstallazione::Vuoto, QStringLiteral("il database non contiene né utenti né "
+                                                                        "impostazioni"))
+                     : esito(StatoInstallazione::Presente, QString());
+    } catch (const db::Error &e) {
+        qWarning().noquote() << QStringLiteral("Apertura del database degli utenti %1:").arg(userDb)
+                             << e.testoMotore();
+        if (e.osError() == EACCES || e.osError() == EPERM || e.osError() == EROFS)
+            return esito(StatoInstallazione::NonLeggibile,
+                         QStringLiteral("il sistema nega l'accesso al file a questo utente"));
+        return esito(StatoInstallazione::Danneggiato, QStringLiteral("il motore del database non riesce a leggerlo"));
+    }
+}
+
 bool installazionePresente(const QString &home)
 {
-    const QString userDb = home + "/user/user.fdb";
-    if (!QFileInfo(userDb).isFile())
-        return false;
-    // The engine set as the module sets it before its first connection, so
-    // that this look does not fix another one for the process.
-    db::preparaMotoreCondiviso(home + "/firebird");
-    return !userDbVuoto(userDb);
+    return esaminaInstallazione(home) == StatoInstallazione::Presente;
 }
 
 QString messaggioSenzaInstallazione(const QString &home)
@@ -47,6 +149,42 @@ QString messaggioSenzaInstallazione(const QString &home)
                           "Per creare l'installazione dimostrativa: quadrel --home %1 --init-demo\n"
                           "Per lavorare su un'installazione esistente: quadrel --home <cartella dell'installazione>")
         .arg(home);
+}
+
+QString messaggioInstallazione(const QString &home, StatoInstallazione stato, const QString &dettaglio)
+{
+    const QString file = home + QStringLiteral("/user/user.fdb");
+    const QString perche = dettaglio.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(dettaglio);
+    switch (stato) {
+    case StatoInstallazione::Presente:
+        return QString();
+    case StatoInstallazione::Mancante:
+        return messaggioSenzaInstallazione(home);
+    case StatoInstallazione::Vuoto:
+        return QStringLiteral("La cartella %1 non contiene un'installazione utilizzabile: il database degli utenti "
+                              "user/user.fdb c'è ma è vuoto%2, come lo lascia un avvio precedente alla creazione "
+                              "dell'installazione: nessuna funzione può essere aperta.\n"
+                              "Per creare l'installazione dimostrativa in questa cartella: quadrel --home %1 "
+                              "--init-demo\n"
+                              "Per lavorare su un'installazione esistente: quadrel --home <cartella "
+                              "dell'installazione>")
+            .arg(home, perche);
+    case StatoInstallazione::Danneggiato:
+        return QStringLiteral("Il database degli utenti %1 è danneggiato o non è un database%2: nessuna funzione "
+                              "può essere aperta.\n"
+                              "Ripristinarlo da una copia di sicurezza; se non ce n'è una, spostarlo in un'altra "
+                              "cartella e creare di nuovo l'installazione (quadrel --home %3 --init-demo crea "
+                              "quella dimostrativa).")
+            .arg(file, perche, home);
+    case StatoInstallazione::NonLeggibile:
+        return QStringLiteral("Il database degli utenti %1 non è accessibile a questo utente del sistema%2: "
+                              "nessuna funzione può essere aperta.\n"
+                              "Avviare il programma con l'utente che ha creato l'installazione, oppure farsi dare "
+                              "dall'amministratore i permessi di lettura e scrittura sul file e sulla cartella "
+                              "user.")
+            .arg(file, perche);
+    }
+    return QString();
 }
 
 } // namespace host

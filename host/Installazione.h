@@ -13,13 +13,32 @@ namespace host {
 // cannot be opened included) is taken for an installation.
 bool userDbVuoto(const QString &file);
 
-// Whether `home` holds an installation: its user database, the last thing
-// the making of one puts in place, other than the empty one an earlier
-// start may have left. Looking creates nothing under a folder without one.
+// What the host finds of the user database (user/user.fdb), the last thing
+// the making of an installation puts in place.
+enum class StatoInstallazione {
+    Presente,     // a database with the installation's tables
+    Mancante,     // no such file
+    Vuoto,        // a file of 0 bytes, or the empty database an earlier start left
+    Danneggiato,  // not a database the engine can read
+    NonLeggibile, // this user may not read or write it (or its folder)
+};
+
+// Looks at `home` before anything is prepared there: the file's kind,
+// size, rights and first page first, the engine only for a file that
+// reads as a database (its configuration then made in a folder of the
+// process's own when `home` has none, so that a folder with no usable
+// installation gets nothing). `dettaglio` gets what was found, in Italian;
+// the engine's text of a failed open goes to the log.
+StatoInstallazione esaminaInstallazione(const QString &home, QString *dettaglio = nullptr);
+
+// Whether `home` holds a usable installation.
 bool installazionePresente(const QString &home);
 
 // What the host says when `home` holds no installation: how to make one,
 // or where to point instead.
 QString messaggioSenzaInstallazione(const QString &home);
+// What the host says for each state but Presente: what it found and what
+// to do.
+QString messaggioInstallazione(const QString &home, StatoInstallazione stato, const QString &dettaglio = QString());
 
 } // namespace host

@@ -64,6 +64,8 @@ std::optional<QString> PagamentoSoggetto(db::Database &archivio, db::Transaction
 std::optional<CodiceIva> LeggiCodiceIva(db::Database &archivio, db::Transaction &tr, qint64 codice)
 {
     db::Query q(archivio, &tr, "SELECT\n  ALIQUOTA,\n  DESCRIZIONERIDOTTA\nFROM\n  CODIVA\nWHERE\n  CODICE=:CODICE");
+    if (!q.valoreAmmesso(0, codice))
+        return std::nullopt; // a code past the column's range: no such code
     q.bind("CODICE", codice);
     q.open();
     if (q.eof())

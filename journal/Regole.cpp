@@ -36,6 +36,21 @@ bool LeggiIntero(const QString &testo, qint64 &valore)
     return ok;
 }
 
+InteroColonna LeggiInteroColonna(const QString &testo, qint64 minimo, qint64 massimo, qint64 &valore)
+{
+    valore = 0;
+    const QString t = testo.trimmed();
+    static const QRegularExpression cifre(QStringLiteral("^[+-]?[0-9]+$"));
+    if (!cifre.match(t).hasMatch())
+        return InteroColonna::NonIntero;
+    bool ok = false;
+    const qint64 v = t.toLongLong(&ok);
+    if (!ok || v < minimo || v > massimo)
+        return InteroColonna::Fuori;
+    valore = v;
+    return InteroColonna::Valido;
+}
+
 QString CriteriRicerca::AggiungiSql(QStringList &righe, QVariantMap &params) const
 {
     QString descrizione;
@@ -52,11 +67,21 @@ QString CriteriRicerca::AggiungiSql(QStringList &righe, QVariantMap &params) con
             return;
         clausola("  " + colonna + "=:CR_" + colonna, "CR_" + colonna, d, colonna + "=" + testo);
     };
-    auto intero = [&](const QString &testo, const QString &colonna) {
+    auto intero = [&](const QString &testo, const QString &colonna, qint64 minimo = MinimoInteger,
+                      qint64 massimo = MassimoInteger) {
         qint64 n = 0;
-        if (testo.trimmed().isEmpty() || !LeggiIntero(testo, n))
+        switch (LeggiInteroColonna(testo, minimo, massimo, n)) {
+        case InteroColonna::NonIntero:
             return;
-        clausola("  " + colonna + "=:CR_" + colonna, "CR_" + colonna, n, colonna + "=" + testo.trimmed());
+        case InteroColonna::Valido:
+            clausola("  " + colonna + "=:CR_" + colonna, "CR_" + colonna, n, colonna + "=" + testo.trimmed());
+            return;
+        case InteroColonna::Fuori:
+            // A number the column cannot hold: no entry has it (compared
+            // with NULL, the condition finds nothing).
+            clausola("  " + colonna + "=:CR_" + colonna, "CR_" + colonna, QVariant(), colonna + "=" + testo.trimmed());
+            return;
+        }
     };
     auto contiene = [&](const QString &testo, const QString &colonna) {
         if (testo.isEmpty())
@@ -71,7 +96,7 @@ QString CriteriRicerca::AggiungiSql(QStringList &righe, QVariantMap &params) con
     if (!tipoRegIva.isEmpty())
         clausola(QStringLiteral("  TIPOREGISTROIVA=:CR_TIPOREGISTROIVA"), QStringLiteral("CR_TIPOREGISTROIVA"),
                  tipoRegIva, "TIPOREGISTROIVA=" + tipoRegIva);
-    intero(nRegIva, QStringLiteral("NREGISTROIVA"));
+    intero(nRegIva, QStringLiteral("NREGISTROIVA"), MinimoSmallint, MassimoSmallint);
     intero(nProtocollo, QStringLiteral("NPROTOCOLLO"));
     intero(causale, QStringLiteral("CAUSALE"));
     contiene(descrizioneSupplementare, QStringLiteral("DESCRIZIONESUPPLEMENTARE"));

@@ -161,6 +161,14 @@ void ComponiReverseCharge(const AcquistoReverseCharge &acquisto, const ledger::T
 
 // Integer typed as text: true when the whole (trimmed) text is one.
 bool LeggiIntero(const QString &testo, qint64 &valore);
+// A whole number typed for a column that holds [minimo, massimo]: Fuori
+// when the text is all digits (a sign first at most) but the column cannot
+// hold it, so no row has it and it is never bound (the engine would answer
+// with its overflow).
+enum class InteroColonna { NonIntero, Fuori, Valido };
+InteroColonna LeggiInteroColonna(const QString &testo, qint64 minimo, qint64 massimo, qint64 &valore);
+inline constexpr qint64 MinimoInteger = -2147483648LL, MassimoInteger = 2147483647LL;
+inline constexpr qint64 MinimoSmallint = -32768, MassimoSmallint = 32767;
 
 // Removes the new-entry placeholders whose window ended without storing or
 // cancelling them (a window killed, a computer switched off): entry headers

@@ -249,6 +249,11 @@ VerificaVoce VerificaMemorizzazione(const VoceGiornale &voce, ArchivioVoce &arch
         (!LeggiIntero(voce.pagamento, n) || n < std::numeric_limits<int16_t>::min() ||
          n > std::numeric_limits<int16_t>::max()))
         return e.rifiuta(QStringLiteral("Attenzione: il codice di pagamento deve essere numerico"), CampoVoce::Pagamento);
+    // Stored in the entry's INTEGER column: a number past it would be
+    // stored as another one.
+    if (!voce.nProtocollo.trimmed().isEmpty() &&
+        LeggiInteroColonna(voce.nProtocollo, 0, MassimoInteger, n) != InteroColonna::Valido)
+        return e.rifiuta(QStringLiteral("Attenzione: numero protocollo non valido"));
     // Subject.
     bool ritenutaFornitore = false;
     if (causale.Soggetto == 0 || causale.Soggetto == 1) {

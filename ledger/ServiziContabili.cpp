@@ -131,6 +131,8 @@ bool ledger::TDataModuleQuadrel::DecodificaCausale(const QString &codice, TCausa
         return false; // no reason has such a code
     db::ReadScope l(Archivio());
     db::Query q(Archivio(), &l.transaction(), "SELECT\n  *\nFROM\n  CAUSALI\nWHERE\n  CODICE=?");
+    if (!q.valoreAmmesso(0, chiave))
+        return false; // past the column's range: no reason has it
     q.bind(0, chiave);
     q.open();
     if (q.eof())

@@ -250,8 +250,14 @@ namespace {
 // A word of the statement as the engine's lexer cuts it: strings and
 // comments are gone, a name in double quotes is its name.
 struct Parola {
-    QString testo; // upper case for plain words
+    // The name as the engine resolves it: a plain word in capitals, a
+    // quoted name exactly as written (its trailing blanks do not count, as
+    // in the catalogue's padded names).
+    QString testo;
     bool nome = false;  // a word or a quoted name (else a sign or a number)
+    // The word in capitals, for the engine's own words (GEN_ID, NEXT VALUE
+    // FOR), read however they are written.
+    QString chiave;
 };
 
 bool lettera(QChar c) { return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z')); }
@@ -322,14 +328,25 @@ std::optional<std::vector<Parola>> parole(const QString &sql)
                 }
                 testo += sql[j++];
             }
-            if (c == QLatin1Char('"'))
-                out.push_back({testo.toUpper(), true});
+            if (c == QLatin1Char('"')) {
+                while (!testo.isEmpty() && testo.back() == QLatin1Char(' '))
+                    testo.chop(1);
+                // A name the engine would not take (empty, longer than the
+                // catalogue keeps) cannot be looked up: the statement is not
+                // read as safe.
+                if (testo.isEmpty() || testo.size() > 63)
+                    return std::nullopt;
+                out.push_back({testo, true, testo.toUpper()});
+            }
             i = j + 1;
         } else if (lettera(c)) {
             int j = i + 1;
             while (j < n && (lettera(sql[j]) || cifra(sql[j]) || sql[j] == QLatin1Char('_') || sql[j] == QLatin1Char('$')))
                 ++j;
-            out.push_back({sql.mid(i, j - i).toUpper(), true});
+            const QString parola = sql.mid(i, j - i).toUpper();
+            if (parola.size() > 63)
+                return std::nullopt;
+            out.push_back({parola, true, parola});
             i = j;
         } else if (cifra(c) || (c == QLatin1Char('.') && i + 1 < n && cifra(sql[i + 1]))) {
             int j = i;
@@ -372,10 +389,10 @@ LetturaSql LeggiSql(const QString &sql)
     for (size_t i = 0; i < w.size(); ++i) {
         if (!w[i].nome)
             continue;
-        if (w[i].testo == QLatin1String("GEN_ID") && i + 1 < w.size() && w[i + 1].testo == QLatin1String("("))
+        if (w[i].chiave == QLatin1String("GEN_ID") && i + 1 < w.size() && w[i + 1].testo == QLatin1String("("))
             return LetturaSql::Generatori;
-        if (w[i].testo == QLatin1String("NEXT") && i + 2 < w.size() && w[i + 1].testo == QLatin1String("VALUE")
-            && w[i + 2].testo == QLatin1String("FOR"))
+        if (w[i].chiave == QLatin1String("NEXT") && i + 2 < w.size() && w[i + 1].chiave == QLatin1String("VALUE")
+            && w[i + 2].chiave == QLatin1String("FOR"))
             return LetturaSql::Generatori;
     }
     return LetturaSql::Sicura;
@@ -411,14 +428,16 @@ QSet<QString> RoutineArchivio(db::Database &d)
     t.start();
     db::Query q(d, &t,
                 // A routine of a package is called through the package's name.
-                "SELECT TRIM(RDB$PROCEDURE_NAME) FROM RDB$PROCEDURES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
-                "AND RDB$PACKAGE_NAME IS NULL "
-                "UNION SELECT TRIM(RDB$FUNCTION_NAME) FROM RDB$FUNCTIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
-                "AND RDB$PACKAGE_NAME IS NULL "
-                "UNION SELECT TRIM(RDB$PACKAGE_NAME) FROM RDB$PACKAGES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0");
+                // Names as the catalogue keeps them (a quoted one as written,
+                // leading blanks included), less the padding.
+                "SELECT TRIM(TRAILING FROM RDB$PROCEDURE_NAME) FROM RDB$PROCEDURES "
+                "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$PACKAGE_NAME IS NULL "
+                "UNION SELECT TRIM(TRAILING FROM RDB$FUNCTION_NAME) FROM RDB$FUNCTIONS "
+                "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$PACKAGE_NAME IS NULL "
+                "UNION SELECT TRIM(TRAILING FROM RDB$PACKAGE_NAME) FROM RDB$PACKAGES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0");
     q.open();
     while (!q.eof()) {
-        out.insert(q.row()[0].toString().toUpper());
+        out.insert(q.row()[0].toString());
         q.next();
     }
     t.commit();
@@ -461,19 +480,22 @@ SorgentiArchivio LeggiSorgentiArchivio(db::Database &d, const QSet<QString> &nom
     for (qsizetype inizio = 0; inizio < elenco.size(); inizio += blocco) {
         const QStringList parte = elenco.mid(inizio, blocco);
         QStringList segni;
+        // Typed wider than the catalogue's names: a longer name is simply
+        // not there.
         for (qsizetype i = 0; i < parte.size(); ++i)
-            segni << QStringLiteral("?");
+            segni << QStringLiteral("CAST(? AS VARCHAR(252))");
         const QString in = segni.join(QLatin1Char(','));
         // One statement: the views among the names, then the computed
         // columns of the tables among them (a view's columns are its
         // source's).
         db::Query q(d, &t,
-                    QStringLiteral("SELECT 0, TRIM(RDB$RELATION_NAME), CAST(NULL AS VARCHAR(63)), RDB$VIEW_SOURCE "
+                    QStringLiteral("SELECT 0, TRIM(TRAILING FROM RDB$RELATION_NAME), CAST(NULL AS VARCHAR(63)), RDB$VIEW_SOURCE "
                                    "FROM RDB$RELATIONS "
                                    "WHERE RDB$RELATION_NAME IN (%1) AND RDB$VIEW_BLR IS NOT NULL "
                                    "AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
                                    "UNION ALL "
-                                   "SELECT 1, TRIM(RF.RDB$RELATION_NAME), TRIM(RF.RDB$FIELD_NAME), F.RDB$COMPUTED_SOURCE "
+                                   "SELECT 1, TRIM(TRAILING FROM RF.RDB$RELATION_NAME), TRIM(TRAILING FROM RF.RDB$FIELD_NAME), "
+                                   "F.RDB$COMPUTED_SOURCE "
                                    "FROM RDB$RELATION_FIELDS RF "
                                    "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
                                    "JOIN RDB$RELATIONS R ON R.RDB$RELATION_NAME = RF.RDB$RELATION_NAME "
@@ -489,10 +511,12 @@ SorgentiArchivio LeggiSorgentiArchivio(db::Database &d, const QSet<QString> &nom
             const QString sorgente = testoCatalogo(r[3]);
             std::optional<QString> letta =
                 sorgente.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(sorgente);
+            // Kept as the catalogue spells them: the statement's names are
+            // resolved the same way, and "qv" is not QV.
             if (r[0].toInt() == 0)
-                out.viste.insert(r[1].toString().toUpper(), std::move(letta));
+                out.viste.insert(r[1].toString(), std::move(letta));
             else
-                out.calcolate[r[1].toString().toUpper()].emplace_back(r[2].toString().toUpper(), std::move(letta));
+                out.calcolate[r[1].toString()].emplace_back(r[2].toString(), std::move(letta));
             q.next();
         }
     }

@@ -126,7 +126,9 @@ QString TestoClipboard(const Composta &c);
 // their spellings, q'…' included, quoted names, both comments): safe, moving
 // a generator (GEN_ID, NEXT VALUE FOR: the one change of the archive a
 // read-only transaction does not stop), or not readable at all (a text or
-// comment left open), which is never run.
+// comment left open, a name no object can have: empty, or longer than any
+// the catalogue keeps), which is never run. Names are resolved as the engine
+// resolves them: a plain word in capitals, a quoted name exactly as written.
 enum class LetturaSql { Sicura, Generatori, Illeggibile };
 LetturaSql LeggiSql(const QString &sql);
 bool AvanzaGeneratori(const QString &sql);
@@ -135,9 +137,9 @@ bool AvanzaGeneratori(const QString &sql);
 // export) goes through it.
 void ControllaSolaLettura(const QString &sql);
 // The names of the archive's own procedures, functions and packages (those
-// its catalogue lists; the engine's built-in functions are not there), in
-// upper case: a call of one can change the archive (a generator moved in
-// its body), which no text check of the statement sees.
+// its catalogue lists; the engine's built-in functions are not there), as
+// the catalogue spells them: a call of one can change the archive (a
+// generator moved in its body), which no text check of the statement sees.
 QSet<QString> RoutineArchivio(db::Database &d);
 // The first of `routine` the statement names (not after a point: that is a
 // column), or empty.
@@ -147,15 +149,15 @@ QString RoutineChiamata(const QString &sql, const QSet<QString> &routine);
 void ControllaSolaLettura(const QString &sql, const QSet<QString> &routine);
 // What the engine runs when a statement reads a view or a computed column:
 // each view's source and each table's computed columns with their sources,
-// names in upper case, as the archive's catalogue keeps them (no value: the
-// catalogue keeps no source to read). Such objects may come from other
+// names as the archive's catalogue keeps them, a quoted one as written (no
+// value: the catalogue keeps no source to read). Such objects may come from other
 // programs on the same archive, and one of them can move a generator or
 // call a routine on every read, whatever login runs the query.
 struct SorgentiArchivio {
     QHash<QString, std::optional<QString>> viste;
     QHash<QString, std::vector<std::pair<QString, std::optional<QString>>>> calcolate;
 };
-// Those of the relations among `nomi` (upper case) that are views or have
+// Those of the relations among `nomi` (resolved names) that are views or have
 // computed columns, read by their names from the catalogue as it stands.
 SorgentiArchivio LeggiSorgentiArchivio(db::Database &d, const QSet<QString> &nomi);
 // Follows the views a statement names and the computed columns it may read

@@ -69,6 +69,8 @@ RifiutoRiba EsportazioneRiba::Apri(int utente, int situazioneGriglia)
         return {true, QStringLiteral("Errore interno durante l'inizializzazione della sessione di editazione "
                                      "scadenze:\r") +
                           esito.errore};
+    case SessioniScadenze::Apertura::RifiutoArchivio:
+        return {false, esito.errore};
     case SessioniScadenze::Apertura::ScadenzeBloccate:
         return {false, QStringLiteral("Attenzione: una o più scadenze tra quelle selezionate è già in editazione da "
                                       "parte di un altro utente")};
@@ -137,8 +139,7 @@ void EsportazioneRiba::Scrivi(TDataModuleScadPagF &dm, const ModoScadenze &modo,
     try {
         SessioniScadenze(dm, modo).Salva(w.transaction(), sessione, true);
     } catch (const db::Error &e) {
-        throw ErroreEsportazioneRiba(QStringLiteral("Errore interno durante l'aggiornamento delle scadenze:\r") +
-                                     e.message());
+        throw ErroreEsportazioneRiba(db::messaggioPasso(QStringLiteral("Errore interno durante l'aggiornamento delle scadenze:\r"), e));
     }
     try {
         scritto->completa();
@@ -150,8 +151,7 @@ void EsportazioneRiba::Scrivi(TDataModuleScadPagF &dm, const ModoScadenze &modo,
     } catch (const db::Error &e) {
         // The marks are not written: the file that would say otherwise goes.
         QFile::remove(file);
-        throw ErroreEsportazioneRiba(QStringLiteral("Errore interno durante l'aggiornamento delle scadenze:\r") +
-                                     e.message());
+        throw ErroreEsportazioneRiba(db::messaggioPasso(QStringLiteral("Errore interno durante l'aggiornamento delle scadenze:\r"), e));
     }
 }
 

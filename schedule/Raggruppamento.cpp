@@ -200,7 +200,7 @@ int32_t schedule::TDataModuleScadPagF::RaggruppaScadenze(uint8_t tipo, int32_t s
         w.commit();
         return nuovo;
     } catch (const db::Error &e) {
-        throw std::runtime_error((QStringLiteral("Errore interno: ") + e.message()).toStdString());
+        throw std::runtime_error((db::messaggioPasso(QStringLiteral("Errore interno: "), e)).toStdString());
     }
 }
 

@@ -125,8 +125,7 @@ int32_t SegnalazioniScadenze::Genera(int utente, const QString &titolo, const Pr
         l.bind(2, QString(titolo).replace(QLatin1Char('\''), QChar(0x00B4)));
         l.exec();
     } catch (const db::Error &e) {
-        throw ErroreSegnalazioni(QStringLiteral("Errore interno durante la creazione della lista contatti segnalazioni:\r") +
-                                 e.message());
+        throw ErroreSegnalazioni(db::messaggioPasso(QStringLiteral("Errore interno durante la creazione della lista contatti segnalazioni:\r"), e));
     }
     db::Query contatto(
         a, &t,

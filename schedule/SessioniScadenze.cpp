@@ -378,7 +378,7 @@ SessioniScadenze::Apertura SessioniScadenze::Apri(const VistaScadenze &vista, in
         esito.sessione = NuovoCodiceSessione();
         Azzera(esito.sessione);
     } catch (const db::Error &e) {
-        esito.esito = Apertura::ErroreAzzeramento;
+        esito.esito = e.eccezioneArchivio().isEmpty() ? Apertura::ErroreAzzeramento : Apertura::RifiutoArchivio;
         esito.errore = e.message();
         return esito;
     }
@@ -391,7 +391,7 @@ SessioniScadenze::Apertura SessioniScadenze::Apri(const VistaScadenze &vista, in
     try {
         Inizializza(esito.sessione, vista, utente, situazioneGriglia);
     } catch (const db::Error &e) {
-        esito.esito = Apertura::ErroreInizializzazione;
+        esito.esito = e.eccezioneArchivio().isEmpty() ? Apertura::ErroreInizializzazione : Apertura::RifiutoArchivio;
         esito.errore = e.message();
         ripulisci();
         return esito;
@@ -400,7 +400,8 @@ SessioniScadenze::Apertura SessioniScadenze::Apri(const VistaScadenze &vista, in
         try {
             esito.esito = Prendi(esito.sessione, vista, utente, situazioneGriglia);
         } catch (const db::Error &e) {
-            esito.esito = Apertura::ErroreInizializzazione;
+            esito.esito =
+                e.eccezioneArchivio().isEmpty() ? Apertura::ErroreInizializzazione : Apertura::RifiutoArchivio;
             esito.errore = e.message();
         }
         if (esito.esito != Apertura::Aperta) {

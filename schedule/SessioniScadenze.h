@@ -152,8 +152,12 @@ public:
     // Opening of a session, from a new code to the lock: a failure removes
     // the rows written for the session and releases the lock, and raises
     // the step's message (Apertura::messaggio) with the database's text.
+    // A refusal of the archive itself (an exception its triggers raise, such
+    // as an archive that wants a later program): RifiutoArchivio, with its
+    // message alone, to be shown as it is.
     struct Apertura {
-        enum Esito { Aperta, ErroreAzzeramento, ErroreInizializzazione, ScadenzeBloccate } esito = Aperta;
+        enum Esito { Aperta, ErroreAzzeramento, ErroreInizializzazione, ScadenzeBloccate, RifiutoArchivio } esito =
+            Aperta;
         qint64 sessione = 0;
         QString errore; // the database's text
     };

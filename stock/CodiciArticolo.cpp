@@ -80,7 +80,7 @@ void stock::TDataModuleMagF::GeneraCodiceRandom(int lunghezza, QString &codice)
         i.exec();
         Transazione2().commitRetaining();
     } catch (const db::Error &e) {
-        Interlocutore().Errore(QStringLiteral("Errore interno durante l'inserimento del RANDOMCODE\r") + e.message());
+        Interlocutore().Errore(db::messaggioPasso(QStringLiteral("Errore interno durante l'inserimento del RANDOMCODE\r"), e));
         try {
             Transazione2().rollbackRetaining();
         } catch (const db::Error &) {

@@ -436,7 +436,7 @@ bool TDataModuleMagF::CalcoloUbicazioneGiacenze(const QString &magazzino, const 
         scriviGiacenza(archivio(), tr, valori);
     } catch (const db::Error &e) {
         stock::salvaErrore(kScriviGiacenza, valori, e.message());
-        Interlocutore().Errore(QStringLiteral("Errore interno SQL. Ricalcolo Ubicazioni Giacenze fallito.\r") + e.message());
+        Interlocutore().Errore(db::messaggioPasso(QStringLiteral("Errore interno SQL. Ricalcolo Ubicazioni Giacenze fallito.\r"), e));
         return false;
     }
     return true;
@@ -464,7 +464,7 @@ bool TDataModuleMagF::CalcoloGiacenze(const QString &magazzino, const QString &c
     try {
         unita.conferma();
     } catch (const db::Error &e) {
-        Interlocutore().Errore(QStringLiteral("Errore interno SQL. Ricalcolo Ubicazioni Giacenze fallito.\r") + e.message());
+        Interlocutore().Errore(db::messaggioPasso(QStringLiteral("Errore interno SQL. Ricalcolo Ubicazioni Giacenze fallito.\r"), e));
         return false;
     }
     return true;

@@ -186,8 +186,7 @@ bool TStampaFiscaleForm::AggiornaStorico(const std::function<void()> &registra)
     try {
         registra();
     } catch (const db::Error &e) {
-        ui::error(QStringLiteral("Errore interno durante l'aggiornamento dello storico stampe definitive:\n") +
-                  e.message());
+        ui::error(db::messaggioPasso(QStringLiteral("Errore interno durante l'aggiornamento dello storico stampe definitive:\n"), e));
         return false;
     }
     return true;

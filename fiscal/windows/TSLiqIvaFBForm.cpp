@@ -662,7 +662,7 @@ void TSLiqIvaFBForm::ButtonMemorizzaClick()
         return;
     } catch (const db::Error &e) {
         rilascia();
-        ui::error(QStringLiteral("Errore interno durante il salvataggio delle modifiche:\r") + e.message());
+        ui::error(db::messaggioPasso(QStringLiteral("Errore interno durante il salvataggio delle modifiche:\r"), e));
         return;
     }
     rilascia();
@@ -692,7 +692,7 @@ void TSLiqIvaFBForm::ButtonAnnullaClick()
     } catch (const PeriodoInUso &e) {
         ui::warning(e.testo());
     } catch (const db::Error &e) {
-        ui::error(QStringLiteral("Errore interno durante l'annullamento delle modifiche:\r") + e.message());
+        ui::error(db::messaggioPasso(QStringLiteral("Errore interno durante l'annullamento delle modifiche:\r"), e));
     }
     rilascia();
     SettaggioInterfaccia(Consultazione);
@@ -720,7 +720,7 @@ void TSLiqIvaFBForm::ButtonEliminaClick()
         ui::warning(e.testo());
         return;
     } catch (const db::Error &e) {
-        ui::error(QStringLiteral("Errore interno durante l'eliminazione:\r") + e.message());
+        ui::error(db::messaggioPasso(QStringLiteral("Errore interno durante l'eliminazione:\r"), e));
         return;
     }
     CaricaUltimaLiqIva();
@@ -790,7 +790,7 @@ void TSLiqIvaFBForm::ButtonManualeClick(bool credito)
         ui::warning(e.testo());
         return;
     } catch (const db::Error &e) {
-        ui::error(QStringLiteral("Errore interno durante il salvataggio delle modifiche:\r") + e.message());
+        ui::error(db::messaggioPasso(QStringLiteral("Errore interno durante il salvataggio delle modifiche:\r"), e));
         return;
     }
     CaricaLiqIva(m_id);
@@ -830,7 +830,7 @@ bool TSLiqIvaFBForm::RiportaMesePrecedente()
         ui::warning(e.testo());
         return false;
     } catch (const db::Error &e) {
-        ui::error(QStringLiteral("Errore interno durante il salvataggio dei dati:\r") + e.message());
+        ui::error(db::messaggioPasso(QStringLiteral("Errore interno durante il salvataggio dei dati:\r"), e));
         return false;
     }
     CaricaLiqIva(m_id);
@@ -880,7 +880,7 @@ void TSLiqIvaFBForm::CalcolaLiqIva(TDatiStampa &dati, const QString &messaggio)
     } catch (const db::Error &e) {
         ResetDatiStampa(dati);
         throw std::runtime_error(
-            (QStringLiteral("Errore interno durante il calcolo:\r") + e.message()).toStdString());
+            (db::messaggioPasso(QStringLiteral("Errore interno durante il calcolo:\r"), e)).toStdString());
     }
     CaricaLiqIva(m_id);
 }
@@ -950,8 +950,7 @@ void TSLiqIvaFBForm::ButtonCalcolaStampaClick()
         ui::warning(e.testo());
         return;
     } catch (const db::Error &e) {
-        ui::error(QStringLiteral("Errore interno durante l'assegnazione del numero ultima pagina stampata:\r") +
-                  e.message());
+        ui::error(db::messaggioPasso(QStringLiteral("Errore interno durante l'assegnazione del numero ultima pagina stampata:\r"), e));
         return;
     }
     CaricaLiqIva(m_id);

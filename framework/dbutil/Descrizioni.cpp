@@ -40,6 +40,13 @@ Descrizione LeggiDescrizione(db::Transaction &tr, const Codifica &dove, const QV
                             .arg(altriValori.size() + 1));
     tr.start();
     db::Query q(tr.database(), &tr, SqlDescrizione(dove));
+    // A number typed past its column names no row (not the engine's
+    // overflow).
+    if (!q.valoreAmmesso(0, codice))
+        return {};
+    for (qsizetype i = 0; i < altriValori.size(); ++i)
+        if (!q.valoreAmmesso(int(i) + 1, altriValori[i]))
+            return {};
     q.bind(0, codice);
     for (qsizetype i = 0; i < altriValori.size(); ++i)
         q.bind(int(i) + 1, altriValori[i]);

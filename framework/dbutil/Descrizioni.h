@@ -45,7 +45,9 @@ struct Descrizione {
     QString testo() const { return valore.isNull() ? QString() : valore.toString(); }
 };
 
-// Reads through `tr` (started when not active). Errors reach the caller.
+// Reads through `tr` (started when not active). A whole number past the
+// range of the column it is compared with is not found. Errors reach the
+// caller.
 Descrizione LeggiDescrizione(db::Transaction &tr, const Codifica &dove, const QVariant &codice,
                              const QVariantList &altriValori = {});
 // The same in a short read of its own (db::ReadScope).

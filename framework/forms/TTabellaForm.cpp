@@ -701,7 +701,7 @@ void TTabellaForm::Duplica()
                                      TTabellaSql::rigaMancante(DescrizioneChiave(origine)));
         w.commit();
     } catch (const db::Error &e) {
-        ui::error(QStringLiteral("Errore interno durante la duplicazione nuovo record:\n") + e.message());
+        ui::error(db::messaggioPasso(QStringLiteral("Errore interno durante la duplicazione nuovo record:\n"), e));
         return;
     }
     Riapri();

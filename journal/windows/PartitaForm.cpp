@@ -720,7 +720,7 @@ void TPartitaForm::Nuovo()
         ui::error(QStringLiteral("Errore interno durante l'inserimento della nuova registrazione:\r") + e.testoDatabase);
         return;
     } catch (const db::Error &e) {
-        ui::error(QStringLiteral("Errore interno durante l'inserimento della nuova registrazione:\r") + e.message());
+        ui::error(db::messaggioPasso(QStringLiteral("Errore interno durante l'inserimento della nuova registrazione:\r"), e));
         return;
     }
     m_segnaposto = true;
@@ -838,7 +838,7 @@ void TPartitaForm::Annulla()
             tr.commit();
             m_segnaposto = false;
         } catch (const db::Error &e) {
-            ui::error(QStringLiteral("Errore interno:\r") + e.message() + QStringLiteral("\r\r") +
+            ui::error(db::messaggioPasso(QStringLiteral("Errore interno:\r"), e) + QStringLiteral("\r\r") +
                       QStringLiteral("cancellare manualmente il record con CODICEINTERNO ") + m_chiave);
         }
     }

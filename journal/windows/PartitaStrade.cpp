@@ -361,7 +361,7 @@ void TPartitaForm::RegistrazioneInsoluti()
     try {
         id = schedule::PreparaInterrogazioneInsoluti(m_sessione, cliente, dataInizio);
     } catch (const db::Error &e) {
-        ui::error(QStringLiteral("Errore interno durante il settaggio dell'interrogazione scadenze\r") + e.message());
+        ui::error(db::messaggioPasso(QStringLiteral("Errore interno durante il settaggio dell'interrogazione scadenze\r"), e));
         return;
     }
     insoluti.Interroga(this, m_sessione, QString::number(id));
@@ -688,7 +688,7 @@ void TPartitaForm::GiroBollaDoganale()
         ui::warning(e.message());
         return;
     } catch (const db::Error &e) {
-        ui::error(QStringLiteral("Errore interno durante il salvataggio della registrazione:\r") + e.message());
+        ui::error(db::messaggioPasso(QStringLiteral("Errore interno durante il salvataggio della registrazione:\r"), e));
         return;
     }
     // The list reads through the session's transaction: a fresh one sees

@@ -349,7 +349,7 @@ void PaginaCampi::CaricaLista(const QString &nome, const LetturaLista &leggi)
             }
         }
     } catch (const db::Error &e) {
-        ui::error(QStringLiteral("Errore interno durante la lettura di una lista:\n") + e.message());
+        ui::error(db::messaggioPasso(QStringLiteral("Errore interno durante la lettura di una lista:\n"), e));
     }
     m_liste.insert(nome, l);
     if (!m_modificabile)

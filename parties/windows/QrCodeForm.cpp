@@ -218,7 +218,7 @@ void TQrCodeForm::nuovo(bool clienti)
         parties::ScritturaSoggetti(s->IBDatabase1)
             .NuovoSoggetto(clienti, codice, QStringList(ColonneQrCode()) << QStringLiteral("OP1"), campi);
     } catch (const db::Error &e) {
-        ui::error(QStringLiteral("Errore interno: impossibile inserire un nuovo record\n") + e.message());
+        ui::error(db::messaggioPasso(QStringLiteral("Errore interno: impossibile inserire un nuovo record\n"), e));
         return;
     }
     CodiceCreato = codice;

@@ -650,7 +650,7 @@ void TCliForForm::IncollaDaTesto(const QString &testo)
             t += "-- " + e.message() + "\n";
             f.write(t.toUtf8());
         }
-        ui::error(QStringLiteral("Errore interno durante il salvataggio dei dati\n") + e.message());
+        ui::error(db::messaggioPasso(QStringLiteral("Errore interno durante il salvataggio dei dati\n"), e));
         return;
     }
     AggiornaVisualizzazione();

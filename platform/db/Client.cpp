@@ -5,6 +5,7 @@
 #include "platform/db/RigaEliminata.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QStringList>
@@ -87,6 +88,44 @@ int osErrorOf(IStatus *status)
     return 0;
 }
 
+constexpr long kIscStackTrace = 335544842; // isc_stack_trace: "At trigger ..."
+
+// An exception of the archive: its name and the message it was raised
+// with (the exception's own text when raised without one), read from the
+// status vector: isc_except with its number, then the name and the message
+// each under isc_random, then where it was raised. Empty when the status
+// is no such exception.
+std::pair<QString, QString> eccezioneDi(IStatus *status)
+{
+    const intptr_t *v = status->getErrors();
+    if (!v || v[0] != isc_arg_gds || v[1] != db::code::except)
+        return {};
+    QStringList testi;
+    long ultimo = 0;
+    for (int i = 0; v[i] != isc_arg_end && i < 60;) {
+        const intptr_t tag = v[i];
+        if (tag == isc_arg_gds) {
+            ultimo = long(v[i + 1]);
+            if (ultimo == kIscStackTrace)
+                break;
+            i += 2;
+        } else if (tag == isc_arg_string || tag == isc_arg_interpreted) {
+            if (ultimo == kIscRandom)
+                testi << QString::fromUtf8(reinterpret_cast<const char *>(v[i + 1]));
+            i += 2;
+        } else if (tag == isc_arg_cstring) {
+            if (ultimo == kIscRandom)
+                testi << QString::fromUtf8(reinterpret_cast<const char *>(v[i + 2]), int(v[i + 1]));
+            i += 3;
+        } else {
+            i += 2;
+        }
+    }
+    if (testi.size() < 2 || testi[1].trimmed().isEmpty())
+        return {};
+    return {testi[0].trimmed(), testi[1].trimmed()};
+}
+
 QString envOr(const char *name, const QString &dflt)
 {
     QByteArray v = qgetenv(name);
@@ -112,6 +151,15 @@ Error toError(IStatus *status)
                                    .join(QLatin1Char(' '));
     if (std::find(codici.begin(), codici.end(), kIscRandom) != codici.end() && testo.contains(cancellata))
         testo.replace(cancellata, QString::fromUtf8(kTestoRigaEliminata));
+    // The archive's own refusal says in its message what the user must
+    // know: shown alone, the engine's lines kept for the log.
+    if (const auto [nome, messaggio] = eccezioneDi(status); !nome.isEmpty()) {
+        qWarning().noquote() << QStringLiteral("Eccezione dell'archivio:") << testo;
+        Error e(messaggio, std::move(codici));
+        e.setEccezioneArchivio(nome, testo);
+        e.setOsError(osErrorOf(status));
+        return e;
+    }
     Error e(testo, std::move(codici));
     e.setOsError(osErrorOf(status));
     return e;
@@ -132,6 +180,11 @@ Error::Error(const QString &message, std::vector<long> codes, int sqlCode)
                                              "riaprire la finestra.\n");
     if (isConnectionLost() && !m_message.contains(avviso))
         m_message = avviso + m_message;
+}
+
+QString messaggioPasso(const QString &passo, const Error &e)
+{
+    return e.eccezioneArchivio().isEmpty() ? passo + e.message() : e.message();
 }
 
 bool Error::hasCode(long c) const

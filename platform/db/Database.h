@@ -33,6 +33,7 @@
 
 #include "platform/core/Importo.h"
 
+#include <concepts>
 #include <memory>
 #include <source_location>
 #include <stdexcept>
@@ -63,6 +64,7 @@ constexpr long netWriteError = 335544727;         // isc_net_write_err
 constexpr long lostConnection = 335544741;        // isc_lost_db_connection
 constexpr long connectionLost = 335544648;        // isc_conn_lost
 constexpr long attachmentShutdown = 335544856;    // isc_att_shutdown
+constexpr long except = 335544517;                // isc_except (an exception of the archive)
 } // namespace code
 
 class Error : public std::runtime_error {
@@ -71,8 +73,22 @@ public:
 
     // Firebird's own text (all lines of the status vector); a connection
     // lost in the middle of a session (the server stopped or unreachable)
-    // is told first in Italian, with what the user must do.
+    // is told first in Italian, with what the user must do. A refusal raised
+    // by an exception of the archive (a trigger's or a procedure's) is its
+    // message alone, the sentence written for the user; the engine's lines
+    // (the exception's name, where it was raised) are in testoMotore() and
+    // in the log.
     QString message() const { return m_message; }
+    // The engine's whole text, also for an exception of the archive.
+    QString testoMotore() const { return m_testoMotore.isEmpty() ? m_message : m_testoMotore; }
+    // The name of the archive's exception that raised the refusal (empty
+    // for any other error).
+    QString eccezioneArchivio() const { return m_eccezione; }
+    void setEccezioneArchivio(const QString &nome, const QString &testoMotore)
+    {
+        m_eccezione = nome;
+        m_testoMotore = testoMotore;
+    }
     // The primary gds code (first of the vector), 0 when none.
     long code() const { return m_codes.empty() ? 0 : m_codes.front(); }
     const std::vector<long> &codes() const { return m_codes; }
@@ -92,10 +108,23 @@ public:
 
 private:
     QString m_message;
+    QString m_eccezione, m_testoMotore;
     std::vector<long> m_codes;
     int m_sqlCode;
     int m_osError = 0;
 };
+
+// What a road shows when a step fails: the step's words (`passo`, such as
+// "Errore interno durante ...:\r") and then the error's text; a refusal
+// the archive itself raised (one of its exceptions) is its sentence alone,
+// written for the user, whatever step met it.
+QString messaggioPasso(const QString &passo, const Error &e);
+template <typename E>
+    requires(!std::derived_from<E, Error>)
+QString messaggioPasso(const QString &passo, const E &e)
+{
+    return passo + e.message();
+}
 
 struct ConnectParams {
     QString database;    // bare path (embedded), "server:path" or "server:alias"
@@ -356,6 +385,12 @@ public:
     void bind(int index, const QVariant &value);
     void bind(const QString &name, const QVariant &value);
     void bindNull(int index) { bind(index, QVariant()); }
+    // Whether a whole number fits the parameter as the engine describes it
+    // (a SMALLINT's or an INTEGER's range, the column it is compared with):
+    // a code typed past it names no row, where binding it would be the
+    // engine's overflow. Other values and types: true, left to the engine.
+    // Prepares on demand.
+    bool valoreAmmesso(int index, const QVariant &value);
     // An amount, exact (a template so that a plain number still binds as
     // the QVariant it is).
     template <std::same_as<platform::Importo> T> void bind(int index, const T &amount)

@@ -107,6 +107,7 @@ struct Query::Impl {
     struct Parametro {
         unsigned offset = 0, nullOffset = 0, type = 0, length = 0, charSet = 0;
         int scale = 0;
+        unsigned tipoMotore = 0; // the type the engine described (SQL_SHORT, SQL_LONG, ...)
     };
     std::vector<Parametro> inParams;
     std::vector<unsigned char> inBuf;

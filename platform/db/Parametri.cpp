@@ -12,6 +12,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 using namespace Firebird;
 
@@ -86,6 +87,41 @@ int Query::paramCount()
     unsigned n = 0;
     guarded([&](ThrowStatusWrapper &status) { n = d->inMeta->getCount(&status); });
     return int(n);
+}
+
+bool Query::valoreAmmesso(int index, const QVariant &value)
+{
+    if (!d->stmt)
+        prepare();
+    if (index < 0 || size_t(index) >= d->inParams.size())
+        throw Error(QStringLiteral("Parametro %1 non valido").arg(index));
+    const Impl::Parametro &par = d->inParams[size_t(index)];
+    if (par.scale != 0 || (par.tipoMotore != SQL_SHORT && par.tipoMotore != SQL_LONG))
+        return true;
+    qint64 v = 0;
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::SChar:
+    case QMetaType::UShort:
+    case QMetaType::UChar:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+        v = value.toLongLong();
+        break;
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+        if (value.toULongLong() > quint64(std::numeric_limits<qint64>::max()))
+            return false;
+        v = value.toLongLong();
+        break;
+    default:
+        return true; // left to the engine
+    }
+    if (par.tipoMotore == SQL_SHORT)
+        return v >= std::numeric_limits<qint16>::min() && v <= std::numeric_limits<qint16>::max();
+    return v >= std::numeric_limits<qint32>::min() && v <= std::numeric_limits<qint32>::max();
 }
 
 void Query::bind(int index, const QVariant &value)

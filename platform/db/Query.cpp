@@ -159,6 +159,9 @@ void Query::prepare()
         }
         d->inMeta = ib->getMetadata(&status);
         ib->release();
+        std::vector<unsigned> tipiMotore(ni);
+        for (unsigned i = 0; i < ni; ++i)
+            tipiMotore[i] = im->getType(&status, i) & ~1u;
         im->release();
         d->inBuf.assign(d->inMeta->getMessageLength(&status), 0);
         const unsigned nParametri = d->inMeta->getCount(&status);
@@ -171,6 +174,7 @@ void Query::prepare()
             par.length = d->inMeta->getLength(&status, i);
             par.charSet = d->inMeta->getCharSet(&status, i) & 0xFF;
             par.scale = d->inMeta->getScale(&status, i);
+            par.tipoMotore = i < tipiMotore.size() ? tipiMotore[i] : par.type;
         }
 
         IMessageMetadata *om = d->stmt->getOutputMetadata(&status);

@@ -385,7 +385,7 @@ void TIncCliPagForForm::ButtonContabilizzaClick()
         if (!correzione.isEmpty())
             ui::warning(correzione);
         else
-            ui::error(QStringLiteral("Errore interno durante il salvataggio della registrazione:\r") + e.message());
+            ui::error(db::messaggioPasso(QStringLiteral("Errore interno durante il salvataggio della registrazione:\r"), e));
         return;
     }
     CodiceRegistrazione = QString::number(reg.PNota.CodiceInterno);

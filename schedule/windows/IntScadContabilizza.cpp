@@ -115,7 +115,7 @@ void TIntScadForm::ContabilizzaDistinta()
         try {
             stati.SegnaDistinta(m_sessione, m_idVista, stato);
         } catch (const db::Error &e) {
-            ui::error(QStringLiteral("Errore interno durante l'aggiornamento delle scadenze:\r") + e.message());
+            ui::error(db::messaggioPasso(QStringLiteral("Errore interno durante l'aggiornamento delle scadenze:\r"), e));
             fine();
             return;
         }
@@ -142,7 +142,7 @@ void TIntScadForm::ContabilizzaDistinta()
         try {
             stati.RiportaContabilizzatoStorico(m_sessione);
         } catch (const db::Error &e) {
-            ui::error(QStringLiteral("Errore interno durante l'aggiornamento dello storico:\r") + e.message());
+            ui::error(db::messaggioPasso(QStringLiteral("Errore interno durante l'aggiornamento dello storico:\r"), e));
         }
     }
     RiapriSessione(segnalibro);
@@ -387,8 +387,7 @@ void TIntScadForm::ContabPagInsoluto()
         ui::warning(e.message());
         return;
     } catch (const db::Error &e) {
-        ui::error(QStringLiteral("Errore interno durante l'aggiornamento della sessione di editazione scadenze:\r")
-                  + e.message());
+        ui::error(db::messaggioPasso(QStringLiteral("Errore interno durante l'aggiornamento della sessione di editazione scadenze:\r"), e));
         return;
     }
     SegnaModificata();

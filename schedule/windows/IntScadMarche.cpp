@@ -134,7 +134,7 @@ void TIntScadForm::segnaTutto(bool pagato)
             SegnaModificata();
         }
     } catch (const db::Error &e) {
-        ui::error(QStringLiteral("Errore interno durante le modifiche:\r") + e.message());
+        ui::error(db::messaggioPasso(QStringLiteral("Errore interno durante le modifiche:\r"), e));
         return;
     }
     RiapriSessione(segnalibro);

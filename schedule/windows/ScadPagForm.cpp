@@ -902,7 +902,7 @@ bool TScadPagForm::memorizza()
         if (e.isLockConflict())
             ui::warning(inUso);
         else
-            ui::error(QStringLiteral("Errore interno durante il salvataggio delle scadenze:\r") + e.message());
+            ui::error(db::messaggioPasso(QStringLiteral("Errore interno durante il salvataggio delle scadenze:\r"), e));
         return false;
     }
     if (!rifiuto.isEmpty()) {

@@ -84,7 +84,7 @@ void StampaScadenze(TIntScadForm &browser)
             sessioni.Azzera(sessione);
             sessioni.Inizializza(sessione, vista, browser.UtenteSessione(), browser.SituazioneGrigliaSessione());
         } catch (const db::Error &e) {
-            ui::error(QStringLiteral("Errore interno durante la preparazione della stampa:\r") + e.message());
+            ui::error(db::messaggioPasso(QStringLiteral("Errore interno durante la preparazione della stampa:\r"), e));
             return;
         }
     }

@@ -222,7 +222,7 @@ bool TEdBancForm::AssegnaBanca(qint64 codiceInterno, const QVariant &banca)
             throw db::Error(QStringLiteral("la scadenza %1 non è più nella sessione").arg(codiceInterno));
         m_modificato = true;
     } catch (const db::Error &e) {
-        ui::error(QStringLiteral("Errore interno durante la modifica\r") + e.message());
+        ui::error(db::messaggioPasso(QStringLiteral("Errore interno durante la modifica\r"), e));
         AggiornaAnteprima();
         return false;
     }

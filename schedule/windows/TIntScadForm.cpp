@@ -489,7 +489,7 @@ void TIntScadForm::Nuovo()
     try {
         m_idVista = schedule::VisteScadenze(m_session->IBDatabase1, m_modo).Nuova(titolo);
     } catch (const db::Error &e) {
-        ui::error(QStringLiteral("Errore interno durante l'inserimento della nuova interrogazione:\r") + e.message());
+        ui::error(db::messaggioPasso(QStringLiteral("Errore interno durante l'inserimento della nuova interrogazione:\r"), e));
         return;
     }
     IntScad_SettaggioInterfaccia(Inserimento);
@@ -535,7 +535,7 @@ void TIntScadForm::Annulla()
         try {
             schedule::VisteScadenze(m_session->IBDatabase1, m_modo).Elimina(m_idVista);
         } catch (const db::Error &e) {
-            ui::error(QStringLiteral("Errore interno:\r") + e.message()
+            ui::error(db::messaggioPasso(QStringLiteral("Errore interno:\r"), e)
                       + QStringLiteral("\r\rcancellare manualmente il record con ID ") + QString::number(m_idVista));
         }
     }
@@ -556,7 +556,7 @@ void TIntScadForm::Elimina()
     try {
         schedule::VisteScadenze(m_session->IBDatabase1, m_modo).Elimina(id);
     } catch (const db::Error &e) {
-        ui::error(QStringLiteral("Errore interno durante l'eliminazione:\r") + e.message());
+        ui::error(db::messaggioPasso(QStringLiteral("Errore interno durante l'eliminazione:\r"), e));
         return;
     }
     const int riga = std::max(0, IntScad_Grid->currentIndex().row());
@@ -591,7 +591,7 @@ void TIntScadForm::Storicizza()
         m_sessioni->Storicizza(v, titolo);
     } catch (const db::Error &e) {
         avviso.close();
-        ui::error(QStringLiteral("Errore interno durante la storicizzazione:\r") + e.message());
+        ui::error(db::messaggioPasso(QStringLiteral("Errore interno durante la storicizzazione:\r"), e));
         return;
     }
     avviso.close();
@@ -656,6 +656,10 @@ void TIntScadForm::EditaScadenze()
         ui::error(QStringLiteral("Errore interno durante l'inizializzazione della sessione di editazione scadenze:\r")
                   + esito.errore);
         return;
+    case schedule::SessioniScadenze::Apertura::RifiutoArchivio:
+        rilascia();
+        ui::warning(esito.errore);
+        return;
     case schedule::SessioniScadenze::Apertura::ScadenzeBloccate:
         rilascia();
         ui::warning(QStringLiteral("Attenzione: una o più scadenze tra quelle selezionate è già in editazione da parte "
@@ -680,7 +684,7 @@ void TIntScadForm::ChiudiSessione()
             try {
                 m_sessioni->Salva(m_sessione, true);
             } catch (const db::Error &e) {
-                ui::error(QStringLiteral("Errore interno durante l'aggiornamento delle scadenze:\r") + e.message());
+                ui::error(db::messaggioPasso(QStringLiteral("Errore interno durante l'aggiornamento delle scadenze:\r"), e));
                 // The session stays open, its instalments still held.
                 return;
             }
@@ -692,8 +696,7 @@ void TIntScadForm::ChiudiSessione()
     try {
         m_sessioni->Azzera(m_sessione);
     } catch (const db::Error &e) {
-        ui::error(QStringLiteral("Errore interno durante l'azzeramento della sessione di editazione scadenze:\r")
-                  + e.message());
+        ui::error(db::messaggioPasso(QStringLiteral("Errore interno durante l'azzeramento della sessione di editazione scadenze:\r"), e));
         if (!m_modo.storico)
             m_sessioni->BloccaScadenze(m_sessione);
         return;

@@ -176,11 +176,18 @@ TEST(HostSenzaInstallazione, TheHostSaysHowToMakeOneAndCallsNothing)
         bool chiamata = false;
         w.setChiamata([&](const entry::FunctionInfo &, int) { return chiamata = true; });
         w.setDisponibilita([](const entry::FunctionInfo &) { return true; });
+        // The empty database is said to be there, and empty.
         const QString testo =
-            "La cartella " + home.path() + " non contiene un'installazione (manca il database degli utenti "
-            "user/user.fdb): nessuna funzione può essere aperta.\nPer creare l'installazione dimostrativa: quadrel "
-            "--home " + home.path() + " --init-demo\nPer lavorare su un'installazione esistente: quadrel --home "
-            "<cartella dell'installazione>";
+            avanzo ? "La cartella " + home.path() + " non contiene un'installazione utilizzabile: il database degli "
+                     "utenti user/user.fdb c'è ma è vuoto (il database non contiene né utenti né impostazioni), come "
+                     "lo lascia un avvio precedente alla creazione dell'installazione: nessuna funzione può essere "
+                     "aperta.\nPer creare l'installazione dimostrativa in questa cartella: quadrel --home " +
+                         home.path() + " --init-demo\nPer lavorare su un'installazione esistente: quadrel --home "
+                                       "<cartella dell'installazione>"
+                   : "La cartella " + home.path() + " non contiene un'installazione (manca il database degli utenti "
+                     "user/user.fdb): nessuna funzione può essere aperta.\nPer creare l'installazione dimostrativa: "
+                     "quadrel --home " + home.path() + " --init-demo\nPer lavorare su un'installazione esistente: "
+                     "quadrel --home <cartella dell'installazione>";
         ui::ScriptedInteraction script;
         script.expectMessage(ui::Kind::Error, testo);
         ASSERT_TRUE(w.callByName("ShowCausaliFormX"));

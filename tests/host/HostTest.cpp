@@ -6,6 +6,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QDeadlineTimer>
+#include <QDirIterator>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,6 +15,8 @@
 #include <QThread>
 
 #include <csignal>
+#include <functional>
+#include <unistd.h>
 #include <memory>
 
 namespace {
@@ -151,6 +154,131 @@ TEST(HostEnd, ASignalWhileTheFirstFunctionShowsItsMessageEndsTheProgram)
             db::Query q(d, nullptr, "SELECT COUNT(*) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0");
             EXPECT_EQ(q.scalar().toLongLong(), 0);
         }
+}
+
+// A home holding a user database no one can work on (empty, damaged, not
+// readable by this user): the host looks before it prepares anything, says
+// in Italian what it found and what to do, shows nothing of the engine's,
+// calls nothing and leaves the folder as it was (no firebird/ made there).
+TEST(HostSenzaInstallazione, AnUnusableUserDatabaseIsNamedAndNothingIsMade)
+{
+    // A database as a start before the installation leaves it.
+    QTemporaryDir modello;
+    ASSERT_TRUE(modello.isValid());
+    const QString vuoto = modello.filePath("vuoto.fdb");
+    {
+        db::Database d;
+        db::ConnectParams p;
+        p.database = vuoto;
+        d.create(p);
+    }
+    QByteArray pagine;
+    {
+        QFile f(vuoto);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        pagine = f.read(16384); // its header page and a little more: cut short
+    }
+    const bool radice = ::geteuid() == 0;
+    const struct Caso {
+        const char *nome;
+        std::function<void(const QString &userDb)> prepara;
+        const char *trovato;
+        bool comeAltroUtente = false;
+    } casi[] = {
+        {"database vuoto", [&](const QString &f) { ASSERT_TRUE(QFile::copy(vuoto, f)); }, "c'è ma è vuoto"},
+        {"file di 0 byte",
+         [](const QString &f) {
+             QFile x(f);
+             ASSERT_TRUE(x.open(QIODevice::WriteOnly));
+         },
+         "c'è ma è vuoto (il file è di 0 byte)"},
+        {"file qualsiasi",
+         [](const QString &f) {
+             QFile x(f);
+             ASSERT_TRUE(x.open(QIODevice::WriteOnly));
+             x.write(QByteArray(8192, 'x'));
+         },
+         "è danneggiato o non è un database (il file non ha l'intestazione di un database)"},
+        {"database troncato",
+         [&](const QString &f) {
+             QFile x(f);
+             ASSERT_TRUE(x.open(QIODevice::WriteOnly));
+             x.write(pagine);
+         },
+         "è danneggiato o non è un database (il motore del database non riesce a leggerlo)"},
+        {"cartella al posto del file", [](const QString &f) { ASSERT_TRUE(QDir().mkpath(f)); },
+         "è danneggiato o non è un database (è una cartella, non un file)"},
+        {"file di un altro utente",
+         [&](const QString &f) {
+             ASSERT_TRUE(QFile::copy(vuoto, f));
+             ASSERT_TRUE(QFile::setPermissions(f, QFile::ReadOwner | QFile::WriteOwner));
+             if (!radice)
+                 ASSERT_TRUE(QFile::setPermissions(f, {}));
+         },
+         "non è accessibile a questo utente del sistema (mancano i permessi di lettura e scrittura sul file)", radice},
+    };
+    for (const Caso &c : casi) {
+        SCOPED_TRACE(c.nome);
+        QTemporaryDir home;
+        ASSERT_TRUE(home.isValid());
+        ASSERT_TRUE(QDir().mkpath(home.filePath("user")));
+        c.prepara(home.filePath("user/user.fdb"));
+        if (c.comeAltroUtente) {
+            // Another login of this computer reaches the folders, not the file.
+            for (const QString &d : {home.path(), home.filePath("user")})
+                QFile::setPermissions(d, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
+                                             QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup);
+        }
+        const auto elenco = [&] {
+            QStringList tutto;
+            QDirIterator it(home.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext())
+                tutto << it.next();
+            tutto.sort();
+            return tutto;
+        };
+        const QStringList prima = elenco();
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("QUADREL_ECO_MESSAGGI", "1");
+        env.remove("FIREBIRD");
+        p.setProcessEnvironment(env);
+        QStringList argomenti{"--home", home.path(), "--user", "1", "--call", "ShowCausaliFormX"};
+        QString programma = QStringLiteral(QUADREL_BIN_DIR "/quadrel");
+        if (c.comeAltroUtente) {
+            // The computer's unprivileged login, as the administrator
+            // cannot be kept out of a file.
+            argomenti.prepend(programma);
+            for (const char *a : {"--clear-groups", "--regid=65534", "--reuid=65534"})
+                argomenti.prepend(QString::fromLatin1(a));
+            programma = QStringLiteral("/usr/bin/setpriv");
+            env.insert("HOME", "/tmp");
+            env.insert("XDG_RUNTIME_DIR", "/tmp");
+            p.setProcessEnvironment(env);
+        }
+        p.start(programma, argomenti);
+        ASSERT_TRUE(p.waitForStarted(10000));
+        QString uscita;
+        QDeadlineTimer limite(120000);
+        while (!limite.hasExpired() && !uscita.contains("Messaggio mostrato: ") && p.state() != QProcess::NotRunning) {
+            p.waitForReadyRead(200);
+            uscita += QString::fromUtf8(p.readAllStandardOutput());
+        }
+        ::kill(pid_t(p.processId()), SIGTERM);
+        EXPECT_TRUE(p.waitForFinished(20000));
+        uscita += QString::fromUtf8(p.readAllStandardOutput());
+        const QString errori = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_TRUE(uscita.contains(c.trovato)) << uscita.toStdString() << errori.toStdString();
+        EXPECT_TRUE(uscita.contains("nessuna funzione può essere aperta")) << uscita.toStdString();
+        EXPECT_EQ(uscita.count("Messaggio mostrato: "), 1) << uscita.toStdString();
+        for (const char *inglese : {"not a valid database", "I/O error", "Errore inizializzazione database utenti",
+                                    "Apertura / creazione"})
+            EXPECT_FALSE(uscita.contains(inglese)) << uscita.toStdString();
+        EXPECT_FALSE(uscita.contains(": finestra aperta.")) << uscita.toStdString();
+        EXPECT_EQ(elenco(), prima);
+    }
 }
 
 // A command line the host cannot take, and its help, in Italian: a wrong

@@ -2207,6 +2207,53 @@ TEST_F(PartitaTest, SingleEntrySelectionAndItsCancellation)
     EXPECT_UI_CLEAN(script);
 }
 
+// A number past its column in a criterion (the engine would answer with
+// its overflow) finds no entry, and so does the reason's decoder; a number
+// the column holds still finds.
+TEST_F(PartitaTest, ANumberPastItsColumnFindsNothingWithoutTheEnginesWords)
+{
+    registrazione(900, QDate(2024, 5, 2));
+    auto w = apri();
+    w->SettaPagina(1);
+    auto *r = w->FramePartitaRicerche1;
+    const struct {
+        QLineEdit *campo;
+        const char *nome;
+    } campi[] = {{r->EditNRegistrazione, "Num. Reg."}, {r->EditNProtocollo, "Num. Protocollo"},
+                 {r->EditCausale, "Causale"}, {r->EditCodiceInterno, "Cod. Interno"}, {r->EditNRegIva, "N. Reg. Iva"}};
+    for (const auto &c : campi)
+        for (const char *numero : {"3000000000", "99999999999", "-3000000000", "99999999999999999999999"}) {
+            SCOPED_TRACE(std::string(c.nome) + " " + numero);
+            c.campo->setText(numero);
+            w->AttivaSelezione();
+            EXPECT_TRUE(w->SelezioneAttiva());
+            EXPECT_EQ(w->RigheLista(), 0);
+            w->AnnullaSelezione();
+            c.campo->clear();
+        }
+    r->EditNRegIva->setText("40000");
+    w->AttivaSelezione();
+    EXPECT_EQ(w->RigheLista(), 0);
+    w->AnnullaSelezione();
+    r->EditNRegIva->clear();
+    r->EditCodiceInterno->setText("900");
+    w->AttivaSelezione();
+    EXPECT_EQ(w->RigheLista(), 1);
+    w->AnnullaSelezione();
+    r->EditCodiceInterno->clear();
+    // The reason's description, read as it is typed.
+    r->EditCausale->setText("3000000000");
+    r->DecodificaCausale->decodificaOra();
+    EXPECT_EQ(r->EditDescrizioneCausale->text(), "");
+    // The entry's own reason field shares the decoder.
+    ledger::TCausale causale;
+    EXPECT_FALSE(dm->DecodificaCausale("3000000000", causale));
+    EXPECT_FALSE(dm->DecodificaCausale("99999999999", causale));
+    EXPECT_TRUE(dm->DecodificaCausale("7", causale));
+    w->close();
+    EXPECT_UI_CLEAN(script);
+}
+
 // The page tabs lead where the buttons do: a click on "Ricerche" shows the
 // criteria with their commands and the entry grid, a click back on "Pagina1"
 // brings the grid and the browse commands back, as "Ritorna" does.

@@ -180,6 +180,22 @@ TEST(RicercaTest, CriteriaBecomeBoundConditionsInTheirOrder)
     EXPECT_EQ(descr, QString::fromUtf8("DATAREGISTRAZIONE=13/12/2020;NREGISTRAZIONE=3;NDOCUMENTO CONTAINING A'1;"
                                        "TIPOREGISTROIVA=V;NREGISTROIVA=1;CODICEINTERNO=42;"));
 
+    // A number the column cannot hold keeps its condition, compared with
+    // NULL: no entry has it.
+    CriteriRicerca oltre;
+    oltre.nRegIva = "40000";             // SMALLINT
+    oltre.codiceInterno = " 3000000000"; // INTEGER
+    oltre.causale = "-99999999999999999999";
+    QStringList r3;
+    QVariantMap p3;
+    oltre.AggiungiSql(r3, p3);
+    EXPECT_EQ(r3, QStringList({"  AND", "  NREGISTROIVA=:CR_NREGISTROIVA", "  AND", "  CAUSALE=:CR_CAUSALE", "  AND",
+                               "  CODICEINTERNO=:CR_CODICEINTERNO"}));
+    for (const char *n : {"CR_NREGISTROIVA", "CR_CAUSALE", "CR_CODICEINTERNO"}) {
+        EXPECT_TRUE(p3.contains(n)) << n;
+        EXPECT_TRUE(p3.value(n).isNull()) << n;
+    }
+
     CriteriRicerca sbagliata;
     sbagliata.dataRegistrazione = "12/13/2020"; // month 13: ignored
     QStringList r2;

@@ -195,6 +195,70 @@ TEST(Database, ARealColumnRefusesWhatIsNotANumber)
     EXPECT_TRUE(q.eof());
 }
 
+// A refusal raised by an exception of the archive reads as the sentence
+// its trigger gave (or the exception's own text), whatever road shows it;
+// the engine's lines stay for the log.
+TEST(Database, AnArchiveExceptionIsItsMessageAlone)
+{
+    qt::TempDb t;
+    t.db().execute("CREATE TABLE TX (ID INTEGER)");
+    t.db().execute("CREATE EXCEPTION E_RIFIUTO 'Riga rifiutata dall''archivio'");
+    t.db().execute("CREATE TRIGGER TX_BI FOR TX BEFORE INSERT AS BEGIN "
+                   "IF (NEW.ID = 1) THEN EXCEPTION E_RIFIUTO; "
+                   "IF (NEW.ID = 2) THEN EXCEPTION E_RIFIUTO 'La riga ' || NEW.ID || ' non è ammessa: togliere la 2.'; "
+                   "END");
+    const struct {
+        int id;
+        const char *messaggio;
+    } casi[] = {{1, "Riga rifiutata dall'archivio"}, {2, "La riga 2 non è ammessa: togliere la 2."}};
+    for (const auto &c : casi) {
+        SCOPED_TRACE(c.id);
+        Transaction tr(t.db());
+        Query q(t.db(), &tr, "INSERT INTO TX (ID) VALUES (?)");
+        q.bind(0, c.id);
+        try {
+            q.exec();
+            ADD_FAILURE() << "scritta";
+        } catch (const Error &e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8(c.messaggio));
+            EXPECT_EQ(e.eccezioneArchivio(), "E_RIFIUTO");
+            EXPECT_TRUE(e.testoMotore().contains("E_RIFIUTO")) << e.testoMotore().toStdString();
+            EXPECT_TRUE(e.testoMotore().contains("TX_BI")) << e.testoMotore().toStdString();
+            EXPECT_TRUE(e.hasCode(code::except));
+        }
+        tr.rollback();
+    }
+    // Any other error keeps the engine's text.
+    try {
+        t.db().execute("INSERT INTO NESSUNA (ID) VALUES (1)");
+        ADD_FAILURE() << "eseguita";
+    } catch (const Error &e) {
+        EXPECT_TRUE(e.eccezioneArchivio().isEmpty());
+        EXPECT_EQ(e.testoMotore(), e.message());
+        EXPECT_TRUE(e.message().contains("NESSUNA")) << e.message().toStdString();
+    }
+}
+
+// A whole number past the SMALLINT or INTEGER a parameter is compared with
+// is told before it is bound; other parameters are left to the engine.
+TEST(Database, AWholeNumberPastItsParametersColumnIsToldBeforeBinding)
+{
+    qt::TempDb t;
+    t.db().execute("CREATE TABLE TV (I INTEGER, S SMALLINT, B BIGINT, N NUMERIC(9,2), V VARCHAR(10))");
+    Query q(t.db(), nullptr, "SELECT COUNT(*) FROM TV WHERE I = ? AND S = ? AND B = ? AND N = ? AND V = ?");
+    EXPECT_TRUE(q.valoreAmmesso(0, qint64(2147483647)));
+    EXPECT_TRUE(q.valoreAmmesso(0, qint64(-2147483648LL)));
+    EXPECT_FALSE(q.valoreAmmesso(0, qint64(3000000000LL)));
+    EXPECT_FALSE(q.valoreAmmesso(0, qint64(-2147483649LL)));
+    EXPECT_FALSE(q.valoreAmmesso(0, QVariant::fromValue(quint64(18446744073709551615ULL))));
+    EXPECT_TRUE(q.valoreAmmesso(1, 32767));
+    EXPECT_FALSE(q.valoreAmmesso(1, 40000));
+    EXPECT_TRUE(q.valoreAmmesso(2, qint64(99999999999LL)));
+    EXPECT_TRUE(q.valoreAmmesso(3, qint64(3000000000LL)));
+    EXPECT_TRUE(q.valoreAmmesso(4, qint64(3000000000LL)));
+    EXPECT_TRUE(q.valoreAmmesso(0, QStringLiteral("3000000000"))); // a text: the engine's to judge
+}
+
 TEST(Database, UpdateReportsRowsAffectedAndApostrophesStayData)
 {
     qt::TempDb t;

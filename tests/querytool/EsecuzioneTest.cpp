@@ -345,6 +345,21 @@ TEST_F(EsecuzioneTest, VisteEColonneCalcolateLetteInOgniStrada)
         {"colonna calcolata letta con *", "(EXISTS (SELECT * FROM QCLI))", {},
          {"ALTER TABLE QCLI ALTER QCOMP COMPUTED BY (GEN_ID(QGEN, 1))"}, {"ALTER TABLE QCLI ALTER QCOMP COMPUTED BY (1)"},
          "la colonna calcolata QCLI.QCOMP"},
+        // Quoted names not in capitals: the engine finds them as written.
+        {"vista minuscola", "(EXISTS (SELECT 1 FROM \"qv\" WHERE X > 0))", {"CREATE VIEW \"qv\" (X) AS SELECT 1 FROM RDB$DATABASE"},
+         {"CREATE OR ALTER VIEW \"qv\" (X) AS SELECT GEN_ID(QGEN, 1) FROM RDB$DATABASE"}, {"DROP VIEW \"qv\""}, "la vista qv"},
+        {"vista mista", "(EXISTS (SELECT 1 FROM \"Qv  \" WHERE X > 0))", {"CREATE VIEW \"Qv\" (X) AS SELECT 1 FROM RDB$DATABASE"},
+         {"CREATE OR ALTER VIEW \"Qv\" (X) AS SELECT GEN_ID(QGEN, 1) FROM RDB$DATABASE"}, {"DROP VIEW \"Qv\""}, "la vista Qv"},
+        {"vista con uno spazio davanti", "(EXISTS (SELECT 1 FROM \" qv\" WHERE X > 0))", {"CREATE VIEW \" qv\" (X) AS SELECT 1 FROM RDB$DATABASE"},
+         {"CREATE OR ALTER VIEW \" qv\" (X) AS SELECT GEN_ID(QGEN, 1) FROM RDB$DATABASE"}, {"DROP VIEW \" qv\""}, "la vista  qv"},
+        {"colonna calcolata di una tabella minuscola", "(EXISTS (SELECT 1 FROM \"qt\" WHERE \"qc\" > 0))",
+         {"CREATE TABLE \"qt\" (A INTEGER, \"qc\" COMPUTED BY (1))", "INSERT INTO \"qt\" (A) VALUES (1)"},
+         {"ALTER TABLE \"qt\" ALTER \"qc\" COMPUTED BY (GEN_ID(QGEN, 1))"}, {"DROP TABLE \"qt\""},
+         "la colonna calcolata qt.qc"},
+        {"tabella minuscola letta con *", "(EXISTS (SELECT * FROM \"qt\"))",
+         {"CREATE TABLE \"qt\" (A INTEGER, \"qc\" COMPUTED BY (1))", "INSERT INTO \"qt\" (A) VALUES (1)"},
+         {"ALTER TABLE \"qt\" ALTER \"qc\" COMPUTED BY (GEN_ID(QGEN, 1))"}, {"DROP TABLE \"qt\""},
+         "la colonna calcolata qt.qc"},
     };
     auto esegui = [&](const QStringList &istruzioni) {
         for (const QString &q : istruzioni)
@@ -435,6 +450,8 @@ TEST(ControllaSorgenti, SegueLeDefinizioniERifiutaQuelleIlleggibili)
     a.viste.insert("VMUTA", std::nullopt);
     a.viste.insert("VAPERTA", QString("SELECT 'x FROM T"));
     a.calcolate["T"] = {{"A", QString("(B + 1)")}, {"B", QString("(GEN_ID(G, 1))")}, {"C", std::nullopt}};
+    a.viste.insert("vq", QString("SELECT GEN_ID(G, 1) FROM RDB$DATABASE"));
+    a.calcolate["tq"] = {{"cq", QString("(\"vq\".X)")}};
     const struct {
         const char *sql;
         const char *rifiuto; // empty: it runs
@@ -448,6 +465,13 @@ TEST(ControllaSorgenti, SegueLeDefinizioniERifiutaQuelleIlleggibili)
         {"SELECT D FROM T", ""},
         {"SELECT 'V1', X.A FROM Q X /* T */", ""},
         {"SELECT 1 FROM Q -- V1\n", ""},
+        // A quoted name is found as written, a plain one in capitals.
+        {"SELECT 1 FROM \"vq\"", "la vista vq"},
+        {"SELECT 1 FROM \"vq \"", "la vista vq"},
+        {"SELECT \"cq\" FROM \"tq\"", "la vista vq"},
+        {"SELECT 1 FROM vq", ""},
+        {"SELECT 1 FROM \"VQ\"", ""},
+        {"SELECT cq FROM \"tq\"", ""},
     };
     for (const auto &c : casi) {
         SCOPED_TRACE(c.sql);
@@ -458,6 +482,14 @@ TEST(ControllaSorgenti, SegueLeDefinizioniERifiutaQuelleIlleggibili)
             EXPECT_TRUE(*c.rifiuto && e.testo().contains(c.rifiuto)) << e.testo().toStdString();
         }
     }
+    // The archive's routines the same way; a name no object can have is
+    // never read as safe.
+    EXPECT_EQ(RoutineChiamata("SELECT X FROM \"qp\"", {"qp"}), "qp");
+    EXPECT_EQ(RoutineChiamata("SELECT X FROM qp", {"qp"}), "");
+    EXPECT_EQ(RoutineChiamata("SELECT X FROM qp", {"QP"}), "QP");
+    EXPECT_EQ(LeggiSql("SELECT 1 FROM \"\""), LetturaSql::Illeggibile);
+    EXPECT_EQ(LeggiSql("SELECT 1 FROM \"" + QString(64, QLatin1Char('a')) + "\""), LetturaSql::Illeggibile);
+    EXPECT_EQ(LeggiSql("SELECT \"gen_id\"(G, 1) FROM RDB$DATABASE"), LetturaSql::Generatori);
 }
 
 } // namespace

@@ -258,6 +258,33 @@ TEST_F(IntScadFormTest, TabInTheViewEditorWalksTheTypedFieldsInOrder)
     w.Annulla();
 }
 
+// An archive that wants a later program refuses the session in its trigger:
+// the user reads the archive's sentence alone, as a warning, and nothing of
+// the session is left.
+TEST_F(IntScadFormTest, AnArchiveThatWantsALaterProgramIsToldInItsOwnWords)
+{
+    sql("UPDATE VERSIONEARCHIVIO SET VERSIONEMINIMA=20991231 WHERE ID=1");
+    schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
+    ASSERT_TRUE(w.Posiziona(w.IntScad_Grid, "ID", 11));
+    script.expectMessage("Trovate 4 scadenze", ui::Yes);
+    script.expectMessage(ui::Kind::Warning,
+                         QString::fromUtf8("Questo archivio richiede la versione 2099.12.31 o successiva del programma "
+                                           "di contabilità: aggiornare il programma su questa postazione prima di "
+                                           "lavorare sulle scadenze."));
+    w.EditaScadenze();
+    // The sentence alone: no frame of an internal error, nothing of the engine's.
+    ASSERT_FALSE(script.log().isEmpty());
+    EXPECT_FALSE(script.log().last().contains("Errore interno")) << script.log().last().toStdString();
+    EXPECT_FALSE(script.log().last().contains("exception")) << script.log().last().toStdString();
+    EXPECT_FALSE(script.log().last().contains("EDITASCA_VERSIONE")) << script.log().last().toStdString();
+    EXPECT_TRUE(script.log().last().endsWith(QString::fromUtf8("prima di lavorare sulle scadenze.")))
+        << script.log().last().toStdString();
+    EXPECT_EQ(w.Pagina(), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM EDITASCA").toInt(), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM EDITASCABLOCCO").toInt(), 0);
+    EXPECT_UI_CLEAN(script);
+}
+
 TEST_F(IntScadFormTest, SessionStoresAnInstalmentKeepsTheLocksAndSavesOnClose)
 {
     // The rows a killed program's session left go when the browser opens.

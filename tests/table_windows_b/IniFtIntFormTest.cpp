@@ -40,9 +40,16 @@ TEST_F(IniFtIntFormTest, NewTypeUpToTwentyCharactersWithItsApostropheKeptAsStore
     EXPECT_EQ(f->EditTipo->text(), "l´intra servizi");
     EXPECT_TRUE(f->RadioFattura->isChecked());
 
-    f->EditCausaleFtForn->setText("999");
-    script.expectMessage(ui::Kind::Warning, "Attenzione: la causale Ft. Forn. non è codificata");
-    f->ButtonMemorizza->click();
+    // A code past the column is no reason either (not the engine's overflow).
+    for (const char *codice : {"999", "3000000000", "99999999999", "99999999999999999999999"}) {
+        SCOPED_TRACE(codice);
+        f->EditCausaleFtForn->setText(codice);
+        f->DecodFtForn->decodificaOra();
+        EXPECT_NE(f->StaticCausaleFtForn->text(), "Fattura di acquisto");
+        script.expectMessage(ui::Kind::Warning, "Attenzione: la causale Ft. Forn. non è codificata");
+        f->ButtonMemorizza->click();
+        EXPECT_EQ(w->Stato(), TTabellaForm::Inserimento);
+    }
     f->EditCausaleFtForn->setText("2");
     f->EditCausaleGiro->setText("sette");
     script.expectMessage(ui::Kind::Warning, "Attenzione: la causale Giro non è codificata");
