@@ -117,8 +117,9 @@ TEST_F(Ubicazioni, UnlocatedAndEmptyLocations)
 TEST_F(Ubicazioni, AFailedWriteOfTheOlderFormIsReportedAndItsStatementKept)
 {
     mov({.data = "2026-03-01", .causale = "CAR", .quantita = "4", .ubicazione = "L1"});
-    sql("CREATE EXCEPTION E_PROVA 'guasto di prova'");
-    sql("CREATE TRIGGER T_PROVA FOR UBICAZIONIGIACENZE BEFORE INSERT AS BEGIN EXCEPTION E_PROVA; END");
+    // A fault of the engine, not a refusal the archive words for the user
+    // (an exception of the archive is shown as its sentence alone).
+    sql("CREATE TRIGGER T_PROVA FOR UBICAZIONIGIACENZE BEFORE INSERT AS DECLARE I INTEGER; BEGIN I = 1 / 0; END");
     QFile::remove("Errore.sql");
     script.expectMessage(ui::Kind::Error, "Errore interno SQL. Ricalcolo Ubicazioni Giacenze fallito.");
     EXPECT_FALSE(mag->CalcoloUbicazioneGiacenze("1", "L1", "A1", ""));
