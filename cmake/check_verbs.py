@@ -32,8 +32,14 @@ literal reads as statement text, that is unless:
   literal is a fragment of a statement being composed.
 EXECUTE STATEMENT always counts.
 
+A procedure's, function's, trigger's, view's or package's DDL (CREATE, CREATE
+OR ALTER, RECREATE, ALTER followed by its kind; or a CREATE or ALTER that
+starts a statement followed by nothing or a placeholder: its kind composed)
+stands only in the "upgrade" files of the list: what runs on the engine's
+side is made by the archive's upgrade alone, not by a table's owner.
+
 Each source's result is kept (in the cache folder) until its object is
-compiled again or its compile command changes.
+compiled again or its compile command or the checks change.
 
 Usage: check_verbs.py <checkout> <owners list> <compile_commands.json> <cache folder>
 """
@@ -55,6 +61,12 @@ _spec.loader.exec_module(cw)
 # Outside the rule: what is not the module's production code.
 OUTSIDE = re.compile(r"^(schema|tests|bench|siblings|cmake|scripts|build[^/]*)/")
 DATABASE_LAYER = "platform/db/"
+# What names a routine's DDL among a source's findings: it stands only in the
+# "upgrade" files.
+ROUTINE_MARK = "(a routine's or a view's DDL: the archive's upgrade alone)"
+# The checks' own text is part of each kept result's key.
+_CHECKS = hashlib.sha1(b"".join(open(os.path.join(_here, f), "rb").read()
+                                for f in ("check_verbs.py", "check_writers.py"))).hexdigest()
 
 _W = r"A-Za-z0-9_$"
 _VERB = re.compile(r"(?<![" + _W + r"])(update|insert|delete|merge)(?![" + _W + r"])|"
@@ -102,6 +114,29 @@ def verb_of(text):
                 if third != "SET":
                     continue
         return verb
+    return None
+
+
+_DDL = re.compile(r"(?<![" + _W + r"])(create\s+or\s+alter|recreate|create|alter)(?![" + _W + r"])", re.IGNORECASE)
+_KIND = re.compile(r"(PROCEDURE|FUNCTION|TRIGGER|VIEW|PACKAGE)(?![" + _W + r"])", re.IGNORECASE)
+_PLACEHOLDER = re.compile(r"%\d|$")
+
+
+def routine_ddl_of(text):
+    """The first DDL of a procedure, function, trigger, view or package the
+    literal's text holds ("CREATE OR ALTER TRIGGER"), or None. A CREATE or
+    ALTER that starts a statement and is followed by nothing or by a
+    placeholder counts too ("<verb> <kind composed>"): its kind is composed at
+    run time."""
+    for m in _DDL.finditer(text):
+        verb = " ".join(m.group(1).upper().split())
+        at = _BLANK.match(text, m.end()).end()
+        k = _KIND.match(text, at)
+        if k:
+            return verb + " " + k.group(1).upper()
+        before = re.sub(r"/\*.*?\*/", " ", text[:m.start()], flags=re.DOTALL).strip()
+        if (not before or before.endswith(";")) and _PLACEHOLDER.match(text, at):
+            return verb + " <kind composed>"
     return None
 
 
@@ -166,20 +201,26 @@ def verbs(output, checkout, directory):
     """"<file>:<line>: <verb> in "<literal>"" of every literal of a file of
     the checkout (the database layer and what is outside the rule apart)
     that holds a write verb as statement text."""
-    found = {}
+    found, routines = {}, {}
     for rel, start, text in segments(output, checkout, directory):
         if rel.startswith(DATABASE_LAYER) or OUTSIDE.match(rel):
             continue
-        if not re.search(r"(?i)update|insert|delete|merge|execute", text):
+        if not re.search(r"(?i)update|insert|delete|merge|execute|create|alter", text):
             continue
         for lit, ln in literals(text):
-            verb = verb_of(lit.replace(cw.RUNTIME, " %0 "))
+            spelled = lit.replace(cw.RUNTIME, " %0 ")
+            ddl = routine_ddl_of(spelled)
+            if ddl:
+                shown = " ".join(lit.replace(cw.RUNTIME, "<...>").split())[:80]
+                routines[f"{rel}:{start + ln - 1}"] = (ddl, shown)
+            verb = verb_of(spelled)
             if verb:
                 shown = " ".join(lit.replace(cw.RUNTIME, "<...>").split())[:80]
                 where = f"{rel}:{start + ln - 1}"
                 if len(shown) > len(found.get(where, ("", ""))[1]):
                     found[where] = (verb, shown)
-    return {f"{where}: {verb} in \"{shown}\"" for where, (verb, shown) in found.items()}
+    return ({f"{where}: {verb} in \"{shown}\"" for where, (verb, shown) in found.items()}
+            | {f"{where}: {ddl} {ROUTINE_MARK} in \"{shown}\"" for where, (ddl, shown) in routines.items()})
 
 
 def preprocess_command(entry):
@@ -214,7 +255,7 @@ def check_one(entry, checkout, cache):
     directory = entry["directory"]
     rel = checkout.relative(entry["file"], directory)
     cmd = preprocess_command(entry)
-    key = hashlib.sha1("\0".join(cmd).encode()).hexdigest()
+    key = hashlib.sha1(("\0".join(cmd) + "\0" + _CHECKS).encode()).hexdigest()
     kept = os.path.join(cache, rel.replace("/", "__") + ".txt")
     obj = entry.get("output") or object_of(entry)
     obj = os.path.join(directory, obj) if obj else None
@@ -238,6 +279,7 @@ def check_one(entry, checkout, cache):
 def check(root, owners_path, database, cache, jobs=None):
     checkout = Checkout(root)
     allowed = allowed_files(owners_path)
+    upgrades = cw.read_owners(owners_path).upgrades
     os.makedirs(cache, exist_ok=True)
     with open(database, encoding="utf-8") as f:
         entries = json.load(f)
@@ -253,7 +295,8 @@ def check(root, owners_path, database, cache, jobs=None):
     found = set()
     with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, jobs)) as pool:
         for r in pool.map(lambda e: check_one(e, checkout, cache), todo):
-            found.update(x for x in r if x.split(":", 1)[0] not in allowed)
+            found.update(x for x in r
+                         if x.split(":", 1)[0] not in (upgrades if ROUTINE_MARK in x else allowed))
     return sorted(found)
 
 

@@ -48,7 +48,22 @@ The statements are read as the engine will read them:
   values are skipped, keywords and table names are read in any case, a
   table name may be double-quoted.
 
-Not looked at: the schema's scripts, the tests and the benchmarks, the
+A procedure, function, trigger, view or package made or changed (CREATE,
+CREATE OR ALTER, RECREATE, ALTER, also inside an EXECUTE STATEMENT's text,
+also a CREATE or ALTER that starts a statement with its kind composed at run
+time) is refused in every file but the "upgrade" ones: what runs on the
+engine's side is the schema's, made by the archive's upgrade, never by a
+window or a domain's road where no check sees what it writes.
+
+The schema's procedures, functions, triggers and package bodies (each
+statement of schema/**/*.sql that makes one, the scripts read with their
+SET TERM) are read like any source, as their script's: a write of one of
+them is allowed only where the list names the script as the table's writer
+(an owner, "mark", "runtime" or "lock" line naming "schema/<...>.sql").
+The scripts' other statements (a table's DDL, the demo firm's rows) are not
+read.
+
+Not looked at (but for the schema's PSQL bodies): the schema's scripts, the tests and the benchmarks, the
 stand-ins of other programs of the suite (siblings/) (EXCLUDE below), and
 the files the list names one by one on "upgrade" lines ("upgrade <file>":
 the archive upgrade, each area's additions to it, the demo firm's set-up),
@@ -433,6 +448,104 @@ def writes_with_columns(sql):
     return _writes_with_columns(sql) + inner
 
 
+_ROUTINE_KINDS = r"PROCEDURE|FUNCTION|TRIGGER|VIEW|PACKAGE(?:\s+BODY)?"
+_ROUTINE = re.compile(
+    r"(?<![A-Za-z0-9_$])(create\s+or\s+alter|recreate|create|alter)\s+"
+    r"(?:(" + _ROUTINE_KINDS + r")(?![A-Za-z0-9_$])\s*(\"[^\"]+\"|[A-Za-z_][A-Za-z0-9_$]*|\x00|%\d+)?|(\x00|%\d+))",
+    re.IGNORECASE)
+
+
+def routines_in(sql):
+    """(what, name) of every procedure, function, trigger, view or package a
+    statement's text makes or changes (CREATE, CREATE OR ALTER, RECREATE,
+    ALTER), also in the texts its EXECUTE STATEMENTs run; the name RUNTIME
+    when composed at run time, and ("<what> <kind named at run time>",
+    RUNTIME) for a CREATE or ALTER whose kind is composed at run time."""
+    out = []
+    for text in executed(sql):
+        if text != RUNTIME:
+            out.extend(routines_in(text))
+    flat = _SQL_COMMENT.sub(" ", _SQL_QUOTED.sub("''", sql))
+    for m in _ROUTINE.finditer(flat):
+        verb = " ".join(m.group(1).upper().split())
+        if m.group(4) is not None:
+            # Only where a statement starts: "ALTER TABLE T ALTER %1 ..."
+            # changes a column.
+            before = flat[:m.start()].rstrip()
+            if not before or before.endswith(";"):
+                out.append((verb + " <kind named at run time>", RUNTIME))
+            continue
+        kind = " ".join(m.group(2).upper().split())
+        name = m.group(3) or RUNTIME
+        if name.startswith("%"):
+            name = RUNTIME
+        elif name.startswith('"'):
+            name = name[1:-1]
+        elif name != RUNTIME:
+            name = name.upper()
+        out.append((verb + " " + kind, name))
+    return out
+
+
+_BODY_HEAD = re.compile(
+    r"^\s*(?:create\s+or\s+alter|recreate|create|alter)\s+(procedure|function|trigger|package\s+body)\s+"
+    r"(\"[^\"]+\"|[A-Za-z_][A-Za-z0-9_$]*)", re.IGNORECASE)
+
+
+_LEAD = re.compile(r"(?:\s+|--[^\n]*|/\*.*?(?:\*/|$))*", re.DOTALL)
+
+
+def script_statements(text):
+    """(statement, line) of a schema script, read as its runner reads it:
+    statements ended by the terminator, which SET TERM changes."""
+    out, term, start, line, first_line, i, n = [], ";", 0, 1, 1, 0, len(text)
+    while i < n:
+        c = text[i]
+        if c == "\n":
+            line += 1
+        if c == "'":
+            j = text.find("'", i + 1)
+            while j >= 0 and text[j + 1:j + 2] == "'":
+                j = text.find("'", j + 2)
+            j = n if j < 0 else j
+            line += text.count("\n", i, j)
+            i = j + 1
+            continue
+        if text.startswith("--", i):
+            j = text.find("\n", i)
+            i = n if j < 0 else j
+            continue
+        if text.startswith("/*", i):
+            j = text.find("*/", i + 2)
+            j = n if j < 0 else j + 2
+            line += text.count("\n", i, j)
+            i = j
+            continue
+        if text.startswith(term, i):
+            stmt = text[start:i]
+            # Its leading blanks and comments are none of it.
+            lead = _LEAD.match(stmt).end()
+            body = stmt[lead:]
+            m = re.match(r"SET\s+TERM\s+(\S+)\s*$", body, re.IGNORECASE)
+            if m:
+                term = m.group(1)
+            elif body.strip():
+                out.append((body, first_line + stmt.count("\n", 0, lead)))
+            i += len(term)
+            start = i
+            first_line = line
+            continue
+        i += 1
+    return out
+
+
+def psql_bodies(text):
+    """(statement, line) of each procedure, function, trigger or package body
+    a schema script makes: what runs on the engine's side, whose writes are
+    the script's."""
+    return [(s, ln) for s, ln in script_statements(text) if _BODY_HEAD.match(s)]
+
+
 def _writes_with_columns(sql):
     sql = _SQL_QUOTED.sub("''", sql)
     sql = _SQL_COMMENT.sub(" ", sql)
@@ -544,6 +657,16 @@ def source_files(root):
             yield rel
 
 
+def schema_scripts(root):
+    """The schema's scripts (schema/**/*.sql), as paths from the checkout's root."""
+    base = os.path.join(root, "schema")
+    for d, dirs, files in os.walk(base):
+        dirs[:] = [x for x in dirs if not x.startswith(".")]
+        for f in files:
+            if SQL_FILE.search(f) and not f.startswith("."):
+                yield os.path.relpath(os.path.join(d, f), root).replace(os.sep, "/")
+
+
 def statements(root, rel):
     try:
         with open(os.path.join(root, rel), "rb") as f:
@@ -553,7 +676,7 @@ def statements(root, rel):
     if b"\0" in data[:8192]:
         return []
     text = data.decode("utf-8", errors="replace")
-    if not re.search(r"(?i)insert|update|delete|merge|execute", text):
+    if not re.search(r"(?i)insert|update|delete|merge|execute|create|alter", text):
         return []
     if SQL_FILE.search(rel):
         return [(text, 1)]
@@ -614,58 +737,82 @@ def check(root, owners_path):
     for rel in sorted(upgrades):
         if not os.path.isfile(os.path.join(root, rel)):
             bad.append(f"{owners_path}: upgrade {rel}: no such file")
+    def judge(rel, where, kw, table, cols, text, marked):
+        if kw == "EXECUTE STATEMENT":
+            if not rel.startswith("platform/db/"):
+                bad.append(f"{where}: EXECUTE STATEMENT of a text known only at run time: neither check "
+                           f"can read it (spell the statement, or leave it to the database layer)")
+            return
+        if rel in locks:
+            why = _outside_lock(kw, table, text, locks[rel])
+            if why:
+                bad.append(f"{where}: {kw} {'<table named at run time>' if table == RUNTIME else table}: "
+                           f"{why}")
+            return
+        if rel in created:
+            if kw not in ("INSERT INTO", "DELETE FROM") or (table != RUNTIME and table in owners):
+                bad.append(f"{where}: {kw} {'<table named at run time>' if table == RUNTIME else table}: "
+                           f"the file only fills work tables of its own (a \"created\" line): an "
+                           f"INSERT or a DELETE of a table none of the list's")
+            return
+        if table == RUNTIME:
+            if rel.startswith(DATABASE_LAYER):
+                # The database layer makes statements for its callers
+                # (a row lock's, db::rowLockStatement) on the tables
+                # they name; the run-time guard reads each as its
+                # caller's.
+                return
+            if rel not in runtime:
+                bad.append(f"{where}: {kw} <table named at run time>: the file is not named "
+                           f"for such writes (a \"runtime\" line of the list)")
+                return
+            for t, allowed in marked:
+                why = _outside_mark(kw, cols, allowed)
+                if why:
+                    bad.append(f"{where}: {kw} <table named at run time> (maybe {t}): {why}")
+            return
+        if table in owners and rel in owners[table]:
+            return
+        if (table, rel) in marks:
+            why = _outside_mark(kw, cols, marks[(table, rel)])
+            if why:
+                bad.append(f"{where}: {kw} {table}: {why}")
+        elif table not in owners:
+            bad.append(f"{where}: {kw} {table}: the table has no owner in the list")
+        else:
+            bad.append(f"{where}: {kw} {table}: not its owner ({', '.join(owners[table])})")
+
+    def marked_of(rel):
+        """The tables the file's run-time writes may reach that it only marks."""
+        return [(t, marks[(t, rel)]) for t in sorted(runtime.get(rel, set()))
+                if (t, rel) in marks and rel not in owners.get(t, [])]
+
     for rel in sorted(source_files(root)):
         if rel in upgrades:
             continue
-        # The tables the file's run-time writes may reach that it only marks.
-        marked = [(t, marks[(t, rel)]) for t in sorted(runtime.get(rel, set()))
-                  if (t, rel) in marks and rel not in owners.get(t, [])]
+        marked = marked_of(rel)
         for text, line in statements(root, rel):
+            where = f"{rel}:{line}"
             for kw, table, cols in writes_with_columns(text):
-                where = f"{rel}:{line}"
-                if kw == "EXECUTE STATEMENT":
-                    if not rel.startswith("platform/db/"):
-                        bad.append(f"{where}: EXECUTE STATEMENT of a text known only at run time: neither check "
-                                   f"can read it (spell the statement, or leave it to the database layer)")
-                    continue
-                if rel in locks:
-                    why = _outside_lock(kw, table, text, locks[rel])
-                    if why:
-                        bad.append(f"{where}: {kw} {'<table named at run time>' if table == RUNTIME else table}: "
-                                   f"{why}")
-                    continue
-                if rel in created:
-                    if kw not in ("INSERT INTO", "DELETE FROM") or (table != RUNTIME and table in owners):
-                        bad.append(f"{where}: {kw} {'<table named at run time>' if table == RUNTIME else table}: "
-                                   f"the file only fills work tables of its own (a \"created\" line): an "
-                                   f"INSERT or a DELETE of a table none of the list's")
-                    continue
-                if table == RUNTIME:
-                    if rel.startswith(DATABASE_LAYER):
-                        # The database layer makes statements for its callers
-                        # (a row lock's, db::rowLockStatement) on the tables
-                        # they name; the run-time guard reads each as its
-                        # caller's.
-                        continue
-                    if rel not in runtime:
-                        bad.append(f"{where}: {kw} <table named at run time>: the file is not named "
-                                   f"for such writes (a \"runtime\" line of the list)")
-                        continue
-                    for t, allowed in marked:
-                        why = _outside_mark(kw, cols, allowed)
-                        if why:
-                            bad.append(f"{where}: {kw} <table named at run time> (maybe {t}): {why}")
-                    continue
-                if table in owners and rel in owners[table]:
-                    continue
-                if (table, rel) in marks:
-                    why = _outside_mark(kw, cols, marks[(table, rel)])
-                    if why:
-                        bad.append(f"{where}: {kw} {table}: {why}")
-                elif table not in owners:
-                    bad.append(f"{where}: {kw} {table}: the table has no owner in the list")
-                else:
-                    bad.append(f"{where}: {kw} {table}: not its owner ({', '.join(owners[table])})")
+                judge(rel, where, kw, table, cols, text, marked)
+            for what, name in routines_in(text):
+                shown = what if "<" in what else what + " " + ("<named at run time>" if name == RUNTIME else name)
+                bad.append(f"{where}: {shown}: a procedure, function, trigger, view or package is made "
+                           f"or changed by the archive's upgrade alone (its schema script and an \"upgrade\" "
+                           f"file of the list)")
+    # What the schema's procedures, functions and triggers write runs on the
+    # engine's side, each write its script's: the list names the script as
+    # the table's writer like any source.
+    for rel in sorted(schema_scripts(root)):
+        marked = marked_of(rel)
+        try:
+            with open(os.path.join(root, rel), encoding="utf-8", errors="replace") as f:
+                script = f.read()
+        except OSError:
+            continue
+        for body, line in psql_bodies(script):
+            for kw, table, cols in writes_with_columns(body):
+                judge(rel, f"{rel}:{line}", kw, table, cols, body, marked)
     # A runtime line names what its file writes: those tables are its own,
     # or a mark of it is.
     for rel, tables in sorted(runtime.items()):

@@ -12,8 +12,8 @@
 // spelled it (a defaulted std::source_location), kept with the statement: a
 // helper that only forwards its caller's text forwards its caller's place
 // too. An observer set for the whole process (setWriteObserver) is told of
-// every statement run that is no plain SELECT, with its text and that place;
-// none is set in the program, where it costs one pointer test a run.
+// every statement run (a SELECT too), with its text and that place; none is
+// set in the program, where it costs one pointer test a run.
 //
 // Values travel as QVariant: null, qlonglong (integers), platform::Importo
 // (NUMERIC and DECIMAL of up to four decimals, exact), db::Decimal (exact
@@ -487,10 +487,10 @@ QStringList scriptStatements(const QString &script);
 void runScript(Database &db, const QString &script,
                std::source_location where = std::source_location::current());
 
-// Told of every statement a Query runs (exec, open, scalar) that the engine
-// does not call a plain SELECT (writes, EXECUTE BLOCK, procedures, DDL, a
-// SELECT ... WITH LOCK), before it runs, with the statement's text and the
-// place that spelled it. Set once, before any statement runs (the test
+// Told of every statement a Query runs (exec, open, scalar: writes, EXECUTE
+// BLOCK, procedures, DDL, and SELECTs, which may call a selectable procedure
+// or a function that writes), before it runs, with the statement's text and
+// the place that spelled it. Set once, before any statement runs (the test
 // programs set it to check each write against the tables' owners); null by
 // default. It must not throw.
 using WriteObserver = void (*)(const QString &sql, const std::source_location &where);

@@ -245,7 +245,7 @@ void Query::exec()
 {
     close();
     ensurePrepared();
-    if (g_writeObserver && d->stmtType != isc_info_sql_stmt_select)
+    if (g_writeObserver)
         g_writeObserver(m_sql, m_where);
     if (d->stmtType == isc_info_sql_stmt_ddl)
         m_db->releaseKeptStatements();

@@ -108,6 +108,79 @@ TEST(GuardiaScritture, AllowsAWriteOnlyToTheFilesTheListNames)
     }
 }
 
+// What the engine runs for a statement: a write through one of the
+// schema's views is one of its base tables; a statement that names a
+// procedure, function or view of the schema makes what that one writes, as
+// a write of the file that spelled the statement; a routine's or a view's
+// DDL stands only in an upgrade file.
+TEST(GuardiaScritture, SeesTheWritesOfTheSchemasViewsAndRoutinesAndTheirDdlOutsideTheUpgrade)
+{
+    qt::Catalogo catalogo;
+    catalogo.leggi(QStringLiteral(
+        "CREATE TABLE SCADCLI (ID INTEGER, PAGATO SMALLINT);\n"
+        "CREATE VIEW V_SCAD AS SELECT S.ID, S.PAGATO FROM SCADCLI S;\n"
+        "-- a view over a view\n"
+        "CREATE VIEW \"V_V\" AS SELECT * FROM V_SCAD;\n"
+        "SET TERM ^ ;\n"
+        "CREATE PROCEDURE SEGNA_PAGATE RETURNS (N INTEGER) AS\nBEGIN\n"
+        "  UPDATE SCADCLI SET PAGATO = 1;\n  N = 1;\n  SUSPEND;\nEND^\n"
+        "CREATE OR ALTER PROCEDURE CHIAMA RETURNS (N INTEGER) AS\nBEGIN\n"
+        "  EXECUTE PROCEDURE SEGNA_PAGATE RETURNING_VALUES :N;\n  SUSPEND;\nEND^\n"
+        "CREATE FUNCTION CONTA RETURNS INTEGER AS\nBEGIN\n  INSERT INTO LOGX (A) VALUES (1);\n  RETURN 1;\nEND^\n"
+        "CREATE PROCEDURE LEGGE RETURNS (N INTEGER) AS\nBEGIN\n  N = (SELECT COUNT(*) FROM SCADCLI);\n"
+        "  SUSPEND;\nEND^\n"
+        "SET TERM ; ^\n"
+        "CREATE VIEW V_CHIAMA (N) AS SELECT N FROM CHIAMA;\n"));
+    EXPECT_EQ(catalogo.tabelleDi(QStringLiteral("V_V")), QStringList{"SCADCLI"});
+    EXPECT_EQ(catalogo.tabelleDi(QStringLiteral("SCADCLI")), QStringList());
+    qt::GuardiaScritture g(qt::ElencoProprietari::leggi(QStringLiteral(
+                               "SCADCLI schedule/S.cpp\nLOGX ledger/L.cpp\nmark SCADCLI PAGATO posting/M.cpp\n"
+                               "lock framework/B.cpp *\nupgrade stock/ArchivioX.cpp\n")),
+                           {}, std::move(catalogo));
+    const struct {
+        const char *sql, *file, *rifiuto; // a part of the refusal; empty when allowed
+    } casi[] = {
+        {"UPDATE V_SCAD SET PAGATO = 1", "journal/J.cpp", "UPDATE SCADCLI (through the view V_SCAD): not its owner"},
+        {"UPDATE V_SCAD SET PAGATO = 1", "schedule/S.cpp", ""},
+        {"delete from \"V_V\" where ID = 1", "journal/J.cpp", "DELETE FROM SCADCLI (through the view V_V): not its"},
+        {"UPDATE V_SCAD SET PAGATO = 1 WHERE ID = ?", "posting/M.cpp", "may only UPDATE SCADCLI setting PAGATO"},
+        {"UPDATE V_SCAD SET ID = ID WHERE ID = ?", "framework/B.cpp", "only locks rows"},
+        {"SELECT N FROM SEGNA_PAGATE", "journal/J.cpp",
+         "UPDATE SCADCLI (through the procedure SEGNA_PAGATE): not its owner (schedule/S.cpp)"},
+        {"SELECT N FROM SEGNA_PAGATE", "schedule/S.cpp", ""},
+        {"select n from chiama", "journal/J.cpp", "UPDATE SCADCLI (through the procedure SEGNA_PAGATE)"},
+        {"EXECUTE PROCEDURE CHIAMA", "journal/J.cpp", "UPDATE SCADCLI (through the procedure SEGNA_PAGATE)"},
+        {"SELECT * FROM V_CHIAMA", "journal/J.cpp", "UPDATE SCADCLI (through the procedure SEGNA_PAGATE)"},
+        {"SELECT CONTA() FROM RDB$DATABASE", "schedule/S.cpp",
+         "INSERT INTO LOGX (through the function CONTA): not its owner (ledger/L.cpp)"},
+        {"UPDATE SCADCLI SET PAGATO = CONTA()", "schedule/S.cpp", "INSERT INTO LOGX (through the function CONTA)"},
+        {"SELECT N FROM LEGGE", "journal/J.cpp", ""},
+        {"SELECT * FROM SCADCLI WHERE ID = 'SEGNA_PAGATE' -- CONTA()", "journal/J.cpp", ""},
+        // The DDL of what runs on the engine's side.
+        {"CREATE OR ALTER PROCEDURE P AS BEGIN END", "journal/J.cpp",
+         "CREATE OR ALTER PROCEDURE P: a procedure, function, trigger, view or package is made or changed by the "
+         "archive's upgrade alone"},
+        {"CREATE OR ALTER PROCEDURE P AS BEGIN END", "stock/ArchivioX.cpp", ""},
+        {"recreate view \"v\" as select 1 from rdb$database", "schedule/S.cpp", "RECREATE VIEW V:"},
+        {"ALTER TRIGGER T INACTIVE", "schedule/S.cpp", "ALTER TRIGGER T:"},
+        {"CREATE TRIGGER T FOR SCADCLI BEFORE UPDATE AS BEGIN END", "framework/B.cpp", "CREATE TRIGGER T:"},
+        {"create package body PK as begin end", "journal/J.cpp", "CREATE PACKAGE BODY PK:"},
+        {"EXECUTE BLOCK AS BEGIN EXECUTE STATEMENT 'CREATE FUNCTION F RETURNS INT AS BEGIN RETURN 1; END'; END",
+         "journal/J.cpp", "CREATE FUNCTION F:"},
+        {"EXECUTE BLOCK (K VARCHAR(20) = ?) AS BEGIN EXECUTE STATEMENT 'ALTER ' || :K || ' P INACTIVE'; END",
+         "journal/J.cpp", "ALTER <kind composed>"},
+        {"ALTER TABLE SCADCLI ALTER PAGATO TYPE INTEGER", "journal/J.cpp", ""},
+        {"SELECT 'CREATE PROCEDURE X' FROM RDB$DATABASE", "journal/J.cpp", ""},
+    };
+    for (const auto &c : casi) {
+        const QString r = g.controlla(QString::fromUtf8(c.sql), QStringLiteral(QUADREL_SOURCE_DIR "/") + c.file, 1);
+        if (*c.rifiuto)
+            EXPECT_TRUE(r.contains(QString::fromUtf8(c.rifiuto))) << c.sql << " in " << c.file << "\n" << r.toStdString();
+        else
+            EXPECT_TRUE(r.isEmpty()) << c.sql << " in " << c.file << "\n" << r.toStdString();
+    }
+}
+
 TEST(GuardiaScritture, NamesTheFileAsTheCheckoutDoesHoweverTheCompilerNamedIt)
 {
     const QString radice = QDir::cleanPath(QStringLiteral(QUADREL_SOURCE_DIR));
@@ -159,6 +232,18 @@ TEST(GuardiaScritture, FailsTheTestOnAWriteOutsideTheOwnersOfTheRealList)
                                                "CREATE GLOBAL TEMPORARY TABLE T_TMP (Z INTEGER);")),
               (QSet<QString>{"A", "C", "T_TMP"}));
 
+    // The schema's own: its price procedures write nothing; a view made
+    // outside the archive's upgrade is refused.
+    EXPECT_EQ(g.controlla(QStringLiteral("SELECT PREZZONETTO FROM TROVAPREZZICONSCONTIAGEPV(?, ?, ?, ?, ?, ?)"),
+                          radice + "documents/Piantato.cpp", 1),
+              QString());
+    EXPECT_TRUE(g.controlla(QStringLiteral("CREATE OR ALTER VIEW V_PNOTA AS SELECT * FROM PNOTA"),
+                            radice + "journal/Piantato.cpp", 1)
+                    .contains("CREATE OR ALTER VIEW V_PNOTA: a procedure, function, trigger, view or package"));
+    EXPECT_EQ(g.controlla(QStringLiteral("CREATE PROCEDURE TROVAPREZZICONSCONTI (A INTEGER) AS BEGIN END"),
+                          radice + "stock/ArchivioMagazzino.cpp", 1),
+              QString());
+
     // Through the observer every test program has: reported once a test.
     ASSERT_NE(db::writeObserver(), nullptr);
     EXPECT_NONFATAL_FAILURE(g.osserva(QStringLiteral("DELETE FROM \"PNOTA\" WHERE ID = 1"),
@@ -178,7 +263,7 @@ void registra(const QString &sql, const std::source_location &dove)
     g_detti.push_back({sql, qt::fileDelCheckout(QString::fromUtf8(dove.file_name()))});
 }
 
-TEST(GuardiaScritture, TheDatabaseLayerTellsEachStatementButAPlainSelectWithWhereItWasSpelled)
+TEST(GuardiaScritture, TheDatabaseLayerTellsEachStatementWithWhereItWasSpelled)
 {
     qt::TempDb t;
     t.db().execute("CREATE TABLE T1 (ID INTEGER NOT NULL PRIMARY KEY, S VARCHAR(10))");
@@ -200,11 +285,13 @@ TEST(GuardiaScritture, TheDatabaseLayerTellsEachStatementButAPlainSelectWithWher
         tr.commit();
     }
     db::setWriteObserver(prima);
-    ASSERT_EQ(g_detti.size(), 4u);
+    // A plain SELECT too: it may call a procedure or a function that writes.
+    ASSERT_EQ(g_detti.size(), 5u);
     EXPECT_EQ(g_detti[0].sql, "INSERT INTO T1 (ID) VALUES (1)");
     EXPECT_EQ(g_detti[1].sql, "UPDATE T1 SET S = 'a'");
     EXPECT_EQ(g_detti[2].sql, "DELETE FROM T1 WHERE ID = 2");
     EXPECT_EQ(g_detti[3].sql, "UPDATE T1 SET S = 'b'");
+    EXPECT_EQ(g_detti[4].sql, "SELECT ID FROM T1");
     for (const Detto &d : g_detti)
         EXPECT_EQ(d.file, qui) << d.sql.toStdString();
 }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <utility>
 
 namespace qt {
@@ -330,6 +331,145 @@ std::vector<Scrittura> scrittureDi(const QString &sql)
     return out;
 }
 
+namespace {
+
+// The words of a text as the list spells names (a quoted name unquoted),
+// its quoted values and comments left out.
+QSet<QString> paroleDi(const QString &sql)
+{
+    static const QRegularExpression parola(QStringLiteral("\"(?:[^\"]|\"\")+\"|[A-Za-z_][A-Za-z0-9_$]*"));
+    QSet<QString> out;
+    auto it = parola.globalMatch(senzaCommenti(sql));
+    while (it.hasNext())
+        out.insert(nome(it.next().captured(0)));
+    return out;
+}
+
+const QString kNome = QStringLiteral("(\"(?:[^\"]|\"\")+\"|[A-Za-z_][A-Za-z0-9_$]*)");
+
+} // namespace
+
+std::vector<Scrittura> oggettiDi(const QString &sql)
+{
+    static const QRegularExpression ddl(
+        QStringLiteral("(?<![A-Za-z0-9_$])(create\\s+or\\s+alter|recreate|create|alter)\\s+"
+                       "(procedure|function|trigger|view|package(?:\\s+body)?)(?![A-Za-z0-9_$])\\s*") +
+            kNome + '?',
+        QRegularExpression::CaseInsensitiveOption);
+    // In an EXECUTE STATEMENT's text, a kind known only at run time.
+    static const QRegularExpression composta(
+        QStringLiteral("(?<![A-Za-z0-9_$])(create\\s+or\\s+alter|recreate|create|alter)\\s*\\x{0}"),
+        QRegularExpression::CaseInsensitiveOption);
+    std::vector<Scrittura> out;
+    for (const QString &eseguita : eseguite(sql)) {
+        if (eseguita == QString(QChar(0)))
+            continue;
+        for (Scrittura &s : oggettiDi(eseguita))
+            out.push_back(std::move(s));
+    }
+    const QString t = senzaCommenti(sql);
+    auto it = ddl.globalMatch(t);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        Scrittura s;
+        s.tipo = (m.captured(1) + ' ' + m.captured(2)).toUpper().simplified();
+        s.tabella = m.captured(3).isEmpty() ? QStringLiteral("<named at run time>") : nome(m.captured(3));
+        out.push_back(std::move(s));
+    }
+    auto jt = composta.globalMatch(t);
+    while (jt.hasNext()) {
+        const QRegularExpressionMatch m = jt.next();
+        const QString prima = t.left(m.capturedStart()).trimmed();
+        if (prima.isEmpty() || prima.endsWith(';'))
+            out.push_back({m.captured(1).toUpper().simplified() + QStringLiteral(" <kind composed>"),
+                           QStringLiteral("<named at run time>"), {}, false, {}});
+    }
+    return out;
+}
+
+bool ddlDiOggetto(const Scrittura &s)
+{
+    return s.tipo.startsWith(QLatin1String("CREATE ")) || s.tipo.startsWith(QLatin1String("ALTER ")) ||
+           s.tipo.startsWith(QLatin1String("RECREATE "));
+}
+
+void Catalogo::leggi(const QString &script)
+{
+    static const QRegularExpression testa(
+        QStringLiteral("^\\s*(?:create\\s+or\\s+alter|recreate|create|alter)\\s+"
+                       "(procedure|function|view|package\\s+body)\\s+") + kNome,
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression origine(QStringLiteral("\\b(?:from|join)\\s+") + kNome,
+                                            QRegularExpression::CaseInsensitiveOption);
+    for (const QString &istruzione : db::scriptStatements(script)) {
+        const QString t = senzaCommenti(istruzione);
+        const QRegularExpressionMatch m = testa.match(t);
+        if (!m.hasMatch())
+            continue;
+        const QString chi = nome(m.captured(2));
+        Oggetto o;
+        o.tipo = m.captured(1).section(QRegularExpression(QStringLiteral("\\s")), 0, 0).toLower();
+        o.scritture = scrittureDi(istruzione);
+        o.nomi = paroleDi(istruzione);
+        o.nomi.remove(chi);
+        if (o.tipo == QLatin1String("view")) {
+            auto it = origine.globalMatch(t);
+            while (it.hasNext())
+                o.tabelle << nome(it.next().captured(1));
+        }
+        m_oggetti.insert(chi, std::move(o));
+    }
+}
+
+QStringList Catalogo::tabelleDi(const QString &vista) const
+{
+    QStringList out;
+    QSet<QString> viste;
+    std::function<void(const QString &)> visita = [&](const QString &v) {
+        if (viste.contains(v))
+            return;
+        viste.insert(v);
+        for (const QString &t : m_oggetti.value(v).tabelle) {
+            const auto o = m_oggetti.constFind(t);
+            if (o == m_oggetti.cend())
+                out << t;
+            else if (o->tipo == QLatin1String("view"))
+                visita(t);
+        }
+    };
+    const auto o = m_oggetti.constFind(vista);
+    if (o != m_oggetti.cend() && o->tipo == QLatin1String("view"))
+        visita(vista);
+    out.removeDuplicates();
+    return out;
+}
+
+void Catalogo::raccogli(const QSet<QString> &nomi, QSet<QString> &visti, std::vector<Scrittura> &out) const
+{
+    for (const QString &n : nomi) {
+        const auto o = m_oggetti.constFind(n);
+        if (o == m_oggetti.cend() || visti.contains(n))
+            continue;
+        visti.insert(n);
+        for (Scrittura s : o->scritture) {
+            if (s.via.isEmpty())
+                s.via = QStringLiteral("the %1 %2").arg(o->tipo, n);
+            out.push_back(std::move(s));
+        }
+        raccogli(o->nomi, visti, out);
+    }
+}
+
+std::vector<Scrittura> Catalogo::attraverso(const QString &sql) const
+{
+    std::vector<Scrittura> out;
+    if (m_oggetti.isEmpty())
+        return out;
+    QSet<QString> visti;
+    raccogli(paroleDi(sql), visti, out);
+    return out;
+}
+
 QString fileDelCheckout(const QString &nomeCompilato)
 {
     static const QString radice = [] {
@@ -434,6 +574,9 @@ QString ElencoProprietari::rifiuto(const Scrittura &s, const QString &file) cons
 {
     if (m_aggiornamenti.contains(file))
         return {};
+    if (ddlDiOggetto(s))
+        return QStringLiteral("a procedure, function, trigger, view or package is made or changed by the "
+                              "archive's upgrade alone (an \"upgrade\" file of the list)");
     if (s.tipo == QLatin1String("EXECUTE STATEMENT"))
         return file.startsWith(QLatin1String("platform/db/"))
                    ? QString()
@@ -485,6 +628,7 @@ GuardiaScritture &GuardiaScritture::istanza()
         // The module's databases as the schema makes them (the demo firm's
         // rows excepted).
         QSet<QString> tabelle;
+        Catalogo catalogo;
         const QDir schema(QStringLiteral(QUADREL_SOURCE_DIR "/schema"));
         for (const QString &cartella : schema.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
             if (cartella == QLatin1String("demo"))
@@ -492,22 +636,46 @@ GuardiaScritture &GuardiaScritture::istanza()
             const QDir d(schema.filePath(cartella));
             for (const QString &nomeFile : d.entryList({QStringLiteral("*.sql")}, QDir::Files)) {
                 QFile script(d.filePath(nomeFile));
-                if (script.open(QIODevice::ReadOnly))
-                    tabelle.unite(tabelleCreate(QString::fromUtf8(script.readAll())));
+                if (!script.open(QIODevice::ReadOnly))
+                    continue;
+                const QString testo = QString::fromUtf8(script.readAll());
+                tabelle.unite(tabelleCreate(testo));
+                catalogo.leggi(testo);
             }
         }
-        return GuardiaScritture(ElencoProprietari::leggi(QString::fromUtf8(f.readAll())), std::move(tabelle));
+        return GuardiaScritture(ElencoProprietari::leggi(QString::fromUtf8(f.readAll())), std::move(tabelle),
+                                std::move(catalogo));
     }();
     return guardia;
 }
 
 QString GuardiaScritture::controlla(const QString &sql, const QString &nomeCompilato, unsigned riga)
 {
-    std::vector<Scrittura> scritture = scrittureDi(sql);
+    std::vector<Scrittura> scritte = scrittureDi(sql);
+    for (Scrittura &s : m_catalogo.attraverso(sql))
+        scritte.push_back(std::move(s));
+    // A write through a view is one of each of its base tables: which of
+    // its columns each sets is not read (a mark's or a lock's file may not
+    // write through a view).
+    std::vector<Scrittura> scritture;
+    for (Scrittura &s : scritte) {
+        const QStringList base =
+            s.tipo == QLatin1String("EXECUTE STATEMENT") ? QStringList() : m_catalogo.tabelleDi(s.tabella);
+        if (base.isEmpty()) {
+            scritture.push_back(std::move(s));
+            continue;
+        }
+        const QString via = (s.via.isEmpty() ? QString() : s.via + QStringLiteral(", ")) +
+                            QStringLiteral("the view ") + s.tabella;
+        for (const QString &t : base)
+            scritture.push_back({s.tipo, t, {}, false, via});
+    }
     if (!m_tabelle.isEmpty())
         std::erase_if(scritture, [&](const Scrittura &s) {
             return !m_tabelle.contains(s.tabella) && s.tipo != QLatin1String("EXECUTE STATEMENT");
         });
+    for (Scrittura &s : oggettiDi(sql))
+        scritture.push_back(std::move(s));
     if (scritture.empty())
         return {};
     const QString file = fileDelCheckout(nomeCompilato);
@@ -524,7 +692,9 @@ QString GuardiaScritture::controlla(const QString &sql, const QString &nomeCompi
     for (const Scrittura &s : scritture) {
         const QString r = m_elenco.rifiuto(s, file);
         if (!r.isEmpty())
-            torti << QStringLiteral("%1 %2: %3").arg(s.tipo, s.tabella, r);
+            torti << QStringLiteral("%1 %2%3: %4")
+                         .arg(s.tipo, s.tabella,
+                              s.via.isEmpty() ? QString() : QStringLiteral(" (through %1)").arg(s.via), r);
     }
     if (torti.isEmpty())
         return {};

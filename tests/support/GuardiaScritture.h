@@ -23,6 +23,17 @@
 //                                            upgrade, the demo set-up): any write
 // Files not looked at by the build's check (the tests, the benchmarks, the
 // schema, the stand-ins of other programs) are not looked at here either.
+//
+// What the engine runs on the statement's behalf is read from the schema's
+// scripts (Catalogo): a write through a view is a write of each of its base
+// tables; a statement that names one of the schema's procedures, functions
+// or package bodies (a SELECT from a selectable procedure, a function in an
+// expression, EXECUTE PROCEDURE), or a view that does, makes each write that
+// routine makes (through the routines and views it names in turn), as a
+// write of the file that spelled the statement: that file must be allowed
+// each of them as if it spelled them itself. A procedure, function, trigger,
+// view or package made or changed (CREATE, CREATE OR ALTER, RECREATE, ALTER)
+// is allowed in the "upgrade" files alone.
 
 #include <QHash>
 #include <QSet>
@@ -44,6 +55,9 @@ struct Scrittura {
     QStringList colonne;
     // A row lock's shape: "UPDATE <t> SET <k>=<k>[, ...] WHERE ...".
     bool blocco = false;
+    // What makes the write when the statement does not spell it ("the view
+    // V", "the procedure P"); empty when spelled.
+    QString via = {};
     bool operator==(const Scrittura &) const = default;
 };
 
@@ -53,6 +67,42 @@ struct Scrittura {
 // at run time is a write of its own ("EXECUTE STATEMENT", no table) that
 // only the database layer may make.
 std::vector<Scrittura> scrittureDi(const QString &sql);
+
+// Every procedure, function, trigger, view or package a statement's text
+// makes or changes: tipo the DDL ("CREATE OR ALTER PROCEDURE", "ALTER
+// TRIGGER", "CREATE <kind composed>" when its kind is composed at run time),
+// tabella the object's name, also in the texts its EXECUTE STATEMENTs run.
+std::vector<Scrittura> oggettiDi(const QString &sql);
+
+// Whether a Scrittura is the DDL of a routine or a view (oggettiDi).
+bool ddlDiOggetto(const Scrittura &s);
+
+// The views, procedures, functions and package bodies of the schema's
+// scripts, with what each writes and what each names.
+class Catalogo {
+public:
+    // Adds the objects a script makes (its statements read with SET TERM).
+    void leggi(const QString &script);
+
+    // The base tables of a view (through the views it reads); empty when
+    // `nome` names no view.
+    QStringList tabelleDi(const QString &nome) const;
+
+    // The writes the engine makes for a statement's text that the text does
+    // not spell: those of each routine or view it names, in turn of those
+    // they name; each with its `via`.
+    std::vector<Scrittura> attraverso(const QString &sql) const;
+
+private:
+    struct Oggetto {
+        QString tipo; // "view", "procedure", "function", "package"
+        std::vector<Scrittura> scritture;
+        QSet<QString> nomi;    // the words of its text
+        QStringList tabelle;   // a view's FROM and JOIN names
+    };
+    void raccogli(const QSet<QString> &nomi, QSet<QString> &visti, std::vector<Scrittura> &out) const;
+    QHash<QString, Oggetto> m_oggetti;
+};
 
 // A source file's place in the checkout ("stock/ScritturaDocumenti.cpp")
 // from the name the compiler gave it (absolute, or relative to the build
@@ -93,8 +143,9 @@ public:
     // `tabelle`: the tables the schema declares (none: every table is
     // checked); a write of another table (one a test made for itself) is
     // not checked.
-    explicit GuardiaScritture(ElencoProprietari elenco, QSet<QString> tabelle = {})
-        : m_elenco(std::move(elenco)), m_tabelle(std::move(tabelle))
+    // `catalogo`: the schema's views and routines.
+    explicit GuardiaScritture(ElencoProprietari elenco, QSet<QString> tabelle = {}, Catalogo catalogo = {})
+        : m_elenco(std::move(elenco)), m_tabelle(std::move(tabelle)), m_catalogo(std::move(catalogo))
     {
     }
 
@@ -109,6 +160,7 @@ public:
 private:
     ElencoProprietari m_elenco;
     QSet<QString> m_tabelle;
+    Catalogo m_catalogo;
     std::mutex m_mutex;
     QHash<QString, QString> m_esiti; // file, line and text -> what is wrong
     QSet<QString> m_segnalati;       // reported in the running test

@@ -6,7 +6,9 @@ Refused, each named with its file and line: a write of SCADCLI composed in
 a journal window however the table and the rest are joined in (QString's
 "%", "+=", append, a macro between literals, a list joined, asprintf), a
 statement made by stringizing a macro's argument, one in a header, a
-lower-case one, an EXECUTE STATEMENT. Passed: the owner's and the database
+lower-case one, an EXECUTE STATEMENT; a procedure, function, trigger, view
+or package made or changed outside the archive's upgrade files (also in an
+owner's file, also with its kind composed). Passed: the owner's and the database
 layer's statements, a SELECT's FOR UPDATE, messages ("Delete the row?"),
 comments, and the tests.
 
@@ -38,7 +40,8 @@ def fail(msg):
 
 shutil.rmtree(work, ignore_errors=True)
 tree = os.path.join(work, "tree")
-write("tree/owners.txt", "SCADCLI schedule/Scrittura.cpp\nruntime schedule/Scrittura.cpp SCADCLI\n")
+write("tree/owners.txt", "SCADCLI schedule/Scrittura.cpp\nruntime schedule/Scrittura.cpp SCADCLI\n"
+      "SCADFOR schedule/Vista.cpp\nupgrade schedule/ArchivioScadenze.cpp\n")
 sources = {
     # The six spellings, each on its own line.
     "journal/windows/Finestra.cpp": (
@@ -55,7 +58,15 @@ sources = {
         'void i() { messaggio("Delete the row?"); messaggio("Elimina la riga?"); }\n'       # 11
         'void j() { q("SELECT ID FROM SCADCLI WHERE ID=? FOR UPDATE"); q("SELECT 1 FROM X FOR UPDATE OF A WITH LOCK"); }\n'
         '// q("UPDATE SCADCLI SET PAGATO=1");\n'                                            # 13
-        'void k() { q("MERGE INTO " + t); }\n'),                                            # 14
+        'void k() { q("MERGE INTO " + t); }\n'                                              # 14
+        'void l() { q("CREATE OR ALTER " "TRIGGER T FOR SCADCLI AS BEGIN END"); }\n'        # 15
+        'void m(QString k) { q("RECREATE " % k % " V AS SELECT 1 FROM X"); }\n'             # 16
+        'void n() { q(QStringLiteral("alter view %1 as select 1 from x").arg(v)); }\n'      # 17
+        'void o() { messaggio("Create a new view?"); q("ALTER TABLE X ALTER %1 DROP DEFAULT"); }\n'),  # 18
+    # An owner's file writes its table, but makes no view; the archive's
+    # upgrade makes a trigger.
+    "schedule/Vista.cpp": 'void v() { q("UPDATE SCADFOR SET A=1"); q("CREATE VIEW V AS SELECT * FROM SCADFOR"); }\n',
+    "schedule/ArchivioScadenze.cpp": 'void u() { q("CREATE TRIGGER T FOR SCADCLI BEFORE UPDATE AS BEGIN END"); }\n',
     # A macro that stringizes its argument, and a statement in a header.
     "journal/windows/Finestra.h": ('#pragma once\n#define SQL(x) #x\n'
                                    'inline const char *z() { return "DELETE FROM SCADCLI WHERE ID=?"; }\n'),
@@ -79,11 +90,14 @@ for expected in ["journal/windows/Finestra.cpp:3: UPDATE", "journal/windows/Fine
                  "journal/windows/Finestra.cpp:5: DELETE", "journal/windows/Finestra.cpp:6: UPDATE",
                  "journal/windows/Finestra.cpp:7: UPDATE", "journal/windows/Finestra.cpp:8: UPDATE",
                  "journal/windows/Finestra.cpp:9: INSERT", "journal/windows/Finestra.cpp:10: EXECUTE STATEMENT",
-                 "journal/windows/Finestra.cpp:14: MERGE", "journal/windows/Finestra.h:3: DELETE"]:
+                 "journal/windows/Finestra.cpp:14: MERGE", "journal/windows/Finestra.h:3: DELETE",
+                 "journal/windows/Finestra.cpp:15: CREATE OR ALTER TRIGGER",
+                 "journal/windows/Finestra.cpp:16: RECREATE <kind composed>",
+                 "journal/windows/Finestra.cpp:17: ALTER VIEW", "schedule/Vista.cpp:1: CREATE VIEW"]:
     if expected not in text:
         fail("not named: " + expected + "\n" + text)
-for innocent in ["Finestra.cpp:11:", "Finestra.cpp:12:", "Finestra.cpp:13:", "Scrittura.cpp", "Client.cpp",
-                 "Prova.cpp"]:
+for innocent in ["Finestra.cpp:11:", "Finestra.cpp:12:", "Finestra.cpp:13:", "Finestra.cpp:18:", "Scrittura.cpp",
+                 "Client.cpp", "Prova.cpp", "ArchivioScadenze.cpp", "Vista.cpp:1: UPDATE"]:
     if innocent in text:
         fail("refused a clean line (" + innocent + ")\n" + text)
 
@@ -97,6 +111,17 @@ cases = [("UPDATE ", "UPDATE"), ("update scadcli s set s.pagato=1", "UPDATE"), (
 for literal, verb in cases:
     if cv.verb_of(literal) != verb:
         fail(f"{literal!r} read as {cv.verb_of(literal)!r}, not {verb!r}")
+
+# What a literal reads as: a routine's or a view's DDL, or not.
+cases = [("CREATE PROCEDURE P", "CREATE PROCEDURE"), ("create or alter\n view V", "CREATE OR ALTER VIEW"),
+         ("RECREATE/**/TRIGGER T", "RECREATE TRIGGER"), ("ALTER PACKAGE BODY X", "ALTER PACKAGE"),
+         ("ALTER %1 INACTIVE", "ALTER <kind composed>"), ("CREATE ", "CREATE <kind composed>"),
+         ("SELECT 1; ALTER %2", "ALTER <kind composed>"), ("ALTER TABLE X ALTER %1 TYPE INTEGER", None),
+         ("CREATE TABLE T (A INTEGER)", None), ("Create a view", None), ("Errore interno di CREATE: x", None),
+         ("^\\s*(CREATE|ALTER)\\s+", None), ("CREATED_AT, ALTERNATIVA", None)]
+for literal, ddl in cases:
+    if cv.routine_ddl_of(literal) != ddl:
+        fail(f"{literal!r} read as {cv.routine_ddl_of(literal)!r}, not {ddl!r}")
 
 # The sources themselves, with the build's compile commands.
 found = cv.check(root, os.path.join(root, "schema", "owners.txt"), os.path.join(build, "compile_commands.json"),

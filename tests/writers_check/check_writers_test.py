@@ -25,6 +25,13 @@ checked like any other. What an EXECUTE STATEMENT runs is read; one whose
 text is known only at run time is refused. A runtime line naming no table
 or "*", and an upgrade line naming no file, are wrong lists.
 
+A procedure, function, trigger, view or package made or changed outside an
+upgrade file is refused however spelled (CREATE OR ALTER, RECREATE, ALTER,
+inside an EXECUTE STATEMENT, its name or its kind composed at run time, in a
+.sql file); a table's or a column's DDL passes. A write of a schema
+script's procedure or trigger is held to the list like a source's: allowed
+on a table the list names the script for, refused elsewhere.
+
 Usage: check_writers_test.py <check_writers.py> <checkout> <scratch folder>
 """
 import importlib.util
@@ -55,7 +62,8 @@ write("owners.txt",
       "# table owners\nSCADCLI schedule/Scrittura.cpp  # the schedule's writer\n"
       "CLIENTI parties/Soggetti.cpp\n"
       "runtime schedule/Scrittura.cpp SCADCLI\n"
-      "upgrade schedule/ArchivioScadenze.cpp\n")
+      "upgrade schedule/ArchivioScadenze.cpp\n"
+      "LOGSCAD schema/archive/050_schedule.sql\n")
 good = {
     "schedule/Scrittura.cpp": ('void f() { q("UPDATE SCADCLI SET PAGATO=1 WHERE ID=?"); }\n'
                                'void f() { q(QStringLiteral("UPDATE %1 SET PAGATO=1").arg(tabella)); q("DELETE FROM " + t);\n'
@@ -67,7 +75,18 @@ good = {
     "tests/Fixture.cpp": 'void t() { sql("DELETE FROM SCADCLI"); sql("UPDATE " + t + " SET A=1"); }\n',
     "schema/demo.cpp": 'void t() { sql("INSERT INTO ALTRA VALUES (1)"); }\n',
     "README.md": "Run `UPDATE SCADCLI SET PAGATO=0` by hand.\n",
-    "schedule/ArchivioScadenze.cpp": 'void u() { q("UPDATE SCADCLI SET PAGATO=0"); q("DELETE FROM ALTRA"); }\n',
+    "schedule/ArchivioScadenze.cpp": ('void u() { q("UPDATE SCADCLI SET PAGATO=0"); q("DELETE FROM ALTRA");\n'
+                                      '  q("CREATE OR ALTER TRIGGER SCADCLI_BU FOR SCADCLI BEFORE UPDATE AS BEGIN END"); }\n'),
+    # DDL of tables, columns and indexes is no routine's.
+    "stock/Diagnosi.cpp": ('void d() { q(QStringLiteral("ALTER TABLE PROGMAG ALTER %1 DROP DEFAULT").arg(c));\n'
+                           '  q("CREATE TABLE " + nome + " (A INTEGER)"); q("ALTER TABLE X ADD Y INTEGER");\n'
+                           '  messaggio("Errore interno di CREATE: impossibile creare la tabella"); }\n'),
+    # The schema's procedures and triggers write what the list names their
+    # script for; its plain statements (a demo firm's rows) are not read.
+    "schema/archive/050_schedule.sql": ("CREATE TABLE LOGSCAD (A INTEGER);\nINSERT INTO SCADCLI (ID) VALUES (1);\n"
+                                        "SET TERM ^ ;\n-- the log's trigger\nCREATE TRIGGER SCADCLI_LOG FOR SCADCLI\n"
+                                        "ACTIVE AFTER INSERT OR UPDATE POSITION 0 AS\nBEGIN\n"
+                                        "  INSERT INTO LOGSCAD (A) VALUES (NEW.ID);\nEND^\nSET TERM ; ^\n"),
 }
 for rel, text in good.items():
     write("good/" + rel, text)
@@ -94,6 +113,22 @@ bad_files = {
     # text is known only at run time.
     "journal/Blocco.cpp": ('void a() { q("EXECUTE BLOCK AS BEGIN EXECUTE STATEMENT \'DEL\' || \'ETE FROM SCADCLI\'; END"); }\n'
                            'void b() { q("EXECUTE BLOCK AS DECLARE S VARCHAR(99); BEGIN EXECUTE STATEMENT :S; END"); }\n'),
+    # A procedure, function, trigger, view or package made or changed
+    # outside the archive's upgrade, however spelled.
+    "journal/Crea.cpp": ('void a() { q("CREATE OR ALTER PROCEDURE P AS BEGIN END"); }\n'
+                         'void b() { q("recreate\\n  trigger \\"t\\" for SCADCLI before update as begin end"); }\n'
+                         'void c() { q("ALTER TRIGGER T INACTIVE"); }\n'
+                         'void d() { q(QStringLiteral("CREATE VIEW %1 AS SELECT * FROM SCADCLI").arg(nome)); }\n'
+                         'void e() { q("EXECUTE BLOCK AS BEGIN EXECUTE STATEMENT \'CREATE \' || \'FUNCTION F RETURNS INT AS BEGIN RETURN 1; END\'; END"); }\n'
+                         'void f() { q("ALTER " + tipo + " P AS BEGIN END"); }\n'
+                         'void g() { q("CREATE/**/PACKAGE BODY PK AS BEGIN END"); }\n'),
+    "journal/Crea.sql": "create or alter view V (A) as select PAGATO from SCADCLI;\n",
+    # A schema trigger that writes a table its script is not named for, one
+    # whose statement is known only at run time.
+    "schema/archive/060_journal.sql": ("SET TERM ^ ;\nCREATE PROCEDURE SEGNA (ID INTEGER) AS\nBEGIN\n"
+                                       "  UPDATE SCADCLI SET PAGATO = 1 WHERE ID = :ID;\nEND^\n"
+                                       "CREATE OR ALTER TRIGGER PNOTA_AI FOR PNOTA AFTER INSERT AS\n"
+                                       "DECLARE S VARCHAR(99);\nBEGIN\n  EXECUTE STATEMENT :S;\nEND^\nSET TERM ; ^\n"),
     # Shaped like an upgrade file, but not named on an upgrade line.
     "journal/ArchivioVoci.cpp": 'void u() { q("UPDATE SCADCLI SET PAGATO=0"); }\n',
 }
@@ -122,10 +157,19 @@ for expected in ["journal/Finestra.cpp:1: UPDATE SCADCLI: not its owner (schedul
                  "journal/Script.sql:1: UPDATE SCADCLI: not its owner",
                  "journal/ArchivioVoci.cpp:1: UPDATE SCADCLI: not its owner",
                  "journal/Blocco.cpp:1: DELETE FROM SCADCLI: not its owner",
-                 "journal/Blocco.cpp:2: EXECUTE STATEMENT of a text known only at run time"]:
+                 "journal/Blocco.cpp:2: EXECUTE STATEMENT of a text known only at run time",
+                 "journal/Crea.cpp:1: CREATE OR ALTER PROCEDURE P: a procedure, function, trigger, view or package "
+                 "is made or changed by the archive's upgrade alone",
+                 "journal/Crea.cpp:2: RECREATE TRIGGER t:", "journal/Crea.cpp:3: ALTER TRIGGER T:",
+                 "journal/Crea.cpp:4: CREATE VIEW <named at run time>:", "journal/Crea.cpp:5: CREATE FUNCTION F:",
+                 "journal/Crea.cpp:6: ALTER <kind named at run time>:", "journal/Crea.cpp:7: CREATE PACKAGE BODY PK:",
+                 "journal/Crea.sql:1: CREATE OR ALTER VIEW V:",
+                 "schema/archive/060_journal.sql:2: UPDATE SCADCLI: not its owner (schedule/Scrittura.cpp)",
+                 "schema/archive/060_journal.sql:6: EXECUTE STATEMENT of a text known only at run time"]:
     if expected not in text:
         fail("not named: " + expected + "\n" + text)
-for innocent in ["ArchivioScadenze.cpp", "Scrittura.cpp", "Stati.cpp", "Soggetti.cpp", "Lettura.cpp", "Fixture.cpp", "demo.cpp", "README"]:
+for innocent in ["ArchivioScadenze.cpp", "Scrittura.cpp", "Stati.cpp", "Soggetti.cpp", "Lettura.cpp", "Fixture.cpp", "demo.cpp",
+                 "README", "Diagnosi.cpp", "050_schedule.sql"]:
     if innocent + ":" in text:
         fail("refused a clean file (" + innocent + ")\n" + text)
 found = cw.check(os.path.join(work, "good"), owners)
