@@ -48,7 +48,7 @@ bool TDataModuleBruvoElab::controllaDataMerce(stock::Documento documento, const 
                                    e.message());
             return false;
         }
-        Interlocutore().Errore(messaggio + chiave + QStringLiteral("\r") + e.message());
+        Interlocutore().Errore(db::messaggioPasso(messaggio + chiave + QStringLiteral("\r"), e));
         return false;
     }
     return true;

@@ -514,6 +514,9 @@ bool TDataModuleBruvoElab::popolaTrasporto(stock::Documento documento, const QSt
         return true;
     } catch (const db::Error &e) {
         salva(QStringLiteral("erroreinternosql.txt"), testata.ultimoTesto() + QStringLiteral("\n-- ") + e.message() + "\n");
+        // A refusal of the archive (one of its exceptions) is its sentence.
+        if (!e.eccezioneArchivio().isEmpty())
+            throw;
         throw db::Error(QStringLiteral("Errore interno SQL"));
     }
 }

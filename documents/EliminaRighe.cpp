@@ -155,16 +155,16 @@ bool TDataModuleBruvoElab::eliminaRigheOrdine(bool daFattura, const QString &idT
         try {
             movimenti.togliEvasa(c.movimento, q);
         } catch (const db::Error &e) {
-            throw db::Error(QStringLiteral("Errore interno durante l'annullamento evasione del movimento ID ") +
-                            QString::number(c.movimento) + QStringLiteral("\r:") + e.message());
+            throw db::Error(db::messaggioPasso(QStringLiteral("Errore interno durante l'annullamento evasione del movimento ID ") +
+                            QString::number(c.movimento) + QStringLiteral("\r:"), e));
         }
         if (consegnato) {
             try {
                 consegnato->togliConsegnato(q, c.movimento);
             } catch (const db::Error &e) {
-                throw db::Error(QStringLiteral("Errore interno durante l'aggiornamento della quantità consegnata (nella "
+                throw db::Error(db::messaggioPasso(QStringLiteral("Errore interno durante l'aggiornamento della quantità consegnata (nella "
                                                "lavorazione) relativa al movimento ID ") +
-                                QString::number(c.movimento) + QStringLiteral(":\r") + e.message());
+                                QString::number(c.movimento) + QStringLiteral(":\r"), e));
             }
         }
         collettore.AggiungiArticolo(c.codice, c.estensione);
@@ -173,7 +173,7 @@ bool TDataModuleBruvoElab::eliminaRigheOrdine(bool daFattura, const QString &idT
     try {
         collettore.Ricalcola(false);
     } catch (const std::exception &e) {
-        throw db::Error(QStringLiteral("Errore interno durante il ricalcolo progressivi:\r") + messaggio(e));
+        throw db::Error(messaggioPasso(QStringLiteral("Errore interno durante il ricalcolo progressivi:\r"), e));
     }
     // h. The orders no longer fulfilled.
     if (!elencoOrdini.empty()) {
@@ -182,9 +182,8 @@ bool TDataModuleBruvoElab::eliminaRigheOrdine(bool daFattura, const QString &idT
             for (qint64 o : elencoOrdini)
                 documenti.TogliOrdineEvaso(g.ordini, o);
         } catch (const db::Error &e) {
-            throw db::Error(QStringLiteral("Errore interno durante l'aggiornamento dello stato di evasione degli ordini "
-                                           "coinvolti:\r") +
-                            e.message());
+            throw db::Error(db::messaggioPasso(QStringLiteral("Errore interno durante l'aggiornamento dello stato di evasione degli ordini "
+                                           "coinvolti:\r"), e));
         }
     }
     // i. The linked rows and the order-reference rows.
@@ -264,16 +263,16 @@ bool TDataModuleBruvoElab::EliminaRigheFattura(const QString &idFattura, const Q
                     documenti.TogliScaricato(fattura, id);
                 }
             } catch (const db::Error &e) {
-                throw db::Error(QStringLiteral("Errore interno durante l'annullamento impegno dell'fattura ID ") + idFattura +
-                                QStringLiteral("\r") + e.message());
+                throw db::Error(db::messaggioPasso(QStringLiteral("Errore interno durante l'annullamento impegno dell'fattura ID ") + idFattura +
+                                QStringLiteral("\r"), e));
             }
             if (movimenti != 1)
                 continue;
             try {
                 scrittura.eliminaMovimento(m.id, m.linea);
             } catch (const db::Error &e) {
-                throw db::Error(QStringLiteral("Errore interno durante l'annullamento impegno dell'ordine ID ") + idFattura +
-                                QStringLiteral("\r") + e.message());
+                throw db::Error(db::messaggioPasso(QStringLiteral("Errore interno durante l'annullamento impegno dell'ordine ID ") + idFattura +
+                                QStringLiteral("\r"), e));
             }
             auto &c = collettori[m.magazzino];
             if (!c) {
@@ -305,7 +304,7 @@ bool TDataModuleBruvoElab::EliminaRigheFattura(const QString &idFattura, const Q
             for (auto &[w, c] : collettori)
                 c->Ricalcola(false);
         } catch (const std::exception &e) {
-            throw db::Error(QStringLiteral("Errore interno durante il ricalcolo progressivi:\r") + messaggio(e));
+            throw db::Error(messaggioPasso(QStringLiteral("Errore interno durante il ricalcolo progressivi:\r"), e));
         }
     }
     // 5. The rows renumbered.
@@ -313,16 +312,16 @@ bool TDataModuleBruvoElab::EliminaRigheFattura(const QString &idFattura, const Q
         try {
             rinumera(db, tr, fattura, id);
         } catch (const db::Error &e) {
-            throw db::Error(QStringLiteral("Errore interno durante l'aggiornamento numerazione righe ") + righe +
-                            QStringLiteral(" ID ") + idFattura + QStringLiteral("\r") + e.message());
+            throw db::Error(db::messaggioPasso(QStringLiteral("Errore interno durante l'aggiornamento numerazione righe ") + righe +
+                            QStringLiteral(" ID ") + idFattura + QStringLiteral("\r"), e));
         }
     }
     collettori.clear();
     try {
         scope.commit();
     } catch (const db::Error &e) {
-        throw db::Error(QStringLiteral("Errore interno durante l'eliminazione delle righe DDT ID ") + idFattura +
-                        QStringLiteral("\r") + e.message());
+        throw db::Error(db::messaggioPasso(QStringLiteral("Errore interno durante l'eliminazione delle righe DDT ID ") + idFattura +
+                        QStringLiteral("\r"), e));
     }
     return true;
 }
@@ -348,8 +347,8 @@ bool TDataModuleBruvoElab::SistemaNumerazioneRighe(const QString &idDocumento, c
         rinumera(archivio(), scope.transaction(), *tipo, id);
         scope.commit();
     } catch (const db::Error &e) {
-        throw db::Error(QStringLiteral("Errore interno durante l'aggiornamento numerazione righe ") + t + QStringLiteral(" ID ") +
-                        idDocumento + QStringLiteral("\r") + e.message());
+        throw db::Error(db::messaggioPasso(QStringLiteral("Errore interno durante l'aggiornamento numerazione righe ") + t + QStringLiteral(" ID ") +
+                        idDocumento + QStringLiteral("\r"), e));
     }
     return true;
 }

@@ -646,6 +646,11 @@ Esito riversa(TDataModuleBruvoElab &dm, db::Database &d, const Genere &g, const 
 void erroreRiversamento(const platform::Interlocutore &io, const Genere &g, const QString &chiaveTesto,
                         const QString &destTesto, const Fallimento &f, const QString &dopo = QString())
 {
+    // A refusal of the archive (one of its exceptions) is its sentence alone.
+    if (!f.eccezioneArchivio().isEmpty()) {
+        io.Errore(f.message() + dopo);
+        return;
+    }
     if (g.acquisti) {
         salvaTesto(QStringLiteral("Errore.sql"), f.testo);
         io.Errore(QStringLiteral("Errore interno di riversamento del DDT di carico ") + chiaveTesto +
@@ -663,13 +668,14 @@ void erroreRiversamento(const platform::Interlocutore &io, const Genere &g, cons
 void erroreLettura(const platform::Interlocutore &io, const Genere &g, const QString &chiaveTesto,
                    const QString &destTesto, const db::Error &e, const QString &dopo = QString())
 {
-    io.Errore(QStringLiteral("Errore interno di riversamento del %1 %2 nella %3 %4:\n")
-                  .arg(g.ddt ? QStringLiteral("DDT") : QStringLiteral("DDT di carico"), chiaveTesto,
-                       g.acquisti ? QStringLiteral("fattura di carico")
-                       : g.ddt    ? QStringLiteral("fattura")
-                                  : QStringLiteral("nota credito"),
-                       destTesto) +
-              e.message() + dopo);
+    io.Errore(db::messaggioPasso(QStringLiteral("Errore interno di riversamento del %1 %2 nella %3 %4:\n")
+                                     .arg(g.ddt ? QStringLiteral("DDT") : QStringLiteral("DDT di carico"), chiaveTesto,
+                                          g.acquisti ? QStringLiteral("fattura di carico")
+                                          : g.ddt    ? QStringLiteral("fattura")
+                                                     : QStringLiteral("nota credito"),
+                                          destTesto),
+                                 e) +
+              dopo);
 }
 
 // The transfer's outcome in `scope`: committed when done (a failed commit
@@ -958,8 +964,10 @@ static int generaTestata(TDataModuleBruvoElab &dm, db::Database &archivio, Testa
         // Before its key was drawn the header could not be begun (the turn,
         // the number); after, the complete header was refused.
         if (nuova.isEmpty()) {
-            dm.Interlocutore().Errore(QStringLiteral("Errore interno: impossibile inserire un nuovo record") +
-                      (acquisti ? QString() : QLatin1Char('\n') + e.message()));
+            dm.Interlocutore().Errore(!e.eccezioneArchivio().isEmpty()
+                                          ? e.message()
+                                          : QStringLiteral("Errore interno: impossibile inserire un nuovo record") +
+                                                (acquisti ? QString() : QLatin1Char('\n') + e.message()));
             return 0;
         }
         salvaTesto(QStringLiteral("Errore.sql"), stock::ScritturaDocumenti::TestoTestata(stock::LatoDi(acquisti), colonne));
@@ -968,7 +976,7 @@ static int generaTestata(TDataModuleBruvoElab &dm, db::Database &archivio, Testa
             : acquisti
                 ? QStringLiteral("Errore interno durante la creazione della fattura di carico %1 dal DDT di carico %2")
                 : QStringLiteral("Errore interno durante la creazione della fattura %1 dal DDT %2");
-        dm.Interlocutore().Errore(messaggio.arg(nuova, chiaveTesto) + QLatin1Char('\n') + e.message());
+        dm.Interlocutore().Errore(db::messaggioPasso(messaggio.arg(nuova, chiaveTesto) + QLatin1Char('\n'), e));
         return 0;
     }
     if (!giro)

@@ -122,7 +122,7 @@ bool TDataModuleBruvoElab::impegna(bool cliente, const QString &idTesto, bool la
             return false;
         }
     } catch (const db::Error &e) {
-        c.errore(QStringLiteral("Errore interno durante l'impegno dell'%1%2\r").arg(sigla, idTesto) + e.message());
+        c.errore(db::messaggioPasso(QStringLiteral("Errore interno durante l'impegno dell'%1%2\r").arg(sigla, idTesto), e));
         return false;
     }
 
@@ -242,7 +242,7 @@ bool TDataModuleBruvoElab::impegna(bool cliente, const QString &idTesto, bool la
                 m.prezzoAcquisto = x.prezzoMedio;
             movimenti.inserisci(m);
         } catch (const db::Error &e) {
-            c.errore(QStringLiteral("Errore interno durante l'impegno dell'%1%2\r").arg(sigla, idTesto) + e.message());
+            c.errore(db::messaggioPasso(QStringLiteral("Errore interno durante l'impegno dell'%1%2\r").arg(sigla, idTesto), e));
             return false;
         }
         c.aggiungi(w, x.codice, x.estensione, lancio ? QString() : x.seriale.toString());
@@ -303,8 +303,7 @@ bool TDataModuleBruvoElab::annullaImpegno(bool cliente, const QString &idTesto)
         try {
             scrittura.eliminaOrdine(x.id);
         } catch (const db::Error &e) {
-            c.errore(QStringLiteral("Errore interno durante l'annullamento impegno dell'%1%2\r").arg(sigla, idTesto) +
-                     e.message());
+            c.errore(db::messaggioPasso(QStringLiteral("Errore interno durante l'annullamento impegno dell'%1%2\r").arg(sigla, idTesto), e));
             return false;
         }
         c.aggiungi(x.magazzino, x.codice, x.estensione, x.seriale);

@@ -258,7 +258,7 @@ bool TDataModuleBruvoElab::scarica(const GenereScarico &g, const QString &idTest
             return false;
         }
     } catch (const db::Error &e) {
-        c.errore(QStringLiteral("Errore interno durante %1 dell'%2%3\r").arg(g.azione, g.sigla, idTesto) + e.message());
+        c.errore(db::messaggioPasso(QStringLiteral("Errore interno durante %1 dell'%2%3\r").arg(g.azione, g.sigla, idTesto), e));
         return false;
     }
     const QVariant dataDocumento = t.value(QStringLiteral("DATADOCUMENTO"));
@@ -371,7 +371,7 @@ bool TDataModuleBruvoElab::scarica(const GenereScarico &g, const QString &idTest
             }
             idMov = movimenti.inserisci(m);
         } catch (const db::Error &e) {
-            c.errore(erroreRiga + e.message());
+            c.errore(db::messaggioPasso(erroreRiga, e));
             return false;
         }
         c.aggiungi(w, x.codice, x.estensione, x.seriale.toString());
@@ -385,7 +385,7 @@ bool TDataModuleBruvoElab::scarica(const GenereScarico &g, const QString &idTest
                                                   stock::ScritturaRigheDocumenti::Collegamento::Scarico) == 0)
                 throw db::Error(QStringLiteral("la riga %1 del documento non esiste più").arg(x.nriga));
         } catch (const db::Error &e) {
-            c.errore(erroreRiga + e.message());
+            c.errore(db::messaggioPasso(erroreRiga, e));
             return false;
         }
     }
@@ -463,8 +463,7 @@ bool TDataModuleBruvoElab::annullaScarico(const GenereScarico &g, const QString 
         try {
             scrittura.eliminaMovimento(x.id);
         } catch (const db::Error &e) {
-            c.errore(QStringLiteral("Errore interno durante %1 dell'%2%3\r").arg(g.annullamento, g.sigla, idTesto) +
-                     e.message());
+            c.errore(db::messaggioPasso(QStringLiteral("Errore interno durante %1 dell'%2%3\r").arg(g.annullamento, g.sigla, idTesto), e));
             return false;
         }
         c.aggiungi(x.magazzino, x.codice, x.estensione, x.seriale);

@@ -387,7 +387,7 @@ bool TDataModuleBruvoElab::impostaParte(bool cliente, stock::Documento testata, 
             salva(QStringLiteral("errore.sql"), scrittura.ultimoTesto() + QStringLiteral("\n-- ") + t.join(QStringLiteral(", ")) +
                                                     QStringLiteral("\n-- ") + e.message() + QStringLiteral("\n"));
         }
-        Interlocutore().Errore(messaggio + idDocumento + QStringLiteral("\r") + e.message());
+        Interlocutore().Errore(db::messaggioPasso(messaggio + idDocumento + QStringLiteral("\r"), e));
         return false;
     }
 }
@@ -461,9 +461,9 @@ void TDataModuleBruvoElab::MettiBackOrd(const RigaDati &riga)
             }
         } catch (...) {
         }
-        Interlocutore().Errore(QStringLiteral("Errore interno durante il settaggio di backord per il prodotto ") + codice +
+        Interlocutore().Errore(db::messaggioPasso(QStringLiteral("Errore interno durante il settaggio di backord per il prodotto ") + codice +
                   QStringLiteral(" - ") + descrizione + QStringLiteral(". Controllare il file ") + file +
-                  QStringLiteral("\r") + e.message());
+                  QStringLiteral("\r"), e));
     }
 }
 
@@ -500,8 +500,8 @@ bool TDataModuleBruvoElab::EvadiCompleto(const QString &idOrdine, const QString 
         const QString file = FileErroreSql();
         salva(file, documenti.ultimoTesto() + QStringLiteral("\n-- ") + idOrdine + QStringLiteral("\n-- ") +
                         e.message() + QStringLiteral("\n"));
-        Interlocutore().Errore(QStringLiteral("Errore interno durante l'aggiornamento dell'ordine ") + idOrdine +
-                  QStringLiteral(" a completato. Controllare il file ") + file + QStringLiteral("\r") + e.message());
+        Interlocutore().Errore(db::messaggioPasso(QStringLiteral("Errore interno durante l'aggiornamento dell'ordine ") + idOrdine +
+                  QStringLiteral(" a completato. Controllare il file ") + file + QStringLiteral("\r"), e));
         return false;
     }
 }

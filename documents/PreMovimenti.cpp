@@ -188,7 +188,7 @@ bool TDataModuleBruvoElab::CreaPreMovElabV2(const QString &tipo, const QString &
         }
         scritturaRighe.TogliMovimentiPersi(g->documento, id);
     } catch (const db::Error &e) {
-        c.errore(errore + e.message());
+        c.errore(db::messaggioPasso(errore, e));
         return false;
     }
     const int n = int(righe.size());
@@ -223,7 +223,7 @@ bool TDataModuleBruvoElab::CreaPreMovElabV2(const QString &tipo, const QString &
             m.dataScadenza = x.scadenza;
             idMov = movimenti.inserisci(m);
         } catch (const db::Error &e) {
-            c.errore(errore + e.message());
+            c.errore(db::messaggioPasso(errore, e));
             return false;
         }
         c.aggiungi(w, x.codice, x.estensione, x.seriale.toString());
@@ -231,7 +231,7 @@ bool TDataModuleBruvoElab::CreaPreMovElabV2(const QString &tipo, const QString &
             scritturaRighe.SegnaMovimentoRiga(g->documento, id, x.nriga, idMov,
                                               stock::ScritturaRigheDocumenti::Collegamento::PreMovimento);
         } catch (const db::Error &e) {
-            c.errore(errore + e.message());
+            c.errore(db::messaggioPasso(errore, e));
             return false;
         }
     }
@@ -279,8 +279,7 @@ bool TDataModuleBruvoElab::AzzeraPreMovElabV2(const QString &tipo, const QString
         try {
             scrittura.eliminaMovimento(x.id);
         } catch (const db::Error &e) {
-            c.errore(QStringLiteral("Errore interno durante l'annullamento pre-mov. dell'ID %1 %2\r").arg(tipo, idTesto) +
-                     e.message());
+            c.errore(db::messaggioPasso(QStringLiteral("Errore interno durante l'annullamento pre-mov. dell'ID %1 %2\r").arg(tipo, idTesto), e));
             return false;
         }
         c.aggiungi(x.magazzino, x.codice, x.estensione, x.seriale);

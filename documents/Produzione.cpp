@@ -213,7 +213,7 @@ template <typename F> void passo(const QString &messaggio, F &&f)
     try {
         f();
     } catch (const db::Error &e) {
-        throw Fallimento{messaggio + QLatin1Char('\r') + e.message()};
+        throw Fallimento{db::messaggioPasso(messaggio + QLatin1Char('\r'), e)};
     }
 }
 
@@ -228,7 +228,7 @@ template <typename F> void inUnita(db::WriteScope &scope, const QString &errore,
     } catch (const Fallimento &f) {
         throw db::Error(f.messaggio);
     } catch (const db::Error &e) {
-        throw db::Error(errore + QLatin1Char('\r') + e.message(), e.codes(), e.sqlCode());
+        throw db::Error(db::messaggioPasso(errore + QLatin1Char('\r'), e), e.codes(), e.sqlCode());
     }
 }
 

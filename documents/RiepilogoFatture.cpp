@@ -120,8 +120,7 @@ bool RiepilogoFatture::CalcolaProgressivi(const QString &meseTesto, const QStrin
             del.exec();
         } catch (const db::Error &e) {
             scope.rollback();
-            io.Errore(QStringLiteral("Errore interno durante l'azzeramento dei progressivi %1\r").arg(lato->nome) +
-                      e.message());
+            io.Errore(db::messaggioPasso(QStringLiteral("Errore interno durante l'azzeramento dei progressivi %1\r").arg(lato->nome), e));
             return false;
         }
         avanza(QString(), totale, totale);
@@ -273,8 +272,7 @@ bool RiepilogoFatture::CalcolaProgressivi(const QString &meseTesto, const QStrin
                 throw db::Error(QStringLiteral("Nessuna riga aggiornata per il codice %1").arg(parte));
         } catch (const db::Error &e) {
             scope.rollback();
-            io.Errore(QStringLiteral("Errore interno durante l'aggiornamento dei progressivi %1\r").arg(lato.nome) +
-                      e.message());
+            io.Errore(db::messaggioPasso(QStringLiteral("Errore interno durante l'aggiornamento dei progressivi %1\r").arg(lato.nome), e));
             return false;
         }
     }

@@ -871,9 +871,9 @@ bool RiportoDocumento::inserisci(const RigaLavoro &w, const QString &codiceOrdin
             m_dm.Interlocutore().Errore(occupato(codiceOrdine) + err.message());
             return false;
         }
-        m_dm.Interlocutore().Errore(QStringLiteral("Errore interno durante il riporto del prodotto ") + codiceOrdine +
+        m_dm.Interlocutore().Errore(db::messaggioPasso(QStringLiteral("Errore interno durante il riporto del prodotto ") + codiceOrdine +
                   QStringLiteral(" - ") + w.descrizione + QStringLiteral(". Controllare il file ") + file +
-                  QStringLiteral("\r") + err.message());
+                  QStringLiteral("\r"), err));
         return false;
     }
 }
@@ -963,9 +963,9 @@ bool RiportoDocumento::riporta(const RigaDati &r, const QString &modo)
                 m_dm.Interlocutore().Errore(occupato(c) + err.message());
                 return false;
             }
-            m_dm.Interlocutore().Errore(QStringLiteral("Errore interno durante il riporto del prodotto ") + c + QStringLiteral(" - ") +
+            m_dm.Interlocutore().Errore(db::messaggioPasso(QStringLiteral("Errore interno durante il riporto del prodotto ") + c + QStringLiteral(" - ") +
                       (lavoro.empty() ? QString() : lavoro.back().descrizione) +
-                      QStringLiteral(". Controllare il file ") + file + QStringLiteral("\r") + err.message());
+                      QStringLiteral(". Controllare il file ") + file + QStringLiteral("\r"), err));
             return false;
         }
         d->impostazioni(s);
@@ -981,8 +981,8 @@ bool RiportoDocumento::riporta(const RigaDati &r, const QString &modo)
                     m_dm.Interlocutore().Errore(occupato(c) + err.message());
                     return false;
                 }
-                m_dm.Interlocutore().Errore(QStringLiteral("Errore interno durante l'aggiornamento lavorazioni. Controllare il file ") +
-                          file + QStringLiteral("\r") + err.message());
+                m_dm.Interlocutore().Errore(db::messaggioPasso(QStringLiteral("Errore interno durante l'aggiornamento lavorazioni. Controllare il file ") +
+                          file + QStringLiteral("\r"), err));
                 return false;
             }
         }
@@ -1049,7 +1049,7 @@ bool RiportoDocumento::inserisciTesto(const QString &descrizione, const QString 
     } catch (const db::Error &err) {
         salvaErrore(file, scrittura.ultimoTesto() + QStringLiteral("\n-- ") + descrizione + QStringLiteral("\n-- ") + err.message() +
                               QStringLiteral("\n"));
-        m_dm.Interlocutore().Errore(messaggio + QStringLiteral("\r") + err.message());
+        m_dm.Interlocutore().Errore(db::messaggioPasso(messaggio + QStringLiteral("\r"), err));
         return false;
     }
 }

@@ -133,8 +133,11 @@ bool TDataModuleBruvoElab::AssegnaCodiceFornitore(const QString &idDocumento)
                 f.write((scrittura.ultimoTesto() + QStringLiteral("\n-- ") + codice.toString() + QStringLiteral(", ") +
                          r.rifMovOrd.toString() + QStringLiteral(", ") + QString::number(id) + "\n")
                             .toUtf8());
-            Interlocutore().Errore(QStringLiteral("Errore interno durante l'assegnazione del codice fornitore sul documento ID ") +
-                      idDocumento + QStringLiteral(". Controllare il file ") + file);
+            Interlocutore().Errore(
+                !e.eccezioneArchivio().isEmpty()
+                    ? e.message()
+                    : QStringLiteral("Errore interno durante l'assegnazione del codice fornitore sul documento ID ") +
+                          idDocumento + QStringLiteral(". Controllare il file ") + file);
             ok = false;
             break;
         }

@@ -29,4 +29,13 @@ inline QString messaggio(const std::exception &e)
     return QString::fromLocal8Bit(e.what());
 }
 
+// A step's words and a failure's text; a refusal of the archive (one of its
+// exceptions) is its sentence alone.
+inline QString messaggioPasso(const QString &passo, const std::exception &e)
+{
+    if (const auto *d = dynamic_cast<const db::Error *>(&e))
+        return db::messaggioPasso(passo, *d);
+    return passo + QString::fromLocal8Bit(e.what());
+}
+
 } // namespace documents

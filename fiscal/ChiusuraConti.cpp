@@ -339,7 +339,7 @@ void ChiusuraConti::Esegui(const Richiesta &richiesta, const std::function<void(
     } catch (const db::Error &e) {
         if (e.isLockConflict())
             throw ErroreChiusura(MessaggioAltraChiusura(), false);
-        throw ErroreChiusura("Calcolo fallito:" + CR + CR + e.message(), false);
+        throw ErroreChiusura(db::messaggioPasso("Calcolo fallito:" + CR + CR, e), false);
     }
     aggiornaStatistiche(m_dm);
     // One transaction for the totals, the registrations, the log row and
@@ -359,7 +359,7 @@ void ChiusuraConti::Esegui(const Richiesta &richiesta, const std::function<void(
         } catch (const db::Error &e) {
             if (e.isLockConflict())
                 throw ErroreChiusura(MessaggioAltraChiusura(), false);
-            throw ErroreChiusura("Calcolo fallito:" + CR + CR + e.message(), false);
+            throw ErroreChiusura(db::messaggioPasso("Calcolo fallito:" + CR + CR, e), false);
         }
         // 3-6. The registrations.
         std::vector<SaldoConto> economici, patrimoniali;
@@ -369,7 +369,7 @@ void ChiusuraConti::Esegui(const Richiesta &richiesta, const std::function<void(
             patrimoniali = leggiConti(a, scrittura.transazione(), ledger::natura::PatrimonialeAttivo,
                                        ledger::natura::PatrimonialePassivo, rq.imp.bilancioChiusura, {});
         } catch (const db::Error &e) {
-            throw ErroreChiusura("Calcolo fallito:" + CR + CR + e.message(), false);
+            throw ErroreChiusura(db::messaggioPasso("Calcolo fallito:" + CR + CR, e), false);
         }
         regs = CostruisciRegistrazioni(rq.imp, economici, patrimoniali, rq.chiusura, rq.apertura);
         for (size_t n = EconomiciInDare; n <= regs.size(); ++n) {
@@ -388,7 +388,7 @@ void ChiusuraConti::Esegui(const Richiesta &richiesta, const std::function<void(
                 // refused, not a fault of the program; the unit is undone.
                 throw ErroreChiusura(e.message(), false, true);
             } catch (const db::Error &e) {
-                throw ErroreChiusura(MessaggioRegistrazione(int(n)) + CR + e.message(), false);
+                throw ErroreChiusura(db::messaggioPasso(MessaggioRegistrazione(int(n)) + CR, e), false);
             }
         }
         // The log row.
@@ -396,8 +396,7 @@ void ChiusuraConti::Esegui(const Richiesta &richiesta, const std::function<void(
         try {
             StoricoChiusure::InserisciLog(a, scrittura.transazione(), m_dm.Sessione()->GetNumUser(), rq.chiusura, rq.apertura);
         } catch (const db::Error &e) {
-            throw ErroreChiusura("Errore interno durante la storicizzazione della chiusura nel log:" + CR +
-                                     e.message(),
+            throw ErroreChiusura(db::messaggioPasso("Errore interno durante la storicizzazione della chiusura nel log:" + CR, e),
                                  false);
         }
         // 8. The running totals of the new period, read from the journal
@@ -407,14 +406,13 @@ void ChiusuraConti::Esegui(const Richiesta &richiesta, const std::function<void(
             try {
                 ricalcolo.RicalcolaProgressivi(rq.chiusura.addDays(1), QDate());
             } catch (const db::Error &e) {
-                throw ErroreChiusura("Ricalcolo fallito:" + CR + CR + e.message(), false);
+                throw ErroreChiusura(db::messaggioPasso("Ricalcolo fallito:" + CR + CR, e), false);
             }
         }
         try {
             scrittura.Conferma();
         } catch (const db::Error &e) {
-            throw ErroreChiusura("Errore interno durante la storicizzazione della chiusura nel log:" + CR +
-                                     e.message(),
+            throw ErroreChiusura(db::messaggioPasso("Errore interno durante la storicizzazione della chiusura nel log:" + CR, e),
                                  false);
         }
     }

@@ -164,12 +164,15 @@ QString StoricoChiusure::Annulla(const Annullamento &a, const std::function<void
         } catch (const ledger::ErroreRegola &e) {
             return QStringLiteral("Annullamento della chiusura impossibile:\r") + e.message();
         } catch (const ledger::TScriviDBRegistrazione::Errore &e) {
-            throw ErroreChiusura("Eliminazione fallita:" + CR +
-                                     (e.passo == ledger::TScriviDBRegistrazione::Passo::Righe
-                                          ? "Errore interno durante l'eliminazione delle righe registrazione cod. interno "
-                                          : "Errore interno durante l'eliminazione della testata registrazione cod. interno ") +
-                                     codice + CR + e.message(),
-                                 false);
+            throw ErroreChiusura(
+                db::messaggioPasso(
+                    "Eliminazione fallita:" + CR +
+                        (e.passo == ledger::TScriviDBRegistrazione::Passo::Righe
+                             ? "Errore interno durante l'eliminazione delle righe registrazione cod. interno "
+                             : "Errore interno durante l'eliminazione della testata registrazione cod. interno ") +
+                        codice + CR,
+                    e),
+                false);
         }
     }
     QDate p, q;
@@ -183,8 +186,10 @@ QString StoricoChiusure::Annulla(const Annullamento &a, const std::function<void
             if (const QDate prima = chiusuraPrima(db, tr, p); prima.isValid())
                 q = prima.addDays(1);
     } catch (const db::Error &e) {
-        throw ErroreChiusura("Eliminazione fallita:" + CR +
-                                 "Errore interno durante l'eliminazione della chiusura dallo storico" + CR + e.message(),
+        throw ErroreChiusura(db::messaggioPasso("Eliminazione fallita:" + CR +
+                                                    "Errore interno durante l'eliminazione della chiusura dallo storico" +
+                                                    CR,
+                                                e),
                              false);
     }
     // The totals are read from the journal as this unit leaves it.
@@ -197,7 +202,7 @@ QString StoricoChiusure::Annulla(const Annullamento &a, const std::function<void
     try {
         ricalcolo.RicalcolaTotaliAnnoPrecedente(q, p);
     } catch (const db::Error &e) {
-        throw ErroreChiusura("Calcolo fallito:" + CR + CR + e.message(), false);
+        throw ErroreChiusura(db::messaggioPasso("Calcolo fallito:" + CR + CR, e), false);
     }
     // 3. The running totals from the day after it.
     if (passo)
@@ -205,12 +210,12 @@ QString StoricoChiusure::Annulla(const Annullamento &a, const std::function<void
     try {
         ricalcolo.RicalcolaProgressivi(p.isValid() ? p.addDays(1) : QDate(), QDate());
     } catch (const db::Error &e) {
-        throw ErroreChiusura("Ricalcolo fallito:" + CR + CR + e.message(), false);
+        throw ErroreChiusura(db::messaggioPasso("Ricalcolo fallito:" + CR + CR, e), false);
     }
     try {
         scrittura.Conferma();
     } catch (const db::Error &e) {
-        throw ErroreChiusura("Annullamento della chiusura fallito:" + CR + CR + e.message(), false);
+        throw ErroreChiusura(db::messaggioPasso("Annullamento della chiusura fallito:" + CR + CR, e), false);
     }
     return QString();
 }
@@ -226,7 +231,7 @@ void StoricoChiusure::RicalcolaProgressivi(const std::function<void(int)> &avanz
         r.RicalcolaProgressivi(ultima.isValid() ? ultima.addDays(1) : QDate(), QDate());
         scope.commit();
     } catch (const db::Error &e) {
-        throw ErroreChiusura("Ricalcolo fallito:" + CR + CR + e.message(), false);
+        throw ErroreChiusura(db::messaggioPasso("Ricalcolo fallito:" + CR + CR, e), false);
     }
 }
 
@@ -249,8 +254,8 @@ void StoricoChiusure::InserisciManuale(const QDate &chiusura, const QDate &apert
         InserisciLog(m_dm.Archivio(), scope.transaction(), m_dm.Sessione()->GetNumUser(), chiusura, apertura);
         scope.commit();
     } catch (const db::Error &e) {
-        throw ErroreChiusura("Errore interno durante la storicizzazione della chiusura nel log:" + CR + e.message(),
-                             false);
+        throw ErroreChiusura(db::messaggioPasso("Errore interno durante la storicizzazione della chiusura nel log:" + CR, e),
+                                 false);
     }
 }
 

@@ -19,9 +19,14 @@ bool conflittoDiBlocco(const db::Error &e)
     return e.hasCode(db::code::updateConflict) || e.hasCode(db::code::lockConflict);
 }
 
+// An archive's refusal (one of its exceptions) stays its sentence alone and
+// keeps its name, for whoever shows it.
 db::Error erroreInterno(const QString &testo, const db::Error &e)
 {
-    return db::Error(testo + "\r" + e.message(), e.codes(), e.sqlCode());
+    db::Error errore(db::messaggioPasso(testo + "\r", e), e.codes(), e.sqlCode());
+    if (!e.eccezioneArchivio().isEmpty())
+        errore.setEccezioneArchivio(e.eccezioneArchivio(), e.testoMotore());
+    return errore;
 }
 
 QString erroreAssegnazione()

@@ -16,9 +16,14 @@ namespace ledger {
 
 namespace {
 
+// An archive's refusal (one of its exceptions) stays its sentence alone and
+// keeps its name, for whoever shows it.
 db::Error erroreInterno(const QString &testo, const db::Error &e)
 {
-    return db::Error(testo + "\r" + e.message(), e.codes(), e.sqlCode());
+    db::Error errore(db::messaggioPasso(testo + "\r", e), e.codes(), e.sqlCode());
+    if (!e.eccezioneArchivio().isEmpty())
+        errore.setEccezioneArchivio(e.eccezioneArchivio(), e.testoMotore());
+    return errore;
 }
 
 db::Error erroreAggiornamento(bool annoPrecedente, const QString &codice, const db::Error &e)

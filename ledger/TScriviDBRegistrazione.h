@@ -55,9 +55,15 @@ public:
     enum class Passo { AzzeramentoRighe, Righe, Testata };
     class Errore : public db::Error {
     public:
+        // A refusal raised by an exception of the archive is its sentence
+        // alone, whatever step of the writer met it.
         Errore(Passo passo, const QString &messaggio, const db::Error &causa)
-            : db::Error(messaggio, causa.codes(), causa.sqlCode()), passo(passo), testoDatabase(causa.message())
+            : db::Error(causa.eccezioneArchivio().isEmpty() ? messaggio : causa.message(), causa.codes(),
+                        causa.sqlCode()),
+              passo(passo), testoDatabase(causa.message())
         {
+            if (!causa.eccezioneArchivio().isEmpty())
+                setEccezioneArchivio(causa.eccezioneArchivio(), causa.testoMotore());
         }
         Passo passo;
         QString testoDatabase; // the database's own text, without the writer's words

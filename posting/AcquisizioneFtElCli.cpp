@@ -584,9 +584,12 @@ EsitoAcquisizione AcquisisciFtEl(ledger::TDataModuleQuadrel &dm, const Impostazi
                         lungo);
                 continue;
             }
-            e.Memo << QStringLiteral("Errore interno durante il salvataggio della registrazione del ") + documento
-                          + QStringLiteral(":")
-                   << err.message();
+            // A refusal of the archive (one of its exceptions) is its sentence
+            // alone; the step's words are for faults of the program.
+            if (err.eccezioneArchivio().isEmpty())
+                e.Memo << QStringLiteral("Errore interno durante il salvataggio della registrazione del ") + documento
+                              + QStringLiteral(":");
+            e.Memo << err.message();
             e.Interrotta = true;
             e.Errore = err.message();
             break;
@@ -602,7 +605,9 @@ EsitoAcquisizione AcquisisciFtEl(ledger::TDataModuleQuadrel &dm, const Impostazi
         try {
             ledger::Numerazione::AlzaUltimoProtocollo(dm.Archivio(), R.TipoRegistroIva, R.NRegistroIva, scritto);
         } catch (const db::Error &err) {
-            e.Memo << QStringLiteral("Errore interno durante l'aggiornamento del registro IVA:") << err.message();
+            if (err.eccezioneArchivio().isEmpty())
+                e.Memo << QStringLiteral("Errore interno durante l'aggiornamento del registro IVA:");
+            e.Memo << err.message();
         }
     }
     e.Memo << QStringLiteral("Acquisizione documenti terminata")

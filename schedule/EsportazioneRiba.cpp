@@ -133,7 +133,7 @@ void EsportazioneRiba::Scrivi(TDataModuleScadPagF &dm, const ModoScadenze &modo,
         }
     } catch (const db::Error &e) {
         throw ErroreEsportazioneRiba(
-            QStringLiteral("Errore interno durante il settaggio di \"emessa richiesta pagamento\":\r") + e.message());
+            db::messaggioPasso(QStringLiteral("Errore interno durante il settaggio di \"emessa richiesta pagamento\":\r"), e));
     }
     // Written back while the session still holds its instalments.
     try {

@@ -179,18 +179,20 @@ int32_t SegnalazioniScadenze::Genera(int utente, const QString &titolo, const Pr
             contatto.bind(QStringLiteral("DEST"), QString::number(utente));
             contatto.exec();
         } catch (const db::Error &e) {
-            throw ErroreSegnalazioni(QStringLiteral("Errore interno durante la creazione della segnalazione per la "
-                                                    "scadenza cod. int. ") +
-                                     chiave + QStringLiteral(":\r") + e.message());
+            throw ErroreSegnalazioni(db::messaggioPasso(QStringLiteral("Errore interno durante la creazione della "
+                                                                       "segnalazione per la scadenza cod. int. ") +
+                                                            chiave + QStringLiteral(":\r"),
+                                                        e));
         }
         try {
             membro.bind(0, idLista);
             membro.bind(1, codice);
             membro.exec();
         } catch (const db::Error &e) {
-            throw ErroreSegnalazioni(QStringLiteral("Errore interno durante la compilazione della lista contatti per la "
-                                                    "scadenza cod. int. ") +
-                                     chiave + QStringLiteral(":\r") + e.message());
+            throw ErroreSegnalazioni(db::messaggioPasso(QStringLiteral("Errore interno durante la compilazione della "
+                                                                       "lista contatti per la scadenza cod. int. ") +
+                                                            chiave + QStringLiteral(":\r"),
+                                                        e));
         }
         ++fatte;
     }

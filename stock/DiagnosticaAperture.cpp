@@ -77,7 +77,7 @@ bool stock::TDataModuleMagF::DiagnosticaApertureMag()
             scope.commit();
             return true;
         } catch (const db::Error &e) {
-            Interlocutore().Errore(messaggio + QStringLiteral("\r") + e.message());
+            Interlocutore().Errore(db::messaggioPasso(messaggio + QStringLiteral("\r"), e));
             return false;
         }
     };

@@ -286,8 +286,13 @@ bool TDataModuleMagF::RicalcolaSerialeV2(const QString &seriale, db::Transaction
     try {
         TRicalcoloSer::AggiornaConservandoChiusure(archivio(), tr, seriale, stato, e);
     } catch (const db::Error &err) {
-        throw db::Error(QStringLiteral("Errore interno durante l'aggiornamento della tabella SERIALI:\r") + err.message(),
-                        err.codes(), err.sqlCode());
+        // An archive's refusal stays its sentence alone, and keeps its name.
+        db::Error errore(
+            db::messaggioPasso(QStringLiteral("Errore interno durante l'aggiornamento della tabella SERIALI:\r"), err),
+            err.codes(), err.sqlCode());
+        if (!err.eccezioneArchivio().isEmpty())
+            errore.setEccezioneArchivio(err.eccezioneArchivio(), err.testoMotore());
+        throw errore;
     }
     return true;
 }

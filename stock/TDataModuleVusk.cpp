@@ -379,7 +379,9 @@ bool TDataModuleVusk::inserisciTestata(bool acquisti, QString &chiave, const QSt
         return false;
     } catch (const db::Error &e) {
         scope.rollback();
-        Interlocutore().Errore(acquisti ? messaggio : messaggio + QLatin1Char('\n') + e.message());
+        Interlocutore().Errore(!e.eccezioneArchivio().isEmpty() ? e.message()
+                               : acquisti                       ? messaggio
+                                                                : messaggio + QLatin1Char('\n') + e.message());
         return false;
     }
 }
@@ -769,8 +771,8 @@ bool TDataModuleVusk::calcolaTotali(bool acquisti, const QString &chiave, bool c
             f.write(scrittura.ultimoTesto().toUtf8());
         if (commit)
             tr.rollbackRetaining();
-        Interlocutore().Errore(QStringLiteral("Errore interno durante il calcolo degli imponibili e delle imposte") +
-                  QLatin1Char('\n') + e.message());
+        Interlocutore().Errore(db::messaggioPasso(
+            QStringLiteral("Errore interno durante il calcolo degli imponibili e delle imposte\n"), e));
         return false;
     }
 }

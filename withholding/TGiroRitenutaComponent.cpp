@@ -40,7 +40,7 @@ QString leggibile(const db::Error &e, const QString &interno)
     if (const QString inUso = ledger::InUsoDaAltroUtente(e, QStringLiteral("La ritenuta o il registro"), interno);
         !inUso.isEmpty())
         return inUso;
-    return interno + e.message();
+    return db::messaggioPasso(interno, e);
 }
 
 } // namespace

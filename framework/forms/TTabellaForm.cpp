@@ -476,7 +476,7 @@ bool TTabellaForm::InserisciSegnaposto(db::Transaction &tr, QString &errore)
         InserisciRiga(tr, ValoriSegnaposto(m_chiave));
         return true;
     } catch (const db::Error &e) {
-        errore = e.message();
+        errore = db::messaggioPasso(m_imp.msgErroreInserimento + QLatin1Char('\n'), e);
         return false;
     }
 }
@@ -516,13 +516,13 @@ void TTabellaForm::Nuovo()
         db::WriteScope w(m_sessione->IBDatabase1, senzaAttesa());
         QString errore;
         if (!InserisciSegnaposto(w.transaction(), errore)) {
-            ui::error(m_imp.msgErroreInserimento + QLatin1Char('\n') + errore);
+            ui::error(errore);
             return;
         }
         try {
             w.commit();
         } catch (const db::Error &e) {
-            ui::error(m_imp.msgErroreInserimento + QLatin1Char('\n') + e.message());
+            ui::error(db::messaggioPasso(m_imp.msgErroreInserimento + QLatin1Char('\n'), e));
             return;
         }
     }
@@ -614,7 +614,8 @@ bool TTabellaForm::ModificaConBlocco(const ModificaBloccata &m)
     try {
         ScriviSottoBlocco(m.chiave, m.scrivi);
     } catch (const db::Error &e) {
-        QString messaggio = m.erroreScrittura + (m.conflittoInUso && e.isLockConflict() ? MsgInUso : e.message());
+        QString messaggio = m.conflittoInUso && e.isLockConflict() ? m.erroreScrittura + MsgInUso
+                                                                   : db::messaggioPasso(m.erroreScrittura, e);
         if (m.dopoErrore)
             m.dopoErrore(messaggio);
         ui::error(messaggio);
@@ -756,10 +757,8 @@ bool TTabellaForm::Memorizzazione()
     m.scrivi = [this, &valori](db::Transaction &tr) {
         if (m_stato == Inserimento && !m_segnaposto) {
             // A failed write removed the placeholder: the row goes in again
-            // with this store.
-            QString errore;
-            if (!InserisciSegnaposto(tr, errore))
-                throw db::Error(errore);
+            // with this store (its failure as the store's own).
+            InserisciRiga(tr, ValoriSegnaposto(m_chiave));
         }
         if (AggiornaRiga(tr, valori, m_chiave) != 1)
             throw db::Error(TTabellaSql::rigaMancante(DescrizioneChiave(m_chiave)));

@@ -327,6 +327,8 @@ protected:
 private:
     // The list's rows (the grid over the query).
     TNavigazioneRighe Righe();
+    // On failure `errore` is what the user reads (the insertion's words and
+    // the error, or an archive's refusal alone).
     bool InserisciSegnaposto(db::Transaction &tr, QString &errore);
     bool EliminaSegnaposto(QString &errore);
     // The error that names a placeholder left in the table, to be removed

@@ -264,9 +264,11 @@ QString TTabXForm::CaricaParametro(const QString &nome)
         q.close();
         return r;
     } catch (const db::Error &e) {
-        ui::error(QStringLiteral("Errore interno di SELECT: impossibile leggere il parametro %1 dalla tabella dei "
-                                 "parametri").arg(nome) +
-                  QLatin1Char('\n') + e.message());
+        ui::error(db::messaggioPasso(QStringLiteral("Errore interno di SELECT: impossibile leggere il parametro %1 "
+                                                    "dalla tabella dei parametri")
+                                             .arg(nome) +
+                                         QLatin1Char('\n'),
+                                     e));
         return QString();
     }
 }
@@ -321,8 +323,9 @@ void TTabXForm::ScriviParametroQuorven(const QString &sezione, const QString &no
             TransazioneUser.rollback();
         } catch (const db::Error &) {
         }
-        ui::error(QStringLiteral("Errore interno di SELECT: impossibile leggere la tabella dei parametri") +
-                  QLatin1Char('\n') + e.message());
+        ui::error(db::messaggioPasso(
+            QStringLiteral("Errore interno di SELECT: impossibile leggere la tabella dei parametri") + QLatin1Char('\n'),
+            e));
         return;
     }
     if (!exists) {
@@ -342,8 +345,10 @@ void TTabXForm::ScriviParametroQuorven(const QString &sezione, const QString &no
             ins.bind("N", progressivo);
             ins.exec();
             scrittura.commit();
-        } catch (const db::Error &) {
-            ui::error(QStringLiteral("Errore interno di INSERT: impossibile aggiornare la tabella dei parametri"));
+        } catch (const db::Error &e) {
+            ui::error(e.eccezioneArchivio().isEmpty()
+                          ? QStringLiteral("Errore interno di INSERT: impossibile aggiornare la tabella dei parametri")
+                          : e.message());
         }
     } else {
         try {
@@ -356,8 +361,10 @@ void TTabXForm::ScriviParametroQuorven(const QString &sezione, const QString &no
             upd.bind("P", nome);
             upd.exec();
             scrittura.commit();
-        } catch (const db::Error &) {
-            ui::error(QStringLiteral("Errore interno di UPDATE: impossibile aggiornare la tabella dei parametri"));
+        } catch (const db::Error &e) {
+            ui::error(e.eccezioneArchivio().isEmpty()
+                          ? QStringLiteral("Errore interno di UPDATE: impossibile aggiornare la tabella dei parametri")
+                          : e.message());
         }
     }
     ScriviQuorven(NumeroUtente);
@@ -397,8 +404,10 @@ void TTabXForm::ScriviQuorven(int utente)
         upd.bind("U", QString::number(utente));
         upd.exec();
         scrittura.commit();
-    } catch (const db::Error &) {
-        ui::error(QStringLiteral("Errore interno di UPDATE: impossibile aggiornare i parametri quorven dell'utente"));
+    } catch (const db::Error &e) {
+        ui::error(e.eccezioneArchivio().isEmpty()
+                      ? QStringLiteral("Errore interno di UPDATE: impossibile aggiornare i parametri quorven dell'utente")
+                      : e.message());
     }
 }
 

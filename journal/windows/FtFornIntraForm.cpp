@@ -984,7 +984,7 @@ bool TFtFornIntraForm::scrivi(const Documento &doc, Lato &forn, Lato &cli, const
         if (!correzione.isEmpty())
             ui::warning(correzione);
         else
-            ui::error(passo + e.message());
+            ui::error(db::messaggioPasso(passo, e));
         return false;
     }
     CodiceInternoRegFornitore = QString::number(acquisto.PNota.CodiceInterno);

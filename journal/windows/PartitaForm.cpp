@@ -717,7 +717,9 @@ void TPartitaForm::Nuovo()
         }
         tr.commit();
     } catch (const ledger::TScriviDBRegistrazione::Errore &e) {
-        ui::error(QStringLiteral("Errore interno durante l'inserimento della nuova registrazione:\r") + e.testoDatabase);
+        ui::error(e.eccezioneArchivio().isEmpty()
+                      ? QStringLiteral("Errore interno durante l'inserimento della nuova registrazione:\r") + e.testoDatabase
+                      : e.message());
         return;
     } catch (const db::Error &e) {
         ui::error(db::messaggioPasso(QStringLiteral("Errore interno durante l'inserimento della nuova registrazione:\r"), e));
@@ -997,7 +999,7 @@ void TPartitaForm::Elimina()
         ui::warning(e.message());
         return;
     } catch (const db::Error &e) {
-        ui::error(fase + (e.isLockConflict() ? MsgInUsoPNota : e.message()));
+        ui::error(e.isLockConflict() ? fase + MsgInUsoPNota : db::messaggioPasso(fase, e));
         return;
     }
 

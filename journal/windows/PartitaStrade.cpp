@@ -244,8 +244,8 @@ void TPartitaForm::Ritenuta()
                 // key refuses a second record. That user's record is shown
                 // once it is committed; until then this one is told.
                 if (!err.hasCode(db::code::uniqueKeyViolation) && !err.hasCode(db::code::noDup)) {
-                    ui::error(QStringLiteral("Errore interno durante l'inserimento della ritenuta d'acconto.\r") +
-                              err.message());
+                    ui::error(db::messaggioPasso(
+                        QStringLiteral("Errore interno durante l'inserimento della ritenuta d'acconto.\r"), err));
                     return;
                 }
                 db::Transaction rilettura(a, db::TransactionParams::readCommitted());

@@ -36,7 +36,7 @@ journal::ContoSoggetto contoDi(ledger::TDataModuleQuadrel *dm, bool fornitore, c
     return journal::LeggiContoSoggetto(dm->Archivio(), tr, fornitore, codice);
 }
 
-QString conErrore(const QString &testo, const db::Error &e) { return testo + e.message(); }
+QString conErrore(const QString &testo, const db::Error &e) { return db::messaggioPasso(testo, e); }
 
 } // namespace
 
@@ -180,12 +180,12 @@ void TRevCharForm::ButtonGenCliClick()
                     !parties::LettureSoggetti::ContoDiAltri(m_dm->Archivio(), true, QString(), conto))
                     piano.Elimina(conto);
             } catch (const db::Error &ec) {
-                erroreConto = ec.message();
+                erroreConto = db::messaggioPasso(QStringLiteral("Errore interno durante l'eliminazione del conto:\n"), ec);
             }
         }
         ui::error(conErrore(QStringLiteral("Errore interno durante la creazione del nuovo cliente \r"), e));
         if (!erroreConto.isEmpty())
-            ui::error(QStringLiteral("Errore interno durante l'eliminazione del conto:\n") + erroreConto);
+            ui::error(erroreConto);
         return;
     }
     // The customer stays created also when the link fails.

@@ -1013,7 +1013,7 @@ bool TImpoForm::Memorizza()
             impostazioni.scrivi(chiave, valore, false);
         scrittura.commit();
     } catch (const db::Error &e) {
-        ui::error(QStringLiteral("Errore interno durante il salvataggio dei dati:") + QLatin1Char('\n') + e.message());
+        ui::error(db::messaggioPasso(QStringLiteral("Errore interno durante il salvataggio dei dati:\n"), e));
         return false;
     }
     for (const auto &[chiave, valore] : valori) {

@@ -250,7 +250,7 @@ void TContoForm::ButtonOkClick()
         CreaConto();
         accept();
     } catch (const db::Error &e) {
-        ui::error("Errore interno durante la creazione del conto:\n" + e.message());
+        ui::error(db::messaggioPasso(QStringLiteral("Errore interno durante la creazione del conto:\n"), e));
     }
 }
 

@@ -216,8 +216,9 @@ bool TDaRitAccForm::Memorizza()
         ScritturaSoggetti(m_sessione->IBDatabase1)
             .DatiRitenuta(m_fornitore.testo("CODICE"), colonne, campi, m_segnaFornitore);
     } catch (const db::Error &e) {
-        ui::error("Errore interno durante il salvataggio dei dati:\n" +
-                  (e.isLockConflict() && !m_testoInUso.isEmpty() ? m_testoInUso : e.message()));
+        ui::error(e.isLockConflict() && !m_testoInUso.isEmpty()
+                      ? QStringLiteral("Errore interno durante il salvataggio dei dati:\n") + m_testoInUso
+                      : db::messaggioPasso(QStringLiteral("Errore interno durante il salvataggio dei dati:\n"), e));
         return false;
     }
     m_letti = ora;

@@ -874,7 +874,7 @@ void TCliForForm::Elimina()
     try {
         ledger::PianoDeiConti(Sessione()->IBDatabase1).Elimina(conto);
     } catch (const db::Error &e) {
-        ui::error("Errore interno durante l'eliminazione del conto:\n" + e.message());
+        ui::error(db::messaggioPasso(QStringLiteral("Errore interno durante l'eliminazione del conto:\n"), e));
     }
 }
 

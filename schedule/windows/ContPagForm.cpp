@@ -244,7 +244,8 @@ void TContPagForm::ButtonContabilizzaClick()
         // refused, which the user can act on, not a fault of the program.
         regola = e.message();
     } catch (const db::Error &e) {
-        errore = e.message();
+        errore = db::messaggioPasso(
+            QStringLiteral("Errore interno durante l'aggiornamento della sessione di editazione scadenze:\r"), e);
     }
     avviso.close();
     GridAnteprima->setEnabled(true);
@@ -253,8 +254,7 @@ void TContPagForm::ButtonContabilizzaClick()
         return;
     }
     if (!errore.isEmpty()) {
-        ui::error(QStringLiteral("Errore interno durante l'aggiornamento della sessione di editazione scadenze:\r")
-                  + errore);
+        ui::error(errore);
         return;
     }
     m_contabilizzato = true;

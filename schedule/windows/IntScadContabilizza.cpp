@@ -303,9 +303,10 @@ void TIntScadForm::ContabilizzaInsoluto()
         ui::warning(e.message());
         return;
     } catch (const db::Error &e) {
-        ui::error(QStringLiteral("Errore interno durante il salvataggio della registrazione insoluto per la scadenza "
-                                 "cod.Int. ")
-                  + m_codiceScadenza + QStringLiteral(":\r") + e.message());
+        ui::error(db::messaggioPasso(QStringLiteral("Errore interno durante il salvataggio della registrazione insoluto "
+                                                    "per la scadenza cod.Int. ")
+                                         + m_codiceScadenza + QStringLiteral(":\r"),
+                                     e));
         return;
     }
     SegnaModificata();

@@ -92,7 +92,7 @@ void TIntScadForm::segna(int s)
     try {
         m_stati->Segna(m_sessione, m_codiceScadenza.toLongLong(), schedule::NuovoStato(segno));
     } catch (const db::Error &e) {
-        ui::error(errore + QStringLiteral("\r") + e.message());
+        ui::error(db::messaggioPasso(errore + QStringLiteral("\r"), e));
         return;
     }
     SegnaModificata();

@@ -69,9 +69,9 @@ void StampaScadenze(TIntScadForm &browser)
             try {
                 sessioni.Azzera(sessione);
             } catch (const db::Error &e) {
-                ui::error(QStringLiteral("Errore interno durante l'azzeramento della sessione di editazione "
-                                         "scadenze:\r") +
-                          e.message());
+                ui::error(db::messaggioPasso(QStringLiteral("Errore interno durante l'azzeramento della sessione di "
+                                                            "editazione scadenze:\r"),
+                                             e));
             }
         }
     } rimuovi{sessioni, sessione};

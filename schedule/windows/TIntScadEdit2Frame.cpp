@@ -278,7 +278,7 @@ bool TIntScadEdit2Frame::Memorizza(qint64 id, StatoPagina stato)
             try {
                 viste.Elimina(id);
             } catch (const db::Error &e2) {
-                throw std::runtime_error((QStringLiteral("Errore interno durante l'annullamento:\r") + e2.message()
+                throw std::runtime_error((db::messaggioPasso(QStringLiteral("Errore interno durante l'annullamento:\r"), e2)
                                           + QStringLiteral("\r\rCancellare manualmente il record con ID ")
                                           + QString::number(id))
                                              .toStdString());

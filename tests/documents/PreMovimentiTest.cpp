@@ -223,7 +223,8 @@ TEST_F(PreMovimenti, AFailedWriteLeavesNothing)
         "E_PROVA; END");
     const qint64 id = documento(doctest::kDDT, {Riga{"TAV-NOCE"}, Riga{"SED-NOCE"}});
     const QStringList prima = progmag("TAV-NOCE");
-    script.expectMessage(ui::Kind::Error, QStringLiteral("Errore interno durante la pre-movimentazione dell'ID DDT %1\r").arg(id));
+    // The archive's refusal is told as its sentence alone.
+    script.expectMessage(ui::Kind::Error, "guasto di prova");
     EXPECT_FALSE(elab->CreaPreMovElab("DDT", QString::number(id)));
     EXPECT_TRUE(movimenti(id).isEmpty());
     EXPECT_EQ(riferimenti(doctest::kDDT, id), QStringList({"-", "-"}));

@@ -224,10 +224,11 @@ TEST_F(Registrazioni, AFailureAtAnyStepLeavesNothingOfThePosting)
         const char *passo, *trigger, *messaggio;
     };
     const Caso casi[] = {
+        // The archive's refusal is told as its sentence alone.
         {"the last row's movement", "MOVMAG BEFORE INSERT AS BEGIN IF (NEW.CODICEARTICOLO='SED-NOCE') THEN EXCEPTION E_PROVA; END",
-         "Errore interno durante lo scarico dell'ID DDT "},
+         "guasto di prova"},
         {"the last row's reference", "RIGHEDDT BEFORE UPDATE AS BEGIN IF (NEW.NRIGA=2) THEN EXCEPTION E_PROVA; END",
-         "Errore interno durante lo scarico dell'ID DDT "},
+         "guasto di prova"},
         {"the last row's location", "UBICAZIONIGIACENZE BEFORE UPDATE AS BEGIN IF (NEW.CODICEARTICOLO='SED-NOCE') THEN "
                                     "EXCEPTION E_PROVA; END",
          "Ricalcolo giacenza ubicazione fallito"},
@@ -262,7 +263,7 @@ TEST_F(Registrazioni, AFailureAtAnyStepLeavesNothingOfThePosting)
     const Caso annullamenti[] = {
         {"a movement's delete", "MOVMAG BEFORE DELETE AS BEGIN IF (OLD.CODICEARTICOLO='TAV-NOCE') THEN EXCEPTION "
                                 "E_PROVA; END",
-         "Errore interno durante l'annullamento scarico dell'ID DDT "},
+         "guasto di prova"},
         {"the rows' references", "RIGHEDDT BEFORE UPDATE AS BEGIN EXCEPTION E_PROVA; END",
          "Fallito aggiornamento righe ID DDT "},
     };
@@ -750,7 +751,7 @@ TEST_F(Impegni, AFailedCommitmentLeavesNothing)
     const qint64 c = documento(doctest::kOrdC, {Riga{"TAV-NOCE", {}, "2"}, Riga{"SED-NOCE", {}, "3"}});
     const char *casi[][2] = {
         {"MOVORD BEFORE INSERT AS BEGIN IF (NEW.CODICEARTICOLO='SED-NOCE') THEN EXCEPTION E_PROVA; END",
-         "Errore interno durante l'impegno dell'ID Ord.C. "},
+         "guasto di prova"},
         {"PROGMAG BEFORE UPDATE AS BEGIN EXCEPTION E_PROVA; END",
          "Fallito il ricalcolo progressivi durante l'impegno ID Ord.C. "},
         {"ORDC BEFORE UPDATE AS BEGIN EXCEPTION E_PROVA; END", "Fallito aggiornamento ID Ord.C. "},

@@ -177,7 +177,8 @@ TEST_F(Riepilogo, AFailureMidwayLeavesTheMonthAsItWas)
     // The suppliers' update fails after the customers' rows were rewritten.
     sql("CREATE EXCEPTION PROVA_GUASTO 'guasto di prova'");
     sql("CREATE TRIGGER PROVA_GUASTO_FOR FOR CONSCONTFOR BEFORE UPDATE AS BEGIN EXCEPTION PROVA_GUASTO; END");
-    script.expectMessage(ui::Kind::Error, "Errore interno durante l'aggiornamento dei progressivi fornitori");
+    // The archive's refusal is told as its sentence alone.
+    script.expectMessage(ui::Kind::Error, "guasto di prova");
     EXPECT_FALSE(calcola("3", "2026"));
     EXPECT_UI_CLEAN(script);
     EXPECT_EQ(righe("CONSCONTCLI", 2026, 3), prima);

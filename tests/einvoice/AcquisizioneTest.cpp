@@ -269,8 +269,9 @@ TEST_F(AcquisizioneTest, UnaScritturaFallitaInterrompe)
     const posting::EsitoAcquisizione a = posting::AcquisisciFtEl(*d, impostazioni(d), anteprima(dm->Archivio()).Righe);
     EXPECT_TRUE(a.Interrotta);
     EXPECT_EQ(a.Acquisiti, 1);
-    EXPECT_TRUE(a.Memo.contains("Errore interno durante il salvataggio della registrazione del doc. n° \"7/FE\" del "
-                                "03/11/2026:"));
+    // The archive's refusal is its sentence alone, without the internal error's words.
+    EXPECT_TRUE(a.Memo.contains("documento rifiutato")) << a.Memo.join("\n").toStdString();
+    EXPECT_FALSE(a.Memo.join("\n").contains("Errore interno")) << a.Memo.join("\n").toStdString();
     EXPECT_EQ(a.Memo.last(), "- Totale documenti acquisiti: 1");
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE=40").toInt(), 1);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTAMOV M WHERE NOT EXISTS "

@@ -624,7 +624,7 @@ TEST_F(ReverseChargeTest, AFailureLeavesNoEntryAndNoProtocolNumber)
              sessione->IBDatabase1.execute("CREATE TRIGGER RIFIUTA_GIRO FOR PNOTA BEFORE INSERT AS BEGIN "
                                            "IF (NEW.CAUSALE = 32) THEN EXCEPTION GIRO_RIFIUTATO; END");
          },
-         "Errore interno durante il salvataggio della registrazione giro compensativo:\r"},
+         "giro rifiutato"},
     };
     auto w = apri();
     for (const Caso &c : casi) {

@@ -1274,7 +1274,8 @@ TEST_F(Finestre, DeleteAfterAFailedCountOrARefusedAccount)
     ASSERT_TRUE(w2->Posiziona("F002"));
     script.expectMessage("Elimino tale conto?", ui::Yes);
     script.expectMessage("Eliminare il record selezionato?", ui::Yes);
-    script.expectMessage(ui::Kind::Error, "Errore interno durante l'eliminazione del conto:\n");
+    // The archive's refusal is told as its sentence alone.
+    script.expectMessage(ui::Kind::Error, "conto usato da un altro programma");
     w2->Elimina();
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM FORNITO WHERE CODICE='F002'").toInt(), 0);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PCONTI WHERE CODICE='12001000002'").toInt(), 1);
@@ -1369,7 +1370,7 @@ TEST_F(Finestre, WithholdingDataAndTheSuppliersMarkAreStoredTogether)
     auto w = apri(false);
     ASSERT_TRUE(w->Posiziona("F001"));
     script.expectModal("TDaRitAccForm", ok);
-    script.expectMessage(ui::Kind::Error, "Errore interno durante il salvataggio dei dati");
+    script.expectMessage(ui::Kind::Error, "scrittura rifiutata");
     w->DatiRitenuteAcconto();
     EXPECT_EQ(stato(), "-/0");
     // Once the cause is gone, both.

@@ -481,7 +481,8 @@ TEST_F(Pagine, AStoreTheDatabaseRefusesIsToldAndWrittenToErroreSql)
     auto w = modifica(true, "C002");
     w->Frame2()->Pagina1->imposta("RAGSOC", "RIFIUTA");
     w->Frame2()->Pagina2->imposta("NOTETECNICHE", "nota dell'utente");
-    script.expectMessage(ui::Kind::Error, "Errore interno: impossibile memorizzare le modifiche\n");
+    // The archive's refusal is told as its sentence alone.
+    script.expectMessage(ui::Kind::Error, "rifiutato dal database");
     EXPECT_FALSE(w->Memorizzazione());
     EXPECT_EQ(w->Stato(), TTabellaForm::Modifica);
     QFile errore(cartella.filePath("Errore.sql"));
@@ -505,7 +506,8 @@ TEST_F(Pagine, AStoreTheDatabaseRefusesIsToldAndWrittenToErroreSql)
         f.Frame2()->Pagina1->imposta("RAGSOC", "RIFIUTA");
     };
     nuovo(*w, "0001");
-    script.expectMessage(ui::Kind::Error, "Errore interno: impossibile memorizzare le modifiche");
+    // The archive's refusal is told as its sentence alone.
+    script.expectMessage(ui::Kind::Error, "rifiutato dal database");
     EXPECT_FALSE(w->Memorizzazione());
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM CLIENTI WHERE CODICE='0001'").toInt(), 0);
     w->Annulla();

@@ -121,7 +121,8 @@ TEST_F(Ubicazioni, AFailedWriteOfTheOlderFormIsReportedAndItsStatementKept)
     // (an exception of the archive is shown as its sentence alone).
     sql("CREATE TRIGGER T_PROVA FOR UBICAZIONIGIACENZE BEFORE INSERT AS DECLARE I INTEGER; BEGIN I = 1 / 0; END");
     QFile::remove("Errore.sql");
-    script.expectMessage(ui::Kind::Error, "Errore interno SQL. Ricalcolo Ubicazioni Giacenze fallito.");
+    // The archive's refusal is told as its sentence alone.
+    script.expectMessage(ui::Kind::Error, "guasto di prova");
     EXPECT_FALSE(mag->CalcoloUbicazioneGiacenze("1", "L1", "A1", ""));
     sessione->IBTransaction1.rollback();
     QFile f("Errore.sql");

@@ -355,11 +355,12 @@ TEST_F(TableWindowContractTest, ADeleteTheDatabaseRefusesIsToldWithItsReason)
     w = std::make_unique<FinestraProva>(dm.get(), sessione.get());
     ASSERT_TRUE(w->Posiziona("2"));
     script.expectMessage(ui::Kind::Confirmation, "Confermare l'eliminazione del record?", ui::Yes);
-    script.expectMessage(ui::Kind::Error, "Errore interno durante l'eliminazione:\n");
+    script.expectMessage(ui::Kind::Error, "riga usata da un altro programma");
     w->EditFrame1->ButtonElimina->click();
     EXPECT_UI_CLEAN(script);
     ASSERT_FALSE(script.log().isEmpty());
-    EXPECT_TRUE(script.log().last().contains("riga usata da un altro programma")) << script.log().last().toStdString();
+    // The archive's refusal is told as its sentence alone.
+    EXPECT_EQ(script.log().last(), "error: riga usata da un altro programma") << script.log().last().toStdString();
     EXPECT_EQ(righe(2), 1);
     EXPECT_EQ(w->Stato(), TTabellaForm::Consultazione);
     EXPECT_TRUE(liberaPerAltri(2));

@@ -197,7 +197,8 @@ TEST_F(CausaliTest, AFailedWriteInInsertRemovesThePlaceholderAndTheNextStoreCrea
                            "IF (NEW.DESCRIZIONE = 'RIFIUTA') THEN EXCEPTION PROVA_RIFIUTO; END");
     nuovo("600");
     e().EditDescrizione->setText("RIFIUTA");
-    script.expectMessage(ui::Kind::Error, "Errore interno durante il salvataggio dei dati:\n");
+    // The archive's refusal is told as its sentence alone.
+    script.expectMessage(ui::Kind::Error, "rifiutata dal trigger");
     EXPECT_FALSE(w->Memorizzazione());
     EXPECT_EQ(w->Stato(), TTabellaForm::Inserimento);
     EXPECT_EQ(righe(600), 0) << "the placeholder went with the failure";
@@ -210,7 +211,7 @@ TEST_F(CausaliTest, AFailedWriteInInsertRemovesThePlaceholderAndTheNextStoreCrea
     // Cancel after a failure deletes nothing more.
     nuovo("601");
     e().EditDescrizione->setText("RIFIUTA");
-    script.expectMessage(ui::Kind::Error, "salvataggio");
+    script.expectMessage(ui::Kind::Error, "rifiutata dal trigger");
     EXPECT_FALSE(w->Memorizzazione());
     w->Annulla();
     EXPECT_EQ(righe(601), 0);

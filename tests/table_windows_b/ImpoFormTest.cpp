@@ -267,7 +267,8 @@ TEST_F(ImpoFormTest, AFailedWriteStoresNoSettingAndKeepsTheWindowOpen)
     auto w = apri();
     scrivi(*w, "FTE_CFCedente", "DOPO");
     scrivi(*w, "CAUSALI_ESCLUSE_DA_CONS_FT", "1;");
-    script.expectMessage(ui::Kind::Error, "Errore interno durante il salvataggio dei dati:\n");
+    // The archive's refusal is told as its sentence alone.
+    script.expectMessage(ui::Kind::Error, "scrittura rifiutata");
     w->ButtonOk->click();
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(tabx("FTE_CFCedente"), "PRIMA");

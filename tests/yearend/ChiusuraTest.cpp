@@ -244,10 +244,8 @@ TEST_F(Chiusura, FailureAtTheFourthRegistrationLeavesNothing)
         FAIL() << "the run went through";
     } catch (const ErroreChiusura &e) {
         EXPECT_FALSE(e.scritto);
-        EXPECT_TRUE(e.messaggio.startsWith("Errore interno durante la scrittura della registrazione con movimentazione "
-                                           "conti patrimoniali in Dare:\r"))
-            << e.messaggio.toStdString();
-        EXPECT_TRUE(e.messaggio.contains("scrittura rifiutata"));
+        // The archive's refusal is its sentence alone.
+        EXPECT_EQ(e.messaggio, "scrittura rifiutata");
     }
     EXPECT_EQ(conta("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE IN (9, 10, 11, 12)"), 0);
     EXPECT_EQ(conta("SELECT COUNT(*) FROM LOGCHIUAPECONT"), 1);
@@ -517,22 +515,22 @@ TEST_F(Chiusura, AnUndoFailingAtAnyStepLeavesTheClosingWhole)
         const char *nome;
         int interrottoAlPasso;   // the step's notice throws (0: none)
         const char *innesco;     // a trigger that fails a statement of one step
-        const char *messaggio;   // how the failure is told
+        const char *messaggio;   // how the failure is told (an archive's refusal: its sentence alone)
     };
     const Caso casi[] = {
         {"cut short after the deletions", 2, nullptr, nullptr},
         {"cut short after the previous year's totals", 3, nullptr, nullptr},
         {"log row", 0, "CREATE TRIGGER T_PROVA FOR LOGCHIUAPECONT BEFORE DELETE AS BEGIN EXCEPTION E_PROVA; END",
-         "Eliminazione fallita:\rErrore interno durante l'eliminazione della chiusura dallo storico\r"},
+         "scrittura rifiutata"},
         {"previous year's totals", 0,
          "CREATE TRIGGER T_PROVA FOR PCONTI BEFORE UPDATE AS BEGIN IF (NEW.SALDOAPERTURADARE IS DISTINCT FROM "
          "OLD.SALDOAPERTURADARE OR NEW.SALDOAPERTURAAVERE IS DISTINCT FROM OLD.SALDOAPERTURAAVERE) THEN EXCEPTION "
          "E_PROVA; END",
-         "Calcolo fallito:\r\r"},
+         "scrittura rifiutata"},
         {"running totals", 0,
          "CREATE TRIGGER T_PROVA FOR PCONTI BEFORE UPDATE AS BEGIN IF (NEW.PROGRDARE IS DISTINCT FROM OLD.PROGRDARE OR "
          "NEW.PROGRAVERE IS DISTINCT FROM OLD.PROGRAVERE) THEN EXCEPTION E_PROVA; END",
-         "Ricalcolo fallito:\r\r"},
+         "scrittura rifiutata"},
     };
     for (const Caso &caso : casi) {
         SCOPED_TRACE(caso.nome);
@@ -552,8 +550,7 @@ TEST_F(Chiusura, AnUndoFailingAtAnyStepLeavesTheClosingWhole)
         } catch (const ErroreChiusura &e) {
             ASSERT_TRUE(caso.messaggio) << e.messaggio.toStdString();
             EXPECT_FALSE(e.scritto);
-            EXPECT_TRUE(e.messaggio.startsWith(QString::fromUtf8(caso.messaggio))) << e.messaggio.toStdString();
-            EXPECT_TRUE(e.messaggio.contains("scrittura rifiutata")) << e.messaggio.toStdString();
+            EXPECT_EQ(e.messaggio, QString::fromUtf8(caso.messaggio));
         }
         EXPECT_EQ(stato(), chiusa);
         if (caso.innesco)

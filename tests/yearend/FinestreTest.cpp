@@ -86,6 +86,54 @@ TEST_F(FinestreChiusura, AClosingUnderTheBlockDateTellsTheRule)
     EXPECT_EQ(f->LabelUltimaChiusura->text(), "- Data ultima chiusura: 31/12/2023\n- Data ultima apertura: 01/01/2024");
 }
 
+// A refusal the archive itself raises (one of its exceptions, as an archive
+// that asks for a later program does) reaches the user as its sentence
+// alone, never after the words of an internal error, whichever step of the
+// closing meets it: a registration (the journal's writer), the running
+// totals (the chart's recalculation) or the log row. Nothing is kept.
+TEST_F(FinestreChiusura, AnArchiveRefusalIsToldAsItsSentenceAlone)
+{
+    const QString frase = QStringLiteral("Questo archivio richiede la versione 2099.12.31 del programma: aggiornare "
+                                         "il programma prima di usarlo");
+    // The archive's own exception, raised with its sentence as the archive's
+    // triggers raise it.
+    const QString solleva = "EXCEPTION PROGRAMMA_DA_AGGIORNARE '" + frase + "'";
+    struct Caso {
+        const char *nome;
+        QString innesco;
+    };
+    const Caso casi[] = {
+        {"a closing registration",
+         "CREATE TRIGGER T_PROVA FOR PNOTA BEFORE INSERT AS BEGIN IF (NEW.CAUSALE = 11) THEN " + solleva + "; END"},
+        {"the running totals",
+         "CREATE TRIGGER T_PROVA FOR PCONTI BEFORE UPDATE AS BEGIN IF (NEW.PROGRDARE IS DISTINCT FROM OLD.PROGRDARE OR "
+         "NEW.PROGRAVERE IS DISTINCT FROM OLD.PROGRAVERE) THEN " + solleva + "; END"},
+        {"the log row", "CREATE TRIGGER T_PROVA FOR LOGCHIUAPECONT BEFORE INSERT AS BEGIN " + solleva + "; END"},
+    };
+    const QVariant registrazioni = scalar("SELECT COUNT(*) FROM PNOTA");
+    const QVariant totali = scalar("SELECT SUM(SALDOAPERTURADARE) + SUM(SALDOAPERTURAAVERE) FROM PCONTI");
+    auto f = std::make_unique<fiscal::chiusura::TChiuAperFForm>(nullptr, dm.get());
+    for (const Caso &caso : casi) {
+        SCOPED_TRACE(caso.nome);
+        sql(caso.innesco);
+        script.reset();
+        f->EditDataChiusura->setText("31/12/2026");
+        f->EditDataApertura->setText("01/01/2027");
+        script.expectMessage(ui::Kind::Confirmation,
+                             "Avviare la chisura al 31/12/2026 e la riapertura al 01/01/2027?", ui::Yes);
+        script.expectMessage(ui::Kind::Error, frase);
+        f->ButtonChiusuraRiapertura->click();
+        EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+        ASSERT_FALSE(script.log().isEmpty());
+        EXPECT_EQ(script.log().last(), "error: " + frase);
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA"), registrazioni);
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM LOGCHIUAPECONT WHERE DATACHIUSURA = '2026-12-31'").toInt(), 0);
+        EXPECT_EQ(scalar("SELECT SUM(SALDOAPERTURADARE) + SUM(SALDOAPERTURAAVERE) FROM PCONTI"), totali);
+        sql("DROP TRIGGER T_PROVA");
+    }
+    EXPECT_EQ(f->LabelUltimaChiusura->text(), "- Data ultima chiusura: 31/12/2023\n- Data ultima apertura: 01/01/2024");
+}
+
 #include "fiscal/windows/TExportBilancioForm.h"
 #include "fiscal/windows/TStBilancioForm.h"
 #include "fiscal/TBilancio.h"
