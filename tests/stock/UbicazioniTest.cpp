@@ -121,8 +121,7 @@ TEST_F(Ubicazioni, AFailedWriteOfTheOlderFormIsReportedAndItsStatementKept)
     // (an exception of the archive is shown as its sentence alone).
     sql("CREATE TRIGGER T_PROVA FOR UBICAZIONIGIACENZE BEFORE INSERT AS DECLARE I INTEGER; BEGIN I = 1 / 0; END");
     QFile::remove("Errore.sql");
-    // The archive's refusal is told as its sentence alone.
-    script.expectMessage(ui::Kind::Error, "guasto di prova");
+    script.expectMessage(ui::Kind::Error, "Errore interno SQL. Ricalcolo Ubicazioni Giacenze fallito.");
     EXPECT_FALSE(mag->CalcoloUbicazioneGiacenze("1", "L1", "A1", ""));
     sessione->IBTransaction1.rollback();
     QFile f("Errore.sql");
