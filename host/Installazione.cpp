@@ -13,6 +13,27 @@
 
 namespace host {
 
+namespace {
+
+// A user database an earlier start made and left: no table of its own but
+// the scripts' one, and that one without rows.
+bool senzaUtentiNeImpostazioni(db::Database &d)
+{
+    db::Transaction t(d);
+    db::Query altre(d, &t,
+                    "SELECT COUNT(*) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
+                    "AND RDB$RELATION_NAME <> 'TABSCRIPT'");
+    bool vuoto = altre.scalar().toLongLong() == 0;
+    if (vuoto && d.tableExists(QStringLiteral("TABSCRIPT"))) {
+        db::Query righe(d, &t, "SELECT COUNT(*) FROM TABSCRIPT");
+        vuoto = righe.scalar().toLongLong() == 0;
+    }
+    t.commit();
+    return vuoto;
+}
+
+} // namespace
+
 bool userDbVuoto(const QString &file)
 {
     try {
@@ -20,17 +41,7 @@ bool userDbVuoto(const QString &file)
         db::ConnectParams p;
         p.database = file;
         d.connect(p);
-        db::Transaction t(d);
-        db::Query altre(d, &t,
-                        "SELECT COUNT(*) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
-                        "AND RDB$RELATION_NAME <> 'TABSCRIPT'");
-        bool vuoto = altre.scalar().toLongLong() == 0;
-        if (vuoto && d.tableExists(QStringLiteral("TABSCRIPT"))) {
-            db::Query righe(d, &t, "SELECT COUNT(*) FROM TABSCRIPT");
-            vuoto = righe.scalar().toLongLong() == 0;
-        }
-        t.commit();
-        return vuoto;
+        return senzaUtentiNeImpostazioni(d);
     } catch (const db::Error &) {
         return false;
     }
@@ -114,16 +125,7 @@ StatoInstallazione esaminaInstallazione(const QString &home, QString *dettaglio)
         db::ConnectParams p;
         p.database = userDb;
         d.connect(p);
-        db::Transaction t(d);
-        db::Query altre(d, &t,
-                        "SELECT COUNT(*) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
-                        "AND RDB$RELATION_NAME <> 'TABSCRIPT'");
-        bool vuoto = altre.scalar().toLongLong() == 0;
-        if (vuoto && d.tableExists(QStringLiteral("TABSCRIPT"))) {
-            db::Query righe(d, &t, "SELECT COUNT(*) FROM TABSCRIPT");
-            vuoto = righe.scalar().toLongLong() == 0;
-        }
-        t.commit();
+        const bool vuoto = senzaUtentiNeImpostazioni(d);
         return vuoto ? esito(StatoInstallazione::Vuoto, QStringLiteral("il database non contiene né utenti né "
                                                                         "impostazioni"))
                      : esito(StatoInstallazione::Presente, QString());
