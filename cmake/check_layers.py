@@ -16,7 +16,10 @@ a digraph, #import, a header reached through another file). It fails when:
 - an object of the framework or of platform/ depends on a header of an area.
 - an object of the module's own code (any source of platform/, framework/,
   contracts/, the areas, tablewindows/, module/, host/ or tools/) depends on
-  a header under schema/, cmake/, tests/ or bench/.
+  a header under schema/, cmake/, tests/ or bench/;
+- an object other than the journal's door and the numbering beside it
+  (WRITER_INSIDE) depends on the registration writer's header: every journal
+  write goes through ledger::ScritturaRegistrazioni.
 An object is placed by its source's folder, not by the library that builds
 it: a domain source listed in a window library is still a domain object
 (a generated source, moc's, is placed by its library).
@@ -27,6 +30,9 @@ Then it reads the symbols each object references (nm), and fails when:
   statement entry points (a Query made or given its text, a statement
   executed, kept or run as a script): a window reaches the archive through
   its domain's services, however the statement's text was put together;
+- an object other than WRITER_INSIDE references the registration writer
+  (ledger::TScriviDBRegistrazione: its functions, its type's vtable or
+  typeinfo), however its header was reached;
 - an object of the module's own code holds a weak undefined reference to a
   C++ function: a weak declaration links to whatever a later library
   defines (a domain calling a window's function behind the layers).
@@ -90,6 +96,19 @@ def dot_d_deps(build):
         body = text[m.end():].split("\n\n")[0].split("\n")[0]
         out[os.path.relpath(d[:-2], build)] = [p.replace("\\ ", " ") for p in re.split(r"(?<!\\)\s+", body) if p]
     return out
+
+# The registration writer is the inside of the journal's door: only these
+# sources (and the writer's own moc, made in the ledger's library) reach it.
+WRITER_HEADER = "ledger/TScriviDBRegistrazione.h"
+WRITER_INSIDE = {"ledger/TScriviDBRegistrazione.cpp", "ledger/ScritturaRegistrazioni.cpp",
+                 "ledger/AssegnazioneProtocollo.cpp"}
+WRITER_SYMBOL = re.compile(r"\bledger::TScriviDBRegistrazione\b")
+
+
+def writer_inside(source, lib):
+    """Whether an object (its source, None when generated) may reach the writer."""
+    return source in WRITER_INSIDE if source is not None else lib == "quadrel_ledger"
+
 
 # What is not the module's own code: a production object reads none of it.
 OUTSIDE_PRODUCTION = re.compile(r"^(schema|cmake|tests|bench)/")
@@ -162,16 +181,19 @@ def check_symbols(root, build, areas):
         generated = "_autogen/" in rel or not os.path.exists(os.path.join(root, rel))
         kind, _ = classify(None if generated else rel, lib, areas)
         if kind is not None:
-            objects.append((obj, rel, kind))
+            objects.append((obj, rel, kind, writer_inside(None if generated else rel, lib)))
     bad = set()
     chunks = [objects[i:i + 64] for i in range(0, len(objects), 64)]
     with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
-        for chunk, syms in zip(chunks, pool.map(lambda c: undefined([o for o, _, _ in c]), chunks)):
-            for obj, rel, kind in chunk:
+        for chunk, syms in zip(chunks, pool.map(lambda c: undefined([o for o, _, _, _ in c]), chunks)):
+            for obj, rel, kind, inside in chunk:
                 for weak, name in syms[obj]:
                     if kind in ("windows", "root") and not weak and STATEMENT.match(name):
                         bad.add(f"{rel}: {name}: a statement run by a window or the composition root "
                                 f"(it calls its domain's services)")
+                    if not inside and WRITER_SYMBOL.search(name):
+                        bad.add(f"{rel}: {name}: the registration writer reached past its door "
+                                f"(ledger::ScritturaRegistrazioni)")
                     # A C++ name demangles to one with its arguments; the C
                     # runtime's own weak references (threads) stay plain.
                     if weak and "(" in name:
@@ -214,7 +236,10 @@ def check(root, build, areas):
             if rel is None or rel.startswith("build"):
                 continue
             w = area_of_window.match(rel)
-            if OUTSIDE_PRODUCTION.match(rel):
+            if rel == WRITER_HEADER and not writer_inside(None if generated else source, lib):
+                bad.add(f"{source}: {rel}: the registration writer reached past its door "
+                        f"(ledger::ScritturaRegistrazioni)")
+            elif OUTSIDE_PRODUCTION.match(rel):
                 bad.add(f"{source}: {rel}: a header of {rel.split('/')[0]}/ in the module's own code")
             elif kind == "domain" and (w or rel.startswith("tablewindows/")):
                 bad.add(f"{source}: {rel}: a window header in the domain of {area}")

@@ -8,7 +8,6 @@
 #include "ledger/TRicalcolaPConti.h"
 #include "ledger/ScritturaRegistrazioni.h"
 #include "ledger/TDataModuleQuadrel.h"
-#include "ledger/TScriviDBRegistrazione.h"
 #include "platform/db/WriteScope.h"
 
 

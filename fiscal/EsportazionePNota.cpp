@@ -5,7 +5,7 @@
 #include "framework/fatturapa/Cp1252.h"
 #include "framework/session/TTabXForm.h"
 #include "ledger/TDataModuleQuadrel.h"
-#include "ledger/TScriviDBRegistrazione.h"
+#include "ledger/ScritturaRegistrazioni.h"
 #include "platform/db/Database.h"
 #include "platform/db/WriteScope.h"
 
@@ -182,7 +182,7 @@ Esito EsportazionePNota::Esegui(const Parametri &p)
                     "  LEFT JOIN PCONTIEXPORT E ON\n  M.CONTO=E.CONTOVELISCA AND E.TIPOEXPORT=1\n"
                     "  LEFT JOIN PCONTI C ON\n  M.CONTO=C.CODICE\n"
                     "WHERE\n  M.CODICEREGISTRAZIONE=:CODICE\n  AND\n  M.CONTO IS NOT NULL\nORDER BY\n  M.NRIGA");
-    ledger::TScriviDBRegistrazione marca(nullptr, a, t, ledger::TScriviDBRegistrazione::Conferma::DalChiamante);
+    ledger::ScritturaRegistrazioni marca(a, t);
 
     for (reg.open(); !reg.eof(); reg.next()) {
         // 6.1

@@ -4,7 +4,6 @@
 #include "ledger/TRicalcolaPConti.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "ledger/ScritturaRegistrazioni.h"
-#include "ledger/TScriviDBRegistrazione.h"
 #include "platform/db/WriteScope.h"
 
 #include <QVariant>
@@ -163,11 +162,11 @@ QString StoricoChiusure::Annulla(const Annullamento &a, const std::function<void
                 return a.mancanti.at(i);
         } catch (const ledger::ErroreRegola &e) {
             return QStringLiteral("Annullamento della chiusura impossibile:\r") + e.message();
-        } catch (const ledger::TScriviDBRegistrazione::Errore &e) {
+        } catch (const ledger::ErroreScrittura &e) {
             throw ErroreChiusura(
                 db::messaggioPasso(
                     "Eliminazione fallita:" + CR +
-                        (e.passo == ledger::TScriviDBRegistrazione::Passo::Righe
+                        (e.passo == ledger::PassoScrittura::Righe
                              ? "Errore interno durante l'eliminazione delle righe registrazione cod. interno "
                              : "Errore interno durante l'eliminazione della testata registrazione cod. interno ") +
                         codice + CR,

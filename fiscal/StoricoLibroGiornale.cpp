@@ -1,7 +1,7 @@
 #include "fiscal/StoricoLibroGiornale.h"
 
 #include "fiscal/LetturaGiornale.h"
-#include "ledger/TScriviDBRegistrazione.h"
+#include "ledger/ScritturaRegistrazioni.h"
 #include "platform/db/Database.h"
 #include "platform/db/WriteScope.h"
 
@@ -120,8 +120,7 @@ bool StoricoLibroGiornale::Registra(const StampaDefinitivaGiornale &s, const std
     // The printed registrations carry the mark of the print, committed with
     // its record: the journal window's print lock reads it.
     {
-        ledger::TScriviDBRegistrazione marca(nullptr, m_db, w.transaction(),
-                                             ledger::TScriviDBRegistrazione::Conferma::DalChiamante);
+        ledger::ScritturaRegistrazioni marca(m_db, w.transaction());
         for (const auto &[codice, numero] : stampate)
             marca.SegnaStampaGiornale(codice, numero);
     }

@@ -34,7 +34,7 @@ public:
     QDate UltimaDataRegistrazione();
     // Records a definitive print in a transaction of its own, with the mark
     // of each printed registration (`stampate`: its key and its number in
-    // the book; see ledger::TScriviDBRegistrazione::SegnaStampaGiornale);
+    // the book; see ledger::ScritturaRegistrazioni::SegnaStampaGiornale);
     // false, with nothing written, when a definitive print already recorded
     // covers a day of its range (asked in that transaction: another user
     // may have printed the range while this print was being made).

@@ -1,7 +1,7 @@
 #include "fiscal/StoricoRegistriIva.h"
 
 #include "fiscal/RiepilogoIva.h"
-#include "ledger/TScriviDBRegistrazione.h"
+#include "ledger/ScritturaRegistrazioni.h"
 #include "platform/db/Database.h"
 #include "platform/db/WriteScope.h"
 
@@ -200,8 +200,7 @@ StoricoRegistriIva::Esito StoricoRegistriIva::Registra(int chiave, const StampaD
     // The printed registrations carry the mark of the print, committed with
     // its record: the journal window's print lock reads it.
     {
-        ledger::TScriviDBRegistrazione marca(nullptr, m_db, w.transaction(),
-                                             ledger::TScriviDBRegistrazione::Conferma::DalChiamante);
+        ledger::ScritturaRegistrazioni marca(m_db, w.transaction());
         for (const qint64 codice : stampate)
             marca.SegnaStampaRegistroIva(codice);
     }

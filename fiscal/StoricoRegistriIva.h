@@ -56,7 +56,7 @@ public:
     enum class Esito { Registrata, PeriodoStampato, PagineUsate };
     // Records a definitive print in a transaction of its own, with the mark
     // of each printed registration (`stampate`: their keys; see
-    // ledger::TScriviDBRegistrazione::SegnaStampaRegistroIva); nothing is
+    // ledger::ScritturaRegistrazioni::SegnaStampaRegistroIva); nothing is
     // written when a definitive print already covers its first month
     // (GiaStampato) or took one of its pages (PagineUsate), both asked again
     // in that transaction. Database errors pass (db::Error).

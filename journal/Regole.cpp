@@ -4,7 +4,7 @@
 #include "framework/util/Utils.h"
 #include "ledger/ArchivioContabile.h"
 #include "ledger/RegolePeriodo.h"
-#include "ledger/TScriviDBRegistrazione.h"
+#include "ledger/ScritturaRegistrazioni.h"
 #include "platform/core/Formats.h"
 #include "platform/core/Importo.h"
 
@@ -406,8 +406,8 @@ int RimuoviSegnapostiAbbandonati(db::Database &database)
         try {
             t.start();
             {
-                ledger::TScriviDBRegistrazione scrittore(nullptr, database, t, ledger::TScriviDBRegistrazione::Conferma::DalChiamante);
-                rimossi += scrittore.EliminaSeVuota(chiave) ? 1 : 0;
+                ledger::ScritturaRegistrazioni scrittura(database, t);
+                rimossi += scrittura.EliminaSeVuota(chiave) ? 1 : 0;
             }
             t.commit();
         } catch (const db::Error &) {

@@ -8,6 +8,8 @@
 #include "ledger/TScriviDBRegistrazione.h"
 #include "platform/core/Formats.h"
 
+#include <stdexcept>
+
 namespace ledger {
 
 namespace {
@@ -84,29 +86,55 @@ db::TransactionParams parametri(int attesaSecondi)
 } // namespace
 
 ScritturaRegistrazioni::ScritturaRegistrazioni(TDataModuleQuadrel &dataModule, int attesaSecondi)
-    : m_dm(dataModule), m_attesa(attesaSecondi), m_tr(dataModule.Archivio(), parametri(attesaSecondi)),
-      m_turniRegistrazione(dataModule.Archivio(), attesaSecondi)
+    : m_dm(&dataModule), m_db(dataModule.Archivio()), m_attesa(attesaSecondi)
 {
+    m_propria.emplace(m_db, parametri(attesaSecondi));
+    m_tr = &*m_propria;
+    m_turniPropri.emplace(m_db, attesaSecondi);
+    m_turniRegistrazione = &*m_turniPropri;
     unita();
+}
+
+ScritturaRegistrazioni::ScritturaRegistrazioni(db::Database &archivio, db::Transaction &delChiamante,
+                                               TurniRegistrazione *turni)
+    : m_db(archivio), m_attesa(30), m_tr(&delChiamante), m_turniRegistrazione(turni)
+{
 }
 
 void ScritturaRegistrazioni::unita()
 {
-    if (!m_scope)
-        m_scope.emplace(m_tr);
+    if (m_propria && !m_scope)
+        m_scope.emplace(*m_tr);
 }
 
-ScritturaRegistrazioni::~ScritturaRegistrazioni() { Annulla(); }
+ScritturaRegistrazioni::~ScritturaRegistrazioni()
+{
+    if (m_propria)
+        Annulla();
+}
 
 TScriviDBRegistrazione &ScritturaRegistrazioni::scrittore()
 {
     if (!m_scrittore) {
-        m_scrittore = std::make_unique<TScriviDBRegistrazione>(nullptr, m_dm, m_tr,
-                                                               TScriviDBRegistrazione::Conferma::DalChiamante,
-                                                               &m_turniRegistrazione);
+        m_scrittore = std::make_unique<TScriviDBRegistrazione>(
+            nullptr, m_db, *m_tr, TScriviDBRegistrazione::Conferma::DalChiamante, m_turniRegistrazione);
         m_scrittore->EccezioneChiusura(m_eccChiusura, m_eccApertura);
     }
     return *m_scrittore;
+}
+
+template <class F>
+auto ScritturaRegistrazioni::esegui(F &&f) -> decltype(f())
+{
+    try {
+        unita();
+        return f();
+    } catch (...) {
+        // Over a caller's transaction the caller undoes it.
+        if (m_propria)
+            fallita();
+        throw;
+    }
 }
 
 void ScritturaRegistrazioni::verificaQuadratura(const TRegistrazione &registrazione)
@@ -120,41 +148,46 @@ void ScritturaRegistrazioni::verificaQuadratura(const TRegistrazione &registrazi
 
 void ScritturaRegistrazioni::Scrivi(TRegistrazione &registrazione)
 {
-    verificaQuadratura(registrazione);
-    if (const QString esercizio = SenzaEsercizio(registrazione); !esercizio.isEmpty()) {
-        fallita();
-        throw ErroreSquadratura(esercizio);
+    if (m_propria) {
+        verificaQuadratura(registrazione);
+        if (const QString esercizio = SenzaEsercizio(registrazione); !esercizio.isEmpty()) {
+            fallita();
+            throw ErroreSquadratura(esercizio);
+        }
     }
-    try {
-        unita();
-        scrittore().Scrivi(registrazione);
-    } catch (...) {
-        fallita();
-        throw;
-    }
+    esegui([&] { scrittore().Scrivi(registrazione); });
 }
 
 void ScritturaRegistrazioni::Riscrivi(TRegistrazione &registrazione)
 {
-    verificaQuadratura(registrazione);
-    try {
-        unita();
-        scrittore().Riscrivi(registrazione);
-    } catch (...) {
-        fallita();
-        throw;
-    }
+    if (m_propria)
+        verificaQuadratura(registrazione);
+    esegui([&] { scrittore().Riscrivi(registrazione); });
 }
 
 bool ScritturaRegistrazioni::Elimina(qint64 codiceInterno)
 {
-    try {
-        unita();
-        return scrittore().Elimina(codiceInterno);
-    } catch (...) {
-        fallita();
-        throw;
-    }
+    return esegui([&] { return scrittore().Elimina(codiceInterno); });
+}
+
+bool ScritturaRegistrazioni::EliminaSeVuota(qint64 codiceInterno)
+{
+    return esegui([&] { return scrittore().EliminaSeVuota(codiceInterno); });
+}
+
+bool ScritturaRegistrazioni::SegnaEsportata(qint64 codiceInterno, const QString &numeroExport)
+{
+    return esegui([&] { return scrittore().SegnaEsportata(codiceInterno, numeroExport); });
+}
+
+bool ScritturaRegistrazioni::SegnaStampaGiornale(qint64 codiceInterno, qint64 numero)
+{
+    return esegui([&] { return scrittore().SegnaStampaGiornale(codiceInterno, numero); });
+}
+
+bool ScritturaRegistrazioni::SegnaStampaRegistroIva(qint64 codiceInterno)
+{
+    return esegui([&] { return scrittore().SegnaStampaRegistroIva(codiceInterno); });
 }
 
 void ScritturaRegistrazioni::EccezioneChiusura(const QDate &chiusura, const QDate &apertura)
@@ -167,8 +200,10 @@ void ScritturaRegistrazioni::EccezioneChiusura(const QDate &chiusura, const QDat
 
 int ScritturaRegistrazioni::AssegnaNProtocolloPNota(const QString &codiceInterno, bool aggiornaRegistro)
 {
+    if (!m_dm)
+        throw std::logic_error("ScritturaRegistrazioni::AssegnaNProtocolloPNota over a caller's transaction");
     unita();
-    AssegnazioneProtocollo a(m_dm.Archivio(), m_dm.TransazionePrincipale(), m_tr, m_turni);
+    AssegnazioneProtocollo a(m_db, m_dm->TransazionePrincipale(), *m_tr, m_turni);
     a.AttesaSecondi = m_attesa;
     try {
         return a.Assegna(codiceInterno, aggiornaRegistro);
@@ -186,6 +221,8 @@ void ScritturaRegistrazioni::fallita() noexcept
 
 void ScritturaRegistrazioni::Conferma()
 {
+    if (!m_propria)
+        throw std::logic_error("ScritturaRegistrazioni::Conferma over a caller's transaction");
     if (m_fallita)
         throw db::Error(QStringLiteral("Scrittura annullata dopo un errore: nessuna registrazione è stata memorizzata"));
     unita();
@@ -195,18 +232,20 @@ void ScritturaRegistrazioni::Conferma()
     if (m_scrittore)
         m_scrittore->NuovaUnita();
     m_turni.Rilascia();
-    m_turniRegistrazione.Rilascia();
+    m_turniRegistrazione->Rilascia();
 }
 
 void ScritturaRegistrazioni::Annulla() noexcept
 {
+    if (!m_propria)
+        return;
     // The writer's prepared statements go before their transaction ends.
     m_scrittore.reset();
     if (m_scope)
         m_scope->rollback();
     m_scope.reset();
     m_turni.Rilascia();
-    m_turniRegistrazione.Rilascia();
+    m_turniRegistrazione->Rilascia();
 }
 
 } // namespace ledger

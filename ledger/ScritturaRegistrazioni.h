@@ -22,6 +22,12 @@
 // registration keys (a generator) are consumed also when the write is
 // undone.
 //
+// It is the one door of the journal's writes (ledger/TScriviDBRegistrazione
+// is its inside, reached by no other area): the automatic roads write their
+// units through it, and the journal window, the closing's undo, the
+// export's and the fiscal books' marks write through it in a transaction
+// of their own (see the second constructor).
+//
 // Every automatic road writes its entries here, so this is where an entry
 // that does not balance is stopped: Scrivi and Riscrivi refuse it
 // (ErroreSquadratura, naming the document and the difference) before
@@ -31,6 +37,8 @@
 // (ledger/RegolePeriodo.h) refuse an entry the same way (ErroreRegola), and
 // are read again for each unit.
 
+#include "ledger/ErroreScrittura.h"
+#include "ledger/RegolePeriodo.h"
 #include "ledger/TurniRegistrazione.h"
 #include "ledger/TRegistrazione.h"
 #include "ledger/TurniProtocollo.h"
@@ -77,6 +85,18 @@ public:
     // `attesaSecondi` bounds each wait for a lock (a register's turn
     // included).
     explicit ScritturaRegistrazioni(TDataModuleQuadrel &dataModule, int attesaSecondi = 30);
+    // Writes inside `delChiamante`, a transaction its caller owns and ends
+    // (a journal window's, under the entry's row lock; a print's or an
+    // export's, with its own record): nothing is committed or undone here,
+    // and after a failure the caller undoes its transaction. The numbers of
+    // the day's turns are held in `turni` when given (the caller lets them
+    // go once its transaction has ended), else by this object: it must then
+    // outlive the caller's commit. The period rules hold as on every road;
+    // the automatic roads' balance and year checks do not, as what the user
+    // types is checked by the journal window's own rules first
+    // (journal/RegoleMemorizzazione.h). Conferma, Annulla and
+    // AssegnaNProtocolloPNota are the own unit's alone.
+    ScritturaRegistrazioni(db::Database &archivio, db::Transaction &delChiamante, TurniRegistrazione *turni = nullptr);
     ~ScritturaRegistrazioni();
     ScritturaRegistrazioni(const ScritturaRegistrazioni &) = delete;
     ScritturaRegistrazioni &operator=(const ScritturaRegistrazioni &) = delete;
@@ -85,7 +105,7 @@ public:
     db::Transaction &transazione()
     {
         unita();
-        return m_tr;
+        return *m_tr;
     }
 
     // The writer's Scrivi and the data module's protocol assignment, with
@@ -93,10 +113,23 @@ public:
     // once, and Conferma then refuses: nothing written so far is kept. An
     // entry that does not balance is such a failure (ErroreSquadratura).
     void Scrivi(TRegistrazione &registrazione);
-    // The writer's rewrite and delete (see TScriviDBRegistrazione), on the
-    // same terms.
+    // The writer's rewrite and delete, on the same terms. A rewrite keeps
+    // the entry's number while its date stays (moved, it takes the new
+    // date's next one, written back into the record). Elimina is false when
+    // the header was not there. Their failures are ErroreScrittura (which
+    // step) or ErroreRegola (a period rule, naming the entry).
     void Riscrivi(TRegistrazione &registrazione);
     bool Elimina(qint64 codiceInterno);
+    // Deletes the header of an entry begun and never stored (the journal
+    // window's placeholder: no rows); false when there is none.
+    bool EliminaSeVuota(qint64 codiceInterno);
+    // The export's mark, only while the entry carries none; false when it
+    // did (or is gone).
+    bool SegnaEsportata(qint64 codiceInterno, const QString &numeroExport);
+    // The definitive prints' marks: as number `numero` of the journal book,
+    // and as printed in a VAT register; false when the entry is gone.
+    bool SegnaStampaGiornale(qint64 codiceInterno, qint64 numero);
+    bool SegnaStampaRegistroIva(qint64 codiceInterno);
     int AssegnaNProtocolloPNota(const QString &codiceInterno, bool aggiornaRegistro);
     // The year-end closing's unit: its entries dated on the closing and on
     // the reopening date pass the last-closing rule (ledger/RegolePeriodo.h).
@@ -113,13 +146,19 @@ private:
     void unita();
     void verificaQuadratura(const TRegistrazione &registrazione);
     void fallita() noexcept;
-    TDataModuleQuadrel &m_dm;
+    // One operation of the writer: a failure ends the own unit.
+    template <class F>
+    auto esegui(F &&f) -> decltype(f());
+    TDataModuleQuadrel *m_dm = nullptr; // none over a caller's transaction
+    db::Database &m_db;
     int m_attesa;
     bool m_fallita = false;
-    db::Transaction m_tr;
-    std::optional<db::WriteScope> m_scope; // the unit being written, over m_tr
+    std::optional<db::Transaction> m_propria; // the own unit's transaction
+    db::Transaction *m_tr;                    // the one written in
+    std::optional<db::WriteScope> m_scope; // the own unit being written, over m_tr
     TurniProtocollo m_turni;
-    TurniRegistrazione m_turniRegistrazione;
+    std::optional<TurniRegistrazione> m_turniPropri;
+    TurniRegistrazione *m_turniRegistrazione = nullptr;
     std::unique_ptr<TScriviDBRegistrazione> m_scrittore;
     QDate m_eccChiusura, m_eccApertura;
 };

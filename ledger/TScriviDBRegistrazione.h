@@ -1,6 +1,8 @@
 #pragma once
-// The registration writer: every journal entry reaches the archive through
-// it, whether generated or typed in the journal window, stored new,
+// The registration writer, the inside of ledger::ScritturaRegistrazioni (the
+// one door of the journal's writes: no window nor any other area's file
+// reaches this header; the layers' check refuses it): every journal entry
+// reaches the archive through it, whether generated or typed in the journal window, stored new,
 // rewritten or deleted; no other code writes PNOTA or PNOTAMOV, and the
 // header's columns are listed once, here. The ways PNOTA changes: a header
 // written whole (Scrivi, Riscrivi), deleted (Elimina, EliminaSeVuota), its
@@ -14,6 +16,7 @@
 // several registrations and their marks end together (see
 // ledger/ScritturaRegistrazioni.h).
 
+#include "ledger/ErroreScrittura.h"
 #include "ledger/RegolePeriodo.h"
 #include "ledger/TurniRegistrazione.h"
 #include "ledger/TRegistrazione.h"
@@ -51,23 +54,9 @@ public:
                            ledger::TurniRegistrazione *turni = nullptr);
     ~TScriviDBRegistrazione() override;
 
-    // The step of a rewrite or a delete that failed (Errore::passo).
-    enum class Passo { AzzeramentoRighe, Righe, Testata };
-    class Errore : public db::Error {
-    public:
-        // A refusal raised by an exception of the archive is its sentence
-        // alone, whatever step of the writer met it.
-        Errore(Passo passo, const QString &messaggio, const db::Error &causa)
-            : db::Error(causa.eccezioneArchivio().isEmpty() ? messaggio : causa.message(), causa.codes(),
-                        causa.sqlCode()),
-              passo(passo), testoDatabase(causa.message())
-        {
-            if (!causa.eccezioneArchivio().isEmpty())
-                setEccezioneArchivio(causa.eccezioneArchivio(), causa.testoMotore());
-        }
-        Passo passo;
-        QString testoDatabase; // the database's own text, without the writer's words
-    };
+    // The step of a rewrite or a delete that failed, and its error.
+    using Passo = PassoScrittura;
+    using Errore = ErroreScrittura;
 
     // Writes one registration and commits with retaining. A key left 0 is
     // assigned first and stays in the record, also on failure. A number

@@ -11,7 +11,7 @@
 #include "journal/Regole.h"
 #include "journal/RegoleMemorizzazione.h"
 #include "ledger/TDataModuleQuadrel.h"
-#include "ledger/TScriviDBRegistrazione.h"
+#include "ledger/ScritturaRegistrazioni.h"
 #include "platform/db/ReadScope.h"
 #include "platform/ui/Interaction.h"
 
@@ -229,9 +229,8 @@ bool TPartitaEdit2Frame::Memorizza(const QString &codiceInterno, int modo, db::T
     if (!m_turniRegistrazione)
         m_turniRegistrazione = std::make_unique<ledger::TurniRegistrazione>(Sessione->IBDatabase1);
     {
-        ledger::TScriviDBRegistrazione scrittore(nullptr, Sessione->IBDatabase1, tr,
-                                         ledger::TScriviDBRegistrazione::Conferma::DalChiamante, m_turniRegistrazione.get());
-        scrittore.Riscrivi(registrazione);
+        ledger::ScritturaRegistrazioni scrittura(Sessione->IBDatabase1, tr, m_turniRegistrazione.get());
+        scrittura.Riscrivi(registrazione);
     }
     EditNRegistrazione->setText(QString::number(registrazione.PNota.NRegistrazione));
     m_memorizzata = registrazione.PNota; // with the notes as stored

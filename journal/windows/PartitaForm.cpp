@@ -19,7 +19,6 @@
 #include "ledger/ScritturaSottoBlocco.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "ledger/TRitenuteAcconto.h"
-#include "ledger/TScriviDBRegistrazione.h"
 #include "platform/core/Formats.h"
 #include "platform/db/ReadScope.h"
 #include "platform/ui/FineOrdinata.h"
@@ -711,12 +710,11 @@ void TPartitaForm::Nuovo()
         if (!causale.isEmpty() && journal::LeggiIntero(causale, c))
             segnaposto.PNota.Causale = QString::number(c);
         {
-            ledger::TScriviDBRegistrazione scrittore(nullptr, m_sessione->IBDatabase1, tr,
-                                             ledger::TScriviDBRegistrazione::Conferma::DalChiamante, &turno);
-            scrittore.Scrivi(segnaposto);
+            ledger::ScritturaRegistrazioni scrittura(m_sessione->IBDatabase1, tr, &turno);
+            scrittura.Scrivi(segnaposto);
         }
         tr.commit();
-    } catch (const ledger::TScriviDBRegistrazione::Errore &e) {
+    } catch (const ledger::ErroreScrittura &e) {
         ui::error(e.eccezioneArchivio().isEmpty()
                       ? QStringLiteral("Errore interno durante l'inserimento della nuova registrazione:\r") + e.testoDatabase
                       : e.message());
@@ -833,9 +831,8 @@ void TPartitaForm::Annulla()
             db::Transaction tr(m_sessione->IBDatabase1, db::TransactionParams::concurrencyNoWait());
             tr.start();
             {
-                ledger::TScriviDBRegistrazione scrittore(nullptr, m_sessione->IBDatabase1, tr,
-                                                 ledger::TScriviDBRegistrazione::Conferma::DalChiamante);
-                scrittore.Elimina(m_chiave.toLongLong());
+                ledger::ScritturaRegistrazioni scrittura(m_sessione->IBDatabase1, tr);
+                scrittura.Elimina(m_chiave.toLongLong());
             }
             tr.commit();
             m_segnaposto = false;
@@ -963,9 +960,8 @@ void TPartitaForm::Elimina()
         // the entry's lock.
         ledger::scriviSottoBloccoPNota(*m_dm, m_chiave, MsgInUsoPNota, [&](db::Transaction &transazione) {
             db::Transaction *tr = &transazione;
-            ledger::TScriviDBRegistrazione scrittore(nullptr, m_sessione->IBDatabase1, *tr,
-                                             ledger::TScriviDBRegistrazione::Conferma::DalChiamante);
-            if (!scrittore.Elimina(m_chiave.toLongLong()))
+            ledger::ScritturaRegistrazioni scrittura(m_sessione->IBDatabase1, *tr);
+            if (!scrittura.Elimina(m_chiave.toLongLong()))
                 throw db::Error(QStringLiteral("la registrazione con CODICEINTERNO ") + m_chiave +
                                 QStringLiteral(" non esiste più"));
             // The invoice the entry posted can be posted again.

@@ -20,7 +20,7 @@
 #include "ledger/RegolePeriodo.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "ledger/TRitenuteAcconto.h"
-#include "ledger/TScriviDBRegistrazione.h"
+#include "ledger/ScritturaRegistrazioni.h"
 #include "platform/core/Library.h"
 #include "platform/core/Testo.h"
 #include "platform/db/WriteScope.h"
@@ -681,8 +681,10 @@ void TPartitaForm::GiroBollaDoganale()
         // made it while the question was on screen.
         if (giaGirata(scrittura.transaction()))
             return;
-        ledger::TScriviDBRegistrazione scrittore(nullptr, *m_dm, scrittura.transaction());
-        scrittore.Scrivi(giro);
+        // The door lives past the commit: the date's turn it holds is let go
+        // once the transfer is committed.
+        ledger::ScritturaRegistrazioni registrazioni(a, scrittura.transaction());
+        registrazioni.Scrivi(giro);
         scrittura.commit();
     } catch (const ledger::ErroreRegola &e) {
         ui::warning(e.message());

@@ -14,6 +14,10 @@ window library is still refused. A production file that reads a header of
 tests/ or schema/ is refused. Then the symbols: a window that makes a
 statement, however its text was put together, and a domain's weak
 reference to a function are refused; a domain making its statements passes.
+The registration writer past its door: a journal window that includes its
+header and calls it, a domain file of another area that calls it through a
+declaration of its own (no header), are refused; the door's own source
+passes.
 
 Usage: check_layers_test.py <check_layers.py> <checkout> <build folder> <ninja> <scratch folder>
 """
@@ -62,6 +66,13 @@ sources = {
         'namespace db { class Query { public: Query(); ~Query(); }; }\nvoid esegui() { db::Query q; }\n',
     ("quadrel_schedule", "schedule/Legge.cpp"):
         'namespace db { class Query { public: Query(); ~Query(); }; }\nvoid leggi() { db::Query q; }\n',
+    ("quadrel_journal_windows", "journal/windows/Scrive.cpp"):
+        '#include "ledger/TScriviDBRegistrazione.h"\nvoid s() { ledger::TScriviDBRegistrazione w; w.Scrivi(); }\n',
+    ("quadrel_schedule", "schedule/Segna.cpp"):
+        'namespace ledger { struct TScriviDBRegistrazione { void Segna(); }; }\n'
+        'void m(ledger::TScriviDBRegistrazione &w) { w.Segna(); }\n',
+    ("quadrel_ledger", "ledger/ScritturaRegistrazioni.cpp"):
+        '#include "ledger/TScriviDBRegistrazione.h"\nvoid d() { ledger::TScriviDBRegistrazione w; w.Scrivi(); }\n',
     ("quadrel_schedule", "schedule/Debole.cpp"):
         '[[gnu::weak]] int finestra();\nint chiama() { return &finestra ? finestra() : 0; }\n',
 }
@@ -69,6 +80,8 @@ write("tree/schedule/windows/Finestra.h", "#pragma once\nint finestra();\n")
 write("tree/schedule/Dettagli.ipp", '#include "windows/Finestra.h"\n')
 write("tree/schedule/Servizio.h", "#pragma once\n")
 write("tree/ledger/Conti.h", "#pragma once\n")
+write("tree/ledger/TScriviDBRegistrazione.h",
+      "#pragma once\nnamespace ledger { struct TScriviDBRegistrazione { TScriviDBRegistrazione(); void Scrivi(); }; }\n")
 write("tree/tests/support/Aiuto.h", "#pragma once\n")
 write("tree/schema/Tabelle.h", "#pragma once\nint tabelle();\n")
 rules = ["rule cc",
@@ -92,8 +105,10 @@ expected = ["schedule/Punti.cpp: schedule/windows/Finestra.h: a window header in
             "framework/Base.cpp: ledger/Conti.h: a header of an area below the areas",
             "schedule/Nascosto.cpp: schedule/windows/Finestra.h: a window header in the domain of schedule",
             "framework/Prove.cpp: tests/support/Aiuto.h: a header of tests/",
-            "framework/Prove.cpp: schema/Tabelle.h: a header of schema/"]
-innocent = ["schedule/Pulito.cpp", "schedule/windows/Finestra.cpp", "schedule/windows/Esegue.cpp"]
+            "framework/Prove.cpp: schema/Tabelle.h: a header of schema/",
+            "journal/windows/Scrive.cpp: ledger/TScriviDBRegistrazione.h: the registration writer reached past its door"]
+innocent = ["schedule/Pulito.cpp", "schedule/windows/Finestra.cpp", "schedule/windows/Esegue.cpp",
+            "ledger/ScritturaRegistrazioni.cpp"]
 
 
 def verify(found, how):
@@ -118,10 +133,13 @@ verify(cl.check(tree, out, ["ledger", "journal", "schedule"]), "the .d files")
 
 symbols = "\n".join(cl.check_symbols(tree, os.path.join(tree, "build"), ["ledger", "journal", "schedule"]))
 for e in ["schedule/windows/Esegue.cpp: db::Query::Query(): a statement run by a window",
-          "schedule/Debole.cpp: finestra(): a weak reference"]:
+          "schedule/Debole.cpp: finestra(): a weak reference",
+          "journal/windows/Scrive.cpp: ledger::TScriviDBRegistrazione::Scrivi(): the registration writer reached past",
+          "schedule/Segna.cpp: ledger::TScriviDBRegistrazione::Segna(): the registration writer reached past"]:
     if e not in symbols:
         fail(f"not named (symbols): {e}\n{symbols}")
-for i in ["schedule/Legge.cpp", "schedule/windows/Finestra.cpp", "schedule/Pulito.cpp"]:
+for i in ["schedule/Legge.cpp", "schedule/windows/Finestra.cpp", "schedule/Pulito.cpp",
+          "ledger/ScritturaRegistrazioni.cpp"]:
     if i + ":" in symbols:
         fail(f"refused a clean object (symbols): {i}\n{symbols}")
 
