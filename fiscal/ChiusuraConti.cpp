@@ -309,16 +309,41 @@ QString ChiusuraConti::Controlla(const QString &testoChiusura, const QString &te
     return codiciIvaIgnoti(a, t, richiesta);
 }
 
-void ChiusuraConti::Esegui(const Richiesta &richiesta, const std::function<void(int, const QString &)> &passo,
+int NumeroPasso(PassoChiusura passo, bool riapertura)
+{
+    if (passo == PassoChiusura::Storicizzazione && !riapertura)
+        return 6;
+    return int(passo) + 1;
+}
+
+bool ConAvanzamento(PassoChiusura passo)
+{
+    switch (passo) {
+    case PassoChiusura::SaldiAnnoPrecedente:
+    case PassoChiusura::GiroEconomici:
+    case PassoChiusura::GiroPatrimoniali:
+    case PassoChiusura::Progressivi:
+        return true;
+    case PassoChiusura::Inizializzazione:
+    case PassoChiusura::GiroUtilePerdita:
+    case PassoChiusura::Apertura:
+    case PassoChiusura::Storicizzazione:
+        break;
+    }
+    return false;
+}
+
+void ChiusuraConti::Esegui(const Richiesta &richiesta,
+                           const std::function<void(PassoChiusura, int, const QString &)> &passo,
                            const std::function<void(int)> &avanzamento)
 {
     Richiesta rq = richiesta;
-    const auto step = [&](int i, const char *titolo) {
+    const auto step = [&](PassoChiusura p, const char *titolo) {
         if (passo)
-            passo(i, QString::fromUtf8(titolo));
+            passo(p, NumeroPasso(p, rq.riapertura()), QString::fromUtf8(titolo));
     };
     db::Database &a = m_dm.Archivio();
-    step(1, "Inizializzazione");
+    step(PassoChiusura::Inizializzazione, "Inizializzazione");
     // One closing at a time on an archive, held until the run is over: a
     // second run (or an undo) is told at once instead of colliding with the
     // first one's updates of the chart half way.
@@ -352,7 +377,7 @@ void ChiusuraConti::Esegui(const Richiesta &richiesta, const std::function<void(
         ricalcolo.Avanzamento = avanzamento;
         ricalcolo.LeggiNellaTransazione = true;
         // 2. The balances of the period being closed.
-        step(2, "Calcolo saldi conti anno precedente");
+        step(PassoChiusura::SaldiAnnoPrecedente, "Calcolo saldi conti anno precedente");
         try {
             ricalcolo.RicalcolaTotaliAnnoPrecedente(rq.inizioPeriodo, rq.chiusura);
         } catch (const db::Error &e) {
@@ -362,7 +387,7 @@ void ChiusuraConti::Esegui(const Richiesta &richiesta, const std::function<void(
         }
         // 3-6. The registrations.
         std::vector<SaldoConto> economici, patrimoniali;
-        step(3, "Giro conti economici a profitti e perdite");
+        step(PassoChiusura::GiroEconomici, "Giro conti economici a profitti e perdite");
         try {
             economici = leggiConti(a, scrittura.transazione(), ledger::natura::EconomicoCosto, ledger::natura::EconomicoRicavo, rq.imp.profittiPerdite, avanzamento);
             patrimoniali = leggiConti(a, scrittura.transazione(), ledger::natura::PatrimonialeAttivo,
@@ -375,11 +400,11 @@ void ChiusuraConti::Esegui(const Richiesta &richiesta, const std::function<void(
             // The steps the user follows start at the first registration
             // of each group.
             if (n == GiroUtilePerdita)
-                step(4, "Giro conto profitti e perdite a utile/perdita");
+                step(PassoChiusura::GiroUtilePerdita, "Giro conto profitti e perdite a utile/perdita");
             else if (n == PatrimonialiInDare)
-                step(5, "Giro conti patrimoniali a bilancio chiusura");
+                step(PassoChiusura::GiroPatrimoniali, "Giro conti patrimoniali a bilancio chiusura");
             else if (n == RiaperturaDare)
-                step(6, "Apertura conti patrimoniali");
+                step(PassoChiusura::Apertura, "Apertura conti patrimoniali");
             try {
                 scrittura.Scrivi(regs[n - 1]);
             } catch (const ledger::ErroreRegola &e) {
@@ -391,7 +416,7 @@ void ChiusuraConti::Esegui(const Richiesta &richiesta, const std::function<void(
             }
         }
         // The log row.
-        step(rq.riapertura() ? 7 : 6, "Storicizzazione chiusura");
+        step(PassoChiusura::Storicizzazione, "Storicizzazione chiusura");
         try {
             StoricoChiusure::InserisciLog(a, scrittura.transazione(), m_dm.Sessione()->GetNumUser(), rq.chiusura, rq.apertura);
         } catch (const db::Error &e) {
@@ -401,7 +426,7 @@ void ChiusuraConti::Esegui(const Richiesta &richiesta, const std::function<void(
         // 8. The running totals of the new period, read from the journal
         // as this transaction sees it (the reopening included).
         if (rq.riapertura()) {
-            step(8, "Calcolo progressivi conti");
+            step(PassoChiusura::Progressivi, "Calcolo progressivi conti");
             try {
                 ricalcolo.RicalcolaProgressivi(rq.chiusura.addDays(1), QDate());
             } catch (const db::Error &e) {

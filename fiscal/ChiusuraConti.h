@@ -66,6 +66,25 @@ std::vector<ledger::TRegistrazione> CostruisciRegistrazioni(const Impostazioni &
                                                     const std::vector<SaldoConto> &patrimoniali,
                                                     const QDate &chiusura, const QDate &apertura);
 
+// The steps of a run, in their order: told to the caller as they start,
+// with their number of the run's steps as the user reads it (NumeroPasso).
+// Without a reopening there is no Apertura nor Progressivi, and the log row
+// is step 6.
+enum class PassoChiusura {
+    Inizializzazione,
+    SaldiAnnoPrecedente,
+    GiroEconomici,
+    GiroUtilePerdita,
+    GiroPatrimoniali,
+    Apertura,
+    Storicizzazione,
+    Progressivi,
+};
+int NumeroPasso(PassoChiusura passo, bool riapertura);
+// Whether a step is long enough for a progress bar: the balances' and the
+// running totals' loops, the accounts read and the assets' entries.
+bool ConAvanzamento(PassoChiusura passo);
+
 // What a run needs once the checks passed.
 struct Richiesta {
     QDate chiusura;
@@ -103,10 +122,11 @@ public:
     // log row and the chart's totals commit together at its end. Checks 4
     // and 5 are made again once the run holds its turn, and the period
     // starts after the latest closing as the log has it then (check 7 made
-    // again when that moved it). `passo(i,
-    // titolo)` is told each step; `avanzamento` (optional) is told the
-    // loops' percentage done. Throws ErroreChiusura.
-    void Esegui(const Richiesta &richiesta, const std::function<void(int, const QString &)> &passo = {},
+    // again when that moved it). `passo(p, numero, titolo)` is told each
+    // step; `avanzamento` (optional) is told the loops' percentage done.
+    // Throws ErroreChiusura.
+    void Esegui(const Richiesta &richiesta,
+                const std::function<void(PassoChiusura, int, const QString &)> &passo = {},
                 const std::function<void(int)> &avanzamento = {});
 
     // What the run's message would be for a database error at registration n.

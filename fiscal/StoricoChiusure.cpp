@@ -115,7 +115,8 @@ QString StoricoChiusure::Domanda(const Annullamento &a)
     return "Annullare la chiusura effettuata in data " + data(a.chiusura) + "?";
 }
 
-QString StoricoChiusure::Annulla(const Annullamento &a, const std::function<void(int, const QString &)> &passo,
+QString StoricoChiusure::Annulla(const Annullamento &a,
+                                 const std::function<void(PassoAnnullamento, int, const QString &)> &passo,
                                  const std::function<void(int)> &avanzamento)
 {
     db::Database &db = m_dm.Archivio();
@@ -147,7 +148,7 @@ QString StoricoChiusure::Annulla(const Annullamento &a, const std::function<void
     scrittura.EccezioneChiusura(a.chiusura, a.apertura);
     db::Transaction &tr = scrittura.transazione();
     if (passo)
-        passo(1, QStringLiteral("Eliminazione chiusura e registrazioni"));
+        passo(PassoAnnullamento::Eliminazione, 1, QStringLiteral("Eliminazione chiusura e registrazioni"));
     // 1. The registrations (rows before their header) and the log rows of
     // the closing date.
     for (size_t i = 0; i < a.codici.size(); ++i) {
@@ -197,7 +198,7 @@ QString StoricoChiusure::Annulla(const Annullamento &a, const std::function<void
     ricalcolo.LeggiNellaTransazione = true;
     // 2. The previous-year totals of that period.
     if (passo)
-        passo(2, QStringLiteral("Calcolo saldi conti anno precedente"));
+        passo(PassoAnnullamento::SaldiAnnoPrecedente, 2, QStringLiteral("Calcolo saldi conti anno precedente"));
     try {
         ricalcolo.RicalcolaTotaliAnnoPrecedente(q, p);
     } catch (const db::Error &e) {
@@ -205,7 +206,7 @@ QString StoricoChiusure::Annulla(const Annullamento &a, const std::function<void
     }
     // 3. The running totals from the day after it.
     if (passo)
-        passo(3, QStringLiteral("Calcolo progressivi conti"));
+        passo(PassoAnnullamento::Progressivi, 3, QStringLiteral("Calcolo progressivi conti"));
     try {
         ricalcolo.RicalcolaProgressivi(p.isValid() ? p.addDays(1) : QDate(), QDate());
     } catch (const db::Error &e) {

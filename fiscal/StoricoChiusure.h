@@ -17,6 +17,11 @@ namespace ledger { class TDataModuleQuadrel; }
 
 namespace fiscal::chiusura {
 
+// The steps of an undo, in their order, told to the caller as they start
+// with their number of PassiAnnullamento.
+enum class PassoAnnullamento { Eliminazione, SaldiAnnoPrecedente, Progressivi };
+inline constexpr int PassiAnnullamento = 3;
+
 // The history of the closings: undoing the latest one with its
 // registrations, recalculating the open period's running totals, and a log
 // row written by hand.
@@ -48,14 +53,16 @@ public:
     // leaves the closing as it was, totals included. When a registration of
     // the list is gone (another user undid the closing meanwhile) nothing is
     // deleted nor recalculated: the warning of its reason; a period rule
-    // that refuses one of them: its message. `passo(i, titolo)` tells each of the 3 steps.
+    // that refuses one of them: its message. `passo(p, numero, titolo)` tells
+    // each of the steps.
     // One at a time with the closings: while a closing or another undo runs
     // nothing is done (ErroreChiusura with the closing's message for it);
     // when a later closing was logged since D was read, nothing is done
     // either: its warning.
     // Throws ErroreChiusura (never `scritto`: nothing of a failed undo is
     // kept).
-    QString Annulla(const Annullamento &a, const std::function<void(int, const QString &)> &passo = {},
+    QString Annulla(const Annullamento &a,
+                    const std::function<void(PassoAnnullamento, int, const QString &)> &passo = {},
                  const std::function<void(int)> &avanzamento = {});
     // The running totals from the day after the latest closing.
     void RicalcolaProgressivi(const std::function<void(int)> &avanzamento = {});

@@ -147,10 +147,10 @@ void TChiuAperFForm::ButtonChiusuraRiaperturaClick()
     const int n = rq.passi();
     auto avviso = std::make_unique<TComunicazioneForm>(this, QStringLiteral("Inizializzazione"), false);
     avviso->show();
-    const auto passo = [&](int i, const QString &titolo) {
-        avviso->SettaMessaggio(titolo + (i == 1 ? QString() : QStringLiteral("\r")) + "(step " + QString::number(i) +
-                               " di " + QString::number(n) + ")");
-        avviso->MostraBarra(i == 3 || i == 5 || i == 2 || i == 8);
+    const auto passo = [&](PassoChiusura p, int i, const QString &titolo) {
+        avviso->SettaMessaggio(titolo + (p == PassoChiusura::Inizializzazione ? QString() : QStringLiteral("\r")) +
+                               "(step " + QString::number(i) + " di " + QString::number(n) + ")");
+        avviso->MostraBarra(ConAvanzamento(p));
         QCoreApplication::processEvents();
     };
     const auto avanzamento = [&](int percento) {

@@ -112,8 +112,9 @@ void TStoChiuAperForm::ButtonAnnullaUltimaChiusuraClick()
         return;
     auto com = std::make_unique<TComunicazioneForm>(this, QStringLiteral("Inizializzazione"), false);
     com->show();
-    const auto passo = [&](int i, const QString &titolo) {
-        com->SettaMessaggio(titolo + "\r(step " + QString::number(i) + " di 3)");
+    // Every step of the undo runs a loop that tells its percentage.
+    const auto passo = [&](PassoAnnullamento, int i, const QString &titolo) {
+        com->SettaMessaggio(titolo + "\r(step " + QString::number(i) + " di " + QString::number(PassiAnnullamento) + ")");
         com->MostraBarra(true);
         QCoreApplication::processEvents();
     };

@@ -16,6 +16,8 @@
 
 #include <chrono>
 #include <future>
+#include <optional>
+#include <set>
 
 using namespace fiscal::chiusura;
 
@@ -192,7 +194,7 @@ TEST_F(Chiusura, ClosesAndReopensInOneRun)
     ASSERT_EQ(c.Controlla("31/12/2026", "01/01/2027", rq), "");
     EXPECT_EQ(rq.inizioPeriodo, QDate(2024, 1, 1)); // the demo firm closed 2023
     QStringList passi;
-    c.Esegui(rq, [&](int i, const QString &t) { passi << QString::number(i) + ' ' + t; });
+    c.Esegui(rq, [&](PassoChiusura, int i, const QString &t) { passi << QString::number(i) + ' ' + t; });
     EXPECT_EQ(passi.join(";"),
               "1 Inizializzazione;2 Calcolo saldi conti anno precedente;3 Giro conti economici a profitti e perdite;"
               "4 Giro conto profitti e perdite a utile/perdita;5 Giro conti patrimoniali a bilancio chiusura;"
@@ -216,6 +218,26 @@ TEST_F(Chiusura, ClosesAndReopensInOneRun)
     EXPECT_EQ(c.Controlla("31/12/2026", "", rq), "Attenzione: esiste già una chiusura in data 31/12/2026");
 }
 
+// The window shows its progress bar for the steps ConAvanzamento names: a
+// percentage told in any other step would move a bar nobody sees.
+TEST_F(Chiusura, ProgressIsToldOnlyInTheStepsWithABar)
+{
+    anno2026();
+    ChiusuraConti c(*p);
+    Richiesta rq;
+    ASSERT_EQ(c.Controlla("31/12/2026", "01/01/2027", rq), "");
+    std::optional<PassoChiusura> corrente;
+    std::set<int> conPercentuale;
+    c.Esegui(rq, [&](PassoChiusura passo, int, const QString &) { corrente = passo; },
+             [&](int) {
+                 ASSERT_TRUE(corrente.has_value());
+                 conPercentuale.insert(int(*corrente));
+                 EXPECT_TRUE(ConAvanzamento(*corrente)) << "step " << NumeroPasso(*corrente, true);
+             });
+    EXPECT_EQ(conPercentuale, (std::set<int>{int(PassoChiusura::SaldiAnnoPrecedente), int(PassoChiusura::GiroEconomici),
+                                             int(PassoChiusura::Progressivi)}));
+}
+
 TEST_F(Chiusura, WithoutReopeningLogsNullOpening)
 {
     anno2026();
@@ -223,7 +245,13 @@ TEST_F(Chiusura, WithoutReopeningLogsNullOpening)
     Richiesta rq;
     ASSERT_EQ(c.Controlla("31/12/2026", "", rq), "");
     EXPECT_EQ(rq.passi(), 6);
-    c.Esegui(rq);
+    QStringList passi;
+    c.Esegui(rq, [&](PassoChiusura, int i, const QString &t) { passi << QString::number(i) + ' ' + t; });
+    // No reopening: its step is skipped and the log row is the last of 6.
+    EXPECT_EQ(passi.join(";"),
+              "1 Inizializzazione;2 Calcolo saldi conti anno precedente;3 Giro conti economici a profitti e perdite;"
+              "4 Giro conto profitti e perdite a utile/perdita;5 Giro conti patrimoniali a bilancio chiusura;"
+              "6 Storicizzazione chiusura");
     EXPECT_EQ(conta("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE = 12"), 0);
     EXPECT_EQ(conta("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE IN (9, 10, 11)"), 5);
     EXPECT_EQ(conta("SELECT COUNT(*) FROM LOGCHIUAPECONT WHERE DATACHIUSURA = '2026-12-31' AND DATAAPERTURA IS NULL"),
@@ -280,7 +308,7 @@ TEST_F(Chiusura, CutShortAtEveryStepLeavesNothing)
         Richiesta rq;
         ASSERT_EQ(c.Controlla("31/12/2026", "01/01/2027", rq), "");
         EXPECT_THROW(c.Esegui(rq,
-                              [&](int i, const QString &) {
+                              [&](PassoChiusura, int i, const QString &) {
                                   if (i == passo)
                                       throw Interrotta{};
                               }),
@@ -313,7 +341,7 @@ TEST_F(Chiusura, TwoClosingsAtOnce)
     ASSERT_EQ(primo.Controlla("31/12/2026", "01/01/2027", rq1), "");
     ASSERT_EQ(secondoVero.Controlla("31/12/2026", "01/01/2027", rq2), "");
     QString durante;
-    primo.Esegui(rq1, [&](int i, const QString &) {
+    primo.Esegui(rq1, [&](PassoChiusura, int i, const QString &) {
         if (i != 5)
             return;
         try {
@@ -472,7 +500,7 @@ TEST_F(Chiusura, UndoWithReopeningRestoresTheYear)
     EXPECT_EQ(a.codici.size(), 7u);
     EXPECT_EQ(StoricoChiusure::Domanda(a), "Annullare la chiusura effettuata in data 31/12/2026?");
     QStringList passi;
-    s.Annulla(a, [&](int i, const QString &t) { passi << QString::number(i) + ' ' + t; });
+    s.Annulla(a, [&](PassoAnnullamento, int i, const QString &t) { passi << QString::number(i) + ' ' + t; });
     EXPECT_EQ(passi.join(";"), "1 Eliminazione chiusura e registrazioni;2 Calcolo saldi conti anno precedente;"
                                "3 Calcolo progressivi conti");
     EXPECT_EQ(conta("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE IN (9, 10, 11, 12)"), 0);
@@ -540,7 +568,7 @@ TEST_F(Chiusura, AnUndoFailingAtAnyStepLeavesTheClosingWhole)
         StoricoChiusure::Annullamento a;
         ASSERT_EQ(s.PreparaAnnullamento(a), "");
         try {
-            s.Annulla(a, [&](int i, const QString &) {
+            s.Annulla(a, [&](PassoAnnullamento, int i, const QString &) {
                 if (i == caso.interrottoAlPasso)
                     throw Interrotto{};
             });
@@ -754,7 +782,7 @@ TEST_F(Chiusura, AnUndoWhileAClosingRunsIsRefusedAndDeletesNothing)
     StoricoChiusure::Annullamento a2;
     ASSERT_EQ(s2.PreparaAnnullamento(a2), "");
     std::future<QString> annullamento;
-    c.Esegui(rq, [&](int i, const QString &) {
+    c.Esegui(rq, [&](PassoChiusura, int i, const QString &) {
         if (i != 3)
             return;
         annullamento = std::async(std::launch::async, [&]() -> QString {
