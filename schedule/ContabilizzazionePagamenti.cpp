@@ -251,7 +251,7 @@ void ContabilizzazionePagamenti::Scrivi(std::vector<ledger::TRegistrazione> &reg
     if (soloMarca)
         vivo = std::make_unique<TScritturaScadenze>(a, tr);
     else
-        riporto = std::make_unique<RiportoInVivo>(tr, m_modo, m_sessione, QStringLiteral("CONTABILIZZATO"));
+        riporto = std::make_unique<RiportoInVivo>(tr, m_modo, m_sessione, MarcaScadenza::Contabilizzato);
     auto giaContabilizzata = [](qint64 k) {
         return db::Error(QStringLiteral("la scadenza cod.Int. %1 risulta già contabilizzata (da un altro utente): "
                                         "nessuna registrazione è stata memorizzata")

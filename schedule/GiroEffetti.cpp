@@ -313,7 +313,7 @@ void ScriviGiro(ledger::TDataModuleQuadrel &dm, const ModoScadenze &modo, qint64
         }
         if (ScritturaSessione(a, tr, sessione).SegnaGirati(id) != qint64(effetti.size()))
             throw rifiuto();
-        RiportoInVivo riporto(tr, modo, sessione, QStringLiteral("PAGATO"));
+        RiportoInVivo riporto(tr, modo, sessione, MarcaScadenza::Pagato);
         for (const auto &[k, capo] : effetti)
             riporto.Riporta(k, capo);
     }

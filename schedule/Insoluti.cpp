@@ -343,13 +343,14 @@ std::vector<ledger::TRegistrazione> ComponiInsoluti(ledger::TDataModuleQuadrel &
 
 void ScriviConMarche(ledger::TDataModuleQuadrel &dm, const ModoScadenze &modo, qint64 sessione,
                      std::vector<ledger::TRegistrazione> &registrazioni, const std::vector<ScadDaContab> &scadenze, qint64 capo,
-                     const QString &colonnaFlag, const QString &colonnaId,
-                     const std::function<void(int, int)> &progresso)
+                     MarcaScadenza marcaScadenze, const std::function<void(int, int)> &progresso)
 {
+    const QString colonnaFlag = ColonnaMarca(marcaScadenze);
+    const QString colonnaId = QStringLiteral("ID_") + colonnaFlag;
     ledger::ScritturaRegistrazioni s(dm);
     db::Transaction &tr = s.transazione();
     ScritturaSessione marca(dm.Archivio(), tr, sessione);
-    RiportoInVivo riporto(tr, modo, sessione, colonnaFlag);
+    RiportoInVivo riporto(tr, modo, sessione, marcaScadenze);
     auto segna = [&](qint64 k, const QVariant &id) {
         if (marca.Marca(colonnaFlag, colonnaId, k, id) != 1)
             throw db::Error(QStringLiteral("la scadenza cod.Int. %1 risulta già contabilizzata: nessuna "

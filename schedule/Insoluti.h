@@ -7,6 +7,7 @@
 #include "ledger/TRegistrazione.h"
 #include "platform/core/Importo.h"
 #include "schedule/SessioniScadenze.h"
+#include "schedule/TScritturaScadenze.h"
 
 #include <QDate>
 #include <QString>
@@ -89,15 +90,15 @@ std::vector<ledger::TRegistrazione> ComponiInsoluti(ledger::TDataModuleQuadrel &
                                             const std::vector<ScadDaContab> &scadenze);
 
 // Writes the entries (dated `data`) and marks each instalment with its
-// entry (flag and key columns), the group head `capo` (0: none) with the
-// flag and no key; in the session and in the live table, refused when a
-// live instalment has the flag already; `progresso` (done, total) after
+// entry (the mark `marca`, ContabilizzatoIns or ContabilizzatoPagIns, and
+// its entry's key), the group head `capo` (0: none) with the mark and no
+// key; in the session and in the live table, refused when a live
+// instalment carries the mark already; `progresso` (done, total) after
 // each entry with its marks. Throws db::Error, nothing kept. The session
 // keeps its lock on its instalments all along: the write meets the other
 // sessions' rows only (BlocchiSessioni), never its own.
 void ScriviConMarche(ledger::TDataModuleQuadrel &dm, const ModoScadenze &modo, qint64 sessione,
                      std::vector<ledger::TRegistrazione> &registrazioni, const std::vector<ScadDaContab> &scadenze, qint64 capo,
-                     const QString &colonnaFlag, const QString &colonnaId,
-                     const std::function<void(int, int)> &progresso = {});
+                     MarcaScadenza marca, const std::function<void(int, int)> &progresso = {});
 
 } // namespace schedule

@@ -16,11 +16,11 @@ struct RiportoInVivo::Impl {
     db::Transaction &tr;
     ModoScadenze modo;
     qint64 sessione;
-    QString guardia;
+    MarcaScadenza guardia;
     // The instalments' writer, whose statements this write-back reuses.
     TScritturaScadenze scadenze;
     std::unique_ptr<db::Query> leggiMembri;
-    Impl(db::Transaction &t, const ModoScadenze &m, qint64 s, const QString &g)
+    Impl(db::Transaction &t, const ModoScadenze &m, qint64 s, MarcaScadenza g)
         : tr(t), modo(m), sessione(s), guardia(g), scadenze(t.database(), t)
     {
     }
@@ -28,7 +28,7 @@ struct RiportoInVivo::Impl {
     void membri(qint64 chiave);
 };
 
-RiportoInVivo::RiportoInVivo(db::Transaction &tr, const ModoScadenze &modo, qint64 sessione, const QString &guardia)
+RiportoInVivo::RiportoInVivo(db::Transaction &tr, const ModoScadenze &modo, qint64 sessione, MarcaScadenza guardia)
     : d(std::make_unique<Impl>(tr, modo, sessione, guardia))
 {
 }
@@ -67,7 +67,7 @@ void RiportoInVivo::Impl::membri(qint64 chiave)
         chiavi.push_back(leggiMembri->asInt(QStringLiteral("CODICEINTERNO")));
     leggiMembri->close();
     for (qint64 k : chiavi) {
-        scadenze.RiportaRigaSessione(LatoDi(modo.fornitori()), sessione, k, QString());
+        scadenze.RiportaRigaSessione(LatoDi(modo.fornitori()), sessione, k, std::nullopt);
         BlocchiSessioni::RispettaChiave(tr, LatoDi(modo.fornitori()), k, sessione);
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "schedule/SessioniScadenze.h"
+#include "schedule/TScritturaScadenze.h"
 
 #include <QString>
 
@@ -16,14 +17,14 @@ namespace schedule {
 
 // Session rows written into the live table within a caller's transaction
 // by the instalments' writer (TScritturaScadenze::RiportaRigaSessione): each
-// row refused when its live instalment already has the guard column set
+// row refused when its live instalment already carries the guard's mark
 // ("già contabilizzata"), the members of a group
 // head written with it, unguarded, so that the live table learns the group.
 // The session keeps its own lock through the write, which never meets its
 // row: another open session that has one of the instalments refuses it.
 class RiportoInVivo {
 public:
-    RiportoInVivo(db::Transaction &tr, const ModoScadenze &modo, qint64 sessione, const QString &guardia);
+    RiportoInVivo(db::Transaction &tr, const ModoScadenze &modo, qint64 sessione, MarcaScadenza guardia);
     ~RiportoInVivo();
     void Riporta(qint64 chiave, bool capogruppo);
     // Riporta of each (key, group head) pair, whose session rows are the

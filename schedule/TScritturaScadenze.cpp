@@ -5,6 +5,7 @@
 #include "schedule/TDataModuleScadPagF.h"
 
 #include <optional>
+#include <stdexcept>
 
 namespace schedule {
 
@@ -505,16 +506,6 @@ void TScritturaScadenze::Scrivi(const TDocumentoScadenze &d, const ArrayOfScaden
 
 namespace {
 
-// The guard is one of the marks, never a caller's text.
-void guardiaValida(const QString &guardia)
-{
-    static const QStringList marche{QStringLiteral("CONTABILIZZATO"), QStringLiteral("CONTABILIZZATO_INS"),
-                                    QStringLiteral("CONTABILIZZATO_PAGINS"), QStringLiteral("PAGATO"),
-                                    QStringLiteral("EMESSARICHIESTAPAGAMENTO")};
-    if (!guardia.isEmpty() && !marche.contains(guardia))
-        throw db::Error(QStringLiteral("stato della scadenza non previsto: %1").arg(guardia));
-}
-
 // MERGE INTO the live table USING the session rows the condition picks.
 QString sqlRiporta(LatoScadenze lato, const QString &righe, const QString &guardia)
 {
@@ -566,10 +557,27 @@ qint64 TScritturaScadenze::RiportaSessione(LatoScadenze lato, qint64 sessione)
     return q.rowsAffected();
 }
 
-qint64 TScritturaScadenze::RiportaRigaSessione(LatoScadenze lato, qint64 sessione, qint64 rata,
-                                               const QString &guardia)
+QString ColonnaMarca(MarcaScadenza marca)
 {
-    guardiaValida(guardia);
+    switch (marca) {
+    case MarcaScadenza::Contabilizzato:
+        return QStringLiteral("CONTABILIZZATO");
+    case MarcaScadenza::ContabilizzatoIns:
+        return QStringLiteral("CONTABILIZZATO_INS");
+    case MarcaScadenza::ContabilizzatoPagIns:
+        return QStringLiteral("CONTABILIZZATO_PAGINS");
+    case MarcaScadenza::Pagato:
+        return QStringLiteral("PAGATO");
+    case MarcaScadenza::EmessaRichiestaPagamento:
+        return QStringLiteral("EMESSARICHIESTAPAGAMENTO");
+    }
+    throw std::logic_error("MarcaScadenza fuori dall'elenco");
+}
+
+qint64 TScritturaScadenze::RiportaRigaSessione(LatoScadenze lato, qint64 sessione, qint64 rata,
+                                               std::optional<MarcaScadenza> marca)
+{
+    const QString guardia = marca ? ColonnaMarca(*marca) : QString();
     db::Query &q = preparata(QStringLiteral("riporta ") + TabellaViva(lato) + QLatin1Char(' ') + guardia, [&] {
         return sqlRiporta(lato, QStringLiteral("CODICESESSIONE=:S AND CODICEINTERNO=:K"), guardia);
     });
@@ -579,9 +587,10 @@ qint64 TScritturaScadenze::RiportaRigaSessione(LatoScadenze lato, qint64 session
     return q.rowsAffected();
 }
 
-qint64 TScritturaScadenze::RiportaMarcateSessione(LatoScadenze lato, qint64 sessione, const QString &guardia)
+qint64 TScritturaScadenze::RiportaMarcateSessione(LatoScadenze lato, qint64 sessione,
+                                                  std::optional<MarcaScadenza> marca)
 {
-    guardiaValida(guardia);
+    const QString guardia = marca ? ColonnaMarca(*marca) : QString();
     db::Query &q = preparata(QStringLiteral("riporta marcate ") + TabellaViva(lato) + QLatin1Char(' ') + guardia, [&] {
         return sqlRiporta(lato, QStringLiteral("CODICESESSIONE=:S AND RDB$RECORD_VERSION=CURRENT_TRANSACTION"),
                           guardia);

@@ -24,6 +24,12 @@ namespace schedule {
 // (SCADCLI) or the suppliers' (SCADFOR). The writer maps it to its table.
 enum class LatoScadenze { Clienti, Fornitori };
 inline LatoScadenze LatoDi(bool fornitori) { return fornitori ? LatoScadenze::Fornitori : LatoScadenze::Clienti; }
+// The marks of the work done on a live instalment that guard a session's
+// write-back (each a flag column of both sides' tables).
+enum class MarcaScadenza { Contabilizzato, ContabilizzatoIns, ContabilizzatoPagIns, Pagato, EmessaRichiestaPagamento };
+// The mark's flag column; the entry that set it, where it names one, is in
+// "ID_" followed by it.
+QString ColonnaMarca(MarcaScadenza marca);
 // The side of a kind's instalments (TabellaScadenze) when they are live
 // ones; none for the orders'.
 inline std::optional<LatoScadenze> LatoVivo(uint8_t tipo)
@@ -113,19 +119,20 @@ public:
     // the live instalments of the side `lato` (SCADCLI or SCADFOR) by one MERGE
     // each: an instalment is updated (never its document), or inserted with
     // its key when the live table lacks it (a group head made in the
-    // session, an instalment deleted meanwhile). With a guard column
-    // (`guardia`, one of the marks: CONTABILIZZATO, PAGATO, ...) an existing
-    // instalment is updated only while it has that column at 0. The answer
+    // session, an instalment deleted meanwhile). With a guard (`guardia`,
+    // one of the marks) an existing instalment is updated only while it
+    // does not carry that mark; none writes it whatever it carries. The answer
     // is the rows written: fewer than the session's rows tell that some
     // carry the mark already.
     //
     // Every row of the session, unguarded.
     qint64 RiportaSessione(LatoScadenze lato, qint64 sessione);
     // The session's row of the instalment `rata`.
-    qint64 RiportaRigaSessione(LatoScadenze lato, qint64 sessione, qint64 rata, const QString &guardia);
+    qint64 RiportaRigaSessione(LatoScadenze lato, qint64 sessione, qint64 rata,
+                               std::optional<MarcaScadenza> guardia);
     // The session's rows the writer's transaction has written (a posting's
     // marks, set on the session's copy in the transaction of its entries).
-    qint64 RiportaMarcateSessione(LatoScadenze lato, qint64 sessione, const QString &guardia);
+    qint64 RiportaMarcateSessione(LatoScadenze lato, qint64 sessione, std::optional<MarcaScadenza> guardia);
     // The columns the write-back sets on an existing instalment of the side
     // `lato`: those an editing session may change.
     static QStringList ColonneRiportate(LatoScadenze lato);

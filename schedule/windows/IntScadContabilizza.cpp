@@ -295,8 +295,8 @@ void TIntScadForm::ContabilizzaInsoluto()
         reg.PNota.DataRegistrazione = m_dataLavoro;
     try {
         schedule::ScriviConMarche(
-            dmq, m_modo, m_sessione, registrazioni, scadenze, capo ? chiave : 0, QStringLiteral("CONTABILIZZATO_INS"),
-            QStringLiteral("ID_CONTABILIZZATO_INS"));
+            dmq, m_modo, m_sessione, registrazioni, scadenze, capo ? chiave : 0,
+            schedule::MarcaScadenza::ContabilizzatoIns);
     } catch (const ledger::ErroreRegola &e) {
         // The books' rule (a closed or printed period) and the entry it
         // refused: nothing of the charge-back was kept.
@@ -383,7 +383,7 @@ void TIntScadForm::ContabPagInsoluto()
     try {
         schedule::ScriviConMarche(
             dmq, m_modo, m_sessione, registrazioni, scadenze, capo ? chiave : 0,
-            QStringLiteral("CONTABILIZZATO_PAGINS"), QStringLiteral("ID_CONTABILIZZATO_PAGINS"));
+            schedule::MarcaScadenza::ContabilizzatoPagIns);
     } catch (const ledger::ErroreRegola &e) {
         ui::warning(e.message());
         return;

@@ -387,8 +387,8 @@ TEST_F(DemoTest, OctobersRoadRunsToItsEnd)
         auto reg = schedule::ComponiInsoluti(*dm, config, scadenze);
         for (auto &r : reg)
             r.PNota.DataRegistrazione = QDate(2026, 12, 2);
-        schedule::ScriviConMarche(*dm, schedule::ModoScadenze{0, false}, s, reg, scadenze, 0, "CONTABILIZZATO_INS",
-                                  "ID_CONTABILIZZATO_INS");
+        schedule::ScriviConMarche(*dm, schedule::ModoScadenze{0, false}, s, reg, scadenze, 0,
+                                  schedule::MarcaScadenza::ContabilizzatoIns);
         EXPECT_EQ(righe(reg[0].PNota.CodiceInterno), c001 + " D 1225.0000, " + banca1 + " A 1220.0000, " + banca1 + " A 5.0000");
         chiudi(s);
     }

@@ -313,26 +313,46 @@ TEST_F(ScheduleTest, TheWorkMarksAreSetOnceAcrossUnits)
     dopo.commit();
 }
 
-TEST_F(ScheduleTest, TheSessionsWriteBackTakesOnlyTheMarksAsItsGuard)
+// A session's write-back guarded by a mark leaves an instalment that
+// carries that mark (posted, paid, ... meanwhile) and writes one that
+// carries another; unguarded it writes it whatever it carries.
+TEST_F(ScheduleTest, TheSessionsWriteBackIsGuardedByItsMarksOwnColumn)
 {
+    // A bare instalment and its session row: the test's own, of no document.
+    controllaInvarianti = false;
+    using schedule::MarcaScadenza;
+    const int k = rata(QStringLiteral("SCADCLI"), QDate(2026, 3, 1), QStringLiteral("G1"), QStringLiteral("GX"), 1);
+    sql("INSERT INTO EDITASCA (CODICESESSIONE, CODICEINTERNO) VALUES (7, ?)", {k});
+    const MarcaScadenza marche[] = {MarcaScadenza::Contabilizzato, MarcaScadenza::ContabilizzatoIns,
+                                    MarcaScadenza::ContabilizzatoPagIns, MarcaScadenza::Pagato,
+                                    MarcaScadenza::EmessaRichiestaPagamento};
     db::Database &a = scad->Archivio();
-    db::Transaction tr(a);
-    tr.start();
-    schedule::TScritturaScadenze w(a, tr);
-    const std::pair<const char *, std::function<void()>> casi[] = {
-        {"a guard that is no mark",
-         [&] { w.RiportaRigaSessione(schedule::LatoScadenze::Clienti, 1, 1, QStringLiteral("NOTE")); }},
-        {"a composed guard",
-         [&] {
-             w.RiportaMarcateSessione(schedule::LatoScadenze::Fornitori, 1,
-                                      QStringLiteral("PAGATO,0)=0 OR COALESCE(PAGATO"));
-         }},
-    };
-    for (const auto &[caso, chiamata] : casi)
-        EXPECT_THROW(chiamata(), db::Error) << caso;
-    // A mark as the guard, on a session with no rows: nothing to write.
-    EXPECT_EQ(w.RiportaMarcateSessione(schedule::LatoScadenze::Clienti, -1, QStringLiteral("CONTABILIZZATO")), 0);
-    tr.rollback();
+    for (const MarcaScadenza marca : marche) {
+        const QString colonna = schedule::ColonnaMarca(marca);
+        SCOPED_TRACE(colonna.toStdString());
+        sql(QStringLiteral("UPDATE SCADCLI SET %1=1 WHERE CODICEINTERNO=?").arg(colonna), {k});
+        const MarcaScadenza altra = marca == MarcaScadenza::Pagato ? MarcaScadenza::Contabilizzato : MarcaScadenza::Pagato;
+        {
+            db::Transaction tr(a);
+            tr.start();
+            schedule::TScritturaScadenze w(a, tr);
+            EXPECT_EQ(w.RiportaRigaSessione(schedule::LatoScadenze::Clienti, 7, k, marca), 0);
+            EXPECT_EQ(w.RiportaRigaSessione(schedule::LatoScadenze::Clienti, 7, k, altra), 1);
+            tr.rollback();
+        }
+        {
+            // The rows this transaction has written in the session.
+            db::Transaction tr(a);
+            tr.start();
+            db::Query tocca(a, &tr, "UPDATE EDITASCA SET NOTE=NOTE WHERE CODICESESSIONE=7");
+            tocca.exec();
+            schedule::TScritturaScadenze w(a, tr);
+            EXPECT_EQ(w.RiportaMarcateSessione(schedule::LatoScadenze::Clienti, 7, marca), 0);
+            EXPECT_EQ(w.RiportaMarcateSessione(schedule::LatoScadenze::Clienti, 7, std::nullopt), 1);
+            tr.rollback();
+        }
+        sql(QStringLiteral("UPDATE SCADCLI SET %1=0 WHERE CODICEINTERNO=?").arg(colonna), {k});
+    }
 }
 
 } // namespace

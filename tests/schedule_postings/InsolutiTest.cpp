@@ -264,8 +264,8 @@ TEST_F(InsolutiTest, TheSessionHoldsTheUnpaidBillThroughTheWrite)
         r.PNota.DataRegistrazione = QDate(2026, 12, 5);
     bool altroPrende = true;
     int fatte = 0;
-    schedule::ScriviConMarche(*dm, schedule::ModoScadenze{}, s, reg, scadenze, 0, "CONTABILIZZATO_INS",
-                              "ID_CONTABILIZZATO_INS", [&](int n, int) {
+    schedule::ScriviConMarche(*dm, schedule::ModoScadenze{}, s, reg, scadenze, 0,
+                              schedule::MarcaScadenza::ContabilizzatoIns, [&](int n, int) {
                                   fatte = n;
                                   altroPrende = scadAltro().CheckLockScadCli("6", true);
                                   if (altroPrende)
