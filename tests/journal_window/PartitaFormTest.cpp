@@ -111,6 +111,7 @@ protected:
     }
     void nuovaInAnnoChiusoNelFrattempo();
     void eliminataInAnnoChiuso();
+    void eliminataConRegolaNelFrattempo();
     void modificataInAnnoChiuso();
 };
 
@@ -2099,6 +2100,56 @@ void PartitaTest::modificataInAnnoChiuso()
 // Another user closes 2024 while this one is asked to confirm the delete
 // of an entry of 2024: the closing took its amounts, so the answer does not
 // delete it.
+// Another user stores a block date over the entry, or turns on the journal
+// print lock for an entry already printed, while this one is asked to
+// confirm its delete: the delete, run in the transaction of the entry's
+// lock taken before the question, still meets the rule as stored now and
+// is refused with the rule's own message naming the entry; nothing goes.
+TEST_F(PartitaTest, ARuleStoredWhileTheDeleteIsAskedRefusesIt) { eliminataConRegolaNelFrattempo(); }
+TEST_F(PartitaTestServer, ARuleStoredWhileTheDeleteIsAskedRefusesIt) { eliminataConRegolaNelFrattempo(); }
+
+void PartitaTest::eliminataConRegolaNelFrattempo()
+{
+    struct Caso {
+        const char *nome;
+        int bollato; // the entry's print mark
+        std::vector<std::pair<QString, QString>> impostazioni;
+        QString messaggio;
+    };
+    const Caso casi[] = {
+        {"block date", 0, {{"AbilitaBloccoData", "1"}, {"DataLimiteBlocco", "30/06/2024"}},
+         "Attenzione: la registrazione presenta una data precedente alla data blocco 30/06/2024\rRegistrazione"},
+        {"journal print lock", 5, {{"BloccaReg", "1"}},
+         "Attenzione: la registrazione risulta già stampata in definitava nel giornale"},
+    };
+    for (const Caso &c : casi) {
+        SCOPED_TRACE(c.nome);
+        impostazione("AbilitaBloccoData", "0");
+        impostazione("BloccaReg", "0");
+        registrazione(900, QDate(2024, 6, 1));
+        sql("UPDATE PNOTA SET NRIGABOLLATO=? WHERE CODICEINTERNO=900", {c.bollato});
+        auto w = apri();
+        ASSERT_TRUE(w->Posiziona("900"));
+        ledger::TDataModuleQuadrel *altroDm = &altro();
+        script.expectMessage(ui::Kind::Warning, "Confermare l'eliminazione della registrazione?", ui::Yes, [&] {
+            for (const auto &[nome, valore] : c.impostazioni)
+                ASSERT_TRUE(altroDm->Sessione()->SettaValoreTabX(nome, valore, false));
+        });
+        script.expectMessage(ui::Kind::Warning, c.messaggio);
+        w->Elimina();
+        EXPECT_UI_CLEAN(script);
+        EXPECT_TRUE(script.log().last().contains("Registrazione n°")) << script.log().last().toStdString();
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CODICEINTERNO=900").toInt(), 1);
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=900").toInt(), 2);
+        // The lock is let go with the refusal.
+        EXPECT_TRUE(altroDm->CheckLockPNota("900", true));
+        altroDm->CheckLockPNota(QString(), false);
+        w->close();
+        sql("DELETE FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=900");
+        sql("DELETE FROM PNOTA WHERE CODICEINTERNO=900");
+    }
+}
+
 TEST_F(PartitaTest, AnEntryWhoseYearIsClosedWhileItsDeleteIsAskedIsKept) { eliminataInAnnoChiuso(); }
 TEST_F(PartitaTestServer, AnEntryWhoseYearIsClosedWhileItsDeleteIsAskedIsKept) { eliminataInAnnoChiuso(); }
 
