@@ -142,14 +142,16 @@ void ScritturaRegistrazioni::verificaQuadratura(const TRegistrazione &registrazi
     const QString squadratura = Squadratura(registrazione);
     if (squadratura.isEmpty())
         return;
-    fallita();
+    // Over a caller's transaction the caller undoes it.
+    if (m_propria)
+        fallita();
     throw ErroreSquadratura(squadratura);
 }
 
 void ScritturaRegistrazioni::Scrivi(TRegistrazione &registrazione)
 {
+    verificaQuadratura(registrazione);
     if (m_propria) {
-        verificaQuadratura(registrazione);
         if (const QString esercizio = SenzaEsercizio(registrazione); !esercizio.isEmpty()) {
             fallita();
             throw ErroreSquadratura(esercizio);
@@ -160,8 +162,7 @@ void ScritturaRegistrazioni::Scrivi(TRegistrazione &registrazione)
 
 void ScritturaRegistrazioni::Riscrivi(TRegistrazione &registrazione)
 {
-    if (m_propria)
-        verificaQuadratura(registrazione);
+    verificaQuadratura(registrazione);
     esegui([&] { scrittore().Riscrivi(registrazione); });
 }
 

@@ -91,10 +91,11 @@ public:
     // and after a failure the caller undoes its transaction. The numbers of
     // the day's turns are held in `turni` when given (the caller lets them
     // go once its transaction has ended), else by this object: it must then
-    // outlive the caller's commit. The period rules hold as on every road;
-    // the automatic roads' balance and year checks do not, as what the user
-    // types is checked by the journal window's own rules first
-    // (journal/RegoleMemorizzazione.h). Conferma, Annulla and
+    // outlive the caller's commit. The period rules and the balance hold as
+    // on every road; the automatic roads' year check does not (a customs-bill
+    // transfer copies its bill's year, empty in older archives, and what the
+    // user types is checked by the journal window's own rules first,
+    // journal/RegoleMemorizzazione.h). Conferma, Annulla and
     // AssegnaNProtocolloPNota are the own unit's alone.
     ScritturaRegistrazioni(db::Database &archivio, db::Transaction &delChiamante, TurniRegistrazione *turni = nullptr);
     ~ScritturaRegistrazioni();

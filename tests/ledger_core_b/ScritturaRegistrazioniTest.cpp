@@ -272,6 +272,20 @@ TEST_F(ScritturaUnica, AnEntryThatDoesNotBalanceIsRefusedNamingItsDocument)
         EXPECT_EQ(r.PNota.CodiceInterno, 0) << "nothing assigned to a refused entry";
         EXPECT_THROW(s.Conferma(), db::Error);
         EXPECT_EQ(righe(), prima);
+        // The door over a caller's transaction (the journal window's) keeps
+        // the balance too, new or rewritten.
+        db::Transaction tr(dm->Archivio());
+        tr.start();
+        ledger::ScritturaRegistrazioni d(dm->Archivio(), tr);
+        try {
+            d.Scrivi(r);
+            ADD_FAILURE() << "written over the caller's transaction";
+        } catch (const ledger::ErroreSquadratura &e) {
+            EXPECT_EQ(e.message(), c.messaggio);
+        }
+        EXPECT_THROW(d.Riscrivi(r), ledger::ErroreSquadratura);
+        tr.rollback();
+        EXPECT_EQ(righe(), prima);
     }
 }
 
