@@ -9,9 +9,9 @@
 #include "platform/ui/Interaction.h"
 #include "posting/ContabilizzazioneFatture.h"
 #include "posting/ControlloScadenze.h"
+#include "posting/windows/AvvisoLavoro.h"
 #include "posting/FattureDelFiltro.h"
 
-#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -19,7 +19,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -29,29 +28,12 @@
 #include <QVBoxLayout>
 
 #include <memory>
-#include <optional>
 
 namespace posting {
 
 namespace {
 
 constexpr int kProgetto = 519;
-
-// The notice window of a long operation, painted once shown; hidden and
-// freed whichever way the operation ends.
-class Comunicazione {
-public:
-    Comunicazione(QWidget *owner, const QString &testo) : m_f(std::make_unique<TComunicazioneForm>(owner, testo, true))
-    {
-        m_f->show();
-        QApplication::processEvents();
-    }
-    ~Comunicazione() { m_f->hide(); }
-    void progresso(int p) { m_f->SettaProgresso(p); }
-
-private:
-    std::unique_ptr<TComunicazioneForm> m_f;
-};
 
 } // namespace
 
@@ -159,12 +141,7 @@ TContFtForm::TContFtForm(QWidget *owner, int modo, ledger::TDataModuleQuadrel *d
     LabelTotaleDocumenti = new QLabel(this);
     principale->addWidget(LabelTotaleDocumenti);
 
-    GridAnteprima = new QTableWidget(0, NumeroColonne, this);
-    GridAnteprima->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    GridAnteprima->setSelectionBehavior(QAbstractItemView::SelectRows);
-    // Titles in their own weight whatever row is current: a bold title no longer fits its column.
-    GridAnteprima->horizontalHeader()->setHighlightSections(false);
-    GridAnteprima->verticalHeader()->setDefaultSectionSize(18);
+    GridAnteprima = new GrigliaAnteprima(NumeroColonne, this);
     principale->addWidget(GridAnteprima, 3);
     principale->addWidget(new QLabel(QStringLiteral("Esito:"), this));
     MemoEsito = new QPlainTextEdit(this);
@@ -338,25 +315,15 @@ void TContFtForm::ButtonAnalizzaClick()
 void TContFtForm::AggiungiRigaAnteprima(const RigaAnteprimaFattura &riga)
 {
     const TInfoAnteprima &info = riga.Info;
-    const int status = int(riga.Stato);
     const bool effetti = riga.ConRegEffetti;
     const int tipoEffetti = effetti ? info.TipoEffetti : 0;
     const int causale2 = effetti ? info.CausaleEffetti : 0;
     const QString avvisi = riga.Stato == StatoAnteprima::ConAvvisi ? TestoVirgole(riga.Avvisi) : QString();
     const QString errori = riga.Stato == StatoAnteprima::ConAnomalie ? TestoVirgole(riga.Errori) : QString();
-    const int r = GridAnteprima->rowCount();
-    GridAnteprima->insertRow(r);
-    auto metti = [&](int c, const QString &t, bool destra = false) {
-        auto *it = new QTableWidgetItem(t);
-        if (destra)
-            it->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        if (status == 1)
-            it->setBackground(Qt::yellow);
-        else if (status == 2)
-            it->setBackground(Qt::red);
-        it->setForeground(Qt::black);
-        GridAnteprima->setItem(r, c, it);
-    };
+    // By the order of StatoAnteprima.
+    using Colore = GrigliaAnteprima::Stato;
+    static const Colore colore[] = {Colore::Normale, Colore::Avvisi, Colore::Errori};
+    const auto metti = GridAnteprima->AggiungiRiga(colore[int(riga.Stato)]);
     metti(ColLinea, info.Linea);
     metti(ColDataDocumento, fmt::dateToStr(info.DataDocumento));
     metti(ColReceptionTime, info.ReceptionTime.isValid()
@@ -380,7 +347,7 @@ void TContFtForm::AggiungiRigaAnteprima(const RigaAnteprimaFattura &riga)
     metti(ColTotaleRate, info.TotaleRate.rounded(2).format(QStringLiteral(",0.00")), true);
     metti(ColAvvisi, avvisi);
     metti(ColErrori, errori);
-    metti(ColStatus, QString::number(status));
+    metti(ColStatus, QString::number(int(riga.Stato)));
     metti(ColID, QString::number(riga.Id));
 }
 
@@ -397,10 +364,9 @@ QString TContFtForm::CaricaAnteprima()
     GridAnteprima->setRowCount(0);
     EsitoAnalisiFatture esito;
     {
-        Comunicazione avviso(this, QStringLiteral("Caricamento anteprima in corso"));
-        platform::Interlocutore io = ui::interlocutore();
-        io.avanzamento = [&avviso](int p) { avviso.progresso(p); };
-        esito = Servizio().Analizza(Filtro(), io);
+        AvvisoLavoro avviso(this, QStringLiteral("Caricamento anteprima in corso"));
+        avviso.Progresso(0);
+        esito = Servizio().Analizza(Filtro(), avviso.Interlocutore());
     }
     GridAnteprima->setUpdatesEnabled(false);
     for (const RigaAnteprimaFattura &riga : esito.Righe)
@@ -422,17 +388,8 @@ void TContFtForm::ButtonGeneraClick()
 {
     EsitoContabilizzazioneFatture esito;
     {
-        // The notice shows once the user said yes, over an emptied memo.
-        std::optional<Comunicazione> avviso;
-        platform::Interlocutore io = ui::interlocutore();
-        io.avanzamento = [this, &avviso](int p) {
-            if (!avviso) {
-                MemoEsito->clear();
-                avviso.emplace(this, QStringLiteral("Contabilizzazione in corso"));
-            }
-            avviso->progresso(p);
-        };
-        esito = Servizio().Contabilizza(m_preparati, io);
+        AvvisoLavoro avviso(this, QStringLiteral("Contabilizzazione in corso"), [this] { MemoEsito->clear(); });
+        esito = Servizio().Contabilizza(m_preparati, avviso.Interlocutore());
     }
     if (!esito.Avviata)
         return;
@@ -459,8 +416,9 @@ void TContFtForm::ButtonAnalisiScadenzeClick()
         return;
     posting::EsitoControlloScadenze esito;
     {
-        Comunicazione avviso(this, QStringLiteral("Caricamento anteprima in corso"));
-        esito = posting::ControllaScadenze(m_dm->Sessione(), filtro, totale, [&](int p) { avviso.progresso(p); });
+        AvvisoLavoro avviso(this, QStringLiteral("Caricamento anteprima in corso"));
+        avviso.Progresso(0);
+        esito = posting::ControllaScadenze(m_dm->Sessione(), filtro, totale, [&](int p) { avviso.Progresso(p); });
     }
     TMemoForm memo(this);
     memo.LabelTitolo->setText(QStringLiteral("Riepilogo:"));

@@ -9,6 +9,7 @@
 #include "framework/forms/ModuleWindow.h"
 #include "posting/ContabilizzazioneFatture.h"
 #include "posting/FiltroFatture.h"
+#include "posting/windows/GrigliaAnteprima.h"
 #include "posting/TContabilizzazioneDoc.h"
 
 #include <vector>
@@ -21,7 +22,6 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
-class QTableWidget;
 class QGroupBox;
 namespace ledger { class TDataModuleQuadrel; }
 class TEditData;
@@ -57,7 +57,7 @@ public:
     QRadioButton *RadioModalita[3];
     QPushButton *ButtonHelp, *ButtonAnalizza, *ButtonGenera, *ButtonAnalisiScadenze, *ButtonChiudi;
     QLabel *LabelTotaleDocumenti;
-    QTableWidget *GridAnteprima;
+    GrigliaAnteprima *GridAnteprima;
     QPlainTextEdit *MemoEsito;
 
     // Preview columns.

@@ -12,7 +12,7 @@ using posting::StatoAnteprima;
 
 namespace {
 
-class ServizioTest : public PostingTest {
+class ServizioContabilizzazioneTest : public PostingTest {
 protected:
     void SetUp() override
     {
@@ -56,7 +56,7 @@ protected:
     posting::FiltroFatture filtro;
 };
 
-TEST_F(ServizioTest, OgniModalitaElencaContaEContabilizzaLeSueFatture)
+TEST_F(ServizioContabilizzazioneTest, OgniModalitaElencaContaEContabilizzaLeSueFatture)
 {
     struct Caso {
         Modalita modalita;
@@ -125,7 +125,7 @@ TEST_F(ServizioTest, OgniModalitaElencaContaEContabilizzaLeSueFatture)
 // A posted invoice is out of the modes that post documents however its
 // analysis would go, and a second run over the same filter lists only what
 // the first left.
-TEST_F(ServizioTest, UnaFatturaContabilizzataNonTornaNelleModalitaDeiDocumenti)
+TEST_F(ServizioContabilizzazioneTest, UnaFatturaContabilizzataNonTornaNelleModalitaDeiDocumenti)
 {
     const auto s = servizio(Modalita::SoloDocumenti);
     EXPECT_FALSE(s.DaAnalizzare(true));
@@ -145,7 +145,7 @@ TEST_F(ServizioTest, UnaFatturaContabilizzataNonTornaNelleModalitaDeiDocumenti)
 
 // Nothing is written before the user says yes, and an empty list is told,
 // not asked.
-TEST_F(ServizioTest, LaContabilizzazioneChiedePrimaDiScrivere)
+TEST_F(ServizioContabilizzazioneTest, LaContabilizzazioneChiedePrimaDiScrivere)
 {
     const auto s = servizio(Modalita::DocumentiEdEffetti);
     posting::EsitoAnalisiFatture e = s.Analizza(filtro, ui::interlocutore());
