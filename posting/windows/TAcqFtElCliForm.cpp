@@ -327,8 +327,8 @@ void TAcqFtElCliForm::MostraAnteprima()
     GridAnteprima->setRowCount(0);
     const QString formato = QStringLiteral(",0.00");
     for (const posting::RigaAnteprimaFtEl &a : m_anteprima) {
-        const auto metti =
-            GridAnteprima->AggiungiRiga(a.Errore() ? GrigliaAnteprima::Stato::Errori : GrigliaAnteprima::Stato::Normale);
+        using Colore = GrigliaAnteprima::Stato;
+        const auto metti = GridAnteprima->AggiungiRiga(a.Errore() ? Colore::Errori : Colore::Normale);
         metti(ColDataDoc, fmt::dateToStr(a.DataDoc));
         metti(ColNumeroDoc, a.NumeroDoc);
         metti(ColPICli, a.PICli);

@@ -9,8 +9,8 @@
 #include "platform/ui/Interaction.h"
 #include "posting/ContabilizzazioneFatture.h"
 #include "posting/ControlloScadenze.h"
-#include "posting/windows/AvvisoLavoro.h"
 #include "posting/FattureDelFiltro.h"
+#include "posting/windows/AvvisoLavoro.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

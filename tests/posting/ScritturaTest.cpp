@@ -18,7 +18,8 @@ using Preparato = posting::AnteprimaDocumento;
 
 class ScritturaTest : public PostingTest {
 protected:
-    Preparato analizza(ledger::TDataModuleQuadrel &d, int id, posting::Modalita modalita = posting::Modalita::DocumentiEdEffetti)
+    Preparato analizza(ledger::TDataModuleQuadrel &d, int id,
+                       posting::Modalita modalita = posting::Modalita::DocumentiEdEffetti)
     {
         posting::TContabilizzazioneDoc m(nullptr, &d);
         m.SettaTipoDocumenti(0);
@@ -155,7 +156,8 @@ TEST_F(ScritturaTest, SenzaProtocolloInComuneIlMarchioDellaFatturaFerma)
     f.tipo = tipoDocumento({{"CAUSALECONTABILE", 41}});
     const int id = fattura(f);
     ledger::TDataModuleQuadrel &d2 = altro();
-    Preparato p1 = analizza(*dm, id, posting::Modalita::SoloDocumenti), p2 = analizza(d2, id, posting::Modalita::SoloDocumenti);
+    Preparato p1 = analizza(*dm, id, posting::Modalita::SoloDocumenti),
+              p2 = analizza(d2, id, posting::Modalita::SoloDocumenti);
     ASSERT_TRUE(p1.Errori.isEmpty()) << p1.Errori.join(";").toStdString();
     posting::TContabilizzazioneDoc m1(nullptr, dm.get()), m2(nullptr, &d2);
     ASSERT_NO_THROW(m1.ScriviRegistrazioneDocumento(p1));
