@@ -8,9 +8,10 @@
 // errors (the document must not be posted) and warnings; the two write
 // routines store what an analysis prepared.
 //
-// One engine per run: the window creates one for the analysis and one for
-// the posting. Every statement is prepared once per run with bound
-// parameters. The lookups of one run read one snapshot of the archive.
+// One engine per run: the posting road (ContabilizzazioneFatture) creates
+// one for the analysis and one for the posting. Every statement is prepared
+// once per run with bound parameters. The lookups of one run read one
+// snapshot of the archive.
 //
 // Each write routine is one unit: the registration, its protocol check and
 // the marks on its sources (the invoice's REGISTRATO and IDPNOTA, the
