@@ -138,17 +138,17 @@ EsitoAnalisiFatture ContabilizzazioneFatture::Analizza(const FiltroFatture &filt
     return e;
 }
 
-EsitoContabilizzazioneFatture ContabilizzazioneFatture::Contabilizza(std::vector<AnteprimaDocumento> &preparati,
-                                                                     const platform::Interlocutore &io) const
+std::optional<EsitoContabilizzazioneFatture>
+ContabilizzazioneFatture::Contabilizza(std::vector<AnteprimaDocumento> &preparati,
+                                       const platform::Interlocutore &io) const
 {
-    EsitoContabilizzazioneFatture e;
     if (preparati.empty()) {
         io.Avvisa(QStringLiteral("Nessun documento da contabilizzare"));
-        return e;
+        return std::nullopt;
     }
     if (!io.Chiedi(QStringLiteral("Avviare la contabilizzazione?")))
-        return e;
-    e.Avviata = true;
+        return std::nullopt;
+    EsitoContabilizzazioneFatture e;
     io.Avanza(0);
     TContabilizzazioneDoc motore(nullptr, &m_dm);
     prepara(motore);

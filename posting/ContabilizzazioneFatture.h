@@ -18,6 +18,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 namespace ledger { class TDataModuleQuadrel; }
@@ -57,8 +58,6 @@ struct EsitoAnalisiFatture {
 };
 
 struct EsitoContabilizzazioneFatture {
-    // False when nothing was posted: no document to post, or the user said no.
-    bool Avviata = false;
     QStringList Memo;
     int Generate = 0; // registrations written
     int Fallite = 0;  // registrations refused, each named in the memo
@@ -71,10 +70,11 @@ public:
 
     // Analyses the filter's invoices; `io` hears the progress (0-100).
     EsitoAnalisiFatture Analizza(const FiltroFatture &filtro, const platform::Interlocutore &io) const;
-    // Posts what an analysis in the same mode prepared, after asking; a
-    // document's refusal is named in the memo and the run goes on. The
-    // numbers the writer assigned stay in `preparati`.
-    EsitoContabilizzazioneFatture Contabilizza(std::vector<AnteprimaDocumento> &preparati,
+    // Posts what an analysis in the same mode prepared, after asking
+    // (nullopt: nothing to post, told; or the user said no); a document's
+    // refusal is named in the memo and the run goes on. The numbers the
+    // writer assigned stay in `preparati`.
+    std::optional<EsitoContabilizzazioneFatture> Contabilizza(std::vector<AnteprimaDocumento> &preparati,
                                                const platform::Interlocutore &io) const;
 
     // Whether an invoice of the filter, posted or not, is analysed in this

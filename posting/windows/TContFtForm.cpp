@@ -28,6 +28,7 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <optional>
 
 namespace posting {
 
@@ -386,17 +387,17 @@ QString TContFtForm::CaricaAnteprima()
 
 void TContFtForm::ButtonGeneraClick()
 {
-    EsitoContabilizzazioneFatture esito;
+    std::optional<EsitoContabilizzazioneFatture> esito;
     {
         AvvisoLavoro avviso(this, QStringLiteral("Contabilizzazione in corso"), [this] { MemoEsito->clear(); });
         esito = Servizio().Contabilizza(m_preparati, avviso.Interlocutore());
     }
-    if (!esito.Avviata)
+    if (!esito)
         return;
     GridAnteprima->setRowCount(0);
     m_preparati.clear();
     ButtonGenera->setEnabled(false);
-    for (const QString &riga : esito.Memo)
+    for (const QString &riga : esito->Memo)
         MemoEsito->appendPlainText(riga);
     ui::information(QStringLiteral("Elaborazione terminata"));
 }

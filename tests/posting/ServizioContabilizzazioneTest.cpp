@@ -101,12 +101,12 @@ TEST_F(ServizioContabilizzazioneTest, OgniModalitaElencaContaEContabilizzaLeSueF
                   c.sospese > 0);
 
         script.expectMessage("Avviare la contabilizzazione?", ui::Yes);
-        const posting::EsitoContabilizzazioneFatture scritte = s.Contabilizza(e.Preparati, ui::interlocutore());
+        const auto scritte = s.Contabilizza(e.Preparati, ui::interlocutore());
         EXPECT_UI_CLEAN(script);
-        EXPECT_TRUE(scritte.Avviata);
-        EXPECT_EQ(scritte.Generate, c.registrazioni);
-        EXPECT_EQ(scritte.Fallite, 0);
-        EXPECT_EQ(scritte.Memo.mid(scritte.Memo.size() - 2),
+        ASSERT_TRUE(scritte);
+        EXPECT_EQ(scritte->Generate, c.registrazioni);
+        EXPECT_EQ(scritte->Fallite, 0);
+        EXPECT_EQ(scritte->Memo.mid(scritte->Memo.size() - 2),
                   (QStringList{"> Totale registrazioni generate: " + QString::number(c.registrazioni),
                                "> Totale registrazioni fallite: 0"}));
         EXPECT_EQ(registrazioni(), prima + c.registrazioni);
@@ -134,7 +134,9 @@ TEST_F(ServizioContabilizzazioneTest, UnaFatturaContabilizzataNonTornaNelleModal
 
     posting::EsitoAnalisiFatture e = s.Analizza(filtro, ui::interlocutore());
     script.expectMessage("Avviare la contabilizzazione?", ui::Yes);
-    ASSERT_EQ(s.Contabilizza(e.Preparati, ui::interlocutore()).Generate, 2);
+    const auto scritte = s.Contabilizza(e.Preparati, ui::interlocutore());
+    ASSERT_TRUE(scritte);
+    ASSERT_EQ(scritte->Generate, 2);
     rinnovaSessione();
     EXPECT_EQ(numeri(s.Analizza(filtro, ui::interlocutore())), QStringList{"93"});
     // The bills of the invoices posted without them are left to "Solo Effetti".
@@ -152,10 +154,10 @@ TEST_F(ServizioContabilizzazioneTest, LaContabilizzazioneChiedePrimaDiScrivere)
     ASSERT_FALSE(e.Preparati.empty());
     const int prima = scalar("SELECT COUNT(*) FROM PNOTA").toInt();
     script.expectMessage("Avviare la contabilizzazione?", ui::No);
-    EXPECT_FALSE(s.Contabilizza(e.Preparati, ui::interlocutore()).Avviata);
+    EXPECT_FALSE(s.Contabilizza(e.Preparati, ui::interlocutore()));
     std::vector<posting::AnteprimaDocumento> nessuno;
     script.expectMessage(ui::Kind::Warning, "Nessun documento da contabilizzare");
-    EXPECT_FALSE(s.Contabilizza(nessuno, ui::interlocutore()).Avviata);
+    EXPECT_FALSE(s.Contabilizza(nessuno, ui::interlocutore()));
     EXPECT_UI_CLEAN(script);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA").toInt(), prima);
 }
