@@ -77,7 +77,7 @@ double nostra(const QString &cartella, const QString &archivio, int &scritte, do
     {
         posting::TContabilizzazioneDoc m(nullptr, &dm);
         m.SettaTipoDocumenti(0);
-        m.SettaModalita(0);
+        m.SettaModalita(posting::Modalita::DocumentiEdEffetti);
         posting::FiltroFatture filtro;
         filtro.DataIniziale = QDate(2027, 1, 1);
         QVariantList p;
@@ -104,7 +104,7 @@ double nostra(const QString &cartella, const QString &archivio, int &scritte, do
     {
         posting::TContabilizzazioneDoc m(nullptr, &dm);
         m.SettaTipoDocumenti(0);
-        m.SettaModalita(0);
+        m.SettaModalita(posting::Modalita::DocumentiEdEffetti);
         for (posting::AnteprimaDocumento &p : preparati) {
             m.ScriviRegistrazioneDocumento(p);
             m.ScriviRegistrazioneEffetti(p);

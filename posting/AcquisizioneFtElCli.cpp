@@ -11,6 +11,7 @@
 #include "platform/db/Database.h"
 #include "posting/FatturaElettronica.h"
 #include "posting/LettoreFatturaElettronica.h"
+#include "posting/LettureAcqFtElCli.h"
 #include "posting/TurnoRegistro.h"
 
 #include <QDir>
@@ -615,6 +616,78 @@ EsitoAcquisizione AcquisisciFtEl(ledger::TDataModuleQuadrel &dm, const Impostazi
     if (e.Rifiutati > 0)
         e.Memo << QStringLiteral("- Totale documenti non acquisiti: ") + conteggio(e.Rifiutati);
     return e;
+}
+
+std::optional<EsitoAnteprimaFtEl> AcquisizioneFtElCli::Anteprima(const QString &percorso, const QString &causale,
+                                                                 const platform::Interlocutore &io) const
+{
+    const auto q = [](const QString &s) { return QLatin1Char('"') + s + QLatin1Char('"'); };
+    const auto conteggio = [](qint64 n) { return fmt::formatFloat(QStringLiteral("###,##0"), double(n)); };
+    if (percorso.isEmpty()) {
+        io.Avvisa(QStringLiteral("E' necessario impostare il percorso"));
+        return std::nullopt;
+    }
+    if (!QDir(percorso).exists()) {
+        io.Avvisa(QStringLiteral("Il percorso ") + q(percorso) + QStringLiteral(" non è stato trovato"));
+        return std::nullopt;
+    }
+    if (causale.isEmpty()) {
+        io.Avvisa(QStringLiteral("E' necessario impostare una causale"));
+        return std::nullopt;
+    }
+    bool ok = false;
+    const int codice = causale.toInt(&ok);
+    if (!ok) {
+        io.Avvisa(QStringLiteral("E' necessario impostare una causale valida"));
+        return std::nullopt;
+    }
+    if (!EsisteCausale(m_dm.Archivio(), m_dm.TransazionePrincipale(), codice)) {
+        io.Avvisa(QStringLiteral("Causale ") + q(causale) + QStringLiteral(" non trovata"));
+        return std::nullopt;
+    }
+    const QStringList files = FileFattureElettroniche(percorso);
+    const QStringList firmati = FileFirmatiFtEl(percorso);
+    if (files.isEmpty()) {
+        // Signed files alone are not read either: say so, or the user
+        // would look for a fault in the folder.
+        io.Avvisa(QStringLiteral("Nessun file trovato nel percorso ") + q(percorso) +
+                  (firmati.isEmpty() ? QString()
+                                     : QStringLiteral("\nI file firmati (.p7m) non vengono letti: ") +
+                                           conteggio(firmati.size())));
+        return std::nullopt;
+    }
+    if (!io.Chiedi(QStringLiteral("Trovati ") + conteggio(files.size()) + QStringLiteral(" files nel percorso ") +
+                   q(percorso) + QStringLiteral(":\nAvviare il calcolo dell'anteprima?")))
+        return std::nullopt;
+    io.Avanza(0);
+    try {
+        return CaricaAnteprimaFtEl(m_dm.Archivio(), codice, files, firmati, [&io](int p) { io.Avanza(p); });
+    } catch (const db::Error &e) {
+        EsitoAnteprimaFtEl esito;
+        esito.Errore = e.message();
+        return esito;
+    }
+}
+
+std::optional<EsitoAcquisizione> AcquisizioneFtElCli::Acquisisci(const QString &causale, const QString &cliente,
+                                                                 const QString &codIvaN4, const QString &codIvaN1,
+                                                                 const std::vector<RigaAnteprimaFtEl> &righe,
+                                                                 const platform::Interlocutore &io) const
+{
+    if (righe.empty()) {
+        io.Avvisa(QStringLiteral("Nessun file caricato in anteprima"));
+        return std::nullopt;
+    }
+    ImpostazioniAcquisizione imp;
+    const QString rifiuto = ControllaAcquisizione(&m_dm, causale, cliente, codIvaN4, codIvaN1, imp);
+    if (!rifiuto.isEmpty()) {
+        io.Avvisa(rifiuto);
+        return std::nullopt;
+    }
+    if (!io.Chiedi(QStringLiteral("Avviare l'acquisizione dei documenti?")))
+        return std::nullopt;
+    io.Avanza(0);
+    return AcquisisciFtEl(m_dm, imp, righe, [&io](int p) { io.Avanza(p); });
 }
 
 } // namespace posting

@@ -9,12 +9,14 @@
 
 #include "ledger/TCausale.h"
 #include "platform/core/Importo.h"
+#include "platform/core/Interlocutore.h"
 
 #include <QDate>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace ledger { class TDataModuleQuadrel; }
@@ -63,6 +65,9 @@ struct EsitoAnteprimaFtEl {
     int GiaPresenti = 0;
     int Anomalie = 0;
     int DaAcquisire = 0;
+    // A database failure that ended the preview, as its message: nothing
+    // is to be imported.
+    QString Errore;
 };
 
 // Reads every file into a preview row, as of one read transaction of its
@@ -127,5 +132,31 @@ struct EsitoAcquisizione {
 EsitoAcquisizione AcquisisciFtEl(ledger::TDataModuleQuadrel &dataModule, const ImpostazioniAcquisizione &imp,
                                  const std::vector<RigaAnteprimaFtEl> &righe,
                                  const std::function<void(int)> &progresso = {});
+
+// The road of the import as its window runs it, over what the user typed:
+// each refusal is told through the Interlocutore, then the user is asked;
+// nothing comes back (nullopt) when refused or declined. The progress goes
+// to the Interlocutore once the work starts.
+class AcquisizioneFtElCli {
+public:
+    explicit AcquisizioneFtElCli(ledger::TDataModuleQuadrel &dataModule) : m_dm(dataModule) {}
+
+    // The preview of the folder's invoices booked on the reason `causale`:
+    // refused for a missing or unknown folder, a missing, malformed or
+    // unknown reason, a folder without invoices (its signed files named).
+    // A database failure while reading the files is the preview's Errore.
+    std::optional<EsitoAnteprimaFtEl> Anteprima(const QString &percorso, const QString &causale,
+                                                const platform::Interlocutore &io) const;
+    // The import of a preview's rows with the settings typed: refused when
+    // nothing was previewed or a setting fails its check
+    // (ControllaAcquisizione).
+    std::optional<EsitoAcquisizione> Acquisisci(const QString &causale, const QString &cliente,
+                                                const QString &codIvaN4, const QString &codIvaN1,
+                                                const std::vector<RigaAnteprimaFtEl> &righe,
+                                                const platform::Interlocutore &io) const;
+
+private:
+    ledger::TDataModuleQuadrel &m_dm;
+};
 
 } // namespace posting

@@ -128,7 +128,7 @@ public:
             m_contabile = std::make_unique<ledger::TDataModuleQuadrel>(nullptr, m_sessione);
             m_motore = std::make_unique<TContabilizzazioneDoc>(nullptr, m_contabile.get());
             m_motore->SettaTipoDocumenti(m_acquisti ? TContabilizzazioneDoc::Acquisti : TContabilizzazioneDoc::Vendite);
-            m_motore->SettaModalita(TContabilizzazioneDoc::SoloEffetti);
+            m_motore->SettaModalita(Modalita::SoloEffetti);
         }
         return m_motore->EffettiDaRegistrare(id);
     }

@@ -282,11 +282,6 @@ void TContabilizzazioneDoc::SettaTipoSoggetto(int tipo)
     m_q->soggetto->prepare();
 }
 
-void TContabilizzazioneDoc::SettaModalita(int modalita)
-{
-    m_modalita = (modalita >= 0 && modalita <= 2) ? modalita : DocumentiEdEffetti;
-}
-
 QString TContabilizzazioneDoc::SezioneOpposta(const QString &sezione)
 {
     const QString s = sezione.trimmed().toUpper();
@@ -567,7 +562,7 @@ AnteprimaDocumento TContabilizzazioneDoc::AnalizzaDocumento(const QString &id)
     contiDelleRighe(a);
 
     // The document's registration, only for a document without errors.
-    if (errori.isEmpty() && m_modalita != SoloEffetti) {
+    if (errori.isEmpty() && m_modalita != Modalita::SoloEffetti) {
         testataDocumento(a);
         righeSoggettoEContropartite(a);
         righeSpese(a);
@@ -582,7 +577,7 @@ AnteprimaDocumento TContabilizzazioneDoc::AnalizzaDocumento(const QString &id)
     }
 
     // The instalments' registration.
-    if (errori.isEmpty() && m_modalita != SoloDocumenti && a.causaleEffettiScelta) {
+    if (errori.isEmpty() && m_modalita != Modalita::SoloDocumenti && a.causaleEffettiScelta) {
         const std::vector<Effetto> effetti = effettiDaContabilizzare(a);
         if (!effetti.empty()) {
             testataEffetti(a, effetti);
@@ -614,9 +609,9 @@ void TContabilizzazioneDoc::periodiChiusi(Analisi &a)
         if (!rifiuto.isEmpty() && !a.errori.contains(errore))
             a.errori << errore;
     };
-    if (m_modalita != SoloEffetti)
+    if (m_modalita != Modalita::SoloEffetti)
         chiedi(a.anteprima.Documento);
-    if (m_modalita != SoloDocumenti && a.anteprima.ConEffetti())
+    if (m_modalita != Modalita::SoloDocumenti && a.anteprima.ConEffetti())
         chiedi(a.anteprima.Effetti);
 }
 
@@ -825,7 +820,7 @@ void TContabilizzazioneDoc::causaleContabilizzazione(Analisi &a)
 // document type's transfer of bills.
 void TContabilizzazioneDoc::causaleEffetti(Analisi &a)
 {
-    if (!a.configurato || m_modalita == SoloDocumenti)
+    if (!a.configurato || m_modalita == Modalita::SoloDocumenti)
         return;
     if (a.tipoIncasso == 2) {
         if (!a.causaleIncasso.isEmpty()) {
@@ -913,7 +908,8 @@ void TContabilizzazioneDoc::rateMemorizzate(Analisi &a)
 void TContabilizzazioneDoc::eccezioniGiroEffetti(Analisi &a)
 {
     const bool causaleEffettiIndicata = a.info.CausaleEffetti != 0 || a.info.TipoEffetti != 0;
-    if (a.info.TipoEffetti == 2 || causaleEffettiIndicata || a.memorizzate.empty() || m_modalita == SoloDocumenti)
+    if (a.info.TipoEffetti == 2 || causaleEffettiIndicata || a.memorizzate.empty() ||
+        m_modalita == Modalita::SoloDocumenti)
         return;
     db::Query &e = *m_q->eccezioni;
     e.bind("DATADOCUMENTO", a.dataDocumento);
@@ -990,7 +986,7 @@ void TContabilizzazioneDoc::numeroProtocollo(Analisi &a)
         return;
     a.protocollo =
         acquisti ? a.protocolloFattura : ledger::TDataModuleQuadrel::EstraiNProtocolloDaNDocumento(a.nDocumento);
-    if (m_modalita == SoloEffetti)
+    if (m_modalita == Modalita::SoloEffetti)
         return;
     const QDate dataProtocollo = dataDiRegistrazione(acquisti, a.dataRegistrazioneFattura, a.dataDocumento);
     // Without a date there is no year to look in (the missing date is
@@ -1358,8 +1354,8 @@ bool TContabilizzazioneDoc::EffettiDaRegistrare(const QString &id)
     r.close();
     if (!aperte)
         return false;
-    const int modalita = m_modalita;
-    m_modalita = SoloEffetti;
+    const Modalita modalita = m_modalita;
+    m_modalita = Modalita::SoloEffetti;
     AnteprimaDocumento anteprima;
     try {
         anteprima = AnalizzaDocumento(id);

@@ -8,9 +8,10 @@
 // errors (the document must not be posted) and warnings; the two write
 // routines store what an analysis prepared.
 //
-// One engine per run: the window creates one for the analysis and one for
-// the posting. Every statement is prepared once per run with bound
-// parameters. The lookups of one run read one snapshot of the archive.
+// One engine per run: the posting road (ContabilizzazioneFatture) creates
+// one for the analysis and one for the posting. Every statement is prepared
+// once per run with bound parameters. The lookups of one run read one
+// snapshot of the archive.
 //
 // Each write routine is one unit: the registration, its protocol check and
 // the marks on its sources (the invoice's REGISTRATO and IDPNOTA, the
@@ -103,6 +104,11 @@ struct AnteprimaDocumento {
     bool ConEffetti() const { return Effetti.PNota.DataRegistrazione.isValid(); }
 };
 
+// How a run posts: each document's entry and its bills' entry, the
+// documents' entries alone, or the bills' entries alone of documents
+// already posted. The users' settings keep it by its number.
+enum class Modalita : int { DocumentiEdEffetti = 0, SoloDocumenti = 1, SoloEffetti = 2 };
+
 struct TControPartita {
     QString Conto;
     platform::Importo Importo;
@@ -113,7 +119,6 @@ class TContabilizzazioneDoc : public QObject {
     Q_OBJECT
 public:
     enum TipoDocumenti : int { Vendite = 0, Acquisti = 1 };
-    enum Modalita : int { DocumentiEdEffetti = 0, SoloDocumenti = 1, SoloEffetti = 2 };
 
     TContabilizzazioneDoc(QObject *owner, ledger::TDataModuleQuadrel *dataModule);
     ~TContabilizzazioneDoc() override;
@@ -123,8 +128,8 @@ public:
     void SettaTipoDocumenti(int tipo);
     // 0 customers, 1 suppliers, 2 none (the subject statement stays empty).
     void SettaTipoSoggetto(int tipo);
-    void SettaModalita(int modalita);
-    int Modalita() const { return m_modalita; }
+    void SettaModalita(Modalita modalita) { m_modalita = modalita; }
+    Modalita ModalitaScelta() const { return m_modalita; }
     int TipoDocumenti() const { return m_tipo; }
 
     // On at creation: the stored instalments must add up to the total to pay.
@@ -333,7 +338,7 @@ private:
     std::unique_ptr<schedule::TDataModuleScadPagF> m_scad;
     enum TipoDocumenti m_tipo = Vendite;
     int m_tipoSoggetto = 0;
-    int m_modalita = DocumentiEdEffetti;
+    Modalita m_modalita = Modalita::DocumentiEdEffetti;
     std::unique_ptr<Dichiarazioni> m_q;
     // The reasons and accounts of one run, read once.
     std::map<QString, ledger::TCausale> m_causali;

@@ -8,13 +8,11 @@
 #include "platform/core/Formats.h"
 #include "platform/ui/Interaction.h"
 #include "posting/LettureAcqFtElCli.h"
+#include "posting/windows/AvvisoLavoro.h"
 
-#include <QApplication>
 #include <QCloseEvent>
-#include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -30,29 +28,10 @@ namespace posting {
 namespace {
 
 constexpr int kProgetto = 519;
-
-QString q(const QString &s) { return QLatin1Char('"') + s + QLatin1Char('"'); }
-QString conteggio(qint64 n) { return fmt::formatFloat(QStringLiteral("###,##0"), double(n)); }
+const QString kInCorso = QStringLiteral("Elaborazione in corso");
 
 const char *const kImpostazioni[5] = {"AcqFtElCli_Percorso", "AcqFtElCli_Causale", "AcqFtElCli_Cliente",
                                       "AcqFtElCli_CodIvaN4", "AcqFtElCli_CodIvaN1"};
-
-// The notice window of a long operation, hidden whichever way it ends.
-class Comunicazione {
-public:
-    explicit Comunicazione(QWidget *owner)
-        : m_f(std::make_unique<TComunicazioneForm>(owner, QStringLiteral("Elaborazione in corso"), true))
-    {
-        m_f->show();
-        QApplication::processEvents();
-    }
-    ~Comunicazione() { nascondi(); }
-    void nascondi() { m_f->hide(); }
-    void progresso(int p) { m_f->SettaProgresso(p); }
-
-private:
-    std::unique_ptr<TComunicazioneForm> m_f;
-};
 
 QTimer *timer(QObject *owner)
 {
@@ -130,12 +109,7 @@ TAcqFtElCliForm::TAcqFtElCliForm(QWidget *owner, ledger::TDataModuleQuadrel *dat
     }
     pulsanti->addStretch();
 
-    GridAnteprima = new QTableWidget(0, NumeroColonne, this);
-    GridAnteprima->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    GridAnteprima->setSelectionBehavior(QAbstractItemView::SelectRows);
-    // Titles in their own weight whatever row is current: a bold title no longer fits its column.
-    GridAnteprima->horizontalHeader()->setHighlightSections(false);
-    GridAnteprima->verticalHeader()->setDefaultSectionSize(18);
+    GridAnteprima = new GrigliaAnteprima(NumeroColonne, this);
     principale->addWidget(GridAnteprima, 3);
     principale->addWidget(new QLabel(QStringLiteral("Riepilogo:"), this));
     MemoRiepilogo = new QPlainTextEdit(this);
@@ -316,71 +290,29 @@ void TAcqFtElCliForm::ButtonCodIVA_N1Click()
 
 void TAcqFtElCliForm::ButtonAnteprimaClick()
 {
-    const QString percorso = EditPercorso->text().trimmed();
-    if (percorso.isEmpty()) {
-        ui::warning(QStringLiteral("E' necessario impostare il percorso"));
-        return;
-    }
-    if (!QDir(percorso).exists()) {
-        ui::warning(QStringLiteral("Il percorso ") + q(percorso) + QStringLiteral(" non è stato trovato"));
-        return;
-    }
-    const QString causale = EditCausale->text().trimmed();
-    if (causale.isEmpty()) {
-        ui::warning(QStringLiteral("E' necessario impostare una causale"));
-        return;
-    }
-    bool ok = false;
-    const int codice = causale.toInt(&ok);
-    if (!ok) {
-        ui::warning(QStringLiteral("E' necessario impostare una causale valida"));
-        return;
-    }
-    if (!posting::EsisteCausale(m_dm->Archivio(), m_dm->TransazionePrincipale(), codice)) {
-        ui::warning(QStringLiteral("Causale ") + q(causale) + QStringLiteral(" non trovata"));
-        return;
-    }
-    const QStringList files = posting::FileFattureElettroniche(percorso);
-    const QStringList firmati = posting::FileFirmatiFtEl(percorso);
-    if (files.isEmpty()) {
-        // Signed files alone are not read either: say so, or the user
-        // would look for a fault in the folder.
-        ui::warning(QStringLiteral("Nessun file trovato nel percorso ") + q(percorso)
-                    + (firmati.isEmpty() ? QString()
-                                         : QStringLiteral("\nI file firmati (.p7m) non vengono letti: ")
-                                               + conteggio(firmati.size())));
-        return;
-    }
-    if (!ui::ask(QStringLiteral("Trovati ") + conteggio(files.size()) + QStringLiteral(" files nel ")
-                 + QStringLiteral("percorso ") + q(percorso) + QStringLiteral(":") + QStringLiteral("\n")
-                 + QStringLiteral("Avviare il calcolo dell'anteprima?")))
-        return;
-    MemoRiepilogo->clear();
-    ButtonAcquisisci->setEnabled(CaricaAnteprima(files, firmati));
-    ui::information(QStringLiteral("Caricamento anteprima completato"));
-}
-
-bool TAcqFtElCliForm::CaricaAnteprima(const QStringList &files, const QStringList &firmati)
-{
-    SvuotaAnteprima();
-    posting::EsitoAnteprimaFtEl esito;
+    std::optional<posting::EsitoAnteprimaFtEl> esito;
     {
-        Comunicazione avviso(this);
-        try {
-            esito = posting::CaricaAnteprimaFtEl(m_dm->Archivio(), EditCausale->text().trimmed().toInt(), files, firmati,
-                                                 [&](int p) { avviso.progresso(p); });
-        } catch (const db::Error &e) {
-            avviso.nascondi();
-            MemoRiepilogo->appendPlainText(QStringLiteral("Inizio caricamento anteprima"));
-            ui::error(e.message());
-            return false;
-        }
+        AvvisoLavoro avviso(this, kInCorso, [this] {
+            MemoRiepilogo->clear();
+            SvuotaAnteprima();
+        });
+        esito = posting::AcquisizioneFtElCli(*m_dm).Anteprima(EditPercorso->text().trimmed(),
+                                                              EditCausale->text().trimmed(), avviso.Interlocutore());
     }
-    m_anteprima = std::move(esito.Righe);
-    for (const QString &riga : esito.Memo)
-        MemoRiepilogo->appendPlainText(riga);
-    MostraAnteprima();
-    return esito.DaAcquisire > 0;
+    if (!esito)
+        return;
+    if (!esito->Errore.isEmpty()) {
+        MemoRiepilogo->appendPlainText(QStringLiteral("Inizio caricamento anteprima"));
+        ui::error(esito->Errore);
+        ButtonAcquisisci->setEnabled(false);
+    } else {
+        m_anteprima = std::move(esito->Righe);
+        for (const QString &riga : esito->Memo)
+            MemoRiepilogo->appendPlainText(riga);
+        MostraAnteprima();
+        ButtonAcquisisci->setEnabled(esito->DaAcquisire > 0);
+    }
+    ui::information(QStringLiteral("Caricamento anteprima completato"));
 }
 
 void TAcqFtElCliForm::SvuotaAnteprima()
@@ -392,20 +324,11 @@ void TAcqFtElCliForm::SvuotaAnteprima()
 void TAcqFtElCliForm::MostraAnteprima()
 {
     GridAnteprima->setUpdatesEnabled(false);
-    GridAnteprima->setRowCount(int(m_anteprima.size()));
+    GridAnteprima->setRowCount(0);
     const QString formato = QStringLiteral(",0.00");
-    for (int r = 0; r < int(m_anteprima.size()); ++r) {
-        const posting::RigaAnteprimaFtEl &a = m_anteprima[size_t(r)];
-        const bool rossa = a.Errore();
-        auto metti = [&](int c, const QString &t, bool destra = false) {
-            auto *it = new QTableWidgetItem(t);
-            if (destra)
-                it->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            it->setForeground(Qt::black);
-            if (rossa)
-                it->setBackground(Qt::red);
-            GridAnteprima->setItem(r, c, it);
-        };
+    for (const posting::RigaAnteprimaFtEl &a : m_anteprima) {
+        using Colore = GrigliaAnteprima::Stato;
+        const auto metti = GridAnteprima->AggiungiRiga(a.Errore() ? Colore::Errori : Colore::Normale);
         metti(ColDataDoc, fmt::dateToStr(a.DataDoc));
         metti(ColNumeroDoc, a.NumeroDoc);
         metti(ColPICli, a.PICli);
@@ -427,36 +350,26 @@ void TAcqFtElCliForm::MostraAnteprima()
 
 void TAcqFtElCliForm::ButtonAcquisisciClick()
 {
-    if (m_anteprima.empty()) {
-        ui::warning(QStringLiteral("Nessun file caricato in anteprima"));
-        return;
-    }
-    posting::ImpostazioniAcquisizione imp;
-    const QString rifiuto = posting::ControllaAcquisizione(m_dm, EditCausale->text().trimmed(), EditCliente->text(),
-                                                          EditCodIVA_N4->text(), EditCodIVA_N1->text(), imp);
-    if (!rifiuto.isEmpty()) {
-        ui::warning(rifiuto);
-        return;
-    }
-    if (!ui::ask(QStringLiteral("Avviare l'acquisizione dei documenti?")))
-        return;
-    MemoRiepilogo->clear();
-    posting::EsitoAcquisizione esito;
+    std::optional<posting::EsitoAcquisizione> esito;
     {
-        Comunicazione avviso(this);
-        esito = posting::AcquisisciFtEl(*m_dm, imp, m_anteprima, [&](int p) { avviso.progresso(p); });
+        AvvisoLavoro avviso(this, kInCorso, [this] { MemoRiepilogo->clear(); });
+        esito = posting::AcquisizioneFtElCli(*m_dm).Acquisisci(EditCausale->text().trimmed(), EditCliente->text(),
+                                                               EditCodIVA_N4->text(), EditCodIVA_N1->text(),
+                                                               m_anteprima, avviso.Interlocutore());
     }
+    if (!esito)
+        return;
     SvuotaAnteprima();
     // What the writer refused stays on screen, red with its reason, so the
     // user sees which documents are still to be booked; it is no preview to
     // import again.
-    m_anteprima = std::move(esito.NonAcquisite);
+    m_anteprima = std::move(esito->NonAcquisite);
     MostraAnteprima();
     if (!m_anteprima.empty())
         ButtonAcquisisci->setEnabled(false);
-    for (const QString &riga : esito.Memo)
+    for (const QString &riga : esito->Memo)
         MemoRiepilogo->appendPlainText(riga);
-    if (esito.Interrotta)
+    if (esito->Interrotta)
         ui::error(QStringLiteral("Elaborazione interrotta"));
     ui::information(QStringLiteral("Elaborazione completata"));
 }

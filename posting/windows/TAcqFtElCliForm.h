@@ -7,6 +7,7 @@
 
 #include "framework/forms/ModuleWindow.h"
 #include "posting/AcquisizioneFtElCli.h"
+#include "posting/windows/GrigliaAnteprima.h"
 
 #include <vector>
 
@@ -14,7 +15,6 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class QTableWidget;
 class QTimer;
 namespace ledger { class TDataModuleQuadrel; }
 
@@ -32,7 +32,7 @@ public:
     QPlainTextEdit *MemoRagSoc;
     QPushButton *ButtonPercorso, *ButtonCausale, *ButtonCliente, *ButtonCodIVA_N4, *ButtonCodIVA_N1;
     QPushButton *ButtonAnteprima, *ButtonAcquisisci, *ButtonChiudi;
-    QTableWidget *GridAnteprima;
+    GrigliaAnteprima *GridAnteprima;
     QPlainTextEdit *MemoRiepilogo;
     QTimer *TimerCausale, *TimerCliente, *TimerCodIVA_N4, *TimerCodIVA_N1;
 
@@ -65,7 +65,6 @@ protected:
 
 private:
     void Inizializzazione();
-    bool CaricaAnteprima(const QStringList &files, const QStringList &firmati = {});
     void MostraAnteprima();
     void SvuotaAnteprima();
 

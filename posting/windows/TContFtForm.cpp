@@ -4,14 +4,14 @@
 #include "framework/session/TTabXForm.h"
 #include "framework/widgets/Campi.h"
 #include "framework/widgets/EditData.h"
-#include "ledger/RifiutiLeggibili.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "platform/core/Formats.h"
 #include "platform/ui/Interaction.h"
+#include "posting/ContabilizzazioneFatture.h"
 #include "posting/ControlloScadenze.h"
 #include "posting/FattureDelFiltro.h"
+#include "posting/windows/AvvisoLavoro.h"
 
-#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -19,7 +19,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -28,35 +27,14 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include <cmath>
 #include <memory>
+#include <optional>
 
 namespace posting {
 
 namespace {
 
 constexpr int kProgetto = 519;
-
-QString conteggio(qint64 n) { return fmt::formatFloat(QStringLiteral("###,##0"), double(n)); }
-
-const QString MsgEffettiDaRegistrare = QStringLiteral(
-    "- Documento contabilizzato con effetti non contabilizzati: contabilizzarli con \"Solo Effetti\"");
-
-// The notice window of a long operation, painted once shown; hidden and
-// freed whichever way the operation ends.
-class Comunicazione {
-public:
-    Comunicazione(QWidget *owner, const QString &testo) : m_f(std::make_unique<TComunicazioneForm>(owner, testo, true))
-    {
-        m_f->show();
-        QApplication::processEvents();
-    }
-    ~Comunicazione() { m_f->hide(); }
-    void progresso(int p) { m_f->SettaProgresso(p); }
-
-private:
-    std::unique_ptr<TComunicazioneForm> m_f;
-};
 
 } // namespace
 
@@ -164,12 +142,7 @@ TContFtForm::TContFtForm(QWidget *owner, int modo, ledger::TDataModuleQuadrel *d
     LabelTotaleDocumenti = new QLabel(this);
     principale->addWidget(LabelTotaleDocumenti);
 
-    GridAnteprima = new QTableWidget(0, NumeroColonne, this);
-    GridAnteprima->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    GridAnteprima->setSelectionBehavior(QAbstractItemView::SelectRows);
-    // Titles in their own weight whatever row is current: a bold title no longer fits its column.
-    GridAnteprima->horizontalHeader()->setHighlightSections(false);
-    GridAnteprima->verticalHeader()->setDefaultSectionSize(18);
+    GridAnteprima = new GrigliaAnteprima(NumeroColonne, this);
     principale->addWidget(GridAnteprima, 3);
     principale->addWidget(new QLabel(QStringLiteral("Esito:"), this));
     MemoEsito = new QPlainTextEdit(this);
@@ -268,13 +241,12 @@ void TContFtForm::Inizializzazione()
     restorePosition();
 }
 
-enum TContabilizzazioneDoc::Modalita TContFtForm::Modalita() const
+Modalita TContFtForm::ModalitaScelta() const
 {
-    for (auto m : {TContabilizzazioneDoc::DocumentiEdEffetti, TContabilizzazioneDoc::SoloDocumenti,
-                   TContabilizzazioneDoc::SoloEffetti})
-        if (RadioModalita[m]->isChecked())
+    for (auto m : {Modalita::DocumentiEdEffetti, Modalita::SoloDocumenti, Modalita::SoloEffetti})
+        if (RadioModalita[int(m)]->isChecked())
             return m;
-    return TContabilizzazioneDoc::DocumentiEdEffetti;
+    return Modalita::DocumentiEdEffetti;
 }
 
 posting::FiltroFatture TContFtForm::Filtro() const
@@ -314,16 +286,6 @@ bool TContFtForm::DateValide()
     return true;
 }
 
-QString TContFtForm::TestoTotaleDocumenti(int modalita, qint64 pronti, qint64 conEffetti)
-{
-    if (modalita == TContabilizzazioneDoc::DocumentiEdEffetti)
-        return QStringLiteral("Totale documenti per i quali è possibile la contabilizzazione: ") + conteggio(pronti) +
-               QStringLiteral(" (di cui ") + conteggio(conEffetti) + QStringLiteral(" con effetti)");
-    if (modalita == TContabilizzazioneDoc::SoloDocumenti)
-        return QStringLiteral("Totale documenti per i quali è possibile la contabilizzazione: ") + conteggio(pronti);
-    return QStringLiteral("Totale effetti per i quali è possibile la contabilizzazione: ") + conteggio(conEffetti);
-}
-
 QString TContFtForm::TestoVirgole(const QStringList &l)
 {
     QStringList parti;
@@ -342,37 +304,27 @@ void TContFtForm::ButtonAnalizzaClick()
     if (!DateValide())
         return;
     ButtonGenera->setEnabled(false);
-    try {
-        CaricaAnteprima();
-    } catch (const db::Error &e) {
+    const QString errore = CaricaAnteprima();
+    if (!errore.isEmpty()) {
         // The run ends with what it had shown; nothing can be posted.
-        m_preparati.clear();
-        ui::error(e.message());
+        ui::error(errore);
         return;
     }
     ButtonGenera->setEnabled(true);
 }
 
-void TContFtForm::AggiungiRigaAnteprima(const AnteprimaDocumento &anteprima, int id, int status, bool effetti)
+void TContFtForm::AggiungiRigaAnteprima(const RigaAnteprimaFattura &riga)
 {
-    const TInfoAnteprima &info = anteprima.Info;
+    const TInfoAnteprima &info = riga.Info;
+    const bool effetti = riga.ConRegEffetti;
     const int tipoEffetti = effetti ? info.TipoEffetti : 0;
     const int causale2 = effetti ? info.CausaleEffetti : 0;
-    const QString avvisi = status == 1 ? TestoVirgole(anteprima.Avvisi) : QString();
-    const QString errori = status == 2 ? TestoVirgole(anteprima.Errori) : QString();
-    const int r = GridAnteprima->rowCount();
-    GridAnteprima->insertRow(r);
-    auto metti = [&](int c, const QString &t, bool destra = false) {
-        auto *it = new QTableWidgetItem(t);
-        if (destra)
-            it->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        if (status == 1)
-            it->setBackground(Qt::yellow);
-        else if (status == 2)
-            it->setBackground(Qt::red);
-        it->setForeground(Qt::black);
-        GridAnteprima->setItem(r, c, it);
-    };
+    const QString avvisi = riga.Stato == StatoAnteprima::ConAvvisi ? TestoVirgole(riga.Avvisi) : QString();
+    const QString errori = riga.Stato == StatoAnteprima::ConAnomalie ? TestoVirgole(riga.Errori) : QString();
+    // By the order of StatoAnteprima.
+    using Colore = GrigliaAnteprima::Stato;
+    static const Colore colore[] = {Colore::Normale, Colore::Avvisi, Colore::Errori};
+    const auto metti = GridAnteprima->AggiungiRiga(colore[int(riga.Stato)]);
     metti(ColLinea, info.Linea);
     metti(ColDataDocumento, fmt::dateToStr(info.DataDocumento));
     metti(ColReceptionTime, info.ReceptionTime.isValid()
@@ -396,170 +348,57 @@ void TContFtForm::AggiungiRigaAnteprima(const AnteprimaDocumento &anteprima, int
     metti(ColTotaleRate, info.TotaleRate.rounded(2).format(QStringLiteral(",0.00")), true);
     metti(ColAvvisi, avvisi);
     metti(ColErrori, errori);
-    metti(ColStatus, QString::number(status));
-    metti(ColID, QString::number(id));
+    metti(ColStatus, QString::number(int(riga.Stato)));
+    metti(ColID, QString::number(riga.Id));
 }
 
-void TContFtForm::CaricaAnteprima()
+ContabilizzazioneFatture TContFtForm::Servizio() const
 {
-    const bool acquisti = m_modo == TContabilizzazioneDoc::Acquisti;
-    const enum TContabilizzazioneDoc::Modalita modalita = Modalita();
+    return ContabilizzazioneFatture(*m_dm, m_modo, ModalitaScelta(), !CheckEscludiControlloTotaleRate->isChecked());
+}
+
+QString TContFtForm::CaricaAnteprima()
+{
+    const Modalita modalita = ModalitaScelta();
     MemoEsito->clear();
-    MemoEsito->appendPlainText(QStringLiteral("Inizio analisi documenti"));
-    Comunicazione avviso(this, QStringLiteral("Caricamento anteprima in corso"));
     m_preparati.clear();
     GridAnteprima->setRowCount(0);
-    GridAnteprima->setUpdatesEnabled(false);
-    struct Riabilita {
-        QWidget *w;
-        ~Riabilita() { w->setUpdatesEnabled(true); }
-    } riabilita{GridAnteprima};
-
-    TContabilizzazioneDoc motore(nullptr, m_dm);
-    motore.SettaTipoDocumenti(m_modo);
-    motore.SettaModalita(modalita);
-    motore.ControlloTotaleRate = !CheckEscludiControlloTotaleRate->isChecked();
-
-    posting::FattureDelFiltro fatture(m_dm->Archivio(), Filtro());
-    const int totale = fatture.Totale();
-    int pronti = 0, conEffetti = 0, conAvvisi = 0, conAnomalie = 0, effettiSospesi = 0, k = 0;
-    posting::FatturaDelFiltro f;
-    while (fatture.Prossima(f)) {
-        ++k;
-        avviso.progresso(totale > 0 ? int(std::lround(double(k) / totale * 100)) : 0);
-        const int id = f.ID;
-        QString intestazione = QStringLiteral("Doc. n° ") + f.NDocumento.trimmed() + QStringLiteral(" del ") +
-                               fmt::dateToStr(f.DataDocumento) + QStringLiteral(", linea ") + f.Linea.trimmed();
-        if (acquisti)
-            intestazione += QStringLiteral(" (forn. ") + f.CodiceFornitore.trimmed() + ")";
-        if (f.Registrato && modalita != TContabilizzazioneDoc::SoloEffetti) {
-            // A posting cut short after the invoice's entry left its bills
-            // unposted: this mode no longer offers the invoice, so it is
-            // named here for "Solo Effetti".
-            if (modalita == TContabilizzazioneDoc::DocumentiEdEffetti &&
-                motore.EffettiDaRegistrare(QString::number(id))) {
-                MemoEsito->appendPlainText(QString());
-                MemoEsito->appendPlainText(intestazione);
-                MemoEsito->appendPlainText(MsgEffettiDaRegistrare);
-                ++effettiSospesi;
-            }
-            continue;
-        }
-        AnteprimaDocumento anteprima = motore.AnalizzaDocumento(QString::number(id));
-        const bool effetti = anteprima.ConEffetti();
-        if (modalita == TContabilizzazioneDoc::SoloEffetti && !effetti)
-            continue;
-        int status = 0;
-        bool conRegEffetti = false;
-        if (anteprima.Errori.isEmpty()) {
-            if (modalita != TContabilizzazioneDoc::SoloDocumenti && effetti) {
-                conRegEffetti = true;
-                ++conEffetti;
-            }
-            if (modalita != TContabilizzazioneDoc::SoloEffetti)
-                ++pronti;
-            if (!anteprima.Avvisi.isEmpty()) {
-                status = 1;
-                MemoEsito->appendPlainText(QString());
-                MemoEsito->appendPlainText(intestazione);
-                MemoEsito->appendPlainText(QStringLiteral("Avvisi (non bloccanti):"));
-                for (const QString &a : anteprima.Avvisi)
-                    MemoEsito->appendPlainText(QStringLiteral("- ") + a);
-                ++conAvvisi;
-            }
-        } else {
-            status = 2;
-            MemoEsito->appendPlainText(QString());
-            MemoEsito->appendPlainText(intestazione);
-            MemoEsito->appendPlainText(QStringLiteral("Anomalie:"));
-            for (const QString &e : anteprima.Errori)
-                MemoEsito->appendPlainText(QStringLiteral("- ") + e);
-            ++conAnomalie;
-        }
-        AggiungiRigaAnteprima(anteprima, id, status, conRegEffetti);
-        if (status != 2)
-            m_preparati.push_back(std::move(anteprima));
+    EsitoAnalisiFatture esito;
+    {
+        AvvisoLavoro avviso(this, QStringLiteral("Caricamento anteprima in corso"));
+        avviso.Progresso(0);
+        esito = Servizio().Analizza(Filtro(), avviso.Interlocutore());
     }
-    fatture.Chiudi();
-
-    LabelTotaleDocumenti->setText(TestoTotaleDocumenti(modalita, pronti, conEffetti));
-    MemoEsito->appendPlainText(QString());
-    MemoEsito->appendPlainText(QStringLiteral("Analisi documenti terminata"));
-    MemoEsito->appendPlainText(QStringLiteral("> Totale documenti con avvisi: ") + conteggio(conAvvisi));
-    MemoEsito->appendPlainText(QStringLiteral("> Totale documenti con anomalie: ") + conteggio(conAnomalie));
-    if (modalita != TContabilizzazioneDoc::SoloEffetti)
-        MemoEsito->appendPlainText(QStringLiteral("> Totale documenti pronti per la contabilizzazione: ") +
-                                   conteggio(pronti));
-    if (modalita != TContabilizzazioneDoc::SoloDocumenti)
-        MemoEsito->appendPlainText(QStringLiteral("> Totale documenti con effetti da contabilizzare: ") +
-                                   conteggio(conEffetti));
-    if (effettiSospesi > 0)
-        MemoEsito->appendPlainText(QStringLiteral("> Totale documenti già contabilizzati con effetti da "
-                                                  "contabilizzare con \"Solo Effetti\": ") +
-                                   conteggio(effettiSospesi));
+    GridAnteprima->setUpdatesEnabled(false);
+    for (const RigaAnteprimaFattura &riga : esito.Righe)
+        AggiungiRigaAnteprima(riga);
+    GridAnteprima->setUpdatesEnabled(true);
+    for (const QString &riga : esito.Memo)
+        MemoEsito->appendPlainText(riga);
+    if (!esito.Errore.isEmpty())
+        return esito.Errore;
+    m_preparati = std::move(esito.Preparati);
+    LabelTotaleDocumenti->setText(ContabilizzazioneFatture::TestoTotaleDocumenti(modalita, esito.Pronti,
+                                                                                  esito.ConEffetti));
     if (GridAnteprima->rowCount() > 0)
         GridAnteprima->setCurrentCell(0, ColLinea);
+    return QString();
 }
 
 void TContFtForm::ButtonGeneraClick()
 {
-    if (m_preparati.empty()) {
-        ui::warning(QStringLiteral("Nessun documento da contabilizzare"));
-        return;
-    }
-    if (!ui::ask(QStringLiteral("Avviare la contabilizzazione?")))
-        return;
-    const enum TContabilizzazioneDoc::Modalita modalita = Modalita();
-    MemoEsito->clear();
-    int generate = 0, fallite = 0;
+    std::optional<EsitoContabilizzazioneFatture> esito;
     {
-        Comunicazione avviso(this, QStringLiteral("Contabilizzazione in corso"));
-        TContabilizzazioneDoc motore(nullptr, m_dm);
-        motore.SettaTipoDocumenti(m_modo);
-        motore.SettaModalita(modalita);
-        motore.ControlloTotaleRate = !CheckEscludiControlloTotaleRate->isChecked();
-        const int n = int(m_preparati.size());
-        for (int k = 0; k < n; ++k) {
-            avviso.progresso(n > 1 ? int(std::lround(double(k) / (n - 1) * 100)) : 0);
-            AnteprimaDocumento &r = m_preparati[size_t(k)];
-            try {
-                if (modalita != TContabilizzazioneDoc::SoloEffetti) {
-                    motore.ScriviRegistrazioneDocumento(r);
-                    ++generate;
-                }
-                if (modalita != TContabilizzazioneDoc::SoloDocumenti && r.ConEffetti()) {
-                    motore.ScriviRegistrazioneEffetti(r);
-                    ++generate;
-                }
-            } catch (const std::exception &e) {
-                ++fallite;
-                const ledger::TPNota &p = modalita == TContabilizzazioneDoc::SoloEffetti ? r.Effetti.PNota : r.Documento.PNota;
-                QString intestazione = QStringLiteral("Doc. n° ") + p.NDocumento + QStringLiteral(" del ") +
-                                       fmt::dateToStr(p.DataDocumento) + QStringLiteral(", linea ") + p.LineaDocumento;
-                if (m_modo == TContabilizzazioneDoc::Acquisti)
-                    intestazione += QStringLiteral(" (forn. ") + r.Info.CodiceSoggetto + ")";
-                const auto *d = dynamic_cast<const db::Error *>(&e);
-                MemoEsito->appendPlainText(QString());
-                MemoEsito->appendPlainText(intestazione);
-                MemoEsito->appendPlainText(QStringLiteral("Anomalie:"));
-                // A number or text too long for its field: which, and its
-                // limit, not the database's words.
-                const QString lungo = d ? ledger::TestoTroppoLungo(*d) : QString();
-                if (!lungo.isEmpty())
-                    MemoEsito->appendPlainText(lungo + QStringLiteral(": correggere il documento e contabilizzarlo "
-                                                                      "di nuovo"));
-                else
-                    MemoEsito->appendPlainText(d ? d->message() : QString::fromStdString(e.what()));
-            }
-        }
+        AvvisoLavoro avviso(this, QStringLiteral("Contabilizzazione in corso"), [this] { MemoEsito->clear(); });
+        esito = Servizio().Contabilizza(m_preparati, avviso.Interlocutore());
     }
+    if (!esito)
+        return;
     GridAnteprima->setRowCount(0);
     m_preparati.clear();
     ButtonGenera->setEnabled(false);
-    MemoEsito->appendPlainText(QString());
-    MemoEsito->appendPlainText(QStringLiteral("Contabilizzazione terminata"));
-    MemoEsito->appendPlainText(QStringLiteral("> Totale registrazioni generate: ") + conteggio(generate));
-    MemoEsito->appendPlainText(QStringLiteral("> Totale registrazioni fallite: ") + conteggio(fallite));
+    for (const QString &riga : esito->Memo)
+        MemoEsito->appendPlainText(riga);
     ui::information(QStringLiteral("Elaborazione terminata"));
 }
 
@@ -578,8 +417,9 @@ void TContFtForm::ButtonAnalisiScadenzeClick()
         return;
     posting::EsitoControlloScadenze esito;
     {
-        Comunicazione avviso(this, QStringLiteral("Caricamento anteprima in corso"));
-        esito = posting::ControllaScadenze(m_dm->Sessione(), filtro, totale, [&](int p) { avviso.progresso(p); });
+        AvvisoLavoro avviso(this, QStringLiteral("Caricamento anteprima in corso"));
+        avviso.Progresso(0);
+        esito = posting::ControllaScadenze(m_dm->Sessione(), filtro, totale, [&](int p) { avviso.Progresso(p); });
     }
     TMemoForm memo(this);
     memo.LabelTitolo->setText(QStringLiteral("Riepilogo:"));
@@ -621,7 +461,7 @@ void TContFtForm::closeEvent(QCloseEvent *e)
     if (m_dm->Connesso()) {
         TTabXForm *s = m_dm->Sessione();
         s->SettaValoreTabX(ImpostazioneNome("ContFtTipoContabilizzazione", "ContFtCarTipoContabilizzazione"),
-                           QString::number(Modalita()), true);
+                           QString::number(int(ModalitaScelta())), true);
         s->SettaValoreTabX(
             ImpostazioneNome("ContFtEscludiControlloTotaleRate", "ContFtCarEscludiControlloTotaleRate"),
             CheckEscludiControlloTotaleRate->isChecked() ? QStringLiteral("1") : QStringLiteral("0"), true);

@@ -7,7 +7,9 @@
 // instalments against the payment terms.
 
 #include "framework/forms/ModuleWindow.h"
+#include "posting/ContabilizzazioneFatture.h"
 #include "posting/FiltroFatture.h"
+#include "posting/windows/GrigliaAnteprima.h"
 #include "posting/TContabilizzazioneDoc.h"
 
 #include <vector>
@@ -20,7 +22,6 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
-class QTableWidget;
 class QGroupBox;
 namespace ledger { class TDataModuleQuadrel; }
 class TEditData;
@@ -56,7 +57,7 @@ public:
     QRadioButton *RadioModalita[3];
     QPushButton *ButtonHelp, *ButtonAnalizza, *ButtonGenera, *ButtonAnalisiScadenze, *ButtonChiudi;
     QLabel *LabelTotaleDocumenti;
-    QTableWidget *GridAnteprima;
+    GrigliaAnteprima *GridAnteprima;
     QPlainTextEdit *MemoEsito;
 
     // Preview columns.
@@ -66,7 +67,7 @@ public:
         ColCausale2, ColContiRighe, ColTotaleDaPagare, ColTotaleRate, ColAvvisi, ColErrori, ColStatus, ColID,
         NumeroColonne
     };
-    enum TContabilizzazioneDoc::Modalita Modalita() const;
+    posting::Modalita ModalitaScelta() const;
 
     void ButtonAnalizzaClick();
     void ButtonGeneraClick();
@@ -78,8 +79,6 @@ public:
 
     // The comma text of a list, cut to 64 characters.
     static QString TestoVirgole(const QStringList &l);
-    // What LabelTotaleDocumenti shows after an analysis in a posting mode.
-    static QString TestoTotaleDocumenti(int modalita, qint64 pronti, qint64 conEffetti);
 
 protected:
     void closeEvent(QCloseEvent *e) override;
@@ -87,8 +86,11 @@ protected:
 private:
     void Inizializzazione();
     bool DateValide();
-    void CaricaAnteprima();
-    void AggiungiRigaAnteprima(const AnteprimaDocumento &anteprima, int id, int status, bool effetti);
+    // The analysis shown; the failure that ended it, if any.
+    QString CaricaAnteprima();
+    void AggiungiRigaAnteprima(const RigaAnteprimaFattura &riga);
+    // The road over what the controls say.
+    ContabilizzazioneFatture Servizio() const;
     QString ImpostazioneNome(const char *vendite, const char *acquisti) const;
 
     ledger::TDataModuleQuadrel *m_dm;

@@ -17,7 +17,7 @@ protected:
     };
     // Posts the demo's invoice `id` (sales, or purchases) in `modalita` as
     // the posting window does; the keys of the entries written (0: none).
-    Registrazioni contabilizza(int id, int modalita, int tipo = TContabilizzazioneDoc::Vendite)
+    Registrazioni contabilizza(int id, posting::Modalita modalita, int tipo = TContabilizzazioneDoc::Vendite)
     {
         TContabilizzazioneDoc m(nullptr, dm.get());
         m.SettaTipoDocumenti(tipo);
@@ -27,11 +27,11 @@ protected:
         Registrazioni r;
         if (!p.Errori.isEmpty())
             return r;
-        if (modalita != TContabilizzazioneDoc::SoloEffetti) {
+        if (modalita != posting::Modalita::SoloEffetti) {
             EXPECT_NO_THROW(m.ScriviRegistrazioneDocumento(p));
             r.documento = p.Documento.PNota.CodiceInterno;
         }
-        if (modalita != TContabilizzazioneDoc::SoloDocumenti && p.ConEffetti()) {
+        if (modalita != posting::Modalita::SoloDocumenti && p.ConEffetti()) {
             EXPECT_NO_THROW(m.ScriviRegistrazioneEffetti(p));
             r.effetti = p.Effetti.PNota.CodiceInterno;
         }
@@ -56,11 +56,11 @@ protected:
 // invoice posts again.
 TEST_F(EliminaFatturaDocumentiTest, TheInstalmentsOfAnInvoiceOfTheDocumentsStayWithIt)
 {
-    for (int modalita : {int(TContabilizzazioneDoc::DocumentiEdEffetti), int(TContabilizzazioneDoc::SoloDocumenti)}) {
-        SCOPED_TRACE(modalita);
+    for (posting::Modalita modalita : {posting::Modalita::DocumentiEdEffetti, posting::Modalita::SoloDocumenti}) {
+        SCOPED_TRACE(int(modalita));
         const Registrazioni r = contabilizza(1, modalita);
         ASSERT_NE(r.documento, 0);
-        EXPECT_EQ(r.effetti != 0, modalita == TContabilizzazioneDoc::DocumentiEdEffetti);
+        EXPECT_EQ(r.effetti != 0, modalita == posting::Modalita::DocumentiEdEffetti);
         ASSERT_EQ(scalar("SELECT REGISTRATO FROM FATTURE WHERE ID=1").toInt(), 1);
 
         elimina(r.documento);
@@ -92,7 +92,7 @@ TEST_F(EliminaFatturaDocumentiTest, TheInstalmentsOfAnInvoiceOfTheDocumentsStayW
         EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE CODICEINTERNO=101").toInt(), 1);
     }
     // Every mode posts it then, its bill too.
-    const Registrazioni tutto = contabilizza(1, TContabilizzazioneDoc::DocumentiEdEffetti);
+    const Registrazioni tutto = contabilizza(1, posting::Modalita::DocumentiEdEffetti);
     EXPECT_NE(tutto.documento, 0);
     EXPECT_NE(tutto.effetti, 0);
 }
@@ -101,13 +101,13 @@ TEST_F(EliminaFatturaDocumentiTest, TheInstalmentsOfAnInvoiceOfTheDocumentsStayW
 // instalments 101 and 102: they stay when its entry goes.
 TEST_F(EliminaFatturaDocumentiTest, ThePurchaseInvoiceOfTheDocumentsKeepsItsInstalmentsToo)
 {
-    const Registrazioni r = contabilizza(1, TContabilizzazioneDoc::SoloDocumenti, TContabilizzazioneDoc::Acquisti);
+    const Registrazioni r = contabilizza(1, posting::Modalita::SoloDocumenti, TContabilizzazioneDoc::Acquisti);
     ASSERT_NE(r.documento, 0);
     elimina(r.documento);
     EXPECT_EQ(scalar("SELECT COALESCE(REGISTRATO,0) FROM FATTURECAR WHERE ID=1").toInt(), 0);
     EXPECT_TRUE(scalar("SELECT NREGISTRAZIONE FROM FATTURECAR WHERE ID=1").isNull());
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADFOR WHERE CODICEINTERNO IN (101, 102)").toInt(), 2);
-    EXPECT_NE(contabilizza(1, TContabilizzazioneDoc::SoloDocumenti, TContabilizzazioneDoc::Acquisti).documento, 0);
+    EXPECT_NE(contabilizza(1, posting::Modalita::SoloDocumenti, TContabilizzazioneDoc::Acquisti).documento, 0);
 }
 
 // An invoice typed in the journal (the demo's entry 16, invoice 6 of C003)

@@ -287,7 +287,7 @@ TEST_F(AnalisiTest, TabellaDeiCasi)
         Fattura f;
         c.prepara(f, *this);
         const int id = fattura(f);
-        auto m = motore(0, c.modalita);
+        auto m = motore(0, posting::Modalita(c.modalita));
         m->ControlloTotaleRate = c.controlloRate;
         posting::AnteprimaDocumento anteprima = m->AnalizzaDocumento(QString::number(id));
         const QStringList &errori = anteprima.Errori, &avvisi = anteprima.Avvisi;
@@ -361,8 +361,8 @@ TEST_F(AnalisiTest, SenzaDataDocumentoUnAnomaliaNonLaFineDellaCorsa)
     b.numero = "964";
     const int ia = fattura(a), ib = fattura(b);
     sql("UPDATE FATTURE SET DATADOCUMENTO=NULL WHERE ID=?", {ia});
-    for (const int modalita : {0, 2}) {
-        SCOPED_TRACE(modalita);
+    for (const posting::Modalita modalita : {posting::Modalita::DocumentiEdEffetti, posting::Modalita::SoloEffetti}) {
+        SCOPED_TRACE(int(modalita));
         auto m = motore(0, modalita);
         m->ControlloTotaleRate = false;
         posting::AnteprimaDocumento anteprima;
@@ -388,7 +388,7 @@ TEST_F(AnalisiTest, ContropartitaConIlTotaleInesistente)
     f.tipo = tipoDocumento({{"CAUSALECONTABILE", 42}});
     f.righe.clear();
     const int id = fattura(f);
-    auto m = motore(0, 1);
+    auto m = motore(0, posting::Modalita::SoloDocumenti);
     posting::AnteprimaDocumento anteprima = m->AnalizzaDocumento(QString::number(id));
     const QStringList &errori = anteprima.Errori;
     EXPECT_EQ(errori, QStringList{"Contropartita associata al soggetto non trovata"})

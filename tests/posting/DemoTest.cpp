@@ -37,7 +37,7 @@ const QString kId = QStringLiteral("4101");
 class DemoTest : public PostingTest {
 protected:
     // The findings of the analysis of the demo's document of that kind.
-    QStringList errori(int tipo, int modalita)
+    QStringList errori(int tipo, posting::Modalita modalita)
     {
         auto m = motore(tipo, modalita);
         const posting::AnteprimaDocumento p = m->AnalizzaDocumento(kId);
@@ -45,7 +45,7 @@ protected:
     }
     // Analyses and posts the demo's document as the posting window does in
     // that mode; false when the analysis found errors.
-    bool contabilizza(int tipo, int modalita, const QString &id = kId)
+    bool contabilizza(int tipo, posting::Modalita modalita, const QString &id = kId)
     {
         auto analisi = motore(tipo, modalita);
         posting::AnteprimaDocumento p = analisi->AnalizzaDocumento(id);
@@ -53,10 +53,10 @@ protected:
             return false;
         analisi.reset();
         auto m = motore(tipo, modalita);
-        if (modalita != Motore::SoloEffetti) {
+        if (modalita != posting::Modalita::SoloEffetti) {
             EXPECT_NO_THROW(m->ScriviRegistrazioneDocumento(p));
         }
-        if (modalita != Motore::SoloDocumenti && p.ConEffetti()) {
+        if (modalita != posting::Modalita::SoloDocumenti && p.ConEffetti()) {
             EXPECT_NO_THROW(m->ScriviRegistrazioneEffetti(p));
         }
         return true;
@@ -77,8 +77,9 @@ TEST_F(DemoTest, TheDocumentsAreReadyToPostInEveryMode)
 {
     for (const Documento &d : kDocumenti) {
         SCOPED_TRACE(d.tabella);
-        for (int modalita : {Motore::DocumentiEdEffetti, Motore::SoloDocumenti, Motore::SoloEffetti})
-            EXPECT_EQ(errori(d.tipo, modalita), QStringList()) << "modalità " << modalita;
+        for (posting::Modalita modalita :
+             {posting::Modalita::DocumentiEdEffetti, posting::Modalita::SoloDocumenti, posting::Modalita::SoloEffetti})
+            EXPECT_EQ(errori(d.tipo, modalita), QStringList()) << "modalità " << int(modalita);
         // The stored instalments are those the terms give.
         posting::FiltroFatture filtro;
         filtro.Tipo = d.tipo;
@@ -98,13 +99,13 @@ TEST_F(DemoTest, NoRegisterCounterIsBehindItsEntries)
 }
 
 // Each run of modes, in order, over both documents.
-class DemoModalitaTest : public DemoTest, public ::testing::WithParamInterface<std::vector<int>> {};
+class DemoModalitaTest : public DemoTest, public ::testing::WithParamInterface<std::vector<posting::Modalita>> {};
 
 TEST_P(DemoModalitaTest, PostsBothDocuments)
 {
-    for (int modalita : GetParam())
+    for (posting::Modalita modalita : GetParam())
         for (const Documento &d : kDocumenti) {
-            SCOPED_TRACE(QStringLiteral("%1, modalità %2").arg(d.tabella).arg(modalita).toStdString());
+            SCOPED_TRACE(QStringLiteral("%1, modalità %2").arg(d.tabella).arg(int(modalita)).toStdString());
             EXPECT_TRUE(contabilizza(d.tipo, modalita));
         }
     // Each in its register with its protocol: the sale's the next of the
@@ -127,10 +128,11 @@ TEST_P(DemoModalitaTest, PostsBothDocuments)
     EXPECT_TRUE(indietro.isNull()) << indietro.toString().toStdString();
 }
 
+using M = posting::Modalita;
 INSTANTIATE_TEST_SUITE_P(Modi, DemoModalitaTest,
-                         ::testing::Values(std::vector<int>{Motore::DocumentiEdEffetti},
-                                           std::vector<int>{Motore::SoloDocumenti, Motore::SoloEffetti},
-                                           std::vector<int>{Motore::SoloEffetti, Motore::SoloDocumenti}));
+                         ::testing::Values(std::vector<M>{M::DocumentiEdEffetti},
+                                           std::vector<M>{M::SoloDocumenti, M::SoloEffetti},
+                                           std::vector<M>{M::SoloEffetti, M::SoloDocumenti}));
 
 // The RiBa bill of the demo's sale, presented through bank 2 (which moves its
 // bills at due date), goes the whole road on the demo as shipped: the
@@ -141,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(Modi, DemoModalitaTest,
 TEST_F(DemoTest, TheSalesRibaBillGoesToTheBankThroughEffettiSbf)
 {
     fmt::setEntryFormats(true);
-    ASSERT_TRUE(contabilizza(Motore::Vendite, Motore::DocumentiEdEffetti));
+    ASSERT_TRUE(contabilizza(Motore::Vendite, posting::Modalita::DocumentiEdEffetti));
     const qint64 bolla = scalar("SELECT CODICEINTERNO FROM SCADCLI WHERE IDDOCUMENTO=4101 AND LINEADOCUMENTO='VM'")
                              .toLongLong();
     const QString cliente = scalar("SELECT CONTO FROM CLIENTI WHERE CODICE='C002'").toString();
@@ -230,14 +232,14 @@ TEST_F(DemoTest, OctobersRoadRunsToItsEnd)
     // transfer meets unposted.
     QStringList rifiutate;
     auto posta = [&](const QString &id, int tipo = Motore::Vendite) {
-        auto analisi = motore(tipo, Motore::DocumentiEdEffetti);
+        auto analisi = motore(tipo, posting::Modalita::DocumentiEdEffetti);
         posting::AnteprimaDocumento p = analisi->AnalizzaDocumento(id);
         analisi.reset();
         if (!p.Errori.isEmpty()) {
             rifiutate << id + ": " + p.Errori.join("; ");
             return;
         }
-        auto m = motore(tipo, Motore::DocumentiEdEffetti);
+        auto m = motore(tipo, posting::Modalita::DocumentiEdEffetti);
         EXPECT_NO_THROW(m->ScriviRegistrazioneDocumento(p));
         if (p.ConEffetti())
             EXPECT_NO_THROW(m->ScriviRegistrazioneEffetti(p));
@@ -425,12 +427,12 @@ TEST_F(DemoTest, AChargeBackDecidesByTheBillsOwnEntries)
     } casi[] = {{"1", 101, 0, 0}, {"3", 104, 0, 1}, {"4", 105, 1, 0}, {"6", 107, 1, 1}};
     for (const auto &c : casi) {
         sql("UPDATE BANCHE SET CRITERI_CONTAB_SCAD_RIBA=? WHERE CODICE=1", {c.allaContabilizzazione});
-        ASSERT_TRUE(contabilizza(Motore::Vendite, Motore::DocumentiEdEffetti, c.fattura)) << c.fattura;
+        ASSERT_TRUE(contabilizza(Motore::Vendite, posting::Modalita::DocumentiEdEffetti, c.fattura)) << c.fattura;
     }
     // Invoice 10's bill posted as a collection (the bank has it).
     sql("UPDATE TIPIDOC SET TIPOCONTABILIZZAINCASSO=2 WHERE LINEA='FT' AND TIPODOCUMENTO='FT'");
     sql("UPDATE PAGAMENT SET CAUSALEINCASSO=5 WHERE CODICE=3");
-    ASSERT_TRUE(contabilizza(Motore::Vendite, Motore::DocumentiEdEffetti, "11"));
+    ASSERT_TRUE(contabilizza(Motore::Vendite, posting::Modalita::DocumentiEdEffetti, "11"));
     EXPECT_EQ(scalar("SELECT PAGATO FROM SCADCLI WHERE CODICEINTERNO=113").toInt(), 1);
 
     schedule::TDataModuleScadPagF scad(nullptr, sessione.get());

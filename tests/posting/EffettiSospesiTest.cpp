@@ -64,7 +64,7 @@ TEST_F(EffettiSospesiTest, APostingCutShortIsNamedAndSoloEffettiRegistersItsBill
 
         // The invoice's own unit committed, its bills' unit never run.
         {
-            auto m = motore(posting::TContabilizzazioneDoc::Vendite, posting::TContabilizzazioneDoc::DocumentiEdEffetti);
+            auto m = motore(posting::TContabilizzazioneDoc::Vendite, posting::Modalita::DocumentiEdEffetti);
             posting::AnteprimaDocumento p = m->AnalizzaDocumento(id);
             ASSERT_TRUE(p.Errori.isEmpty()) << p.Errori.join(", ").toStdString();
             ASSERT_TRUE(p.ConEffetti());

@@ -288,6 +288,23 @@ TEST_F(FinestraTest, ImpostazioniPerUtenteEDateNonValide)
     EXPECT_FALSE(f->ButtonGenera->isEnabled());
 }
 
+// The mode is remembered as its number, the form other programs of the
+// suite read; a number that names no mode opens on the first.
+TEST_F(FinestraTest, LaModalitaRestaMemorizzataComeNumero)
+{
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        apri(1)->RadioModalita[i]->click();
+        finestra->close();
+        EXPECT_EQ(sessione->ValoreTabX("ContFtCarTipoContabilizzazione", true), QString::number(i));
+        EXPECT_TRUE(apri(1)->RadioModalita[i]->isChecked());
+    }
+    for (const char *fuori : {"3", "-1", "x"}) {
+        sessione->SettaValoreTabX("ContFtCarTipoContabilizzazione", fuori, true);
+        EXPECT_TRUE(apri(1)->RadioModalita[0]->isChecked()) << fuori;
+    }
+}
+
 TEST_F(FinestraTest, UnErroreDelDatabaseNellAnalisiLasciaContabilizzaSpento)
 {
     posting::TContFtForm *f = apri(0);

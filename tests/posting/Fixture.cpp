@@ -83,7 +83,7 @@ QString PostingTest::tipoDocumento(const std::map<QString, QVariant> &colonne)
     return codice;
 }
 
-std::unique_ptr<posting::TContabilizzazioneDoc> PostingTest::motore(int tipo, int modalita)
+std::unique_ptr<posting::TContabilizzazioneDoc> PostingTest::motore(int tipo, posting::Modalita modalita)
 {
     auto m = std::make_unique<posting::TContabilizzazioneDoc>(nullptr, dm.get());
     m->SettaTipoDocumenti(tipo);

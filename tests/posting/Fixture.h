@@ -52,7 +52,8 @@ protected:
         sessione->IBTransaction1.commit();
         sessione->IBTransaction1.start();
     }
-    std::unique_ptr<posting::TContabilizzazioneDoc> motore(int tipo = 0, int modalita = 0);
+    std::unique_ptr<posting::TContabilizzazioneDoc> motore(
+        int tipo = 0, posting::Modalita modalita = posting::Modalita::DocumentiEdEffetti);
     // Rows as "CONTO|DA|IMPONIBILE|CODICEIVA|IMPOSTA|IMPORTO|DESCRIZIONE".
     static QStringList righe(const ledger::TRegistrazione &r);
 

@@ -93,7 +93,7 @@ class PassiTest : public PostingTest {
 protected:
     // The steps write no entries; some cases hold broken data on purpose.
     PassiTest() { controllaInvarianti = false; }
-    std::unique_ptr<Motore> aperto(int tipo = 0, int modalita = 0)
+    std::unique_ptr<Motore> aperto(int tipo = 0, posting::Modalita modalita = posting::Modalita::DocumentiEdEffetti)
     {
         auto m = std::make_unique<Motore>(nullptr, dm.get());
         m->SettaTipoDocumenti(tipo);
@@ -330,7 +330,7 @@ TEST_F(PassiTest, CausaleDegliEffetti)
     };
     for (const Caso &c : casi) {
         SCOPED_TRACE(c.nome);
-        auto m = aperto(0, c.modalita);
+        auto m = aperto(0, posting::Modalita(c.modalita));
         Stato s;
         m->azzeraRisultati(s.a);
         s.a.configurato = c.configurato;
@@ -472,7 +472,7 @@ TEST_F(PassiTest, EccezioniGiroEffetti)
         if (c.nsBanca)
             sql("UPDATE SCADCLI SET CODICENSBANCA=? WHERE CODICEINTERNO=?", {c.nsBanca, m_scad - 1});
         sql("UPDATE SCADCLI SET TIPOPAGAMENTO=? WHERE CODICEINTERNO=?", {c.tipoSeconda, m_scad});
-        auto m = aperto(0, c.modalita);
+        auto m = aperto(0, posting::Modalita(c.modalita));
         Stato s;
         letta(*m, s, fatturaId);
         m->rateMemorizzate(s.a);
@@ -559,7 +559,7 @@ TEST_F(PassiTest, NumeroProtocollo)
     };
     for (const Caso &c : casi) {
         SCOPED_TRACE(c.nome);
-        auto m = aperto(c.tipo, c.modalita);
+        auto m = aperto(c.tipo, posting::Modalita(c.modalita));
         Stato s;
         m->azzeraRisultati(s.a);
         s.a.causaleDecodificata = c.decodificata;
@@ -963,7 +963,7 @@ TEST_F(PassiTest, TestataERigheEffetti)
     };
     for (const Caso &c : casi) {
         SCOPED_TRACE(c.nome);
-        auto m = aperto(0, 2);
+        auto m = aperto(0, posting::Modalita::SoloEffetti);
         m->EffettiCliMultipli = c.cliMultipli;
         m->EffettiCliConScad = c.cliConScad;
         Stato s("654");
@@ -1006,7 +1006,7 @@ TEST_F(PassiTest, SoloEffettiLaRegistrazioneDegliEffettiNominaLaFattura)
 {
     Fattura f;
     const int id = fattura(f);
-    auto m = motore(0, posting::TContabilizzazioneDoc::SoloEffetti);
+    auto m = motore(0, posting::Modalita::SoloEffetti);
     const posting::AnteprimaDocumento p = m->AnalizzaDocumento(QString::number(id));
     EXPECT_TRUE(p.Errori.isEmpty()) << p.Errori.join(";").toStdString();
     EXPECT_TRUE(p.Documento.Movimenti.empty());

@@ -18,7 +18,8 @@ using Preparato = posting::AnteprimaDocumento;
 
 class ScritturaTest : public PostingTest {
 protected:
-    Preparato analizza(ledger::TDataModuleQuadrel &d, int id, int modalita = 0)
+    Preparato analizza(ledger::TDataModuleQuadrel &d, int id,
+                       posting::Modalita modalita = posting::Modalita::DocumentiEdEffetti)
     {
         posting::TContabilizzazioneDoc m(nullptr, &d);
         m.SettaTipoDocumenti(0);
@@ -155,7 +156,8 @@ TEST_F(ScritturaTest, SenzaProtocolloInComuneIlMarchioDellaFatturaFerma)
     f.tipo = tipoDocumento({{"CAUSALECONTABILE", 41}});
     const int id = fattura(f);
     ledger::TDataModuleQuadrel &d2 = altro();
-    Preparato p1 = analizza(*dm, id, 1), p2 = analizza(d2, id, 1);
+    Preparato p1 = analizza(*dm, id, posting::Modalita::SoloDocumenti),
+              p2 = analizza(d2, id, posting::Modalita::SoloDocumenti);
     ASSERT_TRUE(p1.Errori.isEmpty()) << p1.Errori.join(";").toStdString();
     posting::TContabilizzazioneDoc m1(nullptr, dm.get()), m2(nullptr, &d2);
     ASSERT_NO_THROW(m1.ScriviRegistrazioneDocumento(p1));
@@ -213,10 +215,10 @@ TEST_F(ScritturaTest, UnaRataGiaContabilizzataTieneLaSuaRegistrazione)
     f.rate = {{QDate(2026, 12, 31), "610"}, {QDate(2027, 1, 31), "610"}};
     const int id = fattura(f);
     sql("UPDATE SCADCLI SET CONTABILIZZATO=1, ID_CONTABILIZZATO=4242 WHERE CODICEINTERNO=?", {m_scad - 1});
-    Preparato p = analizza(*dm, id, 2);
+    Preparato p = analizza(*dm, id, posting::Modalita::SoloEffetti);
     ASSERT_TRUE(p.Errori.isEmpty());
     ASSERT_EQ(p.Scadenze.size(), 2u);
-    auto m = motore(0, 2);
+    auto m = motore(0, posting::Modalita::SoloEffetti);
     ASSERT_NO_THROW(m->ScriviRegistrazioneEffetti(p));
     EXPECT_EQ(scalar("SELECT ID_CONTABILIZZATO FROM SCADCLI WHERE CODICEINTERNO=?", {m_scad - 1}).toInt(), 4242);
     EXPECT_EQ(scalar("SELECT PAGATO FROM SCADCLI WHERE CODICEINTERNO=?", {m_scad - 1}).toInt(), 0);
