@@ -13,7 +13,7 @@ ScritturaSessione::ScritturaSessione(db::Database &database, db::Transaction &tr
 
 ScritturaSessione::~ScritturaSessione() = default;
 
-db::Query &ScritturaSessione::preparata(const QString &chiave, const std::function<QString()> &sql)
+db::Query &ScritturaSessione::preparata(const QString &chiave, const std::function<db::Sql()> &sql)
 {
     return m_preparate(chiave, sql);
 }
@@ -42,14 +42,14 @@ void ScritturaSessione::Copia(const ModoScadenze &modo, const SqlVista &vista)
 void ScritturaSessione::Azzera()
 {
     db::Query &q = preparata(QStringLiteral("azzera"),
-                             [] { return QStringLiteral("DELETE FROM EDITASCA\nWHERE\n  CODICESESSIONE=:S"); });
+                             []() -> db::Sql { return QStringLiteral("DELETE FROM EDITASCA\nWHERE\n  CODICESESSIONE=:S"); });
     q.bind(QStringLiteral("S"), m_sessione);
     q.exec();
 }
 
 qint64 ScritturaSessione::SegnaPagato(qint64 chiave, int pagato)
 {
-    db::Query &q = preparata(QStringLiteral("pagato"), [] {
+    db::Query &q = preparata(QStringLiteral("pagato"), []() -> db::Sql {
         return QStringLiteral("UPDATE EDITASCA SET\n  PAGATO=:P\nWHERE\n  CODICESESSIONE=:S\n  AND\n"
                               "  (CODICEINTERNO=:K OR (CODICEINTRAGGRUPP=:K AND RAGGRUPPATO=1))");
     });
@@ -62,7 +62,7 @@ qint64 ScritturaSessione::SegnaPagato(qint64 chiave, int pagato)
 
 qint64 ScritturaSessione::TuttoRichiesta()
 {
-    db::Query &q = preparata(QStringLiteral("tuttoRichiesta"), [] {
+    db::Query &q = preparata(QStringLiteral("tuttoRichiesta"), []() -> db::Sql {
         return QStringLiteral("UPDATE EDITASCA SET\n  EMESSARICHIESTAPAGAMENTO=1\nWHERE\n  CODICESESSIONE=:S");
     });
     q.bind(QStringLiteral("S"), m_sessione);
@@ -72,7 +72,7 @@ qint64 ScritturaSessione::TuttoRichiesta()
 
 qint64 ScritturaSessione::TuttoPagato()
 {
-    db::Query &q = preparata(QStringLiteral("tuttoPagato"), [] {
+    db::Query &q = preparata(QStringLiteral("tuttoPagato"), []() -> db::Sql {
         // An unpaid bill (unpaid, or unpaid then paid) is owed in the books
         // until its own posting: the mark-all leaves it as it is.
         return QStringLiteral("UPDATE EDITASCA SET\n  PAGATO=1\nWHERE\n  CODICESESSIONE=:S\n  AND\n"
@@ -88,7 +88,7 @@ qint64 ScritturaSessione::SegnaAperte(const QString &stato)
     // The column is one of two, never a caller's text.
     if (stato != QLatin1String("PAGATO") && stato != QLatin1String("EMESSARICHIESTAPAGAMENTO"))
         throw db::Error(QStringLiteral("stato della scadenza non previsto: %1").arg(stato));
-    db::Query &q = preparata(QStringLiteral("aperte:") + stato, [&] {
+    db::Query &q = preparata(QStringLiteral("aperte:") + stato, [&]() -> db::Sql {
         return QStringLiteral("UPDATE EDITASCA SET %1=1 WHERE CODICESESSIONE=:S AND COALESCE(CODICEINTRAGGRUPP,0)<=0 "
                               "AND COALESCE(%1,0)=0 AND COALESCE(CONTABILIZZATO,0)=0")
             .arg(stato);
@@ -100,7 +100,7 @@ qint64 ScritturaSessione::SegnaAperte(const QString &stato)
 
 qint64 ScritturaSessione::SegnaEmessa(qint64 chiave)
 {
-    db::Query &q = preparata(QStringLiteral("emessa"), [] {
+    db::Query &q = preparata(QStringLiteral("emessa"), []() -> db::Sql {
         return QStringLiteral("UPDATE EDITASCA SET EMESSARICHIESTAPAGAMENTO=1 WHERE CODICESESSIONE=:SESSIONE "
                               "AND CODICEINTERNO=:CODICEINTERNO");
     });
@@ -116,7 +116,7 @@ qint64 ScritturaSessione::Marca(const QString &colonna, const QString &colonnaId
                                     QStringLiteral("CONTABILIZZATO_PAGINS")};
     if (!marche.contains(colonna) || colonnaId != QStringLiteral("ID_") + colonna)
         throw db::Error(QStringLiteral("marca della scadenza non prevista: %1, %2").arg(colonna, colonnaId));
-    db::Query &q = preparata(QStringLiteral("marca:") + colonna, [&] {
+    db::Query &q = preparata(QStringLiteral("marca:") + colonna, [&]() -> db::Sql {
         return QStringLiteral("UPDATE EDITASCA SET\n  %1=1,\n  %2=:ID\nWHERE\n  CODICESESSIONE=:S\n  AND\n"
                               "  CODICEINTERNO=:K\n  AND\n  COALESCE(%1,0)=0")
             .arg(colonna, colonnaId);
@@ -130,7 +130,7 @@ qint64 ScritturaSessione::Marca(const QString &colonna, const QString &colonnaId
 
 qint64 ScritturaSessione::SegnaGirati(const QVariant &id)
 {
-    db::Query &q = preparata(QStringLiteral("girati"), [] {
+    db::Query &q = preparata(QStringLiteral("girati"), []() -> db::Sql {
         return QStringLiteral("UPDATE EDITASCA SET\n  PAGATO=1,\n  ID_GIRO_EFFETTO_A_BANCA=:ID\nWHERE\n"
                               "  CODICESESSIONE=:S\n  AND\n  COALESCE(CODICEINTRAGGRUPP,0)<=0");
     });
@@ -142,7 +142,7 @@ qint64 ScritturaSessione::SegnaGirati(const QVariant &id)
 
 qint64 ScritturaSessione::AssegnaBanca(qint64 chiave, const QVariant &banca)
 {
-    db::Query &q = preparata(QStringLiteral("banca"), [] {
+    db::Query &q = preparata(QStringLiteral("banca"), []() -> db::Sql {
         return QStringLiteral("UPDATE EDITASCA SET\n  CODICENSBANCA=:B\nWHERE\n  CODICESESSIONE=:S\n  AND\n"
                               "  CODICEINTERNO=:K");
     });
@@ -155,7 +155,7 @@ qint64 ScritturaSessione::AssegnaBanca(qint64 chiave, const QVariant &banca)
 
 qint64 ScritturaSessione::AssegnaBancaPersona(const QString &persona, const QVariant &banca)
 {
-    db::Query &q = preparata(QStringLiteral("bancaPersona"), [] {
+    db::Query &q = preparata(QStringLiteral("bancaPersona"), []() -> db::Sql {
         return QStringLiteral("UPDATE EDITASCA SET\nCODICENSBANCA=:CODICENSBANCA\nWHERE\n  CODICESESSIONE=:S\n"
                               "  AND\n  CODICEPERSONA=:CODICEPERSONA");
     });
@@ -219,7 +219,7 @@ qint64 ScritturaSessione::Raggruppa(const std::vector<int32_t> &chiavi, qint32 n
 
 qint64 ScritturaSessione::ModificaRiga(qint64 chiave, bool fornitori, const QVariantMap &valori)
 {
-    db::Query &u = preparata(fornitori ? QStringLiteral("riga:F") : QStringLiteral("riga:C"), [&] {
+    db::Query &u = preparata(fornitori ? QStringLiteral("riga:F") : QStringLiteral("riga:C"), [&]() -> db::Sql {
         QString sql = QStringLiteral(
             "UPDATE EDITASCA SET\nDATADOCUMENTO=:DATADOCUMENTO,\nNUMERODOCUMENTO=:NUMERODOCUMENTO,\n"
             "LINEADOCUMENTO=:LINEADOCUMENTO,\nNUMERORATA=:NUMERORATA,\nIDDOCUMENTO=:IDDOCUMENTO,\nTOTALERATE=:TOTALERATE,\n"

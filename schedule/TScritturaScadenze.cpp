@@ -20,7 +20,7 @@ TScritturaScadenze::TScritturaScadenze(db::Database &database, db::Transaction &
 
 TScritturaScadenze::~TScritturaScadenze() = default;
 
-db::Query &TScritturaScadenze::preparata(const QString &chiave, const std::function<QString()> &sql)
+db::Query &TScritturaScadenze::preparata(const QString &chiave, const std::function<db::Sql()> &sql)
 {
     return m_preparate(chiave, sql);
 }
@@ -457,7 +457,7 @@ void TScritturaScadenze::cancellaDocumento(const TDocumentoScadenze &d)
     if (!del) {
         QVariantList ignorati;
         const QString sql = QStringLiteral("DELETE FROM %1\nWHERE\n").arg(tabella) + CondizioneDocumento(d, ignorati);
-        del = &preparata(QStringLiteral("D%1").arg(forma), [&] { return sql; });
+        del = &preparata(QStringLiteral("D%1").arg(forma), [&]() -> db::Sql { return sql; });
     }
     for (int i = 0; i < valori.size(); ++i)
         del->bind(i, valori[i]);
@@ -472,7 +472,7 @@ db::Query &TScritturaScadenze::inserimento(uint8_t tipo, bool fresca)
 {
     db::Query *&q = m_inserisci[int(tipo) * 2 + (fresca ? 1 : 0)];
     if (!q)
-        q = &preparata(QStringLiteral("I%1%2").arg(tipo).arg(fresca), [&] { return sqlInserimento(tipo, fresca); });
+        q = &preparata(QStringLiteral("I%1%2").arg(tipo).arg(fresca), [&]() -> db::Sql { return sqlInserimento(tipo, fresca); });
     return *q;
 }
 
@@ -570,7 +570,7 @@ qint64 TScritturaScadenze::RiportaRigaSessione(LatoScadenze lato, qint64 session
                                                const QString &guardia)
 {
     guardiaValida(guardia);
-    db::Query &q = preparata(QStringLiteral("riporta ") + TabellaViva(lato) + QLatin1Char(' ') + guardia, [&] {
+    db::Query &q = preparata(QStringLiteral("riporta ") + TabellaViva(lato) + QLatin1Char(' ') + guardia, [&]() -> db::Sql {
         return sqlRiporta(lato, QStringLiteral("CODICESESSIONE=:S AND CODICEINTERNO=:K"), guardia);
     });
     q.bind(QStringLiteral("S"), sessione);
@@ -582,7 +582,7 @@ qint64 TScritturaScadenze::RiportaRigaSessione(LatoScadenze lato, qint64 session
 qint64 TScritturaScadenze::RiportaMarcateSessione(LatoScadenze lato, qint64 sessione, const QString &guardia)
 {
     guardiaValida(guardia);
-    db::Query &q = preparata(QStringLiteral("riporta marcate ") + TabellaViva(lato) + QLatin1Char(' ') + guardia, [&] {
+    db::Query &q = preparata(QStringLiteral("riporta marcate ") + TabellaViva(lato) + QLatin1Char(' ') + guardia, [&]() -> db::Sql {
         return sqlRiporta(lato, QStringLiteral("CODICESESSIONE=:S AND RDB$RECORD_VERSION=CURRENT_TRANSACTION"),
                           guardia);
     });
@@ -610,7 +610,7 @@ qint64 TScritturaScadenze::SegnaContabilizzata(LatoScadenze lato, qint64 rata, q
     const QString tabella = TabellaViva(lato);
     if (!stato.isEmpty() && stato != QLatin1String("PAGATO") && stato != QLatin1String("EMESSARICHIESTAPAGAMENTO"))
         throw db::Error(QStringLiteral("stato della scadenza non previsto: %1").arg(stato));
-    db::Query &q = preparata(QStringLiteral("contabilizzata ") + tabella + QLatin1Char(' ') + stato, [&] {
+    db::Query &q = preparata(QStringLiteral("contabilizzata ") + tabella + QLatin1Char(' ') + stato, [&]() -> db::Sql {
         return QStringLiteral("UPDATE ") + tabella
                + QStringLiteral(" SET\n  CONTABILIZZATO=1,\n  ID_CONTABILIZZATO=:ID_CONTABILIZZATO\nWHERE\n"
                                 "  CODICEINTERNO=:CODICEINTERNO\n  AND COALESCE(CONTABILIZZATO,0)=0")
@@ -625,7 +625,7 @@ qint64 TScritturaScadenze::SegnaContabilizzata(LatoScadenze lato, qint64 rata, q
 qint64 TScritturaScadenze::SegnaPagata(LatoScadenze lato, qint64 rata)
 {
     const QString tabella = TabellaViva(lato);
-    db::Query &q = preparata(QStringLiteral("pagata ") + tabella, [&] {
+    db::Query &q = preparata(QStringLiteral("pagata ") + tabella, [&]() -> db::Sql {
         return QStringLiteral("UPDATE ") + tabella
                + QStringLiteral(" SET\n  PAGATO=1\nWHERE\n  CODICEINTERNO=:CODICEINTERNO\n  AND COALESCE(PAGATO,0)=0");
     });

@@ -174,21 +174,21 @@ void Database::disconnect()
 
 bool Database::connected() const { return d->att != nullptr; }
 
-Query &Database::keptStatement(const QString &sql, Transaction &t, std::source_location where)
+Query &Database::keptStatement(const Sql &sql, Transaction &t)
 {
-    std::unique_ptr<Query> &q = d->kept[sql];
+    std::unique_ptr<Query> &q = d->kept[sql.testo()];
     if (!q)
-        q = std::make_unique<Query>(*this, &t, sql, where);
+        q = std::make_unique<Query>(*this, &t, sql);
     else {
         q->setTransaction(&t);
-        q->m_where = where;
+        q->m_where = sql.where();
     }
     return *q;
 }
 
-bool Database::keptStatementPrepared(const QString &sql) const
+bool Database::keptStatementPrepared(const Sql &sql) const
 {
-    const auto i = d->kept.find(sql);
+    const auto i = d->kept.find(sql.testo());
     return i != d->kept.end() && i->second->prepared();
 }
 
@@ -205,7 +205,7 @@ void Database::releaseKeptStatements()
     }
     for (auto &[sql, q] : d->kept)
         if (q->prepared())
-            q->setSql(sql, q->where());
+            q->assegna(sql, q->where());
 }
 
 Transaction &Database::keptReadTransaction()
@@ -237,17 +237,17 @@ void Database::detachTransaction(Transaction *t)
         m_default = nullptr;
 }
 
-void Database::execute(const QString &sql, Transaction *t, std::source_location where)
+void Database::execute(const Sql &sql, Transaction *t)
 {
     if (t) {
-        Query q(*this, t, sql, where);
+        Query q(*this, t, sql);
         q.exec();
         return;
     }
     Transaction own(*this);
     own.start();
     {
-        Query q(*this, &own, sql, where);
+        Query q(*this, &own, sql);
         q.exec();
     }
     own.commit();

@@ -278,7 +278,7 @@ TEST(GuardiaScritture, TheDatabaseLayerTellsEachStatementWithWhereItWasSpelled)
         t.db().execute("UPDATE T1 SET S = 'a'", &tr);
         t.db().keptStatement("DELETE FROM T1 WHERE ID = 2", tr).exec();
         db::QueryPreparate preparate(t.db(), tr);
-        preparate("marca", [] { return QStringLiteral("UPDATE T1 SET S = 'b'"); }).exec();
+        preparate("marca", []() -> db::Sql { return u"UPDATE T1 SET S = 'b'"; }).exec();
         db::Query sel(t.db(), &tr);
         sel.setSql("SELECT ID FROM T1");
         sel.open();
