@@ -243,8 +243,8 @@ inline void svuotaGiornale(const QString &archivio)
                             "UPDATE PCONTI SET PROGRDARE=0, PROGRAVERE=0"})
         d.execute(QString::fromLatin1(sql), &t);
     t.commit();
-    d.execute(QStringLiteral("SET GENERATOR PNOTACODICEINTERNO TO 0"));
-    d.execute(QStringLiteral("SET GENERATOR IDFATTRACOUNTER TO 0"));
+    d.execute(u"SET GENERATOR PNOTACODICEINTERNO TO 0");
+    d.execute(u"SET GENERATOR IDFATTRACOUNTER TO 0");
 }
 
 } // namespace bench

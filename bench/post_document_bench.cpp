@@ -54,16 +54,16 @@ void libro(const QString &archivio)
                   .arg(kRighe)
                   .arg(kDocumento),
               &t);
-    d.execute(QStringLiteral("INSERT INTO LINEE (NOME, DESCRIZIONE, MAGAZZINOCOLLEGATO) VALUES ('BB', 'Bolle', 1)"), &t);
-    d.execute(QStringLiteral("INSERT INTO TIPIDOC (LINEA, TIPODOCUMENTO, DESCRIZIONE, CAUMAG) VALUES ('BB', 'DDTB', "
-                             "'DDT', 'VEN')"),
+    d.execute(u"INSERT INTO LINEE (NOME, DESCRIZIONE, MAGAZZINOCOLLEGATO) VALUES ('BB', 'Bolle', 1)", &t);
+    d.execute(u"INSERT INTO TIPIDOC (LINEA, TIPODOCUMENTO, DESCRIZIONE, CAUMAG) VALUES ('BB', 'DDTB', "
+               "'DDT', 'VEN')",
               &t);
     d.execute(QStringLiteral("INSERT INTO DDT (ID, LINEA, TIPODOCUMENTO, DATADOCUMENTO, NDOCUMENTO, CODICECLIENTE, "
                              "SCARICATO) VALUES (%1, 'BB', 'DDTB', DATE '2026-12-01', '500', 'C001', 0)")
                   .arg(kDocumento),
               &t);
     // The articles carry no serial numbers.
-    d.execute(QStringLiteral("UPDATE TABX SET TESTO='0' WHERE NOME='AbilitaSerialiKit'"), &t);
+    d.execute(u"UPDATE TABX SET TESTO='0' WHERE NOME='AbilitaSerialiKit'", &t);
     t.commit();
 }
 

@@ -30,7 +30,7 @@ void scadenze(const QString &archivio)
     bench::svuotaGiornale(archivio);
     db::Database d;
     bench::connetti(d, archivio);
-    d.execute(QStringLiteral("DELETE FROM SCADCLI"));
+    d.execute(u"DELETE FROM SCADCLI");
     d.execute(QStringLiteral(
                   "EXECUTE BLOCK AS\n"
                   "DECLARE I INTEGER = 0;\n"
@@ -99,7 +99,7 @@ Giro giro(const QString &cartella, const QString &archivio, bool posta)
     g.secondi = t.elapsed() / 1000.0;
     db::Transaction lettura(sessione.IBDatabase1, db::TransactionParams::readCommitted());
     lettura.start();
-    db::Query n(sessione.IBDatabase1, &lettura, QStringLiteral("SELECT COUNT(*) FROM PNOTA"));
+    db::Query n(sessione.IBDatabase1, &lettura, u"SELECT COUNT(*) FROM PNOTA");
     g.registrazioni = n.scalar().toInt();
     lettura.rollback();
     return g;

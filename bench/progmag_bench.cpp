@@ -56,7 +56,7 @@ void libro(const QString &archivio)
                   .arg(kOrdini),
               &t);
     // The articles carry no serial numbers: the serial lookups are left out.
-    d.execute(QStringLiteral("UPDATE TABX SET TESTO='0' WHERE NOME='AbilitaSerialiKit'"), &t);
+    d.execute(u"UPDATE TABX SET TESTO='0' WHERE NOME='AbilitaSerialiKit'", &t);
     t.commit();
 }
 

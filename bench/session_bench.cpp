@@ -37,7 +37,7 @@ void scadenze(const QString &archivio)
 {
     db::Database d;
     bench::connetti(d, archivio);
-    d.execute(QStringLiteral("DELETE FROM SCADCLI"));
+    d.execute(u"DELETE FROM SCADCLI");
     d.execute(QStringLiteral(
                   "EXECUTE BLOCK AS\n"
                   "DECLARE I INTEGER = 0;\n"
@@ -66,7 +66,7 @@ double marche(const QString &archivio, bool sessioni)
     bench::connetti(d, archivio);
     db::Transaction tr(d, db::TransactionParams::concurrencyNoWait());
     tr.start();
-    db::Query q(d, &tr, QStringLiteral("UPDATE SCADCLI SET NOTE=? WHERE CODICEINTERNO=?"));
+    db::Query q(d, &tr, u"UPDATE SCADCLI SET NOTE=? WHERE CODICEINTERNO=?");
     const QString nota = sessioni ? QStringLiteral("con") : QStringLiteral("senza");
     QElapsedTimer t;
     t.start();

@@ -57,8 +57,8 @@ Esito conta(db::Database &d, double secondi)
     e.secondi = secondi;
     db::Transaction t(d, db::TransactionParams::readCommitted());
     t.start();
-    e.registrazioni = db::Query(d, &t, QStringLiteral("SELECT COUNT(*) FROM PNOTA")).scalar().toInt();
-    e.girate = db::Query(d, &t, QStringLiteral("SELECT COUNT(*) FROM FATTRA WHERE GIRORITENUTA IS NOT NULL"))
+    e.registrazioni = db::Query(d, &t, u"SELECT COUNT(*) FROM PNOTA").scalar().toInt();
+    e.girate = db::Query(d, &t, u"SELECT COUNT(*) FROM FATTRA WHERE GIRORITENUTA IS NOT NULL")
                    .scalar()
                    .toInt();
     return e;
@@ -106,17 +106,17 @@ Esito diretto(const QString &archivio)
     };
     std::vector<Riga> dati;
     {
-        db::Query q(d, &tr, QStringLiteral("SELECT ID, DATAFATTURA, NUMEROFATTURA, IMPORTORITENUTA FROM FATTRA ORDER BY ID"));
+        db::Query q(d, &tr, u"SELECT ID, DATAFATTURA, NUMEROFATTURA, IMPORTORITENUTA FROM FATTRA ORDER BY ID");
         for (q.open(); !q.eof(); q.next())
             dati.push_back({q.asInt("ID"), q.asDate("DATAFATTURA"), q.asString("NUMEROFATTURA"), q.asImporto("IMPORTORITENUTA")});
     }
     db::Query testata(d, &tr,
-                      QStringLiteral("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, CAUSALE, "
-                                     "NDOCUMENTO, DATADOCUMENTO, CODICEFORNITORE, IMPORTO) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+                      u"INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, CAUSALE, "
+                       "NDOCUMENTO, DATADOCUMENTO, CODICEFORNITORE, IMPORTO) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
     db::Query riga(d, &tr,
-                   QStringLiteral("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPONIBILE, "
-                                  "IMPOSTA, IMPORTOTOTALE) VALUES (?, ?, ?, ?, 0, 0, ?)"));
-    db::Query segno(d, &tr, QStringLiteral("UPDATE FATTRA SET GIRORITENUTA=? WHERE ID=?"));
+                   u"INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPONIBILE, "
+                    "IMPOSTA, IMPORTOTOTALE) VALUES (?, ?, ?, ?, 0, 0, ?)");
+    db::Query segno(d, &tr, u"UPDATE FATTRA SET GIRORITENUTA=? WHERE ID=?");
     testata.prepare();
     riga.prepare();
     segno.prepare();

@@ -556,19 +556,19 @@ bool TDataModuleBruvoElab::SettaAgeDdtDaOrdC(const QString &idOrdine, const QStr
     db::WriteScope scope(archivio(), db::TransactionParams::concurrencyNoWait());
     db::Transaction &tr = scope.transaction();
     db::Query d(archivio(), &tr,
-                QStringLiteral("SELECT A.AGENTE, IIF(B.CODICE IS NULL, 0, 1) AS CODIFICATO, B.DESCRIZIONE AS NOME "
-                               "FROM DDT A LEFT JOIN AGENTI B ON B.CODICE=A.AGENTE WHERE A.ID=?"));
+                u"SELECT A.AGENTE, IIF(B.CODICE IS NULL, 0, 1) AS CODIFICATO, B.DESCRIZIONE AS NOME "
+                 "FROM DDT A LEFT JOIN AGENTI B ON B.CODICE=A.AGENTE WHERE A.ID=?");
     d.bind(0, idDdt.trimmed().toLongLong());
     d.open();
     const Agente ddt = d.eof() ? Agente() : agente(d, "AGENTE", "CODIFICATO", "NOME");
     d.close();
     db::Query o(archivio(), &tr,
-                QStringLiteral("SELECT A.AGENTE AS ORDINE_AGENTE, IIF(B.CODICE IS NULL, 0, 1) AS ORDINE_CODIFICATO, "
-                               "B.DESCRIZIONE AS ORDINE_NOME, C.AGENTE AS CLIENTE_AGENTE, "
-                               "IIF(D.CODICE IS NULL, 0, 1) AS CLIENTE_CODIFICATO, D.DESCRIZIONE AS CLIENTE_NOME "
-                               "FROM ORDC A LEFT JOIN AGENTI B ON B.CODICE=A.AGENTE "
-                               "LEFT JOIN CLIENTI C ON C.CODICE=A.CODICECLIENTE LEFT JOIN AGENTI D ON D.CODICE=C.AGENTE "
-                               "WHERE A.ID=?"));
+                u"SELECT A.AGENTE AS ORDINE_AGENTE, IIF(B.CODICE IS NULL, 0, 1) AS ORDINE_CODIFICATO, "
+                 "B.DESCRIZIONE AS ORDINE_NOME, C.AGENTE AS CLIENTE_AGENTE, "
+                 "IIF(D.CODICE IS NULL, 0, 1) AS CLIENTE_CODIFICATO, D.DESCRIZIONE AS CLIENTE_NOME "
+                 "FROM ORDC A LEFT JOIN AGENTI B ON B.CODICE=A.AGENTE "
+                 "LEFT JOIN CLIENTI C ON C.CODICE=A.CODICECLIENTE LEFT JOIN AGENTI D ON D.CODICE=C.AGENTE "
+                 "WHERE A.ID=?");
     o.bind(0, idOrdine.trimmed().toLongLong());
     o.open();
     Agente ordine, cliente;

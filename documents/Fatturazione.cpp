@@ -271,7 +271,7 @@ void TDataModuleBruvoElab::ComponiDicituraRifInFatt(const QString &serie, const 
                                                     QString &testo)
 {
     testo.clear();
-    db::Query &q = archivio().keptStatement(QStringLiteral("SELECT RIFINFATT FROM LINEE\nWHERE (NOME=?)"),
+    db::Query &q = archivio().keptStatement(u"SELECT RIFINFATT FROM LINEE\nWHERE (NOME=?)",
                                             archivio().keptReadTransaction());
     q.bind(0, serie);
     testo = riferimentoDa(q.scalar().toString(), data, numero);
@@ -282,8 +282,8 @@ void TDataModuleBruvoElab::ComponiDicituraLettEs(const QString &cliente, const Q
 {
     testo.clear();
     db::Query &q = archivio().keptStatement(
-        QStringLiteral("SELECT NUMPROTLETTESIVA,DATALETTESIVA,NUMPROTINTLETTESIVA,\nDATAREGLETTESIVA\n"
-                       "FROM CLIENTI\nWHERE CODICE=?"),
+        u"SELECT NUMPROTLETTESIVA,DATALETTESIVA,NUMPROTINTLETTESIVA,\nDATAREGLETTESIVA\n"
+         "FROM CLIENTI\nWHERE CODICE=?",
         archivio().keptReadTransaction());
     q.bind(0, cliente);
     q.open();
@@ -729,7 +729,7 @@ static int gira(TDataModuleBruvoElab &dm, db::Database &d, const Genere &g, cons
     QString parteTestata;
     if (!g.acquisti) {
         db::Query &q = d.keptStatement(
-            QStringLiteral("SELECT COALESCE(CODICECLIENTE, '') FROM FATTURE WHERE ID=? AND NDOCUMENTO IS NULL"),
+            u"SELECT COALESCE(CODICECLIENTE, '') FROM FATTURE WHERE ID=? AND NDOCUMENTO IS NULL",
             d.keptReadTransaction());
         q.bind(0, dest);
         const QVariant v = q.scalar();

@@ -63,8 +63,8 @@ Nota leggiNota(db::Database &db, db::Transaction &tr, const QString &tabella, qi
         }
     }
     db::Query t(db, &tr,
-                QStringLiteral("SELECT COALESCE(CAUMAG,''), COLLEGATOACLIOFOR FROM TIPIDOC WHERE LINEA=? AND "
-                               "TIPODOCUMENTO=?"));
+                u"SELECT COALESCE(CAUMAG,''), COLLEGATOACLIOFOR FROM TIPIDOC WHERE LINEA=? AND "
+                 "TIPODOCUMENTO=?");
     t.bind(0, n.serie);
     t.bind(1, n.tipo);
     t.open();
@@ -175,8 +175,8 @@ int TDataModuleBruvoElab::VerificaScaricato(const QString &idDocumento, const QS
     if (nota || altra) {
         n = leggiNota(archivio(), tr, t, id, nota);
     } else {
-        db::Query q(archivio(), &tr, QStringLiteral("SELECT COALESCE(CAUMAG,''), COLLEGATOACLIOFOR FROM TIPIDOC WHERE "
-                                                    "LINEA='' AND TIPODOCUMENTO=''"));
+        db::Query q(archivio(), &tr, u"SELECT COALESCE(CAUMAG,''), COLLEGATOACLIOFOR FROM TIPIDOC WHERE "
+                                      "LINEA='' AND TIPODOCUMENTO=''");
         q.open();
         if (!q.eof()) {
             n.causale = testo(q, 0);

@@ -68,7 +68,7 @@ bool TDataModuleBruvoElab::impegna(bool cliente, const QString &idTesto, bool la
     // movements would count in no commitment while the order stands as
     // committed.
     {
-        db::Query k(db, &c.tr(), QStringLiteral("SELECT COUNT(*) FROM CAUORD WHERE CODICE=?"));
+        db::Query k(db, &c.tr(), u"SELECT COUNT(*) FROM CAUORD WHERE CODICE=?");
         k.bind(0, causale);
         if (k.scalar().toLongLong() == 0) {
             c.errore(QStringLiteral("Causale movimentazione ordini \"%1\" non codificata nel tipo documento \"%2\" "

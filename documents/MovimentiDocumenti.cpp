@@ -218,7 +218,7 @@ bool TDataModuleBruvoElab::scarica(const GenereScarico &g, const QString &idTest
     // A causal the stock causals lack feeds no total: its movements would
     // count in no stock figure while the document stands as posted.
     {
-        db::Query k(db, &c.tr(), QStringLiteral("SELECT COUNT(*) FROM CAUMAG1 WHERE CODICE=?"));
+        db::Query k(db, &c.tr(), u"SELECT COUNT(*) FROM CAUMAG1 WHERE CODICE=?");
         k.bind(0, causale);
         if (k.scalar().toLongLong() == 0) {
             c.errore(QStringLiteral("Causale movimentazione magazzino \"%1\" non codificata nel tipo documento \"%2\" "

@@ -252,8 +252,8 @@ void TDataModuleBruvoElab::ComponiRigaRifOrd(const QString &idOrdine, QString &t
     db::Transaction tr(archivio(), db::TransactionParams::readCommitted());
     tr.start();
     db::Query q(archivio(), &tr,
-                QStringLiteral("SELECT A.DATADOCUMENTO, A.NDOCUMENTO, B.RIFINDOCDEST FROM ORDC A "
-                               "LEFT JOIN LINEE B ON A.LINEA=B.NOME WHERE A.ID=?"));
+                u"SELECT A.DATADOCUMENTO, A.NDOCUMENTO, B.RIFINDOCDEST FROM ORDC A "
+                 "LEFT JOIN LINEE B ON A.LINEA=B.NOME WHERE A.ID=?");
     q.bind(0, idOrdine.trimmed().toLongLong());
     q.open();
     QString numero, data;
@@ -277,8 +277,8 @@ void TDataModuleBruvoElab::RiportaRifVsOrdine(const QString &idOrdine, QString &
         // order may have been committed after the session's snapshot began.
         db::ReadScope lettura(archivio());
         db::Query q(archivio(), &lettura.transaction(),
-                    QStringLiteral("SELECT L.ABILITARIFVSORDINE,O.NOTE FROM LINEE L INNER JOIN ORDC O ON "
-                                   "(L.NOME=O.LINEA) WHERE O.ID=?"));
+                    u"SELECT L.ABILITARIFVSORDINE,O.NOTE FROM LINEE L INNER JOIN ORDC O ON "
+                     "(L.NOME=O.LINEA) WHERE O.ID=?");
         q.bind(0, idOrdine.trimmed().toLongLong());
         q.open();
         if (q.eof() || q.asString(QStringLiteral("ABILITARIFVSORDINE")) != QLatin1String("1"))
@@ -451,8 +451,8 @@ void TDataModuleBruvoElab::MettiBackOrd(const RigaDati &riga)
         QString codice, descrizione;
         try {
             db::Query m(archivio(), &tr,
-                        QStringLiteral("SELECT M.CODICEARTICOLO, R.DESCRIZIONE FROM MOVORD M LEFT JOIN RIGHEORDC R ON "
-                                       "R.CODICEDOCUMENTO=M.RIFIDDOC AND R.NRIGA=M.RIFNRIGADOC WHERE M.ID=?"));
+                        u"SELECT M.CODICEARTICOLO, R.DESCRIZIONE FROM MOVORD M LEFT JOIN RIGHEORDC R ON "
+                         "R.CODICEDOCUMENTO=M.RIFIDDOC AND R.NRIGA=M.RIFNRIGADOC WHERE M.ID=?");
             m.bind(0, id.toLongLong());
             m.open();
             if (!m.eof()) {
@@ -520,14 +520,14 @@ Importo TDataModuleBruvoElab::PrezzoArticoloFascie(const QString &fascia, const 
     db::Transaction &tr = m_session->IBTransaction1;
     tr.start();
     db::Query p(archivio(), &tr,
-                QStringLiteral("SELECT 1 FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME='TROVAPREZZICONSCONTIAGE'"));
+                u"SELECT 1 FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME='TROVAPREZZICONSCONTIAGE'");
     const bool conAgente = !p.scalar().isNull();
     const QString procedura = conAgente ? QStringLiteral("TROVAPREZZICONSCONTIAGE") : QStringLiteral("TROVAPREZZICONSCONTI");
     try {
         // The procedure's inputs in its own order, bound by name.
         db::Query par(archivio(), &tr,
-                      QStringLiteral("SELECT TRIM(RDB$PARAMETER_NAME) FROM RDB$PROCEDURE_PARAMETERS WHERE "
-                                     "RDB$PROCEDURE_NAME=? AND RDB$PARAMETER_TYPE=0 ORDER BY RDB$PARAMETER_NUMBER"));
+                      u"SELECT TRIM(RDB$PARAMETER_NAME) FROM RDB$PROCEDURE_PARAMETERS WHERE "
+                       "RDB$PROCEDURE_NAME=? AND RDB$PARAMETER_TYPE=0 ORDER BY RDB$PARAMETER_NUMBER");
         par.bind(0, procedura);
         QStringList nomi;
         for (par.open(); !par.eof(); par.next())

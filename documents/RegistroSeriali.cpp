@@ -302,9 +302,9 @@ QString TDataModuleBruvoElab::CheckCaricoAnaSerMagDDTCar(const QString &idDocume
         db::Transaction t(archivio());
         t.start();
         db::Query q(archivio(), &t,
-                    QStringLiteral("SELECT COUNT(A.SERIALE) AS TOT_1, COUNT(B.CODICEBARCODE) AS TOT_2 "
-                                   "FROM RIGHEDDTCAR A LEFT JOIN ANASERMAG B ON B.CODICEBARCODE=A.SERIALE "
-                                   "AND B.RIFIDDOCINGRESSO=? WHERE A.CODICEDOCUMENTO=? AND A.SERIALE IS NOT NULL"));
+                    u"SELECT COUNT(A.SERIALE) AS TOT_1, COUNT(B.CODICEBARCODE) AS TOT_2 "
+                     "FROM RIGHEDDTCAR A LEFT JOIN ANASERMAG B ON B.CODICEBARCODE=A.SERIALE "
+                     "AND B.RIFIDDOCINGRESSO=? WHERE A.CODICEDOCUMENTO=? AND A.SERIALE IS NOT NULL");
         q.bind(0, id);
         q.bind(1, id);
         q.open();
@@ -465,7 +465,7 @@ bool TDataModuleBruvoElab::ImpegnoArticoliAnaSerMag(const QString &idOrdine)
     tr.start();
     QVariant web;
     {
-        db::Query q(archivio(), &tr, QStringLiteral("SELECT RIFIDWEB FROM ORDC WHERE ID=?"));
+        db::Query q(archivio(), &tr, u"SELECT RIFIDWEB FROM ORDC WHERE ID=?");
         q.bind(0, id);
         web = q.scalar();
     }
@@ -549,25 +549,25 @@ bool TDataModuleBruvoElab::RiparaAgo(const QString &idOrdine, const QString &ser
     QString sostituto;
     {
         db::Query q(arch, &tr,
-                    QStringLiteral("SELECT B.CODICEBARCODE FROM ANASERMAG A "
-                                   "JOIN ANASERMAG B ON B.CODICEARTICOLO=A.CODICEARTICOLO "
-                                   "AND COALESCE(B.ESTENSIONECODICE,'')=COALESCE(A.ESTENSIONECODICE,'') "
-                                   "AND B.RIFLINEADOCINGRESSO=A.RIFLINEADOCINGRESSO "
-                                   "LEFT JOIN RIGHEORDC R ON R.SERIALE=B.CODICEBARCODE "
-                                   "LEFT JOIN P_STOINSCAR P ON P.CODICEBARCODE=B.CODICEBARCODE "
-                                   "WHERE A.CODICEBARCODE=? AND B.CODICEBARCODE<>A.CODICEBARCODE AND R.SERIALE IS NULL AND P.CODICEBARCODE IS NULL "
-                                   "AND B.PRESENTE=1 AND B.RIFLINEADOCINGRESSO IS NOT NULL "
-                                   "AND B.RIFIDDOCINGRESSO IS NOT NULL AND B.RIFNRIGADOCINGRESSO IS NOT NULL "
-                                   "AND B.RIFIDORDWEB IS NULL AND B.RIFIDORDIMPEGNO IS NULL "
-                                   "AND B.RIFNRIGAORDIMPEGNO IS NULL AND B.RIFLINEADOCUSCITA IS NULL "
-                                   "AND B.RIFIDDOCUSCITA IS NULL AND B.RIFNRIGADOCUSCITA IS NULL "
-                                   "ORDER BY B.CODICEBARCODE"));
+                    u"SELECT B.CODICEBARCODE FROM ANASERMAG A "
+                     "JOIN ANASERMAG B ON B.CODICEARTICOLO=A.CODICEARTICOLO "
+                     "AND COALESCE(B.ESTENSIONECODICE,'')=COALESCE(A.ESTENSIONECODICE,'') "
+                     "AND B.RIFLINEADOCINGRESSO=A.RIFLINEADOCINGRESSO "
+                     "LEFT JOIN RIGHEORDC R ON R.SERIALE=B.CODICEBARCODE "
+                     "LEFT JOIN P_STOINSCAR P ON P.CODICEBARCODE=B.CODICEBARCODE "
+                     "WHERE A.CODICEBARCODE=? AND B.CODICEBARCODE<>A.CODICEBARCODE AND R.SERIALE IS NULL AND P.CODICEBARCODE IS NULL "
+                     "AND B.PRESENTE=1 AND B.RIFLINEADOCINGRESSO IS NOT NULL "
+                     "AND B.RIFIDDOCINGRESSO IS NOT NULL AND B.RIFNRIGADOCINGRESSO IS NOT NULL "
+                     "AND B.RIFIDORDWEB IS NULL AND B.RIFIDORDIMPEGNO IS NULL "
+                     "AND B.RIFNRIGAORDIMPEGNO IS NULL AND B.RIFLINEADOCUSCITA IS NULL "
+                     "AND B.RIFIDDOCUSCITA IS NULL AND B.RIFNRIGADOCUSCITA IS NULL "
+                     "ORDER BY B.CODICEBARCODE");
         q.bind(0, seriale);
         QStringList liberi;
         for (q.open(); !q.eof(); q.next())
             liberi << q.value(0).toString();
         q.close();
-        db::Query blocco(arch, &tr, QStringLiteral("SELECT CODICEBARCODE FROM ANASERMAG WHERE CODICEBARCODE=? WITH LOCK"));
+        db::Query blocco(arch, &tr, u"SELECT CODICEBARCODE FROM ANASERMAG WHERE CODICEBARCODE=? WITH LOCK");
         for (const QString &b : liberi) {
             try {
                 blocco.bind(0, b);
@@ -585,15 +585,15 @@ bool TDataModuleBruvoElab::RiparaAgo(const QString &idOrdine, const QString &ser
     qint64 riga = 0, carrello = 0;
     if (!sostituto.isEmpty()) {
         db::Query r(arch, &tr,
-                    QStringLiteral("SELECT FIRST 1 COALESCE(NRIGA,0) FROM RIGHEORDC WHERE CODICEDOCUMENTO=? "
-                                   "AND SERIALE=? ORDER BY NRIGA"));
+                    u"SELECT FIRST 1 COALESCE(NRIGA,0) FROM RIGHEORDC WHERE CODICEDOCUMENTO=? "
+                     "AND SERIALE=? ORDER BY NRIGA");
         r.bind(0, ordine);
         r.bind(1, seriale);
         riga = r.scalar().toLongLong();
         db::Query c(arch, &tr,
-                    QStringLiteral("SELECT FIRST 1 P.IDINSERIMENTO FROM ORDC C JOIN P_STOINSCAR P "
-                                   "ON C.RIFIDWEB=P.IDSESSIONE WHERE C.ID=? AND P.CODICEBARCODE=? "
-                                   "ORDER BY P.IDINSERIMENTO"));
+                    u"SELECT FIRST 1 P.IDINSERIMENTO FROM ORDC C JOIN P_STOINSCAR P "
+                     "ON C.RIFIDWEB=P.IDSESSIONE WHERE C.ID=? AND P.CODICEBARCODE=? "
+                     "ORDER BY P.IDINSERIMENTO");
         c.bind(0, ordine);
         c.bind(1, seriale);
         carrello = c.scalar().toLongLong();
@@ -601,8 +601,8 @@ bool TDataModuleBruvoElab::RiparaAgo(const QString &idOrdine, const QString &ser
     // The attempt is logged whatever follows.
     try {
         db::Query l(arch, &tr,
-                    QStringLiteral("INSERT INTO LOGRIPARAAGO VALUES (GEN_ID(IDLOGRIPARAAGOCOUNTER,1), "
-                                   "CURRENT_TIMESTAMP, ?, ?, ?, ?, ?)"));
+                    u"INSERT INTO LOGRIPARAAGO VALUES (GEN_ID(IDLOGRIPARAAGOCOUNTER,1), "
+                     "CURRENT_TIMESTAMP, ?, ?, ?, ?, ?)");
         lega(l, {ordine, riga, seriale, sostituto, carrello});
         l.exec();
     } catch (const db::Error &e) {
@@ -621,7 +621,7 @@ bool TDataModuleBruvoElab::RiparaAgo(const QString &idOrdine, const QString &ser
             throw db::Error(QStringLiteral("Il seriale \"%1\" non è su una riga dell'ordine").arg(seriale));
         if (carrello != 0) {
             fallito = QStringLiteral("RiparaAgo: Impossibile aggiornare riga carrello ordine corrente");
-            db::Query p(arch, &tr, QStringLiteral("UPDATE P_STOINSCAR SET CODICEBARCODE=? WHERE IDINSERIMENTO=?"));
+            db::Query p(arch, &tr, u"UPDATE P_STOINSCAR SET CODICEBARCODE=? WHERE IDINSERIMENTO=?");
             lega(p, {sostituto, carrello});
             p.exec();
         }

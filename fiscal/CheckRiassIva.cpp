@@ -136,13 +136,13 @@ std::optional<CheckRiassIva::Esito> CheckRiassIva::tenta(int chiaveRegistro, int
             del.exec();
         }
         db::Query ins(m_db, &w.transaction(),
-                      QStringLiteral("INSERT INTO RIASSIVA(ID, ANNO, MESE, TIPOREGISTRO, NUMEROREGISTRO, CODICEIVA, "
-                                     "ALIQUOTA, DESCRIZIONEIVA, PERCINDETRAIBILITA, IMPONIBILE, IMPOSTA, "
-                                     "IMPOSTADETRAIBILE, IMPOSTADETRAIBILEPERC, DATAULTIMOAGGIORNAMENTO, "
-                                     "LIQUIDAZIONEEFFETTUATA, BLOCCO) VALUES (GEN_ID(IDRIASSIVACOUNTER,1), :ANNO, "
-                                     ":MESE, :TIPO, :NUMERO, :CODICEIVA, :ALIQUOTA, :DESCRIZIONEIVA, "
-                                     ":PERCINDETRAIBILITA, :IMPONIBILE, :IMPOSTA, :IMPOSTADETRAIBILE, "
-                                     ":IMPOSTADETRAIBILEPERC, CURRENT_DATE, :LIQUIDAZIONEEFFETTUATA, :BLOCCO)"));
+                      u"INSERT INTO RIASSIVA(ID, ANNO, MESE, TIPOREGISTRO, NUMEROREGISTRO, CODICEIVA, "
+                       "ALIQUOTA, DESCRIZIONEIVA, PERCINDETRAIBILITA, IMPONIBILE, IMPOSTA, "
+                       "IMPOSTADETRAIBILE, IMPOSTADETRAIBILEPERC, DATAULTIMOAGGIORNAMENTO, "
+                       "LIQUIDAZIONEEFFETTUATA, BLOCCO) VALUES (GEN_ID(IDRIASSIVACOUNTER,1), :ANNO, "
+                       ":MESE, :TIPO, :NUMERO, :CODICEIVA, :ALIQUOTA, :DESCRIZIONEIVA, "
+                       ":PERCINDETRAIBILITA, :IMPONIBILE, :IMPOSTA, :IMPOSTADETRAIBILE, "
+                       ":IMPOSTADETRAIBILEPERC, CURRENT_DATE, :LIQUIDAZIONEEFFETTUATA, :BLOCCO)");
         for (const TDatiRiepilogoIVA &e : riepilogo) {
             int liquidazione = 0, blocco = 0;
             if (!variato) {

@@ -177,7 +177,7 @@ QString ComponiDatiStampa::Esegui(int chiaveRegistro, int anno, TDatiStampa &dat
     t.start();
 
     {
-        db::Query tipo(m_db, &t, QStringLiteral("SELECT TIPOIVA FROM TIPOREG WHERE CODICE=:CODICE"));
+        db::Query tipo(m_db, &t, u"SELECT TIPOIVA FROM TIPOREG WHERE CODICE=:CODICE");
         tipo.bind(QStringLiteral("CODICE"), codice);
         const QString ti = testo(tipo.scalar()).trimmed();
         m_tipoIva = ti.isEmpty() ? QChar() : ti.at(0);
@@ -362,7 +362,7 @@ QString ComponiDatiStampa::Esegui(int chiaveRegistro, int anno, TDatiStampa &dat
             const QString k = chiaveCodice(l.tipoRegistro) + QLatin1Char('|') + testo(l.numeroRegistro);
             auto r = registri.constFind(k);
             if (r == registri.constEnd()) {
-                db::Query e(m_db, &t, QStringLiteral("SELECT DESCRIZIONE FROM REGIVA WHERE CODICE=? AND NUMERO=?"));
+                db::Query e(m_db, &t, u"SELECT DESCRIZIONE FROM REGIVA WHERE CODICE=? AND NUMERO=?");
                 e.bind(0, l.tipoRegistro);
                 e.bind(1, l.numeroRegistro);
                 r = registri.insert(k, testo(e.scalar()));

@@ -67,7 +67,7 @@ QDate StoricoLibroGiornale::UltimaDataRegistrazione()
 {
     db::Transaction t(m_db, soloLettura());
     t.start();
-    db::Query q(m_db, &t, QStringLiteral("SELECT MAX(DATAREGISTRAZIONE) FROM PNOTA"));
+    db::Query q(m_db, &t, u"SELECT MAX(DATAREGISTRAZIONE) FROM PNOTA");
     const QVariant v = q.scalar();
     t.commit();
     return v.isNull() ? QDate() : v.toDate();
@@ -78,7 +78,7 @@ QDate StoricoLibroGiornale::StampatoFino(const QDate &data)
     db::Transaction t(m_db, soloLettura());
     t.start();
     db::Query q(m_db, &t,
-                QStringLiteral("SELECT MAX(DATAFINALE) FROM STGIORN WHERE DATAINIZIALE<=:DATA AND DATAFINALE>=:DATA2"));
+                u"SELECT MAX(DATAFINALE) FROM STGIORN WHERE DATAINIZIALE<=:DATA AND DATAFINALE>=:DATA2");
     q.bind(QStringLiteral("DATA"), data);
     q.bind(QStringLiteral("DATA2"), data);
     const QVariant v = q.scalar();
@@ -91,7 +91,7 @@ bool StoricoLibroGiornale::Registra(const StampaDefinitivaGiornale &s, const std
     db::WriteScope w(m_db);
     {
         db::Query c(m_db, &w.transaction(),
-                    QStringLiteral("SELECT COUNT(*) FROM STGIORN WHERE DATAINIZIALE<=:FINE AND DATAFINALE>=:INIZIO"));
+                    u"SELECT COUNT(*) FROM STGIORN WHERE DATAINIZIALE<=:FINE AND DATAFINALE>=:INIZIO");
         c.bind(QStringLiteral("FINE"), s.DataFinale);
         c.bind(QStringLiteral("INIZIO"), s.DataIniziale);
         if (c.scalar().toLongLong() > 0)

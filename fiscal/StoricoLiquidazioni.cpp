@@ -32,7 +32,7 @@ QVariant testoONull(const QString &t)
 
 qint64 StoricoLiquidazioni::BloccaRiga(db::Database &archivio, db::Transaction &t, qint64 id)
 {
-    db::Query q(archivio, &t, QStringLiteral("UPDATE IVAMESI SET ID = ID WHERE ID = ?"));
+    db::Query q(archivio, &t, u"UPDATE IVAMESI SET ID = ID WHERE ID = ?");
     q.bind(0, id);
     q.exec();
     return q.rowsAffected();
@@ -44,7 +44,7 @@ std::optional<QVariantHash> StoricoLiquidazioni::Leggi(qint64 id)
 {
     db::Transaction t(m_db, lettura());
     t.start();
-    db::Query q(m_db, &t, QStringLiteral("SELECT * FROM IVAMESI WHERE ID = ?"));
+    db::Query q(m_db, &t, u"SELECT * FROM IVAMESI WHERE ID = ?");
     q.bind(0, id);
     q.open();
     if (q.eof())
@@ -60,7 +60,7 @@ std::optional<qint64> StoricoLiquidazioni::UltimoId()
 {
     db::Transaction t(m_db, lettura());
     t.start();
-    db::Query q(m_db, &t, QStringLiteral("SELECT MAX(ID) FROM IVAMESI"));
+    db::Query q(m_db, &t, u"SELECT MAX(ID) FROM IVAMESI");
     const QVariant v = q.scalar();
     t.commit();
     if (v.isNull())
@@ -72,7 +72,7 @@ std::optional<StoricoLiquidazioni::Periodo> StoricoLiquidazioni::UltimoPeriodo()
 {
     db::Transaction t(m_db, lettura());
     t.start();
-    db::Query q(m_db, &t, QStringLiteral("SELECT FIRST 1 ID, ANNO, MESE FROM IVAMESI ORDER BY ANNO DESC, MESE DESC"));
+    db::Query q(m_db, &t, u"SELECT FIRST 1 ID, ANNO, MESE FROM IVAMESI ORDER BY ANNO DESC, MESE DESC");
     q.open();
     if (q.eof())
         return std::nullopt;
@@ -112,7 +112,7 @@ namespace {
 
 bool esiste(db::Database &archivio, db::Transaction &t, const QString &anno, const QString &mese)
 {
-    db::Query q(archivio, &t, QStringLiteral("SELECT COUNT(*) FROM IVAMESI WHERE ANNO = ? AND MESE = ?"));
+    db::Query q(archivio, &t, u"SELECT COUNT(*) FROM IVAMESI WHERE ANNO = ? AND MESE = ?");
     q.bind(0, anno);
     q.bind(1, mese);
     return q.scalar().toLongLong() > 0;
@@ -139,8 +139,8 @@ std::optional<qint64> StoricoLiquidazioni::Inserisci(const QString &anno, const 
         return std::nullopt;
     const qint64 id = m_db.nextGeneratorValue(QStringLiteral("IDIVAMESICOUNTER"), 1, &w.transaction());
     db::Query q(m_db, &w.transaction(),
-                QStringLiteral("INSERT INTO IVAMESI (ID, ANNO, MESE, PRORATA, NUMEROPAGINABOLLATO) "
-                               "VALUES (?, ?, ?, ?, ?)"));
+                u"INSERT INTO IVAMESI (ID, ANNO, MESE, PRORATA, NUMEROPAGINABOLLATO) "
+                 "VALUES (?, ?, ?, ?, ?)");
     q.bind(0, id);
     q.bind(1, anno);
     q.bind(2, mese);
@@ -165,8 +165,8 @@ std::optional<PeriodoPrecedente> StoricoLiquidazioni::Precedente(const QString &
     t.start();
     // Both are fixed-width digit texts: their order is the order in time.
     db::Query q(m_db, &t,
-                QStringLiteral("SELECT FIRST 1 * FROM IVAMESI WHERE ANNO < ? OR (ANNO = ? AND MESE < ?) "
-                               "ORDER BY ANNO DESC, MESE DESC"));
+                u"SELECT FIRST 1 * FROM IVAMESI WHERE ANNO < ? OR (ANNO = ? AND MESE < ?) "
+                 "ORDER BY ANNO DESC, MESE DESC");
     q.bind(0, anno);
     q.bind(1, anno);
     q.bind(2, mese);

@@ -43,8 +43,8 @@ QStringList TestoRighePartitario()
 std::optional<Segnaposto> LeggiSegnaposto(db::Database &archivio, db::Transaction &tr, qint64 codiceInterno)
 {
     db::Query q(archivio, &tr,
-                QStringLiteral("SELECT DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO ,CAUSALE FROM PNOTA WHERE "
-                               "CODICEINTERNO=:CODICE"));
+                u"SELECT DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO ,CAUSALE FROM PNOTA WHERE "
+                 "CODICEINTERNO=:CODICE");
     q.bind("CODICE", codiceInterno);
     q.open();
     if (q.eof())
@@ -56,7 +56,7 @@ std::optional<Segnaposto> LeggiSegnaposto(db::Database &archivio, db::Transactio
 std::optional<StatoGuardie> LeggiStatoGuardie(db::Database &archivio, db::Transaction &tr, qint64 codiceInterno)
 {
     db::Query q(archivio, &tr,
-                QStringLiteral("SELECT DATAREGISTRAZIONE, NRIGABOLLATO FROM PNOTA WHERE CODICEINTERNO=:CODICE"));
+                u"SELECT DATAREGISTRAZIONE, NRIGABOLLATO FROM PNOTA WHERE CODICEINTERNO=:CODICE");
     q.bind("CODICE", codiceInterno);
     q.open();
     if (q.eof())
@@ -101,7 +101,7 @@ bool SoggettoEsiste(db::Database &archivio, db::Transaction &tr, bool fornitore,
 
 bool FornitoreConRitenuta(db::Database &archivio, db::Transaction &tr, const QString &codice)
 {
-    db::Query q(archivio, &tr, QStringLiteral("SELECT ESISTERITENUTAACC FROM FORNITO WHERE CODICE=:CODICE"));
+    db::Query q(archivio, &tr, u"SELECT ESISTERITENUTAACC FROM FORNITO WHERE CODICE=:CODICE");
     q.bind("CODICE", codice);
     const QVariant v = q.scalar();
     return !v.isNull() && v.toLongLong() == 1;
@@ -109,7 +109,7 @@ bool FornitoreConRitenuta(db::Database &archivio, db::Transaction &tr, const QSt
 
 std::optional<QString> TipoIvaRegistro(db::Database &archivio, db::Transaction &tr, const QString &tipo)
 {
-    db::Query q(archivio, &tr, QStringLiteral("SELECT\n  TIPOIVA\nFROM\n  TIPOREG\nWHERE\n  CODICE=:CODICE"));
+    db::Query q(archivio, &tr, u"SELECT\n  TIPOIVA\nFROM\n  TIPOREG\nWHERE\n  CODICE=:CODICE");
     q.bind("CODICE", tipo);
     q.open();
     if (q.eof())
@@ -121,9 +121,9 @@ bool ProtocolloUsato(db::Database &archivio, db::Transaction &tr, const QString 
                      qint64 codiceInterno, qint64 protocollo)
 {
     db::Query q(archivio, &tr,
-                QStringLiteral("SELECT COUNT(*) AS TOT FROM PNOTA WHERE TIPOREGISTROIVA=:TIPO AND "
-                               "NREGISTROIVA=:NUMERO AND EXTRACT(YEAR FROM DATAREGISTRAZIONE)=:ANNO AND "
-                               "CODICEINTERNO<>:CODICE AND NPROTOCOLLO=:PROT"));
+                u"SELECT COUNT(*) AS TOT FROM PNOTA WHERE TIPOREGISTROIVA=:TIPO AND "
+                 "NREGISTROIVA=:NUMERO AND EXTRACT(YEAR FROM DATAREGISTRAZIONE)=:ANNO AND "
+                 "CODICEINTERNO<>:CODICE AND NPROTOCOLLO=:PROT");
     q.bind("TIPO", tipo);
     q.bind("NUMERO", numero);
     q.bind("ANNO", anno);
@@ -180,10 +180,10 @@ std::optional<RataRitenuta> PrimaRataRitenuta(db::Database &archivio, db::Transa
                                               const QString &numeroFattura, const QString &fornitore)
 {
     db::Query q(archivio, &tr,
-                QStringLiteral("SELECT ID, DATAPAGAMENTO, ( COALESCE(TOTALEFATTURA,0) - "
-                               "COALESCE(IMPORTORITENUTA,0) - COALESCE(IMPORTOENASARCO,0) ) AS IMPORTO FROM FATTRA "
-                               "WHERE DATAFATTURA=:DATA AND NUMEROFATTURA=:NUMERO AND FORNITORE=:FORNITORE AND "
-                               "RATA=1"));
+                u"SELECT ID, DATAPAGAMENTO, ( COALESCE(TOTALEFATTURA,0) - "
+                 "COALESCE(IMPORTORITENUTA,0) - COALESCE(IMPORTOENASARCO,0) ) AS IMPORTO FROM FATTRA "
+                 "WHERE DATAFATTURA=:DATA AND NUMEROFATTURA=:NUMERO AND FORNITORE=:FORNITORE AND "
+                 "RATA=1");
     q.bind("DATA", dataFattura);
     q.bind("NUMERO", numeroFattura);
     q.bind("FORNITORE", fornitore);
@@ -198,9 +198,9 @@ bool RataRitenutaDelDocumento(db::Database &archivio, db::Transaction &tr, qint6
                               const QDate &dataFattura, const QString &numeroFattura)
 {
     db::Query q(archivio, &tr,
-                QStringLiteral("SELECT COUNT(*) FROM FATTRA R JOIN FORNITO F ON F.CODICE=R.FORNITORE WHERE "
-                               "R.ID=:ID AND R.FORNITORE=:FORNITORE AND R.DATAFATTURA=:DATA AND "
-                               "R.NUMEROFATTURA=:NUMERO AND F.ESISTERITENUTAACC=1"));
+                u"SELECT COUNT(*) FROM FATTRA R JOIN FORNITO F ON F.CODICE=R.FORNITORE WHERE "
+                 "R.ID=:ID AND R.FORNITORE=:FORNITORE AND R.DATAFATTURA=:DATA AND "
+                 "R.NUMEROFATTURA=:NUMERO AND F.ESISTERITENUTAACC=1");
     q.bind("ID", id);
     q.bind("FORNITORE", fornitore);
     q.bind("DATA", dataFattura.isValid() ? QVariant(dataFattura) : QVariant());
@@ -212,10 +212,10 @@ std::optional<DatiRitenuta> DatiRitenutaFornitore(db::Database &archivio, db::Tr
                                                   const QString &fornitore)
 {
     db::Query f(archivio, &tr,
-                QStringLiteral("SELECT\n  C.PERCIMPDAASSARIT,\n  C.PERCENTUALERITACC,\n  C.ENASARCO,\n"
-                               "  C.PERCENASARCO\n"
-                               "FROM\n  FORNITO A\n  LEFT JOIN FORNRA B ON\n  A.CODICE=B.CODICE\n"
-                               "  LEFT JOIN CAURITA C ON\n  B.CAUSALERITENUTA=C.CODICE\nWHERE\n  A.CODICE=:FORNITORE"));
+                u"SELECT\n  C.PERCIMPDAASSARIT,\n  C.PERCENTUALERITACC,\n  C.ENASARCO,\n"
+                 "  C.PERCENASARCO\n"
+                 "FROM\n  FORNITO A\n  LEFT JOIN FORNRA B ON\n  A.CODICE=B.CODICE\n"
+                 "  LEFT JOIN CAURITA C ON\n  B.CAUSALERITENUTA=C.CODICE\nWHERE\n  A.CODICE=:FORNITORE");
     f.bind("FORNITORE", fornitore);
     f.open();
     if (f.eof())
@@ -231,8 +231,8 @@ platform::Importo ImponibileCodiceIva(db::Database &archivio, db::Transaction &t
                                       qint64 codiceIva)
 {
     db::Query b(archivio, &tr,
-                QStringLiteral("SELECT\n  SUM(IMPONIBILE) AS VALORE\nFROM\n  PNOTAMOV\nWHERE\n"
-                               "  CODICEREGISTRAZIONE=:CODICE\n  AND\n  CODICEIVA=:IVA"));
+                u"SELECT\n  SUM(IMPONIBILE) AS VALORE\nFROM\n  PNOTAMOV\nWHERE\n"
+                 "  CODICEREGISTRAZIONE=:CODICE\n  AND\n  CODICEIVA=:IVA");
     b.bind("CODICE", codiceRegistrazione);
     b.bind("IVA", codiceIva);
     return db::toImporto(b.scalar());
@@ -241,10 +241,10 @@ platform::Importo ImponibileCodiceIva(db::Database &archivio, db::Transaction &t
 platform::Importo ImpostaRegistrazione(db::Database &archivio, db::Transaction &tr, qint64 codiceRegistrazione)
 {
     db::Query v(archivio, &tr,
-                QStringLiteral("SELECT\n  SUM(\n    CASE A.DAREAVERE\n      WHEN 'D' THEN +COALESCE(A.IMPOSTA,0)\n"
-                               "      WHEN 'A' THEN -COALESCE(A.IMPOSTA,0)\n    ELSE\n      0\n    END\n"
-                               "  ) AS IMPOSTA\nFROM\n  PNOTAMOV A\n  INNER JOIN CODIVA B ON\n"
-                               "  A.CODICEIVA=B.CODICE\nWHERE\n  A.CODICEREGISTRAZIONE=:CODICE"));
+                u"SELECT\n  SUM(\n    CASE A.DAREAVERE\n      WHEN 'D' THEN +COALESCE(A.IMPOSTA,0)\n"
+                 "      WHEN 'A' THEN -COALESCE(A.IMPOSTA,0)\n    ELSE\n      0\n    END\n"
+                 "  ) AS IMPOSTA\nFROM\n  PNOTAMOV A\n  INNER JOIN CODIVA B ON\n"
+                 "  A.CODICEIVA=B.CODICE\nWHERE\n  A.CODICEREGISTRAZIONE=:CODICE");
     v.bind("CODICE", codiceRegistrazione);
     return db::toImporto(v.scalar());
 }
@@ -254,9 +254,9 @@ std::optional<CassaPrevidenza> CassaFatturaAcquisto(db::Database &archivio, db::
                                                     const QString &fornitore)
 {
     db::Query c(archivio, &tr,
-                QStringLiteral("SELECT\n  IMPORTOCONTRIBUTOCASSAPREV,\n  IMPONIBILECASSAPREV\nFROM\n"
-                               "  FATTURECAR\nWHERE\n  DATADOCUMENTO=:DATA\n  AND\n  NDOCUMENTO=:NUMERO\n"
-                               "  AND\n  CODICEFORNITORE=:FORNITORE"));
+                u"SELECT\n  IMPORTOCONTRIBUTOCASSAPREV,\n  IMPONIBILECASSAPREV\nFROM\n"
+                 "  FATTURECAR\nWHERE\n  DATADOCUMENTO=:DATA\n  AND\n  NDOCUMENTO=:NUMERO\n"
+                 "  AND\n  CODICEFORNITORE=:FORNITORE");
     c.bind("DATA", dataDocumento);
     c.bind("NUMERO", numeroDocumento);
     c.bind("FORNITORE", fornitore);
@@ -311,9 +311,9 @@ QDate ChiusuraDellaRiapertura(db::Database &archivio, db::Transaction &tr, qint6
     if (!ok)
         return {};
     db::Query q(archivio, &tr,
-                QStringLiteral("SELECT FIRST 1\n  L.DATACHIUSURA\nFROM\n  PNOTA P\n  JOIN LOGCHIUAPECONT L ON\n"
-                               "  L.DATAAPERTURA=P.DATAREGISTRAZIONE\nWHERE\n  P.CODICEINTERNO=:CODICE\n  AND\n"
-                               "  P.CAUSALE=:CAUSALE\nORDER BY\n  L.DATACHIUSURA DESC"));
+                u"SELECT FIRST 1\n  L.DATACHIUSURA\nFROM\n  PNOTA P\n  JOIN LOGCHIUAPECONT L ON\n"
+                 "  L.DATAAPERTURA=P.DATAREGISTRAZIONE\nWHERE\n  P.CODICEINTERNO=:CODICE\n  AND\n"
+                 "  P.CAUSALE=:CAUSALE\nORDER BY\n  L.DATACHIUSURA DESC");
     q.bind("CODICE", codiceInterno);
     q.bind("CAUSALE", causale);
     q.open();

@@ -371,7 +371,7 @@ int RimuoviSegnapostiAbbandonati(db::Database &database)
         const char *const nomi[] = {"CauGiroContiEc", "CauProfPerAUtPer", "CauChiuConPat", "CauApConPat"};
         QHash<QString, QVariant> causali;
         {
-            db::Query c(database, &t, QStringLiteral("SELECT NOME, TESTO FROM TABX WHERE NOME IN (?, ?, ?, ?)"));
+            db::Query c(database, &t, u"SELECT NOME, TESTO FROM TABX WHERE NOME IN (?, ?, ?, ?)");
             for (int i = 0; i < 4; ++i)
                 c.bind(i, QString::fromLatin1(nomi[i]));
             // The first row of a name, as the settings are read.

@@ -121,8 +121,8 @@ AssegnazioneProtocollo::Lavoro AssegnazioneProtocollo::leggiRegistrazione(const 
     QDate data;
     if (ok) {
         db::Query &q = m_db.keptStatement(
-            QStringLiteral("SELECT\n  DATAREGISTRAZIONE,\n  TIPOREGISTROIVA,\n  NREGISTROIVA\nFROM\n  PNOTA\nWHERE\n"
-                           "  CODICEINTERNO=:CODICE"),
+            u"SELECT\n  DATAREGISTRAZIONE,\n  TIPOREGISTROIVA,\n  NREGISTROIVA\nFROM\n  PNOTA\nWHERE\n"
+             "  CODICEINTERNO=:CODICE",
             m_tr);
         q.bind("CODICE", w.chiave);
         q.open();

@@ -16,14 +16,14 @@ namespace ledger {
 
 qint64 NRegistrazioneSuccessiva(db::Database &archivio, const QDate &data, qint64 escludiCodiceInterno)
 {
-    db::Query &q = archivio.keptStatement(QStringLiteral("SELECT\n"
-                                                         "  COALESCE(MAX(NREGISTRAZIONE),0)+1 AS NREGISTRAZIONE\n"
-                                                         "FROM\n"
-                                                         "  PNOTA\n"
-                                                         "WHERE\n"
-                                                         "  DATAREGISTRAZIONE=:DATA\n"
-                                                         "  AND\n"
-                                                         "  CODICEINTERNO<>:ESCLUSO"),
+    db::Query &q = archivio.keptStatement(u"SELECT\n"
+                                           "  COALESCE(MAX(NREGISTRAZIONE),0)+1 AS NREGISTRAZIONE\n"
+                                           "FROM\n"
+                                           "  PNOTA\n"
+                                           "WHERE\n"
+                                           "  DATAREGISTRAZIONE=:DATA\n"
+                                           "  AND\n"
+                                           "  CODICEINTERNO<>:ESCLUSO",
                                           archivio.keptReadTransaction());
     q.bind("DATA", data);
     q.bind("ESCLUSO", escludiCodiceInterno);
@@ -55,8 +55,8 @@ void RestituisciProtocollo(db::Database &archivio, db::Transaction &tr, const QS
                            qint64 numeroRegistro, qint64 protocollo)
 {
     db::Query r(archivio, &tr,
-                QStringLiteral("UPDATE REGIVA SET\nNUMEROULTIMOPROTOCOLLO=NUMEROULTIMOPROTOCOLLO-1\nWHERE\n"
-                               "  CODICE=:TIPO\n  AND\n  NUMERO=:NUMERO\n  AND\n  NUMEROULTIMOPROTOCOLLO=:PROT"));
+                u"UPDATE REGIVA SET\nNUMEROULTIMOPROTOCOLLO=NUMEROULTIMOPROTOCOLLO-1\nWHERE\n"
+                 "  CODICE=:TIPO\n  AND\n  NUMERO=:NUMERO\n  AND\n  NUMEROULTIMOPROTOCOLLO=:PROT");
     r.bind("TIPO", tipoRegistro);
     r.bind("NUMERO", numeroRegistro);
     r.bind("PROT", protocollo);
@@ -67,7 +67,7 @@ void Numerazione::ScriviUltimoProtocollo(db::Transaction &tr, const QString &tip
                                          const QString &messaggioAssente)
 {
     db::Query q(tr.database(), &tr,
-                QStringLiteral("UPDATE REGIVA SET\n  NUMEROULTIMOPROTOCOLLO=?\nWHERE\n  CODICE=?\n  AND\n  NUMERO=?"));
+                u"UPDATE REGIVA SET\n  NUMEROULTIMOPROTOCOLLO=?\nWHERE\n  CODICE=?\n  AND\n  NUMERO=?");
     TTabellaSql::eseguiSuUnaRiga(q, {protocollo, tipo, numero}, messaggioAssente);
 }
 
@@ -98,8 +98,8 @@ void Numerazione::AlzaUltimoProtocollo(db::Database &archivio, const QString &ti
 void Numerazione::AlzaUltimoProtocollo(db::Transaction &tr, const QString &tipo, int numero, qint64 protocollo)
 {
     db::Query u(tr.database(), &tr,
-                QStringLiteral("UPDATE REGIVA SET NUMEROULTIMOPROTOCOLLO=? WHERE CODICE=? AND "
-                               "NUMERO=? AND COALESCE(NUMEROULTIMOPROTOCOLLO,0)<?"));
+                u"UPDATE REGIVA SET NUMEROULTIMOPROTOCOLLO=? WHERE CODICE=? AND "
+                 "NUMERO=? AND COALESCE(NUMEROULTIMOPROTOCOLLO,0)<?");
     u.bind(0, protocollo);
     u.bind(1, tipo);
     u.bind(2, qint64(numero));
@@ -110,9 +110,9 @@ void Numerazione::AlzaUltimoProtocollo(db::Transaction &tr, const QString &tipo,
 bool Numerazione::PrendiTurnoRegistro(db::Database &archivio, db::Transaction &turno, const QString &tipo,
                                       const QVariant &numero)
 {
-    db::Query &u = archivio.keptStatement(QStringLiteral("UPDATE PROTOCOLLOASSEGNAZIONE SET\n"
-                                                         "  NREGISTROIVA=NREGISTROIVA\nWHERE\n"
-                                                         "  TIPOREGISTROIVA=?\n  AND NREGISTROIVA=?"),
+    db::Query &u = archivio.keptStatement(u"UPDATE PROTOCOLLOASSEGNAZIONE SET\n"
+                                           "  NREGISTROIVA=NREGISTROIVA\nWHERE\n"
+                                           "  TIPOREGISTROIVA=?\n  AND NREGISTROIVA=?",
                                           turno);
     u.bind(0, tipo);
     u.bind(1, numero);

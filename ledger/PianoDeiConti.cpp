@@ -169,7 +169,7 @@ void PianoDeiConti::FiltroDescrizione(QStringList &sql, QVariantMap &parametri, 
 
 Sottoconti::Sottoconti(db::Database &archivio, db::Transaction &tr)
     : m_q(archivio, &tr,
-          QStringLiteral("SELECT\n  COUNT(*) AS TOT\nFROM\n  PCONTI\nWHERE\n  CODICE=:CODICE\n  AND TIPO=3"))
+          u"SELECT\n  COUNT(*) AS TOT\nFROM\n  PCONTI\nWHERE\n  CODICE=:CODICE\n  AND TIPO=3")
 {
 }
 

@@ -10,7 +10,7 @@ RegistriIva::RegistriIva(db::Database &archivio) : m_archivio(archivio) {}
 
 void RegistriIva::TipiRegistro(db::Transaction &tr, QStringList &codici, QStringList &descrizioni) const
 {
-    db::Query q(m_archivio, &tr, QStringLiteral("SELECT CODICE, DESCRIZIONE FROM TIPOREG ORDER BY DESCRIZIONE"));
+    db::Query q(m_archivio, &tr, u"SELECT CODICE, DESCRIZIONE FROM TIPOREG ORDER BY DESCRIZIONE");
     q.open();
     while (!q.eof()) {
         codici << q.asString("CODICE");
@@ -22,7 +22,7 @@ void RegistriIva::TipiRegistro(db::Transaction &tr, QStringList &codici, QString
 std::vector<RegistriIva::Registro> RegistriIva::Elenco() const
 {
     db::Query q(m_archivio, &m_archivio.keptReadTransaction(),
-                QStringLiteral("SELECT CODICE, NUMERO, DESCRIZIONE FROM REGIVA ORDER BY CODICE, NUMERO, DESCRIZIONE"));
+                u"SELECT CODICE, NUMERO, DESCRIZIONE FROM REGIVA ORDER BY CODICE, NUMERO, DESCRIZIONE");
     std::vector<Registro> out;
     for (q.open(); !q.eof(); q.next())
         out.push_back({q.asString(QStringLiteral("CODICE")), int(q.asInt(QStringLiteral("NUMERO"))),
@@ -34,7 +34,7 @@ QString RegistriIva::ProssimoNumero(const QString &tipo) const
 {
     db::Transaction tr(m_archivio, db::TransactionParams::readCommitted());
     tr.start();
-    db::Query q(m_archivio, &tr, QStringLiteral("SELECT MAX(NUMERO) AS VALORE FROM REGIVA WHERE CODICE=?"));
+    db::Query q(m_archivio, &tr, u"SELECT MAX(NUMERO) AS VALORE FROM REGIVA WHERE CODICE=?");
     q.bind(0, tipo);
     q.open();
     if (q.eof())
@@ -46,7 +46,7 @@ bool RegistriIva::Esiste(const QString &tipo, int numero) const
 {
     db::Transaction tr(m_archivio, db::TransactionParams::readCommitted());
     tr.start();
-    db::Query q(m_archivio, &tr, QStringLiteral("SELECT COUNT(*) AS TOT FROM REGIVA WHERE CODICE=? AND NUMERO=?"));
+    db::Query q(m_archivio, &tr, u"SELECT COUNT(*) AS TOT FROM REGIVA WHERE CODICE=? AND NUMERO=?");
     q.bind(0, tipo);
     q.bind(1, numero);
     return q.scalar().toLongLong() > 0;

@@ -627,7 +627,7 @@ void TScriviDBRegistrazione::ScriviNRegistrazione(db::Database &archivio, db::Tr
     // The key handed back says whether the entry was there, in the same
     // answer: asking for the count would be one more exchange.
     db::Query &u = archivio.keptStatement(
-        QStringLiteral("UPDATE PNOTA SET NREGISTRAZIONE=:NUMERO WHERE CODICEINTERNO=:CODICE RETURNING CODICEINTERNO"),
+        u"UPDATE PNOTA SET NREGISTRAZIONE=:NUMERO WHERE CODICEINTERNO=:CODICE RETURNING CODICEINTERNO",
         tr);
     u.bind("NUMERO", numero);
     u.bind("CODICE", codiceInterno);

@@ -123,14 +123,14 @@ qint64 TurniRegistrazione::Prossimo(const QDate &data, qint64 escluso, qint64 *c
 {
     VerificaData(data);
     if (m_date.count(data)) {
-        db::Query &q = m_db.keptStatement(QStringLiteral("SELECT\n"
-                                                         "  COALESCE(MAX(NREGISTRAZIONE),0)+1 AS NREGISTRAZIONE\n"
-                                                         "FROM\n"
-                                                         "  PNOTA\n"
-                                                         "WHERE\n"
-                                                         "  DATAREGISTRAZIONE=:DATA\n"
-                                                         "  AND\n"
-                                                         "  CODICEINTERNO<>:ESCLUSO"),
+        db::Query &q = m_db.keptStatement(u"SELECT\n"
+                                           "  COALESCE(MAX(NREGISTRAZIONE),0)+1 AS NREGISTRAZIONE\n"
+                                           "FROM\n"
+                                           "  PNOTA\n"
+                                           "WHERE\n"
+                                           "  DATAREGISTRAZIONE=:DATA\n"
+                                           "  AND\n"
+                                           "  CODICEINTERNO<>:ESCLUSO",
                                           *m_turno);
         q.bind("DATA", data);
         q.bind("ESCLUSO", escluso);
@@ -204,8 +204,8 @@ bool TurniRegistrazione::Doppio(const QDate &data, qint64 numero, qint64 codiceI
 {
     VerificaData(data);
     apri();
-    db::Query &q = m_db.keptStatement(QStringLiteral("SELECT FIRST 1 1 FROM PNOTA WHERE DATAREGISTRAZIONE=:DATA AND "
-                                                     "NREGISTRAZIONE=:NUMERO AND CODICEINTERNO<>:CODICE"),
+    db::Query &q = m_db.keptStatement(u"SELECT FIRST 1 1 FROM PNOTA WHERE DATAREGISTRAZIONE=:DATA AND "
+                                       "NREGISTRAZIONE=:NUMERO AND CODICEINTERNO<>:CODICE",
                                       *m_turno);
     q.bind("DATA", data);
     q.bind("NUMERO", numero);

@@ -221,7 +221,7 @@ std::optional<bool> LettureSoggetti::CodiceIvaEsente(db::Database &archivio, con
 {
     db::ReadScope l(archivio);
     db::Query q(archivio, &l.transaction(),
-                QStringLiteral("SELECT ALIQUOTA FROM CODIVA WHERE CAST(CODICE AS VARCHAR(20))=?"));
+                u"SELECT ALIQUOTA FROM CODIVA WHERE CAST(CODICE AS VARCHAR(20))=?");
     q.bind(0, codice);
     q.open();
     if (q.eof())

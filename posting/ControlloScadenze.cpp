@@ -23,7 +23,7 @@ std::set<qint64> codiciScissione(db::Database &a, db::Transaction &tr)
 {
     std::set<qint64> codici;
     try {
-        db::Query q(a, &tr, QStringLiteral("SELECT CODICE FROM CODIVA WHERE ESIGIBILITAIVA='S'"));
+        db::Query q(a, &tr, u"SELECT CODICE FROM CODIVA WHERE ESIGIBILITAIVA='S'");
         for (q.open(); !q.eof(); q.next())
             codici.insert(q.asInt("CODICE"));
     } catch (const db::Error &) {

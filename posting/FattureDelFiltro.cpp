@@ -58,7 +58,7 @@ FattureDelFiltro::FattureDelFiltro(db::Database &archivio, const FiltroFatture &
         associa(c, parametri);
         m_totale = int(c.scalar().toLongLong());
     }
-    m_q = std::make_unique<db::Query>(archivio, m_tr.get(), sql);
+    m_q = std::make_unique<db::Query>(archivio, m_tr.get(), db::Sql::Composta(sql));
     associa(*m_q, parametri);
 }
 

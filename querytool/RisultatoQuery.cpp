@@ -74,7 +74,7 @@ void RisultatoQuery::apri(const Composta &c, const QStringList &ordine, int prim
     m_sqlBase = c.sql();
     m_sql = sql;
     m_valori = c.valori;
-    auto q = std::make_unique<db::Query>(*m_db, m_tr.get(), m_sql);
+    auto q = std::make_unique<db::Query>(*m_db, m_tr.get(), db::Sql::Composta(m_sql));
     q->prepare();
     if (!q->isPlainSelect())
         throw ErroreComposizione(QStringLiteral("L'interrogazione composta non è una sola SELECT: non viene eseguita."),

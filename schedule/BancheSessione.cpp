@@ -13,8 +13,8 @@ QString BancheSessione::soggetti() const
 std::vector<std::pair<qint64, QString>> BancheSessione::BancheRiba(db::Transaction &tr)
 {
     db::Query q(m_db, &tr,
-                QStringLiteral("SELECT FIRST 5\n  CODICE,\n  DESCRIZIONE\nFROM\n  BANCHE\nWHERE\n  NSBANCA=1\n  AND\n"
-                               "  EMISSIONERIBA=1\nORDER BY\n  CODICE"));
+                u"SELECT FIRST 5\n  CODICE,\n  DESCRIZIONE\nFROM\n  BANCHE\nWHERE\n  NSBANCA=1\n  AND\n"
+                 "  EMISSIONERIBA=1\nORDER BY\n  CODICE");
     std::vector<std::pair<qint64, QString>> r;
     for (q.open(); !q.eof() && r.size() < 5; q.next())
         r.emplace_back(q.asInt(QStringLiteral("CODICE")), q.asString(QStringLiteral("DESCRIZIONE")));

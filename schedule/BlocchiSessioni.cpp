@@ -199,14 +199,14 @@ bool BlocchiSessioni::Blocca(db::Transaction &blocco, LatoScadenze lato, qint64 
     {
         db::Transaction &k = d.keptReadTransaction();
         db::Query &q = d.keptStatement(
-            QStringLiteral("SELECT\n  TABELLA\nFROM\n  EDITASCABLOCCO\nWHERE\n  CODICESESSIONE=?"), k);
+            u"SELECT\n  TABELLA\nFROM\n  EDITASCABLOCCO\nWHERE\n  CODICESESSIONE=?", k);
         q.bind(0, sessione);
         const QVariant presente = q.scalar();
         if (presente.isNull() || presente.toString() != t) {
             db::WriteScope w(d, db::TransactionParams::readCommitted(false));
             db::Query u(d, &w.transaction(),
-                        QStringLiteral("UPDATE OR INSERT INTO EDITASCABLOCCO (CODICESESSIONE, TABELLA)\n"
-                                       "VALUES (?, CAST(? AS VARCHAR(10)))\nMATCHING (CODICESESSIONE)"));
+                        u"UPDATE OR INSERT INTO EDITASCABLOCCO (CODICESESSIONE, TABELLA)\n"
+                         "VALUES (?, CAST(? AS VARCHAR(10)))\nMATCHING (CODICESESSIONE)");
             u.bind(0, sessione);
             u.bind(1, t);
             try {
@@ -259,9 +259,9 @@ void BlocchiSessioni::Elimina(db::Transaction &scrittura, qint64 sessione)
     // A conflict (the row held) is let pass inside the block, which keeps
     // the rest of the caller's transaction.
     db::Query q(scrittura.database(), &scrittura,
-                QStringLiteral("EXECUTE BLOCK (S INTEGER = ?)\nAS\nBEGIN\n"
-                               "  DELETE FROM EDITASCABLOCCO\n  WHERE\n    CODICESESSIONE=:S;\n"
-                               "  WHEN ANY DO\n  BEGIN\n  END\nEND"));
+                u"EXECUTE BLOCK (S INTEGER = ?)\nAS\nBEGIN\n"
+                 "  DELETE FROM EDITASCABLOCCO\n  WHERE\n    CODICESESSIONE=:S;\n"
+                 "  WHEN ANY DO\n  BEGIN\n  END\nEND");
     q.bind(0, sessione);
     q.exec();
 }
@@ -269,7 +269,7 @@ void BlocchiSessioni::Elimina(db::Transaction &scrittura, qint64 sessione)
 void BlocchiSessioni::EliminaLasciata(db::Transaction &scrittura, qint64 sessione)
 {
     db::Query q(scrittura.database(), &scrittura,
-                QStringLiteral("DELETE FROM EDITASCABLOCCO\nWHERE\n  CODICESESSIONE=?"));
+                u"DELETE FROM EDITASCABLOCCO\nWHERE\n  CODICESESSIONE=?");
     q.bind(0, sessione);
     q.exec();
 }

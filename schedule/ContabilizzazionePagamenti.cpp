@@ -334,9 +334,9 @@ QString ContabilizzazionePagamenti::ComponiDescrSupplStd2(qint64 chiave)
     db::Transaction tr(a, db::TransactionParams::readCommitted());
     tr.start();
     db::Query q(a, &tr,
-                QStringLiteral("SELECT\n  DATASCADENZA,\n  NUMERODOCUMENTO,\n"
-                               "  (CASE COALESCE(TIPODOC,0) WHEN 0 THEN '+' WHEN 1 THEN '-' END) AS TIPO\nFROM\n"
-                               "  EDITASCA\nWHERE\n  CODICESESSIONE=:S\n  AND\n  CODICEINTERNO=:K"));
+                u"SELECT\n  DATASCADENZA,\n  NUMERODOCUMENTO,\n"
+                 "  (CASE COALESCE(TIPODOC,0) WHEN 0 THEN '+' WHEN 1 THEN '-' END) AS TIPO\nFROM\n"
+                 "  EDITASCA\nWHERE\n  CODICESESSIONE=:S\n  AND\n  CODICEINTERNO=:K");
     q.bind(QStringLiteral("S"), m_sessione);
     q.bind(QStringLiteral("K"), chiave);
     q.open();

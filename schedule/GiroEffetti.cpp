@@ -43,9 +43,9 @@ bool GiroCassaEffetti(db::Database &a, qint64 sessione)
     bool giro = false;
     if (candidata) {
         db::Query b(a, &tr,
-                    QStringLiteral("SELECT\n  B.CRITERI_CONTAB_SCAD_RIBA AS CRITERIO\nFROM\n  (SELECT FIRST 1 CODICENSBANCA "
-                                   "FROM EDITASCA WHERE CODICESESSIONE=:S AND COALESCE(CODICEINTRAGGRUPP,0)<=0) A\n"
-                                   "  LEFT JOIN BANCHE B ON A.CODICENSBANCA=B.CODICE"));
+                    u"SELECT\n  B.CRITERI_CONTAB_SCAD_RIBA AS CRITERIO\nFROM\n  (SELECT FIRST 1 CODICENSBANCA "
+                     "FROM EDITASCA WHERE CODICESESSIONE=:S AND COALESCE(CODICEINTRAGGRUPP,0)<=0) A\n"
+                     "  LEFT JOIN BANCHE B ON A.CODICENSBANCA=B.CODICE");
         b.bind(QStringLiteral("S"), sessione);
         giro = b.scalar().toInt() == 1;
     }
@@ -292,8 +292,8 @@ void ScriviGiro(ledger::TDataModuleQuadrel &dm, const ModoScadenze &modo, qint64
                                            "situazione attuale (modificate da un altro utente): nessuna registrazione "
                                            "è stata memorizzata"));
         db::Query conta(a, &tr,
-                        QStringLiteral("SELECT COUNT(*) FROM EDITASCA WHERE CODICESESSIONE=:S AND "
-                                       "COALESCE(CODICEINTRAGGRUPP,0)<=0"));
+                        u"SELECT COUNT(*) FROM EDITASCA WHERE CODICESESSIONE=:S AND "
+                         "COALESCE(CODICEINTRAGGRUPP,0)<=0");
         conta.bind(QStringLiteral("S"), sessione);
         const qint64 n = conta.scalar().toLongLong();
         if (TScritturaScadenze(a, tr).SegnaGirateSessione(LatoDi(modo.fornitori()), sessione, id) != n)
@@ -303,9 +303,9 @@ void ScriviGiro(ledger::TDataModuleQuadrel &dm, const ModoScadenze &modo, qint64
         std::vector<std::pair<qint64, bool>> effetti;
         {
             db::Query e(a, &tr,
-                        QStringLiteral("SELECT CODICEINTERNO, COALESCE(CODICEINTRAGGRUPP,0) AS CAPO FROM EDITASCA "
-                                       "WHERE CODICESESSIONE=:S AND COALESCE(CODICEINTRAGGRUPP,0)<=0 AND "
-                                       "COALESCE(PAGATO,0)=0"));
+                        u"SELECT CODICEINTERNO, COALESCE(CODICEINTRAGGRUPP,0) AS CAPO FROM EDITASCA "
+                         "WHERE CODICESESSIONE=:S AND COALESCE(CODICEINTRAGGRUPP,0)<=0 AND "
+                         "COALESCE(PAGATO,0)=0");
             e.bind(QStringLiteral("S"), sessione);
             for (e.open(); !e.eof(); e.next())
                 effetti.emplace_back(e.asInt(QStringLiteral("CODICEINTERNO")), e.asInt(QStringLiteral("CAPO")) < 0);

@@ -45,7 +45,7 @@ bool PresenzaSessione::PrendiSeAbbandonata(db::Transaction &prova, qint64 sessio
 void PresenzaSessione::Lascia(db::Transaction &prova, qint64 sessione)
 {
     db::Query q(prova.database(), &prova,
-                QStringLiteral("DELETE FROM EDITASCAPRESENZA\nWHERE\n  CODICESESSIONE=?"));
+                u"DELETE FROM EDITASCAPRESENZA\nWHERE\n  CODICESESSIONE=?");
     q.bind(0, sessione);
     q.exec();
 }

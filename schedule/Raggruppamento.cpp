@@ -89,10 +89,10 @@ void schedule::TDataModuleScadPagF::TrovaScadenzeRaggruppabili(int32_t sessione,
     db::Transaction tr(a, db::TransactionParams::readCommitted());
     tr.start();
     db::Query r(a, &tr,
-                QStringLiteral("SELECT\n  CODICEPERSONA,\n  DATASCADENZA,\n"
-                               "  COALESCE(CODICEBANCAAPPOGGIO,0) AS CODICEBANCAAPPOGGIO,\n"
-                               "  COALESCE(CODICENSBANCA,0) AS CODICENSBANCA\nFROM\n  EDITASCA\nWHERE\n"
-                               "  CODICESESSIONE=:S\n  AND\n  CODICEINTERNO=:K"));
+                u"SELECT\n  CODICEPERSONA,\n  DATASCADENZA,\n"
+                 "  COALESCE(CODICEBANCAAPPOGGIO,0) AS CODICEBANCAAPPOGGIO,\n"
+                 "  COALESCE(CODICENSBANCA,0) AS CODICENSBANCA\nFROM\n  EDITASCA\nWHERE\n"
+                 "  CODICESESSIONE=:S\n  AND\n  CODICEINTERNO=:K");
     r.bind(QStringLiteral("S"), sessione);
     r.bind(QStringLiteral("K"), chiave);
     r.open();
@@ -271,12 +271,12 @@ std::vector<schedule::RigaRaggruppamento> schedule::TDataModuleScadPagF::Partenz
     db::Transaction tr(a, db::TransactionParams::readCommitted());
     tr.start();
     db::Query q(a, &tr,
-                QStringLiteral(
-                    "SELECT\n  DATADOCUMENTO,\n  NUMERODOCUMENTO,\n  LINEADOCUMENTO,\n  DATASCADENZA,\n  IMPORTORATA,\n"
-                    "  IMPORTODOCUMENTO,\n  NUMERORATA,\n  TOTALERATE,\n  CODICEINTERNO\nFROM\n  EDITASCA\nWHERE\n"
-                    "  CODICESESSIONE=:S\n  AND\n  COALESCE(CODICEINTRAGGRUPP,0)=0\n  AND\n  COALESCE(TIPODOC,0)=0\n  AND\n"
-                    "  COALESCE(RAGGRUPPATO,0)<=0\n  AND\n  COALESCE(EMESSARICHIESTAPAGAMENTO,0)=0\n  AND\n"
-                    "  COALESCE(PAGATO,0)=0\n  AND\n  COALESCE(CONTABILIZZATO,0)=0\nORDER BY\n  DATADOCUMENTO,\n  NUMERODOCUMENTO"));
+                
+                    u"SELECT\n  DATADOCUMENTO,\n  NUMERODOCUMENTO,\n  LINEADOCUMENTO,\n  DATASCADENZA,\n  IMPORTORATA,\n"
+      "  IMPORTODOCUMENTO,\n  NUMERORATA,\n  TOTALERATE,\n  CODICEINTERNO\nFROM\n  EDITASCA\nWHERE\n"
+      "  CODICESESSIONE=:S\n  AND\n  COALESCE(CODICEINTRAGGRUPP,0)=0\n  AND\n  COALESCE(TIPODOC,0)=0\n  AND\n"
+      "  COALESCE(RAGGRUPPATO,0)<=0\n  AND\n  COALESCE(EMESSARICHIESTAPAGAMENTO,0)=0\n  AND\n"
+      "  COALESCE(PAGATO,0)=0\n  AND\n  COALESCE(CONTABILIZZATO,0)=0\nORDER BY\n  DATADOCUMENTO,\n  NUMERODOCUMENTO");
     q.bind(QStringLiteral("S"), sessione);
     std::vector<schedule::RigaRaggruppamento> r;
     for (q.open(); !q.eof(); q.next()) {

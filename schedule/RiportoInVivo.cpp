@@ -58,7 +58,7 @@ void RiportoInVivo::Impl::membri(qint64 chiave)
     if (!leggiMembri)
         leggiMembri = std::make_unique<db::Query>(
             a, &tr,
-            QStringLiteral("SELECT\n  CODICEINTERNO\nFROM\n  EDITASCA\nWHERE\n  CODICESESSIONE=:S\n  AND\n"
+            db::Sql(u"SELECT\n  CODICEINTERNO\nFROM\n  EDITASCA\nWHERE\n  CODICESESSIONE=:S\n  AND\n"
                            "  CODICEINTRAGGRUPP=:K\n  AND\n  RAGGRUPPATO=1"));
     leggiMembri->bind(QStringLiteral("S"), sessione);
     leggiMembri->bind(QStringLiteral("K"), chiave);

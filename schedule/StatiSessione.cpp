@@ -229,9 +229,9 @@ QString StatiSessione::RifiutoSegno(qint64 sessione, qint64 chiave, Segno segno)
         db::Transaction tr(a, db::TransactionParams::readCommitted());
         tr.start();
         db::Query q(a, &tr,
-                    QStringLiteral("SELECT\n  COALESCE(PAGATO,0) AS PAGATO,\n"
-                                   "  COALESCE(CONTABILIZZATO,0) AS CONTABILIZZATO,\n  CODICEPAGAMENTO\nFROM\n"
-                                   "  EDITASCA\nWHERE\n  CODICESESSIONE=:S\n  AND\n  CODICEINTERNO=:K"));
+                    u"SELECT\n  COALESCE(PAGATO,0) AS PAGATO,\n"
+                     "  COALESCE(CONTABILIZZATO,0) AS CONTABILIZZATO,\n  CODICEPAGAMENTO\nFROM\n"
+                     "  EDITASCA\nWHERE\n  CODICESESSIONE=:S\n  AND\n  CODICEINTERNO=:K");
         q.bind(QStringLiteral("S"), sessione);
         q.bind(QStringLiteral("K"), chiave);
         q.open();
@@ -263,7 +263,7 @@ QVariant StatiSessione::ModalitaPagamento(qint64 codicePagamento)
     db::Database &a = m_dm.Archivio();
     db::Transaction tr(a, db::TransactionParams::readCommitted());
     tr.start();
-    db::Query q(a, &tr, QStringLiteral("SELECT\n  MODALITAPAGAMENTO\nFROM\n  PAGAMENT\nWHERE\n  CODICE=:C"));
+    db::Query q(a, &tr, u"SELECT\n  MODALITAPAGAMENTO\nFROM\n  PAGAMENT\nWHERE\n  CODICE=:C");
     q.bind(QStringLiteral("C"), codicePagamento);
     q.open();
     QVariant r;

@@ -303,7 +303,7 @@ bool TDataModuleScadPagF::DecodificaCliente(const QString &codice, TCliente &cli
     if (codice.isEmpty() || !Connesso())
         return false;
     db::ReadScope l(Archivio());
-    db::Query q(Archivio(), &l.transaction(), QStringLiteral("SELECT\n  *\nFROM\n  CLIENTI\nWHERE\n  CODICE=?"));
+    db::Query q(Archivio(), &l.transaction(), u"SELECT\n  *\nFROM\n  CLIENTI\nWHERE\n  CODICE=?");
     q.bind(0, codice);
     q.open();
     if (q.eof())
@@ -320,7 +320,7 @@ bool TDataModuleScadPagF::DecodificaFornitore(const QString &codice, TFornitore 
     if (codice.isEmpty() || !Connesso())
         return false;
     db::ReadScope l(Archivio());
-    db::Query q(Archivio(), &l.transaction(), QStringLiteral("SELECT\n  *\nFROM\n  FORNITO\nWHERE\n  CODICE=?"));
+    db::Query q(Archivio(), &l.transaction(), u"SELECT\n  *\nFROM\n  FORNITO\nWHERE\n  CODICE=?");
     q.bind(0, codice);
     q.open();
     if (q.eof())
@@ -335,7 +335,7 @@ bool TDataModuleScadPagF::DecodificaBanca(int32_t codice, TBanca &banca)
     if (codice == 0 || !Connesso())
         return false;
     db::ReadScope l(Archivio());
-    db::Query q(Archivio(), &l.transaction(), QStringLiteral("SELECT\n  *\nFROM\n  BANCHE\nWHERE\n  CODICE=?"));
+    db::Query q(Archivio(), &l.transaction(), u"SELECT\n  *\nFROM\n  BANCHE\nWHERE\n  CODICE=?");
     q.bind(0, codice);
     q.open();
     if (q.eof())
@@ -411,7 +411,7 @@ bool TDataModuleScadPagF::leggiPagamento(int32_t codice, TPagamento &p)
         db::TransactionParams tp = db::TransactionParams::readCommitted();
         tp.readOnly = true;
         m_trPagamento = std::make_unique<db::Transaction>(Archivio(), tp);
-        m_qPagamento = std::make_unique<db::Query>(Archivio(), m_trPagamento.get(), QString::fromLatin1(sqlPagamento));
+        m_qPagamento = std::make_unique<db::Query>(Archivio(), m_trPagamento.get(), db::Sql::Composta(QString::fromLatin1(sqlPagamento)));
         m_qPagamento->setDecodeOnDemand(true);
     }
     m_trPagamento->start();

@@ -571,7 +571,7 @@ qint64 TScritturaScadenze::RiportaRigaSessione(LatoScadenze lato, qint64 session
 {
     guardiaValida(guardia);
     db::Query &q = preparata(QStringLiteral("riporta ") + TabellaViva(lato) + QLatin1Char(' ') + guardia, [&]() -> db::Sql {
-        return sqlRiporta(lato, QStringLiteral("CODICESESSIONE=:S AND CODICEINTERNO=:K"), guardia);
+        return sqlRiporta(lato, u"CODICESESSIONE=:S AND CODICEINTERNO=:K", guardia);
     });
     q.bind(QStringLiteral("S"), sessione);
     q.bind(QStringLiteral("K"), rata);
@@ -583,7 +583,7 @@ qint64 TScritturaScadenze::RiportaMarcateSessione(LatoScadenze lato, qint64 sess
 {
     guardiaValida(guardia);
     db::Query &q = preparata(QStringLiteral("riporta marcate ") + TabellaViva(lato) + QLatin1Char(' ') + guardia, [&]() -> db::Sql {
-        return sqlRiporta(lato, QStringLiteral("CODICESESSIONE=:S AND RDB$RECORD_VERSION=CURRENT_TRANSACTION"),
+        return sqlRiporta(lato, u"CODICESESSIONE=:S AND RDB$RECORD_VERSION=CURRENT_TRANSACTION",
                           guardia);
     });
     q.bind(QStringLiteral("S"), sessione);

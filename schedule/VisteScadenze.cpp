@@ -105,10 +105,10 @@ void VisteScadenze::NuovaInsoluti(db::Transaction &tr, qint64 id, const QString 
                                   const QString &cliente, const QVariant &tipoPagamento)
 {
     db::Query i(m_db, &tr,
-                QStringLiteral("INSERT INTO INTSCAC(\nID,\nTITOLO,\nDATASCADENZAINIZIALE,\nCODICECLIFOR,\n"
-                               "CODICETIPOPAGAMENTO,\nTIPOREPORT,\nSELEZIONE,\nSELEZIONE1,\nORDINAMENTO,\n"
-                               "NOTECREDITODETR\n)\nVALUES(\n:ID,\n:TITOLO,\n:DATA,\n:CLIENTE,\n:TIPO,\n1,\n2,\n"
-                               "0,\n0,\n0\n)"));
+                u"INSERT INTO INTSCAC(\nID,\nTITOLO,\nDATASCADENZAINIZIALE,\nCODICECLIFOR,\n"
+                 "CODICETIPOPAGAMENTO,\nTIPOREPORT,\nSELEZIONE,\nSELEZIONE1,\nORDINAMENTO,\n"
+                 "NOTECREDITODETR\n)\nVALUES(\n:ID,\n:TITOLO,\n:DATA,\n:CLIENTE,\n:TIPO,\n1,\n2,\n"
+                 "0,\n0,\n0\n)");
     i.bind("ID", id);
     i.bind("TITOLO", titolo);
     i.bind("DATA", dataInizio);
@@ -120,8 +120,8 @@ void VisteScadenze::NuovaInsoluti(db::Transaction &tr, qint64 id, const QString 
 void VisteScadenze::RiapriInsoluti(db::Transaction &tr, qint64 id, const QVariant &dataInizio, const QString &cliente)
 {
     db::Query u(m_db, &tr,
-                QStringLiteral("UPDATE INTSCAC SET\nDATASCADENZAINIZIALE=:DATA,\nDATASCADENZAFINALE=NULL,\n"
-                               "CODICECLIFOR=:CLIENTE\nWHERE\n  ID=:ID"));
+                u"UPDATE INTSCAC SET\nDATASCADENZAINIZIALE=:DATA,\nDATASCADENZAFINALE=NULL,\n"
+                 "CODICECLIFOR=:CLIENTE\nWHERE\n  ID=:ID");
     u.bind("DATA", dataInizio);
     u.bind("CLIENTE", cliente);
     u.bind("ID", id);
@@ -276,7 +276,7 @@ void VisteScadenze::TipiPagamento(QStringList &codici, QStringList &descrizioni)
     descrizioni.clear();
     db::Transaction tr(m_db, db::TransactionParams::readCommitted());
     tr.start();
-    db::Query q(m_db, &tr, QStringLiteral("SELECT\n  CODICE,\n  DESCRIZIONE\nFROM\n  TIPIPAG\nORDER BY\n  DESCRIZIONE"));
+    db::Query q(m_db, &tr, u"SELECT\n  CODICE,\n  DESCRIZIONE\nFROM\n  TIPIPAG\nORDER BY\n  DESCRIZIONE");
     for (q.open(); !q.eof(); q.next()) {
         codici << q.asString(QStringLiteral("CODICE"));
         descrizioni << q.asString(QStringLiteral("DESCRIZIONE"));

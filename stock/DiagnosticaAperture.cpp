@@ -47,9 +47,9 @@ QStringList colonneDaCompletare(db::Database &db)
     db::Transaction t(db, db::TransactionParams::readCommitted());
     t.start();
     db::Query q(db, &t,
-                QStringLiteral("SELECT TRIM(RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME='PROGMAG' "
-                               "AND RDB$FIELD_NAME IN ('IDAPERTURA', 'STATUSNEGATIVITA') AND RDB$NULL_FLAG=1 AND "
-                               "RDB$DEFAULT_SOURCE IS NOT NULL ORDER BY RDB$FIELD_POSITION"));
+                u"SELECT TRIM(RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME='PROGMAG' "
+                 "AND RDB$FIELD_NAME IN ('IDAPERTURA', 'STATUSNEGATIVITA') AND RDB$NULL_FLAG=1 AND "
+                 "RDB$DEFAULT_SOURCE IS NOT NULL ORDER BY RDB$FIELD_POSITION");
     for (q.open(); !q.eof(); q.next())
         r << q.value(0).toString();
     return r;
@@ -57,7 +57,7 @@ QStringList colonneDaCompletare(db::Database &db)
 
 bool indiceSuProgmag(db::Database &db, db::Transaction &t, const QString &nome)
 {
-    db::Query q(db, &t, QStringLiteral("SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME=? AND RDB$RELATION_NAME='PROGMAG'"));
+    db::Query q(db, &t, u"SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME=? AND RDB$RELATION_NAME='PROGMAG'");
     q.bind(0, nome);
     return !q.scalar().isNull();
 }

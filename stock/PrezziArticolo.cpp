@@ -130,7 +130,7 @@ bool stock::TDataModuleMagF::PrezzoArticolo(const QString &cliente, const QStrin
     db::Transaction &tr = letturaFresca();
     QString fascia = QStringLiteral("0");
     {
-        db::Query c(archivio(), &tr, QStringLiteral("SELECT TIPOPREZZO, INTESTATARIOFATTURA FROM CLIENTI WHERE CODICE=?"));
+        db::Query c(archivio(), &tr, u"SELECT TIPOPREZZO, INTESTATARIOFATTURA FROM CLIENTI WHERE CODICE=?");
         c.bind(0, cliente);
         c.open();
         if (!c.eof()) {
@@ -149,7 +149,7 @@ bool stock::TDataModuleMagF::PrezzoArticolo(const QString &cliente, const QStrin
     }
     bool conAgente = false;
     {
-        db::Query p(archivio(), &tr, QStringLiteral("SELECT 1 FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME=?"));
+        db::Query p(archivio(), &tr, u"SELECT 1 FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME=?");
         p.bind(0, QStringLiteral("TROVAPREZZICONSCONTIAGE"));
         conAgente = !p.scalar().isNull();
     }
@@ -180,8 +180,8 @@ bool stock::TDataModuleMagF::PrezzoArticolo(const QString &cliente, const QStrin
         QStringList nomi;
         {
             db::Query p(archivio(), &tr,
-                        QStringLiteral("SELECT TRIM(RDB$PARAMETER_NAME) FROM RDB$PROCEDURE_PARAMETERS WHERE "
-                                       "RDB$PROCEDURE_NAME=? AND RDB$PARAMETER_TYPE=0 ORDER BY RDB$PARAMETER_NUMBER"));
+                        u"SELECT TRIM(RDB$PARAMETER_NAME) FROM RDB$PROCEDURE_PARAMETERS WHERE "
+                         "RDB$PROCEDURE_NAME=? AND RDB$PARAMETER_TYPE=0 ORDER BY RDB$PARAMETER_NUMBER");
             p.bind(0, procedura);
             for (p.open(); !p.eof(); p.next())
                 nomi << p.value(0).toString();
@@ -431,8 +431,8 @@ bool stock::TDataModuleMagF::RiassegnaPrezzoListinoForn(const QString &codice, c
         QString fascia;
         ValoreTabX(QStringLiteral("IDFasciaScoBase"), false, fascia);
         db::Query b(archivio(), &tr,
-                    QStringLiteral("SELECT PREZZOSCONTATO, SCONTOUNO, SCONTODUE, SCONTOTRE FROM TROVAPREZZICONSCONTI(?, ?, ?, "
-                                   "1, CURRENT_DATE)"));
+                    u"SELECT PREZZOSCONTATO, SCONTOUNO, SCONTODUE, SCONTOTRE FROM TROVAPREZZICONSCONTI(?, ?, ?, "
+                     "1, CURRENT_DATE)");
         b.bind(0, fascia);
         b.bind(1, codice);
         b.bind(2, estListino(estensione));

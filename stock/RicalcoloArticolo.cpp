@@ -96,7 +96,7 @@ QDate stock::TDataModuleMagF::inizioComune(qint64 w, qint64 o, const QString &in
     if (d.isValid() || o == 0)
         return d;
     db::Query q(archivio(), &letturaFresca(),
-                QStringLiteral("SELECT DATAAPERTURA FROM APERTUREMAG WHERE MAGAZZINO=? AND IDAPERTURA=?"));
+                u"SELECT DATAAPERTURA FROM APERTUREMAG WHERE MAGAZZINO=? AND IDAPERTURA=?");
     q.bind(0, w);
     q.bind(1, o);
     d = q.scalar().toDate();
@@ -158,8 +158,8 @@ void stock::TDataModuleMagF::CalcoloQtaDaMovMag(const QString &w, const QString 
     q.close();
     if (ap != 0) {
         db::Query g(archivio(), &tr,
-                    QStringLiteral("SELECT FIRST 1 GIACENZAINIZIALEDIF FROM PROGMAG WHERE MAGAZZINO=? AND IDAPERTURA=? "
-                                   "AND CODICE=? AND COALESCE(ESTENSIONE,'')=? ORDER BY ID"));
+                    u"SELECT FIRST 1 GIACENZAINIZIALEDIF FROM PROGMAG WHERE MAGAZZINO=? AND IDAPERTURA=? "
+                     "AND CODICE=? AND COALESCE(ESTENSIONE,'')=? ORDER BY ID");
         g.bind(0, mag);
         g.bind(1, ap);
         g.bind(2, codice);
@@ -372,7 +372,7 @@ void stock::TDataModuleMagF::ComponiNomeOperazione(const QString &causale, const
 {
     Sessione->IBTransaction1.start();
     db::Query q(archivio(), &Sessione->IBTransaction1,
-                QStringLiteral("SELECT NOMEOPERAZIONE FROM CAUMAG1 WHERE CODICE=?"));
+                u"SELECT NOMEOPERAZIONE FROM CAUMAG1 WHERE CODICE=?");
     q.bind(0, causale);
     nome = q.scalar().toString();
     nome.replace(QStringLiteral("<RifNumDoc>"), numeroDoc);
@@ -431,8 +431,8 @@ bool stock::TDataModuleMagF::RicalcoloProgMagUnita(const QString &w, const QStri
     QStringList seriali;
     {
         db::Query q(archivio(), &tr,
-                    QStringLiteral("SELECT SERIALE FROM SERIALI WHERE CODICEARTICOLO=? AND COALESCE(ESTENSIONE,'')=? "
-                                   "ORDER BY SERIALE"));
+                    u"SELECT SERIALE FROM SERIALI WHERE CODICEARTICOLO=? AND COALESCE(ESTENSIONE,'')=? "
+                     "ORDER BY SERIALE");
         q.bind(0, codice);
         q.bind(1, estensione);
         for (q.open(); !q.eof(); q.next())
@@ -472,8 +472,8 @@ bool stock::TDataModuleMagF::ricalcolaRiga(const QString &w, const QString &o, c
     bool cercaUbicazione = false;
     {
         db::Query q(archivio(), &letturaFresca(),
-                    QStringLiteral("SELECT FIRST 1 ID, UBICAZIONE FROM PROGMAG WHERE MAGAZZINO=? AND IDAPERTURA=? AND "
-                                   "CODICE=? AND COALESCE(ESTENSIONE,'')=? ORDER BY ID"));
+                    u"SELECT FIRST 1 ID, UBICAZIONE FROM PROGMAG WHERE MAGAZZINO=? AND IDAPERTURA=? AND "
+                     "CODICE=? AND COALESCE(ESTENSIONE,'')=? ORDER BY ID");
         q.bind(0, mag);
         q.bind(1, ap);
         q.bind(2, codice);

@@ -60,8 +60,8 @@ TDataModuleMagF::TDataModuleMagF(QObject *owner, TTabXForm *sessione) : QObject(
                 QStringLiteral("'%1' non è un codice di magazzino valido").arg(MagazzinoCorrente).toStdString());
         Sessione->IBTransaction1.start();
         db::Query q(archivio(), &Sessione->IBTransaction1,
-                    QStringLiteral("SELECT FIRST 1 IDAPERTURA FROM APERTUREMAG WHERE MAGAZZINO=? "
-                                   "ORDER BY DATAAPERTURA DESC"));
+                    u"SELECT FIRST 1 IDAPERTURA FROM APERTUREMAG WHERE MAGAZZINO=? "
+                     "ORDER BY DATAAPERTURA DESC");
         q.bind(0, magazzino);
         const QVariant v = q.scalar();
         if (!v.isNull())
@@ -185,7 +185,7 @@ bool TDataModuleMagF::VerificaMagazzinoCorrente(QString &messaggio)
     bool trovato = false;
     if (ok) {
         Sessione->IBTransaction1.start();
-        db::Query q(archivio(), &Sessione->IBTransaction1, QStringLiteral("SELECT CODICE FROM MAGAZZINI WHERE CODICE=?"));
+        db::Query q(archivio(), &Sessione->IBTransaction1, u"SELECT CODICE FROM MAGAZZINI WHERE CODICE=?");
         q.bind(0, codice);
         trovato = !q.scalar().isNull();
     }
@@ -203,8 +203,8 @@ bool TDataModuleMagF::CheckUltimaApertura()
     const qint64 magazzino = MagazzinoCorrente.toLongLong(&ok);
     if (ok) {
         db::Query q(archivio(), &letturaFresca(),
-                    QStringLiteral("SELECT FIRST 1 IDAPERTURA, DATAAPERTURA FROM APERTUREMAG WHERE MAGAZZINO=? "
-                                   "ORDER BY DATAAPERTURA DESC"));
+                    u"SELECT FIRST 1 IDAPERTURA, DATAAPERTURA FROM APERTUREMAG WHERE MAGAZZINO=? "
+                     "ORDER BY DATAAPERTURA DESC");
         q.bind(0, magazzino);
         const QVariant v = q.scalar();
         if (!v.isNull())
@@ -304,8 +304,8 @@ bool TDataModuleMagF::RicalcolaSerialiArticolo(const QString &codice, const QStr
         db::Transaction tr(archivio());
         tr.start();
         db::Query q(archivio(), &tr,
-                    QStringLiteral("SELECT SERIALE FROM SERIALI WHERE CODICEARTICOLO=? AND COALESCE(ESTENSIONE,'')=? "
-                                   "ORDER BY SERIALE"));
+                    u"SELECT SERIALE FROM SERIALI WHERE CODICEARTICOLO=? AND COALESCE(ESTENSIONE,'')=? "
+                     "ORDER BY SERIALE");
         q.bind(0, codice);
         q.bind(1, estensione);
         for (q.open(); !q.eof(); q.next())

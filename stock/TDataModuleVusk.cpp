@@ -142,10 +142,10 @@ void TDataModuleVusk::controllaOrdine(const QString &serie, bool perData, const 
     // Only documents after `data` are read (none, as a series is numbered in
     // its dates' order): the series and date index's range past it.
     db::Query &q = archivio().keptStatement(
-        QStringLiteral("SELECT FIRST 1 NDOCUMENTO, DATADOCUMENTO FROM FATTURE\n"
-                       "WHERE LINEA=? AND DATADOCUMENTO>? AND DATADOCUMENTO<=? AND NDOCUMENTO IS NOT NULL\n"
-                       "ORDER BY DATADOCUMENTO DESC, CHAR_LENGTH(TRIM(LEADING '0' FROM NDOCUMENTO)) DESC,\n"
-                       "TRIM(LEADING '0' FROM NDOCUMENTO) DESC"),
+        u"SELECT FIRST 1 NDOCUMENTO, DATADOCUMENTO FROM FATTURE\n"
+         "WHERE LINEA=? AND DATADOCUMENTO>? AND DATADOCUMENTO<=? AND NDOCUMENTO IS NOT NULL\n"
+         "ORDER BY DATADOCUMENTO DESC, CHAR_LENGTH(TRIM(LEADING '0' FROM NDOCUMENTO)) DESC,\n"
+         "TRIM(LEADING '0' FROM NDOCUMENTO) DESC",
         tr);
     q.bind(0, serie);
     q.bind(1, data);
@@ -170,8 +170,8 @@ QString TDataModuleVusk::prossimoNumero(bool acquisti, const QString &serie, con
         s = *letta;
     } else {
         db::Query &q = archivio().keptStatement(
-                    QStringLiteral("SELECT\n  NCIFRENUMDOC,\n  ESTENSIONENUMERAZIONE,\n  INCREMENTONUMDOCDATAPIUREC\nFROM\n"
-                                   "  LINEE\nWHERE NOME=?"), tr);
+                    u"SELECT\n  NCIFRENUMDOC,\n  ESTENSIONENUMERAZIONE,\n  INCREMENTONUMDOCDATAPIUREC\nFROM\n"
+                     "  LINEE\nWHERE NOME=?", tr);
         q.bind(0, serie);
         q.open();
         if (!q.eof()) {
@@ -335,7 +335,7 @@ Turno prendiTurno(db::Database &d, db::Transaction &turno, const QString &tabell
         try {
             db::Transaction nuova(d, db::TransactionParams::readCommitted(true));
             nuova.start();
-            db::Query i(d, &nuova, QStringLiteral("INSERT INTO NUMERAZIONEASSEGNAZIONE (TABELLA, LINEA) VALUES (?, ?)"));
+            db::Query i(d, &nuova, u"INSERT INTO NUMERAZIONEASSEGNAZIONE (TABELLA, LINEA) VALUES (?, ?)");
             i.bind(0, tabella);
             i.bind(1, serie);
             i.exec();
@@ -417,7 +417,7 @@ QString TDataModuleVusk::ScriviTestataFattura(db::Transaction &tr, bool acquisti
         if (!acquisti && numero.isEmpty()) {
             stock::SerieNumerazione s;
             db::Query &q = archivio().keptStatement(
-                QStringLiteral("SELECT FIRST 1 INCREMENTONUMDOCDATAPIUREC FROM LINEE WHERE NOME=?"), tr);
+                u"SELECT FIRST 1 INCREMENTONUMDOCDATAPIUREC FROM LINEE WHERE NOME=?", tr);
             q.bind(0, serie);
             const QVariant modo = q.scalar();
             controllaOrdine(serie, !modo.isNull() && modo.toInt() == 1, data, tr);
@@ -637,7 +637,7 @@ bool TDataModuleVusk::ComponiTotali(bool acquisti, const QString &chiave, db::Tr
     if (aggiunte && aggiunte->gruppi) {
         gruppi = *aggiunte->gruppi;
     } else {
-        db::Query &q = archivio().keptStatement(SelezioneGruppiIva(righe, QStringLiteral("?")), tr);
+        db::Query &q = archivio().keptStatement(SelezioneGruppiIva(righe, u"?"), tr);
         q.bind(0, chiave);
         for (q.open(); !q.eof(); q.next())
             gruppi.push_back(GruppoIvaDa(q));
@@ -803,7 +803,7 @@ Importo TDataModuleVusk::ValoreScontoPagamento(const QString &codice)
         return Importo();
     m_sessione->IBTransaction1.start();
     db::Query &q = archivio().keptStatement(
-                QStringLiteral("SELECT PERCSCONTOSULPAGAMENTO FROM PAGAMENT\nWHERE CODICE=?"), m_sessione->IBTransaction1);
+                u"SELECT PERCSCONTOSULPAGAMENTO FROM PAGAMENT\nWHERE CODICE=?", m_sessione->IBTransaction1);
     q.bind(0, codice);
     q.open();
     const Importo r = q.eof() ? Importo() : q.asImporto(QStringLiteral("PERCSCONTOSULPAGAMENTO"));
@@ -848,7 +848,7 @@ Importo TDataModuleVusk::ValoreScontoCliente(const QString &codice, bool notaCre
     if (!scontoClienteAmmesso(testo, notaCredito))
         return Importo();
     m_sessione->IBTransaction1.start();
-    db::Query &q = archivio().keptStatement(QStringLiteral("SELECT PERCSCONTO FROM CLIENTI\nWHERE CODICE=?"),
+    db::Query &q = archivio().keptStatement(u"SELECT PERCSCONTO FROM CLIENTI\nWHERE CODICE=?",
                                             m_sessione->IBTransaction1);
     q.bind(0, codice);
     q.open();

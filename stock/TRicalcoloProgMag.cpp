@@ -83,7 +83,7 @@ db::Query &TRicalcoloProgMag::istruzione(const char *chiave, const std::function
 {
     auto &q = m_istruzioni[chiave];
     if (!q) {
-        q = std::make_unique<db::Query>(m_db, m_tr, sql(), std::source_location::current());
+        q = std::make_unique<db::Query>(m_db, m_tr, db::Sql::Composta(sql()));
         q->prepare();
     }
     return *q;

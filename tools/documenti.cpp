@@ -119,9 +119,9 @@ std::pair<QString, QString> articoloNoto(TTabXForm &s, const QString &t)
     db::Transaction tr(s.IBDatabase1, db::TransactionParams::readCommitted());
     tr.start();
     db::Query q(s.IBDatabase1, &tr,
-                QStringLiteral("SELECT COUNT(*) FROM RDB$DATABASE WHERE EXISTS (SELECT 1 FROM ANAMAG WHERE CODICE=? AND "
-                               "COALESCE(ESTENSIONE,'')=?) OR EXISTS (SELECT 1 FROM MOVMAG WHERE CODICEARTICOLO=? AND "
-                               "COALESCE(ESTENSIONECODICEART,'')=?)"));
+                u"SELECT COUNT(*) FROM RDB$DATABASE WHERE EXISTS (SELECT 1 FROM ANAMAG WHERE CODICE=? AND "
+                 "COALESCE(ESTENSIONE,'')=?) OR EXISTS (SELECT 1 FROM MOVMAG WHERE CODICEARTICOLO=? AND "
+                 "COALESCE(ESTENSIONECODICEART,'')=?)");
     q.bind(0, codice);
     q.bind(1, est);
     q.bind(2, codice);
@@ -137,9 +137,9 @@ void stampaProgressivi(TTabXForm &s, const QList<std::pair<QString, QString>> &a
     db::Transaction tr(s.IBDatabase1, db::TransactionParams::readCommitted());
     tr.start();
     db::Query q(s.IBDatabase1, &tr,
-                QStringLiteral("SELECT MAGAZZINO, IDAPERTURA, CODICE, ESTENSIONE, QUANTITAPRESENTE, ORDINICLI, ORDINIFOR, "
-                               "PREZZOMEDIO, PREZZOMEDIOPONDERATO, STATUSNEGATIVITA, UBICAZIONE FROM PROGMAG WHERE CODICE=? "
-                               "AND COALESCE(ESTENSIONE,'')=? ORDER BY MAGAZZINO, IDAPERTURA"));
+                u"SELECT MAGAZZINO, IDAPERTURA, CODICE, ESTENSIONE, QUANTITAPRESENTE, ORDINICLI, ORDINIFOR, "
+                 "PREZZOMEDIO, PREZZOMEDIOPONDERATO, STATUSNEGATIVITA, UBICAZIONE FROM PROGMAG WHERE CODICE=? "
+                 "AND COALESCE(ESTENSIONE,'')=? ORDER BY MAGAZZINO, IDAPERTURA");
     for (const auto &[codice, est] : articoli) {
         q.bind(0, codice);
         q.bind(1, est);
@@ -367,8 +367,8 @@ void aggiungiGuardieProduzione(std::map<QString, Operazione> &o)
         db::Transaction tr(s.IBDatabase1, db::TransactionParams::readCommitted());
         tr.start();
         db::Query q(s.IBDatabase1, &tr,
-                    QStringLiteral("SELECT CODICECOMPONENTE, COALESCE(ESTENSIONECODICECOMP,'') FROM DISTINT WHERE "
-                                   "CODICEARTICOLO=? AND ESTENSIONECODICE=? ORDER BY NRIGA"));
+                    u"SELECT CODICECOMPONENTE, COALESCE(ESTENSIONECODICECOMP,'') FROM DISTINT WHERE "
+                     "CODICEARTICOLO=? AND ESTENSIONECODICE=? ORDER BY NRIGA");
         q.bind(0, codice);
         q.bind(1, est.isEmpty() ? QStringLiteral("0") : est);
         for (q.open(); !q.eof(); q.next())
@@ -517,8 +517,8 @@ void operazioniFatturazione(std::map<QString, Operazione> &o)
                 db::Transaction tr(s.IBDatabase1, db::TransactionParams::readCommitted());
                 tr.start();
                 db::Query q(s.IBDatabase1, &tr,
-                            QStringLiteral("SELECT IIF(COALESCE(CHAR_LENGTH(CODICEINTESTATARIOFATT),0)>0, "
-                                           "CODICEINTESTATARIOFATT, CODICECLIENTE) FROM DDT WHERE ID=?"));
+                            u"SELECT IIF(COALESCE(CHAR_LENGTH(CODICEINTESTATARIOFATT),0)>0, "
+                             "CODICEINTESTATARIOFATT, CODICECLIENTE) FROM DDT WHERE ID=?");
                 q.bind(0, ddt.trimmed().toLongLong());
                 q.open();
                 return q.eof() ? std::optional<QString>() : std::optional<QString>(q.value(0).toString());
@@ -580,8 +580,8 @@ void stampaStorico(TTabXForm &s, const QString &codice, const QString &estension
     db::Transaction tr(s.IBDatabase1, db::TransactionParams::readCommitted());
     tr.start();
     db::Query q(s.IBDatabase1, &tr,
-                QStringLiteral("SELECT DATAINIZIOVALIDITA, DATAFINEVALIDITA, PREZZO FROM LISTSCDTNET WHERE IDLISTSC=? AND "
-                               "CODICEARTICOLO=? AND ESTCODICE=? ORDER BY DATAINIZIOVALIDITA NULLS FIRST"));
+                u"SELECT DATAINIZIOVALIDITA, DATAFINEVALIDITA, PREZZO FROM LISTSCDTNET WHERE IDLISTSC=? AND "
+                 "CODICEARTICOLO=? AND ESTCODICE=? ORDER BY DATAINIZIOVALIDITA NULLS FIRST");
     q.bind(0, lista);
     q.bind(1, codice);
     q.bind(2, estensione.isEmpty() ? QStringLiteral("0") : estensione);
@@ -596,8 +596,8 @@ void stampaArticolo(TTabXForm &s, const QString &id)
     db::Transaction tr(s.IBDatabase1, db::TransactionParams::readCommitted());
     tr.start();
     db::Query q(s.IBDatabase1, &tr,
-                QStringLiteral("SELECT ID, CODICE, ESTENSIONE, DESCRIZIONE1, FORNITORE, PREZZOLISTINOFORNITORE, "
-                               "PREZZOACQUISTONETTO, PREZZOVENDITA, STATUS FROM ANAMAG WHERE ID=?"));
+                u"SELECT ID, CODICE, ESTENSIONE, DESCRIZIONE1, FORNITORE, PREZZOLISTINOFORNITORE, "
+                 "PREZZOACQUISTONETTO, PREZZOVENDITA, STATUS FROM ANAMAG WHERE ID=?");
     q.bind(0, id.toLongLong());
     for (q.open(); !q.eof(); q.next())
         scrivi(QStringLiteral("ANAMAG id %1: %2%3 | %4 | fornitore %5 | listino %6 | netto %7 | vendita %8 | stato %9")
@@ -911,9 +911,9 @@ std::map<QString, Operazione> operazioni()
                     db::Transaction tr(s.IBDatabase1, db::TransactionParams::readCommitted());
                     tr.start();
                     db::Query q(s.IBDatabase1, &tr,
-                                QStringLiteral("SELECT DISTINCT CODICEARTICOLO, COALESCE(ESTENSIONECODICEART,'') FROM "
-                                               "MOVMAG WHERE RIFIDDOC=? UNION SELECT DISTINCT CODICEARTICOLO, "
-                                               "COALESCE(ESTENSIONECODICEART,'') FROM MOVORD WHERE RIFIDDOC=?"));
+                                u"SELECT DISTINCT CODICEARTICOLO, COALESCE(ESTENSIONECODICEART,'') FROM "
+                                 "MOVMAG WHERE RIFIDDOC=? UNION SELECT DISTINCT CODICEARTICOLO, "
+                                 "COALESCE(ESTENSIONECODICEART,'') FROM MOVORD WHERE RIFIDDOC=?");
                     q.bind(0, a[0].toLongLong());
                     q.bind(1, a[0].toLongLong());
                     auto raccogli = [&] {
@@ -1131,7 +1131,7 @@ std::map<QString, Operazione> operazioni()
                              // now holds the mark (a failure has shown its message).
                              db::Transaction tr(s.IBDatabase1, db::TransactionParams::readCommitted());
                              tr.start();
-                             db::Query q(s.IBDatabase1, &tr, QStringLiteral("SELECT BACKORD FROM MOVORD WHERE ID=?"));
+                             db::Query q(s.IBDatabase1, &tr, u"SELECT BACKORD FROM MOVORD WHERE ID=?");
                              bool numerico = false;
                              q.bind(0, a[0].trimmed().toLongLong(&numerico));
                              q.open();
@@ -1307,8 +1307,8 @@ std::map<QString, Operazione> conSeriali(std::map<QString, Operazione> o)
             db::Transaction tr(s.IBDatabase1, db::TransactionParams::readCommitted());
             tr.start();
             db::Query q(s.IBDatabase1, &tr,
-                        QStringLiteral("SELECT FIRST 1 ID, IDORDINE, NRIGA, SERIALEINIZIALE, SERIALEFINALE, IDPSTOINSCAR "
-                                       "FROM LOGRIPARAAGO ORDER BY ID DESC"));
+                        u"SELECT FIRST 1 ID, IDORDINE, NRIGA, SERIALEINIZIALE, SERIALEFINALE, IDPSTOINSCAR "
+                         "FROM LOGRIPARAAGO ORDER BY ID DESC");
             q.open();
             if (!q.eof())
                 scrivi(QStringLiteral("LOGRIPARAAGO %1: ordine %2 riga %3, %4 -> %5, carrello %6")

@@ -16,7 +16,7 @@ qint64 CausaliRitenute::CodiceProposto() const
 {
     db::Transaction tr(m_archivio, db::TransactionParams::readCommitted());
     tr.start();
-    db::Query q(m_archivio, &tr, QStringLiteral("SELECT COALESCE(MAX(CODICE),0)+1 AS VALORE FROM CAURITA"));
+    db::Query q(m_archivio, &tr, u"SELECT COALESCE(MAX(CODICE),0)+1 AS VALORE FROM CAURITA");
     return q.scalar().toLongLong();
 }
 

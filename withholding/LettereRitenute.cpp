@@ -203,7 +203,7 @@ LettoreFornitore LettoreFornitoriArchivio(db::Database &db)
 {
     auto q = std::make_shared<db::Query>(
         db, &db.keptReadTransaction(),
-        QStringLiteral("SELECT A.RAGSOC, A.INDIRIZZO, A.CAP, A.CITTA, A.PROVINCIA, A.CF, A.PI, B.DATADINASCITA, "
+        db::Sql(u"SELECT A.RAGSOC, A.INDIRIZZO, A.CAP, A.CITTA, A.PROVINCIA, A.CF, A.PI, B.DATADINASCITA, "
                        "B.INDIRIZZODOMFISC, B.CAPDOMFISC, B.CITTADOMFISC, B.CITTADINASCITA, B.PROVINCIADOMFISC, "
                        "B.PROVINCIADINASCITA FROM FORNITO A LEFT JOIN FORNRA B ON A.CODICE=B.CODICE WHERE "
                        "A.CODICE=:CODICE"));
@@ -387,11 +387,11 @@ std::vector<RigaRappresentante> GeneraRappresentanti(db::Database &db, int anno)
     db::Transaction tr(db, p);
     tr.start();
     db::Query q(db, &tr,
-                QStringLiteral("SELECT B.CODICE, B.RAGSOC, D.CODICETRIBUTO, C.CAUSALERITENUTA, SUM(A.IMPONIBILEIRPEF) "
-                               "AS IMPONIBILE, SUM(A.IMPORTORITENUTA) AS RITENUTA FROM FATTRA A INNER JOIN FORNITO B "
-                               "ON A.FORNITORE=B.CODICE LEFT JOIN FORNRA C ON A.FORNITORE=C.CODICE LEFT JOIN CAURITA "
-                               "D ON C.CAUSALERITENUTA=D.CODICE WHERE EXTRACT(YEAR FROM A.DATAPAGAMENTO)=:ANNO GROUP "
-                               "BY B.CODICE, B.RAGSOC, D.CODICETRIBUTO, C.CAUSALERITENUTA ORDER BY B.CODICE"));
+                u"SELECT B.CODICE, B.RAGSOC, D.CODICETRIBUTO, C.CAUSALERITENUTA, SUM(A.IMPONIBILEIRPEF) "
+                 "AS IMPONIBILE, SUM(A.IMPORTORITENUTA) AS RITENUTA FROM FATTRA A INNER JOIN FORNITO B "
+                 "ON A.FORNITORE=B.CODICE LEFT JOIN FORNRA C ON A.FORNITORE=C.CODICE LEFT JOIN CAURITA "
+                 "D ON C.CAUSALERITENUTA=D.CODICE WHERE EXTRACT(YEAR FROM A.DATAPAGAMENTO)=:ANNO GROUP "
+                 "BY B.CODICE, B.RAGSOC, D.CODICETRIBUTO, C.CAUSALERITENUTA ORDER BY B.CODICE");
     q.bind("ANNO", anno);
     for (q.open(); !q.eof(); q.next()) {
         RigaRappresentante r;
@@ -426,7 +426,7 @@ RigaRappresentante RappresentanteManuale(const TestiRappresentante &t,
 
 QString RagioneSocialeFornitore(db::Database &db, const QString &codice)
 {
-    db::Query q(db, &db.keptReadTransaction(), QStringLiteral("SELECT RAGSOC FROM FORNITO WHERE CODICE=:CODICE"));
+    db::Query q(db, &db.keptReadTransaction(), u"SELECT RAGSOC FROM FORNITO WHERE CODICE=:CODICE");
     q.bind("CODICE", codice);
     return q.scalar().toString();
 }

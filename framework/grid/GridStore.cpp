@@ -356,7 +356,7 @@ bool readDisabilitaMemPosGriglie(db::Database &database, int user)
     try {
         db::Transaction tr(database, shortTr());
         db::Query &q = database.keptStatement(
-            QStringLiteral("SELECT TESTO FROM TABX WHERE NOME='DisabilitaMemPosGriglie' AND UTENTE=:UTE"), tr);
+            u"SELECT TESTO FROM TABX WHERE NOME='DisabilitaMemPosGriglie' AND UTENTE=:UTE", tr);
         q.bind("UTE", user);
         q.open();
         bool on = false;
@@ -433,8 +433,8 @@ void sortByRowNumber(db::Database &database, db::Transaction &tr, const GridKey 
 {
     // The row number sorts first, every other column of the layout not at all.
     db::Query q(database, &tr,
-                QStringLiteral("UPDATE STOASP1 SET\nORDINAMENTO=IIF(NOMECAMPO='NRIGA',10,NULL)\nWHERE\n"
-                               "  CODICEPROGETTO=:P\n  AND\n  CODICESITUAZIONE=:S\n  AND\n  CODICEUTENTE=:U"));
+                u"UPDATE STOASP1 SET\nORDINAMENTO=IIF(NOMECAMPO='NRIGA',10,NULL)\nWHERE\n"
+                 "  CODICEPROGETTO=:P\n  AND\n  CODICESITUAZIONE=:S\n  AND\n  CODICEUTENTE=:U");
     q.bind(QStringLiteral("P"), key.project);
     q.bind(QStringLiteral("S"), key.situation);
     q.bind(QStringLiteral("U"), key.user);
@@ -462,8 +462,8 @@ void storeWindowPosition(db::Database &database, db::Transaction &tr, const Grid
 void storeWindowDivider(db::Database &database, db::Transaction &tr, const GridKey &key, int firstPane)
 {
     db::Query w(database, &tr,
-                QStringLiteral("UPDATE STOPOS1 SET INFO1 = :I WHERE CODICESITUAZIONE = :S AND CODICEUTENTE = :U "
-                               "AND CODICEPROGETTO = :P"));
+                u"UPDATE STOPOS1 SET INFO1 = :I WHERE CODICESITUAZIONE = :S AND CODICEUTENTE = :U "
+                 "AND CODICEPROGETTO = :P");
     w.bind("I", firstPane);
     w.bind("S", key.situation);
     w.bind("U", key.user);

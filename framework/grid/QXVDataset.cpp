@@ -44,7 +44,7 @@ void QXVDataset::open()
     }
     db::Transaction &tr = transaction();
     tr.start();
-    auto q = std::make_unique<db::Query>(*m_db, &tr, sqlText());
+    auto q = std::make_unique<db::Query>(*m_db, &tr, db::Sql::Composta(sqlText()));
     q->prepare();
     m_fields = q->fields();
     RowGenerator generator = RowsFromMemory ? RowsFromMemory(*this) : RowGenerator();

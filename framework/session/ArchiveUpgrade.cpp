@@ -155,7 +155,7 @@ bool ArchiveAddition::presentIn(db::Database &archive) const
         return archive.generatorExists(name);
     case Kind::Index: {
         db::Transaction t(archive, db::TransactionParams::readCommitted());
-        db::Query q(archive, &t, QStringLiteral("SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME = ?"));
+        db::Query q(archive, &t, u"SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME = ?");
         q.bind(0, name);
         return !q.scalar().isNull();
     }
@@ -167,7 +167,7 @@ bool ArchiveAddition::presentIn(db::Database &archive) const
     }
     case Kind::Exception: {
         db::Transaction t(archive, db::TransactionParams::readCommitted());
-        db::Query q(archive, &t, QStringLiteral("SELECT 1 FROM RDB$EXCEPTIONS WHERE RDB$EXCEPTION_NAME = ?"));
+        db::Query q(archive, &t, u"SELECT 1 FROM RDB$EXCEPTIONS WHERE RDB$EXCEPTION_NAME = ?");
         q.bind(0, name);
         return !q.scalar().isNull();
     }

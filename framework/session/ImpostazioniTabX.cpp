@@ -37,9 +37,9 @@ ImpostazioniTabX::Istruzioni &ImpostazioniTabX::istruzioni(bool perUtente)
 int ImpostazioniTabX::lunghezzaColonna(db::Database &db, db::Transaction &tr, const QString &colonna)
 {
     db::Query q(db, &tr,
-                QStringLiteral("SELECT F.RDB$CHARACTER_LENGTH FROM RDB$RELATION_FIELDS R JOIN RDB$FIELDS F "
-                               "ON F.RDB$FIELD_NAME = R.RDB$FIELD_SOURCE "
-                               "WHERE R.RDB$RELATION_NAME = 'TABX' AND R.RDB$FIELD_NAME = :COLONNA"));
+                u"SELECT F.RDB$CHARACTER_LENGTH FROM RDB$RELATION_FIELDS R JOIN RDB$FIELDS F "
+                 "ON F.RDB$FIELD_NAME = R.RDB$FIELD_SOURCE "
+                 "WHERE R.RDB$RELATION_NAME = 'TABX' AND R.RDB$FIELD_NAME = :COLONNA");
     q.bind("COLONNA", colonna);
     const QVariant v = q.scalar();
     return v.isNull() ? 0 : v.toInt(); // a text BLOB has no length

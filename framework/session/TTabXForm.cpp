@@ -284,7 +284,7 @@ QStringList TTabXForm::CaricaParametri(const QStringList &nomi)
     try {
         // Every data module reads them as it is made: kept prepared.
         db::Query &q = IBDatabaseUser.keptStatement(
-            QStringLiteral("SELECT VALORE FROM TABQUORVEN WHERE (UTENTE = :U) AND (INTESTAZIONE = :I) AND (PARAMETRO = :P)"),
+            u"SELECT VALORE FROM TABQUORVEN WHERE (UTENTE = :U) AND (INTESTAZIONE = :I) AND (PARAMETRO = :P)",
             TransazioneUser);
         for (const QString &nome : nomi) {
             q.bind("U", QString::number(NumeroUtente));

@@ -286,7 +286,7 @@ bool Database::annullaOperazione()
 bool Database::tableExists(const QString &table)
 {
     Transaction t(*this, TransactionParams::readCommitted());
-    Query &q = keptStatement(QStringLiteral("SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = ?"), t);
+    Query &q = keptStatement(u"SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = ?", t);
     q.bind(0, table.trimmed().toUpper());
     return !q.scalar().isNull();
 }
@@ -294,7 +294,7 @@ bool Database::tableExists(const QString &table)
 bool Database::generatorExists(const QString &generator)
 {
     Transaction t(*this, TransactionParams::readCommitted());
-    Query &q = keptStatement(QStringLiteral("SELECT 1 FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = ?"), t);
+    Query &q = keptStatement(u"SELECT 1 FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = ?", t);
     q.bind(0, generator.trimmed().toUpper());
     return !q.scalar().isNull();
 }
@@ -303,7 +303,7 @@ bool Database::columnExists(const QString &table, const QString &column)
 {
     Transaction t(*this, TransactionParams::readCommitted());
     Query &q = keptStatement(
-        QStringLiteral("SELECT 1 FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = ? AND RDB$FIELD_NAME = ?"), t);
+        u"SELECT 1 FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = ? AND RDB$FIELD_NAME = ?", t);
     q.bind(0, table.trimmed().toUpper());
     q.bind(1, column.trimmed().toUpper());
     return !q.scalar().isNull();
@@ -312,8 +312,8 @@ bool Database::columnExists(const QString &table, const QString &column)
 QStringList Database::columnsOf(const QString &table)
 {
     Transaction t(*this, TransactionParams::readCommitted());
-    Query &q = keptStatement(QStringLiteral("SELECT RDB$FIELD_NAME, RDB$FIELD_POSITION FROM RDB$RELATION_FIELDS "
-                                            "WHERE RDB$RELATION_NAME = ?"),
+    Query &q = keptStatement(u"SELECT RDB$FIELD_NAME, RDB$FIELD_POSITION FROM RDB$RELATION_FIELDS "
+                              "WHERE RDB$RELATION_NAME = ?",
                              t);
     q.bind(0, table.trimmed().toUpper());
     return perPosizione(q);
@@ -325,9 +325,9 @@ QStringList Database::primaryKeyOf(const QString &table)
     if (const auto i = d->primaryKeys.find(nome); i != d->primaryKeys.end())
         return i->second;
     Transaction t(*this, TransactionParams::readCommitted());
-    Query &q = keptStatement(QStringLiteral("SELECT S.RDB$FIELD_NAME, S.RDB$FIELD_POSITION FROM RDB$RELATION_CONSTRAINTS C "
-                                            "JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = C.RDB$INDEX_NAME "
-                                            "WHERE C.RDB$RELATION_NAME = ? AND C.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY'"),
+    Query &q = keptStatement(u"SELECT S.RDB$FIELD_NAME, S.RDB$FIELD_POSITION FROM RDB$RELATION_CONSTRAINTS C "
+                              "JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = C.RDB$INDEX_NAME "
+                              "WHERE C.RDB$RELATION_NAME = ? AND C.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY'",
                              t);
     q.bind(0, nome);
     QStringList chiave = perPosizione(q);

@@ -161,8 +161,8 @@ void QXVTabellaForm::carica()
         decodifiche.push_back(c.tabellaDec.isEmpty()
                                   ? nullptr
                                   : std::make_unique<db::Query>(m_db, &tr,
-                                                                QStringLiteral("SELECT %1 FROM %2 WHERE %3=?")
-                                                                    .arg(c.campoDec, c.tabellaDec, c.campoCol)));
+                                                                db::Sql::Composta(QStringLiteral("SELECT %1 FROM %2 WHERE %3=?")
+                                                                    .arg(c.campoDec, c.tabellaDec, c.campoCol))));
     for (q.open(); !q.eof(); q.next()) {
         QStringList riga;
         for (int i = 0; i < int(m_d.campi.size()); ++i) {

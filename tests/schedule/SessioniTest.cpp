@@ -1158,7 +1158,7 @@ void SessioniAbbandonateTest::loScrittoreInAttesaDiUnaSessioneChiusaPassa()
     // at once as another user's change (a session holds its row until it
     // closes, which no writer waits out).
     for (bool cancellazione : {false, true}) {
-        SCOPED_TRACE(cancellazione ? "delete pending" : "session open");
+        SCOPED_TRACE(cancellazione ? db::Sql(u"delete pending") : db::Sql(u"session open"));
         SessioniScadenze s(*scad, {0, false});
         const qint64 sessione = s.NuovoCodiceSessione();
         s.Inizializza(sessione, vista(1));
@@ -1167,8 +1167,8 @@ void SessioniAbbandonateTest::loScrittoreInAttesaDiUnaSessioneChiusaPassa()
         tenuta.start();
         {
             db::Query q(terzo, &tenuta,
-                        cancellazione ? "DELETE FROM EDITASCABLOCCO WHERE CODICESESSIONE=?"
-                                      : "UPDATE EDITASCABLOCCO SET TABELLA=TABELLA WHERE CODICESESSIONE=?");
+                        cancellazione ? db::Sql(u"DELETE FROM EDITASCABLOCCO WHERE CODICESESSIONE=?")
+                                      : db::Sql(u"UPDATE EDITASCABLOCCO SET TABELLA=TABELLA WHERE CODICESESSIONE=?"));
             q.bind(0, sessione);
             q.exec();
         }
