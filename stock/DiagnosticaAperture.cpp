@@ -28,7 +28,7 @@ const ColonnaApertura kColonne[] = {
     {"DATAAPERTURA", "PREZZOMEDIOINIZIALE", "DATE"},
     {"STATUSNEGATIVITA", "PREZZOMEDIO", "SMALLINT DEFAULT 0 NOT NULL"},
 };
-const std::pair<const char *, const char *> kIndici[] = {
+const std::pair<const char *, db::Sql> kIndici[] = {
     {"PROGMAG_CODEST", "CREATE INDEX PROGMAG_CODEST ON PROGMAG (CODICE, ESTENSIONE)"},
     {"PROGMAG_UBICAZIONE", "CREATE INDEX PROGMAG_UBICAZIONE ON PROGMAG (UBICAZIONE)"},
     {"PROGMAG_RICERCA", "CREATE INDEX PROGMAG_RICERCA ON PROGMAG (MAGAZZINO, IDAPERTURA, CODICE, ESTENSIONE)"},
@@ -118,7 +118,7 @@ bool stock::TDataModuleMagF::DiagnosticaApertureMag()
                         .exec();
             for (const auto &[nome, ddl] : kIndici)
                 if (!indiceSuProgmag(db, t, QLatin1String(nome)))
-                    db::Query(db, &t, QLatin1String(ddl)).exec();
+                    db::Query(db, &t, ddl).exec();
         });
         if (risultato)
             risultato = completa(colonneDaCompletare(db));

@@ -45,7 +45,7 @@ bool TSemaforiSituazioni::VerificaStruttura(QString &messaggio)
     struct Passo {
         bool tabella;
         const char *nome;
-        const char *ddl;
+        db::Sql ddl;
         const char *errore;
     };
     const Passo passi[] = {
@@ -76,7 +76,7 @@ bool TSemaforiSituazioni::VerificaStruttura(QString &messaggio)
             const bool esiste = p.tabella ? EsisteTabella(nome, m_database, *t)
                                           : EsisteGeneratore(nome, m_database, *t);
             if (!esiste) {
-                db::Query q(m_database, t.get(), QLatin1String(p.ddl));
+                db::Query q(m_database, t.get(), p.ddl);
                 q.exec();
                 t->commitRetaining();
             }

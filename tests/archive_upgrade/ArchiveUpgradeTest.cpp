@@ -74,7 +74,7 @@ void undo(db::Database &d, const ArchiveAddition &a)
                                                                               : ivaMesiNumerico;
     for (const QString &s : statements) {
         db::Transaction t(d);
-        d.execute(s, &t);
+        d.execute(db::Sql::Composta(s), &t);
         t.commit();
     }
 }
@@ -404,7 +404,7 @@ TEST_F(ArchiveUpgrade, SettlementPeriodsTurnIntoZeroPaddedTextEvenWhenBrokenOff)
             for (const char *s : {"DROP INDEX IVAMESI_ANNOMESE",
                                   "ALTER TABLE IVAMESI ALTER COLUMN ANNO TO ANNO_NUMERO, ALTER COLUMN MESE TO MESE_NUMERO"}) {
                 db::Transaction t(d);
-                d.execute(s, &t);
+                d.execute(db::Sql::Composta(QString::fromUtf8(s)), &t);
                 t.commit();
             }
             d.execute("DELETE FROM IVAMESI");

@@ -186,7 +186,7 @@ TEST_F(Numerazione, AssignmentWaitsForATurnRowCommittedMeanwhile)
         altro.connect(cp);
         db::Transaction t(altro, db::TransactionParams::readCommitted());
         t.start();
-        db::Query q(altro, &t, c.second);
+        db::Query q(altro, &t, db::Sql::Composta(QString::fromUtf8(c.second)));
         q.exec();
 
         std::future<int> n = std::async(std::launch::async, [&]() {

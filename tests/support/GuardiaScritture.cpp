@@ -683,8 +683,8 @@ QString GuardiaScritture::controlla(const QString &sql, const QString &nomeCompi
     const QString testo = sql.simplified().left(400);
     if (file.isEmpty())
         return QStringLiteral("%1: a write spelled outside the checkout (a library's template, such as "
-                              "std::make_unique, stands in the caller's place: hand it the caller's "
-                              "std::source_location)\n  %2")
+                              "std::make_unique, stands in the writer's place: hand it a db::Sql made where "
+                              "the text is written)\n  %2")
             .arg(dove, testo);
     if (fuoriDalControllo(file))
         return {};
