@@ -80,7 +80,7 @@ void prepara(const QString &archivio)
                "SELECT 'CodiceIVAEsenzione', '310' FROM RDB$DATABASE)",
               &t);
     auto note = [&](int prima, int quante, int righe) {
-        d.execute(QStringLiteral(
+        d.execute(db::Sql::Composta(QStringLiteral(
                       "EXECUTE BLOCK AS DECLARE i INTEGER = 0; DECLARE k INTEGER; "
                       "BEGIN "
                       "WHILE (i < %1) DO BEGIN "
@@ -97,7 +97,7 @@ void prepara(const QString &archivio)
                       "END")
                       .arg(quante)
                       .arg(prima)
-                      .arg(righe),
+                      .arg(righe)),
                   &t);
     };
     note(kPrimaNota, 2 * kNote, kRighe);

@@ -31,7 +31,7 @@ void scadenze(const QString &archivio)
     db::Database d;
     bench::connetti(d, archivio);
     d.execute(u"DELETE FROM SCADCLI");
-    d.execute(QStringLiteral(
+    d.execute(db::Sql::Composta(QStringLiteral(
                   "EXECUTE BLOCK AS\n"
                   "DECLARE I INTEGER = 0;\n"
                   "BEGIN\n"
@@ -46,8 +46,8 @@ void scadenze(const QString &archivio)
                   "      100 + MOD(:I, 997), 3000, 0, 1, 1, 0, 0);\n"
                   "  END\n"
                   "END")
-                  .arg(kScadenze));
-    d.execute(QStringLiteral("SET GENERATOR CODICEINTERNOSCADCLICOUNTER TO %1").arg(kScadenze));
+                  .arg(kScadenze)));
+    d.execute(db::Sql::Composta(QStringLiteral("SET GENERATOR CODICEINTERNOSCADCLICOUNTER TO %1").arg(kScadenze)));
 }
 
 struct Giro {

@@ -31,7 +31,7 @@ void dati(const QString &archivio)
 {
     db::Database d;
     bench::connetti(d, archivio);
-    d.execute(QStringLiteral(
+    d.execute(db::Sql::Composta(QStringLiteral(
         "EXECUTE BLOCK AS\n"
         "DECLARE I INTEGER = 0;\n"
         "BEGIN\n"
@@ -56,7 +56,7 @@ void dati(const QString &archivio)
         "  END\n"
         "END")
                   .arg(kRate)
-                  .arg(kSessione));
+                  .arg(kSessione)));
 }
 
 double nostra(const QString &cartella, const QString &archivio, const QString &file)

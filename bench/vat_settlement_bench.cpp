@@ -49,7 +49,7 @@ void riempiArchivio(db::Database &d)
                "  END\n"
                "END",
               &t);
-    d.execute(QString("EXECUTE BLOCK AS\n"
+    d.execute(db::Sql::Composta(QString("EXECUTE BLOCK AS\n"
                       "DECLARE M INTEGER = 1;\n"
                       "DECLARE R INTEGER;\n"
                       "DECLARE C INTEGER;\n"
@@ -80,7 +80,7 @@ void riempiArchivio(db::Database &d)
                       "END")
                   .arg(kRegistri)
                   .arg(kCodici)
-                  .arg(kAnno),
+                  .arg(kAnno)),
               &t);
     t.commit();
 }

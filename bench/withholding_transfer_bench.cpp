@@ -28,7 +28,7 @@ void righe(const QString &archivio)
     bench::svuotaGiornale(archivio);
     db::Database d;
     bench::connetti(d, archivio);
-    d.execute(QStringLiteral("EXECUTE BLOCK AS\n"
+    d.execute(db::Sql::Composta(QStringLiteral("EXECUTE BLOCK AS\n"
                              "DECLARE I INTEGER = 0;\n"
                              "BEGIN\n"
                              "  WHILE (I < %1) DO\n"
@@ -42,8 +42,8 @@ void righe(const QString &archivio)
                              "      200 + MOD(:I, 97) * 0.2, 800, '2026-12-16');\n"
                              "  END\n"
                              "END")
-                  .arg(kRighe));
-    d.execute(QStringLiteral("SET GENERATOR IDFATTRACOUNTER TO %1").arg(kRighe));
+                  .arg(kRighe)));
+    d.execute(db::Sql::Composta(QStringLiteral("SET GENERATOR IDFATTRACOUNTER TO %1").arg(kRighe)));
 }
 
 struct Esito {

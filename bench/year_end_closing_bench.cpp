@@ -48,7 +48,7 @@ void archivio(const QString &percorso)
     bench::svuotaGiornale(percorso);
     db::Database d;
     bench::connetti(d, percorso);
-    d.execute(QStringLiteral(
+    d.execute(db::Sql::Composta(QStringLiteral(
                   "EXECUTE BLOCK AS\n"
                   "DECLARE I INTEGER = 0;\n"
                   "BEGIN\n"
@@ -67,15 +67,15 @@ void archivio(const QString &percorso)
                   "    I = I + 1;\n"
                   "  END\n"
                   "END")
-                  .arg(kPerConto));
+                  .arg(kPerConto)));
     // The journal's own indexes are built once at the end, as a restore
     // builds them, rather than row by row.
     const QStringList indici{"PNOTA_DATAREGISTRAZIONE", "PNOTA_DATAREGISTRAZIONE_DESC", "PNOTA_REGISTROIVA",
                              "PNOTA_CAUSALE", "PNOTA_CODICECLIENTE", "PNOTA_CODICEFORNITORE", "PNOTA_DOCUMENTO",
                              "PNOTA_DATA_NREGISTRAZIONE", "PNOTAMOV_CONTO", "PNOTAMOV_CODICEIVA"};
     for (const QString &i : indici)
-        d.execute("ALTER INDEX " + i + " INACTIVE");
-    d.execute(QStringLiteral(
+        d.execute(db::Sql::Composta("ALTER INDEX " + i + " INACTIVE"));
+    d.execute(db::Sql::Composta(QStringLiteral(
                   "EXECUTE BLOCK AS\n"
                   "DECLARE R INTEGER = 1;\n"
                   "DECLARE K INTEGER;\n"
@@ -110,17 +110,17 @@ void archivio(const QString &percorso)
                   "  END\n"
                   "END")
                   .arg(kRegistrazioni)
-                  .arg(kPerConto));
+                  .arg(kPerConto)));
     for (const QString &i : indici)
-        d.execute("ALTER INDEX " + i + " ACTIVE");
+        d.execute(db::Sql::Composta("ALTER INDEX " + i + " ACTIVE"));
     // Statistics as a live archive has them.
     for (const QString &i : indici + QStringList{"PK_PNOTA", "PK_PNOTAMOV", "FK_PNOTAMOV_PNOTA"})
-        d.execute("SET STATISTICS INDEX " + i);
+        d.execute(db::Sql::Composta("SET STATISTICS INDEX " + i));
     d.execute(u"INSERT INTO LOGCHIUAPECONT (ID, DATAOPERAZIONE, OPERATORE, DATACHIUSURA, DATAAPERTURA) "
                "VALUES (GEN_ID(IDLOGCHIUAPECONTCOUNTER, 1), CURRENT_DATE, 1, '2025-12-31', '2026-01-01')");
     d.execute(u"UPDATE PCONTI SET TOTALEAPDARE = 0, TOTALEAPAVERE = 0, SALDOAPERTURADARE = 0, "
                "SALDOAPERTURAAVERE = 0");
-    d.execute(QStringLiteral("SET GENERATOR PNOTACODICEINTERNO TO %1").arg(kRegistrazioni));
+    d.execute(db::Sql::Composta(QStringLiteral("SET GENERATOR PNOTACODICEINTERNO TO %1").arg(kRegistrazioni)));
 }
 
 // What a closing leaves, to check that both roads did the same work.

@@ -70,7 +70,7 @@ template <typename W, typename F> void scrivi(W &m, F &&f)
 void esegui(db::Database &db, db::Transaction &tr, const QString &sql, const QVariantList &valori)
 {
     try {
-        db::Query q(db, &tr, sql);
+        db::Query q(db, &tr, db::Sql::Composta(sql));
         for (int i = 0; i < valori.size(); ++i)
             q.bind(i, valori[i]);
         q.exec();
@@ -252,10 +252,10 @@ double TDataModuleBruvoElab::CalcolaQuantitaProdotta(const QString &codice, cons
     db::Transaction tr(archivio(), db::TransactionParams::concurrencyNoWait());
     tr.start();
     db::Query q(archivio(), &tr,
-                QStringLiteral("SELECT SUM(QUANTITA) FROM MOVMAG WHERE MAGAZZINO=? AND CAUSALE=? AND NOMEOPERAZIONE=? "
+                db::Sql::Composta(QStringLiteral("SELECT SUM(QUANTITA) FROM MOVMAG WHERE MAGAZZINO=? AND CAUSALE=? AND NOMEOPERAZIONE=? "
                                "AND CODICEARTICOLO=? AND %1")
                     .arg(estensione.isEmpty() ? QStringLiteral("ESTENSIONECODICEART IS NULL")
-                                              : QStringLiteral("ESTENSIONECODICEART=?")));
+                                              : QStringLiteral("ESTENSIONECODICEART=?"))));
     q.bind(0, m_mag->MagazzinoCorrente.toLongLong());
     q.bind(1, causale);
     q.bind(2, operazione);
@@ -360,9 +360,9 @@ bool TDataModuleBruvoElab::ProduciArticolo(const QString &idOrdine, int rigaTest
         QVariant prezzo;
         {
             db::Query p(db, &tr,
-                        estensioneKit.isEmpty()
+                        db::Sql::Composta(estensioneKit.isEmpty()
                             ? QStringLiteral("SELECT PREZZOVENDITA FROM ANAMAG WHERE CODICE=? AND ESTENSIONE IS NULL")
-                            : QStringLiteral("SELECT PREZZOVENDITA FROM ANAMAG WHERE CODICE=? AND ESTENSIONE=?"));
+                            : QStringLiteral("SELECT PREZZOVENDITA FROM ANAMAG WHERE CODICE=? AND ESTENSIONE=?")));
             p.bind(0, codiceKit);
             if (!estensioneKit.isEmpty())
                 p.bind(1, estensioneKit);

@@ -87,7 +87,7 @@ void annullaDa(db::Transaction &tr, const QString &savepoint)
 {
     try {
         if (tr.active())
-            tr.database().execute(QStringLiteral("ROLLBACK TO SAVEPOINT ") + savepoint, &tr);
+            tr.database().execute(db::Sql::Composta(QStringLiteral("ROLLBACK TO SAVEPOINT ") + savepoint), &tr);
     } catch (...) {
     }
 }
@@ -101,7 +101,7 @@ void lega(db::Query &q, const QVariantList &valori)
 // The series (LINEA) of a document header; null when there is no header.
 QVariant lineaDi(db::Database &arch, db::Transaction &tr, const QString &testata, qint64 id)
 {
-    db::Query q(arch, &tr, QStringLiteral("SELECT LINEA FROM %1 WHERE ID=?").arg(testata));
+    db::Query q(arch, &tr, db::Sql::Composta(QStringLiteral("SELECT LINEA FROM %1 WHERE ID=?").arg(testata)));
     q.bind(0, id);
     return q.scalar();
 }
@@ -136,7 +136,7 @@ int TDataModuleBruvoElab::VerificaCaricaAnaSerMag(const QString &idDocumento, bo
     db::Transaction tr(archivio(), db::TransactionParams::readCommitted(false));
     tr.start();
     db::Query q(archivio(), &tr,
-                QStringLiteral("SELECT COUNT(*) AS TROVATI, "
+                db::Sql::Composta(QStringLiteral("SELECT COUNT(*) AS TROVATI, "
                                "SUM(IIF(COALESCE(M.STATUS,0)<>0,1,0)) AS STATUS, "
                                "SUM(IIF(COALESCE(M.PRESENTE,0)<>0,1,0)) AS PRESENTE, "
                                "SUM(IIF(COALESCE(M.RIFIDDOCINGRESSO,0)<>0,1,0)) AS RIFIDDOCINGRESSO, "
@@ -144,7 +144,7 @@ int TDataModuleBruvoElab::VerificaCaricaAnaSerMag(const QString &idDocumento, bo
                                "SUM(IIF(COALESCE(M.RIFIDORDIMPEGNO,0)<>0,1,0)) AS RIFIDORDIMPEGNO, "
                                "SUM(IIF(COALESCE(M.RIFIDDOCUSCITA,0)<>0,1,0)) AS RIFIDDOCUSCITA "
                                "FROM %1 R JOIN ANASERMAG M ON M.CODICEBARCODE=R.SERIALE WHERE R.%2=?")
-                    .arg(doc.righe, doc.chiave));
+                    .arg(doc.righe, doc.chiave)));
     q.bind(0, id);
     q.open();
     const qint64 trovati = q.asInt(QStringLiteral("TROVATI"));
@@ -172,10 +172,10 @@ int TDataModuleBruvoElab::VerificaCaricaAnaSerMag(const QString &idDocumento, bo
     }
     if (risposta != 0 && m_session->ValoreTabX(QStringLiteral("AbilitaSerialiVirtuali"), false) == QLatin1String("1")) {
         db::Query v(archivio(), &tr,
-                    QStringLiteral("SELECT COUNT(*) FROM %1 A JOIN ANAMAG B ON B.CODICE=A.CODICEARTICOLO "
+                    db::Sql::Composta(QStringLiteral("SELECT COUNT(*) FROM %1 A JOIN ANAMAG B ON B.CODICE=A.CODICEARTICOLO "
                                    "AND COALESCE(A.ESTENSIONECODICE,'')=COALESCE(B.ESTENSIONE,'') "
                                    "WHERE A.%2=? AND COALESCE(A.SERIALE,'')='' AND B.TIPOARTICOLO='F'")
-                        .arg(doc.righe, doc.chiave));
+                        .arg(doc.righe, doc.chiave)));
         v.bind(0, id);
         const qint64 senza = v.scalar().toLongLong();
         if (senza > 0) {
@@ -197,16 +197,16 @@ bool TDataModuleBruvoElab::CaricaSerialeAnaSerMag(const QString &idDocumento, bo
     db::WriteScope scope(archivio(), db::TransactionParams::concurrencyNoWait());
     db::Transaction &tr = scope.transaction();
     const QString savepoint = QStringLiteral("CARICOSERIALI");
-    archivio().execute(QStringLiteral("SAVEPOINT ") + savepoint, &tr);
+    archivio().execute(db::Sql::Composta(QStringLiteral("SAVEPOINT ") + savepoint), &tr);
     try {
         // The series and, for a goods-in note, the warehouse of its
         // locations: the series' own, else the user's current warehouse.
         QVariant linea, magazzino;
         {
             db::Query h(archivio(), &tr,
-                        ddtCar ? QStringLiteral("SELECT H.LINEA, L.MAGAZZINOCOLLEGATO FROM DDTCAR H "
+                        db::Sql::Composta(ddtCar ? QStringLiteral("SELECT H.LINEA, L.MAGAZZINOCOLLEGATO FROM DDTCAR H "
                                                 "LEFT JOIN LINEE L ON L.NOME=H.LINEA WHERE H.ID=?")
-                               : QStringLiteral("SELECT H.LINEA, NULL FROM FATTURECAR H WHERE H.ID=?"));
+                               : QStringLiteral("SELECT H.LINEA, NULL FROM FATTURECAR H WHERE H.ID=?")));
             h.bind(0, id);
             h.open();
             if (!h.eof()) {
@@ -226,10 +226,10 @@ bool TDataModuleBruvoElab::CaricaSerialeAnaSerMag(const QString &idDocumento, bo
         std::vector<Riga> righe;
         {
             db::Query r(archivio(), &tr,
-                        QStringLiteral("SELECT NRIGA, CODICEARTICOLO, ESTENSIONECODICE, SERIALE%1 FROM %2 "
+                        db::Sql::Composta(QStringLiteral("SELECT NRIGA, CODICEARTICOLO, ESTENSIONECODICE, SERIALE%1 FROM %2 "
                                        "WHERE %3=? AND SERIALE IS NOT NULL ORDER BY NRIGA")
                             .arg(ddtCar ? QStringLiteral(", UBICAZIONE, SERIALECARTONE") : QString(), doc.righe,
-                                 doc.chiave));
+                                 doc.chiave)));
             r.bind(0, id);
             for (r.open(); !r.eof(); r.next())
                 righe.push_back({r.value(0), r.value(1), r.value(2), r.value(3), ddtCar ? r.value(4) : QVariant(),
@@ -250,9 +250,9 @@ bool TDataModuleBruvoElab::CaricaSerialeAnaSerMag(const QString &idDocumento, bo
             QStringLiteral("UPDATE ANASERMAG SET PRESENTE=1, RIFLINEADOCINGRESSO=?, RIFIDDOCINGRESSO=?, "
                            "RIFNRIGADOCINGRESSO=?%1 WHERE CODICEBARCODE=?")
                 .arg(ddtCar ? QStringLiteral(", MAGUBIC=?, UBICAZIONE=?, SERIALEBOXINGRESSO=?") : QString());
-        db::Query conta(archivio(), &tr, sqlConta), storico(archivio(), &tr, sqlStorico),
-            elimina(archivio(), &tr, sqlElimina), inserisci(archivio(), &tr, sqlInserisci),
-            aggiorna(archivio(), &tr, sqlAggiorna);
+        db::Query conta(archivio(), &tr, db::Sql::Composta(sqlConta)), storico(archivio(), &tr, db::Sql::Composta(sqlStorico)),
+            elimina(archivio(), &tr, db::Sql::Composta(sqlElimina)), inserisci(archivio(), &tr, db::Sql::Composta(sqlInserisci)),
+            aggiorna(archivio(), &tr, db::Sql::Composta(sqlAggiorna));
         // Runs one statement; on failure its text is saved and the failure
         // thrown (the load undone below).
         auto esegui = [&](db::Query &q, const QVariantList &valori, const QString &prefisso) {
@@ -338,9 +338,9 @@ bool TDataModuleBruvoElab::AnnullaCaricaSerialeAnaSerMag(const QString &idDocume
         righeDelDocumento(*documentoEntrata(ddtCar), *documentoEntrata(!ddtCar), QStringLiteral("INGRESSO"));
     {
         db::Query q(archivio(), &tr,
-                    QStringLiteral("SELECT RIFIDORDWEB, RIFNRIGAORDWEB, RIFIDORDIMPEGNO, RIFNRIGAORDIMPEGNO, "
+                    db::Sql::Composta(QStringLiteral("SELECT RIFIDORDWEB, RIFNRIGAORDWEB, RIFIDORDIMPEGNO, RIFNRIGAORDIMPEGNO, "
                                    "RIFLINEADOCUSCITA, RIFIDDOCUSCITA, RIFNRIGADOCUSCITA FROM ANASERMAG WHERE ") +
-                        suoi);
+                        suoi));
         q.bind(0, linea);
         q.bind(1, id);
         for (q.open(); !q.eof(); q.next())
@@ -353,7 +353,7 @@ bool TDataModuleBruvoElab::AnnullaCaricaSerialeAnaSerMag(const QString &idDocume
     }
     const QString sql = QStringLiteral("DELETE FROM ANASERMAG WHERE ") + suoi;
     try {
-        db::Query d(archivio(), &tr, sql);
+        db::Query d(archivio(), &tr, db::Sql::Composta(sql));
         d.bind(0, linea);
         d.bind(1, id);
         d.exec();
@@ -379,12 +379,12 @@ bool TDataModuleBruvoElab::verificaSeriali(ControlloSeriali controllo, const QSt
     db::Transaction tr(archivio(), db::TransactionParams::readCommitted(false));
     tr.start();
     db::Query q(archivio(), &tr,
-                QStringLiteral("SELECT R.SERIALE, M.CODICEBARCODE, M.RIFLINEADOCINGRESSO, M.RIFIDDOCINGRESSO, "
+                db::Sql::Composta(QStringLiteral("SELECT R.SERIALE, M.CODICEBARCODE, M.RIFLINEADOCINGRESSO, M.RIFIDDOCINGRESSO, "
                                "M.RIFNRIGADOCINGRESSO, M.RIFIDORDWEB, M.RIFIDORDIMPEGNO, M.RIFNRIGAORDIMPEGNO, "
                                "M.RIFLINEADOCUSCITA, M.RIFIDDOCUSCITA, M.RIFNRIGADOCUSCITA FROM %1 R "
                                "LEFT JOIN ANASERMAG M ON R.SERIALE=M.CODICEBARCODE "
                                "WHERE R.%2=? AND R.SERIALE IS NOT NULL ORDER BY R.NRIGA")
-                    .arg(doc->righe, doc->chiave));
+                    .arg(doc->righe, doc->chiave)));
     q.bind(0, id);
     // Each reference: its column, its phrase, and whether this check wants
     // it present.
@@ -446,7 +446,7 @@ bool TDataModuleBruvoElab::aggiornaSeriali(const QString &sql, const QVariantLis
     db::WriteScope scope(archivio(), db::TransactionParams::concurrencyNoWait());
     db::Transaction &tr = scope.transaction();
     try {
-        db::Query q(archivio(), &tr, sql);
+        db::Query q(archivio(), &tr, db::Sql::Composta(sql));
         lega(q, valori);
         q.exec();
         scope.commit();
@@ -614,7 +614,7 @@ bool TDataModuleBruvoElab::RiparaAgo(const QString &idOrdine, const QString &ser
     }
     // The order row and its cart row change together or not at all.
     const QString savepoint = QStringLiteral("RIPARAAGO");
-    arch.execute(QStringLiteral("SAVEPOINT ") + savepoint, &tr);
+    arch.execute(db::Sql::Composta(QStringLiteral("SAVEPOINT ") + savepoint), &tr);
     QString fallito = QStringLiteral("RiparaAgo: Impossibile aggiornare riga ordine corrente");
     try {
         if (documents::ScritturaRigheOrdine(arch, tr).seriale(ordine, riga, sostituto) == 0)

@@ -110,11 +110,11 @@ bool RiepilogoFatture::CalcolaProgressivi(const QString &meseTesto, const QStrin
         const bool clienti = lato == &kClienti;
         avanza(clienti ? QStringLiteral("Azzeramento Prog. Clienti .....") : QStringLiteral("Azzeramento Prog. Fornitori .."),
                0, 0);
-        db::Query conta(m_db, &tr, QStringLiteral("SELECT COUNT(*) AS TOT FROM %1").arg(lato->anagrafica));
+        db::Query conta(m_db, &tr, db::Sql::Composta(QStringLiteral("SELECT COUNT(*) AS TOT FROM %1").arg(lato->anagrafica)));
         const int totale = conta.scalar().toInt();
         avanza(QString(), totale, 0);
         try {
-            db::Query del(m_db, &tr, QStringLiteral("DELETE FROM %1 WHERE ANNO=? AND MESE=?").arg(lato->tabella));
+            db::Query del(m_db, &tr, db::Sql::Composta(QStringLiteral("DELETE FROM %1 WHERE ANNO=? AND MESE=?").arg(lato->tabella)));
             del.bind(0, *anno);
             del.bind(1, *mese);
             del.exec();
@@ -286,9 +286,9 @@ bool RiepilogoFatture::CalcolaProgressivi(const QString &meseTesto, const QStrin
                 .arg(QString::fromLatin1(col), t, c);
         };
         db::Query q(m_db, &tr,
-                    QStringLiteral("UPDATE %1 C SET NRFATTDAINIZIOANNO=%2, IMPONIBILEDAINIZIOANNO=%3, "
+                    db::Sql::Composta(QStringLiteral("UPDATE %1 C SET NRFATTDAINIZIOANNO=%2, IMPONIBILEDAINIZIOANNO=%3, "
                                    "IMPONIBILESOGGIVADAINIZIOANNO=%4, IVADAINIZIOANNO=%5 WHERE C.ANNO=? AND C.MESE=?")
-                        .arg(t, somma("NRFATT"), somma("IMPONIBILE"), somma("IMPONIBILESOGGIVA"), somma("IVA")));
+                        .arg(t, somma("NRFATT"), somma("IMPONIBILE"), somma("IMPONIBILESOGGIVA"), somma("IVA"))));
         q.bind(0, *anno);
         q.bind(1, *mese);
         q.exec();

@@ -245,8 +245,8 @@ int RiportoDocumento::prossimaRiga()
         TTabXForm *s = m_dm.Sessione();
         transazione().start();
         db::Query q(s->IBDatabase1, &transazione(),
-                    QStringLiteral("SELECT MAX(NRIGA) FROM %1 WHERE %2=?")
-                        .arg(tabellaRighe(m_tipo), QLatin1String(chiaveRighe(m_tipo))));
+                    db::Sql::Composta(QStringLiteral("SELECT MAX(NRIGA) FROM %1 WHERE %2=?")
+                        .arg(tabellaRighe(m_tipo), QLatin1String(chiaveRighe(m_tipo)))));
         q.bind(0, m_id.toLongLong());
         const QVariant v = q.scalar();
         m_riga = v.isNull() ? 1 : int(v.toLongLong()) + 1;
@@ -264,7 +264,7 @@ QVariant RiportoDocumento::valoreTestata(const QString &colonna, bool *esiste)
     const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE ID=?").arg(colonna, tabellaTestata(m_tipo));
     transazione().start();
     {
-        db::Query q(s->IBDatabase1, &transazione(), sql);
+        db::Query q(s->IBDatabase1, &transazione(), db::Sql::Composta(sql));
         q.bind(0, m_id.toLongLong());
         q.open();
         if (!q.eof()) {
@@ -274,7 +274,7 @@ QVariant RiportoDocumento::valoreTestata(const QString &colonna, bool *esiste)
         }
     }
     db::ReadScope lettura(s->IBDatabase1);
-    db::Query q(s->IBDatabase1, &lettura.transaction(), sql);
+    db::Query q(s->IBDatabase1, &lettura.transaction(), db::Sql::Composta(sql));
     q.bind(0, m_id.toLongLong());
     q.open();
     if (esiste)
@@ -746,8 +746,8 @@ void RiportoDocumento::componentiKit(Esplosione &x)
     x.componenti = distinta(unico.codice, unico.estensione);
     TTabXForm *s = m_dm.Sessione();
     db::Query q(s->IBDatabase1, &transazione(),
-                x.e.isEmpty() ? QStringLiteral("SELECT NOTE FROM ANAMAG WHERE (CODICE=?) AND(ESTENSIONE IS NULL)")
-                              : QStringLiteral("SELECT NOTE FROM ANAMAG WHERE (CODICE=?) AND(ESTENSIONE=?)"));
+                db::Sql::Composta(x.e.isEmpty() ? QStringLiteral("SELECT NOTE FROM ANAMAG WHERE (CODICE=?) AND(ESTENSIONE IS NULL)")
+                              : QStringLiteral("SELECT NOTE FROM ANAMAG WHERE (CODICE=?) AND(ESTENSIONE=?)")));
     q.bind(0, x.c);
     if (!x.e.isEmpty())
         q.bind(1, x.e);

@@ -59,7 +59,7 @@ void TDataModuleBruvoElab::MagazzinoLinea(const QString &linea, const QString &t
         const QString tabella = tabellaTestata.trimmed().toUpper();
         if (!tabelleTestata().contains(tabella) || !archivio().tableExists(tabella))
             throw db::Error(QStringLiteral("Tabella di testata \"%1\" non valida").arg(tabellaTestata));
-        db::Query q(archivio(), &m_session->IBTransaction1, QStringLiteral("SELECT LINEA FROM %1 WHERE ID=?").arg(tabella));
+        db::Query q(archivio(), &m_session->IBTransaction1, db::Sql::Composta(QStringLiteral("SELECT LINEA FROM %1 WHERE ID=?").arg(tabella)));
         q.bind(0, idDocumento.trimmed().toLongLong());
         serie = q.scalar().toString();
     }

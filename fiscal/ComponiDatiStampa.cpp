@@ -101,8 +101,8 @@ QHash<QString, std::vector<QVariant>> perCodice(db::Database &d, db::Transaction
         QStringList segnaposto;
         for (qsizetype i = 0; i < posti; ++i)
             segnaposto << QStringLiteral("?");
-        db::Query &q = d.keptStatement(QStringLiteral("SELECT CODICE, %1 FROM %2 WHERE CODICE IN (%3)")
-                                           .arg(colonne, tabella, segnaposto.join(QLatin1Char(','))),
+        db::Query &q = d.keptStatement(db::Sql::Composta(QStringLiteral("SELECT CODICE, %1 FROM %2 WHERE CODICE IN (%3)")
+                                           .arg(colonne, tabella, segnaposto.join(QLatin1Char(',')))),
                                        t);
         const db::CursoreChiuso chiusa(q);
         for (qsizetype i = 0; i < posti; ++i)
@@ -184,7 +184,7 @@ QString ComponiDatiStampa::Esegui(int chiaveRegistro, int anno, TDatiStampa &dat
     }
 
     // Kept prepared on the connection: the next print reads alike.
-    db::Query &q = m_db.keptStatement(selezioneRighe(m_competenza), t);
+    db::Query &q = m_db.keptStatement(db::Sql::Composta(selezioneRighe(m_competenza)), t);
     const db::CursoreChiuso chiusa(q);
     if (m_competenza) {
         const QChar c = codice.isEmpty() ? QChar() : codice.at(0);

@@ -92,13 +92,13 @@ std::vector<RigaRiassuntoCom> LetturaComunicazione::Riassunto(int anno, int mese
     db::Transaction t(m_db, lettura());
     t.start();
     db::Query q(m_db, &t,
-                QStringLiteral("SELECT A.CODICEIVA, B.TIPOIVA, A.IMPONIBILE, A.IMPOSTA, A.PERCINDETRAIBILITA, "
+                db::Sql::Composta(QStringLiteral("SELECT A.CODICEIVA, B.TIPOIVA, A.IMPONIBILE, A.IMPOSTA, A.PERCINDETRAIBILITA, "
                                "A.%1 AS IMPOSTADETR FROM RIASSIVA A LEFT JOIN TIPOREG B ON A.TIPOREGISTRO = B.CODICE "
                                "LEFT JOIN CODIVA C ON A.CODICEIVA = C.CODICE "
                                "WHERE A.ANNO = ? AND A.MESE = ? AND COALESCE(C.ESCLCOMUNICAZIVA, 0) = 0 "
                                "ORDER BY A.CODICEIVA")
                     .arg(metodoDetr == 1 ? QStringLiteral("IMPOSTADETRAIBILE")
-                                         : QStringLiteral("IMPOSTADETRAIBILEPERC")));
+                                         : QStringLiteral("IMPOSTADETRAIBILEPERC"))));
     q.bind(0, QString::number(anno));
     q.bind(1, dueCifre(mese));
     std::vector<RigaRiassuntoCom> righe;

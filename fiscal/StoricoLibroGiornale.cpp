@@ -35,8 +35,8 @@ std::optional<StampaDefinitivaGiornale> StoricoLibroGiornale::UltimaStampa()
     db::Transaction t(m_db, soloLettura());
     t.start();
     db::Query q(m_db, &t,
-                QStringLiteral("SELECT FIRST 1 %1 FROM STGIORN ORDER BY DATAFINALE DESC, ID DESC")
-                    .arg(QLatin1String(kColonne)));
+                db::Sql::Composta(QStringLiteral("SELECT FIRST 1 %1 FROM STGIORN ORDER BY DATAFINALE DESC, ID DESC")
+                    .arg(QLatin1String(kColonne))));
     q.open();
     std::optional<StampaDefinitivaGiornale> r;
     if (!q.eof())
@@ -51,8 +51,8 @@ std::optional<StampaDefinitivaGiornale> StoricoLibroGiornale::StampaDalGiorno(co
     db::Transaction t(m_db, soloLettura());
     t.start();
     db::Query q(m_db, &t,
-                QStringLiteral("SELECT FIRST 1 %1 FROM STGIORN WHERE DATAINIZIALE=:DATA ORDER BY ID")
-                    .arg(QLatin1String(kColonne)));
+                db::Sql::Composta(QStringLiteral("SELECT FIRST 1 %1 FROM STGIORN WHERE DATAINIZIALE=:DATA ORDER BY ID")
+                    .arg(QLatin1String(kColonne))));
     q.bind(QStringLiteral("DATA"), data);
     q.open();
     std::optional<StampaDefinitivaGiornale> r;
@@ -98,9 +98,9 @@ bool StoricoLibroGiornale::Registra(const StampaDefinitivaGiornale &s, const std
             return false;
     }
     db::Query q(m_db, &w.transaction(),
-                QStringLiteral("INSERT INTO STGIORN(ID, %1) VALUES (GEN_ID(IDSTGIORNCOUNTER,1), :INIZIO, :FINE, "
+                db::Sql::Composta(QStringLiteral("INSERT INTO STGIORN(ID, %1) VALUES (GEN_ID(IDSTGIORNCOUNTER,1), :INIZIO, :FINE, "
                                ":STAMPA, :PRIMAP, :ULTIMAP, :PRIMAR, :ULTIMAR)")
-                    .arg(QLatin1String(kColonne)));
+                    .arg(QLatin1String(kColonne))));
     q.bind(QStringLiteral("INIZIO"), s.DataIniziale);
     q.bind(QStringLiteral("FINE"), s.DataFinale);
     q.bind(QStringLiteral("STAMPA"), s.DataStampa);

@@ -86,9 +86,9 @@ StoricoLiquidazioni::Proposta StoricoLiquidazioni::ProponiNuovo(const QString &a
     db::Transaction t(m_db, lettura());
     t.start();
     db::Query q(m_db, &t,
-                QStringLiteral("SELECT FIRST 1 ANNO, MESE, NUMEROULTIMAPAGINABOLLATO FROM IVAMESI%1 "
+                db::Sql::Composta(QStringLiteral("SELECT FIRST 1 ANNO, MESE, NUMEROULTIMAPAGINABOLLATO FROM IVAMESI%1 "
                                "ORDER BY ANNO DESC, MESE DESC")
-                    .arg(anno.isEmpty() ? QString() : QStringLiteral(" WHERE ANNO = ?")));
+                    .arg(anno.isEmpty() ? QString() : QStringLiteral(" WHERE ANNO = ?"))));
     if (!anno.isEmpty())
         q.bind(0, anno);
     q.open();
@@ -254,11 +254,11 @@ std::map<QString, std::vector<RegistroRiassunto>> leggiRiassunto(db::Database &a
 
     std::map<ChiaveRegistro, AttributiRegistro> attributi;
     db::Query reg(archivio, &t,
-                  QStringLiteral("SELECT R.TIPOREGISTRO, R.NUMEROREGISTRO, B.DESCRIZIONE, B.REGISTROINTRA, C.TIPOIVA "
+                  db::Sql::Composta(QStringLiteral("SELECT R.TIPOREGISTRO, R.NUMEROREGISTRO, B.DESCRIZIONE, B.REGISTROINTRA, C.TIPOIVA "
                                  "FROM (SELECT DISTINCT A.TIPOREGISTRO, A.NUMEROREGISTRO FROM RIASSIVA A "
                                  "WHERE A.ANNO = ?%1) R LEFT JOIN REGIVA B ON R.TIPOREGISTRO = B.CODICE AND "
                                  "R.NUMEROREGISTRO = B.NUMERO LEFT JOIN TIPOREG C ON B.CODICE = C.CODICE")
-                      .arg(filtroMese));
+                      .arg(filtroMese)));
     lega(reg);
     for (reg.open(); !reg.eof(); reg.next()) {
         AttributiRegistro a;
@@ -272,13 +272,13 @@ std::map<QString, std::vector<RegistroRiassunto>> leggiRiassunto(db::Database &a
     // The row's ID last: rows of one register with the same description
     // come in the same order whether a month or the year is read.
     db::Query q(archivio, &t,
-                QStringLiteral("SELECT A.MESE, A.TIPOREGISTRO, A.NUMEROREGISTRO, A.DESCRIZIONEIVA, A.ALIQUOTA, "
+                db::Sql::Composta(QStringLiteral("SELECT A.MESE, A.TIPOREGISTRO, A.NUMEROREGISTRO, A.DESCRIZIONEIVA, A.ALIQUOTA, "
                                "A.PERCINDETRAIBILITA, A.IMPONIBILE, A.IMPOSTA, A.%1 AS IMPOSTADETR, D.GESTIONEPLAFOND "
                                "FROM RIASSIVA A LEFT JOIN CODIVA D ON A.CODICEIVA = D.CODICE "
                                "WHERE A.ANNO = ?%2 AND COALESCE(D.ESCLCOMUNICAZIVA, 0) = 0 "
                                "ORDER BY A.MESE, A.TIPOREGISTRO, A.NUMEROREGISTRO, A.DESCRIZIONEIVA, A.ID")
                     .arg(metodoDetr == 1 ? QStringLiteral("IMPOSTADETRAIBILE") : QStringLiteral("IMPOSTADETRAIBILEPERC"),
-                         filtroMese));
+                         filtroMese)));
     lega(q);
     std::map<QString, std::vector<RegistroRiassunto>> periodi;
     for (q.open(); !q.eof(); q.next()) {
@@ -337,7 +337,7 @@ namespace {
 
 void esegui(BloccoPeriodo &b, const QString &sql, const std::vector<QVariant> &valori)
 {
-    db::Query q(b.archivio(), &b.transazione(), sql);
+    db::Query q(b.archivio(), &b.transazione(), db::Sql::Composta(sql));
     for (size_t i = 0; i < valori.size(); ++i)
         q.bind(int(i), valori[i]);
     q.bind(int(valori.size()), b.id());

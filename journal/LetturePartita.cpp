@@ -68,9 +68,9 @@ std::optional<Soggetto> LeggiSoggetto(db::Database &archivio, db::Transaction &t
                                       const QString &codice)
 {
     db::Query q(archivio, &tr,
-                fornitore
+                db::Sql::Composta(fornitore
                     ? QStringLiteral("SELECT\n  RAGSOC,\n  ESISTERITENUTAACC\nFROM\n  FORNITO\nWHERE\n  CODICE=:CODICE")
-                    : QStringLiteral("SELECT\n  RAGSOC\nFROM\n  CLIENTI\nWHERE\n  CODICE=:CODICE"));
+                    : QStringLiteral("SELECT\n  RAGSOC\nFROM\n  CLIENTI\nWHERE\n  CODICE=:CODICE")));
     q.bind("CODICE", codice);
     q.open();
     if (q.eof())
@@ -82,7 +82,7 @@ std::optional<QString> RagioneSociale(db::Database &archivio, db::Transaction &t
                                       const QString &codice)
 {
     db::Query q(archivio, &tr,
-                QStringLiteral("SELECT RAGSOC FROM %1 WHERE CODICE=:CODICE").arg(QLatin1String(tabella(fornitore))));
+                db::Sql::Composta(QStringLiteral("SELECT RAGSOC FROM %1 WHERE CODICE=:CODICE").arg(QLatin1String(tabella(fornitore)))));
     q.bind("CODICE", codice);
     const QVariant v = q.scalar();
     if (v.isNull())
@@ -93,8 +93,8 @@ std::optional<QString> RagioneSociale(db::Database &archivio, db::Transaction &t
 bool SoggettoEsiste(db::Database &archivio, db::Transaction &tr, bool fornitore, const QString &codice)
 {
     db::Query q(archivio, &tr,
-                QStringLiteral("SELECT COUNT(*) AS TOT FROM %1 WHERE CODICE=:CODICE")
-                    .arg(QLatin1String(tabella(fornitore))));
+                db::Sql::Composta(QStringLiteral("SELECT COUNT(*) AS TOT FROM %1 WHERE CODICE=:CODICE")
+                    .arg(QLatin1String(tabella(fornitore)))));
     q.bind("CODICE", codice);
     return q.scalar().toLongLong() > 0;
 }
@@ -139,9 +139,9 @@ int UltimoAnnoProtocolli(db::Database &archivio, db::Transaction &tr, const QStr
     // key there): no read of the register's whole history.
     const QString chiave = ledger::ChiaveProtocolloAnno(QString());
     db::Query q(archivio, &tr,
-                QStringLiteral("SELECT FIRST 1\n  EXTRACT(YEAR FROM DATAREGISTRAZIONE)\nFROM\n  PNOTA\nWHERE\n"
+                db::Sql::Composta(QStringLiteral("SELECT FIRST 1\n  EXTRACT(YEAR FROM DATAREGISTRAZIONE)\nFROM\n  PNOTA\nWHERE\n"
                                "  (%1) STARTING WITH %2\nORDER BY\n  (%1) DESC")
-                    .arg(chiave, ledger::PrefissoProtocolloRegistro(QStringLiteral(":TIPO"), QStringLiteral(":NUMERO"))));
+                    .arg(chiave, ledger::PrefissoProtocolloRegistro(QStringLiteral(":TIPO"), QStringLiteral(":NUMERO")))));
     q.bind("TIPO", tipo);
     q.bind("NUMERO", numero);
     return q.scalar().toInt();
@@ -163,7 +163,7 @@ bool AltreRegistrazioniDelDocumento(db::Database &archivio, db::Transaction &tr,
         sql += QStringLiteral("\n  AND\n  IIF(COALESCE((SELECT FIRST 1 TRIM(M.DAREAVERE) FROM PNOTAMOV M WHERE "
                               "M.CODICEREGISTRAZIONE=P.CODICEINTERNO AND COALESCE(M.CODICEIVA,0)<>0 ORDER BY "
                               "M.NRIGA),'')=:LATONOTA,'NC','FT')=:TIPO");
-    db::Query q(archivio, &tr, sql);
+    db::Query q(archivio, &tr, db::Sql::Composta(sql));
     if (!tipoDocumento.isEmpty()) {
         q.bind("LATONOTA", fornitore ? QStringLiteral("A") : QStringLiteral("D"));
         q.bind("TIPO", tipoDocumento == QLatin1String("NC") ? QStringLiteral("NC") : QStringLiteral("FT"));
@@ -271,8 +271,8 @@ std::optional<DocumentoRegistrazione> DocumentoDellaRegistrazione(db::Database &
                                                                   bool acquisto, qint64 codiceInterno)
 {
     db::Query q(archivio, &tr,
-                acquisto ? QStringLiteral("SELECT\n  ID,\n  LINEA\nFROM\n  FATTURECAR\nWHERE\n  IDPNOTA=:CODICE")
-                         : QStringLiteral("SELECT\n  ID,\n  LINEA\nFROM\n  FATTURE\nWHERE\n  IDPNOTA=:CODICE"));
+                db::Sql::Composta(acquisto ? QStringLiteral("SELECT\n  ID,\n  LINEA\nFROM\n  FATTURECAR\nWHERE\n  IDPNOTA=:CODICE")
+                         : QStringLiteral("SELECT\n  ID,\n  LINEA\nFROM\n  FATTURE\nWHERE\n  IDPNOTA=:CODICE")));
     q.bind("CODICE", codiceInterno);
     q.open();
     if (q.eof())
@@ -289,7 +289,7 @@ std::optional<QString> GiroBollaPresente(db::Database &archivio, db::Transaction
     if (!documento.isEmpty())
         testo += QStringLiteral("\n  AND\n  (DESCRIZIONESUPPLEMENTARE CONTAINING :DOCUMENTO OR "
                                 "DESCRIZIONESUPPLEMENTARE=:DESCRIZIONE)");
-    db::Query q(archivio, &tr, testo);
+    db::Query q(archivio, &tr, db::Sql::Composta(testo));
     q.bind("DATA", data);
     q.bind("CAUSALE", causale);
     q.bind("IMPORTO", importo);

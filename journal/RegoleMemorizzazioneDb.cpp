@@ -47,8 +47,8 @@ std::optional<bool> ArchivioVoceDb::Soggetto(bool fornitore, const QString &codi
     db::Transaction t(m_sessione->IBDatabase1, db::TransactionParams::readCommitted());
     t.start();
     db::Query q(m_sessione->IBDatabase1, &t,
-                fornitore ? QStringLiteral("SELECT * FROM FORNITO WHERE CODICE=:CODICE")
-                          : QStringLiteral("SELECT * FROM CLIENTI WHERE CODICE=:CODICE"));
+                db::Sql::Composta(fornitore ? QStringLiteral("SELECT * FROM FORNITO WHERE CODICE=:CODICE")
+                          : QStringLiteral("SELECT * FROM CLIENTI WHERE CODICE=:CODICE")));
     q.bind("CODICE", codice);
     q.open();
     if (q.eof())

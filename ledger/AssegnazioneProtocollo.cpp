@@ -203,7 +203,7 @@ void AssegnazioneProtocollo::prepara(Lavoro &w)
     w.passo = &Numerazione::PassoProtocollo(m_db, *w.turno);
     w.scrivi = &TScriviDBRegistrazione::ScriviNProtocollo(m_db, m_tr);
     w.chiusura = w.delChiamante ? &Numerazione::ChiusuraProtocolloDelChiamante(m_db, m_tr)
-                                : &m_db.keptStatement(QString::fromLatin1(kBiglietto), m_tr);
+                                : &m_db.keptStatement(db::Sql::Composta(QString::fromLatin1(kBiglietto)), m_tr);
     try {
         w.turno->start();
         w.passo->prepare();

@@ -43,7 +43,7 @@ qint64 NProtocolloSuccessivo(db::Database &archivio, db::Transaction &tr, const 
 {
     // The register's highest protocol of the year is the first key of its
     // year in the protocols' index.
-    db::Query q(archivio, &tr, SqlUltimoProtocollo(PrefissoProtocolloAnno(":TIPO", ":NUMERO", ":ANNO"), ":ESCLUSO"));
+    db::Query q(archivio, &tr, db::Sql::Composta(SqlUltimoProtocollo(PrefissoProtocolloAnno(":TIPO", ":NUMERO", ":ANNO"), ":ESCLUSO")));
     q.bind("TIPO", tipoRegistro);
     q.bind("NUMERO", numeroRegistro);
     q.bind("ANNO", anno);
@@ -294,18 +294,18 @@ const QString &kPasso()
 
 db::Query &Numerazione::PassoProtocollo(db::Database &archivio, db::Transaction &turno)
 {
-    return archivio.keptStatement(kPasso(), turno);
+    return archivio.keptStatement(db::Sql::Composta(kPasso()), turno);
 }
 
 db::Query &Numerazione::ChiusuraProtocolloDelChiamante(db::Database &archivio, db::Transaction &tr)
 {
-    return archivio.keptStatement(QString::fromLatin1(kChiusuraDelChiamante), tr);
+    return archivio.keptStatement(db::Sql::Composta(QString::fromLatin1(kChiusuraDelChiamante)), tr);
 }
 
 void Numerazione::RipristinaUltimoProtocollo(db::Database &archivio, db::Transaction &turno, const QVariant &prima,
                                              qint64 protocollo, const QString &tipo, const QString &numero)
 {
-    db::Query r(archivio, &turno, QString::fromLatin1(kRipristino));
+    db::Query r(archivio, &turno, db::Sql::Composta(QString::fromLatin1(kRipristino)));
     r.bind(0, prima);
     r.bind(1, protocollo);
     r.bind(2, tipo);
@@ -370,7 +370,7 @@ QString chiaveRegistro(const QString &tipo, const QString &numero) { return tipo
 qint64 ledger::Numerazione::InserisciRegistro(db::Transaction &tr, const std::vector<TAssegnazione> &valori)
 {
     const TComandoSql c = Componi(QStringLiteral("INSERT INTO REGIVA"), TTabellaSql::colonneValori(valori));
-    db::Query q(tr.database(), &tr, c.testo);
+    db::Query q(tr.database(), &tr, db::Sql::Composta(c.testo));
     return TTabellaSql::esegui(q, c.parametri);
 }
 
@@ -379,7 +379,7 @@ qint64 ledger::Numerazione::ScriviRegistro(db::Transaction &tr, const std::vecto
 {
     const TComandoSql c =
         Componi(QStringLiteral("UPDATE REGIVA"), righeRegistri().assegnazioni(valori, chiaveRegistro(tipo, numero)));
-    db::Query q(tr.database(), &tr, c.testo);
+    db::Query q(tr.database(), &tr, db::Sql::Composta(c.testo));
     return TTabellaSql::esegui(q, c.parametri);
 }
 
@@ -387,6 +387,6 @@ qint64 ledger::Numerazione::EliminaRegistro(db::Transaction &tr, const QString &
 {
     const TComandoSql c =
         Componi(QStringLiteral("DELETE FROM\n  REGIVA"), righeRegistri().sullaRiga(chiaveRegistro(tipo, numero)));
-    db::Query q(tr.database(), &tr, c.testo);
+    db::Query q(tr.database(), &tr, db::Sql::Composta(c.testo));
     return TTabellaSql::esegui(q, c.parametri);
 }

@@ -63,8 +63,8 @@ QString RegistriIva::UsatoDa(const QString &tipo, int numero) const
     tr.start();
     for (const char *tabella : {"PNOTA", "CAUSALI"}) {
         db::Query q(m_archivio, &tr,
-                    QStringLiteral("SELECT COUNT(*) AS TOT FROM %1 WHERE TIPOREGISTROIVA=? AND NREGISTROIVA=?")
-                        .arg(QLatin1String(tabella)));
+                    db::Sql::Composta(QStringLiteral("SELECT COUNT(*) AS TOT FROM %1 WHERE TIPOREGISTROIVA=? AND NREGISTROIVA=?")
+                        .arg(QLatin1String(tabella))));
         q.bind(0, tipo);
         q.bind(1, numero);
         if (q.scalar().toLongLong() > 0)
@@ -77,7 +77,7 @@ QString RegistriIva::ProtocolloPartitaDoppia(const QString &tipo, int numero, in
 {
     db::Transaction tr(m_archivio, db::TransactionParams::readCommitted());
     tr.start();
-    db::Query q(m_archivio, &tr, SqlUltimoProtocollo(PrefissoProtocolloAnno("?", "?", "?"), QString()));
+    db::Query q(m_archivio, &tr, db::Sql::Composta(SqlUltimoProtocollo(PrefissoProtocolloAnno("?", "?", "?"), QString())));
     q.bind(0, tipo);
     q.bind(1, numero);
     q.bind(2, anno);

@@ -320,7 +320,7 @@ TTabellaSql righeFattRa() { return TTabellaSql({QStringLiteral("FATTRA"), QStrin
 qint64 TRitenuteAcconto::InserisciRigaFattRa(db::Transaction &tr, const std::vector<TAssegnazione> &valori)
 {
     const TComandoSql c = Componi(QStringLiteral("INSERT INTO FATTRA"), TTabellaSql::colonneValori(valori));
-    db::Query q(tr.database(), &tr, c.testo);
+    db::Query q(tr.database(), &tr, db::Sql::Composta(c.testo));
     return TTabellaSql::esegui(q, c.parametri);
 }
 
@@ -328,14 +328,14 @@ qint64 TRitenuteAcconto::ScriviRigaFattRa(db::Transaction &tr, const std::vector
 {
     const TComandoSql c =
         Componi(QStringLiteral("UPDATE FATTRA"), righeFattRa().assegnazioni(valori, QString::number(id)));
-    db::Query q(tr.database(), &tr, c.testo);
+    db::Query q(tr.database(), &tr, db::Sql::Composta(c.testo));
     return TTabellaSql::esegui(q, c.parametri);
 }
 
 qint64 TRitenuteAcconto::EliminaRigaFattRa(db::Transaction &tr, qint64 id)
 {
     const TComandoSql c = Componi(QStringLiteral("DELETE FROM\n  FATTRA"), righeFattRa().sullaRiga(QString::number(id)));
-    db::Query q(tr.database(), &tr, c.testo);
+    db::Query q(tr.database(), &tr, db::Sql::Composta(c.testo));
     return TTabellaSql::esegui(q, c.parametri);
 }
 

@@ -140,7 +140,7 @@ qint64 TurniRegistrazione::Prossimo(const QDate &data, qint64 escluso, qint64 *c
     QElapsedTimer attesa;
     attesa.start();
     for (int creata = 0;;) {
-        db::Query &u = m_db.keptStatement(turnoENumero(), *m_turno);
+        db::Query &u = m_db.keptStatement(db::Sql::Composta(turnoENumero()), *m_turno);
         qint64 numero = 0;
         bool presa = false;
         try {

@@ -156,7 +156,7 @@ EsitoControlloScadenze ControllaScadenze(TTabXForm *sessione, const FiltroFattur
     db::Transaction tr(a, tp);
     tr.start();
     const std::set<qint64> scissione = acquisti ? std::set<qint64>() : codiciScissione(a, tr);
-    db::Query q(a, &tr, sqlFatture(filtroSql, acquisti));
+    db::Query q(a, &tr, db::Sql::Composta(sqlFatture(filtroSql, acquisti)));
     for (int i = 0; i < parametri.size(); ++i)
         q.bind(i, parametri[i]);
     bool segnalato = false;

@@ -1537,8 +1537,8 @@ void TContabilizzazioneDoc::ScriviRegistrazioneDocumento(AnteprimaDocumento &ant
             // Taken, most likely, by this very invoice that another user
             // posted since the analysis: that is what the user must hear.
             db::Query g(a, &s.transazione(),
-                        QStringLiteral("SELECT\n  COALESCE(REGISTRATO,0)\nFROM\n  %1\nWHERE\n  ID=:ID")
-                            .arg(QString::fromLatin1(t.fatture)));
+                        db::Sql::Composta(QStringLiteral("SELECT\n  COALESCE(REGISTRATO,0)\nFROM\n  %1\nWHERE\n  ID=:ID")
+                            .arg(QString::fromLatin1(t.fatture))));
             g.bind("ID", qint64(codiceIntero(id)));
             if (g.scalar().toInt() == 1)
                 throw db::Error(QStringLiteral("Il documento risulta già contabilizzato da un altro utente: la "
@@ -1595,7 +1595,7 @@ void TContabilizzazioneDoc::SganciaRegistrazione(db::Database &archivio, db::Tra
         // no VAT register): posted again, the invoice would bring them a
         // second time. With no such entry it is unposted like any other.
         const bool restaRegistrata = tipo == Vendite && effettiDallaFattura;
-        db::Query u(archivio, &tr, sqlSganciaRegistrazione(tipo, restaRegistrata));
+        db::Query u(archivio, &tr, db::Sql::Composta(sqlSganciaRegistrazione(tipo, restaRegistrata)));
         u.bind("IDPNOTA", codiceInterno);
         u.exec();
     }

@@ -36,7 +36,7 @@ const std::vector<db::FieldInfo> &CatalogoQuery::colonne(const QString &tabellaD
         return it->second;
     // The statement is only prepared: the engine describes the columns with
     // the kinds every other read of the layer sees.
-    db::Query q(*m_db, &m_db->keptReadTransaction(), QStringLiteral("SELECT * FROM \"%1\"").arg(t));
+    db::Query q(*m_db, &m_db->keptReadTransaction(), db::Sql::Composta(QStringLiteral("SELECT * FROM \"%1\"").arg(t)));
     q.prepare();
     return m_colonne[t] = q.fields();
 }

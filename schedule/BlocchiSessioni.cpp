@@ -21,7 +21,7 @@ QList<qint64> sessioni(db::Database &d, const QString &tabella, const QString &e
                             .arg(tabella)
                         + esiste;
     db::Transaction &t = d.keptReadTransaction();
-    db::Query &q = d.keptStatement(sql, t);
+    db::Query &q = d.keptStatement(db::Sql::Composta(sql), t);
     for (int i = 0; i < valori.size(); ++i)
         q.bind(i, valori[i]);
     QList<qint64> r;
@@ -53,7 +53,7 @@ bool toccaRiga(db::Query &q, qint64 sessione)
 // conflict (or a wait, as `t` says).
 void tocca(db::Transaction &t, const QList<qint64> &sessioni)
 {
-    db::Query q(t.database(), &t, kTocca);
+    db::Query q(t.database(), &t, db::Sql::Composta(kTocca));
     for (qint64 s : sessioni)
         toccaRiga(q, s);
 }
@@ -108,10 +108,10 @@ void BlocchiSessioni::RispettaScritte(db::Transaction &scrittura, LatoScadenze l
                                           "      A.CODICESESSIONE=?\n      AND\n"
                                           "      A.RDB$RECORD_VERSION=CURRENT_TRANSACTION");
     db::Query q(d, &scrittura,
-                QStringLiteral("SELECT\n  L.CODICESESSIONE\nFROM\n  EDITASCABLOCCO L\nWHERE\n  L.TABELLA='%1'\n  AND\n"
+                db::Sql::Composta(QStringLiteral("SELECT\n  L.CODICESESSIONE\nFROM\n  EDITASCABLOCCO L\nWHERE\n  L.TABELLA='%1'\n  AND\n"
                                "  L.CODICESESSIONE<>?\n  AND\n  EXISTS(\n    SELECT\n      1\n    FROM\n")
                         .arg(t)
-                    + comuni.arg(QStringLiteral("L.CODICESESSIONE")) + QStringLiteral("\n  )"));
+                    + comuni.arg(QStringLiteral("L.CODICESESSIONE")) + QStringLiteral("\n  )")));
     q.bind(0, propria);
     q.bind(1, propria);
     QList<qint64> altre;
@@ -122,7 +122,7 @@ void BlocchiSessioni::RispettaScritte(db::Transaction &scrittura, LatoScadenze l
         return;
     db::Transaction tocco(d, parametriTocco(scrittura));
     tocco.start();
-    db::Query u(d, &tocco, kTocca);
+    db::Query u(d, &tocco, db::Sql::Composta(kTocca));
     for (qint64 s : altre) {
         try {
             toccaRiga(u, s);
@@ -132,7 +132,7 @@ void BlocchiSessioni::RispettaScritte(db::Transaction &scrittura, LatoScadenze l
             // The refusing session's rows among the written ones, for the
             // caller to name one.
             db::Query k(d, &scrittura,
-                        QStringLiteral("SELECT\n  A.CODICEINTERNO\nFROM\n") + comuni.arg(QStringLiteral("?")));
+                        db::Sql::Composta(QStringLiteral("SELECT\n  A.CODICEINTERNO\nFROM\n") + comuni.arg(QStringLiteral("?"))));
             k.bind(0, s);
             k.bind(1, propria);
             for (k.open(); !k.eof(); k.next())
@@ -220,7 +220,7 @@ bool BlocchiSessioni::Blocca(db::Transaction &blocco, LatoScadenze lato, qint64 
         }
     }
     try {
-        db::Query q(d, &blocco, kTocca);
+        db::Query q(d, &blocco, db::Sql::Composta(kTocca));
         q.bind(0, sessione);
         q.exec();
         // What the session must not meet, read apart from its hold: a
@@ -235,11 +235,11 @@ bool BlocchiSessioni::Blocca(db::Transaction &blocco, LatoScadenze lato, qint64 
         for (const QString &c : confronta)
             diverse << QStringLiteral("Z.%1 IS DISTINCT FROM A.%1").arg(c);
         db::Query letti(d, &v,
-                        QStringLiteral("SELECT\n  COUNT(*)%2\nFROM\n  EDITASCA A\n  JOIN %1 Z ON\n"
+                        db::Sql::Composta(QStringLiteral("SELECT\n  COUNT(*)%2\nFROM\n  EDITASCA A\n  JOIN %1 Z ON\n"
                                        "  Z.CODICEINTERNO=A.CODICEINTERNO\nWHERE\n  A.CODICESESSIONE=?")
                             .arg(t, diverse.isEmpty() ? QString()
                                                       : QStringLiteral(",\n  SUM(IIF(%1, 1, 0))")
-                                                            .arg(diverse.join(QStringLiteral(" OR\n  ")))));
+                                                            .arg(diverse.join(QStringLiteral(" OR\n  "))))));
         letti.bind(0, sessione);
         letti.open();
         if (cambiate && !diverse.isEmpty() && !letti.eof())

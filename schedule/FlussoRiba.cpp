@@ -818,7 +818,7 @@ SessioneRiba LeggiSessioneRiba(TDataModuleScadPagF &dm, int32_t sessione, bool c
     lettura.readOnly = true;
     db::Transaction tr(a, lettura);
     tr.start();
-    db::Query q(a, &tr, sqlSessioneRiba(codPersAlternativo));
+    db::Query q(a, &tr, db::Sql::Composta(sqlSessioneRiba(codPersAlternativo)));
     q.bind(QStringLiteral("SESSIONE"), sessione);
     SessioneRiba letta;
     letta.codPersAlternativo = codPersAlternativo;

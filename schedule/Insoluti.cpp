@@ -18,11 +18,11 @@ std::vector<ScadDaContab> ScadenzeDaContabilizzare(db::Database &a, qint64 sessi
     db::Transaction tr(a, db::TransactionParams::readCommitted());
     tr.start();
     db::Query q(a, &tr,
-                QStringLiteral("SELECT\n  NUMERORATA,\n  DATASCADENZA,\n  IMPORTORATA,\n  DATADOCUMENTO,\n  NUMERODOCUMENTO,\n"
+                db::Sql::Composta(QStringLiteral("SELECT\n  NUMERORATA,\n  DATASCADENZA,\n  IMPORTORATA,\n  DATADOCUMENTO,\n  NUMERODOCUMENTO,\n"
                                "  LINEADOCUMENTO,\n  IDDOCUMENTO,\n  CODICEINTERNO,\n  TIPODOC,\n  NOTE\nFROM\n  EDITASCA\n"
                                "WHERE\n  CODICESESSIONE=:S\n  AND\n  ")
                     + (capogruppo ? QStringLiteral("CODICEINTRAGGRUPP=:K\n  AND\n  RAGGRUPPATO=1\nORDER BY\n  NUMERORATA")
-                                  : QStringLiteral("CODICEINTERNO=:K")));
+                                  : QStringLiteral("CODICEINTERNO=:K"))));
     q.bind(QStringLiteral("S"), sessione);
     q.bind(QStringLiteral("K"), chiave);
     std::vector<ScadDaContab> r;

@@ -8,7 +8,7 @@ const QString kInserisci = QStringLiteral("INSERT INTO EDITASCAPRESENZA (CODICES
 
 void inserisci(db::Transaction &t, qint64 sessione)
 {
-    db::Query q(t.database(), &t, kInserisci);
+    db::Query q(t.database(), &t, db::Sql::Composta(kInserisci));
     q.bind(0, sessione);
     q.exec();
 }

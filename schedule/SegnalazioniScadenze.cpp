@@ -98,8 +98,8 @@ int SegnalazioniScadenze::Conteggio()
     db::Transaction tr(m_db, db::TransactionParams::readCommitted());
     tr.start();
     db::Query c(m_db, &tr,
-                QStringLiteral("SELECT COUNT(*) AS TOT FROM (\n") + SqlDaSegnalare(m_sql).join(QLatin1Char('\n')) +
-                    QStringLiteral("\n)"));
+                db::Sql::Composta(QStringLiteral("SELECT COUNT(*) AS TOT FROM (\n") + SqlDaSegnalare(m_sql).join(QLatin1Char('\n')) +
+                    QStringLiteral("\n)")));
     legaParametri(c, m_sql.parametri);
     const int n = c.scalar().toInt();
     tr.commit();
@@ -142,7 +142,7 @@ int32_t SegnalazioniScadenze::Genera(int utente, const QString &titolo, const Pr
     db::Query membro(a, &t,
                      u"INSERT INTO CONTATT_LISTE_DETT(ID, IDLISTA, CODICECONTATTO) VALUES "
                       "(GEN_ID(IDCONTATT_LISTE_DETTCOUNTER,1), ?, ?)");
-    db::Query righe(a, &t, SqlDaSegnalare(m_sql).join(QLatin1Char('\n')));
+    db::Query righe(a, &t, db::Sql::Composta(SqlDaSegnalare(m_sql).join(QLatin1Char('\n'))));
     legaParametri(righe, m_sql.parametri);
     righe.open();
     QStringList colonne;

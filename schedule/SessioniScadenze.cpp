@@ -236,7 +236,7 @@ int SessioniScadenze::Conteggio(const VistaScadenze &vista, bool soloNonRaggrupp
                   + QStringLiteral("\n  )");
     if (soloNonRaggruppate)
         sql += QStringLiteral("\nWHERE\n  COALESCE(CODICEINTRAGGRUPP,0)<=0");
-    db::Query q(a, &tr, sql);
+    db::Query q(a, &tr, db::Sql::Composta(sql));
     legaParametri(q, v.parametri);
     const int n = q.scalar().toInt();
     tr.commit();

@@ -123,7 +123,7 @@ bool TDataModuleScadPagF::blocca(db::Transaction *tr, const QString &sql, const 
         const qlonglong n = chiave.trimmed().toLongLong(&ok);
         if (!ok)
             return false;
-        db::Query q(tr->database(), tr, sql);
+        db::Query q(tr->database(), tr, db::Sql::Composta(sql));
         q.bind(0, n);
         q.exec();
         // An instalment an editing session holds is held as if locked.
@@ -452,7 +452,7 @@ int32_t TDataModuleScadPagF::idPerTitolo(const char *tabella, const QString &tit
     if (!Connesso())
         return 0;
     db::ReadScope l(Archivio());
-    db::Query q(Archivio(), &l.transaction(), QStringLiteral("SELECT\n  ID\nFROM\n  %1\nWHERE\n  TITOLO=?").arg(QString::fromLatin1(tabella)));
+    db::Query q(Archivio(), &l.transaction(), db::Sql::Composta(QStringLiteral("SELECT\n  ID\nFROM\n  %1\nWHERE\n  TITOLO=?").arg(QString::fromLatin1(tabella))));
     q.bind(0, titolo);
     q.open();
     return q.eof() ? 0 : intero(q, "ID");
@@ -504,7 +504,7 @@ void TDataModuleScadPagF::CaricaScadDocumento(uint8_t tipo, const QDate &data, c
     // Kept prepared on the connection and read in its read transaction
     // (read committed, as a transaction of its own was): the posting reads
     // the instalments of every document it posts.
-    db::Query &q = Archivio().keptStatement(sql, Archivio().keptReadTransaction());
+    db::Query &q = Archivio().keptStatement(db::Sql::Composta(sql), Archivio().keptReadTransaction());
     const db::CursoreChiuso chiusura(q);
     for (int i = 0; i < valori.size(); ++i)
         q.bind(i, valori[i]);

@@ -59,11 +59,11 @@ MovimentiApertura leggiMovimenti(stock::TDataModuleMagF &m, db::Transaction &t, 
     m.ValoreTabX(QStringLiteral("CausaleApertura"), false, causale);
     t.restart();
     db::Query q(m.Sessione->IBDatabase1, &t,
-                QStringLiteral("SELECT SUM(QUANTITA), SUM(CAST(PREZZO AS DOUBLE PRECISION) * W), SUM(W) FROM (SELECT QUANTITA, PREZZO, "
+                db::Sql::Composta(QStringLiteral("SELECT SUM(QUANTITA), SUM(CAST(PREZZO AS DOUBLE PRECISION) * W), SUM(W) FROM (SELECT QUANTITA, PREZZO, "
                                "CASE WHEN COALESCE(QUANTITA, 0)=0 THEN 1 ELSE QUANTITA END AS W FROM MOVMAG WHERE "
                                "MAGAZZINO=? AND CAUSALE=? AND DATA=? AND CODICEARTICOLO=? AND %1)")
                     .arg(estensione.isEmpty() ? QStringLiteral("ESTENSIONECODICEART IS NULL")
-                                              : QStringLiteral("ESTENSIONECODICEART=?")));
+                                              : QStringLiteral("ESTENSIONECODICEART=?"))));
     q.bind(0, a.magazzino);
     q.bind(1, causale);
     q.bind(2, a.data);

@@ -99,7 +99,7 @@ std::vector<RigaListino> leggiListino(TTabXForm &s, const QString &condizione, c
     const bool avviata = !t.active();
     t.start();
     {
-        db::Query q(s.IBDatabase2, &t, sqlListino(condizione));
+        db::Query q(s.IBDatabase2, &t, db::Sql::Composta(sqlListino(condizione)));
         for (int i = 0; i < valori.size(); ++i)
             q.bind(i, valori[i]);
         for (q.open(); !q.eof(); q.next())

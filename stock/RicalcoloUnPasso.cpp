@@ -113,13 +113,13 @@ void ricalcolaInUnPasso(TTabXForm *sessione, db::Transaction &tr, int magazzino,
     const QString aperta = QStringLiteral(
         "(COALESCE(M.QUANTITAORDINATA,0)-COALESCE(M.QUANTITAEVASA,0)-COALESCE(M.QUANTITAANNULLATA,0))");
     db::Query ordini(db, &tr,
-                     QStringLiteral("SELECT M.CODICEARTICOLO, COALESCE(M.ESTENSIONECODICEART,''), "
+                     db::Sql::Composta(QStringLiteral("SELECT M.CODICEARTICOLO, COALESCE(M.ESTENSIONECODICEART,''), "
                                     "SUM(%1*COALESCE(C.INCORDFORCONQORD,0)), SUM(%1*COALESCE(C.INCORDCLICONQORD,0)), "
                                     "SUM(%1*COALESCE(C.INCORDFORCONQORD,0)*COALESCE(M.NOECOMMERCE,0)), "
                                     "SUM(%1*COALESCE(C.INCORDCLICONQORD,0)*COALESCE(M.NOECOMMERCE,0)) "
                                     "FROM MOVORD M JOIN CAUORD C ON C.CODICE=M.CAUSALE WHERE M.MAGAZZINO=? AND "
                                     "M.CODICEARTICOLO=? AND M.DATA<=? GROUP BY 1, 2")
-                         .arg(aperta));
+                         .arg(aperta)));
     db::Query movimenti(db, &tr,
                         u"SELECT M.CODICEARTICOLO, M.ESTENSIONECODICEART, M.DATA, M.CAUSALE, M.QUANTITA, "
                          "M.PREZZO, M.RIFDATADOC, M.RIFNRIGADOC FROM MOVMAG M WHERE M.MAGAZZINO=? AND "

@@ -136,7 +136,7 @@ void TRicalcoloSer::AggiornaConservandoChiusure(db::Database &db, db::Transactio
     }
     sql += QStringLiteral(", ULTIMA_ANOMALIA=? WHERE SERIALE=?");
     valori << (e.anomalia.isEmpty() ? QVariant() : QVariant(e.anomalia)) << seriale;
-    db::Query q(db, &tr, sql);
+    db::Query q(db, &tr, db::Sql::Composta(sql));
     for (int i = 0; i < valori.size(); ++i)
         q.bind(i, valori[i]);
     q.exec();

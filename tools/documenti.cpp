@@ -162,9 +162,9 @@ void stampaRighe(TTabXForm &s, const QString &tabella, const QString &chiave, co
     tr.start();
     const bool fattura = tabella == QLatin1String("RIGHE") || tabella == QLatin1String("RIGHEFATTURECAR");
     db::Query q(s.IBDatabase1, &tr,
-                QStringLiteral("SELECT NRIGA, CODICEARTICOLO, DESCRIZIONE, %1 AS Q, PREZZOUNITARIO, IMPORTO, CODIVA, NOTE "
+                db::Sql::Composta(QStringLiteral("SELECT NRIGA, CODICEARTICOLO, DESCRIZIONE, %1 AS Q, PREZZOUNITARIO, IMPORTO, CODIVA, NOTE "
                                "FROM %2 WHERE %3=? ORDER BY NRIGA")
-                    .arg(fattura ? "QUANTITA" : "QUANTITAINCIFRE", tabella, chiave));
+                    .arg(fattura ? "QUANTITA" : "QUANTITAINCIFRE", tabella, chiave)));
     q.bind(0, id.toLongLong());
     for (q.open(); !q.eof(); q.next())
         scrivi(QStringLiteral("%1 riga %2: %3 | %4 | q %5 | prezzo %6 | importo %7 | iva %8 | %9")
@@ -183,12 +183,12 @@ void stampaSeriali(TTabXForm &s, const QString &righe, const QString &chiave, co
     db::Transaction tr(s.IBDatabase1, db::TransactionParams::readCommitted());
     tr.start();
     db::Query q(s.IBDatabase1, &tr,
-                QStringLiteral("SELECT R.NRIGA, R.SERIALE, M.CODICESERIALE, M.PRESENTE, M.RIFLINEADOCINGRESSO, "
+                db::Sql::Composta(QStringLiteral("SELECT R.NRIGA, R.SERIALE, M.CODICESERIALE, M.PRESENTE, M.RIFLINEADOCINGRESSO, "
                                "M.RIFIDDOCINGRESSO, M.RIFNRIGADOCINGRESSO, M.MAGUBIC, M.UBICAZIONE, M.RIFIDORDWEB, "
                                "M.RIFIDORDIMPEGNO, M.RIFNRIGAORDIMPEGNO, M.RIFLINEADOCUSCITA, M.RIFIDDOCUSCITA, "
                                "M.RIFNRIGADOCUSCITA FROM %1 R LEFT JOIN ANASERMAG M ON M.CODICEBARCODE=R.SERIALE "
                                "WHERE R.%2=? AND R.SERIALE IS NOT NULL ORDER BY R.NRIGA")
-                    .arg(righe, chiave));
+                    .arg(righe, chiave)));
     q.bind(0, id.toLongLong());
     auto v = [&](const char *c) { return q.isNull(QLatin1String(c)) ? QStringLiteral("-") : q.asString(QLatin1String(c)); };
     for (q.open(); !q.eof(); q.next()) {
@@ -213,13 +213,13 @@ documents::RigaDati selezione(TTabXForm &s, bool cliente, const QString &idMov, 
 {
     s.IBTransaction1.start();
     db::Query q(s.IBDatabase1, &s.IBTransaction1,
-                QStringLiteral("SELECT M.ID, M.CODICEARTICOLO AS CODICE, COALESCE(M.ESTENSIONECODICEART,'') AS EST, "
+                db::Sql::Composta(QStringLiteral("SELECT M.ID, M.CODICEARTICOLO AS CODICE, COALESCE(M.ESTENSIONECODICEART,'') AS EST, "
                                "M.QUANTITAORDINATA, M.QUANTITAEVASA, M.QUANTITAANNULLATA, R.DESCRIZIONE, R.NUMERATA, "
                                "R.UDM, R.PREZZOUNITARIO, R.SCONTO, R.SCONTO2, R.SCONTO3, R.PERCPROVVIGIONE, R.AGENTE, "
                                "R.CODIVA, R.NOTE, M.NUMEROSERIALE, M.UBICAZIONEMERCE, M.DATASCADENZAMERCE, "
                                "R.CODICECARTONE, R.SERIALECARTONE, R.SERIALECARTONEASSEGNATO FROM MOVORD M "
                                "JOIN %1 R ON R.CODICEDOCUMENTO=M.RIFIDDOC AND R.NRIGA=M.RIFNRIGADOC WHERE M.ID=?")
-                    .arg(cliente ? "RIGHEORDC" : "RIGHEORDF"));
+                    .arg(cliente ? "RIGHEORDC" : "RIGHEORDF")));
     q.bind(0, idMov.toLongLong());
     q.open();
     if (q.eof())
@@ -300,9 +300,9 @@ void aggiungiGuardieProduzione(std::map<QString, Operazione> &o)
         db::Transaction tr(s.IBDatabase1, db::TransactionParams::readCommitted());
         tr.start();
         db::Query q(s.IBDatabase1, &tr,
-                    QStringLiteral("SELECT DISTINCT CODICEARTICOLO, COALESCE(ESTENSIONECODICE,'') FROM %1 WHERE %2=? AND "
+                    db::Sql::Composta(QStringLiteral("SELECT DISTINCT CODICEARTICOLO, COALESCE(ESTENSIONECODICE,'') FROM %1 WHERE %2=? AND "
                                    "CODICEARTICOLO IS NOT NULL")
-                        .arg(righe, chiave));
+                        .arg(righe, chiave)));
         q.bind(0, id.toLongLong());
         for (q.open(); !q.eof(); q.next())
             toccati << std::pair{q.value(0).toString(), q.value(1).toString()};
@@ -432,9 +432,9 @@ void stampaTestata(TTabXForm &s, const QString &tabella, int id)
     tr.start();
     const bool acquisti = tabella == QLatin1String("FATTURECAR");
     db::Query q(s.IBDatabase1, &tr,
-                QStringLiteral("SELECT LINEA, NDOCUMENTO, DATADOCUMENTO, %1 AS PARTE, SPESETRASPORTO, SPESEIMBALLO, "
+                db::Sql::Composta(QStringLiteral("SELECT LINEA, NDOCUMENTO, DATADOCUMENTO, %1 AS PARTE, SPESETRASPORTO, SPESEIMBALLO, "
                                "ARTICOLO15A, BOLLO, TOTALEIMPONIBILE, TOTALEIVA, TOTALEDOCUMENTO, NOTE FROM %2 WHERE ID=?")
-                    .arg(acquisti ? "CODICEFORNITORE" : "CODICECLIENTE", tabella));
+                    .arg(acquisti ? "CODICEFORNITORE" : "CODICECLIENTE", tabella)));
     q.bind(0, id);
     q.open();
     if (q.eof())
@@ -1033,7 +1033,7 @@ std::map<QString, Operazione> operazioni()
         const qint64 chiave = id.trimmed().toLongLong(&numero);
         db::Transaction tr(s.IBDatabase1, db::TransactionParams::readCommitted());
         tr.start();
-        db::Query q(s.IBDatabase1, &tr, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ID=?").arg(tabella));
+        db::Query q(s.IBDatabase1, &tr, db::Sql::Composta(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ID=?").arg(tabella)));
         q.bind(0, chiave);
         if (!numero || q.scalar().toInt() == 0) {
             ui::error(QStringLiteral("Documento %1 ID %2 non trovato").arg(tabella, id));

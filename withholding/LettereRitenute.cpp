@@ -93,7 +93,7 @@ std::vector<FornitoreLettera> CaricaFornitori(db::Database &db, const FiltroLett
     s += QStringLiteral(" GROUP BY A.FORNITORE, B.RAGSOC");
     s += f.PerRagioneSociale ? QStringLiteral(" ORDER BY B.RAGSOC, A.FORNITORE")
                              : QStringLiteral(" ORDER BY A.FORNITORE, B.RAGSOC");
-    db::Query q(db, &db.keptReadTransaction(), s);
+    db::Query q(db, &db.keptReadTransaction(), db::Sql::Composta(s));
     q.bind("INIZIO", f.Inizio);
     q.bind("FINE", f.Fine);
     for (q.open(); !q.eof(); q.next()) {
@@ -113,7 +113,7 @@ std::vector<RigaAnteprimaRitenuta> GeneraAnteprima(db::Database &db, const Filtr
     p.readOnly = true;
     db::Transaction tr(db, p);
     tr.start();
-    db::Query q(db, &tr, testoAnteprima(f));
+    db::Query q(db, &tr, db::Sql::Composta(testoAnteprima(f)));
     q.bind("INIZIO", dataOZero(f.Inizio));
     q.bind("FINE", dataOZero(f.Fine));
     for (q.open(); !q.eof(); q.next()) {
@@ -510,7 +510,7 @@ const char *const kEnasarco =
 std::vector<RigaEnasarco> GeneraEnasarco(db::Database &db, int anno)
 {
     std::vector<RigaEnasarco> out;
-    db::Query q(db, &db.keptReadTransaction(), QString::fromLatin1(kEnasarco));
+    db::Query q(db, &db.keptReadTransaction(), db::Sql::Composta(QString::fromLatin1(kEnasarco)));
     q.bind("ANNO", anno);
     for (q.open(); !q.eof(); q.next())
         out.push_back({q.asString(QStringLiteral("CODICE")), q.asString(QStringLiteral("RAGSOC")),
@@ -523,9 +523,9 @@ std::unique_ptr<stampa::TStQXVStampa2> PreparaStampaEnasarco(TTabXForm &sessione
                                                              const QString &annoTesto)
 {
     db::Query q(sessione.IBDatabase1, &sessione.IBDatabase1.keptReadTransaction(),
-                QStringLiteral("SELECT AA.*, BB.INDIRIZZO, BB.CAP, BB.CITTA, BB.PROVINCIA FROM (") +
+                db::Sql::Composta(QStringLiteral("SELECT AA.*, BB.INDIRIZZO, BB.CAP, BB.CITTA, BB.PROVINCIA FROM (") +
                     QString::fromLatin1(kEnasarco) +
-                    QStringLiteral(") AA LEFT JOIN FORNITO BB ON AA.CODICE=BB.CODICE WHERE AA.IMPORTOENASARCO>0"));
+                    QStringLiteral(") AA LEFT JOIN FORNITO BB ON AA.CODICE=BB.CODICE WHERE AA.IMPORTOENASARCO>0")));
     q.bind("ANNO", anno);
     q.open();
     if (q.eof())

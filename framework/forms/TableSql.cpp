@@ -124,7 +124,7 @@ TComandoSql TTabellaSql::conteggioChiave(const QString &chiave) const
 
 qint64 TTabellaSql::esegui(db::Transaction &tr, const TComandoSql &c)
 {
-    db::Query q(tr.database(), &tr, c.testo);
+    db::Query q(tr.database(), &tr, db::Sql::Composta(c.testo));
     return esegui(q, c.parametri);
 }
 
@@ -152,7 +152,7 @@ qint64 TTabellaSql::conta(db::Database &database, const QString &sql, const QVar
 {
     db::Transaction tr(database, db::TransactionParams::readCommitted());
     tr.start();
-    db::Query q(database, &tr, sql);
+    db::Query q(database, &tr, db::Sql::Composta(sql));
     for (int i = 0; i < parametri.size(); ++i)
         q.bind(i, parametri[i]);
     return q.scalar().toLongLong();

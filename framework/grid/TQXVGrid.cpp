@@ -406,7 +406,7 @@ QSet<QString> TQXVGrid::baseOrigins()
         return m_origins;
     // Only the description of the base SQL is needed: prepared, not run.
     db::Transaction tr(m_ds->database(), db::TransactionParams::readCommitted());
-    db::Query q(m_ds->database(), &tr, text);
+    db::Query q(m_ds->database(), &tr, db::Sql::Composta(text));
     q.prepare();
     QSet<QString> out;
     for (const db::FieldInfo &f : q.fields())

@@ -495,7 +495,7 @@ void TQXVGridStampa::scriviDati()
     if (Dati) {
         db::Transaction &tr = Dati->transaction();
         tr.start();
-        db::Query q(Dati->database(), &tr, Dati->sqlText());
+        db::Query q(Dati->database(), &tr, db::Sql::Composta(Dati->sqlText()));
         q.prepare();
         const QStringList nomi = q.paramNames();
         for (auto it = Dati->params.cbegin(); it != Dati->params.cend(); ++it)

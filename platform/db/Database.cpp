@@ -347,7 +347,7 @@ qint64 Database::nextGeneratorValue(const QString &generator, qint64 step, Trans
         d->generators.insert(g);
     }
     // Kept prepared: a numbering draws again and again.
-    Query &q = keptStatement(QStringLiteral("SELECT GEN_ID(\"%1\", %2) FROM RDB$DATABASE").arg(g).arg(step),
+    Query &q = keptStatement(db::Sql::Composta(QStringLiteral("SELECT GEN_ID(\"%1\", %2) FROM RDB$DATABASE").arg(g).arg(step)),
                              t ? *t : defaultTransaction());
     return q.scalar().toLongLong();
 }

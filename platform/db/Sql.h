@@ -30,11 +30,6 @@ public:
         : m_u8(text), m_size(qsizetype(N - 1)), m_where(where)
     {
     }
-    [[deprecated("use a literal or db::Sql::Composta")]] Sql(
-        const QString &text, std::source_location where = std::source_location::current())
-        : m_composta(text), m_where(where)
-    {
-    }
 
     // A text put together at run time, told as written where this is called
     // (or at `where`, for a function of the database layer that forwards its

@@ -237,7 +237,7 @@ TEST_F(ArchiveUpgrade, RowsStoredTwiceAreKeptAndOnlyTheirKeysAreLeftOut)
               "SELECT 900 + ID, DATAFATTURA, NUMEROFATTURA, FORNITORE, RATA FROM FATTRA");
     auto righe = [&](const char *tabella) {
         db::Transaction t(d);
-        db::Query q(d, &t, QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(tabella)));
+        db::Query q(d, &t, db::Sql::Composta(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(tabella))));
         return q.scalar().toLongLong();
     };
     const qint64 periodi = righe("IVAMESI"), ritenute = righe("FATTRA");
@@ -285,7 +285,7 @@ protected:
         for (const QString &s : db::scriptStatements(QString::fromUtf8(f.readAll()))) {
             db::Transaction t(prima);
             t.start();
-            prima.execute(s, &t);
+            prima.execute(db::Sql::Composta(s), &t);
             t.commit();
         }
         prima.disconnect();

@@ -82,7 +82,7 @@ qint64 conta(db::Database &d, const QString &sql)
 {
     db::Transaction t(d, db::TransactionParams::readCommitted());
     t.start();
-    db::Query q(d, &t, sql);
+    db::Query q(d, &t, db::Sql::Composta(sql));
     return q.scalar().toLongLong();
 }
 

@@ -150,7 +150,7 @@ protected:
         QList<int> r;
         db::Transaction tr(sessione->IBDatabase1, db::TransactionParams::readCommitted());
         tr.start();
-        db::Query q(sessione->IBDatabase1, &tr, sqlText);
+        db::Query q(sessione->IBDatabase1, &tr, db::Sql::Composta(sqlText));
         q.open();
         while (!q.eof()) {
             r << int(q.value(0).toLongLong());
@@ -248,8 +248,8 @@ TEST_F(SessioniTest, TheSessionsRowStopsEveryWriterOfItsInstalmentsAndNoOther)
     una[0].Importo = Importo::fromInt(10);
     auto perChiave = [&](LatoScadenze lato, int chiave, qint64 propria = 0) {
         return [&d, lato, chiave, propria](db::Transaction &tr) {
-            db::Query q(d, &tr, QStringLiteral("UPDATE %1 SET NOTE='altro' WHERE CODICEINTERNO=?")
-                                    .arg(TScritturaScadenze::TabellaViva(lato)));
+            db::Query q(d, &tr, db::Sql::Composta(QStringLiteral("UPDATE %1 SET NOTE='altro' WHERE CODICEINTERNO=?")
+                                    .arg(TScritturaScadenze::TabellaViva(lato))));
             q.bind(0, chiave);
             q.exec();
             BlocchiSessioni::RispettaChiave(tr, lato, chiave, propria);
@@ -1158,7 +1158,7 @@ void SessioniAbbandonateTest::loScrittoreInAttesaDiUnaSessioneChiusaPassa()
     // at once as another user's change (a session holds its row until it
     // closes, which no writer waits out).
     for (bool cancellazione : {false, true}) {
-        SCOPED_TRACE(cancellazione ? db::Sql(u"delete pending") : db::Sql(u"session open"));
+        SCOPED_TRACE(cancellazione ? "delete pending" : "session open");
         SessioniScadenze s(*scad, {0, false});
         const qint64 sessione = s.NuovoCodiceSessione();
         s.Inizializza(sessione, vista(1));
