@@ -16,23 +16,53 @@ QStringList TestoRegistrazioni()
     return {"SELECT", "  *", "FROM", "  PNOTA", "WHERE", "  CODICEINTERNO IS NOT NULL"};
 }
 
-QStringList TestoMovimentiConti()
+db::Sql TestoMovimentiConti()
 {
-    return {"SELECT", "  A.CONTO,", "  A.DAREAVERE,", "  (", "    CASE",
-            "      WHEN B.CODICE IS NULL THEN", "        'CONTO NON RICONOSCIUTO'", "      ELSE",
-            "        B.DESCRIZIONE", "    END", "  ) AS DESCRIZIONE_CONTO,", "  A.IMPORTOTOTALE,",
-            "  A.DESCRIZIONESUPPLEMENTARE", "FROM", "  PNOTAMOV A", "  LEFT JOIN PCONTI B ON",
-            "  A.CONTO=B.CODICE", "WHERE", "  A.CODICEREGISTRAZIONE=:CODICE", "  AND",
-            "  COALESCE(A.CODICEIVA,0)=0", "ORDER BY", "  A.NRIGA"};
+    return u"SELECT\n"
+             "  A.CONTO,\n"
+             "  A.DAREAVERE,\n"
+             "  (\n"
+             "    CASE\n"
+             "      WHEN B.CODICE IS NULL THEN\n"
+             "        'CONTO NON RICONOSCIUTO'\n"
+             "      ELSE\n"
+             "        B.DESCRIZIONE\n"
+             "    END\n"
+             "  ) AS DESCRIZIONE_CONTO,\n"
+             "  A.IMPORTOTOTALE,\n"
+             "  A.DESCRIZIONESUPPLEMENTARE\n"
+             "FROM\n"
+             "  PNOTAMOV A\n"
+             "  LEFT JOIN PCONTI B ON\n"
+             "  A.CONTO=B.CODICE\n"
+             "WHERE\n"
+             "  A.CODICEREGISTRAZIONE=:CODICE\n"
+             "  AND\n"
+             "  COALESCE(A.CODICEIVA,0)=0\n"
+             "ORDER BY\n"
+             "  A.NRIGA";
 }
 
-QStringList TestoMovimentiIva()
+db::Sql TestoMovimentiIva()
 {
-    return {"SELECT", "  A.CODICEIVA,", "  B.DESCRIZIONERIDOTTA,", "  B.ALIQUOTA,", "  A.CONTO,",
-            "  A.DAREAVERE,", "  A.IMPONIBILE,", "  A.IMPOSTA", "FROM", "  PNOTAMOV A",
-            "  LEFT JOIN CODIVA B ON", "  A.CODICEIVA=B.CODICE", "WHERE",
-            "  A.CODICEREGISTRAZIONE=:CODICE", "  AND", "  COALESCE(A.CODICEIVA,0)>0", "ORDER BY",
-            "  A.NRIGA"};
+    return u"SELECT\n"
+             "  A.CODICEIVA,\n"
+             "  B.DESCRIZIONERIDOTTA,\n"
+             "  B.ALIQUOTA,\n"
+             "  A.CONTO,\n"
+             "  A.DAREAVERE,\n"
+             "  A.IMPONIBILE,\n"
+             "  A.IMPOSTA\n"
+             "FROM\n"
+             "  PNOTAMOV A\n"
+             "  LEFT JOIN CODIVA B ON\n"
+             "  A.CODICEIVA=B.CODICE\n"
+             "WHERE\n"
+             "  A.CODICEREGISTRAZIONE=:CODICE\n"
+             "  AND\n"
+             "  COALESCE(A.CODICEIVA,0)>0\n"
+             "ORDER BY\n"
+             "  A.NRIGA";
 }
 
 QStringList TestoRighePartitario()
