@@ -646,7 +646,8 @@ class Lista(tuple):
 
     def named(self):
         """Every file a line names."""
-        files = set(self.upgrades) | set(self.runtime) | set(self.locks) | set(self.created)
+        # A "runtime <file> -" line names a file for its composed reads only.
+        files = set(self.upgrades) | {f for f, t in self.runtime.items() if t} | set(self.locks) | set(self.created)
         for fs in self.owners.values():
             files.update(fs)
         files.update(f for (_, f) in self.marks)

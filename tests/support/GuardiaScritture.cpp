@@ -534,7 +534,10 @@ ElencoProprietari ElencoProprietari::leggi(const QString &testo)
             if (campi.size() < 2)
                 continue;
             QSet<QString> &tabelle = e.m_runtime[campi[1]];
+            // "runtime <file> -": a file that composes reads only.
             for (qsizetype i = 2; i < campi.size(); ++i) {
+                if (campi[i] == QLatin1String("-"))
+                    continue;
                 tabelle.insert(campi[i].toUpper());
                 if (campi[i] != QLatin1String("*"))
                     e.m_proprietari[campi[i].toUpper()].insert(campi[1]);
