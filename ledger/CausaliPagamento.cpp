@@ -54,7 +54,8 @@ bool CausaliPagamento::EsistePagamento(qlonglong codice) const
 bool CausaliPagamento::TitoloUsato(const QString &titolo) const
 {
     return TTabellaSql::conta(m_sessione.IBDatabase1,
-                              "SELECT COUNT(*) AS TOT FROM " + Tabella(m_tipo) + " WHERE TITOLO=?", {titolo}) > 0;
+                              db::Sql::Composta("SELECT COUNT(*) AS TOT FROM " + Tabella(m_tipo) + " WHERE TITOLO=?"),
+                              {titolo}) > 0;
 }
 
 QStringList CausaliPagamento::TestoQuery() const

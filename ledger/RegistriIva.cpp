@@ -54,7 +54,7 @@ bool RegistriIva::Esiste(const QString &tipo, int numero) const
 
 bool RegistriIva::TipoUsato(const QString &tipo) const
 {
-    return TTabellaSql::conta(m_archivio, QStringLiteral("SELECT COUNT(*) AS TOT FROM REGIVA WHERE CODICE=?"), {tipo}) > 0;
+    return TTabellaSql::conta(m_archivio, u"SELECT COUNT(*) AS TOT FROM REGIVA WHERE CODICE=?", {tipo}) > 0;
 }
 
 QString RegistriIva::UsatoDa(const QString &tipo, int numero) const

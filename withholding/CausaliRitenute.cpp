@@ -22,13 +22,13 @@ qint64 CausaliRitenute::CodiceProposto() const
 
 bool CausaliRitenute::EsisteCausaleContabile(qint64 codice) const
 {
-    return TTabellaSql::conta(m_archivio, QStringLiteral("SELECT COUNT(*) AS TOT FROM CAUSALI WHERE CODICE=?"),
+    return TTabellaSql::conta(m_archivio, u"SELECT COUNT(*) AS TOT FROM CAUSALI WHERE CODICE=?",
                               {qlonglong(codice)}) != 0;
 }
 
 bool CausaliRitenute::UsataDaFornitori(qint64 codice) const
 {
-    return TTabellaSql::conta(m_archivio, QStringLiteral("SELECT COUNT(*) AS TOT FROM FORNRA WHERE CAUSALERITENUTA=?"),
+    return TTabellaSql::conta(m_archivio, u"SELECT COUNT(*) AS TOT FROM FORNRA WHERE CAUSALERITENUTA=?",
                               {qlonglong(codice)}) > 0;
 }
 

@@ -73,7 +73,7 @@ QVariantMap FattureRitenute::RiferimentiRiga(qint64 id) const
 
 bool FattureRitenute::EsisteRegistrazione(qint64 codiceInterno) const
 {
-    return TTabellaSql::conta(m_archivio, QStringLiteral("SELECT COUNT(*) AS TOT FROM PNOTA WHERE CODICEINTERNO=?"),
+    return TTabellaSql::conta(m_archivio, u"SELECT COUNT(*) AS TOT FROM PNOTA WHERE CODICEINTERNO=?",
                               {qlonglong(codiceInterno)}) > 0;
 }
 

@@ -379,10 +379,6 @@ QString TTabellaForm::DescrizioneChiave(const QString &chiave) const
 
 QVariant TTabellaForm::ValoreChiave(const QString &chiave) const { return m_sql.valoreChiave(chiave); }
 
-qint64 TTabellaForm::Conta(const QString &sql, const QVariantList &parametri)
-{
-    return TTabellaSql::conta(m_sessione->IBDatabase1, sql, parametri);
-}
 
 bool TTabellaForm::EsisteChiave(const QString &chiave)
 {

@@ -148,11 +148,11 @@ void TTabellaSql::eseguiSuUnaRiga(db::Query &q, const QVariantList &parametri, c
         throw db::Error(seMancante);
 }
 
-qint64 TTabellaSql::conta(db::Database &database, const QString &sql, const QVariantList &parametri)
+qint64 TTabellaSql::conta(db::Database &database, const db::Sql &sql, const QVariantList &parametri)
 {
     db::Transaction tr(database, db::TransactionParams::readCommitted());
     tr.start();
-    db::Query q(database, &tr, db::Sql::Composta(sql));
+    db::Query q(database, &tr, sql);
     for (int i = 0; i < parametri.size(); ++i)
         q.bind(i, parametri[i]);
     return q.scalar().toLongLong();
