@@ -851,6 +851,12 @@ def check(root, owners_path):
                 bad.append(f"{owners_path}: runtime {rel} {t}: the table has no owner in the list")
             elif rel not in owners[t] and (t, rel) not in marks:
                 bad.append(f"{owners_path}: runtime {rel} {t}: not its owner ({', '.join(owners[t])})")
+    # A "runtime <file> -" line stands for a file that composes statements.
+    for rel in sorted(r for r, t in runtime.items() if not t):
+        if not os.path.isfile(os.path.join(root, rel)):
+            bad.append(f"{owners_path}: runtime {rel} -: no such file")
+        elif not composed(root, rel):
+            bad.append(f"{owners_path}: runtime {rel} -: the file composes no statement (db::Sql::Composta)")
     for rel in sorted(r for r in set(locks) & set(runtime) if runtime[r]):
         bad.append(f"{owners_path}: lock {rel}: a file that locks rows has no runtime line")
     for (t, rel) in sorted(marks):

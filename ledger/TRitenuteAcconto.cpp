@@ -11,7 +11,7 @@ namespace {
 QVariant dataONull(const QDate &d) { return d.isValid() ? QVariant(d) : QVariant(); }
 
 // Only a row still untransferred takes the mark.
-const char *const kSegnaGiro = "UPDATE FATTRA SET GIRORITENUTA=:GIRORITENUTA WHERE ID=:ID AND GIRORITENUTA IS NULL";
+const db::Sql kSegnaGiro = u"UPDATE FATTRA SET GIRORITENUTA=:GIRORITENUTA WHERE ID=:ID AND GIRORITENUTA IS NULL";
 
 } // namespace
 
@@ -261,7 +261,7 @@ void TRitenuteAcconto::SettaPagamentoFattRa(const QString &id, db::Transaction &
 void TRitenuteAcconto::SegnaGiroRitenuta(qint64 id, qint64 codiceInterno, db::Transaction &transazione)
 {
     if (!m_segnaGiro) {
-        m_segnaGiro = std::make_unique<db::Query>(m_dm.Archivio(), &transazione, db::Sql::Composta(QString::fromLatin1(kSegnaGiro)));
+        m_segnaGiro = std::make_unique<db::Query>(m_dm.Archivio(), &transazione, kSegnaGiro);
         m_segnaGiro->prepare();
     } else {
         m_segnaGiro->setTransaction(&transazione);

@@ -31,7 +31,7 @@ QList<qint64> sessioni(db::Database &d, const QString &tabella, const QString &e
     return r;
 }
 
-const QString kTocca = QStringLiteral("UPDATE EDITASCABLOCCO SET\n  TABELLA=TABELLA\nWHERE\n  CODICESESSIONE=?");
+const db::Sql kTocca = u"UPDATE EDITASCABLOCCO SET\n  TABELLA=TABELLA\nWHERE\n  CODICESESSIONE=?";
 
 // One session's row touched: false when the row was deleted by the
 // session's reset while the touch waited for it (the session is over, and
@@ -53,7 +53,7 @@ bool toccaRiga(db::Query &q, qint64 sessione)
 // conflict (or a wait, as `t` says).
 void tocca(db::Transaction &t, const QList<qint64> &sessioni)
 {
-    db::Query q(t.database(), &t, db::Sql::Composta(kTocca));
+    db::Query q(t.database(), &t, kTocca);
     for (qint64 s : sessioni)
         toccaRiga(q, s);
 }
@@ -122,7 +122,7 @@ void BlocchiSessioni::RispettaScritte(db::Transaction &scrittura, LatoScadenze l
         return;
     db::Transaction tocco(d, parametriTocco(scrittura));
     tocco.start();
-    db::Query u(d, &tocco, db::Sql::Composta(kTocca));
+    db::Query u(d, &tocco, kTocca);
     for (qint64 s : altre) {
         try {
             toccaRiga(u, s);
@@ -220,7 +220,7 @@ bool BlocchiSessioni::Blocca(db::Transaction &blocco, LatoScadenze lato, qint64 
         }
     }
     try {
-        db::Query q(d, &blocco, db::Sql::Composta(kTocca));
+        db::Query q(d, &blocco, kTocca);
         q.bind(0, sessione);
         q.exec();
         // What the session must not meet, read apart from its hold: a

@@ -4,11 +4,11 @@ namespace schedule {
 
 namespace {
 
-const QString kInserisci = QStringLiteral("INSERT INTO EDITASCAPRESENZA (CODICESESSIONE)\nVALUES (?)");
+const db::Sql kInserisci = u"INSERT INTO EDITASCAPRESENZA (CODICESESSIONE)\nVALUES (?)";
 
 void inserisci(db::Transaction &t, qint64 sessione)
 {
-    db::Query q(t.database(), &t, db::Sql::Composta(kInserisci));
+    db::Query q(t.database(), &t, kInserisci);
     q.bind(0, sessione);
     q.exec();
 }

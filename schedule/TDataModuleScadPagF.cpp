@@ -394,7 +394,7 @@ enum ColonnaPagamento {
     PagModalitaPagamento,
 };
 
-const char *const sqlPagamento = "SELECT\n  CODICE,\n  DESCRIZIONE,\n  TIPOPAGAMENTO,\n  DECORRENZA,\n"
+const db::Sql sqlPagamento = u"SELECT\n  CODICE,\n  DESCRIZIONE,\n  TIPOPAGAMENTO,\n  DECORRENZA,\n"
                                  "  GIORNODECORRENZA,\n  RICHIEDENCONTOCORRENTE,\n  VALOREMINIMORATA,\n"
                                  "  NUMERORATE,\n  MESEESCLUSO1,\n  MESEESCLUSO2,\n  MESEESCLUSO3,\n"
                                  "  TIPOESCLUSIONE1,\n  TIPOESCLUSIONE2,\n  TIPOESCLUSIONE3,\n"
@@ -411,7 +411,7 @@ bool TDataModuleScadPagF::leggiPagamento(int32_t codice, TPagamento &p)
         db::TransactionParams tp = db::TransactionParams::readCommitted();
         tp.readOnly = true;
         m_trPagamento = std::make_unique<db::Transaction>(Archivio(), tp);
-        m_qPagamento = std::make_unique<db::Query>(Archivio(), m_trPagamento.get(), db::Sql::Composta(QString::fromLatin1(sqlPagamento)));
+        m_qPagamento = std::make_unique<db::Query>(Archivio(), m_trPagamento.get(), sqlPagamento);
         m_qPagamento->setDecodeOnDemand(true);
     }
     m_trPagamento->start();

@@ -383,10 +383,9 @@ Giacenza leggiGiacenza(db::Database &db, db::Transaction &tr, qint64 magazzino, 
     return g;
 }
 
-const QString kScriviGiacenza = QStringLiteral(
-    "UPDATE OR INSERT INTO UBICAZIONIGIACENZE (MAGAZZINO, CODICEUBICAZIONE, CODICEARTICOLO, ESTENSIONECODICE, "
+const db::Sql kScriviGiacenza = u"UPDATE OR INSERT INTO UBICAZIONIGIACENZE (MAGAZZINO, CODICEUBICAZIONE, CODICEARTICOLO, ESTENSIONECODICE, "
     "QUANTITAPRESENTE, QUANTITAIMPEGNATA, DATAULTIMOCARICO, DATAULTIMOSCARICO) VALUES (?, ?, ?, ?, ?, ?, ?, ?) "
-    "MATCHING (MAGAZZINO, CODICEUBICAZIONE, CODICEARTICOLO, ESTENSIONECODICE)");
+    "MATCHING (MAGAZZINO, CODICEUBICAZIONE, CODICEARTICOLO, ESTENSIONECODICE)";
 
 QVariantList valoriGiacenza(qint64 magazzino, const QString &ubicazione, const QString &codice,
                             const QString &estensione, const Giacenza &g)
@@ -403,7 +402,7 @@ QVariantList valoriGiacenza(qint64 magazzino, const QString &ubicazione, const Q
 
 void scriviGiacenza(db::Database &db, db::Transaction &tr, const QVariantList &valori)
 {
-    db::Query w(db, &tr, db::Sql::Composta(kScriviGiacenza));
+    db::Query w(db, &tr, kScriviGiacenza);
     for (int i = 0; i < valori.size(); ++i)
         w.bind(i, valori[i]);
     w.exec();
@@ -440,7 +439,7 @@ bool TDataModuleMagF::CalcoloUbicazioneGiacenze(const QString &magazzino, const 
     try {
         scriviGiacenza(archivio(), tr, valori);
     } catch (const db::Error &e) {
-        stock::salvaErrore(kScriviGiacenza, valori, e.message());
+        stock::salvaErrore(kScriviGiacenza.testo(), valori, e.message());
         Interlocutore().Errore(db::messaggioPasso(QStringLiteral("Errore interno SQL. Ricalcolo Ubicazioni Giacenze fallito.\r"), e));
         return false;
     }

@@ -17,8 +17,8 @@ namespace {
 
 // The supplier's accounts count as coded only as sottoconti: a mastro or
 // conto of the chart takes no postings.
-const char *const kDatiGiro =
-    "SELECT A.DATAFATTURA, A.NUMEROFATTURA, A.IMPORTORITENUTA, A.FORNITORE, B.CODICE AS FORNITO_CODICE, B.CONTO, "
+const db::Sql kDatiGiro =
+    u"SELECT A.DATAFATTURA, A.NUMEROFATTURA, A.IMPORTORITENUTA, A.FORNITORE, B.CODICE AS FORNITO_CODICE, B.CONTO, "
     "B.CONTROPARTITAABITUALE, C.CAUSALERITENUTA, D.CODICE AS CAURITA_CODICE, D.CAUSALEGIRORITENUTA, "
     "E.CODICE AS PCONTI_CONTO, F.CODICE AS PCONTI_CONTROPARTITA FROM FATTRA A LEFT JOIN FORNITO B ON "
     "A.FORNITORE=B.CODICE LEFT JOIN FORNRA C ON B.CODICE=C.CODICE LEFT JOIN CAURITA D ON "
@@ -80,7 +80,7 @@ void TGiroRitenutaComponent::prepara()
         p.lockTimeout = m_attesa;
         p.readOnly = true;
         m_tr = std::make_unique<db::Transaction>(m_dm.Archivio(), p);
-        m_datiGiro = std::make_unique<db::Query>(m_dm.Archivio(), m_tr.get(), db::Sql::Composta(QString::fromLatin1(kDatiGiro)));
+        m_datiGiro = std::make_unique<db::Query>(m_dm.Archivio(), m_tr.get(), kDatiGiro);
         m_leggiSottoconti = std::make_unique<ledger::Sottoconti>(m_dm.Archivio(), *m_tr);
     }
     m_tr->start();

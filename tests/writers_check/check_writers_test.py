@@ -268,6 +268,12 @@ for rel, text, atteso in casi:
     found = cw.check(base, os.path.join(work, "owners9.txt"))
     if not any(f.startswith(atteso) for f in found):
         fail("a composed statement outside its files was let through (" + rel + "):\n" + "\n".join(found))
+# A "-" line for a file that composes nothing (or is gone) is a wrong list.
+write("owners11.txt", "runtime journal/Finestra.cpp -\nruntime journal/Sparito.cpp -\n")
+found = "\n".join(cw.check(os.path.join(work, "composte_good"), os.path.join(work, "owners11.txt")))
+for atteso in ["runtime journal/Finestra.cpp -: the file composes no statement", "runtime journal/Sparito.cpp -: no such file"]:
+    if atteso not in found:
+        fail("a stale runtime line was let through (" + atteso + "):\n" + found)
 write("owners10.txt", "SCADCLI schedule/Scrittura.cpp\nruntime schedule/Scrittura.cpp SCADCLI -\n")
 found = "\n".join(cw.check(os.path.join(work, "good"), os.path.join(work, "owners10.txt")))
 if "runtime schedule/Scrittura.cpp SCADCLI -: a runtime line names its tables" not in found:
