@@ -638,13 +638,14 @@ qint64 TScritturaScadenze::SegnaIncassata(LatoScadenze lato, qint64 rata, qint64
 {
     const QString tabella = TabellaViva(lato);
     db::Query &q = preparata(QStringLiteral("incassata ") + tabella + (pagata ? QStringLiteral(" pagata") : QString()),
-                             [&] {
-                                 return QStringLiteral("UPDATE ") + tabella
-                                        + (pagata ? QStringLiteral(" SET\n  PAGATO=1,\n") : QStringLiteral(" SET\n"))
-                                        + QStringLiteral("  CONTABILIZZATO=1,\n  ID_CONTABILIZZATO=:ID\nWHERE\n"
-                                                         "  CODICEINTERNO=:K\n  AND\n  COALESCE(CONTABILIZZATO,0)=0\n"
-                                                         "  AND\n  COALESCE(PAGATO,0)<2\n  AND\n"
-                                                         "  COALESCE(RAGGRUPPATO,0)=0");
+                             [&]() -> db::Sql {
+                                 return db::Sql::Composta(
+                                     QStringLiteral("UPDATE ") + tabella
+                                     + (pagata ? QStringLiteral(" SET\n  PAGATO=1,\n") : QStringLiteral(" SET\n"))
+                                     + QStringLiteral("  CONTABILIZZATO=1,\n  ID_CONTABILIZZATO=:ID\nWHERE\n"
+                                                      "  CODICEINTERNO=:K\n  AND\n  COALESCE(CONTABILIZZATO,0)=0\n"
+                                                      "  AND\n  COALESCE(PAGATO,0)<2\n  AND\n"
+                                                      "  COALESCE(RAGGRUPPATO,0)=0"));
                              });
     q.bind(QStringLiteral("ID"), registrazione);
     q.bind(QStringLiteral("K"), rata);
