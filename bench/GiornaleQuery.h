@@ -15,7 +15,7 @@ inline void riempiGiornale(db::Database &d)
 {
     db::Transaction t(d);
     t.start();
-    d.execute(QString("EXECUTE BLOCK AS\n"
+    d.execute(db::Sql::Composta(QString("EXECUTE BLOCK AS\n"
                       "DECLARE I INTEGER = 1;\n"
                       "DECLARE C VARCHAR(11);\n"
                       "DECLARE T NUMERIC(18,4);\n"
@@ -37,7 +37,7 @@ inline void riempiGiornale(db::Database &d)
                       "    I = I + 1;\n"
                       "  END\n"
                       "END")
-                  .arg(kTestate),
+                  .arg(kTestate)),
               &t);
     t.commit();
     d.execute("SET STATISTICS INDEX PNOTAMOV_CONTO");

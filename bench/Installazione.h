@@ -241,10 +241,10 @@ inline void svuotaGiornale(const QString &archivio)
                             "WHERE ID_CONTABILIZZATO IS NOT NULL",
                             "UPDATE REGIVA SET NUMEROULTIMOPROTOCOLLO=0, NUMEROULTIMODOCUMENTO=0",
                             "UPDATE PCONTI SET PROGRDARE=0, PROGRAVERE=0"})
-        d.execute(QString::fromLatin1(sql), &t);
+        d.execute(db::Sql::Composta(QString::fromLatin1(sql)), &t);
     t.commit();
-    d.execute(QStringLiteral("SET GENERATOR PNOTACODICEINTERNO TO 0"));
-    d.execute(QStringLiteral("SET GENERATOR IDFATTRACOUNTER TO 0"));
+    d.execute(u"SET GENERATOR PNOTACODICEINTERNO TO 0");
+    d.execute(u"SET GENERATOR IDFATTRACOUNTER TO 0");
 }
 
 } // namespace bench

@@ -93,14 +93,14 @@ double diretto(const QString &archivio, const QStringList &files, int &letti)
     db::Transaction tr(d, tp);
     tr.start();
     db::Query doppi(d, &tr,
-                    QStringLiteral("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE=:CAUSALE "
-                                   "AND DATADOCUMENTO=:DATADOCUMENTO AND NDOCUMENTO=:NDOCUMENTO"));
+                    u"SELECT COUNT(*) FROM PNOTA WHERE CAUSALE=:CAUSALE "
+                     "AND DATADOCUMENTO=:DATADOCUMENTO AND NDOCUMENTO=:NDOCUMENTO");
     doppi.prepare();
     // The protocol of the reason's register (the demo's V 2) in the year.
     db::Query protocolli(d, &tr,
-                         QStringLiteral("SELECT COUNT(*) FROM PNOTA WHERE TIPOREGISTROIVA=? AND NREGISTROIVA=? "
-                                        "AND DATAREGISTRAZIONE>=? AND DATAREGISTRAZIONE<=? AND NPROTOCOLLO=? "
-                                        "AND CODICEINTERNO<>?"));
+                         u"SELECT COUNT(*) FROM PNOTA WHERE TIPOREGISTROIVA=? AND NREGISTROIVA=? "
+                          "AND DATAREGISTRAZIONE>=? AND DATAREGISTRAZIONE<=? AND NPROTOCOLLO=? "
+                          "AND CODICEINTERNO<>?");
     protocolli.prepare();
     xmlParserCtxt *ctxt = xmlNewParserCtxt();
     letti = 0;

@@ -50,12 +50,12 @@ int main(int argc, char **argv)
         gen.start();
         for (int from = 0; from < kRows; from += 100000) {
             const int to = std::min(kRows, from + 100000);
-            database.execute(QStringLiteral(
+            database.execute(db::Sql::Composta(QStringLiteral(
                 "EXECUTE BLOCK AS DECLARE I INTEGER = %1; BEGIN WHILE (I < %2) DO BEGIN "
                 "INSERT INTO GRIDBENCH VALUES (:I + 1, DATEADD(MOD(:I, 3650) DAY TO DATE '2015-01-01'), :I / 3 + 1, "
                 "'Registrazione n. ' || :I, MOD(:I, 100000) / 7.0); I = I + 1; END END")
                                  .arg(from)
-                                 .arg(to));
+                                 .arg(to)));
         }
         const double genMs = gen.nsecsElapsed() / 1e6;
 
@@ -86,7 +86,7 @@ int main(int argc, char **argv)
             QElapsedTimer t;
             t.start();
             {
-                db::Query q(database, &tr, finalSql);
+                db::Query q(database, &tr, db::Sql::Composta(finalSql));
                 q.open();
                 int n = 0;
                 std::vector<std::vector<QVariant>> rows;

@@ -66,21 +66,21 @@ void prepara(const QString &archivio)
     bench::connetti(d, archivio);
     db::Transaction t(d);
     t.start();
-    d.execute(QStringLiteral("INSERT INTO LINEE (NOME, DESCRIZIONE, LINEADESTINAZIONE, RIFINFATT) VALUES "
-                             "('DB', 'DDT prova', 'FB', 'Rif. ns. DDT n. NUMERODOC del DATADOC')"),
+    d.execute(u"INSERT INTO LINEE (NOME, DESCRIZIONE, LINEADESTINAZIONE, RIFINFATT) VALUES "
+               "('DB', 'DDT prova', 'FB', 'Rif. ns. DDT n. NUMERODOC del DATADOC')",
               &t);
-    d.execute(QStringLiteral("INSERT INTO LINEE (NOME, DESCRIZIONE, NCIFRENUMDOC) VALUES ('FB', 'Fatture prova', 4)"), &t);
-    d.execute(QStringLiteral("INSERT INTO LINEE (NOME, DESCRIZIONE, NCIFRENUMDOC) VALUES ('FP', 'Fatture piane', 4)"), &t);
-    d.execute(QStringLiteral("DELETE FROM TABX WHERE NOME IN ('MinimoPerBollo', 'ValBolli', 'CodiceIVAEsenzione', "
-                             "'SpazDDTInFatt')"),
+    d.execute(u"INSERT INTO LINEE (NOME, DESCRIZIONE, NCIFRENUMDOC) VALUES ('FB', 'Fatture prova', 4)", &t);
+    d.execute(u"INSERT INTO LINEE (NOME, DESCRIZIONE, NCIFRENUMDOC) VALUES ('FP', 'Fatture piane', 4)", &t);
+    d.execute(u"DELETE FROM TABX WHERE NOME IN ('MinimoPerBollo', 'ValBolli', 'CodiceIVAEsenzione', "
+               "'SpazDDTInFatt')",
               &t);
-    d.execute(QStringLiteral("INSERT INTO TABX (CODICE, NOME, TESTO) SELECT GEN_ID(CODICETABXCOUNTER, 1), N, V FROM "
-                             "(SELECT 'MinimoPerBollo' AS N, '77,47' AS V FROM RDB$DATABASE UNION ALL "
-                             "SELECT 'ValBolli', '2' FROM RDB$DATABASE UNION ALL "
-                             "SELECT 'CodiceIVAEsenzione', '310' FROM RDB$DATABASE)"),
+    d.execute(u"INSERT INTO TABX (CODICE, NOME, TESTO) SELECT GEN_ID(CODICETABXCOUNTER, 1), N, V FROM "
+               "(SELECT 'MinimoPerBollo' AS N, '77,47' AS V FROM RDB$DATABASE UNION ALL "
+               "SELECT 'ValBolli', '2' FROM RDB$DATABASE UNION ALL "
+               "SELECT 'CodiceIVAEsenzione', '310' FROM RDB$DATABASE)",
               &t);
     auto note = [&](int prima, int quante, int righe) {
-        d.execute(QStringLiteral(
+        d.execute(db::Sql::Composta(QStringLiteral(
                       "EXECUTE BLOCK AS DECLARE i INTEGER = 0; DECLARE k INTEGER; "
                       "BEGIN "
                       "WHILE (i < %1) DO BEGIN "
@@ -97,7 +97,7 @@ void prepara(const QString &archivio)
                       "END")
                       .arg(quante)
                       .arg(prima)
-                      .arg(righe),
+                      .arg(righe)),
                   &t);
     };
     note(kPrimaNota, 2 * kNote, kRighe);

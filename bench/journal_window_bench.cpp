@@ -45,7 +45,7 @@ double plain(db::Database &d, const QString &sql, const QVariantMap &valori, int
     timer.start();
     db::Transaction t(d, db::TransactionParams::readCommitted());
     t.start();
-    db::Query q(d, &t, sql);
+    db::Query q(d, &t, db::Sql::Composta(sql));
     q.prepare();
     const QStringList nomi = q.paramNames();
     for (auto it = valori.cbegin(); it != valori.cend(); ++it)

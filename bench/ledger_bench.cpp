@@ -72,15 +72,15 @@ struct InserimentiSemplici {
         t->start();
         h = std::make_unique<db::Query>(
             d, t.get(),
-            "INSERT INTO PNOTA(DATAREGISTRAZIONE,NREGISTRAZIONE,ESERCIZIO,CAUSALE,DESCRIZIONESUPPLEMENTARE,"
+            db::Sql(u"INSERT INTO PNOTA(DATAREGISTRAZIONE,NREGISTRAZIONE,ESERCIZIO,CAUSALE,DESCRIZIONESUPPLEMENTARE,"
             "NDOCUMENTO,DATADOCUMENTO,LINEADOCUMENTO,IDDOCUMENTO,TIPOREGISTROIVA,NREGISTROIVA,NPROTOCOLLO,"
             "CODICECLIENTE,CODICEFORNITORE,IMPORTO,IMPONIBILE,DIVISA,CAMBIO,PAGAMENTO,NRIGABOLLATO,CODICEINTERNO,"
             "FLAGCLIFOR,NUMEROPARTITA,ANNOCOMPLIQIVA,MESECOMPLIQIVA,NOTE) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,"
-            "?,?,?,?,?,?,?,?,?)");
+            "?,?,?,?,?,?,?,?,?)"));
         r = std::make_unique<db::Query>(d, t.get(),
-                                        "INSERT INTO PNOTAMOV(CODICEREGISTRAZIONE,NRIGA,CONTO,DAREAVERE,IMPONIBILE,"
+                                        db::Sql(u"INSERT INTO PNOTAMOV(CODICEREGISTRAZIONE,NRIGA,CONTO,DAREAVERE,IMPONIBILE,"
                                         "CODICEIVA,IMPOSTA,IMPORTOTOTALE,DESCRIZIONESUPPLEMENTARE) "
-                                        "VALUES(?,?,?,?,?,?,?,?,?)");
+                                        "VALUES(?,?,?,?,?,?,?,?,?)"));
         h->prepare();
         r->prepare();
     }

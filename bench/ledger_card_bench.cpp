@@ -39,7 +39,7 @@ void riempiGiornale(const QString &archivio)
     bench::connetti(d, archivio);
     db::Transaction t(d);
     t.start();
-    d.execute(QString("EXECUTE BLOCK AS\n"
+    d.execute(db::Sql::Composta(QString("EXECUTE BLOCK AS\n"
                       "DECLARE I INTEGER = 1;\n"
                       "DECLARE C VARCHAR(11);\n"
                       "DECLARE T NUMERIC(18,4);\n"
@@ -80,7 +80,7 @@ void riempiGiornale(const QString &archivio)
                   .arg(kTestate)
                   .arg(kOgni)
                   .arg(kSulConto)
-                  .arg(kConto),
+                  .arg(kConto)),
               &t);
     t.commit();
     d.execute("SET STATISTICS INDEX PNOTAMOV_CONTO");
@@ -212,7 +212,7 @@ void partiDellaLettura(db::Database &d, const QDate &inizio)
         timer.start();
         db::Transaction t(d);
         t.start();
-        db::Query q(d, &t, l.sql);
+        db::Query q(d, &t, db::Sql::Composta(l.sql));
         q.setDecodeOnDemand(true);
         q.bind("CONTO", kConto);
         q.bind("DATAINIZIO", inizio);

@@ -35,7 +35,7 @@ void riempiArchivio(const QString &archivio)
     bench::connetti(d, archivio);
     db::Transaction t(d);
     t.start();
-    d.execute(QString("EXECUTE BLOCK AS\n"
+    d.execute(db::Sql::Composta(QString("EXECUTE BLOCK AS\n"
                       "DECLARE I INTEGER = 0;\n"
                       "DECLARE T NUMERIC(18,4);\n"
                       "BEGIN\n"
@@ -63,7 +63,7 @@ void riempiArchivio(const QString &archivio)
                       "  END\n"
                       "END")
                   .arg(kConti)
-                  .arg(kRegistrazioni),
+                  .arg(kRegistrazioni)),
               &t);
     t.commit();
     d.execute("SET STATISTICS INDEX PNOTAMOV_CONTO");

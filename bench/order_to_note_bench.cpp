@@ -32,7 +32,7 @@ void prepara(const QString &archivio)
     bench::connetti(d, archivio);
     db::Transaction t(d);
     t.start();
-    d.execute(QStringLiteral(
+    d.execute(db::Sql::Composta(QStringLiteral(
                   "EXECUTE BLOCK AS DECLARE i INTEGER = 0; DECLARE k INTEGER; DECLARE a VARCHAR(30); "
                   "BEGIN "
                   "INSERT INTO ORDC (ID, LINEA, TIPODOCUMENTO, DATADOCUMENTO, NDOCUMENTO, CODICECLIENTE) "
@@ -56,12 +56,12 @@ void prepara(const QString &archivio)
                   "END")
                   .arg(kOrdine)
                   .arg(kRighe)
-                  .arg(kMovimenti),
+                  .arg(kMovimenti)),
               &t);
     for (int n = 0; n < 3; ++n)
-        d.execute(QStringLiteral("INSERT INTO DDT (ID, LINEA, TIPODOCUMENTO, DATADOCUMENTO, NDOCUMENTO, CODICECLIENTE) "
+        d.execute(db::Sql::Composta(QStringLiteral("INSERT INTO DDT (ID, LINEA, TIPODOCUMENTO, DATADOCUMENTO, NDOCUMENTO, CODICECLIENTE) "
                                  "VALUES (%1, 'V', 'DDT', DATE '2026-12-14', '70%1', 'C001')")
-                      .arg(7200 + n),
+                      .arg(7200 + n)),
                   &t);
     t.commit();
 }

@@ -38,7 +38,7 @@ void clienti(const QString &archivio)
 {
     db::Database d;
     bench::connetti(d, archivio);
-    d.execute(QStringLiteral(
+    d.execute(db::Sql::Composta(QStringLiteral(
                   "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < %1) DO BEGIN "
                   "INSERT INTO CLIENTI (CODICE, RAGSOC, INDIRIZZO, CITTA, CAP, PROVINCIA, PI, CF, TELEFONO1, "
                   "EMAIL, CONTO, CODICEPAGAMENTO, TIPOPAESE, NOTE) VALUES ("
@@ -46,7 +46,7 @@ void clienti(const QString &archivio)
                   "'Via Roma ' || MOD(:I, 300), 'Bologna', '40100', 'BO', LPAD(:I, 11, '0'), "
                   "LPAD(:I, 11, '0'), '051 ' || :I, 'cliente' || :I || '@esempio.it', '05001' || LPAD(:I, 6, '0'), "
                   "4, 'I', 'Nota del cliente ' || :I); I = I + 1; END END")
-                  .arg(kClienti));
+                  .arg(kClienti)));
 }
 
 } // namespace
@@ -96,7 +96,7 @@ int main(int argc, char **argv)
             {
                 db::Transaction tr(database, db::TransactionParams::readCommitted());
                 tr.start();
-                db::Query q(database, &tr, sql);
+                db::Query q(database, &tr, db::Sql::Composta(sql));
                 q.open();
                 std::vector<std::vector<QVariant>> lette;
                 lette.reserve(size_t(righe));

@@ -32,7 +32,7 @@ void libro(const QString &archivio)
     bench::connetti(d, archivio);
     db::Transaction t(d);
     t.start();
-    d.execute(QStringLiteral(
+    d.execute(db::Sql::Composta(QStringLiteral(
                   "EXECUTE BLOCK AS DECLARE i INTEGER = 0; DECLARE k INTEGER; DECLARE a VARCHAR(30); "
                   "BEGIN WHILE (i < %1) DO BEGIN a = 'P' || LPAD(CAST(i AS VARCHAR(6)), 5, '0'); "
                   "INSERT INTO ANAMAG (CODICE, DESCRIZIONE, STATUS) VALUES (:a, 'Articolo ' || :a, 0); "
@@ -52,18 +52,18 @@ void libro(const QString &archivio)
                   .arg(kArticoli)
                   .arg(kMovimenti)
                   .arg(kRighe)
-                  .arg(kDocumento),
+                  .arg(kDocumento)),
               &t);
-    d.execute(QStringLiteral("INSERT INTO LINEE (NOME, DESCRIZIONE, MAGAZZINOCOLLEGATO) VALUES ('BB', 'Bolle', 1)"), &t);
-    d.execute(QStringLiteral("INSERT INTO TIPIDOC (LINEA, TIPODOCUMENTO, DESCRIZIONE, CAUMAG) VALUES ('BB', 'DDTB', "
-                             "'DDT', 'VEN')"),
+    d.execute(u"INSERT INTO LINEE (NOME, DESCRIZIONE, MAGAZZINOCOLLEGATO) VALUES ('BB', 'Bolle', 1)", &t);
+    d.execute(u"INSERT INTO TIPIDOC (LINEA, TIPODOCUMENTO, DESCRIZIONE, CAUMAG) VALUES ('BB', 'DDTB', "
+               "'DDT', 'VEN')",
               &t);
-    d.execute(QStringLiteral("INSERT INTO DDT (ID, LINEA, TIPODOCUMENTO, DATADOCUMENTO, NDOCUMENTO, CODICECLIENTE, "
+    d.execute(db::Sql::Composta(QStringLiteral("INSERT INTO DDT (ID, LINEA, TIPODOCUMENTO, DATADOCUMENTO, NDOCUMENTO, CODICECLIENTE, "
                              "SCARICATO) VALUES (%1, 'BB', 'DDTB', DATE '2026-12-01', '500', 'C001', 0)")
-                  .arg(kDocumento),
+                  .arg(kDocumento)),
               &t);
     // The articles carry no serial numbers.
-    d.execute(QStringLiteral("UPDATE TABX SET TESTO='0' WHERE NOME='AbilitaSerialiKit'"), &t);
+    d.execute(u"UPDATE TABX SET TESTO='0' WHERE NOME='AbilitaSerialiKit'", &t);
     t.commit();
 }
 

@@ -85,7 +85,7 @@ double nostra(const QString &cartella, const QString &archivio, int &scritte, do
         tp.readOnly = true;
         db::Transaction tr(dm.Archivio(), tp);
         tr.start();
-        db::Query q(dm.Archivio(), &tr, filtro.Sql(p));
+        db::Query q(dm.Archivio(), &tr, db::Sql::Composta(filtro.Sql(p)));
         for (int i = 0; i < p.size(); ++i)
             q.bind(i, p[i]);
         for (q.open(); !q.eof(); q.next()) {

@@ -30,8 +30,8 @@ void scadenze(const QString &archivio)
     bench::svuotaGiornale(archivio);
     db::Database d;
     bench::connetti(d, archivio);
-    d.execute(QStringLiteral("DELETE FROM SCADCLI"));
-    d.execute(QStringLiteral(
+    d.execute(u"DELETE FROM SCADCLI");
+    d.execute(db::Sql::Composta(QStringLiteral(
                   "EXECUTE BLOCK AS\n"
                   "DECLARE I INTEGER = 0;\n"
                   "BEGIN\n"
@@ -46,8 +46,8 @@ void scadenze(const QString &archivio)
                   "      100 + MOD(:I, 997), 3000, 0, 1, 1, 0, 0);\n"
                   "  END\n"
                   "END")
-                  .arg(kScadenze));
-    d.execute(QStringLiteral("SET GENERATOR CODICEINTERNOSCADCLICOUNTER TO %1").arg(kScadenze));
+                  .arg(kScadenze)));
+    d.execute(db::Sql::Composta(QStringLiteral("SET GENERATOR CODICEINTERNOSCADCLICOUNTER TO %1").arg(kScadenze)));
 }
 
 struct Giro {
@@ -99,7 +99,7 @@ Giro giro(const QString &cartella, const QString &archivio, bool posta)
     g.secondi = t.elapsed() / 1000.0;
     db::Transaction lettura(sessione.IBDatabase1, db::TransactionParams::readCommitted());
     lettura.start();
-    db::Query n(sessione.IBDatabase1, &lettura, QStringLiteral("SELECT COUNT(*) FROM PNOTA"));
+    db::Query n(sessione.IBDatabase1, &lettura, u"SELECT COUNT(*) FROM PNOTA");
     g.registrazioni = n.scalar().toInt();
     lettura.rollback();
     return g;

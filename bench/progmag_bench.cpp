@@ -31,7 +31,7 @@ void libro(const QString &archivio)
     bench::connetti(d, archivio);
     db::Transaction t(d);
     t.start();
-    d.execute(QStringLiteral(
+    d.execute(db::Sql::Composta(QStringLiteral(
                   "EXECUTE BLOCK AS DECLARE i INTEGER = 0; DECLARE k INTEGER; DECLARE c VARCHAR(10); "
                   "DECLARE a VARCHAR(30); DECLARE g DATE; "
                   "BEGIN WHILE (i < %1) DO BEGIN a = 'B' || LPAD(CAST(i AS VARCHAR(6)), 5, '0'); "
@@ -53,10 +53,10 @@ void libro(const QString &archivio)
                   "i = i + 1; END END")
                   .arg(kArticoli)
                   .arg(kMovimenti)
-                  .arg(kOrdini),
+                  .arg(kOrdini)),
               &t);
     // The articles carry no serial numbers: the serial lookups are left out.
-    d.execute(QStringLiteral("UPDATE TABX SET TESTO='0' WHERE NOME='AbilitaSerialiKit'"), &t);
+    d.execute(u"UPDATE TABX SET TESTO='0' WHERE NOME='AbilitaSerialiKit'", &t);
     t.commit();
 }
 

@@ -36,14 +36,14 @@ void riempiAnni(const QString &database)
     cp.user = qt::FirebirdServer::user();
     cp.password = qt::FirebirdServer::password();
     d.connect(cp);
-    d.execute(QStringLiteral(
+    d.execute(db::Sql::Composta(QStringLiteral(
                   "EXECUTE BLOCK AS DECLARE i INTEGER = 0; BEGIN WHILE (i < %1) DO BEGIN "
                   "INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO, TIPOREGISTROIVA, "
                   "NREGISTROIVA, NPROTOCOLLO, IMPORTO, IMPONIBILE) VALUES (GEN_ID(PNOTACODICEINTERNO, 1), "
                   "DATEADD(MOD(:i / 4, 120) DAY TO IIF(MOD(:i, 2) = 0, DATE '2024-01-02', DATE '2023-01-02')), "
                   ":i / 4 + 1, 'C', IIF(MOD(:i, 4) < 2, 'V', 'A'), 1, :i / 4 + 1, 122, 100); "
                   "i = i + 1; END END")
-                  .arg(kAnno));
+                  .arg(kAnno)));
     d.disconnect();
 }
 

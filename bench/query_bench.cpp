@@ -65,7 +65,7 @@ double plain(db::Database &d, const querytool::Composta &c, qint64 &gruppi)
     timer.start();
     db::Transaction t(d, db::TransactionParams::readCommitted());
     t.start();
-    db::Query q(d, &t, c.sql());
+    db::Query q(d, &t, db::Sql::Composta(c.sql()));
     for (int i = 0; i < c.valori.size(); ++i)
         q.bind(i, c.valori[i]);
     gruppi = 0;

@@ -59,7 +59,7 @@ double plain(db::Database &d, const QString &file, qint64 &righe)
     timer.start();
     db::Transaction t(d, db::TransactionParams::readCommitted());
     t.start();
-    db::Query q(d, &t, statement().sql());
+    db::Query q(d, &t, db::Sql::Composta(statement().sql()));
     QFile f(file);
     f.open(QIODevice::WriteOnly | QIODevice::Truncate);
     righe = 0;

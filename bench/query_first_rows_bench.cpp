@@ -34,7 +34,7 @@ double plain(db::Database &d, const QString &sql, const QVariantList &valori, in
     timer.start();
     db::Transaction t(d, db::TransactionParams::readCommitted());
     t.start();
-    db::Query q(d, &t, sql);
+    db::Query q(d, &t, db::Sql::Composta(sql));
     for (int i = 0; i < valori.size(); ++i)
         q.bind(i, valori[i]);
     int n = 0;

@@ -31,7 +31,7 @@ void dati(const QString &archivio)
 {
     db::Database d;
     bench::connetti(d, archivio);
-    d.execute(QStringLiteral(
+    d.execute(db::Sql::Composta(QStringLiteral(
         "EXECUTE BLOCK AS\n"
         "DECLARE I INTEGER = 0;\n"
         "BEGIN\n"
@@ -56,7 +56,7 @@ void dati(const QString &archivio)
         "  END\n"
         "END")
                   .arg(kRate)
-                  .arg(kSessione));
+                  .arg(kSessione)));
 }
 
 double nostra(const QString &cartella, const QString &archivio, const QString &file)
@@ -112,12 +112,12 @@ double semplice(const QString &archivio)
     db::Transaction tr(d, db::TransactionParams::readCommitted());
     tr.start();
     db::Query q(d, &tr,
-                QStringLiteral("SELECT A.CODICEINTERNO, A.IMPORTORATA, A.DATASCADENZA, A.DATADOCUMENTO, "
-                               "A.NUMERODOCUMENTO, A.NUMERORATA, A.TIPODOC, A.CODICEPERSONA, A.CODICEBANCAABI, "
-                               "A.CODICESPORTELLOCAB, A.NCONTOCORRENTE, A.DESCRIZIONEBANCA, A.NOTE, B.RAGSOC, "
-                               "B.INDIRIZZO, B.CAP, B.CITTA, B.PROVINCIA, B.PI, B.PIESTERA, B.CF, B.DESCRIZIONEBANCA, "
-                               "B.CODICEBANCAABI, B.CODICESPORTELLOCAB FROM EDITASCA A LEFT JOIN CLIENTI B ON "
-                               "A.CODICEPERSONA=B.CODICE WHERE A.CODICESESSIONE=?"));
+                u"SELECT A.CODICEINTERNO, A.IMPORTORATA, A.DATASCADENZA, A.DATADOCUMENTO, "
+                 "A.NUMERODOCUMENTO, A.NUMERORATA, A.TIPODOC, A.CODICEPERSONA, A.CODICEBANCAABI, "
+                 "A.CODICESPORTELLOCAB, A.NCONTOCORRENTE, A.DESCRIZIONEBANCA, A.NOTE, B.RAGSOC, "
+                 "B.INDIRIZZO, B.CAP, B.CITTA, B.PROVINCIA, B.PI, B.PIESTERA, B.CF, B.DESCRIZIONEBANCA, "
+                 "B.CODICEBANCAABI, B.CODICESPORTELLOCAB FROM EDITASCA A LEFT JOIN CLIENTI B ON "
+                 "A.CODICEPERSONA=B.CODICE WHERE A.CODICESESSIONE=?");
     q.bind(0, kSessione);
     int n = 0;
     for (q.open(); !q.eof(); q.next()) {

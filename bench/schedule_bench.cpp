@@ -30,10 +30,10 @@ void termini(const QString &archivio)
 {
     db::Database d;
     bench::connetti(d, archivio);
-    d.execute(QStringLiteral("INSERT INTO PAGAMENT (CODICE, DESCRIZIONE, TIPOPAGAMENTO, DECORRENZA, NUMERORATE, "
+    d.execute(db::Sql::Composta(QStringLiteral("INSERT INTO PAGAMENT (CODICE, DESCRIZIONE, TIPOPAGAMENTO, DECORRENZA, NUMERORATE, "
                              "DIFFGGRATA1DADECORR, INTERVALLOMESITRARATE, IVASUPRIMARATA) "
                              "VALUES (%1, 'RiBa 30/60/90 d.f.f.m.', 3, 1, 3, 30, 1, 1)")
-                  .arg(kPagamento));
+                  .arg(kPagamento)));
 }
 
 schedule::TDocumentoScadenze documento(int i)

@@ -37,8 +37,8 @@ void scadenze(const QString &archivio)
 {
     db::Database d;
     bench::connetti(d, archivio);
-    d.execute(QStringLiteral("DELETE FROM SCADCLI"));
-    d.execute(QStringLiteral(
+    d.execute(u"DELETE FROM SCADCLI");
+    d.execute(db::Sql::Composta(QStringLiteral(
                   "EXECUTE BLOCK AS\n"
                   "DECLARE I INTEGER = 0;\n"
                   "BEGIN\n"
@@ -54,8 +54,8 @@ void scadenze(const QString &archivio)
                   "      4, 3, 100 + MOD(:I, 997), 3000, '03069', '01600', 0, 0, 1, 0, 0);\n"
                   "  END\n"
                   "END")
-                  .arg(kScadenze));
-    d.execute(QStringLiteral("SET GENERATOR CODICEINTERNOSCADCLICOUNTER TO %1").arg(kScadenze));
+                  .arg(kScadenze)));
+    d.execute(db::Sql::Composta(QStringLiteral("SET GENERATOR CODICEINTERNOSCADCLICOUNTER TO %1").arg(kScadenze)));
 }
 
 // kMarche marks by key of instalments the open session does not have, in
@@ -66,7 +66,7 @@ double marche(const QString &archivio, bool sessioni)
     bench::connetti(d, archivio);
     db::Transaction tr(d, db::TransactionParams::concurrencyNoWait());
     tr.start();
-    db::Query q(d, &tr, QStringLiteral("UPDATE SCADCLI SET NOTE=? WHERE CODICEINTERNO=?"));
+    db::Query q(d, &tr, u"UPDATE SCADCLI SET NOTE=? WHERE CODICEINTERNO=?");
     const QString nota = sessioni ? QStringLiteral("con") : QStringLiteral("senza");
     QElapsedTimer t;
     t.start();
@@ -86,7 +86,7 @@ void fuoriSessione(const QString &archivio)
 {
     db::Database d;
     bench::connetti(d, archivio);
-    d.execute(QStringLiteral("EXECUTE BLOCK AS\n"
+    d.execute(db::Sql::Composta(QStringLiteral("EXECUTE BLOCK AS\n"
                              "DECLARE I INTEGER = %1;\n"
                              "BEGIN\n"
                              "  WHILE (I < %2) DO\n"
@@ -98,7 +98,7 @@ void fuoriSessione(const QString &archivio)
                              "  END\n"
                              "END")
                   .arg(kScadenze)
-                  .arg(kScadenze + kMarche));
+                  .arg(kScadenze + kMarche)));
 }
 
 schedule::VistaScadenze vista()
@@ -169,7 +169,7 @@ double semplice(const QString &archivio)
     t.start();
     db::Transaction tr(d);
     tr.start();
-    db::Query q(d, &tr, sql);
+    db::Query q(d, &tr, db::Sql::Composta(sql));
     schedule::legaParametri(q, v.parametri);
     q.exec();
     tr.commit();

@@ -37,7 +37,7 @@ void riempiArchivio(const QString &archivio)
     bench::connetti(d, archivio);
     db::Transaction t(d);
     t.start();
-    d.execute(QString("EXECUTE BLOCK AS\n"
+    d.execute(db::Sql::Composta(QString("EXECUTE BLOCK AS\n"
                       "DECLARE I INTEGER = 1;\n"
                       "DECLARE K INTEGER;\n"
                       "DECLARE T NUMERIC(18,4);\n"
@@ -72,13 +72,13 @@ void riempiArchivio(const QString &archivio)
                       "    I = I + 1;\n"
                       "  END\n"
                       "END")
-                  .arg(kRegistrazioni),
+                  .arg(kRegistrazioni)),
               &t);
     d.execute("DELETE FROM STREGIVA", &t);
     d.execute("DELETE FROM RIASSIVA", &t);
     t.commit();
     for (const char *i : {"PNOTA_REGISTROIVA", "PK_PNOTAMOV", "PNOTAMOV_CODICEIVA"})
-        d.execute(QStringLiteral("SET STATISTICS INDEX %1").arg(QLatin1String(i)));
+        d.execute(db::Sql::Composta(QStringLiteral("SET STATISTICS INDEX %1").arg(QLatin1String(i))));
 }
 
 // The person at the screen: Yes to every question, the print dialog closed.

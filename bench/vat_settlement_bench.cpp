@@ -37,19 +37,19 @@ void riempiArchivio(db::Database &d)
     t.start();
     d.execute("DELETE FROM RIASSIVA", &t);
     d.execute("DELETE FROM IVAMESI", &t);
-    d.execute(QString("EXECUTE BLOCK AS\n"
-                      "DECLARE N INTEGER = 1;\n"
-                      "BEGIN\n"
-                      "  WHILE (N <= 10) DO BEGIN\n"
-                      "    IF (NOT EXISTS (SELECT 1 FROM REGIVA WHERE CODICE = 'V' AND NUMERO = :N)) THEN\n"
-                      "      INSERT INTO REGIVA (CODICE, NUMERO, DESCRIZIONE, REGISTROINTRA) VALUES ('V', :N, 'Vendite ' || :N, 0);\n"
-                      "    IF (NOT EXISTS (SELECT 1 FROM REGIVA WHERE CODICE = 'A' AND NUMERO = :N)) THEN\n"
-                      "      INSERT INTO REGIVA (CODICE, NUMERO, DESCRIZIONE, REGISTROINTRA) VALUES ('A', :N, 'Acquisti ' || :N, 0);\n"
-                      "    N = N + 1;\n"
-                      "  END\n"
-                      "END"),
+    d.execute(u"EXECUTE BLOCK AS\n"
+               "DECLARE N INTEGER = 1;\n"
+               "BEGIN\n"
+               "  WHILE (N <= 10) DO BEGIN\n"
+               "    IF (NOT EXISTS (SELECT 1 FROM REGIVA WHERE CODICE = 'V' AND NUMERO = :N)) THEN\n"
+               "      INSERT INTO REGIVA (CODICE, NUMERO, DESCRIZIONE, REGISTROINTRA) VALUES ('V', :N, 'Vendite ' || :N, 0);\n"
+               "    IF (NOT EXISTS (SELECT 1 FROM REGIVA WHERE CODICE = 'A' AND NUMERO = :N)) THEN\n"
+               "      INSERT INTO REGIVA (CODICE, NUMERO, DESCRIZIONE, REGISTROINTRA) VALUES ('A', :N, 'Acquisti ' || :N, 0);\n"
+               "    N = N + 1;\n"
+               "  END\n"
+               "END",
               &t);
-    d.execute(QString("EXECUTE BLOCK AS\n"
+    d.execute(db::Sql::Composta(QString("EXECUTE BLOCK AS\n"
                       "DECLARE M INTEGER = 1;\n"
                       "DECLARE R INTEGER;\n"
                       "DECLARE C INTEGER;\n"
@@ -80,7 +80,7 @@ void riempiArchivio(db::Database &d)
                       "END")
                   .arg(kRegistri)
                   .arg(kCodici)
-                  .arg(kAnno),
+                  .arg(kAnno)),
               &t);
     t.commit();
 }

@@ -28,7 +28,7 @@ void righe(const QString &archivio)
     bench::svuotaGiornale(archivio);
     db::Database d;
     bench::connetti(d, archivio);
-    d.execute(QStringLiteral("EXECUTE BLOCK AS\n"
+    d.execute(db::Sql::Composta(QStringLiteral("EXECUTE BLOCK AS\n"
                              "DECLARE I INTEGER = 0;\n"
                              "BEGIN\n"
                              "  WHILE (I < %1) DO\n"
@@ -42,8 +42,8 @@ void righe(const QString &archivio)
                              "      200 + MOD(:I, 97) * 0.2, 800, '2026-12-16');\n"
                              "  END\n"
                              "END")
-                  .arg(kRighe));
-    d.execute(QStringLiteral("SET GENERATOR IDFATTRACOUNTER TO %1").arg(kRighe));
+                  .arg(kRighe)));
+    d.execute(db::Sql::Composta(QStringLiteral("SET GENERATOR IDFATTRACOUNTER TO %1").arg(kRighe)));
 }
 
 struct Esito {
@@ -57,8 +57,8 @@ Esito conta(db::Database &d, double secondi)
     e.secondi = secondi;
     db::Transaction t(d, db::TransactionParams::readCommitted());
     t.start();
-    e.registrazioni = db::Query(d, &t, QStringLiteral("SELECT COUNT(*) FROM PNOTA")).scalar().toInt();
-    e.girate = db::Query(d, &t, QStringLiteral("SELECT COUNT(*) FROM FATTRA WHERE GIRORITENUTA IS NOT NULL"))
+    e.registrazioni = db::Query(d, &t, u"SELECT COUNT(*) FROM PNOTA").scalar().toInt();
+    e.girate = db::Query(d, &t, u"SELECT COUNT(*) FROM FATTRA WHERE GIRORITENUTA IS NOT NULL")
                    .scalar()
                    .toInt();
     return e;
@@ -106,17 +106,17 @@ Esito diretto(const QString &archivio)
     };
     std::vector<Riga> dati;
     {
-        db::Query q(d, &tr, QStringLiteral("SELECT ID, DATAFATTURA, NUMEROFATTURA, IMPORTORITENUTA FROM FATTRA ORDER BY ID"));
+        db::Query q(d, &tr, u"SELECT ID, DATAFATTURA, NUMEROFATTURA, IMPORTORITENUTA FROM FATTRA ORDER BY ID");
         for (q.open(); !q.eof(); q.next())
             dati.push_back({q.asInt("ID"), q.asDate("DATAFATTURA"), q.asString("NUMEROFATTURA"), q.asImporto("IMPORTORITENUTA")});
     }
     db::Query testata(d, &tr,
-                      QStringLiteral("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, CAUSALE, "
-                                     "NDOCUMENTO, DATADOCUMENTO, CODICEFORNITORE, IMPORTO) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+                      u"INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, CAUSALE, "
+                       "NDOCUMENTO, DATADOCUMENTO, CODICEFORNITORE, IMPORTO) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
     db::Query riga(d, &tr,
-                   QStringLiteral("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPONIBILE, "
-                                  "IMPOSTA, IMPORTOTOTALE) VALUES (?, ?, ?, ?, 0, 0, ?)"));
-    db::Query segno(d, &tr, QStringLiteral("UPDATE FATTRA SET GIRORITENUTA=? WHERE ID=?"));
+                   u"INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPONIBILE, "
+                    "IMPOSTA, IMPORTOTOTALE) VALUES (?, ?, ?, ?, 0, 0, ?)");
+    db::Query segno(d, &tr, u"UPDATE FATTRA SET GIRORITENUTA=? WHERE ID=?");
     testata.prepare();
     riga.prepare();
     segno.prepare();

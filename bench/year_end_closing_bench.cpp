@@ -48,7 +48,7 @@ void archivio(const QString &percorso)
     bench::svuotaGiornale(percorso);
     db::Database d;
     bench::connetti(d, percorso);
-    d.execute(QStringLiteral(
+    d.execute(db::Sql::Composta(QStringLiteral(
                   "EXECUTE BLOCK AS\n"
                   "DECLARE I INTEGER = 0;\n"
                   "BEGIN\n"
@@ -67,15 +67,15 @@ void archivio(const QString &percorso)
                   "    I = I + 1;\n"
                   "  END\n"
                   "END")
-                  .arg(kPerConto));
+                  .arg(kPerConto)));
     // The journal's own indexes are built once at the end, as a restore
     // builds them, rather than row by row.
     const QStringList indici{"PNOTA_DATAREGISTRAZIONE", "PNOTA_DATAREGISTRAZIONE_DESC", "PNOTA_REGISTROIVA",
                              "PNOTA_CAUSALE", "PNOTA_CODICECLIENTE", "PNOTA_CODICEFORNITORE", "PNOTA_DOCUMENTO",
                              "PNOTA_DATA_NREGISTRAZIONE", "PNOTAMOV_CONTO", "PNOTAMOV_CODICEIVA"};
     for (const QString &i : indici)
-        d.execute("ALTER INDEX " + i + " INACTIVE");
-    d.execute(QStringLiteral(
+        d.execute(db::Sql::Composta("ALTER INDEX " + i + " INACTIVE"));
+    d.execute(db::Sql::Composta(QStringLiteral(
                   "EXECUTE BLOCK AS\n"
                   "DECLARE R INTEGER = 1;\n"
                   "DECLARE K INTEGER;\n"
@@ -110,17 +110,17 @@ void archivio(const QString &percorso)
                   "  END\n"
                   "END")
                   .arg(kRegistrazioni)
-                  .arg(kPerConto));
+                  .arg(kPerConto)));
     for (const QString &i : indici)
-        d.execute("ALTER INDEX " + i + " ACTIVE");
+        d.execute(db::Sql::Composta("ALTER INDEX " + i + " ACTIVE"));
     // Statistics as a live archive has them.
     for (const QString &i : indici + QStringList{"PK_PNOTA", "PK_PNOTAMOV", "FK_PNOTAMOV_PNOTA"})
-        d.execute("SET STATISTICS INDEX " + i);
-    d.execute(QStringLiteral("INSERT INTO LOGCHIUAPECONT (ID, DATAOPERAZIONE, OPERATORE, DATACHIUSURA, DATAAPERTURA) "
-                             "VALUES (GEN_ID(IDLOGCHIUAPECONTCOUNTER, 1), CURRENT_DATE, 1, '2025-12-31', '2026-01-01')"));
-    d.execute(QStringLiteral("UPDATE PCONTI SET TOTALEAPDARE = 0, TOTALEAPAVERE = 0, SALDOAPERTURADARE = 0, "
-                             "SALDOAPERTURAAVERE = 0"));
-    d.execute(QStringLiteral("SET GENERATOR PNOTACODICEINTERNO TO %1").arg(kRegistrazioni));
+        d.execute(db::Sql::Composta("SET STATISTICS INDEX " + i));
+    d.execute(u"INSERT INTO LOGCHIUAPECONT (ID, DATAOPERAZIONE, OPERATORE, DATACHIUSURA, DATAAPERTURA) "
+               "VALUES (GEN_ID(IDLOGCHIUAPECONTCOUNTER, 1), CURRENT_DATE, 1, '2025-12-31', '2026-01-01')");
+    d.execute(u"UPDATE PCONTI SET TOTALEAPDARE = 0, TOTALEAPAVERE = 0, SALDOAPERTURADARE = 0, "
+               "SALDOAPERTURAAVERE = 0");
+    d.execute(db::Sql::Composta(QStringLiteral("SET GENERATOR PNOTACODICEINTERNO TO %1").arg(kRegistrazioni)));
 }
 
 // What a closing leaves, to check that both roads did the same work.
@@ -141,15 +141,15 @@ Esito esito(db::Database &d, double secondi)
     db::Transaction t(d, db::TransactionParams::readCommitted());
     t.start();
     db::Query q(d, &t,
-                QStringLiteral("SELECT COUNT(*), SUM(M.IMPORTOTOTALE) FROM PNOTAMOV M JOIN PNOTA P ON "
-                               "P.CODICEINTERNO = M.CODICEREGISTRAZIONE WHERE P.CAUSALE IN (9, 10, 11, 12)"));
+                u"SELECT COUNT(*), SUM(M.IMPORTOTOTALE) FROM PNOTAMOV M JOIN PNOTA P ON "
+                 "P.CODICEINTERNO = M.CODICEREGISTRAZIONE WHERE P.CAUSALE IN (9, 10, 11, 12)");
     q.open();
     e.righe = q.value(0).toLongLong();
     e.importi = q.asImporto(1).toCanonical();
     q.close();
     db::Query s(d, &t,
-                QStringLiteral("SELECT SUM(SALDOAPERTURADARE), SUM(SALDOAPERTURAAVERE), SUM(PROGRDARE), "
-                               "SUM(PROGRAVERE) FROM PCONTI WHERE TIPO = 3"));
+                u"SELECT SUM(SALDOAPERTURADARE), SUM(SALDOAPERTURAAVERE), SUM(PROGRDARE), "
+                 "SUM(PROGRAVERE) FROM PCONTI WHERE TIPO = 3");
     s.open();
     e.saldi = s.asImporto(0).toCanonical() + ' ' + s.asImporto(1).toCanonical();
     e.progressivi = s.asImporto(2).toCanonical() + ' ' + s.asImporto(3).toCanonical();
@@ -195,16 +195,16 @@ Esito diretto(const QString &percorso)
     const auto totali = [&](const QDate &inizio, const QDate &fine) {
         std::vector<Conto> conti;
         db::Query q(d, &tr,
-                    QStringLiteral(
-                        "SELECT A.CONTO,\n"
-                        "  SUM(IIF(A.DAREAVERE = 'D', IIF(B.CODICE IS NULL, CAST(A.IMPORTOTOTALE AS DECIMAL(18,2)),\n"
-                        "    CAST(A.IMPOSTA AS DECIMAL(18,2))), 0)),\n"
-                        "  SUM(IIF(A.DAREAVERE = 'A', IIF(B.CODICE IS NULL, CAST(A.IMPORTOTOTALE AS DECIMAL(18,2)),\n"
-                        "    CAST(A.IMPOSTA AS DECIMAL(18,2))), 0))\n"
-                        "FROM PNOTA C JOIN PNOTAMOV A ON A.CODICEREGISTRAZIONE = C.CODICEINTERNO\n"
-                        "  LEFT JOIN CODIVA B ON A.CODICEIVA = B.CODICE\n"
-                        "WHERE C.DATAREGISTRAZIONE BETWEEN ? AND ?\n"
-                        "GROUP BY A.CONTO"));
+                    
+                        u"SELECT A.CONTO,\n"
+          "  SUM(IIF(A.DAREAVERE = 'D', IIF(B.CODICE IS NULL, CAST(A.IMPORTOTOTALE AS DECIMAL(18,2)),\n"
+          "    CAST(A.IMPOSTA AS DECIMAL(18,2))), 0)),\n"
+          "  SUM(IIF(A.DAREAVERE = 'A', IIF(B.CODICE IS NULL, CAST(A.IMPORTOTOTALE AS DECIMAL(18,2)),\n"
+          "    CAST(A.IMPOSTA AS DECIMAL(18,2))), 0))\n"
+          "FROM PNOTA C JOIN PNOTAMOV A ON A.CODICEREGISTRAZIONE = C.CODICEINTERNO\n"
+          "  LEFT JOIN CODIVA B ON A.CODICEIVA = B.CODICE\n"
+          "WHERE C.DATAREGISTRAZIONE BETWEEN ? AND ?\n"
+          "GROUP BY A.CONTO");
         q.bind(0, inizio);
         q.bind(1, fine);
         for (q.open(); !q.eof(); q.next())
@@ -215,8 +215,8 @@ Esito diretto(const QString &percorso)
     const std::vector<Conto> anno = totali(QDate(2026, 1, 1), kChiusura);
     {
         db::Query u(d, &tr,
-                    QStringLiteral("UPDATE PCONTI SET TOTALEAPDARE = ?, TOTALEAPAVERE = ?, SALDOAPERTURADARE = ?, "
-                                   "SALDOAPERTURAAVERE = ? WHERE CODICE = ?"));
+                    u"UPDATE PCONTI SET TOTALEAPDARE = ?, TOTALEAPAVERE = ?, SALDOAPERTURADARE = ?, "
+                     "SALDOAPERTURAAVERE = ? WHERE CODICE = ?");
         u.prepare();
         for (const Conto &c : anno) {
             const platform::Importo s = c.dare - c.avere;
@@ -231,7 +231,7 @@ Esito diretto(const QString &percorso)
     // 2. The registrations' rows from the balances and the natures.
     QHash<QString, QString> nature;
     {
-        db::Query q(d, &tr, QStringLiteral("SELECT CODICE, NATURA FROM PCONTI WHERE TIPO = 3"));
+        db::Query q(d, &tr, u"SELECT CODICE, NATURA FROM PCONTI WHERE TIPO = 3");
         for (q.open(); !q.eof(); q.next())
             nature.insert(q.value(0).toString(), q.value(1).toString());
     }
@@ -282,11 +282,11 @@ Esito diretto(const QString &percorso)
     // 3. Prepared INSERTs of the seven registrations and the log row.
     {
         db::Query h(d, &tr,
-                    QStringLiteral("INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO, "
-                                   "CAUSALE, IMPORTO) VALUES (?, ?, ?, 'C', ?, ?)"));
+                    u"INSERT INTO PNOTA (CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO, "
+                     "CAUSALE, IMPORTO) VALUES (?, ?, ?, 'C', ?, ?)");
         db::Query m(d, &tr,
-                    QStringLiteral("INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE) "
-                                   "VALUES (?, ?, ?, ?, ?)"));
+                    u"INSERT INTO PNOTAMOV (CODICEREGISTRAZIONE, NRIGA, CONTO, DAREAVERE, IMPORTOTOTALE) "
+                     "VALUES (?, ?, ?, ?, ?)");
         h.prepare();
         m.prepare();
         const int causali[7] = {9, 9, 10, 11, 11, 12, 12};
@@ -309,8 +309,8 @@ Esito diretto(const QString &percorso)
             }
         }
         db::Query l(d, &tr,
-                    QStringLiteral("INSERT INTO LOGCHIUAPECONT (ID, DATAOPERAZIONE, OPERATORE, DATACHIUSURA, "
-                                   "DATAAPERTURA) VALUES (GEN_ID(IDLOGCHIUAPECONTCOUNTER, 1), CURRENT_DATE, 1, ?, ?)"));
+                    u"INSERT INTO LOGCHIUAPECONT (ID, DATAOPERAZIONE, OPERATORE, DATACHIUSURA, "
+                     "DATAAPERTURA) VALUES (GEN_ID(IDLOGCHIUAPECONTCOUNTER, 1), CURRENT_DATE, 1, ?, ?)");
         l.bind(0, kChiusura);
         l.bind(1, kApertura);
         l.exec();
@@ -320,7 +320,7 @@ Esito diretto(const QString &percorso)
     tr.start();
     {
         const std::vector<Conto> nuovo = totali(kApertura, QDate(2100, 12, 31));
-        db::Query u(d, &tr, QStringLiteral("UPDATE PCONTI SET PROGRDARE = ?, PROGRAVERE = ? WHERE CODICE = ?"));
+        db::Query u(d, &tr, u"UPDATE PCONTI SET PROGRDARE = ?, PROGRAVERE = ? WHERE CODICE = ?");
         u.prepare();
         for (const Conto &c : nuovo) {
             u.bind(0, c.dare);

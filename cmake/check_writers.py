@@ -22,6 +22,11 @@ such table's mark allows), since the check cannot tell which table it
 reaches. A mark's table has an owner line, and a mark line names a file
 that is not among the table's owners.
 
+A statement's text composed at run time (db::Sql::Composta) is allowed only
+in a file named on a "runtime" line: "runtime <file> -" names a file that
+composes statements and writes no table whose name it composes (a read, a
+write spelled whole: those are judged as any other).
+
 A "lock" line ("lock <file> <TABLE>|* [<TABLE> ...]") names a file that
 only locks rows: each of its writes must be a lock's shape, "UPDATE <table>
 SET <key>=<key>[, ...] WHERE ...", readable in the file, on a table of its
@@ -87,7 +92,7 @@ DATABASE_LAYER = "platform/db/"
 
 WRAPPERS = {"QStringLiteral", "QLatin1String", "QLatin1StringView", "QString", "QStringView",
             "QByteArray", "QByteArrayLiteral", "QLatin1Literal", "QUtf8StringView", "std::string",
-            "string", "QAnyStringView", "fromLatin1", "fromUtf8", "u8", "tr"}
+            "string", "QAnyStringView", "fromLatin1", "fromUtf8", "u8", "tr", "Sql", "Composta"}
 
 _RAW = re.compile(r'(?:u8|u|U|L)?R"([^()\\ \t\n]{0,16})\(')
 _STR = re.compile(r'(?:u8|u|U|L)?"((?:\\.|[^"\\\n])*)"', re.DOTALL)
@@ -575,8 +580,11 @@ def read_owners(path):
                 continue
             fields = line.split()
             if fields[0] == "runtime":
-                # runtime <file> <TABLE> [<TABLE> ...]
-                if len(fields) < 3 or "*" in fields[2:]:
+                # runtime <file> <TABLE> [<TABLE> ...], or runtime <file> -
+                if len(fields) == 3 and fields[2] == "-":
+                    runtime.setdefault(fields[1], set())
+                    continue
+                if len(fields) < 3 or "*" in fields[2:] or "-" in fields[2:]:
                     bad.append(f"{path}: {line}: a runtime line names its tables (\"runtime <file> <TABLE> "
                                f"[<TABLE> ...]\"); a file that locks rows has a \"lock\" line, one that fills "
                                f"only work tables of its own a \"created\" line")
@@ -638,7 +646,8 @@ class Lista(tuple):
 
     def named(self):
         """Every file a line names."""
-        files = set(self.upgrades) | set(self.runtime) | set(self.locks) | set(self.created)
+        # A "runtime <file> -" line names a file for its composed reads only.
+        files = set(self.upgrades) | {f for f, t in self.runtime.items() if t} | set(self.locks) | set(self.created)
         for fs in self.owners.values():
             files.update(fs)
         files.update(f for (_, f) in self.marks)
@@ -681,6 +690,22 @@ def statements(root, rel):
     if SQL_FILE.search(rel):
         return [(text, 1)]
     return _Joiner(tokens(text)).chains()
+
+
+def composed(root, rel):
+    """The lines where the file calls db::Sql::Composta (comments and
+    literals skipped)."""
+    try:
+        with open(os.path.join(root, rel), "rb") as f:
+            data = f.read()
+    except OSError:
+        return []
+    if b"Composta" not in data or SQL_FILE.search(rel):
+        return []
+    toks = tokens(data.decode("utf-8", errors="replace"))
+    return [t[2] for k, t in enumerate(toks)
+            if t[0] == "i" and t[1].split("::")[-1] == "Composta" and k + 1 < len(toks) and toks[k + 1][0] == "p"
+            and toks[k + 1][1] == "("]
 
 
 def _outside_mark(kw, cols, allowed):
@@ -762,9 +787,9 @@ def check(root, owners_path):
                 # they name; the run-time guard reads each as its
                 # caller's.
                 return
-            if rel not in runtime:
+            if not runtime.get(rel):
                 bad.append(f"{where}: {kw} <table named at run time>: the file is not named "
-                           f"for such writes (a \"runtime\" line of the list)")
+                           f"for such writes (a \"runtime\" line of the list naming its tables)")
                 return
             for t, allowed in marked:
                 why = _outside_mark(kw, cols, allowed)
@@ -790,6 +815,11 @@ def check(root, owners_path):
     for rel in sorted(source_files(root)):
         if rel in upgrades:
             continue
+        if rel not in runtime and not rel.startswith(DATABASE_LAYER):
+            for line in composed(root, rel):
+                bad.append(f"{rel}:{line}: db::Sql::Composta: a statement composed at run time outside the "
+                           f"files the list names for it (a \"runtime\" line; \"runtime <file> -\" for one "
+                           f"that writes nothing that way), or write the statement as a literal")
         marked = marked_of(rel)
         for text, line in statements(root, rel):
             where = f"{rel}:{line}"
@@ -821,7 +851,13 @@ def check(root, owners_path):
                 bad.append(f"{owners_path}: runtime {rel} {t}: the table has no owner in the list")
             elif rel not in owners[t] and (t, rel) not in marks:
                 bad.append(f"{owners_path}: runtime {rel} {t}: not its owner ({', '.join(owners[t])})")
-    for rel in sorted(set(locks) & set(runtime)):
+    # A "runtime <file> -" line stands for a file that composes statements.
+    for rel in sorted(r for r, t in runtime.items() if not t):
+        if not os.path.isfile(os.path.join(root, rel)):
+            bad.append(f"{owners_path}: runtime {rel} -: no such file")
+        elif not composed(root, rel):
+            bad.append(f"{owners_path}: runtime {rel} -: the file composes no statement (db::Sql::Composta)")
+    for rel in sorted(r for r in set(locks) & set(runtime) if runtime[r]):
         bad.append(f"{owners_path}: lock {rel}: a file that locks rows has no runtime line")
     for (t, rel) in sorted(marks):
         if t not in owners:

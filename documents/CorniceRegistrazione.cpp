@@ -69,7 +69,7 @@ std::vector<CorniceRegistrazione::Movimento> CorniceRegistrazione::movimentiDocu
     for (qsizetype k = 0; k < causaliAltrui.size(); ++k)
         sql += QStringLiteral(" AND COALESCE(CAUSALE,'')<>?");
     sql += QStringLiteral(" ORDER BY CODICEARTICOLO, ESTENSIONECODICEART");
-    db::Query m(archivio(), &tr(), sql);
+    db::Query m(archivio(), &tr(), db::Sql::Composta(sql));
     int k = 0;
     m.bind(k++, id);
     m.bind(k++, linea);

@@ -26,7 +26,7 @@ bool TDataModuleBruvoElab::controllaDataMerce(stock::Documento documento, const 
     db::Transaction &tr = unita.transazione();
     {
         db::Query q(archivio(), &tr,
-                    QStringLiteral("SELECT %1 FROM %2 WHERE ID=?").arg(colonna, stock::TabellaTestate(documento)));
+                    db::Sql::Composta(QStringLiteral("SELECT %1 FROM %2 WHERE ID=?").arg(colonna, stock::TabellaTestate(documento))));
         q.bind(0, id);
         q.open();
         if (q.eof() || !q.value(0).isNull())

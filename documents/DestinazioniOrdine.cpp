@@ -197,23 +197,23 @@ bool TDataModuleBruvoElab::SettaDestinazione(const QString &idDocumento, const Q
         "A.SPESETRASPORTO, A.SPESEIMBALLO, A.GENERARENOTEESENZIONE, A.PROTOCOLLOESAGENZIAENTRATE, "
         "A.DATAPROTESAGENZIAENTRATE, A.INFO1, ");
     db::Query o(archivio(), &tr,
-                QStringLiteral("SELECT ") + comuni + (cliente ? QStringLiteral("A.INFO3, ") : QString()) + campiParte(true) +
+                db::Sql::Composta(QStringLiteral("SELECT ") + comuni + (cliente ? QStringLiteral("A.INFO3, ") : QString()) + campiParte(true) +
                     QStringLiteral(" FROM %1 A LEFT JOIN %2 B ON (A.CODICECLIENTE=B.CODICE) WHERE (A.ID=?)")
-                        .arg(ordini, parti));
+                        .arg(ordini, parti)));
     o.bind(0, idOrd);
     o.open();
     if (o.eof()) {
         throw db::Error(QStringLiteral("Ordine non trovato"));
     }
     db::Query d(archivio(), &tr,
-                QStringLiteral("SELECT ") + comuni + (cliente ? QStringLiteral("A.INFO3, ") : QString()) +
+                db::Sql::Composta(QStringLiteral("SELECT ") + comuni + (cliente ? QStringLiteral("A.INFO3, ") : QString()) +
                     QStringLiteral("A.LINEA, C.DISABILITARIPNOTEDAORDADDT, ") + campiParte(true) +
                     QStringLiteral(", (SELECT COUNT(*) FROM %1 WHERE CODICEDOCUMENTO=A.ID) AS TOTRIGHE, "
                                    "(SELECT COUNT(*) FROM %1 WHERE CODICEDOCUMENTO=A.ID AND CODICEARTICOLO IS NOT NULL) "
                                    "AS TOTRIGHEART, (SELECT SUM(QUANTITAINCIFRE) FROM %1 WHERE CODICEDOCUMENTO=A.ID) "
                                    "AS TOTRIGHEQTA FROM %2 A LEFT JOIN %3 B ON (A.%4=B.CODICE) "
                                    "LEFT JOIN LINEE C ON A.LINEA=C.NOME WHERE (A.ID=?)")
-                        .arg(righe, documento, parti, colonnaParte));
+                        .arg(righe, documento, parti, colonnaParte)));
     d.bind(0, idDoc);
     d.open();
     if (d.eof()) {
@@ -329,10 +329,10 @@ bool TDataModuleBruvoElab::SettaDestinazioneFT(const QString &idFattura, const Q
     db::Transaction &tr = scope.transaction();
     const QString campi = QStringLiteral("SPESETRASPORTO, SPESEIMBALLO") +
                           (vendita ? QStringLiteral(", PROTOCOLLOESAGENZIAENTRATE, DATAPROTESAGENZIAENTRATE") : QString());
-    db::Query o(archivio(), &tr, QStringLiteral("SELECT %1 FROM %2 WHERE ID=?").arg(campi, ordini));
+    db::Query o(archivio(), &tr, db::Sql::Composta(QStringLiteral("SELECT %1 FROM %2 WHERE ID=?").arg(campi, ordini)));
     o.bind(0, idOrdine.trimmed().toLongLong());
     o.open();
-    db::Query f(archivio(), &tr, QStringLiteral("SELECT %1 FROM %2 WHERE ID=?").arg(campi, fattura));
+    db::Query f(archivio(), &tr, db::Sql::Composta(QStringLiteral("SELECT %1 FROM %2 WHERE ID=?").arg(campi, fattura)));
     f.bind(0, idFattura.trimmed().toLongLong());
     f.open();
     if (o.eof() || f.eof()) {
@@ -393,17 +393,17 @@ bool TDataModuleBruvoElab::VerificaDestinazione(const QString &idDocumento, cons
                                         "A.DATAPROTESAGENZIAENTRATE, ") +
                          campiParte(false);
     db::Query d(archivio(), &tr,
-                QStringLiteral("SELECT ") + dest +
+                db::Sql::Composta(QStringLiteral("SELECT ") + dest +
                     QStringLiteral(" FROM %1 A LEFT JOIN %2 B ON A.%3=B.CODICE WHERE A.ID=?")
-                        .arg(documento, parti, cliente ? "CODICECLIENTE" : "CODICEFORNITORE"));
+                        .arg(documento, parti, cliente ? "CODICECLIENTE" : "CODICEFORNITORE")));
     d.bind(0, idDocumento.trimmed().toLongLong());
     d.open();
     if (d.eof()) {
         throw db::Error(QStringLiteral("DDT non trovato"));
     }
     db::Query o(archivio(), &tr,
-                QStringLiteral("SELECT ") + dest +
-                    QStringLiteral(" FROM %1 A LEFT JOIN %2 B ON A.CODICECLIENTE=B.CODICE WHERE A.ID=?").arg(ordini, parti));
+                db::Sql::Composta(QStringLiteral("SELECT ") + dest +
+                    QStringLiteral(" FROM %1 A LEFT JOIN %2 B ON A.CODICECLIENTE=B.CODICE WHERE A.ID=?").arg(ordini, parti)));
     o.bind(0, idOrdine.trimmed().toLongLong());
     o.open();
     if (o.eof()) {
@@ -422,7 +422,7 @@ bool TDataModuleBruvoElab::VerificaDestinazione(const QString &idDocumento, cons
     if (diverse) {
         const QString righe = cliente ? QStringLiteral("RIGHEDDT") : QStringLiteral("RIGHEDDTCAR");
         db::Query c(archivio(), &tr,
-                    QStringLiteral("SELECT COUNT(NRIGA), MAX(CODICEARTICOLO) FROM %1 WHERE CODICEDOCUMENTO=?").arg(righe));
+                    db::Sql::Composta(QStringLiteral("SELECT COUNT(NRIGA), MAX(CODICEARTICOLO) FROM %1 WHERE CODICEDOCUMENTO=?").arg(righe)));
         c.bind(0, idDocumento.trimmed().toLongLong());
         c.open();
         const qint64 n = c.value(0).toLongLong();
@@ -448,8 +448,8 @@ bool TDataModuleBruvoElab::VerificaDestinazioneFt(const QString &idFattura, cons
     db::Transaction &tr = lettura.transaction();
     auto leggi = [&](const QString &tabella, const QString &id, QString &prot, QString &data) {
         db::Query q(archivio(), &tr,
-                    QStringLiteral("SELECT PROTOCOLLOESAGENZIAENTRATE, DATAPROTESAGENZIAENTRATE FROM %1 WHERE ID=?")
-                        .arg(tabella));
+                    db::Sql::Composta(QStringLiteral("SELECT PROTOCOLLOESAGENZIAENTRATE, DATAPROTESAGENZIAENTRATE FROM %1 WHERE ID=?")
+                        .arg(tabella)));
         q.bind(0, id.trimmed().toLongLong());
         q.open();
         if (!q.eof()) {
@@ -483,7 +483,7 @@ bool TDataModuleBruvoElab::popolaTrasporto(stock::Documento documento, const QSt
                              "PESO",            "COLLI",          "ASPETTOBENI",    "SPESETRASPORTO", "SPESEIMBALLO"};
     const QString elenco = QStringLiteral("DATAINIZIOTRASP, ORAINIZIOTRASP, TRASPORTOACURA, VETTORE, PORTO, PESO, COLLI, "
                                           "ASPETTOBENI, SPESETRASPORTO, SPESEIMBALLO");
-    db::Query d(archivio(), &tr, QStringLiteral("SELECT %1 FROM %2 WHERE ID=?").arg(elenco, stock::TabellaTestate(documento)));
+    db::Query d(archivio(), &tr, db::Sql::Composta(QStringLiteral("SELECT %1 FROM %2 WHERE ID=?").arg(elenco, stock::TabellaTestate(documento))));
     d.bind(0, idDocumento.trimmed().toLongLong());
     d.open();
     if (d.eof())
@@ -492,7 +492,7 @@ bool TDataModuleBruvoElab::popolaTrasporto(stock::Documento documento, const QSt
         if (!d.value(QLatin1String(c)).isNull() && !d.value(QLatin1String(c)).toString().isEmpty())
             return true;
     d.close();
-    db::Query o(archivio(), &tr, QStringLiteral("SELECT %1 FROM %2 WHERE ID=?").arg(elenco, ordini));
+    db::Query o(archivio(), &tr, db::Sql::Composta(QStringLiteral("SELECT %1 FROM %2 WHERE ID=?").arg(elenco, ordini)));
     o.bind(0, idOrdine.trimmed().toLongLong());
     o.open();
     if (o.eof())
@@ -556,19 +556,19 @@ bool TDataModuleBruvoElab::SettaAgeDdtDaOrdC(const QString &idOrdine, const QStr
     db::WriteScope scope(archivio(), db::TransactionParams::concurrencyNoWait());
     db::Transaction &tr = scope.transaction();
     db::Query d(archivio(), &tr,
-                QStringLiteral("SELECT A.AGENTE, IIF(B.CODICE IS NULL, 0, 1) AS CODIFICATO, B.DESCRIZIONE AS NOME "
-                               "FROM DDT A LEFT JOIN AGENTI B ON B.CODICE=A.AGENTE WHERE A.ID=?"));
+                u"SELECT A.AGENTE, IIF(B.CODICE IS NULL, 0, 1) AS CODIFICATO, B.DESCRIZIONE AS NOME "
+                 "FROM DDT A LEFT JOIN AGENTI B ON B.CODICE=A.AGENTE WHERE A.ID=?");
     d.bind(0, idDdt.trimmed().toLongLong());
     d.open();
     const Agente ddt = d.eof() ? Agente() : agente(d, "AGENTE", "CODIFICATO", "NOME");
     d.close();
     db::Query o(archivio(), &tr,
-                QStringLiteral("SELECT A.AGENTE AS ORDINE_AGENTE, IIF(B.CODICE IS NULL, 0, 1) AS ORDINE_CODIFICATO, "
-                               "B.DESCRIZIONE AS ORDINE_NOME, C.AGENTE AS CLIENTE_AGENTE, "
-                               "IIF(D.CODICE IS NULL, 0, 1) AS CLIENTE_CODIFICATO, D.DESCRIZIONE AS CLIENTE_NOME "
-                               "FROM ORDC A LEFT JOIN AGENTI B ON B.CODICE=A.AGENTE "
-                               "LEFT JOIN CLIENTI C ON C.CODICE=A.CODICECLIENTE LEFT JOIN AGENTI D ON D.CODICE=C.AGENTE "
-                               "WHERE A.ID=?"));
+                u"SELECT A.AGENTE AS ORDINE_AGENTE, IIF(B.CODICE IS NULL, 0, 1) AS ORDINE_CODIFICATO, "
+                 "B.DESCRIZIONE AS ORDINE_NOME, C.AGENTE AS CLIENTE_AGENTE, "
+                 "IIF(D.CODICE IS NULL, 0, 1) AS CLIENTE_CODIFICATO, D.DESCRIZIONE AS CLIENTE_NOME "
+                 "FROM ORDC A LEFT JOIN AGENTI B ON B.CODICE=A.AGENTE "
+                 "LEFT JOIN CLIENTI C ON C.CODICE=A.CODICECLIENTE LEFT JOIN AGENTI D ON D.CODICE=C.AGENTE "
+                 "WHERE A.ID=?");
     o.bind(0, idOrdine.trimmed().toLongLong());
     o.open();
     Agente ordine, cliente;

@@ -99,9 +99,9 @@ bool TDataModuleBruvoElab::eliminaRigheOrdine(bool daFattura, const QString &idT
         std::vector<std::pair<QString, QString>> ordini;
         {
             db::Query q(db, &tr,
-                        QStringLiteral("SELECT B.RIFIDDOC, B.CAUSALE FROM %1 A INNER JOIN MOVORD B ON A.RIFMOVORD=B.ID "
+                        db::Sql::Composta(QStringLiteral("SELECT B.RIFIDDOC, B.CAUSALE FROM %1 A INNER JOIN MOVORD B ON A.RIFMOVORD=B.ID "
                                        "WHERE A.%2=? GROUP BY B.RIFIDDOC, B.CAUSALE")
-                            .arg(righe, chiave));
+                            .arg(righe, chiave)));
             q.bind(0, id);
             for (q.open(); !q.eof(); q.next())
                 ordini.push_back({q.value(0).toString(), q.value(1).toString()});
@@ -133,10 +133,10 @@ bool TDataModuleBruvoElab::eliminaRigheOrdine(bool daFattura, const QString &idT
     std::vector<Collegata> collegate;
     {
         db::Query q(db, &tr,
-                    QStringLiteral("SELECT A.CODICEARTICOLO, A.ESTENSIONECODICE, A.%1 AS QTA, B.ID AS ID_MOVORD, "
+                    db::Sql::Composta(QStringLiteral("SELECT A.CODICEARTICOLO, A.ESTENSIONECODICE, A.%1 AS QTA, B.ID AS ID_MOVORD, "
                                    "B.RIFIDDOC AS ID_ORD FROM %2 A INNER JOIN MOVORD B ON A.RIFMOVORD=B.ID WHERE A.%3=? "
                                    "ORDER BY A.NRIGA")
-                        .arg(colonnaQuantita, righe, chiave));
+                        .arg(colonnaQuantita, righe, chiave)));
         q.bind(0, id);
         for (q.open(); !q.eof(); q.next())
             collegate.push_back({q.value(0).isNull() ? QString() : q.value(0).toString(),
@@ -233,13 +233,13 @@ bool TDataModuleBruvoElab::EliminaRigheFattura(const QString &idFattura, const Q
     std::vector<Movimento> elenco;
     {
         db::Query q(db, &tr,
-                    QStringLiteral("SELECT DISTINCT M.ID, M.RIFIDDOC, M.RIFLINEADOC, COALESCE(R.DADDT,0) AS DADDT, "
+                    db::Sql::Composta(QStringLiteral("SELECT DISTINCT M.ID, M.RIFIDDOC, M.RIFLINEADOC, COALESCE(R.DADDT,0) AS DADDT, "
                                    "D.ID AS IDDDT, M.MAGAZZINO, M.CODICEARTICOLO, M.ESTENSIONECODICEART, M.NUMEROSERIALE "
                                    "FROM %1 R LEFT JOIN MOVMAG M ON M.ID=R.RIFMOVMAG LEFT JOIN %2 D ON "
                                    "D.IDFATTURA=R.CODICEFATTURA AND D.ID=M.RIFIDDOC AND "
                                    "COALESCE(D.LINEA,'')=COALESCE(M.RIFLINEADOC,'') WHERE R.CODICEFATTURA=? AND "
                                    "M.RIFIDDOC IS NOT NULL ORDER BY M.ID")
-                        .arg(righe, stock::TabellaTestate(note)));
+                        .arg(righe, stock::TabellaTestate(note))));
         q.bind(0, id);
         for (q.open(); !q.eof(); q.next())
             elenco.push_back({q.value(0).toLongLong(), q.value(2), q.value(4), int(q.value(3).toLongLong()),

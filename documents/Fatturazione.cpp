@@ -206,7 +206,7 @@ T dalCatalogo(db::Database &d, const QString &sql, const QString &a, const QStri
     const auto chiave = std::make_tuple(&std::as_const(d), a, b);
     {
         const std::lock_guard<std::mutex> l(guardia);
-        if (d.keptStatementPrepared(sql)) {
+        if (d.keptStatementPrepared(db::Sql::Composta(sql))) {
             if (const auto i = ricordati.find(chiave); i != ricordati.end())
                 return i->second;
         } else {
@@ -230,7 +230,7 @@ int larghezzaDescrizione(db::Database &d, db::Transaction &tr, const QString &ri
                                        "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME=R.RDB$FIELD_SOURCE "
                                        "WHERE R.RDB$RELATION_NAME IN (?, ?) AND R.RDB$FIELD_NAME='DESCRIZIONE'");
     return dalCatalogo<int>(d, sql, righeNote, righe, [&] {
-        db::Query &q = d.keptStatement(sql, tr);
+        db::Query &q = d.keptStatement(db::Sql::Composta(sql), tr);
         q.bind(0, righeNote);
         q.bind(1, righe);
         return q.scalar().toInt();
@@ -250,7 +250,7 @@ std::map<QString, Testo> testiDelleRighe(db::Database &d, db::Transaction &tr, c
                                        "F.RDB$FIELD_NAME=R.RDB$FIELD_SOURCE WHERE R.RDB$RELATION_NAME=?");
     return dalCatalogo<std::map<QString, Testo>>(d, sql, righeNote, QString(), [&] {
         std::map<QString, Testo> testi;
-        db::Query &q = d.keptStatement(sql, tr);
+        db::Query &q = d.keptStatement(db::Sql::Composta(sql), tr);
         const db::CursoreChiuso chiusura(q);
         q.bind(0, righeNote);
         for (q.open(); !q.eof(); q.next()) {
@@ -271,7 +271,7 @@ void TDataModuleBruvoElab::ComponiDicituraRifInFatt(const QString &serie, const 
                                                     QString &testo)
 {
     testo.clear();
-    db::Query &q = archivio().keptStatement(QStringLiteral("SELECT RIFINFATT FROM LINEE\nWHERE (NOME=?)"),
+    db::Query &q = archivio().keptStatement(u"SELECT RIFINFATT FROM LINEE\nWHERE (NOME=?)",
                                             archivio().keptReadTransaction());
     q.bind(0, serie);
     testo = riferimentoDa(q.scalar().toString(), data, numero);
@@ -282,8 +282,8 @@ void TDataModuleBruvoElab::ComponiDicituraLettEs(const QString &cliente, const Q
 {
     testo.clear();
     db::Query &q = archivio().keptStatement(
-        QStringLiteral("SELECT NUMPROTLETTESIVA,DATALETTESIVA,NUMPROTINTLETTESIVA,\nDATAREGLETTESIVA\n"
-                       "FROM CLIENTI\nWHERE CODICE=?"),
+        u"SELECT NUMPROTLETTESIVA,DATALETTESIVA,NUMPROTINTLETTESIVA,\nDATAREGLETTESIVA\n"
+         "FROM CLIENTI\nWHERE CODICE=?",
         archivio().keptReadTransaction());
     q.bind(0, cliente);
     q.open();
@@ -453,7 +453,7 @@ Esito riversa(TDataModuleBruvoElab &dm, db::Database &d, const Genere &g, const 
               QString *parteLetta = nullptr)
 {
     stock::TDataModuleVusk &vusk = *dm.DataModuleVusk();
-    auto statement = [&](const QString &sql) -> db::Query & { return d.keptStatement(sql, tr); };
+    auto statement = [&](const QString &sql) -> db::Query & { return d.keptStatement(db::Sql::Composta(sql), tr); };
     const QStringList colonneTotali = stock::TDataModuleVusk::ColonneTestataTotali(g.acquisti);
 
     // 1. The invoice: its date and number, whether it takes stamp duty, the
@@ -729,7 +729,7 @@ static int gira(TDataModuleBruvoElab &dm, db::Database &d, const Genere &g, cons
     QString parteTestata;
     if (!g.acquisti) {
         db::Query &q = d.keptStatement(
-            QStringLiteral("SELECT COALESCE(CODICECLIENTE, '') FROM FATTURE WHERE ID=? AND NDOCUMENTO IS NULL"),
+            u"SELECT COALESCE(CODICECLIENTE, '') FROM FATTURE WHERE ID=? AND NDOCUMENTO IS NULL",
             d.keptReadTransaction());
         q.bind(0, dest);
         const QVariant v = q.scalar();
@@ -852,8 +852,8 @@ static int generaTestata(TDataModuleBruvoElab &dm, db::Database &archivio, Testa
         }
     }
     db::Query &q = archivio.keptStatement(
-        QStringLiteral("SELECT B.LINEADESTINAZIONE,%1 A.*\nFROM %2 A LEFT JOIN LINEE B ON\n(A.LINEA=B.NOME)%3\nWHERE A.ID=?")
-            .arg(colonneNota, note, giunteNota),
+        db::Sql::Composta(QStringLiteral("SELECT B.LINEADESTINAZIONE,%1 A.*\nFROM %2 A LEFT JOIN LINEE B ON\n(A.LINEA=B.NOME)%3\nWHERE A.ID=?")
+            .arg(colonneNota, note, giunteNota)),
         tr);
     const db::CursoreChiuso chiusura(q);
     // The kind of document (sales: a credit note?) comes with the note.

@@ -25,7 +25,7 @@ QString testo(const db::Query &q, int i) { return q.value(i).isNull() ? QString(
 qint64 contaImpegno(db::Database &db, db::Transaction &tr, const QString &join, qint64 id, const QString &causale)
 {
     db::Query q(db, &tr,
-                QStringLiteral("SELECT COUNT(*) AS TOT FROM MOVORD A %1 WHERE A.RIFIDDOC=? AND A.CAUSALE=?").arg(join));
+                db::Sql::Composta(QStringLiteral("SELECT COUNT(*) AS TOT FROM MOVORD A %1 WHERE A.RIFIDDOC=? AND A.CAUSALE=?").arg(join)));
     q.bind(0, id);
     q.bind(1, causale);
     return q.scalar().toLongLong();
@@ -51,8 +51,8 @@ Nota leggiNota(db::Database &db, db::Transaction &tr, const QString &tabella, qi
         n.altrui = operazioniAltriGeneri(*g);
     {
         db::Query q(db, &tr,
-                    conFatturato ? QStringLiteral("SELECT LINEA, FATTURATO, TIPODOCUMENTO FROM %1 WHERE ID=?").arg(tabella)
-                                 : QStringLiteral("SELECT LINEA, 0, TIPODOCUMENTO FROM %1 WHERE ID=?").arg(tabella));
+                    db::Sql::Composta(conFatturato ? QStringLiteral("SELECT LINEA, FATTURATO, TIPODOCUMENTO FROM %1 WHERE ID=?").arg(tabella)
+                                 : QStringLiteral("SELECT LINEA, 0, TIPODOCUMENTO FROM %1 WHERE ID=?").arg(tabella)));
         q.bind(0, id);
         q.open();
         if (!q.eof()) {
@@ -63,8 +63,8 @@ Nota leggiNota(db::Database &db, db::Transaction &tr, const QString &tabella, qi
         }
     }
     db::Query t(db, &tr,
-                QStringLiteral("SELECT COALESCE(CAUMAG,''), COLLEGATOACLIOFOR FROM TIPIDOC WHERE LINEA=? AND "
-                               "TIPODOCUMENTO=?"));
+                u"SELECT COALESCE(CAUMAG,''), COLLEGATOACLIOFOR FROM TIPIDOC WHERE LINEA=? AND "
+                 "TIPODOCUMENTO=?");
     t.bind(0, n.serie);
     t.bind(1, n.tipo);
     t.open();
@@ -85,9 +85,9 @@ std::vector<Movimento> movimentiNota(db::Database &db, db::Transaction &tr, qint
 {
     std::vector<Movimento> r;
     db::Query q(db, &tr,
-                QStringLiteral("SELECT ID, CODICEARTICOLO, COALESCE(ESTENSIONECODICEART,'') FROM MOVMAG WHERE "
+                db::Sql::Composta(QStringLiteral("SELECT ID, CODICEARTICOLO, COALESCE(ESTENSIONECODICEART,'') FROM MOVMAG WHERE "
                                "RIFIDDOC=? AND CAUSALE=? AND RIFLINEADOC=?%1 ORDER BY RIFNRIGADOC, ID")
-                    .arg(SenzaOperazioniAltrui(n.altrui)));
+                    .arg(SenzaOperazioniAltrui(n.altrui))));
     q.bind(0, id);
     q.bind(1, n.causale);
     q.bind(2, n.serie);
@@ -120,10 +120,10 @@ int TDataModuleBruvoElab::VerificaImpegnato(const QString &idOrdine, const QStri
     bool datiMancanti = true;
     {
         db::Query q(archivio(), &tr,
-                    QStringLiteral("SELECT A.DATADOCUMENTO, A.NDOCUMENTO, A.TIPODOCUMENTO, (SELECT FIRST 1 B.CAUMAG FROM "
+                    db::Sql::Composta(QStringLiteral("SELECT A.DATADOCUMENTO, A.NDOCUMENTO, A.TIPODOCUMENTO, (SELECT FIRST 1 B.CAUMAG FROM "
                                    "TIPIDOC B WHERE B.TIPODOCUMENTO=A.TIPODOCUMENTO ORDER BY CASE WHEN B.LINEA=A.LINEA "
                                    "THEN 0 ELSE 1 END, B.LINEA) FROM ORD%1 A WHERE A.ID=?")
-                        .arg(l));
+                        .arg(l)));
         q.bind(0, id);
         q.open();
         if (!q.eof()) {
@@ -175,8 +175,8 @@ int TDataModuleBruvoElab::VerificaScaricato(const QString &idDocumento, const QS
     if (nota || altra) {
         n = leggiNota(archivio(), tr, t, id, nota);
     } else {
-        db::Query q(archivio(), &tr, QStringLiteral("SELECT COALESCE(CAUMAG,''), COLLEGATOACLIOFOR FROM TIPIDOC WHERE "
-                                                    "LINEA='' AND TIPODOCUMENTO=''"));
+        db::Query q(archivio(), &tr, u"SELECT COALESCE(CAUMAG,''), COLLEGATOACLIOFOR FROM TIPIDOC WHERE "
+                                      "LINEA='' AND TIPODOCUMENTO=''");
         q.open();
         if (!q.eof()) {
             n.causale = testo(q, 0);
@@ -190,7 +190,7 @@ int TDataModuleBruvoElab::VerificaScaricato(const QString &idDocumento, const QS
     }
     // 3. Date and number.
     if (n.trovata) {
-        db::Query q(archivio(), &tr, QStringLiteral("SELECT DATADOCUMENTO, NDOCUMENTO FROM %1 WHERE ID=?").arg(t));
+        db::Query q(archivio(), &tr, db::Sql::Composta(QStringLiteral("SELECT DATADOCUMENTO, NDOCUMENTO FROM %1 WHERE ID=?").arg(t)));
         q.bind(0, id);
         q.open();
         if (!q.eof() && (q.value(0).isNull() || testo(q, 1).isEmpty())) {
@@ -203,8 +203,8 @@ int TDataModuleBruvoElab::VerificaScaricato(const QString &idDocumento, const QS
     bool movimenti = false;
     {
         db::Query q(archivio(), &tr,
-                    QStringLiteral("SELECT FIRST 1 ID FROM MOVMAG WHERE RIFIDDOC=? AND CAUSALE=? AND RIFLINEADOC=?") +
-                        SenzaOperazioniAltrui(n.altrui));
+                    db::Sql::Composta(QStringLiteral("SELECT FIRST 1 ID FROM MOVMAG WHERE RIFIDDOC=? AND CAUSALE=? AND RIFLINEADOC=?") +
+                        SenzaOperazioniAltrui(n.altrui)));
         q.bind(0, id);
         q.bind(1, n.causale);
         q.bind(2, n.serie);
@@ -220,10 +220,10 @@ int TDataModuleBruvoElab::VerificaScaricato(const QString &idDocumento, const QS
     qint64 scaricato = 0;
     if (fatturato) {
         db::Query q(archivio(), &tr,
-                    n.fornitore ? QStringLiteral("SELECT FIRST 1 F.ID, F.SCARICATO FROM FATTURECAR F INNER JOIN "
+                    db::Sql::Composta(n.fornitore ? QStringLiteral("SELECT FIRST 1 F.ID, F.SCARICATO FROM FATTURECAR F INNER JOIN "
                                                  "RIGHEFATTURECAR R ON F.ID=R.CODICEFATTURA WHERE R.RIFDDTCAR=?")
                                 : QStringLiteral("SELECT FIRST 1 F.ID, F.SCARICATO FROM FATTURE F INNER JOIN RIGHE R ON "
-                                                 "F.ID=R.CODICEFATTURA WHERE R.RIFDDT=?"));
+                                                 "F.ID=R.CODICEFATTURA WHERE R.RIFDDT=?")));
         q.bind(0, id);
         q.open();
         if (!q.eof()) {
@@ -341,9 +341,9 @@ bool TDataModuleBruvoElab::PopolaRifMovMagFattura(const QString &tabella, const 
     try {
         stock::ScritturaRigheDocumenti righeNota(archivio(), tr);
         db::Query numeri(archivio(), &tr,
-                         QStringLiteral("SELECT NRIGA FROM %1 WHERE %2=? AND CODICEARTICOLO=? AND "
+                         db::Sql::Composta(QStringLiteral("SELECT NRIGA FROM %1 WHERE %2=? AND CODICEARTICOLO=? AND "
                                         "COALESCE(ESTENSIONECODICE,'')=? ORDER BY NRIGA")
-                             .arg(righe, rif));
+                             .arg(righe, rif)));
         for (size_t i = 0; ok && i < movimenti.size(); ++i) {
             const Movimento &m = movimenti[i];
             // The note's movements of the same article, and this one's place among them.
@@ -431,9 +431,9 @@ void TDataModuleBruvoElab::RigeneraRifOrd(const QString &tabella, const QString 
     std::vector<qint64> documenti;
     {
         db::Query q(archivio(), &lettura,
-                    QStringLiteral("SELECT %1, MAX(NRIGA) AS MASSIMO FROM %2 GROUP BY %1 HAVING COUNT(NRIGA)<>MAX(NRIGA) "
+                    db::Sql::Composta(QStringLiteral("SELECT %1, MAX(NRIGA) AS MASSIMO FROM %2 GROUP BY %1 HAVING COUNT(NRIGA)<>MAX(NRIGA) "
                                    "ORDER BY %1 ASC")
-                        .arg(k, t));
+                        .arg(k, t)));
         for (q.open(); !q.eof(); q.next())
             documenti.push_back(q.value(0).toLongLong());
     }
@@ -457,9 +457,9 @@ void TDataModuleBruvoElab::RigeneraRifOrd(const QString &tabella, const QString 
         std::vector<Riga> righe;
         {
             db::Query q(archivio(), &lettura,
-                        QStringLiteral("SELECT R.NRIGA, R.RIFMOVORD, M.RIFDATADOC, M.RIFNUMDOC, M.RIFIDDOC FROM %1 R "
+                        db::Sql::Composta(QStringLiteral("SELECT R.NRIGA, R.RIFMOVORD, M.RIFDATADOC, M.RIFNUMDOC, M.RIFIDDOC FROM %1 R "
                                        "LEFT JOIN MOVORD M ON M.ID=R.RIFMOVORD WHERE R.%2=? ORDER BY R.NRIGA")
-                            .arg(t, k));
+                            .arg(t, k)));
             q.bind(0, d);
             for (q.open(); !q.eof(); q.next())
                 righe.push_back({q.value(0).toLongLong(), testo(q, 3),

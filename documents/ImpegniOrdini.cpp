@@ -43,12 +43,12 @@ bool TDataModuleBruvoElab::impegna(bool cliente, const QString &idTesto, bool la
     db::Database &db = c.archivio();
 
     db::Query t(db, &c.tr(),
-                QStringLiteral("SELECT A.TIPODOCUMENTO, A.LINEA, A.DATADOCUMENTO, A.NDOCUMENTO, A.CODICECLIENTE, "
+                db::Sql::Composta(QStringLiteral("SELECT A.TIPODOCUMENTO, A.LINEA, A.DATADOCUMENTO, A.NDOCUMENTO, A.CODICECLIENTE, "
                                "A.DIVISA, A.CAMBIO, A.MOSTRAINVALUTA, A.NOECOMMERCE, B.MAGAZZINOCOLLEGATO AS MAGAZZINO, "
                                "(SELECT FIRST 1 C.CAUMAG FROM TIPIDOC C WHERE C.TIPODOCUMENTO=A.TIPODOCUMENTO ORDER BY "
                                "CASE WHEN C.LINEA=A.LINEA THEN 0 ELSE 1 END, C.LINEA) AS CAUSALE FROM %1 A "
                                "LEFT JOIN LINEE B ON A.LINEA=B.NOME WHERE A.ID=?")
-                    .arg(testata));
+                    .arg(testata)));
     t.bind(0, id);
     t.open();
     QString causale = t.eof() ? QString() : t.asString("CAUSALE").trimmed();
@@ -68,7 +68,7 @@ bool TDataModuleBruvoElab::impegna(bool cliente, const QString &idTesto, bool la
     // movements would count in no commitment while the order stands as
     // committed.
     {
-        db::Query k(db, &c.tr(), QStringLiteral("SELECT COUNT(*) FROM CAUORD WHERE CODICE=?"));
+        db::Query k(db, &c.tr(), u"SELECT COUNT(*) FROM CAUORD WHERE CODICE=?");
         k.bind(0, causale);
         if (k.scalar().toLongLong() == 0) {
             c.errore(QStringLiteral("Causale movimentazione ordini \"%1\" non codificata nel tipo documento \"%2\" "
@@ -111,7 +111,7 @@ bool TDataModuleBruvoElab::impegna(bool cliente, const QString &idTesto, bool la
     // warehouse 0, and an order committed when it had no article rows is
     // marked with no movements, which a commitment now writes once).
     try {
-        db::Query l(db, &c.tr(), QStringLiteral("SELECT SCARICATO FROM %1 WHERE ID=? WITH LOCK").arg(testata));
+        db::Query l(db, &c.tr(), db::Sql::Composta(QStringLiteral("SELECT SCARICATO FROM %1 WHERE ID=? WITH LOCK").arg(testata)));
         l.bind(0, id);
         l.scalar();
         const QVariant serie(testa[5].toString());
@@ -164,7 +164,7 @@ bool TDataModuleBruvoElab::impegna(bool cliente, const QString &idTesto, bool la
                       .arg(cliente ? QStringLiteral("U.SERIALECARTONEASSEGNATO") : QStringLiteral("CAST(NULL AS VARCHAR(40))"),
                            prezzoMedio, righe, stato2 ? QString() : QStringLiteral(" AND COALESCE(C.STATUS,0)<>2"));
         }
-        db::Query r(db, &c.tr(), sql);
+        db::Query r(db, &c.tr(), db::Sql::Composta(sql));
         r.bind(QStringLiteral("MAG"), w);
         r.bind(QStringLiteral("APE"), apertura.toLongLong());
         r.bind(QStringLiteral("ID"), id);
@@ -280,7 +280,7 @@ bool TDataModuleBruvoElab::annullaImpegno(bool cliente, const QString &idTesto)
     db::Database &db = c.archivio();
     QVariant linea;
     {
-        db::Query t(db, &c.tr(), QStringLiteral("SELECT LINEA FROM %1 WHERE ID=?").arg(testata));
+        db::Query t(db, &c.tr(), db::Sql::Composta(QStringLiteral("SELECT LINEA FROM %1 WHERE ID=?").arg(testata)));
         t.bind(0, id);
         // An order without a series: its movements are found under the
         // empty series, which takes those written under none.

@@ -8,12 +8,12 @@ std::vector<ComponenteDistinta> LettureRipDist::Componenti(db::Database &arch, d
                                                            const QString &codice, const QString &estensione)
 {
     db::Query distinta(arch, &tr,
-                       QStringLiteral("SELECT CODICECOMPONENTE, ESTENSIONECODICECOMP, QUANTITACOMPONENTE, "
-                                      "DESCRIZIONECOMPONENTE, PREZZO, NOSTAMPAFT FROM DISTINT "
-                                      "WHERE CODICEARTICOLO=? AND COALESCE(ESTENSIONECODICE,'0')=? ORDER BY NRIGA"));
+                       u"SELECT CODICECOMPONENTE, ESTENSIONECODICECOMP, QUANTITACOMPONENTE, "
+                        "DESCRIZIONECOMPONENTE, PREZZO, NOSTAMPAFT FROM DISTINT "
+                        "WHERE CODICEARTICOLO=? AND COALESCE(ESTENSIONECODICE,'0')=? ORDER BY NRIGA");
     db::Query articolo(arch, &tr,
-                       QStringLiteral("SELECT FORNITORE FROM ANAMAG WHERE CODICE=? AND COALESCE(ESTENSIONE,'')=?"));
-    db::Query fornitore(arch, &tr, QStringLiteral("SELECT RAGSOC FROM FORNITO WHERE CODICE=?"));
+                       u"SELECT FORNITORE FROM ANAMAG WHERE CODICE=? AND COALESCE(ESTENSIONE,'')=?");
+    db::Query fornitore(arch, &tr, u"SELECT RAGSOC FROM FORNITO WHERE CODICE=?");
     distinta.bind(0, codice);
     distinta.bind(1, estensione);
     std::vector<ComponenteDistinta> out;
@@ -47,7 +47,7 @@ std::vector<ComponenteDistinta> LettureRipDist::Componenti(db::Database &arch, d
 
 QString LettureRipDist::NoteTecnicheCliente(db::Database &arch, db::Transaction &tr, const QString &cliente)
 {
-    db::Query q(arch, &tr, QStringLiteral("SELECT NOTETECNICHE FROM CLIENTI WHERE CODICE=?"));
+    db::Query q(arch, &tr, u"SELECT NOTETECNICHE FROM CLIENTI WHERE CODICE=?");
     q.bind(0, cliente);
     return q.scalar().toString();
 }

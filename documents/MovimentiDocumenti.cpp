@@ -196,7 +196,7 @@ bool TDataModuleBruvoElab::scarica(const GenereScarico &g, const QString &idTest
     // The header, its series' warehouse and its type's causal (the type of
     // the same series first when one code is kept under several series).
     db::Query t(db, &c.tr(),
-                QStringLiteral("SELECT H.LINEA, H.TIPODOCUMENTO, H.DATADOCUMENTO, H.NDOCUMENTO, H.CODICECLIENTE, %1, "
+                db::Sql::Composta(QStringLiteral("SELECT H.LINEA, H.TIPODOCUMENTO, H.DATADOCUMENTO, H.NDOCUMENTO, H.CODICECLIENTE, %1, "
                                "H.DIVISA, H.CAMBIO, H.MOSTRAINVALUTA, H.%2 AS DATAMERCE, H.NOTE, %3 AS PARTESUBMAG, "
                                "L.MAGAZZINOCOLLEGATO, (SELECT FIRST 1 T.CAUMAG FROM TIPIDOC T WHERE "
                                "T.TIPODOCUMENTO=H.TIPODOCUMENTO ORDER BY CASE WHEN T.LINEA=H.LINEA THEN 0 ELSE 1 END, "
@@ -206,7 +206,7 @@ bool TDataModuleBruvoElab::scarica(const GenereScarico &g, const QString &idTest
                          colonnaData,
                          g.colonnaSubMag.isEmpty() ? QStringLiteral("CAST(NULL AS VARCHAR(20))")
                                                    : QStringLiteral("H.") + g.colonnaSubMag,
-                         g.testata()));
+                         g.testata())));
     t.bind(0, id);
     t.open();
     const QString causale = t.eof() ? QString() : t.asString("CAUSALE").trimmed();
@@ -218,7 +218,7 @@ bool TDataModuleBruvoElab::scarica(const GenereScarico &g, const QString &idTest
     // A causal the stock causals lack feeds no total: its movements would
     // count in no stock figure while the document stands as posted.
     {
-        db::Query k(db, &c.tr(), QStringLiteral("SELECT COUNT(*) FROM CAUMAG1 WHERE CODICE=?"));
+        db::Query k(db, &c.tr(), u"SELECT COUNT(*) FROM CAUMAG1 WHERE CODICE=?");
         k.bind(0, causale);
         if (k.scalar().toLongLong() == 0) {
             c.errore(QStringLiteral("Causale movimentazione magazzino \"%1\" non codificata nel tipo documento \"%2\" "
@@ -240,13 +240,13 @@ bool TDataModuleBruvoElab::scarica(const GenereScarico &g, const QString &idTest
     // posted already; the movements also tell for a document whose mark is
     // not written (warehouse 0, a goods-in note under KELM2012).
     try {
-        db::Query l(db, &c.tr(), QStringLiteral("SELECT SCARICATO FROM %1 WHERE ID=? WITH LOCK").arg(g.testata()));
+        db::Query l(db, &c.tr(), db::Sql::Composta(QStringLiteral("SELECT SCARICATO FROM %1 WHERE ID=? WITH LOCK").arg(g.testata())));
         l.bind(0, id);
         const bool marcato = l.scalar().toLongLong() != 0;
         const QStringList altri = operazioniAltriGeneri(g);
         db::Query m(db, &c.tr(),
-                    QStringLiteral("SELECT FIRST 1 ID FROM MOVMAG WHERE RIFIDDOC=? AND CAUSALE=? AND RIFLINEADOC=?") +
-                        SenzaOperazioniAltrui(altri));
+                    db::Sql::Composta(QStringLiteral("SELECT FIRST 1 ID FROM MOVMAG WHERE RIFIDDOC=? AND CAUSALE=? AND RIFLINEADOC=?") +
+                        SenzaOperazioniAltrui(altri)));
         m.bind(0, id);
         m.bind(1, causale);
         m.bind(2, linea);
@@ -287,7 +287,7 @@ bool TDataModuleBruvoElab::scarica(const GenereScarico &g, const QString &idTest
                         s->ValoreTabX(QStringLiteral("DisabilitaDistinteDDT"), false) != QLatin1String("1");
     std::vector<documents::RigaDaScaricare> righe;
     {
-        db::Query r(db, &c.tr(), documents::queryRighe(g, conKit));
+        db::Query r(db, &c.tr(), db::Sql::Composta(documents::queryRighe(g, conKit)));
         r.bind(QStringLiteral("ID"), id);
         r.bind(QStringLiteral("MAG"), w);
         r.bind(QStringLiteral("APE"), apertura.toLongLong());
@@ -423,12 +423,12 @@ bool TDataModuleBruvoElab::annullaScarico(const GenereScarico &g, const QString 
     QStringList causaliProprie;
     {
         db::Query t(db, &c.tr(),
-                    QStringLiteral("SELECT COALESCE(H.LINEA,''), (SELECT FIRST 1 T.CAUMAG FROM TIPIDOC T WHERE "
+                    db::Sql::Composta(QStringLiteral("SELECT COALESCE(H.LINEA,''), (SELECT FIRST 1 T.CAUMAG FROM TIPIDOC T WHERE "
                                    "T.TIPODOCUMENTO=H.TIPODOCUMENTO ORDER BY CASE WHEN T.LINEA=H.LINEA THEN 0 ELSE 1 "
                                    "END, T.LINEA), (SELECT FIRST 1 T.CAUPREMAG FROM TIPIDOC T WHERE "
                                    "T.TIPODOCUMENTO=H.TIPODOCUMENTO ORDER BY CASE WHEN T.LINEA=H.LINEA THEN 0 ELSE 1 "
                                    "END, T.LINEA) FROM %1 H WHERE H.ID=?")
-                        .arg(g.testata()));
+                        .arg(g.testata())));
         t.bind(0, id);
         t.open();
         if (!t.eof()) {

@@ -110,9 +110,9 @@ bool TDataModuleBruvoElab::riportaTutto(TipoRiporto tipo, const QString &idDocum
                 .arg(ordini);
         {
             db::Query g(archivio(), &letta,
-                        QStringLiteral("SELECT FIRST 1 1 ") + movimentiOrdine +
+                        db::Sql::Composta(QStringLiteral("SELECT FIRST 1 1 ") + movimentiOrdine +
                             QStringLiteral("WHERE M.RIFIDDOC=? AND (COALESCE(M.QUANTITAEVASA,0)<>0 OR "
-                                           "COALESCE(M.QUANTITAANNULLATA,0)<>0)"));
+                                           "COALESCE(M.QUANTITAANNULLATA,0)<>0)")));
             g.bind(0, ordine);
             if (!g.scalar().isNull()) {
                 Interlocutore().Errore((cliente ? QStringLiteral("Impossibile riportare i prodotti dell'ordine ")
@@ -144,7 +144,7 @@ bool TDataModuleBruvoElab::riportaTutto(TipoRiporto tipo, const QString &idDocum
                             .arg(righeOrdine);
         std::vector<RigaDati> sorgente;
         {
-            db::Query q(archivio(), &letta, sql);
+            db::Query q(archivio(), &letta, db::Sql::Composta(sql));
             int k = 0;
             if (tutte)
                 for (const QString &o : altrui)
@@ -155,7 +155,7 @@ bool TDataModuleBruvoElab::riportaTutto(TipoRiporto tipo, const QString &idDocum
         }
         QString dataOrdine, numeroOrdine;
         {
-            db::Query q(archivio(), &letta, QStringLiteral("SELECT DATADOCUMENTO,NDOCUMENTO FROM %1 WHERE ID=?").arg(ordini));
+            db::Query q(archivio(), &letta, db::Sql::Composta(QStringLiteral("SELECT DATADOCUMENTO,NDOCUMENTO FROM %1 WHERE ID=?").arg(ordini)));
             q.bind(0, ordine);
             q.open();
             if (!q.eof()) {
@@ -199,8 +199,8 @@ bool TDataModuleBruvoElab::riportaTutto(TipoRiporto tipo, const QString &idDocum
             // The article's note as description rows.
             const QString est = r[QStringLiteral("ESTENSIONECODICEART")];
             db::Query n(archivio(), &tr,
-                        est.isEmpty() ? QStringLiteral("SELECT NOTE FROM ANAMAG WHERE (CODICE=?) AND(ESTENSIONE IS NULL)")
-                                      : QStringLiteral("SELECT NOTE FROM ANAMAG WHERE (CODICE=?) AND(ESTENSIONE=?)"));
+                        db::Sql::Composta(est.isEmpty() ? QStringLiteral("SELECT NOTE FROM ANAMAG WHERE (CODICE=?) AND(ESTENSIONE IS NULL)")
+                                      : QStringLiteral("SELECT NOTE FROM ANAMAG WHERE (CODICE=?) AND(ESTENSIONE=?)")));
             n.bind(0, r[QStringLiteral("CODICEARTICOLO")]);
             if (!est.isEmpty())
                 n.bind(1, est);
@@ -252,8 +252,8 @@ void TDataModuleBruvoElab::ComponiRigaRifOrd(const QString &idOrdine, QString &t
     db::Transaction tr(archivio(), db::TransactionParams::readCommitted());
     tr.start();
     db::Query q(archivio(), &tr,
-                QStringLiteral("SELECT A.DATADOCUMENTO, A.NDOCUMENTO, B.RIFINDOCDEST FROM ORDC A "
-                               "LEFT JOIN LINEE B ON A.LINEA=B.NOME WHERE A.ID=?"));
+                u"SELECT A.DATADOCUMENTO, A.NDOCUMENTO, B.RIFINDOCDEST FROM ORDC A "
+                 "LEFT JOIN LINEE B ON A.LINEA=B.NOME WHERE A.ID=?");
     q.bind(0, idOrdine.trimmed().toLongLong());
     q.open();
     QString numero, data;
@@ -277,8 +277,8 @@ void TDataModuleBruvoElab::RiportaRifVsOrdine(const QString &idOrdine, QString &
         // order may have been committed after the session's snapshot began.
         db::ReadScope lettura(archivio());
         db::Query q(archivio(), &lettura.transaction(),
-                    QStringLiteral("SELECT L.ABILITARIFVSORDINE,O.NOTE FROM LINEE L INNER JOIN ORDC O ON "
-                                   "(L.NOME=O.LINEA) WHERE O.ID=?"));
+                    u"SELECT L.ABILITARIFVSORDINE,O.NOTE FROM LINEE L INNER JOIN ORDC O ON "
+                     "(L.NOME=O.LINEA) WHERE O.ID=?");
         q.bind(0, idOrdine.trimmed().toLongLong());
         q.open();
         if (q.eof() || q.asString(QStringLiteral("ABILITARIFVSORDINE")) != QLatin1String("1"))
@@ -331,9 +331,9 @@ bool TDataModuleBruvoElab::impostaParte(bool cliente, stock::Documento testata, 
     // before: an address changed since would be written stale.
     db::ReadScope lettura(archivio());
     db::Query p(archivio(), &lettura.transaction(),
-                QStringLiteral("SELECT CODICE,RAGSOC,INDIRIZZO||COALESCE(', '||NUMEROCIVICO,'') AS INDIRIZZO,CAP,CITTA,"
+                db::Sql::Composta(QStringLiteral("SELECT CODICE,RAGSOC,INDIRIZZO||COALESCE(', '||NUMEROCIVICO,'') AS INDIRIZZO,CAP,CITTA,"
                                "PROVINCIA,NAZIONE FROM %1 WHERE (CODICE=?)")
-                    .arg(cliente ? QStringLiteral("CLIENTI") : QStringLiteral("FORNITO")));
+                    .arg(cliente ? QStringLiteral("CLIENTI") : QStringLiteral("FORNITO"))));
     p.bind(0, codice);
     p.open();
     if (p.eof()) {
@@ -361,7 +361,7 @@ bool TDataModuleBruvoElab::impostaParte(bool cliente, stock::Documento testata, 
             // window must take it up first.
             db::ReadScope ora(archivio());
             db::Query c(archivio(), &ora.transaction(),
-                        QStringLiteral("SELECT 1 FROM %1 WHERE ID=?").arg(stock::TabellaTestate(testata)));
+                        db::Sql::Composta(QStringLiteral("SELECT 1 FROM %1 WHERE ID=?").arg(stock::TabellaTestate(testata))));
             c.bind(0, idDocumento.trimmed().toLongLong());
             Interlocutore().Errore(rifiuto + (c.scalar().isNull()
                                                   ? QStringLiteral("il documento non esiste.")
@@ -451,8 +451,8 @@ void TDataModuleBruvoElab::MettiBackOrd(const RigaDati &riga)
         QString codice, descrizione;
         try {
             db::Query m(archivio(), &tr,
-                        QStringLiteral("SELECT M.CODICEARTICOLO, R.DESCRIZIONE FROM MOVORD M LEFT JOIN RIGHEORDC R ON "
-                                       "R.CODICEDOCUMENTO=M.RIFIDDOC AND R.NRIGA=M.RIFNRIGADOC WHERE M.ID=?"));
+                        u"SELECT M.CODICEARTICOLO, R.DESCRIZIONE FROM MOVORD M LEFT JOIN RIGHEORDC R ON "
+                         "R.CODICEDOCUMENTO=M.RIFIDDOC AND R.NRIGA=M.RIFNRIGADOC WHERE M.ID=?");
             m.bind(0, id.toLongLong());
             m.open();
             if (!m.eof()) {
@@ -476,11 +476,11 @@ bool TDataModuleBruvoElab::EvadiCompleto(const QString &idOrdine, const QString 
     tr.start();
     const qint64 id = idOrdine.trimmed().toLongLong();
     db::Query q(archivio(), &tr,
-                QStringLiteral("SELECT FIRST 1 1 FROM MOVORD M JOIN %1 O ON O.ID=M.RIFIDDOC AND O.LINEA=M.RIFLINEADOC "
+                db::Sql::Composta(QStringLiteral("SELECT FIRST 1 1 FROM MOVORD M JOIN %1 O ON O.ID=M.RIFIDDOC AND O.LINEA=M.RIFLINEADOC "
                                "JOIN TIPIDOC T ON T.LINEA=O.LINEA AND T.TIPODOCUMENTO=O.TIPODOCUMENTO AND "
                                "M.CAUSALE=T.CAUMAG WHERE M.RIFIDDOC=? AND COALESCE(M.QUANTITAORDINATA,0)<>"
                                "COALESCE(M.QUANTITAEVASA,0)+COALESCE(M.QUANTITAANNULLATA,0)")
-                    .arg(tabella));
+                    .arg(tabella)));
     q.bind(0, id);
     if (!q.scalar().isNull())
         return false;
@@ -520,14 +520,14 @@ Importo TDataModuleBruvoElab::PrezzoArticoloFascie(const QString &fascia, const 
     db::Transaction &tr = m_session->IBTransaction1;
     tr.start();
     db::Query p(archivio(), &tr,
-                QStringLiteral("SELECT 1 FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME='TROVAPREZZICONSCONTIAGE'"));
+                u"SELECT 1 FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME='TROVAPREZZICONSCONTIAGE'");
     const bool conAgente = !p.scalar().isNull();
     const QString procedura = conAgente ? QStringLiteral("TROVAPREZZICONSCONTIAGE") : QStringLiteral("TROVAPREZZICONSCONTI");
     try {
         // The procedure's inputs in its own order, bound by name.
         db::Query par(archivio(), &tr,
-                      QStringLiteral("SELECT TRIM(RDB$PARAMETER_NAME) FROM RDB$PROCEDURE_PARAMETERS WHERE "
-                                     "RDB$PROCEDURE_NAME=? AND RDB$PARAMETER_TYPE=0 ORDER BY RDB$PARAMETER_NUMBER"));
+                      u"SELECT TRIM(RDB$PARAMETER_NAME) FROM RDB$PROCEDURE_PARAMETERS WHERE "
+                       "RDB$PROCEDURE_NAME=? AND RDB$PARAMETER_TYPE=0 ORDER BY RDB$PARAMETER_NUMBER");
         par.bind(0, procedura);
         QStringList nomi;
         for (par.open(); !par.eof(); par.next())
@@ -536,7 +536,7 @@ Importo TDataModuleBruvoElab::PrezzoArticoloFascie(const QString &fascia, const 
             return Importo();
         QStringList segnaposto(nomi.size(), QStringLiteral("?"));
         db::Query x(archivio(), &tr,
-                    QStringLiteral("SELECT PREZZONETTO FROM %1(%2)").arg(procedura, segnaposto.join(QLatin1Char(','))));
+                    db::Sql::Composta(QStringLiteral("SELECT PREZZONETTO FROM %1(%2)").arg(procedura, segnaposto.join(QLatin1Char(',')))));
         for (int i = 0; i < nomi.size(); ++i) {
             const QString &n = nomi[i];
             QVariant v;

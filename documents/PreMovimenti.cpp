@@ -98,11 +98,11 @@ std::vector<CorniceRegistrazione::Movimento> preMovimentiDocumento(CorniceRegist
 {
     const QStringList altri = operazioniAltriGeneri(g);
     db::Query m(c.archivio(), &c.tr(),
-                QStringLiteral("SELECT ID, MAGAZZINO, CODICEARTICOLO, ESTENSIONECODICEART, NUMEROSERIALE FROM MOVMAG "
+                db::Sql::Composta(QStringLiteral("SELECT ID, MAGAZZINO, CODICEARTICOLO, ESTENSIONECODICEART, NUMEROSERIALE FROM MOVMAG "
                                "WHERE RIFIDDOC=? AND (CAUSALE=? OR CAUSALE IN (SELECT CODICE FROM CAUMAG1 WHERE "
                                "COALESCE(MOVIMENTAQPRESENTE,0)=0 AND (COALESCE(MOVIMENTAQPRECARICATA,0)<>0 OR "
                                "COALESCE(MOVIMENTAQPRESCARICATA,0)<>0)))") +
-                    SenzaOperazioniAltrui(altri) + QStringLiteral(" ORDER BY CODICEARTICOLO, ESTENSIONECODICEART"));
+                    SenzaOperazioniAltrui(altri) + QStringLiteral(" ORDER BY CODICEARTICOLO, ESTENSIONECODICEART")));
     int k = 0;
     m.bind(k++, id);
     m.bind(k++, causale);
@@ -130,7 +130,7 @@ bool TDataModuleBruvoElab::CreaPreMovElabV2(const QString &tipo, const QString &
     TTabXForm *s = m_session;
     CorniceRegistrazione c(*this);
     db::Database &db = c.archivio();
-    db::Query t(db, &c.tr(), queryTestata(*g, QStringLiteral("CAUPREMAG")));
+    db::Query t(db, &c.tr(), db::Sql::Composta(queryTestata(*g, QStringLiteral("CAUPREMAG"))));
     t.bind(0, id);
     t.open();
     const QString causale = t.eof() ? QString() : t.asString("CAUSALE").trimmed();
@@ -161,7 +161,7 @@ bool TDataModuleBruvoElab::CreaPreMovElabV2(const QString &tipo, const QString &
     };
     std::vector<Riga> righe;
     {
-        db::Query r(db, &c.tr(), queryRighePre(*g));
+        db::Query r(db, &c.tr(), db::Sql::Composta(queryRighePre(*g)));
         r.bind(0, id);
         for (r.open(); !r.eof(); r.next())
             righe.push_back({int(r.asInt("NRIGA")), r.asString("CODICEARTICOLO"), r.asString("ESTENSIONECODICE"),
@@ -261,7 +261,7 @@ bool TDataModuleBruvoElab::AzzeraPreMovElabV2(const QString &tipo, const QString
     db::Database &db = c.archivio();
     QString causale;
     {
-        db::Query t(db, &c.tr(), queryTestata(*g, QStringLiteral("CAUPREMAG")));
+        db::Query t(db, &c.tr(), db::Sql::Composta(queryTestata(*g, QStringLiteral("CAUPREMAG"))));
         t.bind(0, id);
         t.open();
         if (t.eof() || (causale = t.asString("CAUSALE").trimmed()).isEmpty())
@@ -320,7 +320,7 @@ int TDataModuleBruvoElab::PreTestMovElabV2(const QString &tipo, const QString &i
     db::Database &db = archivio();
     db::Transaction tr(db, db::TransactionParams::readCommitted());
     tr.start();
-    db::Query t(db, &tr, queryTestata(*g, definitivo ? QStringLiteral("CAUMAG") : QStringLiteral("CAUPREMAG")));
+    db::Query t(db, &tr, db::Sql::Composta(queryTestata(*g, definitivo ? QStringLiteral("CAUMAG") : QStringLiteral("CAUPREMAG"))));
     t.bind(0, id);
     t.open();
     const QString causale = t.eof() ? QString() : t.asString("CAUSALE").trimmed();
@@ -350,8 +350,8 @@ int TDataModuleBruvoElab::PreTestMovElabV2(const QString &tipo, const QString &i
     // same id and series are not its own.
     const QStringList altri = operazioniAltriGeneri(*g);
     db::Query m(db, &tr,
-                QStringLiteral("SELECT * FROM MOVMAG WHERE RIFIDDOC=? AND COALESCE(RIFLINEADOC,'')=? AND CAUSALE=? AND MAGAZZINO=?") +
-                    SenzaOperazioniAltrui(altri) + QStringLiteral(" ORDER BY RIFNRIGADOC, ID"));
+                db::Sql::Composta(QStringLiteral("SELECT * FROM MOVMAG WHERE RIFIDDOC=? AND COALESCE(RIFLINEADOC,'')=? AND CAUSALE=? AND MAGAZZINO=?") +
+                    SenzaOperazioniAltrui(altri) + QStringLiteral(" ORDER BY RIFNRIGADOC, ID")));
     m.bind(0, id);
     m.bind(1, linea);
     m.bind(2, causale);
@@ -371,7 +371,7 @@ int TDataModuleBruvoElab::PreTestMovElabV2(const QString &tipo, const QString &i
     } else {
         sqlRighe = queryRighePre(*g);
     }
-    db::Query r(db, &tr, sqlRighe);
+    db::Query r(db, &tr, db::Sql::Composta(sqlRighe));
     if (definitivo) {
         QString apertura;
         AperturaMagazzino(magazzino, apertura);

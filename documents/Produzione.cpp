@@ -70,7 +70,7 @@ template <typename W, typename F> void scrivi(W &m, F &&f)
 void esegui(db::Database &db, db::Transaction &tr, const QString &sql, const QVariantList &valori)
 {
     try {
-        db::Query q(db, &tr, sql);
+        db::Query q(db, &tr, db::Sql::Composta(sql));
         for (int i = 0; i < valori.size(); ++i)
             q.bind(i, valori[i]);
         q.exec();
@@ -112,11 +112,11 @@ std::vector<RigaDistinta> leggiDistinta(db::Database &db, db::Transaction &tr, c
 {
     std::vector<RigaDistinta> r;
     db::Query q(db, &tr,
-                QStringLiteral("SELECT D.CODICECOMPONENTE, D.ESTENSIONECODICECOMP, D.QUANTITACOMPONENTE, D.PREZZO, "
-                               "(SELECT FIRST 1 P.QUANTITAPRESENTE FROM PROGMAG P WHERE P.MAGAZZINO=? AND P.IDAPERTURA=? "
-                               "AND P.CODICE=D.CODICECOMPONENTE AND COALESCE(P.ESTENSIONE,'')="
-                               "COALESCE(D.ESTENSIONECODICECOMP,'') ORDER BY P.ID) FROM DISTINT D WHERE "
-                               "D.CODICEARTICOLO=? AND D.ESTENSIONECODICE=? ORDER BY D.NRIGA"));
+                u"SELECT D.CODICECOMPONENTE, D.ESTENSIONECODICECOMP, D.QUANTITACOMPONENTE, D.PREZZO, "
+                 "(SELECT FIRST 1 P.QUANTITAPRESENTE FROM PROGMAG P WHERE P.MAGAZZINO=? AND P.IDAPERTURA=? "
+                 "AND P.CODICE=D.CODICECOMPONENTE AND COALESCE(P.ESTENSIONE,'')="
+                 "COALESCE(D.ESTENSIONECODICECOMP,'') ORDER BY P.ID) FROM DISTINT D WHERE "
+                 "D.CODICEARTICOLO=? AND D.ESTENSIONECODICE=? ORDER BY D.NRIGA");
     q.bind(0, w);
     q.bind(1, o);
     q.bind(2, kit);
@@ -141,8 +141,8 @@ BloccoKit leggiBlocco(db::Database &db, db::Transaction &tr, qint64 ordine, int 
 {
     BloccoKit b;
     db::Query q(db, &tr,
-                QStringLiteral("SELECT NRIGA, DESCRIZIONE, CODICEARTICOLO, ESTENSIONECODICE, QUANTITAINCIFRE FROM "
-                               "RIGHEORDC WHERE CODICEDOCUMENTO=? AND NRIGA>=? ORDER BY NRIGA"));
+                u"SELECT NRIGA, DESCRIZIONE, CODICEARTICOLO, ESTENSIONECODICE, QUANTITAINCIFRE FROM "
+                 "RIGHEORDC WHERE CODICEDOCUMENTO=? AND NRIGA>=? ORDER BY NRIGA");
     q.bind(0, ordine);
     q.bind(1, testata);
     for (q.open(); !q.eof(); q.next()) {
@@ -185,9 +185,9 @@ MovimentoOrdineRiga movimentoRiga(db::Database &db, db::Transaction &tr, qint64 
 {
     MovimentoOrdineRiga m;
     db::Query q(db, &tr,
-                QStringLiteral("SELECT FIRST 1 ID, QUANTITAORDINATA, QUANTITAEVASA, QUANTITAANNULLATA FROM MOVORD WHERE "
-                               "MAGAZZINO=? AND "
-                               "CAUSALE=? AND RIFIDDOC=? AND RIFNRIGADOC=? ORDER BY ID"));
+                u"SELECT FIRST 1 ID, QUANTITAORDINATA, QUANTITAEVASA, QUANTITAANNULLATA FROM MOVORD WHERE "
+                 "MAGAZZINO=? AND "
+                 "CAUSALE=? AND RIFIDDOC=? AND RIFNRIGADOC=? ORDER BY ID");
     q.bind(0, w);
     q.bind(1, causale);
     q.bind(2, ordine);
@@ -252,10 +252,10 @@ double TDataModuleBruvoElab::CalcolaQuantitaProdotta(const QString &codice, cons
     db::Transaction tr(archivio(), db::TransactionParams::concurrencyNoWait());
     tr.start();
     db::Query q(archivio(), &tr,
-                QStringLiteral("SELECT SUM(QUANTITA) FROM MOVMAG WHERE MAGAZZINO=? AND CAUSALE=? AND NOMEOPERAZIONE=? "
+                db::Sql::Composta(QStringLiteral("SELECT SUM(QUANTITA) FROM MOVMAG WHERE MAGAZZINO=? AND CAUSALE=? AND NOMEOPERAZIONE=? "
                                "AND CODICEARTICOLO=? AND %1")
                     .arg(estensione.isEmpty() ? QStringLiteral("ESTENSIONECODICEART IS NULL")
-                                              : QStringLiteral("ESTENSIONECODICEART=?")));
+                                              : QStringLiteral("ESTENSIONECODICEART=?"))));
     q.bind(0, m_mag->MagazzinoCorrente.toLongLong());
     q.bind(1, causale);
     q.bind(2, operazione);
@@ -360,9 +360,9 @@ bool TDataModuleBruvoElab::ProduciArticolo(const QString &idOrdine, int rigaTest
         QVariant prezzo;
         {
             db::Query p(db, &tr,
-                        estensioneKit.isEmpty()
+                        db::Sql::Composta(estensioneKit.isEmpty()
                             ? QStringLiteral("SELECT PREZZOVENDITA FROM ANAMAG WHERE CODICE=? AND ESTENSIONE IS NULL")
-                            : QStringLiteral("SELECT PREZZOVENDITA FROM ANAMAG WHERE CODICE=? AND ESTENSIONE=?"));
+                            : QStringLiteral("SELECT PREZZOVENDITA FROM ANAMAG WHERE CODICE=? AND ESTENSIONE=?")));
             p.bind(0, codiceKit);
             if (!estensioneKit.isEmpty())
                 p.bind(1, estensioneKit);
@@ -411,9 +411,9 @@ bool TDataModuleBruvoElab::AnnullaProduzioneOrdine(const QString &idOrdine, cons
         std::vector<std::pair<QString, QString>> articoli;
         {
             db::Query q(db, &tr,
-                        QStringLiteral("SELECT CODICEARTICOLO, COALESCE(ESTENSIONECODICEART,''), CAUSALE, RIFNRIGADOC, "
-                                       "QUANTITA, RIFMOVORD, EVASAPRODUZIONE FROM MOVMAG WHERE MAGAZZINO=? AND "
-                                       "NOMEOPERAZIONE=? AND RIFIDDOC=? AND CAUSALE IN (?, ?) ORDER BY ID"));
+                        u"SELECT CODICEARTICOLO, COALESCE(ESTENSIONECODICEART,''), CAUSALE, RIFNRIGADOC, "
+                         "QUANTITA, RIFMOVORD, EVASAPRODUZIONE FROM MOVMAG WHERE MAGAZZINO=? AND "
+                         "NOMEOPERAZIONE=? AND RIFIDDOC=? AND CAUSALE IN (?, ?) ORDER BY ID");
             q.bind(0, w);
             q.bind(1, operazione);
             q.bind(2, ordine);

@@ -87,7 +87,7 @@ void annullaDa(db::Transaction &tr, const QString &savepoint)
 {
     try {
         if (tr.active())
-            tr.database().execute(QStringLiteral("ROLLBACK TO SAVEPOINT ") + savepoint, &tr);
+            tr.database().execute(db::Sql::Composta(QStringLiteral("ROLLBACK TO SAVEPOINT ") + savepoint), &tr);
     } catch (...) {
     }
 }
@@ -101,7 +101,7 @@ void lega(db::Query &q, const QVariantList &valori)
 // The series (LINEA) of a document header; null when there is no header.
 QVariant lineaDi(db::Database &arch, db::Transaction &tr, const QString &testata, qint64 id)
 {
-    db::Query q(arch, &tr, QStringLiteral("SELECT LINEA FROM %1 WHERE ID=?").arg(testata));
+    db::Query q(arch, &tr, db::Sql::Composta(QStringLiteral("SELECT LINEA FROM %1 WHERE ID=?").arg(testata)));
     q.bind(0, id);
     return q.scalar();
 }
@@ -136,7 +136,7 @@ int TDataModuleBruvoElab::VerificaCaricaAnaSerMag(const QString &idDocumento, bo
     db::Transaction tr(archivio(), db::TransactionParams::readCommitted(false));
     tr.start();
     db::Query q(archivio(), &tr,
-                QStringLiteral("SELECT COUNT(*) AS TROVATI, "
+                db::Sql::Composta(QStringLiteral("SELECT COUNT(*) AS TROVATI, "
                                "SUM(IIF(COALESCE(M.STATUS,0)<>0,1,0)) AS STATUS, "
                                "SUM(IIF(COALESCE(M.PRESENTE,0)<>0,1,0)) AS PRESENTE, "
                                "SUM(IIF(COALESCE(M.RIFIDDOCINGRESSO,0)<>0,1,0)) AS RIFIDDOCINGRESSO, "
@@ -144,7 +144,7 @@ int TDataModuleBruvoElab::VerificaCaricaAnaSerMag(const QString &idDocumento, bo
                                "SUM(IIF(COALESCE(M.RIFIDORDIMPEGNO,0)<>0,1,0)) AS RIFIDORDIMPEGNO, "
                                "SUM(IIF(COALESCE(M.RIFIDDOCUSCITA,0)<>0,1,0)) AS RIFIDDOCUSCITA "
                                "FROM %1 R JOIN ANASERMAG M ON M.CODICEBARCODE=R.SERIALE WHERE R.%2=?")
-                    .arg(doc.righe, doc.chiave));
+                    .arg(doc.righe, doc.chiave)));
     q.bind(0, id);
     q.open();
     const qint64 trovati = q.asInt(QStringLiteral("TROVATI"));
@@ -172,10 +172,10 @@ int TDataModuleBruvoElab::VerificaCaricaAnaSerMag(const QString &idDocumento, bo
     }
     if (risposta != 0 && m_session->ValoreTabX(QStringLiteral("AbilitaSerialiVirtuali"), false) == QLatin1String("1")) {
         db::Query v(archivio(), &tr,
-                    QStringLiteral("SELECT COUNT(*) FROM %1 A JOIN ANAMAG B ON B.CODICE=A.CODICEARTICOLO "
+                    db::Sql::Composta(QStringLiteral("SELECT COUNT(*) FROM %1 A JOIN ANAMAG B ON B.CODICE=A.CODICEARTICOLO "
                                    "AND COALESCE(A.ESTENSIONECODICE,'')=COALESCE(B.ESTENSIONE,'') "
                                    "WHERE A.%2=? AND COALESCE(A.SERIALE,'')='' AND B.TIPOARTICOLO='F'")
-                        .arg(doc.righe, doc.chiave));
+                        .arg(doc.righe, doc.chiave)));
         v.bind(0, id);
         const qint64 senza = v.scalar().toLongLong();
         if (senza > 0) {
@@ -197,16 +197,16 @@ bool TDataModuleBruvoElab::CaricaSerialeAnaSerMag(const QString &idDocumento, bo
     db::WriteScope scope(archivio(), db::TransactionParams::concurrencyNoWait());
     db::Transaction &tr = scope.transaction();
     const QString savepoint = QStringLiteral("CARICOSERIALI");
-    archivio().execute(QStringLiteral("SAVEPOINT ") + savepoint, &tr);
+    archivio().execute(db::Sql::Composta(QStringLiteral("SAVEPOINT ") + savepoint), &tr);
     try {
         // The series and, for a goods-in note, the warehouse of its
         // locations: the series' own, else the user's current warehouse.
         QVariant linea, magazzino;
         {
             db::Query h(archivio(), &tr,
-                        ddtCar ? QStringLiteral("SELECT H.LINEA, L.MAGAZZINOCOLLEGATO FROM DDTCAR H "
+                        db::Sql::Composta(ddtCar ? QStringLiteral("SELECT H.LINEA, L.MAGAZZINOCOLLEGATO FROM DDTCAR H "
                                                 "LEFT JOIN LINEE L ON L.NOME=H.LINEA WHERE H.ID=?")
-                               : QStringLiteral("SELECT H.LINEA, NULL FROM FATTURECAR H WHERE H.ID=?"));
+                               : QStringLiteral("SELECT H.LINEA, NULL FROM FATTURECAR H WHERE H.ID=?")));
             h.bind(0, id);
             h.open();
             if (!h.eof()) {
@@ -226,10 +226,10 @@ bool TDataModuleBruvoElab::CaricaSerialeAnaSerMag(const QString &idDocumento, bo
         std::vector<Riga> righe;
         {
             db::Query r(archivio(), &tr,
-                        QStringLiteral("SELECT NRIGA, CODICEARTICOLO, ESTENSIONECODICE, SERIALE%1 FROM %2 "
+                        db::Sql::Composta(QStringLiteral("SELECT NRIGA, CODICEARTICOLO, ESTENSIONECODICE, SERIALE%1 FROM %2 "
                                        "WHERE %3=? AND SERIALE IS NOT NULL ORDER BY NRIGA")
                             .arg(ddtCar ? QStringLiteral(", UBICAZIONE, SERIALECARTONE") : QString(), doc.righe,
-                                 doc.chiave));
+                                 doc.chiave)));
             r.bind(0, id);
             for (r.open(); !r.eof(); r.next())
                 righe.push_back({r.value(0), r.value(1), r.value(2), r.value(3), ddtCar ? r.value(4) : QVariant(),
@@ -250,9 +250,9 @@ bool TDataModuleBruvoElab::CaricaSerialeAnaSerMag(const QString &idDocumento, bo
             QStringLiteral("UPDATE ANASERMAG SET PRESENTE=1, RIFLINEADOCINGRESSO=?, RIFIDDOCINGRESSO=?, "
                            "RIFNRIGADOCINGRESSO=?%1 WHERE CODICEBARCODE=?")
                 .arg(ddtCar ? QStringLiteral(", MAGUBIC=?, UBICAZIONE=?, SERIALEBOXINGRESSO=?") : QString());
-        db::Query conta(archivio(), &tr, sqlConta), storico(archivio(), &tr, sqlStorico),
-            elimina(archivio(), &tr, sqlElimina), inserisci(archivio(), &tr, sqlInserisci),
-            aggiorna(archivio(), &tr, sqlAggiorna);
+        db::Query conta(archivio(), &tr, db::Sql::Composta(sqlConta)), storico(archivio(), &tr, db::Sql::Composta(sqlStorico)),
+            elimina(archivio(), &tr, db::Sql::Composta(sqlElimina)), inserisci(archivio(), &tr, db::Sql::Composta(sqlInserisci)),
+            aggiorna(archivio(), &tr, db::Sql::Composta(sqlAggiorna));
         // Runs one statement; on failure its text is saved and the failure
         // thrown (the load undone below).
         auto esegui = [&](db::Query &q, const QVariantList &valori, const QString &prefisso) {
@@ -302,9 +302,9 @@ QString TDataModuleBruvoElab::CheckCaricoAnaSerMagDDTCar(const QString &idDocume
         db::Transaction t(archivio());
         t.start();
         db::Query q(archivio(), &t,
-                    QStringLiteral("SELECT COUNT(A.SERIALE) AS TOT_1, COUNT(B.CODICEBARCODE) AS TOT_2 "
-                                   "FROM RIGHEDDTCAR A LEFT JOIN ANASERMAG B ON B.CODICEBARCODE=A.SERIALE "
-                                   "AND B.RIFIDDOCINGRESSO=? WHERE A.CODICEDOCUMENTO=? AND A.SERIALE IS NOT NULL"));
+                    u"SELECT COUNT(A.SERIALE) AS TOT_1, COUNT(B.CODICEBARCODE) AS TOT_2 "
+                     "FROM RIGHEDDTCAR A LEFT JOIN ANASERMAG B ON B.CODICEBARCODE=A.SERIALE "
+                     "AND B.RIFIDDOCINGRESSO=? WHERE A.CODICEDOCUMENTO=? AND A.SERIALE IS NOT NULL");
         q.bind(0, id);
         q.bind(1, id);
         q.open();
@@ -338,9 +338,9 @@ bool TDataModuleBruvoElab::AnnullaCaricaSerialeAnaSerMag(const QString &idDocume
         righeDelDocumento(*documentoEntrata(ddtCar), *documentoEntrata(!ddtCar), QStringLiteral("INGRESSO"));
     {
         db::Query q(archivio(), &tr,
-                    QStringLiteral("SELECT RIFIDORDWEB, RIFNRIGAORDWEB, RIFIDORDIMPEGNO, RIFNRIGAORDIMPEGNO, "
+                    db::Sql::Composta(QStringLiteral("SELECT RIFIDORDWEB, RIFNRIGAORDWEB, RIFIDORDIMPEGNO, RIFNRIGAORDIMPEGNO, "
                                    "RIFLINEADOCUSCITA, RIFIDDOCUSCITA, RIFNRIGADOCUSCITA FROM ANASERMAG WHERE ") +
-                        suoi);
+                        suoi));
         q.bind(0, linea);
         q.bind(1, id);
         for (q.open(); !q.eof(); q.next())
@@ -353,7 +353,7 @@ bool TDataModuleBruvoElab::AnnullaCaricaSerialeAnaSerMag(const QString &idDocume
     }
     const QString sql = QStringLiteral("DELETE FROM ANASERMAG WHERE ") + suoi;
     try {
-        db::Query d(archivio(), &tr, sql);
+        db::Query d(archivio(), &tr, db::Sql::Composta(sql));
         d.bind(0, linea);
         d.bind(1, id);
         d.exec();
@@ -379,12 +379,12 @@ bool TDataModuleBruvoElab::verificaSeriali(ControlloSeriali controllo, const QSt
     db::Transaction tr(archivio(), db::TransactionParams::readCommitted(false));
     tr.start();
     db::Query q(archivio(), &tr,
-                QStringLiteral("SELECT R.SERIALE, M.CODICEBARCODE, M.RIFLINEADOCINGRESSO, M.RIFIDDOCINGRESSO, "
+                db::Sql::Composta(QStringLiteral("SELECT R.SERIALE, M.CODICEBARCODE, M.RIFLINEADOCINGRESSO, M.RIFIDDOCINGRESSO, "
                                "M.RIFNRIGADOCINGRESSO, M.RIFIDORDWEB, M.RIFIDORDIMPEGNO, M.RIFNRIGAORDIMPEGNO, "
                                "M.RIFLINEADOCUSCITA, M.RIFIDDOCUSCITA, M.RIFNRIGADOCUSCITA FROM %1 R "
                                "LEFT JOIN ANASERMAG M ON R.SERIALE=M.CODICEBARCODE "
                                "WHERE R.%2=? AND R.SERIALE IS NOT NULL ORDER BY R.NRIGA")
-                    .arg(doc->righe, doc->chiave));
+                    .arg(doc->righe, doc->chiave)));
     q.bind(0, id);
     // Each reference: its column, its phrase, and whether this check wants
     // it present.
@@ -446,7 +446,7 @@ bool TDataModuleBruvoElab::aggiornaSeriali(const QString &sql, const QVariantLis
     db::WriteScope scope(archivio(), db::TransactionParams::concurrencyNoWait());
     db::Transaction &tr = scope.transaction();
     try {
-        db::Query q(archivio(), &tr, sql);
+        db::Query q(archivio(), &tr, db::Sql::Composta(sql));
         lega(q, valori);
         q.exec();
         scope.commit();
@@ -465,7 +465,7 @@ bool TDataModuleBruvoElab::ImpegnoArticoliAnaSerMag(const QString &idOrdine)
     tr.start();
     QVariant web;
     {
-        db::Query q(archivio(), &tr, QStringLiteral("SELECT RIFIDWEB FROM ORDC WHERE ID=?"));
+        db::Query q(archivio(), &tr, u"SELECT RIFIDWEB FROM ORDC WHERE ID=?");
         q.bind(0, id);
         web = q.scalar();
     }
@@ -549,25 +549,25 @@ bool TDataModuleBruvoElab::RiparaAgo(const QString &idOrdine, const QString &ser
     QString sostituto;
     {
         db::Query q(arch, &tr,
-                    QStringLiteral("SELECT B.CODICEBARCODE FROM ANASERMAG A "
-                                   "JOIN ANASERMAG B ON B.CODICEARTICOLO=A.CODICEARTICOLO "
-                                   "AND COALESCE(B.ESTENSIONECODICE,'')=COALESCE(A.ESTENSIONECODICE,'') "
-                                   "AND B.RIFLINEADOCINGRESSO=A.RIFLINEADOCINGRESSO "
-                                   "LEFT JOIN RIGHEORDC R ON R.SERIALE=B.CODICEBARCODE "
-                                   "LEFT JOIN P_STOINSCAR P ON P.CODICEBARCODE=B.CODICEBARCODE "
-                                   "WHERE A.CODICEBARCODE=? AND B.CODICEBARCODE<>A.CODICEBARCODE AND R.SERIALE IS NULL AND P.CODICEBARCODE IS NULL "
-                                   "AND B.PRESENTE=1 AND B.RIFLINEADOCINGRESSO IS NOT NULL "
-                                   "AND B.RIFIDDOCINGRESSO IS NOT NULL AND B.RIFNRIGADOCINGRESSO IS NOT NULL "
-                                   "AND B.RIFIDORDWEB IS NULL AND B.RIFIDORDIMPEGNO IS NULL "
-                                   "AND B.RIFNRIGAORDIMPEGNO IS NULL AND B.RIFLINEADOCUSCITA IS NULL "
-                                   "AND B.RIFIDDOCUSCITA IS NULL AND B.RIFNRIGADOCUSCITA IS NULL "
-                                   "ORDER BY B.CODICEBARCODE"));
+                    u"SELECT B.CODICEBARCODE FROM ANASERMAG A "
+                     "JOIN ANASERMAG B ON B.CODICEARTICOLO=A.CODICEARTICOLO "
+                     "AND COALESCE(B.ESTENSIONECODICE,'')=COALESCE(A.ESTENSIONECODICE,'') "
+                     "AND B.RIFLINEADOCINGRESSO=A.RIFLINEADOCINGRESSO "
+                     "LEFT JOIN RIGHEORDC R ON R.SERIALE=B.CODICEBARCODE "
+                     "LEFT JOIN P_STOINSCAR P ON P.CODICEBARCODE=B.CODICEBARCODE "
+                     "WHERE A.CODICEBARCODE=? AND B.CODICEBARCODE<>A.CODICEBARCODE AND R.SERIALE IS NULL AND P.CODICEBARCODE IS NULL "
+                     "AND B.PRESENTE=1 AND B.RIFLINEADOCINGRESSO IS NOT NULL "
+                     "AND B.RIFIDDOCINGRESSO IS NOT NULL AND B.RIFNRIGADOCINGRESSO IS NOT NULL "
+                     "AND B.RIFIDORDWEB IS NULL AND B.RIFIDORDIMPEGNO IS NULL "
+                     "AND B.RIFNRIGAORDIMPEGNO IS NULL AND B.RIFLINEADOCUSCITA IS NULL "
+                     "AND B.RIFIDDOCUSCITA IS NULL AND B.RIFNRIGADOCUSCITA IS NULL "
+                     "ORDER BY B.CODICEBARCODE");
         q.bind(0, seriale);
         QStringList liberi;
         for (q.open(); !q.eof(); q.next())
             liberi << q.value(0).toString();
         q.close();
-        db::Query blocco(arch, &tr, QStringLiteral("SELECT CODICEBARCODE FROM ANASERMAG WHERE CODICEBARCODE=? WITH LOCK"));
+        db::Query blocco(arch, &tr, u"SELECT CODICEBARCODE FROM ANASERMAG WHERE CODICEBARCODE=? WITH LOCK");
         for (const QString &b : liberi) {
             try {
                 blocco.bind(0, b);
@@ -585,15 +585,15 @@ bool TDataModuleBruvoElab::RiparaAgo(const QString &idOrdine, const QString &ser
     qint64 riga = 0, carrello = 0;
     if (!sostituto.isEmpty()) {
         db::Query r(arch, &tr,
-                    QStringLiteral("SELECT FIRST 1 COALESCE(NRIGA,0) FROM RIGHEORDC WHERE CODICEDOCUMENTO=? "
-                                   "AND SERIALE=? ORDER BY NRIGA"));
+                    u"SELECT FIRST 1 COALESCE(NRIGA,0) FROM RIGHEORDC WHERE CODICEDOCUMENTO=? "
+                     "AND SERIALE=? ORDER BY NRIGA");
         r.bind(0, ordine);
         r.bind(1, seriale);
         riga = r.scalar().toLongLong();
         db::Query c(arch, &tr,
-                    QStringLiteral("SELECT FIRST 1 P.IDINSERIMENTO FROM ORDC C JOIN P_STOINSCAR P "
-                                   "ON C.RIFIDWEB=P.IDSESSIONE WHERE C.ID=? AND P.CODICEBARCODE=? "
-                                   "ORDER BY P.IDINSERIMENTO"));
+                    u"SELECT FIRST 1 P.IDINSERIMENTO FROM ORDC C JOIN P_STOINSCAR P "
+                     "ON C.RIFIDWEB=P.IDSESSIONE WHERE C.ID=? AND P.CODICEBARCODE=? "
+                     "ORDER BY P.IDINSERIMENTO");
         c.bind(0, ordine);
         c.bind(1, seriale);
         carrello = c.scalar().toLongLong();
@@ -601,8 +601,8 @@ bool TDataModuleBruvoElab::RiparaAgo(const QString &idOrdine, const QString &ser
     // The attempt is logged whatever follows.
     try {
         db::Query l(arch, &tr,
-                    QStringLiteral("INSERT INTO LOGRIPARAAGO VALUES (GEN_ID(IDLOGRIPARAAGOCOUNTER,1), "
-                                   "CURRENT_TIMESTAMP, ?, ?, ?, ?, ?)"));
+                    u"INSERT INTO LOGRIPARAAGO VALUES (GEN_ID(IDLOGRIPARAAGOCOUNTER,1), "
+                     "CURRENT_TIMESTAMP, ?, ?, ?, ?, ?)");
         lega(l, {ordine, riga, seriale, sostituto, carrello});
         l.exec();
     } catch (const db::Error &e) {
@@ -614,14 +614,14 @@ bool TDataModuleBruvoElab::RiparaAgo(const QString &idOrdine, const QString &ser
     }
     // The order row and its cart row change together or not at all.
     const QString savepoint = QStringLiteral("RIPARAAGO");
-    arch.execute(QStringLiteral("SAVEPOINT ") + savepoint, &tr);
+    arch.execute(db::Sql::Composta(QStringLiteral("SAVEPOINT ") + savepoint), &tr);
     QString fallito = QStringLiteral("RiparaAgo: Impossibile aggiornare riga ordine corrente");
     try {
         if (documents::ScritturaRigheOrdine(arch, tr).seriale(ordine, riga, sostituto) == 0)
             throw db::Error(QStringLiteral("Il seriale \"%1\" non è su una riga dell'ordine").arg(seriale));
         if (carrello != 0) {
             fallito = QStringLiteral("RiparaAgo: Impossibile aggiornare riga carrello ordine corrente");
-            db::Query p(arch, &tr, QStringLiteral("UPDATE P_STOINSCAR SET CODICEBARCODE=? WHERE IDINSERIMENTO=?"));
+            db::Query p(arch, &tr, u"UPDATE P_STOINSCAR SET CODICEBARCODE=? WHERE IDINSERIMENTO=?");
             lega(p, {sostituto, carrello});
             p.exec();
         }

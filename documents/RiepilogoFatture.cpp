@@ -110,11 +110,11 @@ bool RiepilogoFatture::CalcolaProgressivi(const QString &meseTesto, const QStrin
         const bool clienti = lato == &kClienti;
         avanza(clienti ? QStringLiteral("Azzeramento Prog. Clienti .....") : QStringLiteral("Azzeramento Prog. Fornitori .."),
                0, 0);
-        db::Query conta(m_db, &tr, QStringLiteral("SELECT COUNT(*) AS TOT FROM %1").arg(lato->anagrafica));
+        db::Query conta(m_db, &tr, db::Sql::Composta(QStringLiteral("SELECT COUNT(*) AS TOT FROM %1").arg(lato->anagrafica)));
         const int totale = conta.scalar().toInt();
         avanza(QString(), totale, 0);
         try {
-            db::Query del(m_db, &tr, QStringLiteral("DELETE FROM %1 WHERE ANNO=? AND MESE=?").arg(lato->tabella));
+            db::Query del(m_db, &tr, db::Sql::Composta(QStringLiteral("DELETE FROM %1 WHERE ANNO=? AND MESE=?").arg(lato->tabella)));
             del.bind(0, *anno);
             del.bind(1, *mese);
             del.exec();
@@ -126,26 +126,26 @@ bool RiepilogoFatture::CalcolaProgressivi(const QString &meseTesto, const QStrin
         avanza(QString(), totale, totale);
     }
 
-    db::Query tipoReg(m_db, &tr, QStringLiteral("SELECT TIPOIVA FROM TIPOREG WHERE CODICE=?"));
-    db::Query codIva(m_db, &tr, QStringLiteral("SELECT TIPOIVA FROM CODIVA WHERE CODICE=?"));
+    db::Query tipoReg(m_db, &tr, u"SELECT TIPOIVA FROM TIPOREG WHERE CODICE=?");
+    db::Query codIva(m_db, &tr, u"SELECT TIPOIVA FROM CODIVA WHERE CODICE=?");
     db::Query righe(m_db, &tr,
-                    QStringLiteral("SELECT CODICEIVA, DAREAVERE, IMPONIBILE, IMPOSTA FROM PNOTAMOV "
-                                   "WHERE CODICEREGISTRAZIONE=? ORDER BY NRIGA"));
+                    u"SELECT CODICEIVA, DAREAVERE, IMPONIBILE, IMPOSTA FROM PNOTAMOV "
+                     "WHERE CODICEREGISTRAZIONE=? ORDER BY NRIGA");
     struct Istruzioni {
         std::unique_ptr<db::Query> esiste, trova, inserisci, aggiorna;
     };
     auto istruzioni = [&](const Lato &l) {
         Istruzioni s;
-        s.esiste = std::make_unique<db::Query>(m_db, &tr, QStringLiteral("SELECT CODICE FROM %1 WHERE CODICE=?").arg(l.anagrafica));
+        s.esiste = std::make_unique<db::Query>(m_db, &tr, db::Sql::Composta(QStringLiteral("SELECT CODICE FROM %1 WHERE CODICE=?").arg(l.anagrafica)));
         s.trova = std::make_unique<db::Query>(
-            m_db, &tr, QStringLiteral("SELECT FIRST 1 ID FROM %1 WHERE ANNO=? AND MESE=? AND %2=? ORDER BY ID").arg(l.tabella, l.colonna));
+            m_db, &tr, db::Sql::Composta(QStringLiteral("SELECT FIRST 1 ID FROM %1 WHERE ANNO=? AND MESE=? AND %2=? ORDER BY ID").arg(l.tabella, l.colonna)));
         s.inserisci = std::make_unique<db::Query>(
-            m_db, &tr, QStringLiteral("INSERT INTO %1 (ID, ANNO, MESE, %2) VALUES (?, ?, ?, ?)").arg(l.tabella, l.colonna), std::source_location::current());
+            m_db, &tr, db::Sql::Composta(QStringLiteral("INSERT INTO %1 (ID, ANNO, MESE, %2) VALUES (?, ?, ?, ?)").arg(l.tabella, l.colonna)));
         s.aggiorna = std::make_unique<db::Query>(
             m_db, &tr,
-            QStringLiteral("UPDATE %1 SET NRFATT=COALESCE(NRFATT,0)+?, IMPONIBILE=COALESCE(IMPONIBILE,0)+?, "
-                           "IMPONIBILESOGGIVA=COALESCE(IMPONIBILESOGGIVA,0)+?, IVA=COALESCE(IVA,0)+? WHERE ID=?")
-                .arg(l.tabella), std::source_location::current());
+            db::Sql::Composta(QStringLiteral("UPDATE %1 SET NRFATT=COALESCE(NRFATT,0)+?, IMPONIBILE=COALESCE(IMPONIBILE,0)+?, "
+                                             "IMPONIBILESOGGIVA=COALESCE(IMPONIBILESOGGIVA,0)+?, IVA=COALESCE(IVA,0)+? WHERE ID=?")
+                                  .arg(l.tabella)));
         return s;
     };
     Istruzioni cli = istruzioni(kClienti), forn = istruzioni(kFornitori);
@@ -153,9 +153,9 @@ bool RiepilogoFatture::CalcolaProgressivi(const QString &meseTesto, const QStrin
     avanza(QStringLiteral("Elaborazione in corso ....."), 0, 0);
     const QDate primo(*anno, *mese, 1);
     db::Query pnota(m_db, &tr,
-                    QStringLiteral("SELECT CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, CAUSALE, TIPOREGISTROIVA, "
-                                   "NREGISTROIVA, CODICECLIENTE, CODICEFORNITORE FROM PNOTA "
-                                   "WHERE DATAREGISTRAZIONE>=? AND DATAREGISTRAZIONE<? ORDER BY CODICEINTERNO"));
+                    u"SELECT CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, CAUSALE, TIPOREGISTROIVA, "
+                     "NREGISTROIVA, CODICECLIENTE, CODICEFORNITORE FROM PNOTA "
+                     "WHERE DATAREGISTRAZIONE>=? AND DATAREGISTRAZIONE<? ORDER BY CODICEINTERNO");
     pnota.bind(0, primo);
     pnota.bind(1, primo.addMonths(1));
     struct Registrazione {
@@ -286,9 +286,9 @@ bool RiepilogoFatture::CalcolaProgressivi(const QString &meseTesto, const QStrin
                 .arg(QString::fromLatin1(col), t, c);
         };
         db::Query q(m_db, &tr,
-                    QStringLiteral("UPDATE %1 C SET NRFATTDAINIZIOANNO=%2, IMPONIBILEDAINIZIOANNO=%3, "
+                    db::Sql::Composta(QStringLiteral("UPDATE %1 C SET NRFATTDAINIZIOANNO=%2, IMPONIBILEDAINIZIOANNO=%3, "
                                    "IMPONIBILESOGGIVADAINIZIOANNO=%4, IVADAINIZIOANNO=%5 WHERE C.ANNO=? AND C.MESE=?")
-                        .arg(t, somma("NRFATT"), somma("IMPONIBILE"), somma("IMPONIBILESOGGIVA"), somma("IVA")));
+                        .arg(t, somma("NRFATT"), somma("IMPONIBILE"), somma("IMPONIBILESOGGIVA"), somma("IVA"))));
         q.bind(0, *anno);
         q.bind(1, *mese);
         q.exec();

@@ -186,7 +186,7 @@ struct RiportoDocumento::Impl {
     db::Query &query(std::unique_ptr<db::Query> &q, TTabXForm *s, const QString &sql)
     {
         if (!q)
-            q = std::make_unique<db::Query>(s->IBDatabase1, tr, sql, std::source_location::current());
+            q = std::make_unique<db::Query>(s->IBDatabase1, tr, db::Sql::Composta(sql));
         return *q;
     }
     // The rows' writer: its insert of a row stays prepared from a row to
@@ -245,8 +245,8 @@ int RiportoDocumento::prossimaRiga()
         TTabXForm *s = m_dm.Sessione();
         transazione().start();
         db::Query q(s->IBDatabase1, &transazione(),
-                    QStringLiteral("SELECT MAX(NRIGA) FROM %1 WHERE %2=?")
-                        .arg(tabellaRighe(m_tipo), QLatin1String(chiaveRighe(m_tipo))));
+                    db::Sql::Composta(QStringLiteral("SELECT MAX(NRIGA) FROM %1 WHERE %2=?")
+                        .arg(tabellaRighe(m_tipo), QLatin1String(chiaveRighe(m_tipo)))));
         q.bind(0, m_id.toLongLong());
         const QVariant v = q.scalar();
         m_riga = v.isNull() ? 1 : int(v.toLongLong()) + 1;
@@ -264,7 +264,7 @@ QVariant RiportoDocumento::valoreTestata(const QString &colonna, bool *esiste)
     const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE ID=?").arg(colonna, tabellaTestata(m_tipo));
     transazione().start();
     {
-        db::Query q(s->IBDatabase1, &transazione(), sql);
+        db::Query q(s->IBDatabase1, &transazione(), db::Sql::Composta(sql));
         q.bind(0, m_id.toLongLong());
         q.open();
         if (!q.eof()) {
@@ -274,7 +274,7 @@ QVariant RiportoDocumento::valoreTestata(const QString &colonna, bool *esiste)
         }
     }
     db::ReadScope lettura(s->IBDatabase1);
-    db::Query q(s->IBDatabase1, &lettura.transaction(), sql);
+    db::Query q(s->IBDatabase1, &lettura.transaction(), db::Sql::Composta(sql));
     q.bind(0, m_id.toLongLong());
     q.open();
     if (esiste)
@@ -297,7 +297,7 @@ void RiportoDocumento::cliente(QString &codice, QString &iva, QString &note)
         if (!m_cliente.isEmpty()) {
             db::ReadScope lettura(s->IBDatabase1);
             db::Query c(s->IBDatabase1, &lettura.transaction(),
-                        QStringLiteral("SELECT CODIVAABITUALE,NOTETECNICHE FROM CLIENTI WHERE CODICE=?"));
+                        u"SELECT CODIVAABITUALE,NOTETECNICHE FROM CLIENTI WHERE CODICE=?");
             c.bind(0, m_cliente);
             c.open();
             if (!c.eof()) {
@@ -465,11 +465,11 @@ std::vector<RiportoDocumento::ComponenteDistinta> RiportoDocumento::distinta(con
     TTabXForm *s = m_dm.Sessione();
     std::vector<ComponenteDistinta> v;
     db::Query q(s->IBDatabase1, &transazione(),
-                QStringLiteral("SELECT A.NRIGA,A.CODICECOMPONENTE,A.ESTENSIONECODICECOMP,A.DESCRIZIONECOMPONENTE,"
-                               "A.PREZZO,A.QUANTITACOMPONENTE,B.UDM,B.CODIVA,A.NOSTAMPAFT "
-                               "FROM DISTINT A LEFT JOIN ANAMAG B ON (A.CODICECOMPONENTE=B.CODICE) "
-                               "AND(COALESCE(A.ESTENSIONECODICECOMP,'')=COALESCE(B.ESTENSIONE,'')) "
-                               "WHERE (A.CODICEARTICOLO=?) AND(A.ESTENSIONECODICE=?) ORDER BY A.NRIGA"));
+                u"SELECT A.NRIGA,A.CODICECOMPONENTE,A.ESTENSIONECODICECOMP,A.DESCRIZIONECOMPONENTE,"
+                 "A.PREZZO,A.QUANTITACOMPONENTE,B.UDM,B.CODIVA,A.NOSTAMPAFT "
+                 "FROM DISTINT A LEFT JOIN ANAMAG B ON (A.CODICECOMPONENTE=B.CODICE) "
+                 "AND(COALESCE(A.ESTENSIONECODICECOMP,'')=COALESCE(B.ESTENSIONE,'')) "
+                 "WHERE (A.CODICEARTICOLO=?) AND(A.ESTENSIONECODICE=?) ORDER BY A.NRIGA");
     q.bind(0, codice);
     q.bind(1, est.isEmpty() ? QStringLiteral("0") : est);
     for (q.open(); !q.eof(); q.next())
@@ -494,7 +494,7 @@ bool RiportoDocumento::daEsplodere(Esplosione &x)
     x.modo = RegoleRipDist::TipoEsplosione(x.note);
     if (d->soloKit) {
         db::Query q(s->IBDatabase1, &transazione(),
-                    QStringLiteral("SELECT TIPOARTICOLO FROM ANAMAG WHERE CODICE=? AND COALESCE(ESTENSIONE,'0')=?"));
+                    u"SELECT TIPOARTICOLO FROM ANAMAG WHERE CODICE=? AND COALESCE(ESTENSIONE,'0')=?");
         q.bind(0, x.c);
         q.bind(1, x.e0);
         if (q.scalar().toString().trimmed() != QLatin1String("K"))
@@ -604,7 +604,7 @@ QString RiportoDocumento::dataOrdine(const Esplosione &x)
     if (id.isEmpty())
         return QString();
     TTabXForm *s = m_dm.Sessione();
-    db::Query q(s->IBDatabase1, &transazione(), QStringLiteral("SELECT RIFDATADOC FROM MOVORD WHERE ID=?"));
+    db::Query q(s->IBDatabase1, &transazione(), u"SELECT RIFDATADOC FROM MOVORD WHERE ID=?");
     q.bind(0, id.toLongLong());
     q.open();
     if (q.eof() || q.isNull(QStringLiteral("RIFDATADOC")))
@@ -746,8 +746,8 @@ void RiportoDocumento::componentiKit(Esplosione &x)
     x.componenti = distinta(unico.codice, unico.estensione);
     TTabXForm *s = m_dm.Sessione();
     db::Query q(s->IBDatabase1, &transazione(),
-                x.e.isEmpty() ? QStringLiteral("SELECT NOTE FROM ANAMAG WHERE (CODICE=?) AND(ESTENSIONE IS NULL)")
-                              : QStringLiteral("SELECT NOTE FROM ANAMAG WHERE (CODICE=?) AND(ESTENSIONE=?)"));
+                db::Sql::Composta(x.e.isEmpty() ? QStringLiteral("SELECT NOTE FROM ANAMAG WHERE (CODICE=?) AND(ESTENSIONE IS NULL)")
+                              : QStringLiteral("SELECT NOTE FROM ANAMAG WHERE (CODICE=?) AND(ESTENSIONE=?)")));
     q.bind(0, x.c);
     if (!x.e.isEmpty())
         q.bind(1, x.e);
@@ -1018,7 +1018,7 @@ bool RiportoDocumento::selezioneAttuale(const RigaDati &r, const QString &id, co
     TTabXForm *s = m_dm.Sessione();
     db::ReadScope lettura(s->IBDatabase1);
     db::Query q(s->IBDatabase1, &lettura.transaction(),
-                QStringLiteral("SELECT COALESCE(QUANTITAEVASA,0), COALESCE(QUANTITAANNULLATA,0) FROM MOVORD WHERE ID=?"));
+                u"SELECT COALESCE(QUANTITAEVASA,0), COALESCE(QUANTITAANNULLATA,0) FROM MOVORD WHERE ID=?");
     q.bind(0, id.toLongLong());
     q.open();
     if (q.eof())

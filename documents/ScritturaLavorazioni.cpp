@@ -11,7 +11,7 @@ int ScritturaLavorazioni::esegui(std::unique_ptr<db::Query> &q, const QString &t
     m_ultimoTesto = testo;
     m_ultimiValori = valori;
     if (!q)
-        q = std::make_unique<db::Query>(m_db, &m_tr, testo, std::source_location::current());
+        q = std::make_unique<db::Query>(m_db, &m_tr, db::Sql::Composta(testo));
     for (int i = 0; i < valori.size(); ++i)
         q->bind(i, valori[i]);
     q->exec();

@@ -29,7 +29,7 @@ int ScritturaMovimenti::esegui(std::unique_ptr<db::Query> &q, const char *sql, c
     m_ultimoTesto = QString::fromLatin1(sql);
     m_ultimiValori = valori;
     if (!q)
-        q = std::make_unique<db::Query>(m_db, &m_tr, m_ultimoTesto, std::source_location::current());
+        q = std::make_unique<db::Query>(m_db, &m_tr, db::Sql::Composta(m_ultimoTesto));
     for (int i = 0; i < valori.size(); ++i)
         q->bind(i, valori[i]);
     q->exec();

@@ -59,11 +59,11 @@ void TDataModuleBruvoElab::MagazzinoLinea(const QString &linea, const QString &t
         const QString tabella = tabellaTestata.trimmed().toUpper();
         if (!tabelleTestata().contains(tabella) || !archivio().tableExists(tabella))
             throw db::Error(QStringLiteral("Tabella di testata \"%1\" non valida").arg(tabellaTestata));
-        db::Query q(archivio(), &m_session->IBTransaction1, QStringLiteral("SELECT LINEA FROM %1 WHERE ID=?").arg(tabella));
+        db::Query q(archivio(), &m_session->IBTransaction1, db::Sql::Composta(QStringLiteral("SELECT LINEA FROM %1 WHERE ID=?").arg(tabella)));
         q.bind(0, idDocumento.trimmed().toLongLong());
         serie = q.scalar().toString();
     }
-    db::Query q(archivio(), &m_session->IBTransaction1, QStringLiteral("SELECT MAGAZZINOCOLLEGATO FROM LINEE WHERE NOME=?"));
+    db::Query q(archivio(), &m_session->IBTransaction1, u"SELECT MAGAZZINOCOLLEGATO FROM LINEE WHERE NOME=?");
     q.bind(0, serie);
     const QVariant v = q.scalar();
     magazzino = v.isNull() || v.toString().trimmed().isEmpty() ? (m_mag ? m_mag->MagazzinoCorrente : QStringLiteral("0"))
@@ -74,7 +74,7 @@ void TDataModuleBruvoElab::SubMagTipoMagazzino(const QString &magazzino, QString
 {
     db::Transaction tr(archivio());
     tr.start();
-    db::Query q(archivio(), &tr, QStringLiteral("SELECT SUBMAGTIPO FROM MAGAZZINI WHERE CODICE=?"));
+    db::Query q(archivio(), &tr, u"SELECT SUBMAGTIPO FROM MAGAZZINI WHERE CODICE=?");
     q.bind(0, magazzino.trimmed().toLongLong());
     tipo = q.scalar().toString();
 }
@@ -83,7 +83,7 @@ void TDataModuleBruvoElab::AperturaMagazzino(const QString &magazzino, QString &
 {
     m_session->IBTransaction1.start();
     db::Query q(archivio(), &m_session->IBTransaction1,
-                QStringLiteral("SELECT FIRST 1 IDAPERTURA FROM APERTUREMAG WHERE MAGAZZINO=? ORDER BY DATAAPERTURA DESC"));
+                u"SELECT FIRST 1 IDAPERTURA FROM APERTUREMAG WHERE MAGAZZINO=? ORDER BY DATAAPERTURA DESC");
     q.bind(0, magazzino.trimmed().toLongLong());
     const QVariant v = q.scalar();
     apertura = v.isNull() ? QStringLiteral("0") : v.toString();
@@ -104,11 +104,11 @@ bool TDataModuleBruvoElab::AssegnaCodiceFornitore(const QString &idDocumento)
     const qint64 id = idDocumento.trimmed().toLongLong();
     bool ok = true;
     db::Query righe(archivio(), &tr,
-                    QStringLiteral("SELECT R.RIFMOVORD, M.RIFIDDOC, M.RIFNRIGADOC FROM RIGHEDDTCAR R "
-                                   "JOIN MOVORD M ON R.RIFMOVORD=M.ID WHERE R.CODICEDOCUMENTO=?"));
+                    u"SELECT R.RIFMOVORD, M.RIFIDDOC, M.RIFNRIGADOC FROM RIGHEDDTCAR R "
+                     "JOIN MOVORD M ON R.RIFMOVORD=M.ID WHERE R.CODICEDOCUMENTO=?");
     righe.bind(0, id);
     db::Query ordine(archivio(), &tr,
-                     QStringLiteral("SELECT CODICEARTICOLOCLIFOR FROM RIGHEORDF R WHERE R.CODICEDOCUMENTO=? AND R.NRIGA=?"));
+                     u"SELECT CODICEARTICOLOCLIFOR FROM RIGHEORDF R WHERE R.CODICEDOCUMENTO=? AND R.NRIGA=?");
     stock::ScritturaRigheDocumenti scrittura(archivio(), tr);
     struct Riga {
         QVariant rifMovOrd, rifIdDoc, rifNRiga;

@@ -10,7 +10,7 @@ UnitaFinestra::UnitaFinestra(db::Database &db, db::Transaction &tr, const char *
     : m_db(db), m_tr(tr), m_nome(QStringLiteral("%1%2").arg(QLatin1String(nome)).arg(t_profondita + 1))
 {
     m_tr.start();
-    m_db.execute(QStringLiteral("SAVEPOINT ") + m_nome, &m_tr);
+    m_db.execute(db::Sql::Composta(QStringLiteral("SAVEPOINT ") + m_nome), &m_tr);
     ++t_profondita;
 }
 
@@ -29,7 +29,7 @@ void UnitaFinestra::mantieni()
     // The savepoint let go; what it marked stays in the transaction.
     try {
         if (m_tr.active())
-            m_db.execute(QStringLiteral("RELEASE SAVEPOINT ") + m_nome, &m_tr);
+            m_db.execute(db::Sql::Composta(QStringLiteral("RELEASE SAVEPOINT ") + m_nome), &m_tr);
     } catch (const db::Error &) {
         // A savepoint that cannot be let go is dropped with the transaction.
     }
@@ -43,8 +43,8 @@ void UnitaFinestra::annulla()
     --t_profondita;
     try {
         if (m_tr.active()) {
-            m_db.execute(QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_nome, &m_tr);
-            m_db.execute(QStringLiteral("RELEASE SAVEPOINT ") + m_nome, &m_tr);
+            m_db.execute(db::Sql::Composta(QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_nome), &m_tr);
+            m_db.execute(db::Sql::Composta(QStringLiteral("RELEASE SAVEPOINT ") + m_nome), &m_tr);
         }
     } catch (const db::Error &) {
     }

@@ -19,12 +19,12 @@ void CalcoloIvaAnnuale::Calcola(db::Database &archivio, int anno, const Interval
     // not once per summary row), then one statement for every line of every
     // register: grouped by register and VAT description, rate and percentage.
     db::Query reg(archivio, &t,
-                  QStringLiteral("SELECT R.TIPOREGISTRO, R.NUMEROREGISTRO, B.DESCRIZIONE, C.TIPOIVA FROM "
+                  db::Sql::Composta(QStringLiteral("SELECT R.TIPOREGISTRO, R.NUMEROREGISTRO, B.DESCRIZIONE, C.TIPOIVA FROM "
                                  "(SELECT DISTINCT A.TIPOREGISTRO, A.NUMEROREGISTRO FROM RIASSIVA A WHERE A.ANNO = ?") +
                       filtro(intervallo) +
                       QStringLiteral(") R LEFT JOIN REGIVA B ON R.TIPOREGISTRO = B.CODICE AND R.NUMEROREGISTRO = B.NUMERO "
                                      "LEFT JOIN TIPOREG C ON B.CODICE = C.CODICE "
-                                     "ORDER BY R.TIPOREGISTRO, R.NUMEROREGISTRO"));
+                                     "ORDER BY R.TIPOREGISTRO, R.NUMEROREGISTRO")));
     lega(reg, 0, anno, intervallo);
     for (reg.open(); !reg.eof(); reg.next()) {
         TDatiRegIva r;
@@ -38,8 +38,8 @@ void CalcoloIvaAnnuale::Calcola(db::Database &archivio, int anno, const Interval
     reg.close();
     // The consolidated months the data covers, for the print to name.
     db::Query mesi(archivio, &t,
-                   QStringLiteral("SELECT DISTINCT A.MESE FROM RIASSIVA A WHERE A.ANNO = ?") + filtro(intervallo) +
-                       QStringLiteral(" ORDER BY A.MESE"));
+                   db::Sql::Composta(QStringLiteral("SELECT DISTINCT A.MESE FROM RIASSIVA A WHERE A.ANNO = ?") + filtro(intervallo) +
+                       QStringLiteral(" ORDER BY A.MESE")));
     lega(mesi, 0, anno, intervallo);
     for (mesi.open(); !mesi.eof(); mesi.next()) {
         bool ok = false;
@@ -53,7 +53,7 @@ void CalcoloIvaAnnuale::Calcola(db::Database &archivio, int anno, const Interval
         return;
     }
     db::Query q(archivio, &t,
-                QStringLiteral("SELECT A.TIPOREGISTRO, A.NUMEROREGISTRO, A.DESCRIZIONEIVA, A.ALIQUOTA, "
+                db::Sql::Composta(QStringLiteral("SELECT A.TIPOREGISTRO, A.NUMEROREGISTRO, A.DESCRIZIONEIVA, A.ALIQUOTA, "
                                "A.PERCINDETRAIBILITA, SUM(A.IMPONIBILE) AS IMPONIBILE, SUM(A.IMPOSTA) AS IMPOSTA, "
                                "SUM(A.%1) AS IMPOSTADETR FROM RIASSIVA A WHERE A.ANNO = ?")
                         .arg(metodoDetr == 1 ? QStringLiteral("IMPOSTADETRAIBILE")
@@ -61,7 +61,7 @@ void CalcoloIvaAnnuale::Calcola(db::Database &archivio, int anno, const Interval
                     filtro(intervallo) +
                     QStringLiteral(" GROUP BY A.TIPOREGISTRO, A.NUMEROREGISTRO, A.DESCRIZIONEIVA, A.ALIQUOTA, "
                                    "A.PERCINDETRAIBILITA ORDER BY A.TIPOREGISTRO, A.NUMEROREGISTRO, "
-                                   "A.DESCRIZIONEIVA, A.ALIQUOTA, A.PERCINDETRAIBILITA"));
+                                   "A.DESCRIZIONEIVA, A.ALIQUOTA, A.PERCINDETRAIBILITA")));
     lega(q, 0, anno, intervallo);
     q.open();
     const int n = int(dati.Registri.size());

@@ -32,9 +32,9 @@ std::vector<RigaRiassIva> leggiRighe(db::Database &archivio, db::Transaction &t,
                                      int primoMese)
 {
     db::Query q(archivio, &t,
-                QStringLiteral("SELECT CODICEIVA, ALIQUOTA, DESCRIZIONEIVA, PERCINDETRAIBILITA, IMPONIBILE, IMPOSTA, "
+                db::Sql::Composta(QStringLiteral("SELECT CODICEIVA, ALIQUOTA, DESCRIZIONEIVA, PERCINDETRAIBILITA, IMPONIBILE, IMPOSTA, "
                                "IMPOSTADETRAIBILE, IMPOSTADETRAIBILEPERC, LIQUIDAZIONEEFFETTUATA, BLOCCO FROM RIASSIVA") +
-                    QLatin1String(kCondizioniRiassIva) + QStringLiteral(" ORDER BY CODICEIVA, ID"));
+                    QLatin1String(kCondizioniRiassIva) + QStringLiteral(" ORDER BY CODICEIVA, ID")));
     bindPeriodo(q, chiaveRegistro, anno, primoMese);
     std::vector<RigaRiassIva> righe;
     for (q.open(); !q.eof(); q.next()) {
@@ -131,18 +131,18 @@ std::optional<CheckRiassIva::Esito> CheckRiassIva::tenta(int chiaveRegistro, int
         if (!stesseRighe(leggiRighe(m_db, w.transaction(), chiaveRegistro, anno, primoMese), memorizzate))
             return std::nullopt;
         if (!memorizzate.empty()) {
-            db::Query del(m_db, &w.transaction(), QStringLiteral("DELETE FROM RIASSIVA") + QLatin1String(kCondizioniRiassIva));
+            db::Query del(m_db, &w.transaction(), db::Sql::Composta(QStringLiteral("DELETE FROM RIASSIVA") + QLatin1String(kCondizioniRiassIva)));
             bindPeriodo(del, chiaveRegistro, anno, primoMese);
             del.exec();
         }
         db::Query ins(m_db, &w.transaction(),
-                      QStringLiteral("INSERT INTO RIASSIVA(ID, ANNO, MESE, TIPOREGISTRO, NUMEROREGISTRO, CODICEIVA, "
-                                     "ALIQUOTA, DESCRIZIONEIVA, PERCINDETRAIBILITA, IMPONIBILE, IMPOSTA, "
-                                     "IMPOSTADETRAIBILE, IMPOSTADETRAIBILEPERC, DATAULTIMOAGGIORNAMENTO, "
-                                     "LIQUIDAZIONEEFFETTUATA, BLOCCO) VALUES (GEN_ID(IDRIASSIVACOUNTER,1), :ANNO, "
-                                     ":MESE, :TIPO, :NUMERO, :CODICEIVA, :ALIQUOTA, :DESCRIZIONEIVA, "
-                                     ":PERCINDETRAIBILITA, :IMPONIBILE, :IMPOSTA, :IMPOSTADETRAIBILE, "
-                                     ":IMPOSTADETRAIBILEPERC, CURRENT_DATE, :LIQUIDAZIONEEFFETTUATA, :BLOCCO)"));
+                      u"INSERT INTO RIASSIVA(ID, ANNO, MESE, TIPOREGISTRO, NUMEROREGISTRO, CODICEIVA, "
+                       "ALIQUOTA, DESCRIZIONEIVA, PERCINDETRAIBILITA, IMPONIBILE, IMPOSTA, "
+                       "IMPOSTADETRAIBILE, IMPOSTADETRAIBILEPERC, DATAULTIMOAGGIORNAMENTO, "
+                       "LIQUIDAZIONEEFFETTUATA, BLOCCO) VALUES (GEN_ID(IDRIASSIVACOUNTER,1), :ANNO, "
+                       ":MESE, :TIPO, :NUMERO, :CODICEIVA, :ALIQUOTA, :DESCRIZIONEIVA, "
+                       ":PERCINDETRAIBILITA, :IMPONIBILE, :IMPOSTA, :IMPOSTADETRAIBILE, "
+                       ":IMPOSTADETRAIBILEPERC, CURRENT_DATE, :LIQUIDAZIONEEFFETTUATA, :BLOCCO)");
         for (const TDatiRiepilogoIVA &e : riepilogo) {
             int liquidazione = 0, blocco = 0;
             if (!variato) {

@@ -68,13 +68,13 @@ std::vector<SaldoConto> leggiConti(db::Database &a, db::Transaction &t, const QS
     };
     qint64 totale = 0;
     if (avanzamento) {
-        db::Query c(a, &t, "SELECT\n  COUNT(*) AS TOT\nFROM\n  (\n" + sql + "\n  )");
+        db::Query c(a, &t, db::Sql::Composta("SELECT\n  COUNT(*) AS TOT\nFROM\n  (\n" + sql + "\n  )"));
         lega(c);
         totale = c.scalar().toLongLong();
         avanzamento(0);
     }
     std::vector<SaldoConto> conti;
-    db::Query q(a, &t, sql);
+    db::Query q(a, &t, db::Sql::Composta(sql));
     lega(q);
     for (q.open(); !q.eof(); q.next()) {
         conti.push_back({q.asString("CODICE"), q.asImporto("SALDOAPERTURADARE"), q.asImporto("SALDOAPERTURAAVERE")});
@@ -146,14 +146,14 @@ QDate inizioPeriodo(ledger::TDataModuleQuadrel &dm)
 QString codiciIvaIgnoti(db::Database &a, db::Transaction &t, const Richiesta &richiesta)
 {
     db::Query q(a, &t,
-                QStringLiteral("SELECT FIRST 1\n  A.CODICEIVA,\n  C.CODICEINTERNO\nFROM\n  PNOTAMOV A\n"
+                db::Sql::Composta(QStringLiteral("SELECT FIRST 1\n  A.CODICEIVA,\n  C.CODICEINTERNO\nFROM\n  PNOTAMOV A\n"
                                "  INNER JOIN PNOTA C ON\n  A.CODICEREGISTRAZIONE=C.CODICEINTERNO\n"
                                "  LEFT JOIN CODIVA B ON\n  A.CODICEIVA=B.CODICE\n"
                                "WHERE\n  A.CODICEIVA IS NOT NULL\n  AND\n  A.CODICEIVA<>0\n  AND\n"
                                "  B.CODICE IS NULL\n%1  AND\n  C.DATAREGISTRAZIONE<=:FINE\n"
                                "ORDER BY\n  A.CODICEREGISTRAZIONE")
                     .arg(richiesta.inizioPeriodo.isValid() ? QStringLiteral("  AND\n  C.DATAREGISTRAZIONE>=:INIZIO\n")
-                                                           : QString()));
+                                                           : QString())));
     if (richiesta.inizioPeriodo.isValid())
         q.bind("INIZIO", richiesta.inizioPeriodo);
     q.bind("FINE", richiesta.chiusura);

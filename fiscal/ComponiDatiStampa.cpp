@@ -101,8 +101,8 @@ QHash<QString, std::vector<QVariant>> perCodice(db::Database &d, db::Transaction
         QStringList segnaposto;
         for (qsizetype i = 0; i < posti; ++i)
             segnaposto << QStringLiteral("?");
-        db::Query &q = d.keptStatement(QStringLiteral("SELECT CODICE, %1 FROM %2 WHERE CODICE IN (%3)")
-                                           .arg(colonne, tabella, segnaposto.join(QLatin1Char(','))),
+        db::Query &q = d.keptStatement(db::Sql::Composta(QStringLiteral("SELECT CODICE, %1 FROM %2 WHERE CODICE IN (%3)")
+                                           .arg(colonne, tabella, segnaposto.join(QLatin1Char(',')))),
                                        t);
         const db::CursoreChiuso chiusa(q);
         for (qsizetype i = 0; i < posti; ++i)
@@ -177,14 +177,14 @@ QString ComponiDatiStampa::Esegui(int chiaveRegistro, int anno, TDatiStampa &dat
     t.start();
 
     {
-        db::Query tipo(m_db, &t, QStringLiteral("SELECT TIPOIVA FROM TIPOREG WHERE CODICE=:CODICE"));
+        db::Query tipo(m_db, &t, u"SELECT TIPOIVA FROM TIPOREG WHERE CODICE=:CODICE");
         tipo.bind(QStringLiteral("CODICE"), codice);
         const QString ti = testo(tipo.scalar()).trimmed();
         m_tipoIva = ti.isEmpty() ? QChar() : ti.at(0);
     }
 
     // Kept prepared on the connection: the next print reads alike.
-    db::Query &q = m_db.keptStatement(selezioneRighe(m_competenza), t);
+    db::Query &q = m_db.keptStatement(db::Sql::Composta(selezioneRighe(m_competenza)), t);
     const db::CursoreChiuso chiusa(q);
     if (m_competenza) {
         const QChar c = codice.isEmpty() ? QChar() : codice.at(0);
@@ -362,7 +362,7 @@ QString ComponiDatiStampa::Esegui(int chiaveRegistro, int anno, TDatiStampa &dat
             const QString k = chiaveCodice(l.tipoRegistro) + QLatin1Char('|') + testo(l.numeroRegistro);
             auto r = registri.constFind(k);
             if (r == registri.constEnd()) {
-                db::Query e(m_db, &t, QStringLiteral("SELECT DESCRIZIONE FROM REGIVA WHERE CODICE=? AND NUMERO=?"));
+                db::Query e(m_db, &t, u"SELECT DESCRIZIONE FROM REGIVA WHERE CODICE=? AND NUMERO=?");
                 e.bind(0, l.tipoRegistro);
                 e.bind(1, l.numeroRegistro);
                 r = registri.insert(k, testo(e.scalar()));

@@ -139,9 +139,9 @@ Esito EsportazionePNota::Esegui(const Parametri &p)
     const auto esportaCliFor = [&](const QString &conto, const QString &tabella) {
         // The table name is one of two constants, never data.
         db::Query q(a, &t,
-                    "SELECT FIRST 1\n  CONTO,\n  RAGSOC,\n  INDIRIZZO,\n  CITTA,\n  PROVINCIA,\n  CAP,\n  CF,\n"
+                    db::Sql::Composta("SELECT FIRST 1\n  CONTO,\n  RAGSOC,\n  INDIRIZZO,\n  CITTA,\n  PROVINCIA,\n  CAP,\n  CF,\n"
                     "  COALESCE(PI, PIESTERA) AS PIVA,\n  NATURAGIURIDICA\nFROM\n  " +
-                        tabella + "\nWHERE\n  CONTO=:CONTO");
+                        tabella + "\nWHERE\n  CONTO=:CONTO"));
         q.bind("CONTO", conto);
         q.open();
         const bool c = !q.eof();
@@ -158,7 +158,7 @@ Esito EsportazionePNota::Esegui(const Parametri &p)
 
     // 5. The registrations, by date, number and internal code.
     db::Query reg(a, &t,
-                  QStringLiteral(
+                  db::Sql::Composta(QStringLiteral(
                       "SELECT\n  P.CODICEINTERNO,\n  P.DATAREGISTRAZIONE,\n  P.NREGISTRAZIONE,\n  P.CAUSALE,\n  P.CODICECLIENTE,\n"
                       "  P.CODICEFORNITORE,\n  P.NDOCUMENTO,\n  P.DATADOCUMENTO,\n  P.DESCRIZIONESUPPLEMENTARE,\n"
                       "  P.IMPORTO,\n  P.INFO1,\n"
@@ -172,7 +172,7 @@ Esito EsportazionePNota::Esegui(const Parametri &p)
                       "WHERE\n  P.DATAREGISTRAZIONE>=:INIZIO\n  AND\n  P.DATAREGISTRAZIONE<=:FINE\n%1"
                       "ORDER BY\n  P.DATAREGISTRAZIONE,\n  P.NREGISTRAZIONE,\n  P.CODICEINTERNO")
                       .arg(p.Selezione == SoloCausaliIncluse ? QStringLiteral("  AND\n  CE.EXPORTABILITATO=1\n")
-                                                             : QString()));
+                                                             : QString())));
     reg.bind("INIZIO", inizio);
     reg.bind("FINE", fine);
     db::Query righe(a, &t,

@@ -56,7 +56,7 @@ int PeriodiConsolidati(db::Database &archivio, int anno, const Intervallo &inter
     db::Transaction t(archivio, lettura());
     t.start();
     db::Query q(archivio, &t,
-                QStringLiteral("SELECT COUNT(DISTINCT A.MESE) FROM RIASSIVA A WHERE A.ANNO = ?") + filtro(intervallo));
+                db::Sql::Composta(QStringLiteral("SELECT COUNT(DISTINCT A.MESE) FROM RIASSIVA A WHERE A.ANNO = ?") + filtro(intervallo)));
     lega(q, 0, anno, intervallo);
     const int n = q.scalar().toInt();
     t.commit();

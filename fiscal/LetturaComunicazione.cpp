@@ -22,7 +22,7 @@ std::optional<DatiMese> LetturaComunicazione::Mese(int anno, int mese)
 {
     db::Transaction t(m_db, lettura());
     t.start();
-    db::Query q(m_db, &t, QStringLiteral("SELECT * FROM IVAMESI WHERE ANNO = ? AND MESE = ?"));
+    db::Query q(m_db, &t, u"SELECT * FROM IVAMESI WHERE ANNO = ? AND MESE = ?");
     q.bind(0, QString::number(anno));
     q.bind(1, dueCifre(mese));
     q.open();
@@ -52,7 +52,7 @@ std::optional<int> LetturaComunicazione::Consolidamento(int anno, int mese)
 {
     db::Transaction t(m_db, lettura());
     t.start();
-    db::Query q(m_db, &t, QStringLiteral("SELECT CONSOLIDAMENTO FROM IVAMESI WHERE ANNO = ? AND MESE = ?"));
+    db::Query q(m_db, &t, u"SELECT CONSOLIDAMENTO FROM IVAMESI WHERE ANNO = ? AND MESE = ?");
     q.bind(0, QString::number(anno));
     q.bind(1, dueCifre(mese));
     q.open();
@@ -69,7 +69,7 @@ std::optional<LetturaComunicazione::Debito> LetturaComunicazione::DebitoMese(int
     db::Transaction t(m_db, lettura());
     t.start();
     db::Query q(m_db, &t,
-                QStringLiteral("SELECT IMPOSTADAPAGARE, CREDITOPRECEDENTE FROM IVAMESI WHERE ANNO = ? AND MESE = ?"));
+                u"SELECT IMPOSTADAPAGARE, CREDITOPRECEDENTE FROM IVAMESI WHERE ANNO = ? AND MESE = ?");
     q.bind(0, QString::number(anno));
     q.bind(1, dueCifre(mese));
     q.open();
@@ -92,13 +92,13 @@ std::vector<RigaRiassuntoCom> LetturaComunicazione::Riassunto(int anno, int mese
     db::Transaction t(m_db, lettura());
     t.start();
     db::Query q(m_db, &t,
-                QStringLiteral("SELECT A.CODICEIVA, B.TIPOIVA, A.IMPONIBILE, A.IMPOSTA, A.PERCINDETRAIBILITA, "
+                db::Sql::Composta(QStringLiteral("SELECT A.CODICEIVA, B.TIPOIVA, A.IMPONIBILE, A.IMPOSTA, A.PERCINDETRAIBILITA, "
                                "A.%1 AS IMPOSTADETR FROM RIASSIVA A LEFT JOIN TIPOREG B ON A.TIPOREGISTRO = B.CODICE "
                                "LEFT JOIN CODIVA C ON A.CODICEIVA = C.CODICE "
                                "WHERE A.ANNO = ? AND A.MESE = ? AND COALESCE(C.ESCLCOMUNICAZIVA, 0) = 0 "
                                "ORDER BY A.CODICEIVA")
                     .arg(metodoDetr == 1 ? QStringLiteral("IMPOSTADETRAIBILE")
-                                         : QStringLiteral("IMPOSTADETRAIBILEPERC")));
+                                         : QStringLiteral("IMPOSTADETRAIBILEPERC"))));
     q.bind(0, QString::number(anno));
     q.bind(1, dueCifre(mese));
     std::vector<RigaRiassuntoCom> righe;
@@ -121,7 +121,7 @@ QStringList LetturaComunicazione::CodiciEsclusiNativamente()
 {
     db::Transaction t(m_db, lettura());
     t.start();
-    db::Query q(m_db, &t, QStringLiteral("SELECT CODICE FROM CODIVA WHERE ESCLCOMUNICAZIVA = 1 ORDER BY 1"));
+    db::Query q(m_db, &t, u"SELECT CODICE FROM CODIVA WHERE ESCLCOMUNICAZIVA = 1 ORDER BY 1");
     QStringList codici;
     for (q.open(); !q.eof(); q.next())
         codici << q.value(0).toString().trimmed();

@@ -73,12 +73,12 @@ void ComponiDatiStampaGiornale(db::Database &archivio, const SelezioneGiornale &
     // The registrations counted first: the progress moves as each starts.
     qint64 totale = 0;
     if (progresso) {
-        db::Query c(archivio, &t, QStringLiteral("SELECT COUNT(*) FROM PNOTA A WHERE ") + condizioni);
+        db::Query c(archivio, &t, db::Sql::Composta(QStringLiteral("SELECT COUNT(*) FROM PNOTA A WHERE ") + condizioni));
         lega(c);
         totale = c.scalar().toLongLong();
     }
     int ultimo = 0;
-    db::Query q(archivio, &t, sql);
+    db::Query q(archivio, &t, db::Sql::Composta(sql));
     lega(q);
     qint64 corrente = -1;
     const int iCodice = 0;

@@ -29,8 +29,8 @@ namespace {
 QDate chiusuraPrima(db::Database &db, db::Transaction &tr, const QDate &data)
 {
     db::Query q(db, &tr,
-                data.isValid() ? "SELECT\n  MAX(DATACHIUSURA)\nFROM\n  LOGCHIUAPECONT\nWHERE\n  DATACHIUSURA<:DATA"
-                               : "SELECT\n  MAX(DATACHIUSURA)\nFROM\n  LOGCHIUAPECONT");
+                data.isValid() ? db::Sql(u"SELECT\n  MAX(DATACHIUSURA)\nFROM\n  LOGCHIUAPECONT\nWHERE\n  DATACHIUSURA<:DATA")
+                               : db::Sql(u"SELECT\n  MAX(DATACHIUSURA)\nFROM\n  LOGCHIUAPECONT"));
     if (data.isValid())
         q.bind("DATA", data);
     const QVariant v = q.scalar();

@@ -35,8 +35,8 @@ std::optional<StampaDefinitivaGiornale> StoricoLibroGiornale::UltimaStampa()
     db::Transaction t(m_db, soloLettura());
     t.start();
     db::Query q(m_db, &t,
-                QStringLiteral("SELECT FIRST 1 %1 FROM STGIORN ORDER BY DATAFINALE DESC, ID DESC")
-                    .arg(QLatin1String(kColonne)));
+                db::Sql::Composta(QStringLiteral("SELECT FIRST 1 %1 FROM STGIORN ORDER BY DATAFINALE DESC, ID DESC")
+                    .arg(QLatin1String(kColonne))));
     q.open();
     std::optional<StampaDefinitivaGiornale> r;
     if (!q.eof())
@@ -51,8 +51,8 @@ std::optional<StampaDefinitivaGiornale> StoricoLibroGiornale::StampaDalGiorno(co
     db::Transaction t(m_db, soloLettura());
     t.start();
     db::Query q(m_db, &t,
-                QStringLiteral("SELECT FIRST 1 %1 FROM STGIORN WHERE DATAINIZIALE=:DATA ORDER BY ID")
-                    .arg(QLatin1String(kColonne)));
+                db::Sql::Composta(QStringLiteral("SELECT FIRST 1 %1 FROM STGIORN WHERE DATAINIZIALE=:DATA ORDER BY ID")
+                    .arg(QLatin1String(kColonne))));
     q.bind(QStringLiteral("DATA"), data);
     q.open();
     std::optional<StampaDefinitivaGiornale> r;
@@ -67,7 +67,7 @@ QDate StoricoLibroGiornale::UltimaDataRegistrazione()
 {
     db::Transaction t(m_db, soloLettura());
     t.start();
-    db::Query q(m_db, &t, QStringLiteral("SELECT MAX(DATAREGISTRAZIONE) FROM PNOTA"));
+    db::Query q(m_db, &t, u"SELECT MAX(DATAREGISTRAZIONE) FROM PNOTA");
     const QVariant v = q.scalar();
     t.commit();
     return v.isNull() ? QDate() : v.toDate();
@@ -78,7 +78,7 @@ QDate StoricoLibroGiornale::StampatoFino(const QDate &data)
     db::Transaction t(m_db, soloLettura());
     t.start();
     db::Query q(m_db, &t,
-                QStringLiteral("SELECT MAX(DATAFINALE) FROM STGIORN WHERE DATAINIZIALE<=:DATA AND DATAFINALE>=:DATA2"));
+                u"SELECT MAX(DATAFINALE) FROM STGIORN WHERE DATAINIZIALE<=:DATA AND DATAFINALE>=:DATA2");
     q.bind(QStringLiteral("DATA"), data);
     q.bind(QStringLiteral("DATA2"), data);
     const QVariant v = q.scalar();
@@ -91,16 +91,16 @@ bool StoricoLibroGiornale::Registra(const StampaDefinitivaGiornale &s, const std
     db::WriteScope w(m_db);
     {
         db::Query c(m_db, &w.transaction(),
-                    QStringLiteral("SELECT COUNT(*) FROM STGIORN WHERE DATAINIZIALE<=:FINE AND DATAFINALE>=:INIZIO"));
+                    u"SELECT COUNT(*) FROM STGIORN WHERE DATAINIZIALE<=:FINE AND DATAFINALE>=:INIZIO");
         c.bind(QStringLiteral("FINE"), s.DataFinale);
         c.bind(QStringLiteral("INIZIO"), s.DataIniziale);
         if (c.scalar().toLongLong() > 0)
             return false;
     }
     db::Query q(m_db, &w.transaction(),
-                QStringLiteral("INSERT INTO STGIORN(ID, %1) VALUES (GEN_ID(IDSTGIORNCOUNTER,1), :INIZIO, :FINE, "
+                db::Sql::Composta(QStringLiteral("INSERT INTO STGIORN(ID, %1) VALUES (GEN_ID(IDSTGIORNCOUNTER,1), :INIZIO, :FINE, "
                                ":STAMPA, :PRIMAP, :ULTIMAP, :PRIMAR, :ULTIMAR)")
-                    .arg(QLatin1String(kColonne)));
+                    .arg(QLatin1String(kColonne))));
     q.bind(QStringLiteral("INIZIO"), s.DataIniziale);
     q.bind(QStringLiteral("FINE"), s.DataFinale);
     q.bind(QStringLiteral("STAMPA"), s.DataStampa);

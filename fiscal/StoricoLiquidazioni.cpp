@@ -32,7 +32,7 @@ QVariant testoONull(const QString &t)
 
 qint64 StoricoLiquidazioni::BloccaRiga(db::Database &archivio, db::Transaction &t, qint64 id)
 {
-    db::Query q(archivio, &t, QStringLiteral("UPDATE IVAMESI SET ID = ID WHERE ID = ?"));
+    db::Query q(archivio, &t, u"UPDATE IVAMESI SET ID = ID WHERE ID = ?");
     q.bind(0, id);
     q.exec();
     return q.rowsAffected();
@@ -44,7 +44,7 @@ std::optional<QVariantHash> StoricoLiquidazioni::Leggi(qint64 id)
 {
     db::Transaction t(m_db, lettura());
     t.start();
-    db::Query q(m_db, &t, QStringLiteral("SELECT * FROM IVAMESI WHERE ID = ?"));
+    db::Query q(m_db, &t, u"SELECT * FROM IVAMESI WHERE ID = ?");
     q.bind(0, id);
     q.open();
     if (q.eof())
@@ -60,7 +60,7 @@ std::optional<qint64> StoricoLiquidazioni::UltimoId()
 {
     db::Transaction t(m_db, lettura());
     t.start();
-    db::Query q(m_db, &t, QStringLiteral("SELECT MAX(ID) FROM IVAMESI"));
+    db::Query q(m_db, &t, u"SELECT MAX(ID) FROM IVAMESI");
     const QVariant v = q.scalar();
     t.commit();
     if (v.isNull())
@@ -72,7 +72,7 @@ std::optional<StoricoLiquidazioni::Periodo> StoricoLiquidazioni::UltimoPeriodo()
 {
     db::Transaction t(m_db, lettura());
     t.start();
-    db::Query q(m_db, &t, QStringLiteral("SELECT FIRST 1 ID, ANNO, MESE FROM IVAMESI ORDER BY ANNO DESC, MESE DESC"));
+    db::Query q(m_db, &t, u"SELECT FIRST 1 ID, ANNO, MESE FROM IVAMESI ORDER BY ANNO DESC, MESE DESC");
     q.open();
     if (q.eof())
         return std::nullopt;
@@ -86,9 +86,9 @@ StoricoLiquidazioni::Proposta StoricoLiquidazioni::ProponiNuovo(const QString &a
     db::Transaction t(m_db, lettura());
     t.start();
     db::Query q(m_db, &t,
-                QStringLiteral("SELECT FIRST 1 ANNO, MESE, NUMEROULTIMAPAGINABOLLATO FROM IVAMESI%1 "
+                db::Sql::Composta(QStringLiteral("SELECT FIRST 1 ANNO, MESE, NUMEROULTIMAPAGINABOLLATO FROM IVAMESI%1 "
                                "ORDER BY ANNO DESC, MESE DESC")
-                    .arg(anno.isEmpty() ? QString() : QStringLiteral(" WHERE ANNO = ?")));
+                    .arg(anno.isEmpty() ? QString() : QStringLiteral(" WHERE ANNO = ?"))));
     if (!anno.isEmpty())
         q.bind(0, anno);
     q.open();
@@ -112,7 +112,7 @@ namespace {
 
 bool esiste(db::Database &archivio, db::Transaction &t, const QString &anno, const QString &mese)
 {
-    db::Query q(archivio, &t, QStringLiteral("SELECT COUNT(*) FROM IVAMESI WHERE ANNO = ? AND MESE = ?"));
+    db::Query q(archivio, &t, u"SELECT COUNT(*) FROM IVAMESI WHERE ANNO = ? AND MESE = ?");
     q.bind(0, anno);
     q.bind(1, mese);
     return q.scalar().toLongLong() > 0;
@@ -139,8 +139,8 @@ std::optional<qint64> StoricoLiquidazioni::Inserisci(const QString &anno, const 
         return std::nullopt;
     const qint64 id = m_db.nextGeneratorValue(QStringLiteral("IDIVAMESICOUNTER"), 1, &w.transaction());
     db::Query q(m_db, &w.transaction(),
-                QStringLiteral("INSERT INTO IVAMESI (ID, ANNO, MESE, PRORATA, NUMEROPAGINABOLLATO) "
-                               "VALUES (?, ?, ?, ?, ?)"));
+                u"INSERT INTO IVAMESI (ID, ANNO, MESE, PRORATA, NUMEROPAGINABOLLATO) "
+                 "VALUES (?, ?, ?, ?, ?)");
     q.bind(0, id);
     q.bind(1, anno);
     q.bind(2, mese);
@@ -165,8 +165,8 @@ std::optional<PeriodoPrecedente> StoricoLiquidazioni::Precedente(const QString &
     t.start();
     // Both are fixed-width digit texts: their order is the order in time.
     db::Query q(m_db, &t,
-                QStringLiteral("SELECT FIRST 1 * FROM IVAMESI WHERE ANNO < ? OR (ANNO = ? AND MESE < ?) "
-                               "ORDER BY ANNO DESC, MESE DESC"));
+                u"SELECT FIRST 1 * FROM IVAMESI WHERE ANNO < ? OR (ANNO = ? AND MESE < ?) "
+                 "ORDER BY ANNO DESC, MESE DESC");
     q.bind(0, anno);
     q.bind(1, anno);
     q.bind(2, mese);
@@ -254,11 +254,11 @@ std::map<QString, std::vector<RegistroRiassunto>> leggiRiassunto(db::Database &a
 
     std::map<ChiaveRegistro, AttributiRegistro> attributi;
     db::Query reg(archivio, &t,
-                  QStringLiteral("SELECT R.TIPOREGISTRO, R.NUMEROREGISTRO, B.DESCRIZIONE, B.REGISTROINTRA, C.TIPOIVA "
+                  db::Sql::Composta(QStringLiteral("SELECT R.TIPOREGISTRO, R.NUMEROREGISTRO, B.DESCRIZIONE, B.REGISTROINTRA, C.TIPOIVA "
                                  "FROM (SELECT DISTINCT A.TIPOREGISTRO, A.NUMEROREGISTRO FROM RIASSIVA A "
                                  "WHERE A.ANNO = ?%1) R LEFT JOIN REGIVA B ON R.TIPOREGISTRO = B.CODICE AND "
                                  "R.NUMEROREGISTRO = B.NUMERO LEFT JOIN TIPOREG C ON B.CODICE = C.CODICE")
-                      .arg(filtroMese));
+                      .arg(filtroMese)));
     lega(reg);
     for (reg.open(); !reg.eof(); reg.next()) {
         AttributiRegistro a;
@@ -272,13 +272,13 @@ std::map<QString, std::vector<RegistroRiassunto>> leggiRiassunto(db::Database &a
     // The row's ID last: rows of one register with the same description
     // come in the same order whether a month or the year is read.
     db::Query q(archivio, &t,
-                QStringLiteral("SELECT A.MESE, A.TIPOREGISTRO, A.NUMEROREGISTRO, A.DESCRIZIONEIVA, A.ALIQUOTA, "
+                db::Sql::Composta(QStringLiteral("SELECT A.MESE, A.TIPOREGISTRO, A.NUMEROREGISTRO, A.DESCRIZIONEIVA, A.ALIQUOTA, "
                                "A.PERCINDETRAIBILITA, A.IMPONIBILE, A.IMPOSTA, A.%1 AS IMPOSTADETR, D.GESTIONEPLAFOND "
                                "FROM RIASSIVA A LEFT JOIN CODIVA D ON A.CODICEIVA = D.CODICE "
                                "WHERE A.ANNO = ?%2 AND COALESCE(D.ESCLCOMUNICAZIVA, 0) = 0 "
                                "ORDER BY A.MESE, A.TIPOREGISTRO, A.NUMEROREGISTRO, A.DESCRIZIONEIVA, A.ID")
                     .arg(metodoDetr == 1 ? QStringLiteral("IMPOSTADETRAIBILE") : QStringLiteral("IMPOSTADETRAIBILEPERC"),
-                         filtroMese));
+                         filtroMese)));
     lega(q);
     std::map<QString, std::vector<RegistroRiassunto>> periodi;
     for (q.open(); !q.eof(); q.next()) {
@@ -337,7 +337,7 @@ namespace {
 
 void esegui(BloccoPeriodo &b, const QString &sql, const std::vector<QVariant> &valori)
 {
-    db::Query q(b.archivio(), &b.transazione(), sql);
+    db::Query q(b.archivio(), &b.transazione(), db::Sql::Composta(sql));
     for (size_t i = 0; i < valori.size(); ++i)
         q.bind(int(i), valori[i]);
     q.bind(int(valori.size()), b.id());

@@ -36,9 +36,9 @@ StampaDefinitivaRegistro leggi(const db::Query &q)
 bool giaStampato(db::Database &d, db::Transaction &t, int chiave, const QString &anno, const QString &mese)
 {
     db::Query q(d, &t,
-                QStringLiteral("SELECT COUNT(*) FROM STREGIVA WHERE CODICEREGISTRO=:CODICE AND NUMEROREGISTRO=:NUMERO "
-                               "AND ANNO=:ANNO AND ((PERIODICITA='M' AND MESE=:MESE) OR (PERIODICITA='T' AND CAST(:MESE2 AS VARCHAR(2)) "
-                               "BETWEEN MESE AND LPAD((CAST(MESE AS INTEGER)+2), 2, '0')))"));
+                u"SELECT COUNT(*) FROM STREGIVA WHERE CODICEREGISTRO=:CODICE AND NUMEROREGISTRO=:NUMERO "
+                 "AND ANNO=:ANNO AND ((PERIODICITA='M' AND MESE=:MESE) OR (PERIODICITA='T' AND CAST(:MESE2 AS VARCHAR(2)) "
+                 "BETWEEN MESE AND LPAD((CAST(MESE AS INTEGER)+2), 2, '0')))");
     q.bind(QStringLiteral("CODICE"), QString(CodiceRegIva(chiave)));
     q.bind(QStringLiteral("NUMERO"), NumeroRegIva(chiave));
     q.bind(QStringLiteral("ANNO"), anno);
@@ -50,8 +50,8 @@ bool giaStampato(db::Database &d, db::Transaction &t, int chiave, const QString 
 bool pagineUsate(db::Database &d, db::Transaction &t, int chiave, const QString &anno, int prima, int ultima)
 {
     db::Query q(d, &t,
-                QStringLiteral("SELECT COUNT(*) FROM STREGIVA WHERE CODICEREGISTRO=:CODICE AND NUMEROREGISTRO=:NUMERO "
-                               "AND ANNO=:ANNO AND NPRIMAPAGINA<=:ULTIMA AND NULTIMAPAGINA>=:PRIMA"));
+                u"SELECT COUNT(*) FROM STREGIVA WHERE CODICEREGISTRO=:CODICE AND NUMEROREGISTRO=:NUMERO "
+                 "AND ANNO=:ANNO AND NPRIMAPAGINA<=:ULTIMA AND NULTIMAPAGINA>=:PRIMA");
     q.bind(QStringLiteral("CODICE"), QString(CodiceRegIva(chiave)));
     q.bind(QStringLiteral("NUMERO"), NumeroRegIva(chiave));
     q.bind(QStringLiteral("ANNO"), anno);
@@ -67,9 +67,9 @@ std::optional<StampaDefinitivaRegistro> StoricoRegistriIva::UltimaStampa(int chi
     db::Transaction t(m_db, soloLettura());
     t.start();
     db::Query q(m_db, &t,
-                QStringLiteral("SELECT FIRST 1 ANNO, MESE, PERIODICITA, DATASTAMPA, NPRIMAPAGINA, NULTIMAPAGINA, "
-                               "ANNO||MESE AS PERIODO_STAMPA FROM STREGIVA WHERE CODICEREGISTRO=:CODICE AND "
-                               "NUMEROREGISTRO=:NUMERO AND ANNO>=:ANNO ORDER BY ANNO||MESE DESC, PERIODICITA DESC"));
+                u"SELECT FIRST 1 ANNO, MESE, PERIODICITA, DATASTAMPA, NPRIMAPAGINA, NULTIMAPAGINA, "
+                 "ANNO||MESE AS PERIODO_STAMPA FROM STREGIVA WHERE CODICEREGISTRO=:CODICE AND "
+                 "NUMEROREGISTRO=:NUMERO AND ANNO>=:ANNO ORDER BY ANNO||MESE DESC, PERIODICITA DESC");
     q.bind(QStringLiteral("CODICE"), QString(CodiceRegIva(chiave)));
     q.bind(QStringLiteral("NUMERO"), NumeroRegIva(chiave));
     q.bind(QStringLiteral("ANNO"), anno4(anno));
@@ -127,9 +127,9 @@ std::optional<StampaDefinitivaRegistro> StoricoRegistriIva::StampaDelPeriodo(int
     db::Transaction t(m_db, soloLettura());
     t.start();
     db::Query q(m_db, &t,
-                QStringLiteral("SELECT FIRST 1 ANNO, MESE, PERIODICITA, DATASTAMPA, NPRIMAPAGINA, NULTIMAPAGINA FROM "
-                               "STREGIVA WHERE CODICEREGISTRO=:CODICE AND NUMEROREGISTRO=:NUMERO AND ANNO=:ANNO AND "
-                               "MESE=:MESE AND PERIODICITA=:PERIODICITA ORDER BY ID"));
+                u"SELECT FIRST 1 ANNO, MESE, PERIODICITA, DATASTAMPA, NPRIMAPAGINA, NULTIMAPAGINA FROM "
+                 "STREGIVA WHERE CODICEREGISTRO=:CODICE AND NUMEROREGISTRO=:NUMERO AND ANNO=:ANNO AND "
+                 "MESE=:MESE AND PERIODICITA=:PERIODICITA ORDER BY ID");
     q.bind(QStringLiteral("CODICE"), QString(CodiceRegIva(chiave)));
     q.bind(QStringLiteral("NUMERO"), NumeroRegIva(chiave));
     q.bind(QStringLiteral("ANNO"), anno4(anno));
@@ -149,10 +149,10 @@ int StoricoRegistriIva::RegistroDaProporre(int anno)
     db::Transaction t(m_db, soloLettura());
     t.start();
     db::Query q(m_db, &t,
-                QStringLiteral("SELECT FIRST 1 A.CODICEREGISTRO, A.NUMEROREGISTRO, A.PERIODICITA, "
-                               "MAX(A.ANNO||A.MESE) AS PERIODO_STAMPA FROM STREGIVA A INNER JOIN REGIVA B ON "
-                               "A.CODICEREGISTRO=B.CODICE AND A.NUMEROREGISTRO=B.NUMERO WHERE A.ANNO>=:ANNO "
-                               "GROUP BY A.CODICEREGISTRO, A.NUMEROREGISTRO, A.PERIODICITA ORDER BY 4, 1, 2, 3 DESC"));
+                u"SELECT FIRST 1 A.CODICEREGISTRO, A.NUMEROREGISTRO, A.PERIODICITA, "
+                 "MAX(A.ANNO||A.MESE) AS PERIODO_STAMPA FROM STREGIVA A INNER JOIN REGIVA B ON "
+                 "A.CODICEREGISTRO=B.CODICE AND A.NUMEROREGISTRO=B.NUMERO WHERE A.ANNO>=:ANNO "
+                 "GROUP BY A.CODICEREGISTRO, A.NUMEROREGISTRO, A.PERIODICITA ORDER BY 4, 1, 2, 3 DESC");
     q.bind(QStringLiteral("ANNO"), anno4(anno));
     q.open();
     int chiave = 0;
@@ -177,9 +177,9 @@ StoricoRegistriIva::Esito StoricoRegistriIva::Registra(int chiave, const StampaD
     if (pagineUsate(m_db, w.transaction(), chiave, s.Anno, s.PrimaPagina, s.UltimaPagina))
         return Esito::PagineUsate;
     db::Query q(m_db, &w.transaction(),
-                QStringLiteral("INSERT INTO STREGIVA(ID, DATASTAMPA, ANNO, MESE, PERIODICITA, CODICEREGISTRO, "
-                               "NUMEROREGISTRO, NPRIMAPAGINA, NULTIMAPAGINA) VALUES (GEN_ID(IDSTREGIVACOUNTER,1), "
-                               ":DATASTAMPA, :ANNO, :MESE, :PERIODICITA, :CODICE, :NUMERO, :PRIMA, :ULTIMA)"));
+                u"INSERT INTO STREGIVA(ID, DATASTAMPA, ANNO, MESE, PERIODICITA, CODICEREGISTRO, "
+                 "NUMEROREGISTRO, NPRIMAPAGINA, NULTIMAPAGINA) VALUES (GEN_ID(IDSTREGIVACOUNTER,1), "
+                 ":DATASTAMPA, :ANNO, :MESE, :PERIODICITA, :CODICE, :NUMERO, :PRIMA, :ULTIMA)");
     q.bind(QStringLiteral("DATASTAMPA"), s.DataStampa);
     q.bind(QStringLiteral("ANNO"), s.Anno);
     q.bind(QStringLiteral("MESE"), s.Mese);

@@ -89,11 +89,11 @@ bool TBilancio::CheckCodiciIva(const platform::Interlocutore &interlocutore)
     db::Transaction t(m_dm.Archivio(), db::TransactionParams::readCommitted());
     t.start();
     db::Query q(m_dm.Archivio(), &t,
-                "SELECT FIRST 1\n  A.CODICEIVA,\n  C.CODICEINTERNO\nFROM\n  PNOTAMOV A\n"
+                db::Sql::Composta("SELECT FIRST 1\n  A.CODICEIVA,\n  C.CODICEINTERNO\nFROM\n  PNOTAMOV A\n"
                 "  INNER JOIN PNOTA C ON\n  A.CODICEREGISTRAZIONE=C.CODICEINTERNO\n"
                 "  LEFT JOIN CODIVA B ON\n  A.CODICEIVA=B.CODICE\n"
                 "WHERE\n  A.CODICEIVA IS NOT NULL\n  AND\n  A.CODICEIVA<>0\n  AND\n  B.CODICE IS NULL\n" +
-                    w + "ORDER BY\n  A.CODICEREGISTRAZIONE");
+                    w + "ORDER BY\n  A.CODICEREGISTRAZIONE"));
     lega(q, par);
     q.open();
     if (q.eof())
@@ -132,7 +132,7 @@ bool TBilancio::Calcola(bool perExport)
     const QString somma = QStringLiteral("  SUM(IIF(A.DAREAVERE='%1', COALESCE(IIF(B.CODICE IS NULL, A.IMPORTOTOTALE, "
                                          "A.IMPOSTA), 0), 0)) AS %2");
     db::Query gruppi(a, &t,
-                     "SELECT\n  P.NATURA,\n  P.MASTRO,\n  P.CONTO,\n  P.SOTTOCONTO,\n  P.DESCRIZIONE,\n" +
+                     db::Sql::Composta("SELECT\n  P.NATURA,\n  P.MASTRO,\n  P.CONTO,\n  P.SOTTOCONTO,\n  P.DESCRIZIONE,\n" +
                          somma.arg("D", "TOT_DARE") + ",\n" + somma.arg("A", "TOT_AVERE") +
                          "\nFROM\n  PNOTAMOV A\n  INNER JOIN PNOTA C ON\n  A.CODICEREGISTRAZIONE=C.CODICEINTERNO\n"
                          "  INNER JOIN PCONTI P ON\n  A.CONTO=P.CODICE\n"
@@ -140,7 +140,7 @@ bool TBilancio::Calcola(bool perExport)
                          "WHERE\n  P.NATURA IN (" +
                          segnaposto + ")\n" + w +
                          "GROUP BY\n  P.NATURA,\n  P.MASTRO,\n  P.CONTO,\n  P.SOTTOCONTO,\n  P.DESCRIZIONE\n"
-                         "ORDER BY\n  P.MASTRO,\n  P.CONTO,\n  P.SOTTOCONTO");
+                         "ORDER BY\n  P.MASTRO,\n  P.CONTO,\n  P.SOTTOCONTO"));
     lega(gruppi, par);
     struct Gruppo {
         QString natura, mastro, conto, sottoconto, descrizione;

@@ -61,8 +61,8 @@ EsitoVerificaProtocolli VerificaProtocolli::Esegui(int anno, const std::function
     std::vector<Registro> registri;
     {
         db::Query q(m_db, &t,
-                    QStringLiteral("SELECT A.CODICE, A.NUMERO, A.DESCRIZIONE, B.TIPOIVA FROM REGIVA A LEFT JOIN "
-                                   "TIPOREG B ON A.CODICE=B.CODICE ORDER BY A.CODICE, A.NUMERO"));
+                    u"SELECT A.CODICE, A.NUMERO, A.DESCRIZIONE, B.TIPOIVA FROM REGIVA A LEFT JOIN "
+                     "TIPOREG B ON A.CODICE=B.CODICE ORDER BY A.CODICE, A.NUMERO");
         for (q.open(); !q.eof(); q.next())
             registri.push_back({q.asString(QStringLiteral("CODICE")), int(q.asInt(QStringLiteral("NUMERO"))),
                                 q.asString(QStringLiteral("DESCRIZIONE")), q.asString(QStringLiteral("TIPOIVA"))});
@@ -82,7 +82,7 @@ EsitoVerificaProtocolli VerificaProtocolli::Esegui(int anno, const std::function
         QString testo;
         std::vector<std::unique_ptr<db::Query>> query;
         for (const Ricerca &r : ricerche)
-            query.push_back(std::make_unique<db::Query>(m_db, &t, QString::fromLatin1(r.sql)));
+            query.push_back(std::make_unique<db::Query>(m_db, &t, db::Sql::Composta(QString::fromLatin1(r.sql))));
         for (int n = 0; n < totale; ++n) {
             const Registro &r = registri[size_t(n)];
             if (avanzamento)

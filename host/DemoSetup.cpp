@@ -144,7 +144,7 @@ bool createDemoInstallation(const QString &home, const QString &schemaDir, QStri
             d.connect(p);
             db::Transaction t(d);
             auto run = [&](const QString &sql, const QVariantList &values) {
-                db::Query q(d, &t, sql);
+                db::Query q(d, &t, db::Sql::Composta(sql));
                 for (int i = 0; i < values.size(); ++i)
                     q.bind(i, values[i]);
                 q.exec();

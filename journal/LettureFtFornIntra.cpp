@@ -39,8 +39,8 @@ std::optional<Soggetto> LeggiSoggetto(db::Database &archivio, db::Transaction &t
                                       const QString &codice)
 {
     db::Query q(archivio, &tr,
-                fornitore ? "SELECT\n  RAGSOC,\n  CONTO\nFROM\n  FORNITO\nWHERE\n  CODICE=:CODICE"
-                          : "SELECT\n  RAGSOC,\n  CONTO\nFROM\n  CLIENTI\nWHERE\n  CODICE=:CODICE");
+                fornitore ? db::Sql(u"SELECT\n  RAGSOC,\n  CONTO\nFROM\n  FORNITO\nWHERE\n  CODICE=:CODICE")
+                          : db::Sql(u"SELECT\n  RAGSOC,\n  CONTO\nFROM\n  CLIENTI\nWHERE\n  CODICE=:CODICE"));
     q.bind("CODICE", codice);
     q.open();
     if (q.eof())
@@ -52,8 +52,8 @@ std::optional<QString> PagamentoSoggetto(db::Database &archivio, db::Transaction
                                          const QString &codice)
 {
     db::Query q(archivio, &tr,
-                fornitore ? "SELECT\n  CODICEPAGAMENTO\nFROM\n  FORNITO\nWHERE\n  CODICE=:CODICE"
-                          : "SELECT\n  CODICEPAGAMENTO\nFROM\n  CLIENTI\nWHERE\n  CODICE=:CODICE");
+                fornitore ? db::Sql(u"SELECT\n  CODICEPAGAMENTO\nFROM\n  FORNITO\nWHERE\n  CODICE=:CODICE")
+                          : db::Sql(u"SELECT\n  CODICEPAGAMENTO\nFROM\n  CLIENTI\nWHERE\n  CODICE=:CODICE"));
     q.bind("CODICE", codice);
     q.open();
     if (q.eof() || q.isNull("CODICEPAGAMENTO"))

@@ -16,23 +16,53 @@ QStringList TestoRegistrazioni()
     return {"SELECT", "  *", "FROM", "  PNOTA", "WHERE", "  CODICEINTERNO IS NOT NULL"};
 }
 
-QStringList TestoMovimentiConti()
+db::Sql TestoMovimentiConti()
 {
-    return {"SELECT", "  A.CONTO,", "  A.DAREAVERE,", "  (", "    CASE",
-            "      WHEN B.CODICE IS NULL THEN", "        'CONTO NON RICONOSCIUTO'", "      ELSE",
-            "        B.DESCRIZIONE", "    END", "  ) AS DESCRIZIONE_CONTO,", "  A.IMPORTOTOTALE,",
-            "  A.DESCRIZIONESUPPLEMENTARE", "FROM", "  PNOTAMOV A", "  LEFT JOIN PCONTI B ON",
-            "  A.CONTO=B.CODICE", "WHERE", "  A.CODICEREGISTRAZIONE=:CODICE", "  AND",
-            "  COALESCE(A.CODICEIVA,0)=0", "ORDER BY", "  A.NRIGA"};
+    return u"SELECT\n"
+             "  A.CONTO,\n"
+             "  A.DAREAVERE,\n"
+             "  (\n"
+             "    CASE\n"
+             "      WHEN B.CODICE IS NULL THEN\n"
+             "        'CONTO NON RICONOSCIUTO'\n"
+             "      ELSE\n"
+             "        B.DESCRIZIONE\n"
+             "    END\n"
+             "  ) AS DESCRIZIONE_CONTO,\n"
+             "  A.IMPORTOTOTALE,\n"
+             "  A.DESCRIZIONESUPPLEMENTARE\n"
+             "FROM\n"
+             "  PNOTAMOV A\n"
+             "  LEFT JOIN PCONTI B ON\n"
+             "  A.CONTO=B.CODICE\n"
+             "WHERE\n"
+             "  A.CODICEREGISTRAZIONE=:CODICE\n"
+             "  AND\n"
+             "  COALESCE(A.CODICEIVA,0)=0\n"
+             "ORDER BY\n"
+             "  A.NRIGA";
 }
 
-QStringList TestoMovimentiIva()
+db::Sql TestoMovimentiIva()
 {
-    return {"SELECT", "  A.CODICEIVA,", "  B.DESCRIZIONERIDOTTA,", "  B.ALIQUOTA,", "  A.CONTO,",
-            "  A.DAREAVERE,", "  A.IMPONIBILE,", "  A.IMPOSTA", "FROM", "  PNOTAMOV A",
-            "  LEFT JOIN CODIVA B ON", "  A.CODICEIVA=B.CODICE", "WHERE",
-            "  A.CODICEREGISTRAZIONE=:CODICE", "  AND", "  COALESCE(A.CODICEIVA,0)>0", "ORDER BY",
-            "  A.NRIGA"};
+    return u"SELECT\n"
+             "  A.CODICEIVA,\n"
+             "  B.DESCRIZIONERIDOTTA,\n"
+             "  B.ALIQUOTA,\n"
+             "  A.CONTO,\n"
+             "  A.DAREAVERE,\n"
+             "  A.IMPONIBILE,\n"
+             "  A.IMPOSTA\n"
+             "FROM\n"
+             "  PNOTAMOV A\n"
+             "  LEFT JOIN CODIVA B ON\n"
+             "  A.CODICEIVA=B.CODICE\n"
+             "WHERE\n"
+             "  A.CODICEREGISTRAZIONE=:CODICE\n"
+             "  AND\n"
+             "  COALESCE(A.CODICEIVA,0)>0\n"
+             "ORDER BY\n"
+             "  A.NRIGA";
 }
 
 QStringList TestoRighePartitario()
@@ -43,8 +73,8 @@ QStringList TestoRighePartitario()
 std::optional<Segnaposto> LeggiSegnaposto(db::Database &archivio, db::Transaction &tr, qint64 codiceInterno)
 {
     db::Query q(archivio, &tr,
-                QStringLiteral("SELECT DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO ,CAUSALE FROM PNOTA WHERE "
-                               "CODICEINTERNO=:CODICE"));
+                u"SELECT DATAREGISTRAZIONE, NREGISTRAZIONE, ESERCIZIO ,CAUSALE FROM PNOTA WHERE "
+                 "CODICEINTERNO=:CODICE");
     q.bind("CODICE", codiceInterno);
     q.open();
     if (q.eof())
@@ -56,7 +86,7 @@ std::optional<Segnaposto> LeggiSegnaposto(db::Database &archivio, db::Transactio
 std::optional<StatoGuardie> LeggiStatoGuardie(db::Database &archivio, db::Transaction &tr, qint64 codiceInterno)
 {
     db::Query q(archivio, &tr,
-                QStringLiteral("SELECT DATAREGISTRAZIONE, NRIGABOLLATO FROM PNOTA WHERE CODICEINTERNO=:CODICE"));
+                u"SELECT DATAREGISTRAZIONE, NRIGABOLLATO FROM PNOTA WHERE CODICEINTERNO=:CODICE");
     q.bind("CODICE", codiceInterno);
     q.open();
     if (q.eof())
@@ -68,9 +98,9 @@ std::optional<Soggetto> LeggiSoggetto(db::Database &archivio, db::Transaction &t
                                       const QString &codice)
 {
     db::Query q(archivio, &tr,
-                fornitore
+                db::Sql::Composta(fornitore
                     ? QStringLiteral("SELECT\n  RAGSOC,\n  ESISTERITENUTAACC\nFROM\n  FORNITO\nWHERE\n  CODICE=:CODICE")
-                    : QStringLiteral("SELECT\n  RAGSOC\nFROM\n  CLIENTI\nWHERE\n  CODICE=:CODICE"));
+                    : QStringLiteral("SELECT\n  RAGSOC\nFROM\n  CLIENTI\nWHERE\n  CODICE=:CODICE")));
     q.bind("CODICE", codice);
     q.open();
     if (q.eof())
@@ -82,7 +112,7 @@ std::optional<QString> RagioneSociale(db::Database &archivio, db::Transaction &t
                                       const QString &codice)
 {
     db::Query q(archivio, &tr,
-                QStringLiteral("SELECT RAGSOC FROM %1 WHERE CODICE=:CODICE").arg(QLatin1String(tabella(fornitore))));
+                db::Sql::Composta(QStringLiteral("SELECT RAGSOC FROM %1 WHERE CODICE=:CODICE").arg(QLatin1String(tabella(fornitore)))));
     q.bind("CODICE", codice);
     const QVariant v = q.scalar();
     if (v.isNull())
@@ -93,15 +123,15 @@ std::optional<QString> RagioneSociale(db::Database &archivio, db::Transaction &t
 bool SoggettoEsiste(db::Database &archivio, db::Transaction &tr, bool fornitore, const QString &codice)
 {
     db::Query q(archivio, &tr,
-                QStringLiteral("SELECT COUNT(*) AS TOT FROM %1 WHERE CODICE=:CODICE")
-                    .arg(QLatin1String(tabella(fornitore))));
+                db::Sql::Composta(QStringLiteral("SELECT COUNT(*) AS TOT FROM %1 WHERE CODICE=:CODICE")
+                    .arg(QLatin1String(tabella(fornitore)))));
     q.bind("CODICE", codice);
     return q.scalar().toLongLong() > 0;
 }
 
 bool FornitoreConRitenuta(db::Database &archivio, db::Transaction &tr, const QString &codice)
 {
-    db::Query q(archivio, &tr, QStringLiteral("SELECT ESISTERITENUTAACC FROM FORNITO WHERE CODICE=:CODICE"));
+    db::Query q(archivio, &tr, u"SELECT ESISTERITENUTAACC FROM FORNITO WHERE CODICE=:CODICE");
     q.bind("CODICE", codice);
     const QVariant v = q.scalar();
     return !v.isNull() && v.toLongLong() == 1;
@@ -109,7 +139,7 @@ bool FornitoreConRitenuta(db::Database &archivio, db::Transaction &tr, const QSt
 
 std::optional<QString> TipoIvaRegistro(db::Database &archivio, db::Transaction &tr, const QString &tipo)
 {
-    db::Query q(archivio, &tr, QStringLiteral("SELECT\n  TIPOIVA\nFROM\n  TIPOREG\nWHERE\n  CODICE=:CODICE"));
+    db::Query q(archivio, &tr, u"SELECT\n  TIPOIVA\nFROM\n  TIPOREG\nWHERE\n  CODICE=:CODICE");
     q.bind("CODICE", tipo);
     q.open();
     if (q.eof())
@@ -121,9 +151,9 @@ bool ProtocolloUsato(db::Database &archivio, db::Transaction &tr, const QString 
                      qint64 codiceInterno, qint64 protocollo)
 {
     db::Query q(archivio, &tr,
-                QStringLiteral("SELECT COUNT(*) AS TOT FROM PNOTA WHERE TIPOREGISTROIVA=:TIPO AND "
-                               "NREGISTROIVA=:NUMERO AND EXTRACT(YEAR FROM DATAREGISTRAZIONE)=:ANNO AND "
-                               "CODICEINTERNO<>:CODICE AND NPROTOCOLLO=:PROT"));
+                u"SELECT COUNT(*) AS TOT FROM PNOTA WHERE TIPOREGISTROIVA=:TIPO AND "
+                 "NREGISTROIVA=:NUMERO AND EXTRACT(YEAR FROM DATAREGISTRAZIONE)=:ANNO AND "
+                 "CODICEINTERNO<>:CODICE AND NPROTOCOLLO=:PROT");
     q.bind("TIPO", tipo);
     q.bind("NUMERO", numero);
     q.bind("ANNO", anno);
@@ -139,9 +169,9 @@ int UltimoAnnoProtocolli(db::Database &archivio, db::Transaction &tr, const QStr
     // key there): no read of the register's whole history.
     const QString chiave = ledger::ChiaveProtocolloAnno(QString());
     db::Query q(archivio, &tr,
-                QStringLiteral("SELECT FIRST 1\n  EXTRACT(YEAR FROM DATAREGISTRAZIONE)\nFROM\n  PNOTA\nWHERE\n"
+                db::Sql::Composta(QStringLiteral("SELECT FIRST 1\n  EXTRACT(YEAR FROM DATAREGISTRAZIONE)\nFROM\n  PNOTA\nWHERE\n"
                                "  (%1) STARTING WITH %2\nORDER BY\n  (%1) DESC")
-                    .arg(chiave, ledger::PrefissoProtocolloRegistro(QStringLiteral(":TIPO"), QStringLiteral(":NUMERO"))));
+                    .arg(chiave, ledger::PrefissoProtocolloRegistro(QStringLiteral(":TIPO"), QStringLiteral(":NUMERO")))));
     q.bind("TIPO", tipo);
     q.bind("NUMERO", numero);
     return q.scalar().toInt();
@@ -163,7 +193,7 @@ bool AltreRegistrazioniDelDocumento(db::Database &archivio, db::Transaction &tr,
         sql += QStringLiteral("\n  AND\n  IIF(COALESCE((SELECT FIRST 1 TRIM(M.DAREAVERE) FROM PNOTAMOV M WHERE "
                               "M.CODICEREGISTRAZIONE=P.CODICEINTERNO AND COALESCE(M.CODICEIVA,0)<>0 ORDER BY "
                               "M.NRIGA),'')=:LATONOTA,'NC','FT')=:TIPO");
-    db::Query q(archivio, &tr, sql);
+    db::Query q(archivio, &tr, db::Sql::Composta(sql));
     if (!tipoDocumento.isEmpty()) {
         q.bind("LATONOTA", fornitore ? QStringLiteral("A") : QStringLiteral("D"));
         q.bind("TIPO", tipoDocumento == QLatin1String("NC") ? QStringLiteral("NC") : QStringLiteral("FT"));
@@ -180,10 +210,10 @@ std::optional<RataRitenuta> PrimaRataRitenuta(db::Database &archivio, db::Transa
                                               const QString &numeroFattura, const QString &fornitore)
 {
     db::Query q(archivio, &tr,
-                QStringLiteral("SELECT ID, DATAPAGAMENTO, ( COALESCE(TOTALEFATTURA,0) - "
-                               "COALESCE(IMPORTORITENUTA,0) - COALESCE(IMPORTOENASARCO,0) ) AS IMPORTO FROM FATTRA "
-                               "WHERE DATAFATTURA=:DATA AND NUMEROFATTURA=:NUMERO AND FORNITORE=:FORNITORE AND "
-                               "RATA=1"));
+                u"SELECT ID, DATAPAGAMENTO, ( COALESCE(TOTALEFATTURA,0) - "
+                 "COALESCE(IMPORTORITENUTA,0) - COALESCE(IMPORTOENASARCO,0) ) AS IMPORTO FROM FATTRA "
+                 "WHERE DATAFATTURA=:DATA AND NUMEROFATTURA=:NUMERO AND FORNITORE=:FORNITORE AND "
+                 "RATA=1");
     q.bind("DATA", dataFattura);
     q.bind("NUMERO", numeroFattura);
     q.bind("FORNITORE", fornitore);
@@ -198,9 +228,9 @@ bool RataRitenutaDelDocumento(db::Database &archivio, db::Transaction &tr, qint6
                               const QDate &dataFattura, const QString &numeroFattura)
 {
     db::Query q(archivio, &tr,
-                QStringLiteral("SELECT COUNT(*) FROM FATTRA R JOIN FORNITO F ON F.CODICE=R.FORNITORE WHERE "
-                               "R.ID=:ID AND R.FORNITORE=:FORNITORE AND R.DATAFATTURA=:DATA AND "
-                               "R.NUMEROFATTURA=:NUMERO AND F.ESISTERITENUTAACC=1"));
+                u"SELECT COUNT(*) FROM FATTRA R JOIN FORNITO F ON F.CODICE=R.FORNITORE WHERE "
+                 "R.ID=:ID AND R.FORNITORE=:FORNITORE AND R.DATAFATTURA=:DATA AND "
+                 "R.NUMEROFATTURA=:NUMERO AND F.ESISTERITENUTAACC=1");
     q.bind("ID", id);
     q.bind("FORNITORE", fornitore);
     q.bind("DATA", dataFattura.isValid() ? QVariant(dataFattura) : QVariant());
@@ -212,10 +242,10 @@ std::optional<DatiRitenuta> DatiRitenutaFornitore(db::Database &archivio, db::Tr
                                                   const QString &fornitore)
 {
     db::Query f(archivio, &tr,
-                QStringLiteral("SELECT\n  C.PERCIMPDAASSARIT,\n  C.PERCENTUALERITACC,\n  C.ENASARCO,\n"
-                               "  C.PERCENASARCO\n"
-                               "FROM\n  FORNITO A\n  LEFT JOIN FORNRA B ON\n  A.CODICE=B.CODICE\n"
-                               "  LEFT JOIN CAURITA C ON\n  B.CAUSALERITENUTA=C.CODICE\nWHERE\n  A.CODICE=:FORNITORE"));
+                u"SELECT\n  C.PERCIMPDAASSARIT,\n  C.PERCENTUALERITACC,\n  C.ENASARCO,\n"
+                 "  C.PERCENASARCO\n"
+                 "FROM\n  FORNITO A\n  LEFT JOIN FORNRA B ON\n  A.CODICE=B.CODICE\n"
+                 "  LEFT JOIN CAURITA C ON\n  B.CAUSALERITENUTA=C.CODICE\nWHERE\n  A.CODICE=:FORNITORE");
     f.bind("FORNITORE", fornitore);
     f.open();
     if (f.eof())
@@ -231,8 +261,8 @@ platform::Importo ImponibileCodiceIva(db::Database &archivio, db::Transaction &t
                                       qint64 codiceIva)
 {
     db::Query b(archivio, &tr,
-                QStringLiteral("SELECT\n  SUM(IMPONIBILE) AS VALORE\nFROM\n  PNOTAMOV\nWHERE\n"
-                               "  CODICEREGISTRAZIONE=:CODICE\n  AND\n  CODICEIVA=:IVA"));
+                u"SELECT\n  SUM(IMPONIBILE) AS VALORE\nFROM\n  PNOTAMOV\nWHERE\n"
+                 "  CODICEREGISTRAZIONE=:CODICE\n  AND\n  CODICEIVA=:IVA");
     b.bind("CODICE", codiceRegistrazione);
     b.bind("IVA", codiceIva);
     return db::toImporto(b.scalar());
@@ -241,10 +271,10 @@ platform::Importo ImponibileCodiceIva(db::Database &archivio, db::Transaction &t
 platform::Importo ImpostaRegistrazione(db::Database &archivio, db::Transaction &tr, qint64 codiceRegistrazione)
 {
     db::Query v(archivio, &tr,
-                QStringLiteral("SELECT\n  SUM(\n    CASE A.DAREAVERE\n      WHEN 'D' THEN +COALESCE(A.IMPOSTA,0)\n"
-                               "      WHEN 'A' THEN -COALESCE(A.IMPOSTA,0)\n    ELSE\n      0\n    END\n"
-                               "  ) AS IMPOSTA\nFROM\n  PNOTAMOV A\n  INNER JOIN CODIVA B ON\n"
-                               "  A.CODICEIVA=B.CODICE\nWHERE\n  A.CODICEREGISTRAZIONE=:CODICE"));
+                u"SELECT\n  SUM(\n    CASE A.DAREAVERE\n      WHEN 'D' THEN +COALESCE(A.IMPOSTA,0)\n"
+                 "      WHEN 'A' THEN -COALESCE(A.IMPOSTA,0)\n    ELSE\n      0\n    END\n"
+                 "  ) AS IMPOSTA\nFROM\n  PNOTAMOV A\n  INNER JOIN CODIVA B ON\n"
+                 "  A.CODICEIVA=B.CODICE\nWHERE\n  A.CODICEREGISTRAZIONE=:CODICE");
     v.bind("CODICE", codiceRegistrazione);
     return db::toImporto(v.scalar());
 }
@@ -254,9 +284,9 @@ std::optional<CassaPrevidenza> CassaFatturaAcquisto(db::Database &archivio, db::
                                                     const QString &fornitore)
 {
     db::Query c(archivio, &tr,
-                QStringLiteral("SELECT\n  IMPORTOCONTRIBUTOCASSAPREV,\n  IMPONIBILECASSAPREV\nFROM\n"
-                               "  FATTURECAR\nWHERE\n  DATADOCUMENTO=:DATA\n  AND\n  NDOCUMENTO=:NUMERO\n"
-                               "  AND\n  CODICEFORNITORE=:FORNITORE"));
+                u"SELECT\n  IMPORTOCONTRIBUTOCASSAPREV,\n  IMPONIBILECASSAPREV\nFROM\n"
+                 "  FATTURECAR\nWHERE\n  DATADOCUMENTO=:DATA\n  AND\n  NDOCUMENTO=:NUMERO\n"
+                 "  AND\n  CODICEFORNITORE=:FORNITORE");
     c.bind("DATA", dataDocumento);
     c.bind("NUMERO", numeroDocumento);
     c.bind("FORNITORE", fornitore);
@@ -271,8 +301,8 @@ std::optional<DocumentoRegistrazione> DocumentoDellaRegistrazione(db::Database &
                                                                   bool acquisto, qint64 codiceInterno)
 {
     db::Query q(archivio, &tr,
-                acquisto ? QStringLiteral("SELECT\n  ID,\n  LINEA\nFROM\n  FATTURECAR\nWHERE\n  IDPNOTA=:CODICE")
-                         : QStringLiteral("SELECT\n  ID,\n  LINEA\nFROM\n  FATTURE\nWHERE\n  IDPNOTA=:CODICE"));
+                db::Sql::Composta(acquisto ? QStringLiteral("SELECT\n  ID,\n  LINEA\nFROM\n  FATTURECAR\nWHERE\n  IDPNOTA=:CODICE")
+                         : QStringLiteral("SELECT\n  ID,\n  LINEA\nFROM\n  FATTURE\nWHERE\n  IDPNOTA=:CODICE")));
     q.bind("CODICE", codiceInterno);
     q.open();
     if (q.eof())
@@ -289,7 +319,7 @@ std::optional<QString> GiroBollaPresente(db::Database &archivio, db::Transaction
     if (!documento.isEmpty())
         testo += QStringLiteral("\n  AND\n  (DESCRIZIONESUPPLEMENTARE CONTAINING :DOCUMENTO OR "
                                 "DESCRIZIONESUPPLEMENTARE=:DESCRIZIONE)");
-    db::Query q(archivio, &tr, testo);
+    db::Query q(archivio, &tr, db::Sql::Composta(testo));
     q.bind("DATA", data);
     q.bind("CAUSALE", causale);
     q.bind("IMPORTO", importo);
@@ -311,9 +341,9 @@ QDate ChiusuraDellaRiapertura(db::Database &archivio, db::Transaction &tr, qint6
     if (!ok)
         return {};
     db::Query q(archivio, &tr,
-                QStringLiteral("SELECT FIRST 1\n  L.DATACHIUSURA\nFROM\n  PNOTA P\n  JOIN LOGCHIUAPECONT L ON\n"
-                               "  L.DATAAPERTURA=P.DATAREGISTRAZIONE\nWHERE\n  P.CODICEINTERNO=:CODICE\n  AND\n"
-                               "  P.CAUSALE=:CAUSALE\nORDER BY\n  L.DATACHIUSURA DESC"));
+                u"SELECT FIRST 1\n  L.DATACHIUSURA\nFROM\n  PNOTA P\n  JOIN LOGCHIUAPECONT L ON\n"
+                 "  L.DATAAPERTURA=P.DATAREGISTRAZIONE\nWHERE\n  P.CODICEINTERNO=:CODICE\n  AND\n"
+                 "  P.CAUSALE=:CAUSALE\nORDER BY\n  L.DATACHIUSURA DESC");
     q.bind("CODICE", codiceInterno);
     q.bind("CAUSALE", causale);
     q.open();

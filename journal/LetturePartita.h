@@ -20,8 +20,8 @@ namespace journal::partita {
 // The list of entries, before the search's criteria are added.
 QStringList TestoRegistrazioni();
 // The rows of entry :CODICE without a VAT code, and those with one.
-QStringList TestoMovimentiConti();
-QStringList TestoMovimentiIva();
+db::Sql TestoMovimentiConti();
+db::Sql TestoMovimentiIva();
 // The rows of a ledger card session :CODICESESSIONE.
 QStringList TestoRighePartitario();
 

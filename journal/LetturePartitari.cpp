@@ -47,7 +47,7 @@ std::vector<Conto> SottocontiDaStampare(db::Database &archivio, db::Transaction 
     if (conTag)
         sql += QStringLiteral("  AND\n  COALESCE(A.DESCRIZIONE,'') NOT CONTAINING :TAG\n");
     sql += criteri.perDescrizione ? QStringLiteral("ORDER BY\n  DESCRIZIONE") : QStringLiteral("ORDER BY\n  CODICE");
-    db::Query q(archivio, &tr, sql);
+    db::Query q(archivio, &tr, db::Sql::Composta(sql));
     // A mastro or conto stands as its prefix: as a start it comes before
     // every sub-account under it, as an end it takes them all in.
     q.bind(QStringLiteral("INIZIO"), prefisso(criteri.inizio));

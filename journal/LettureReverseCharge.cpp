@@ -57,14 +57,14 @@ QStringList CompletamentoReverseCharge(db::Database &archivio, db::Transaction &
     // is shared by the documents it was cut from.
     const bool documento = !nDocumento.trimmed().isEmpty() && dataDocumento.isValid();
     db::Query q(archivio, &tr,
-                QStringLiteral("SELECT\n  NREGISTRAZIONE,\n  DATAREGISTRAZIONE\nFROM\n  PNOTA\nWHERE\n"
+                db::Sql::Composta(QStringLiteral("SELECT\n  NREGISTRAZIONE,\n  DATAREGISTRAZIONE\nFROM\n  PNOTA\nWHERE\n"
                                "  DESCRIZIONESUPPLEMENTARE=:RIFERIMENTO\n  AND\n"
                                "  ((CAUSALE=:VENDITA\n  AND\n  CODICECLIENTE=:CLIENTE%1)\n  OR\n"
                                "  (CAUSALE=:GIRO\n  AND\n  DATAREGISTRAZIONE=:DATA\n  AND\n  EXISTS (SELECT 1 FROM "
                                "PNOTAMOV M WHERE M.CODICEREGISTRAZIONE=PNOTA.CODICEINTERNO AND M.CONTO=:CONTO AND "
                                "M.DAREAVERE='D')))\nORDER BY\n  CODICEINTERNO")
                     .arg(documento ? QStringLiteral("\n  AND\n  NDOCUMENTO=:NDOCUMENTO\n  AND\n  DATADOCUMENTO=:DATADOCUMENTO")
-                                   : QString()));
+                                   : QString())));
     if (documento) {
         q.bind("NDOCUMENTO", nDocumento.trimmed());
         q.bind("DATADOCUMENTO", dataDocumento);
@@ -168,9 +168,9 @@ QStringList CompletamentoAcquisto(TTabXForm *sessione, ledger::TDataModuleQuadre
 ContoSoggetto LeggiContoSoggetto(db::Database &archivio, db::Transaction &tr, bool fornitore, const QString &codice)
 {
     db::Query q(archivio, &tr,
-                QStringLiteral("SELECT\n  A.CONTO,\n  B.CODICE AS CONTO_CODICE\nFROM\n  %1 A\n  LEFT JOIN PCONTI B ON\n"
+                db::Sql::Composta(QStringLiteral("SELECT\n  A.CONTO,\n  B.CODICE AS CONTO_CODICE\nFROM\n  %1 A\n  LEFT JOIN PCONTI B ON\n"
                                "  A.CONTO=B.CODICE\n  AND B.TIPO=3\nWHERE\n  A.CODICE=:CODICE")
-                    .arg(fornitore ? QLatin1String("FORNITO") : QLatin1String("CLIENTI")));
+                    .arg(fornitore ? QLatin1String("FORNITO") : QLatin1String("CLIENTI"))));
     q.bind("CODICE", codice);
     q.open();
     ContoSoggetto r;
@@ -188,10 +188,10 @@ std::optional<FornitoreReverseCharge> LeggiFornitoreReverseCharge(db::Database &
 {
     // The column named by the setting has been checked against the catalogue.
     db::Query q(archivio, &tr,
-                QStringLiteral("SELECT\n  A.%1 AS RIF_CLI,\n  A.CONTO,\n  B.CODICE AS CONTO_CODICE\nFROM\n"
+                db::Sql::Composta(QStringLiteral("SELECT\n  A.%1 AS RIF_CLI,\n  A.CONTO,\n  B.CODICE AS CONTO_CODICE\nFROM\n"
                                "  FORNITO A\n  LEFT JOIN PCONTI B ON\n  A.CONTO=B.CODICE\n  AND B.TIPO=3\nWHERE\n"
                                "  A.CODICE=:FORNITORE")
-                    .arg(campoRifCli));
+                    .arg(campoRifCli)));
     q.bind("FORNITORE", fornitore);
     q.open();
     if (q.eof())
@@ -211,12 +211,12 @@ std::optional<AcquistoLetto> LeggiAcquistoReverseCharge(db::Database &archivio, 
     const QString campo = campoRifCli.isEmpty() ? QStringLiteral("CAST(NULL AS VARCHAR(20))")
                                                 : QStringLiteral("B.") + campoRifCli;
     db::Query q(archivio, &tr,
-                QStringLiteral("SELECT\n  A.DATAREGISTRAZIONE,\n  A.NDOCUMENTO,\n  A.DATADOCUMENTO,\n"
+                db::Sql::Composta(QStringLiteral("SELECT\n  A.DATAREGISTRAZIONE,\n  A.NDOCUMENTO,\n  A.DATADOCUMENTO,\n"
                                "  A.LINEADOCUMENTO,\n  A.IDDOCUMENTO,\n  A.CODICEFORNITORE,\n  %1 AS CAMPO_RIF_CLI,\n"
                                "  A.IMPORTO,\n  A.IMPONIBILE,\n  A.ANNOCOMPLIQIVA,\n  A.MESECOMPLIQIVA,\n  B.RAGSOC\nFROM\n"
                                "  PNOTA A\n  INNER JOIN FORNITO B ON\n"
                                "  A.CODICEFORNITORE=B.CODICE\nWHERE\n  A.CODICEINTERNO=:CODICE")
-                    .arg(campo));
+                    .arg(campo)));
     q.bind("CODICE", codiceInterno);
     q.open();
     if (q.eof())

@@ -371,7 +371,7 @@ int RimuoviSegnapostiAbbandonati(db::Database &database)
         const char *const nomi[] = {"CauGiroContiEc", "CauProfPerAUtPer", "CauChiuConPat", "CauApConPat"};
         QHash<QString, QVariant> causali;
         {
-            db::Query c(database, &t, QStringLiteral("SELECT NOME, TESTO FROM TABX WHERE NOME IN (?, ?, ?, ?)"));
+            db::Query c(database, &t, u"SELECT NOME, TESTO FROM TABX WHERE NOME IN (?, ?, ?, ?)");
             for (int i = 0; i < 4; ++i)
                 c.bind(i, QString::fromLatin1(nomi[i]));
             // The first row of a name, as the settings are read.
@@ -384,12 +384,12 @@ int RimuoviSegnapostiAbbandonati(db::Database &database)
             }
         }
         db::Query q(database, &t,
-                    QStringLiteral("SELECT P.CODICEINTERNO FROM PNOTA P WHERE %1=1 AND "
+                    db::Sql::Composta(QStringLiteral("SELECT P.CODICEINTERNO FROM PNOTA P WHERE %1=1 AND "
                                    "NOT EXISTS (SELECT 1 FROM PNOTAMOV M WHERE M.CODICEREGISTRAZIONE=P.CODICEINTERNO) "
                                    "AND NOT EXISTS (SELECT 1 FROM LOGCHIUAPECONT L WHERE "
                                    "(L.DATACHIUSURA=P.DATAREGISTRAZIONE AND P.CAUSALE IN (?, ?, ?)) OR "
                                    "(L.DATAAPERTURA=P.DATAREGISTRAZIONE AND P.CAUSALE=?))")
-                        .arg(ledger::EspressioneSegnaposto(QStringLiteral("P"))));
+                        .arg(ledger::EspressioneSegnaposto(QStringLiteral("P")))));
         for (int i = 0; i < 4; ++i)
             q.bind(i, causali.value(QString::fromLatin1(nomi[i]).toCaseFolded()));
         q.open();

@@ -88,7 +88,7 @@ bool ArchivioIntraDb::EsisteCodiceIva(qint64 codice)
 {
     if (!m_iva)
         m_iva = std::make_unique<db::Query>(m_dm.Archivio(), &lettura(),
-                                            "SELECT\n  COUNT(*) AS TOT\nFROM\n  CODIVA\nWHERE\n  CODICE=:CODICE");
+                                            db::Sql(u"SELECT\n  COUNT(*) AS TOT\nFROM\n  CODIVA\nWHERE\n  CODICE=:CODICE"));
     db::Query &c = *m_iva;
     c.bind("CODICE", codice);
     return c.scalar().toLongLong() != 0;

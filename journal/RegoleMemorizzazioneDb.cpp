@@ -35,7 +35,7 @@ QDate ArchivioVoceDb::GiornaleStampatoFino(const QDate &data)
     db::Transaction t(m_sessione->IBDatabase1, db::TransactionParams::readCommitted());
     t.start();
     db::Query q(m_sessione->IBDatabase1, &t,
-                QStringLiteral("SELECT MAX(DATAFINALE) FROM STGIORN WHERE DATAINIZIALE<=:DATA AND DATAFINALE>=:DATA2"));
+                u"SELECT MAX(DATAFINALE) FROM STGIORN WHERE DATAINIZIALE<=:DATA AND DATAFINALE>=:DATA2");
     q.bind("DATA", data);
     q.bind("DATA2", data);
     const QVariant v = q.scalar();
@@ -47,8 +47,8 @@ std::optional<bool> ArchivioVoceDb::Soggetto(bool fornitore, const QString &codi
     db::Transaction t(m_sessione->IBDatabase1, db::TransactionParams::readCommitted());
     t.start();
     db::Query q(m_sessione->IBDatabase1, &t,
-                fornitore ? QStringLiteral("SELECT * FROM FORNITO WHERE CODICE=:CODICE")
-                          : QStringLiteral("SELECT * FROM CLIENTI WHERE CODICE=:CODICE"));
+                db::Sql::Composta(fornitore ? QStringLiteral("SELECT * FROM FORNITO WHERE CODICE=:CODICE")
+                          : QStringLiteral("SELECT * FROM CLIENTI WHERE CODICE=:CODICE")));
     q.bind("CODICE", codice);
     q.open();
     if (q.eof())
@@ -60,7 +60,7 @@ QString ArchivioVoceDb::TipoIvaRegistro(const QString &tipo)
 {
     db::Transaction t(m_sessione->IBDatabase1, db::TransactionParams::readCommitted());
     t.start();
-    db::Query q(m_sessione->IBDatabase1, &t, QStringLiteral("SELECT TIPOIVA FROM TIPOREG WHERE CODICE=:CODICE"));
+    db::Query q(m_sessione->IBDatabase1, &t, u"SELECT TIPOIVA FROM TIPOREG WHERE CODICE=:CODICE");
     q.bind("CODICE", tipo);
     const QVariant v = q.scalar();
     return v.isNull() ? QString() : v.toString().trimmed();
@@ -74,9 +74,9 @@ std::optional<ArchivioVoce::Doppione> ArchivioVoceDb::FatturaDoppia(qint64 codic
     db::Transaction t(m_sessione->IBDatabase1, db::TransactionParams::readCommitted());
     t.start();
     db::Query d(m_sessione->IBDatabase1, &t,
-                QStringLiteral("SELECT DATAREGISTRAZIONE, NREGISTRAZIONE FROM PNOTA WHERE NDOCUMENTO=:NDOC AND "
-                               "DATADOCUMENTO=:DATADOC AND TIPOREGISTROIVA=:TIPO AND NREGISTROIVA=:NUMERO AND "
-                               "CODICEFORNITORE=:FORNITORE AND CODICEINTERNO<>:CODICE"));
+                u"SELECT DATAREGISTRAZIONE, NREGISTRAZIONE FROM PNOTA WHERE NDOCUMENTO=:NDOC AND "
+                 "DATADOCUMENTO=:DATADOC AND TIPOREGISTROIVA=:TIPO AND NREGISTROIVA=:NUMERO AND "
+                 "CODICEFORNITORE=:FORNITORE AND CODICEINTERNO<>:CODICE");
     d.bind("NDOC", session::ApiceAcuto(nDocumento));
     d.bind("DATADOC", dataDocumento);
     d.bind("TIPO", tipoRegistro);
@@ -110,7 +110,7 @@ std::optional<ArchivioVoce::Riapertura> ArchivioVoceDb::RiaperturaDi(qint64 codi
     if (!chiusura.isValid())
         return std::nullopt;
     db::Query q(m_sessione->IBDatabase1, &t,
-                QStringLiteral("SELECT DATAREGISTRAZIONE FROM PNOTA WHERE CODICEINTERNO=:CODICE"));
+                u"SELECT DATAREGISTRAZIONE FROM PNOTA WHERE CODICEINTERNO=:CODICE");
     q.bind("CODICE", codiceInterno);
     q.open();
     if (q.eof())
@@ -125,8 +125,8 @@ std::optional<ArchivioVoce::Completamento> ArchivioVoceDb::CompletamentoDi(qint6
         db::Transaction t(m_sessione->IBDatabase1, db::TransactionParams::readCommitted());
         t.start();
         db::Query q(m_sessione->IBDatabase1, &t,
-                    QStringLiteral("SELECT CAUSALE, CODICEFORNITORE, NDOCUMENTO, DATADOCUMENTO, DATAREGISTRAZIONE, "
-                                   "ANNOCOMPLIQIVA, MESECOMPLIQIVA FROM PNOTA WHERE CODICEINTERNO=:CODICE"));
+                    u"SELECT CAUSALE, CODICEFORNITORE, NDOCUMENTO, DATADOCUMENTO, DATAREGISTRAZIONE, "
+                     "ANNOCOMPLIQIVA, MESECOMPLIQIVA FROM PNOTA WHERE CODICEINTERNO=:CODICE");
         q.bind("CODICE", codiceInterno);
         q.open();
         if (q.eof())

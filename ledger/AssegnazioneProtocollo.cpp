@@ -121,8 +121,8 @@ AssegnazioneProtocollo::Lavoro AssegnazioneProtocollo::leggiRegistrazione(const 
     QDate data;
     if (ok) {
         db::Query &q = m_db.keptStatement(
-            QStringLiteral("SELECT\n  DATAREGISTRAZIONE,\n  TIPOREGISTROIVA,\n  NREGISTROIVA\nFROM\n  PNOTA\nWHERE\n"
-                           "  CODICEINTERNO=:CODICE"),
+            u"SELECT\n  DATAREGISTRAZIONE,\n  TIPOREGISTROIVA,\n  NREGISTROIVA\nFROM\n  PNOTA\nWHERE\n"
+             "  CODICEINTERNO=:CODICE",
             m_tr);
         q.bind("CODICE", w.chiave);
         q.open();
@@ -203,7 +203,7 @@ void AssegnazioneProtocollo::prepara(Lavoro &w)
     w.passo = &Numerazione::PassoProtocollo(m_db, *w.turno);
     w.scrivi = &TScriviDBRegistrazione::ScriviNProtocollo(m_db, m_tr);
     w.chiusura = w.delChiamante ? &Numerazione::ChiusuraProtocolloDelChiamante(m_db, m_tr)
-                                : &m_db.keptStatement(QString::fromLatin1(kBiglietto), m_tr);
+                                : &m_db.keptStatement(db::Sql::Composta(QString::fromLatin1(kBiglietto)), m_tr);
     try {
         w.turno->start();
         w.passo->prepare();

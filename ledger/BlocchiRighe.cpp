@@ -55,7 +55,7 @@ bool blocca(db::Transaction *tr, const char *tabella, std::initializer_list<Colo
         ++i;
     }
     const QString sql = db::rowLockStatement(QString::fromLatin1(tabella), chiavi, where.join("\n  AND\n"));
-    db::Query q(tr->database(), tr, sql);
+    db::Query q(tr->database(), tr, db::Sql::Composta(sql));
     for (int k = 0; k < binds.size(); ++k)
         q.bind(k, binds[k]);
     try {

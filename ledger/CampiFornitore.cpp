@@ -6,9 +6,9 @@ QStringList CampiFornitore::Elenco(db::Database &archivio, db::Transaction &tr)
 {
     QStringList campi;
     db::Query q(archivio, &tr,
-                QStringLiteral("SELECT TRIM(RDB$FIELD_NAME) AS NOMECAMPO FROM RDB$RELATION_FIELDS WHERE "
-                               "RDB$RELATION_NAME='FORNITO' AND RDB$FIELD_NAME NOT CONTAINING '$' ORDER BY "
-                               "RDB$FIELD_NAME"));
+                u"SELECT TRIM(RDB$FIELD_NAME) AS NOMECAMPO FROM RDB$RELATION_FIELDS WHERE "
+                 "RDB$RELATION_NAME='FORNITO' AND RDB$FIELD_NAME NOT CONTAINING '$' ORDER BY "
+                 "RDB$FIELD_NAME");
     q.open();
     while (!q.eof()) {
         campi << q.asString("NOMECAMPO").trimmed();

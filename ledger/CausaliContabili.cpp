@@ -43,8 +43,9 @@ bool CausaliContabili::UsataIn(db::Database &archivio, const QString &tabella, c
     // reason there; only names the archive knows reach the statement.
     if (!archivio.columnExists(tabella, colonna))
         return false;
-    return TTabellaSql::conta(archivio, QStringLiteral("SELECT\n  COUNT(*)\nFROM\n  %1\nWHERE\n  %2=?")
-                                            .arg(tabella.trimmed().toUpper(), colonna.trimmed().toUpper()),
+    return TTabellaSql::conta(archivio,
+                              db::Sql::Composta(QStringLiteral("SELECT\n  COUNT(*)\nFROM\n  %1\nWHERE\n  %2=?")
+                                                    .arg(tabella.trimmed().toUpper(), colonna.trimmed().toUpper())),
                               {causale}) > 0;
 }
 

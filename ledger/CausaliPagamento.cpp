@@ -18,8 +18,8 @@ void CausaliPagamento::TipiPagamento(bool perDescrizione, QStringList &codici, Q
     codici.clear();
     descrizioni.clear();
     db::Query q(m_sessione.IBDatabase1, &m_sessione.IBTransaction1,
-                perDescrizione ? QStringLiteral("SELECT CODICE, DESCRIZIONE FROM TIPIPAG ORDER BY DESCRIZIONE")
-                               : QStringLiteral("SELECT CODICE, DESCRIZIONE FROM TIPIPAG"));
+                db::Sql::Composta(perDescrizione ? QStringLiteral("SELECT CODICE, DESCRIZIONE FROM TIPIPAG ORDER BY DESCRIZIONE")
+                               : QStringLiteral("SELECT CODICE, DESCRIZIONE FROM TIPIPAG")));
     q.open();
     while (!q.eof()) {
         codici << q.asString("CODICE");
@@ -30,7 +30,7 @@ void CausaliPagamento::TipiPagamento(bool perDescrizione, QStringList &codici, Q
 
 bool CausaliPagamento::esiste(const QString &sql, const QVariant &valore) const
 {
-    db::Query q(m_sessione.IBDatabase1, &m_sessione.IBTransaction1, sql);
+    db::Query q(m_sessione.IBDatabase1, &m_sessione.IBTransaction1, db::Sql::Composta(sql));
     q.bind(0, valore);
     return q.scalar().toLongLong() > 0;
 }
@@ -54,7 +54,8 @@ bool CausaliPagamento::EsistePagamento(qlonglong codice) const
 bool CausaliPagamento::TitoloUsato(const QString &titolo) const
 {
     return TTabellaSql::conta(m_sessione.IBDatabase1,
-                              "SELECT COUNT(*) AS TOT FROM " + Tabella(m_tipo) + " WHERE TITOLO=?", {titolo}) > 0;
+                              db::Sql::Composta("SELECT COUNT(*) AS TOT FROM " + Tabella(m_tipo) + " WHERE TITOLO=?"),
+                              {titolo}) > 0;
 }
 
 QStringList CausaliPagamento::TestoQuery() const

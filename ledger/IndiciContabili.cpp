@@ -78,7 +78,7 @@ QString SqlChiaveRigheTestata()
 bool RigheConTestataGarantite(db::Database &archivio)
 {
     db::Transaction t(archivio, db::TransactionParams::readCommitted());
-    db::Query q(archivio, &t, SqlChiaveRigheTestata());
+    db::Query q(archivio, &t, db::Sql::Composta(SqlChiaveRigheTestata()));
     return !q.scalar().isNull();
 }
 

@@ -16,14 +16,14 @@ namespace ledger {
 
 qint64 NRegistrazioneSuccessiva(db::Database &archivio, const QDate &data, qint64 escludiCodiceInterno)
 {
-    db::Query &q = archivio.keptStatement(QStringLiteral("SELECT\n"
-                                                         "  COALESCE(MAX(NREGISTRAZIONE),0)+1 AS NREGISTRAZIONE\n"
-                                                         "FROM\n"
-                                                         "  PNOTA\n"
-                                                         "WHERE\n"
-                                                         "  DATAREGISTRAZIONE=:DATA\n"
-                                                         "  AND\n"
-                                                         "  CODICEINTERNO<>:ESCLUSO"),
+    db::Query &q = archivio.keptStatement(u"SELECT\n"
+                                           "  COALESCE(MAX(NREGISTRAZIONE),0)+1 AS NREGISTRAZIONE\n"
+                                           "FROM\n"
+                                           "  PNOTA\n"
+                                           "WHERE\n"
+                                           "  DATAREGISTRAZIONE=:DATA\n"
+                                           "  AND\n"
+                                           "  CODICEINTERNO<>:ESCLUSO",
                                           archivio.keptReadTransaction());
     q.bind("DATA", data);
     q.bind("ESCLUSO", escludiCodiceInterno);
@@ -43,7 +43,7 @@ qint64 NProtocolloSuccessivo(db::Database &archivio, db::Transaction &tr, const 
 {
     // The register's highest protocol of the year is the first key of its
     // year in the protocols' index.
-    db::Query q(archivio, &tr, SqlUltimoProtocollo(PrefissoProtocolloAnno(":TIPO", ":NUMERO", ":ANNO"), ":ESCLUSO"));
+    db::Query q(archivio, &tr, db::Sql::Composta(SqlUltimoProtocollo(PrefissoProtocolloAnno(":TIPO", ":NUMERO", ":ANNO"), ":ESCLUSO")));
     q.bind("TIPO", tipoRegistro);
     q.bind("NUMERO", numeroRegistro);
     q.bind("ANNO", anno);
@@ -55,8 +55,8 @@ void RestituisciProtocollo(db::Database &archivio, db::Transaction &tr, const QS
                            qint64 numeroRegistro, qint64 protocollo)
 {
     db::Query r(archivio, &tr,
-                QStringLiteral("UPDATE REGIVA SET\nNUMEROULTIMOPROTOCOLLO=NUMEROULTIMOPROTOCOLLO-1\nWHERE\n"
-                               "  CODICE=:TIPO\n  AND\n  NUMERO=:NUMERO\n  AND\n  NUMEROULTIMOPROTOCOLLO=:PROT"));
+                u"UPDATE REGIVA SET\nNUMEROULTIMOPROTOCOLLO=NUMEROULTIMOPROTOCOLLO-1\nWHERE\n"
+                 "  CODICE=:TIPO\n  AND\n  NUMERO=:NUMERO\n  AND\n  NUMEROULTIMOPROTOCOLLO=:PROT");
     r.bind("TIPO", tipoRegistro);
     r.bind("NUMERO", numeroRegistro);
     r.bind("PROT", protocollo);
@@ -67,7 +67,7 @@ void Numerazione::ScriviUltimoProtocollo(db::Transaction &tr, const QString &tip
                                          const QString &messaggioAssente)
 {
     db::Query q(tr.database(), &tr,
-                QStringLiteral("UPDATE REGIVA SET\n  NUMEROULTIMOPROTOCOLLO=?\nWHERE\n  CODICE=?\n  AND\n  NUMERO=?"));
+                u"UPDATE REGIVA SET\n  NUMEROULTIMOPROTOCOLLO=?\nWHERE\n  CODICE=?\n  AND\n  NUMERO=?");
     TTabellaSql::eseguiSuUnaRiga(q, {protocollo, tipo, numero}, messaggioAssente);
 }
 
@@ -98,8 +98,8 @@ void Numerazione::AlzaUltimoProtocollo(db::Database &archivio, const QString &ti
 void Numerazione::AlzaUltimoProtocollo(db::Transaction &tr, const QString &tipo, int numero, qint64 protocollo)
 {
     db::Query u(tr.database(), &tr,
-                QStringLiteral("UPDATE REGIVA SET NUMEROULTIMOPROTOCOLLO=? WHERE CODICE=? AND "
-                               "NUMERO=? AND COALESCE(NUMEROULTIMOPROTOCOLLO,0)<?"));
+                u"UPDATE REGIVA SET NUMEROULTIMOPROTOCOLLO=? WHERE CODICE=? AND "
+                 "NUMERO=? AND COALESCE(NUMEROULTIMOPROTOCOLLO,0)<?");
     u.bind(0, protocollo);
     u.bind(1, tipo);
     u.bind(2, qint64(numero));
@@ -110,9 +110,9 @@ void Numerazione::AlzaUltimoProtocollo(db::Transaction &tr, const QString &tipo,
 bool Numerazione::PrendiTurnoRegistro(db::Database &archivio, db::Transaction &turno, const QString &tipo,
                                       const QVariant &numero)
 {
-    db::Query &u = archivio.keptStatement(QStringLiteral("UPDATE PROTOCOLLOASSEGNAZIONE SET\n"
-                                                         "  NREGISTROIVA=NREGISTROIVA\nWHERE\n"
-                                                         "  TIPOREGISTROIVA=?\n  AND NREGISTROIVA=?"),
+    db::Query &u = archivio.keptStatement(u"UPDATE PROTOCOLLOASSEGNAZIONE SET\n"
+                                           "  NREGISTROIVA=NREGISTROIVA\nWHERE\n"
+                                           "  TIPOREGISTROIVA=?\n  AND NREGISTROIVA=?",
                                           turno);
     u.bind(0, tipo);
     u.bind(1, numero);
@@ -294,18 +294,18 @@ const QString &kPasso()
 
 db::Query &Numerazione::PassoProtocollo(db::Database &archivio, db::Transaction &turno)
 {
-    return archivio.keptStatement(kPasso(), turno);
+    return archivio.keptStatement(db::Sql::Composta(kPasso()), turno);
 }
 
 db::Query &Numerazione::ChiusuraProtocolloDelChiamante(db::Database &archivio, db::Transaction &tr)
 {
-    return archivio.keptStatement(QString::fromLatin1(kChiusuraDelChiamante), tr);
+    return archivio.keptStatement(db::Sql::Composta(QString::fromLatin1(kChiusuraDelChiamante)), tr);
 }
 
 void Numerazione::RipristinaUltimoProtocollo(db::Database &archivio, db::Transaction &turno, const QVariant &prima,
                                              qint64 protocollo, const QString &tipo, const QString &numero)
 {
-    db::Query r(archivio, &turno, QString::fromLatin1(kRipristino));
+    db::Query r(archivio, &turno, db::Sql::Composta(QString::fromLatin1(kRipristino)));
     r.bind(0, prima);
     r.bind(1, protocollo);
     r.bind(2, tipo);
@@ -370,7 +370,7 @@ QString chiaveRegistro(const QString &tipo, const QString &numero) { return tipo
 qint64 ledger::Numerazione::InserisciRegistro(db::Transaction &tr, const std::vector<TAssegnazione> &valori)
 {
     const TComandoSql c = Componi(QStringLiteral("INSERT INTO REGIVA"), TTabellaSql::colonneValori(valori));
-    db::Query q(tr.database(), &tr, c.testo);
+    db::Query q(tr.database(), &tr, db::Sql::Composta(c.testo));
     return TTabellaSql::esegui(q, c.parametri);
 }
 
@@ -379,7 +379,7 @@ qint64 ledger::Numerazione::ScriviRegistro(db::Transaction &tr, const std::vecto
 {
     const TComandoSql c =
         Componi(QStringLiteral("UPDATE REGIVA"), righeRegistri().assegnazioni(valori, chiaveRegistro(tipo, numero)));
-    db::Query q(tr.database(), &tr, c.testo);
+    db::Query q(tr.database(), &tr, db::Sql::Composta(c.testo));
     return TTabellaSql::esegui(q, c.parametri);
 }
 
@@ -387,6 +387,6 @@ qint64 ledger::Numerazione::EliminaRegistro(db::Transaction &tr, const QString &
 {
     const TComandoSql c =
         Componi(QStringLiteral("DELETE FROM\n  REGIVA"), righeRegistri().sullaRiga(chiaveRegistro(tipo, numero)));
-    db::Query q(tr.database(), &tr, c.testo);
+    db::Query q(tr.database(), &tr, db::Sql::Composta(c.testo));
     return TTabellaSql::esegui(q, c.parametri);
 }

@@ -169,7 +169,7 @@ void PianoDeiConti::FiltroDescrizione(QStringList &sql, QVariantMap &parametri, 
 
 Sottoconti::Sottoconti(db::Database &archivio, db::Transaction &tr)
     : m_q(archivio, &tr,
-          QStringLiteral("SELECT\n  COUNT(*) AS TOT\nFROM\n  PCONTI\nWHERE\n  CODICE=:CODICE\n  AND TIPO=3"))
+          u"SELECT\n  COUNT(*) AS TOT\nFROM\n  PCONTI\nWHERE\n  CODICE=:CODICE\n  AND TIPO=3")
 {
 }
 
@@ -191,7 +191,7 @@ bool Sottoconti::Esiste(db::Database &archivio, db::Transaction &tr, const QStri
 qint64 PianoDeiConti::InserisciConto(db::Transaction &tr, const std::vector<TAssegnazione> &valori)
 {
     const TComandoSql c = Componi(QStringLiteral("INSERT INTO PCONTI"), TTabellaSql::colonneValori(valori));
-    db::Query q(tr.database(), &tr, c.testo);
+    db::Query q(tr.database(), &tr, db::Sql::Composta(c.testo));
     return TTabellaSql::esegui(q, c.parametri);
 }
 
@@ -199,7 +199,7 @@ qint64 PianoDeiConti::ScriviConto(db::Transaction &tr, const std::vector<TAssegn
 {
     const TComandoSql c =
         Componi(QStringLiteral("UPDATE PCONTI"), TTabellaSql({QStringLiteral("PCONTI")}).assegnazioni(valori, codice));
-    db::Query q(tr.database(), &tr, c.testo);
+    db::Query q(tr.database(), &tr, db::Sql::Composta(c.testo));
     return TTabellaSql::esegui(q, c.parametri);
 }
 
@@ -207,7 +207,7 @@ qint64 PianoDeiConti::EliminaConto(db::Transaction &tr, const QString &codice)
 {
     const TComandoSql c =
         Componi(QStringLiteral("DELETE FROM\n  PCONTI"), TTabellaSql({QStringLiteral("PCONTI")}).sullaRiga(codice));
-    db::Query q(tr.database(), &tr, c.testo);
+    db::Query q(tr.database(), &tr, db::Sql::Composta(c.testo));
     return TTabellaSql::esegui(q, c.parametri);
 }
 
@@ -302,7 +302,7 @@ void PianoDeiConti::Progressivi::AzzeraProgressivi(db::Database &archivio, db::T
     QString sql = QStringLiteral("UPDATE PCONTI SET\nPROGRDARE=0,\nPROGRAVERE=0");
     if (datati)
         sql += QStringLiteral(",\nDATAULTIMOAGGIORNAMENTO=CURRENT_DATE");
-    db::Query z(archivio, &tr, sql);
+    db::Query z(archivio, &tr, db::Sql::Composta(sql));
     z.exec();
 }
 
@@ -312,7 +312,7 @@ void PianoDeiConti::Progressivi::AzzeraTotaliAnnoPrecedente(db::Database &archiv
                                  "SALDOAPERTURADARE=0,\nSALDOAPERTURAAVERE=0");
     if (datati)
         sql += QStringLiteral(",\nDATAULTIMOAGGIORNAMENTO=CURRENT_DATE");
-    db::Query z(archivio, &tr, sql);
+    db::Query z(archivio, &tr, db::Sql::Composta(sql));
     z.exec();
 }
 

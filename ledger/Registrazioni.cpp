@@ -137,9 +137,9 @@ void ledger::TDataModuleQuadrel::GeneraPNotaMovCausale(const ledger::TCausale &c
     if (causale.Soggetto != 2 && !codiceSoggetto.isEmpty() && codiceSoggetto.size() <= kCodiceMax) {
         TransazioneLettura t(Archivio());
         db::Query q(Archivio(), &t.tr,
-                    QStringLiteral("SELECT\n  CONTO,\n  CONTROPARTITAABITUALE\nFROM\n%1\nWHERE\n"
+                    db::Sql::Composta(QStringLiteral("SELECT\n  CONTO,\n  CONTROPARTITAABITUALE\nFROM\n%1\nWHERE\n"
                                    "  CODICE=CAST(:CODICE AS VARCHAR(8191))")
-                        .arg(causale.Soggetto == 0 ? "  CLIENTI" : "  FORNITO"));
+                        .arg(causale.Soggetto == 0 ? "  CLIENTI" : "  FORNITO")));
         q.bind("CODICE", codiceSoggetto);
         q.open();
         if (!q.eof()) {

@@ -10,7 +10,7 @@ RegistriIva::RegistriIva(db::Database &archivio) : m_archivio(archivio) {}
 
 void RegistriIva::TipiRegistro(db::Transaction &tr, QStringList &codici, QStringList &descrizioni) const
 {
-    db::Query q(m_archivio, &tr, QStringLiteral("SELECT CODICE, DESCRIZIONE FROM TIPOREG ORDER BY DESCRIZIONE"));
+    db::Query q(m_archivio, &tr, u"SELECT CODICE, DESCRIZIONE FROM TIPOREG ORDER BY DESCRIZIONE");
     q.open();
     while (!q.eof()) {
         codici << q.asString("CODICE");
@@ -22,7 +22,7 @@ void RegistriIva::TipiRegistro(db::Transaction &tr, QStringList &codici, QString
 std::vector<RegistriIva::Registro> RegistriIva::Elenco() const
 {
     db::Query q(m_archivio, &m_archivio.keptReadTransaction(),
-                QStringLiteral("SELECT CODICE, NUMERO, DESCRIZIONE FROM REGIVA ORDER BY CODICE, NUMERO, DESCRIZIONE"));
+                u"SELECT CODICE, NUMERO, DESCRIZIONE FROM REGIVA ORDER BY CODICE, NUMERO, DESCRIZIONE");
     std::vector<Registro> out;
     for (q.open(); !q.eof(); q.next())
         out.push_back({q.asString(QStringLiteral("CODICE")), int(q.asInt(QStringLiteral("NUMERO"))),
@@ -34,7 +34,7 @@ QString RegistriIva::ProssimoNumero(const QString &tipo) const
 {
     db::Transaction tr(m_archivio, db::TransactionParams::readCommitted());
     tr.start();
-    db::Query q(m_archivio, &tr, QStringLiteral("SELECT MAX(NUMERO) AS VALORE FROM REGIVA WHERE CODICE=?"));
+    db::Query q(m_archivio, &tr, u"SELECT MAX(NUMERO) AS VALORE FROM REGIVA WHERE CODICE=?");
     q.bind(0, tipo);
     q.open();
     if (q.eof())
@@ -46,7 +46,7 @@ bool RegistriIva::Esiste(const QString &tipo, int numero) const
 {
     db::Transaction tr(m_archivio, db::TransactionParams::readCommitted());
     tr.start();
-    db::Query q(m_archivio, &tr, QStringLiteral("SELECT COUNT(*) AS TOT FROM REGIVA WHERE CODICE=? AND NUMERO=?"));
+    db::Query q(m_archivio, &tr, u"SELECT COUNT(*) AS TOT FROM REGIVA WHERE CODICE=? AND NUMERO=?");
     q.bind(0, tipo);
     q.bind(1, numero);
     return q.scalar().toLongLong() > 0;
@@ -54,7 +54,7 @@ bool RegistriIva::Esiste(const QString &tipo, int numero) const
 
 bool RegistriIva::TipoUsato(const QString &tipo) const
 {
-    return TTabellaSql::conta(m_archivio, QStringLiteral("SELECT COUNT(*) AS TOT FROM REGIVA WHERE CODICE=?"), {tipo}) > 0;
+    return TTabellaSql::conta(m_archivio, u"SELECT COUNT(*) AS TOT FROM REGIVA WHERE CODICE=?", {tipo}) > 0;
 }
 
 QString RegistriIva::UsatoDa(const QString &tipo, int numero) const
@@ -63,8 +63,8 @@ QString RegistriIva::UsatoDa(const QString &tipo, int numero) const
     tr.start();
     for (const char *tabella : {"PNOTA", "CAUSALI"}) {
         db::Query q(m_archivio, &tr,
-                    QStringLiteral("SELECT COUNT(*) AS TOT FROM %1 WHERE TIPOREGISTROIVA=? AND NREGISTROIVA=?")
-                        .arg(QLatin1String(tabella)));
+                    db::Sql::Composta(QStringLiteral("SELECT COUNT(*) AS TOT FROM %1 WHERE TIPOREGISTROIVA=? AND NREGISTROIVA=?")
+                        .arg(QLatin1String(tabella))));
         q.bind(0, tipo);
         q.bind(1, numero);
         if (q.scalar().toLongLong() > 0)
@@ -77,7 +77,7 @@ QString RegistriIva::ProtocolloPartitaDoppia(const QString &tipo, int numero, in
 {
     db::Transaction tr(m_archivio, db::TransactionParams::readCommitted());
     tr.start();
-    db::Query q(m_archivio, &tr, SqlUltimoProtocollo(PrefissoProtocolloAnno("?", "?", "?"), QString()));
+    db::Query q(m_archivio, &tr, db::Sql::Composta(SqlUltimoProtocollo(PrefissoProtocolloAnno("?", "?", "?"), QString())));
     q.bind(0, tipo);
     q.bind(1, numero);
     q.bind(2, anno);

@@ -182,7 +182,7 @@ void RegolePeriodo::leggi()
     // unit's writes wait on it once.
     static const QString sql = QStringLiteral("EXECUTE BLOCK RETURNS (%1)\nAS\nBEGIN\n%2  SUSPEND;\n%3END")
                                    .arg(ColonneLettura(), PsqlLettura(), PsqlStampe());
-    db::Query &q = m_db.keptStatement(sql, m_db.keptReadTransaction());
+    db::Query &q = m_db.keptStatement(db::Sql::Composta(sql), m_db.keptReadTransaction());
     q.open();
     Leggi(q, 0);
     q.close();

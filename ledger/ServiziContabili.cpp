@@ -39,7 +39,7 @@ QDateTime ledger::TDataModuleQuadrel::ProponiDataRegistrazione(const QDateTime &
                                                                          : QStringLiteral("  CODICEINTERNO DESC");
     db::ReadScope l(Archivio());
     db::Query q(Archivio(), &l.transaction(),
-                "SELECT FIRST 1\n  COALESCE(DATAREGISTRAZIONE,CURRENT_DATE) AS DATA\nFROM\n  PNOTA\nORDER BY\n" + ordine);
+                db::Sql::Composta("SELECT FIRST 1\n  COALESCE(DATAREGISTRAZIONE,CURRENT_DATE) AS DATA\nFROM\n  PNOTA\nORDER BY\n" + ordine));
     q.open();
     if (q.eof())
         return QDateTime();
@@ -267,8 +267,8 @@ void ledger::TDataModuleQuadrel::ScriviIntestazioneStampa(const TIntestazioneSta
     db::Transaction tr(Archivio());
     tr.start();
     db::Query q(Archivio(), &tr,
-                "UPDATE OR INSERT INTO INTSTMP(\n" + colonne.join(QStringLiteral(",\n")) + "\n)\nVALUES(\n" +
-                    segni.join(QStringLiteral(",\n")) + "\n)");
+                db::Sql::Composta("UPDATE OR INSERT INTO INTSTMP(\n" + colonne.join(QStringLiteral(",\n")) + "\n)\nVALUES(\n" +
+                    segni.join(QStringLiteral(",\n")) + "\n)"));
     for (int i = 0; i < valori.size(); ++i)
         q.bind(i, valori[i]);
     q.exec();
@@ -288,7 +288,7 @@ void ledger::TDataModuleQuadrel::OttieniChiusuraAperturaPrecedente(TChiusuraAper
         QStringLiteral("SELECT FIRST 1\n  DATACHIUSURA,\n  DATAAPERTURA\nFROM\n  LOGCHIUAPECONT\n"
                        "WHERE\n  DATACHIUSURA<?\nORDER BY\n  DATACHIUSURA DESC");
     const bool conData = data.isValid();
-    db::Query &q = Archivio().keptStatement(conData ? precedente : ultima, Archivio().keptReadTransaction());
+    db::Query &q = Archivio().keptStatement(db::Sql::Composta(conData ? precedente : ultima), Archivio().keptReadTransaction());
     if (conData)
         q.bind(0, data);
     q.open();

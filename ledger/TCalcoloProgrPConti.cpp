@@ -46,7 +46,7 @@ TCalcoloProgrPConti::TCalcoloProgrPConti(QObject *owner, TDataModuleQuadrel &dat
     const QString totali = somma.arg("D", "TOT_DARE") + ",\n" + somma.arg("A", "TOT_AVERE") + "\nFROM\n";
     const QString somme = "SELECT\n" + totali;
     m_q = std::make_unique<db::Query>(m_dm.Archivio(), m_tr,
-                                      somme
+                                      db::Sql::Composta(somme
                                           + "  PNOTAMOV A\n"
                                             "  LEFT JOIN CODIVA B ON\n"
                                             "  A.CODICEIVA IS NOT NULL AND A.CODICEIVA=B.CODICE\n"
@@ -57,7 +57,7 @@ TCalcoloProgrPConti::TCalcoloProgrPConti(QObject *owner, TDataModuleQuadrel &dat
                                             "  AND\n"
                                             "  C.DATAREGISTRAZIONE>=:DATAINIZIO\n"
                                             "  AND\n"
-                                            "  C.DATAREGISTRAZIONE<=:DATAFINE");
+                                            "  C.DATAREGISTRAZIONE<=:DATAFINE"));
     // Without a date bound, on an archive whose key ties every row to its
     // header, the rows are summed without reading their headers, which
     // spares one lookup per row; what rows of undated headers or of headers
@@ -70,14 +70,14 @@ TCalcoloProgrPConti::TCalcoloProgrPConti(QObject *owner, TDataModuleQuadrel &dat
     // whose header is gone, which count nowhere either: there the bounded
     // query runs with the widest bounds.
     m_qTutte = std::make_unique<db::Query>(m_dm.Archivio(), m_tr,
-                                           somme
+                                           db::Sql::Composta(somme
                                                + "  PNOTAMOV A\n"
                                                  "  LEFT JOIN CODIVA B ON\n"
                                                  "  A.CODICEIVA IS NOT NULL AND A.CODICEIVA=B.CODICE\n"
                                                  "WHERE\n"
-                                                 "  A.CONTO=:CONTO");
+                                                 "  A.CONTO=:CONTO"));
     m_qFuoriLimiti = std::make_unique<db::Query>(m_dm.Archivio(), m_tr,
-                                                 somme
+                                                 db::Sql::Composta(somme
                                                      + "  PNOTA C\n"
                                                        "  INNER JOIN PNOTAMOV A ON\n"
                                                        "  A.CODICEREGISTRAZIONE=C.CODICEINTERNO+0\n"
@@ -92,11 +92,11 @@ TCalcoloProgrPConti::TCalcoloProgrPConti(QObject *owner, TDataModuleQuadrel &dat
                                                        "    C.DATAREGISTRAZIONE>DATE '2100-12-31'\n"
                                                        "  )\n"
                                                        "  AND\n"
-                                                       "  A.CONTO||''=:CONTO");
+                                                       "  A.CONTO||''=:CONTO"));
     // Every account at once: the headers of the range through the date
     // index, their rows through the key, one sort by account.
     m_qTutti = std::make_unique<db::Query>(m_dm.Archivio(), m_tr,
-                                           "SELECT\n"
+                                           db::Sql::Composta("SELECT\n"
                                            "  A.CONTO,\n"
                                                + totali
                                                + "  PNOTA C\n"
@@ -109,7 +109,7 @@ TCalcoloProgrPConti::TCalcoloProgrPConti(QObject *owner, TDataModuleQuadrel &dat
                                                  "  AND\n"
                                                  "  C.DATAREGISTRAZIONE<=:DATAFINE\n"
                                                  "GROUP BY\n"
-                                                 "  A.CONTO");
+                                                 "  A.CONTO"));
 }
 
 TCalcoloProgrPConti::~TCalcoloProgrPConti()

@@ -98,7 +98,7 @@ void TRicalcolaPConti::ricalcola(bool annoPrecedente, const QDate &dataInizio, c
             db::Query c(a, &letture, "SELECT\n  COUNT(*) AS TOT\nFROM\n  (\n  SELECT\n  CODICE\nFROM\n  PCONTI\n  )");
             totale = c.scalar().toLongLong();
         }
-        db::Query q(a, &letture, elenco);
+        db::Query q(a, &letture, db::Sql::Composta(elenco));
         for (q.open(); !q.eof(); q.next())
             codici << q.asString("CODICE");
         q.close();

@@ -11,7 +11,7 @@ namespace {
 QVariant dataONull(const QDate &d) { return d.isValid() ? QVariant(d) : QVariant(); }
 
 // Only a row still untransferred takes the mark.
-const char *const kSegnaGiro = "UPDATE FATTRA SET GIRORITENUTA=:GIRORITENUTA WHERE ID=:ID AND GIRORITENUTA IS NULL";
+const db::Sql kSegnaGiro = u"UPDATE FATTRA SET GIRORITENUTA=:GIRORITENUTA WHERE ID=:ID AND GIRORITENUTA IS NULL";
 
 } // namespace
 
@@ -261,7 +261,7 @@ void TRitenuteAcconto::SettaPagamentoFattRa(const QString &id, db::Transaction &
 void TRitenuteAcconto::SegnaGiroRitenuta(qint64 id, qint64 codiceInterno, db::Transaction &transazione)
 {
     if (!m_segnaGiro) {
-        m_segnaGiro = std::make_unique<db::Query>(m_dm.Archivio(), &transazione, QString::fromLatin1(kSegnaGiro), std::source_location::current());
+        m_segnaGiro = std::make_unique<db::Query>(m_dm.Archivio(), &transazione, kSegnaGiro);
         m_segnaGiro->prepare();
     } else {
         m_segnaGiro->setTransaction(&transazione);
@@ -274,8 +274,8 @@ void TRitenuteAcconto::SegnaGiroRitenuta(qint64 id, qint64 codiceInterno, db::Tr
         return;
     // What the user must know: by which entry, or that the row is gone.
     db::Query q(m_dm.Archivio(), &transazione,
-                QStringLiteral("SELECT F.GIRORITENUTA, P.NREGISTRAZIONE, P.DATAREGISTRAZIONE FROM FATTRA F "
-                               "LEFT JOIN PNOTA P ON P.CODICEINTERNO=F.GIRORITENUTA WHERE F.ID=:ID"));
+                u"SELECT F.GIRORITENUTA, P.NREGISTRAZIONE, P.DATAREGISTRAZIONE FROM FATTRA F "
+                 "LEFT JOIN PNOTA P ON P.CODICEINTERNO=F.GIRORITENUTA WHERE F.ID=:ID");
     q.bind(QStringLiteral("ID"), id);
     q.open();
     const QString nulla = QStringLiteral(": nessuna registrazione è stata memorizzata");
@@ -298,7 +298,7 @@ void TRitenuteAcconto::SegnaGiroRitenuta(qint64 id, qint64 codiceInterno, db::Tr
 void TRitenuteAcconto::SganciaGiroRitenuta(db::Database &archivio, db::Transaction &transazione, qint64 codiceInterno)
 {
     db::Query u(archivio, &transazione,
-                QStringLiteral("UPDATE FATTRA SET GIRORITENUTA=NULL WHERE GIRORITENUTA=:GIRORITENUTA"));
+                u"UPDATE FATTRA SET GIRORITENUTA=NULL WHERE GIRORITENUTA=:GIRORITENUTA");
     u.bind(QStringLiteral("GIRORITENUTA"), codiceInterno);
     u.exec();
 }
@@ -306,7 +306,7 @@ void TRitenuteAcconto::SganciaGiroRitenuta(db::Database &archivio, db::Transacti
 void TRitenuteAcconto::ImpostaGiroRitenuta(qint64 id, const QVariant &codiceInterno, db::Transaction &transazione,
                                            const QString &seMancante)
 {
-    db::Query q(transazione.database(), &transazione, QStringLiteral("UPDATE FATTRA SET GIRORITENUTA=? WHERE ID=?"));
+    db::Query q(transazione.database(), &transazione, u"UPDATE FATTRA SET GIRORITENUTA=? WHERE ID=?");
     TTabellaSql::eseguiSuUnaRiga(q, {codiceInterno, id}, seMancante);
 }
 
@@ -320,7 +320,7 @@ TTabellaSql righeFattRa() { return TTabellaSql({QStringLiteral("FATTRA"), QStrin
 qint64 TRitenuteAcconto::InserisciRigaFattRa(db::Transaction &tr, const std::vector<TAssegnazione> &valori)
 {
     const TComandoSql c = Componi(QStringLiteral("INSERT INTO FATTRA"), TTabellaSql::colonneValori(valori));
-    db::Query q(tr.database(), &tr, c.testo);
+    db::Query q(tr.database(), &tr, db::Sql::Composta(c.testo));
     return TTabellaSql::esegui(q, c.parametri);
 }
 
@@ -328,14 +328,14 @@ qint64 TRitenuteAcconto::ScriviRigaFattRa(db::Transaction &tr, const std::vector
 {
     const TComandoSql c =
         Componi(QStringLiteral("UPDATE FATTRA"), righeFattRa().assegnazioni(valori, QString::number(id)));
-    db::Query q(tr.database(), &tr, c.testo);
+    db::Query q(tr.database(), &tr, db::Sql::Composta(c.testo));
     return TTabellaSql::esegui(q, c.parametri);
 }
 
 qint64 TRitenuteAcconto::EliminaRigaFattRa(db::Transaction &tr, qint64 id)
 {
     const TComandoSql c = Componi(QStringLiteral("DELETE FROM\n  FATTRA"), righeFattRa().sullaRiga(QString::number(id)));
-    db::Query q(tr.database(), &tr, c.testo);
+    db::Query q(tr.database(), &tr, db::Sql::Composta(c.testo));
     return TTabellaSql::esegui(q, c.parametri);
 }
 

@@ -140,7 +140,7 @@ db::Query &TScriviDBRegistrazione::query(const QString &sql)
     // Kept prepared on the connection, not by the writer: a caller that
     // makes a writer for each registration (the posting of documents) would
     // otherwise have the engine compile the same statements again for each.
-    return m_db.keptStatement(sql, m_tr);
+    return m_db.keptStatement(db::Sql::Composta(sql), m_tr);
 }
 
 void TScriviDBRegistrazione::chiudi(bool ok)
@@ -627,7 +627,7 @@ void TScriviDBRegistrazione::ScriviNRegistrazione(db::Database &archivio, db::Tr
     // The key handed back says whether the entry was there, in the same
     // answer: asking for the count would be one more exchange.
     db::Query &u = archivio.keptStatement(
-        QStringLiteral("UPDATE PNOTA SET NREGISTRAZIONE=:NUMERO WHERE CODICEINTERNO=:CODICE RETURNING CODICEINTERNO"),
+        u"UPDATE PNOTA SET NREGISTRAZIONE=:NUMERO WHERE CODICEINTERNO=:CODICE RETURNING CODICEINTERNO",
         tr);
     u.bind("NUMERO", numero);
     u.bind("CODICE", codiceInterno);
@@ -640,7 +640,7 @@ void TScriviDBRegistrazione::ScriviNRegistrazione(db::Database &archivio, db::Tr
 
 db::Query &TScriviDBRegistrazione::ScriviNProtocollo(db::Database &archivio, db::Transaction &tr)
 {
-    return archivio.keptStatement(kNProtocollo(), tr);
+    return archivio.keptStatement(db::Sql::Composta(kNProtocollo()), tr);
 }
 
 } // namespace ledger

@@ -123,14 +123,14 @@ qint64 TurniRegistrazione::Prossimo(const QDate &data, qint64 escluso, qint64 *c
 {
     VerificaData(data);
     if (m_date.count(data)) {
-        db::Query &q = m_db.keptStatement(QStringLiteral("SELECT\n"
-                                                         "  COALESCE(MAX(NREGISTRAZIONE),0)+1 AS NREGISTRAZIONE\n"
-                                                         "FROM\n"
-                                                         "  PNOTA\n"
-                                                         "WHERE\n"
-                                                         "  DATAREGISTRAZIONE=:DATA\n"
-                                                         "  AND\n"
-                                                         "  CODICEINTERNO<>:ESCLUSO"),
+        db::Query &q = m_db.keptStatement(u"SELECT\n"
+                                           "  COALESCE(MAX(NREGISTRAZIONE),0)+1 AS NREGISTRAZIONE\n"
+                                           "FROM\n"
+                                           "  PNOTA\n"
+                                           "WHERE\n"
+                                           "  DATAREGISTRAZIONE=:DATA\n"
+                                           "  AND\n"
+                                           "  CODICEINTERNO<>:ESCLUSO",
                                           *m_turno);
         q.bind("DATA", data);
         q.bind("ESCLUSO", escluso);
@@ -140,7 +140,7 @@ qint64 TurniRegistrazione::Prossimo(const QDate &data, qint64 escluso, qint64 *c
     QElapsedTimer attesa;
     attesa.start();
     for (int creata = 0;;) {
-        db::Query &u = m_db.keptStatement(turnoENumero(), *m_turno);
+        db::Query &u = m_db.keptStatement(db::Sql::Composta(turnoENumero()), *m_turno);
         qint64 numero = 0;
         bool presa = false;
         try {
@@ -204,8 +204,8 @@ bool TurniRegistrazione::Doppio(const QDate &data, qint64 numero, qint64 codiceI
 {
     VerificaData(data);
     apri();
-    db::Query &q = m_db.keptStatement(QStringLiteral("SELECT FIRST 1 1 FROM PNOTA WHERE DATAREGISTRAZIONE=:DATA AND "
-                                                     "NREGISTRAZIONE=:NUMERO AND CODICEINTERNO<>:CODICE"),
+    db::Query &q = m_db.keptStatement(u"SELECT FIRST 1 1 FROM PNOTA WHERE DATAREGISTRAZIONE=:DATA AND "
+                                       "NREGISTRAZIONE=:NUMERO AND CODICEINTERNO<>:CODICE",
                                       *m_turno);
     q.bind("DATA", data);
     q.bind("NUMERO", numero);

@@ -33,7 +33,7 @@ QList<VoceLista> voci(db::Query &q)
 
 QList<VoceLista> lista(db::Database &archivio, db::Transaction &tr, const QString &sql)
 {
-    return voci(archivio.keptStatement(sql, tr));
+    return voci(archivio.keptStatement(db::Sql::Composta(sql), tr));
 }
 
 } // namespace
@@ -73,7 +73,7 @@ QHash<QString, QString> LettureSoggetti::Colonne(db::Database &archivio, bool cl
 {
     db::ReadScope l(archivio);
     db::Query q(archivio, &l.transaction(),
-                "SELECT " + colonne.join(',') + " FROM " + tabellaDi(clienti) + " WHERE CODICE=?");
+                db::Sql::Composta("SELECT " + colonne.join(',') + " FROM " + tabellaDi(clienti) + " WHERE CODICE=?"));
     q.bind(0, codice);
     return colonneDellaRiga(q, colonne);
 }
@@ -105,7 +105,7 @@ QHash<QString, int> LettureSoggetti::LunghezzeTesti(db::Database &archivio, bool
 std::optional<QString> LettureSoggetti::Conto(db::Database &archivio, db::Transaction &tr, bool clienti,
                                               const QString &codice)
 {
-    db::Query q(archivio, &tr, "SELECT CONTO FROM " + tabellaDi(clienti) + " WHERE CODICE=?");
+    db::Query q(archivio, &tr, db::Sql::Composta("SELECT CONTO FROM " + tabellaDi(clienti) + " WHERE CODICE=?"));
     q.bind(0, codice);
     q.open();
     if (q.eof())
@@ -132,8 +132,8 @@ QHash<QString, QString> LettureSoggetti::PerPartitaIvaOCodiceFiscale(db::Databas
         return {};
     db::ReadScope l(archivio);
     db::Query q(archivio, &l.transaction(),
-                QStringLiteral("SELECT FIRST 1 ") + colonne.join(QLatin1Char(',')) + QStringLiteral("\nFROM ") +
-                    tabellaDi(clienti) + QStringLiteral(" WHERE ") + condizioni.join(QStringLiteral(" OR ")));
+                db::Sql::Composta(QStringLiteral("SELECT FIRST 1 ") + colonne.join(QLatin1Char(',')) + QStringLiteral("\nFROM ") +
+                    tabellaDi(clienti) + QStringLiteral(" WHERE ") + condizioni.join(QStringLiteral(" OR "))));
     for (int i = 0; i < parametri.size(); ++i)
         q.bind(i, parametri[i]);
     return colonneDellaRiga(q, colonne);
@@ -146,7 +146,7 @@ bool LettureSoggetti::PartitaIvaDiAltri(db::Database &archivio, bool clienti, co
 {
     db::Transaction t(archivio, db::TransactionParams::concurrencyNoWait());
     t.start();
-    db::Query q(archivio, &t, "SELECT COUNT(*) FROM " + tabellaDi(clienti) + "\nWHERE (CODICE<>?)\nAND(PI=?)");
+    db::Query q(archivio, &t, db::Sql::Composta("SELECT COUNT(*) FROM " + tabellaDi(clienti) + "\nWHERE (CODICE<>?)\nAND(PI=?)"));
     q.bind(0, codice);
     q.bind(1, partitaIva);
     return q.scalar().toLongLong() > 0;
@@ -157,7 +157,7 @@ bool LettureSoggetti::ContoDiAltri(db::Database &archivio, bool clienti, const Q
     db::ReadScope l(archivio);
     for (const bool c : {true, false}) {
         db::Query q(archivio, &l.transaction(),
-                    "SELECT COUNT(*) FROM " + tabellaDi(c) + "\nWHERE CONTO=?" + (c == clienti ? "\nAND CODICE<>?" : ""));
+                    db::Sql::Composta("SELECT COUNT(*) FROM " + tabellaDi(c) + "\nWHERE CONTO=?" + (c == clienti ? "\nAND CODICE<>?" : "")));
         q.bind(0, conto);
         if (c == clienti)
             q.bind(1, codice);
@@ -171,7 +171,7 @@ std::optional<LettureSoggetti::Soggetto> LettureSoggetti::ConPartitaIva(db::Data
                                                                         const QString &partitaIva)
 {
     db::ReadScope l(archivio);
-    db::Query q(archivio, &l.transaction(), "SELECT CODICE,RAGSOC FROM " + tabellaDi(clienti) + " WHERE PI=?");
+    db::Query q(archivio, &l.transaction(), db::Sql::Composta("SELECT CODICE,RAGSOC FROM " + tabellaDi(clienti) + " WHERE PI=?"));
     q.bind(0, partitaIva);
     q.open();
     if (q.eof())
@@ -182,7 +182,7 @@ std::optional<LettureSoggetti::Soggetto> LettureSoggetti::ConPartitaIva(db::Data
 std::optional<QString> LettureSoggetti::PartitaIva(db::Database &archivio, bool clienti, const QString &codice)
 {
     db::ReadScope l(archivio);
-    db::Query q(archivio, &l.transaction(), "SELECT PI FROM " + tabellaDi(clienti) + " WHERE CODICE=?");
+    db::Query q(archivio, &l.transaction(), db::Sql::Composta("SELECT PI FROM " + tabellaDi(clienti) + " WHERE CODICE=?"));
     q.bind(0, codice);
     q.open();
     if (q.eof())
@@ -197,7 +197,7 @@ bool LettureSoggetti::Nominato(db::Database &archivio, const QString &tabella, c
         return false;
     db::ReadScope l(archivio);
     db::Query q(archivio, &l.transaction(),
-                "SELECT\n   COUNT(*) AS TOT\nFROM\n   " + tabella + "\nWHERE\n   " + colonna + "=?");
+                db::Sql::Composta("SELECT\n   COUNT(*) AS TOT\nFROM\n   " + tabella + "\nWHERE\n   " + colonna + "=?"));
     q.bind(0, codice);
     return q.scalar().toLongLong() > 0;
 }
@@ -221,7 +221,7 @@ std::optional<bool> LettureSoggetti::CodiceIvaEsente(db::Database &archivio, con
 {
     db::ReadScope l(archivio);
     db::Query q(archivio, &l.transaction(),
-                QStringLiteral("SELECT ALIQUOTA FROM CODIVA WHERE CAST(CODICE AS VARCHAR(20))=?"));
+                u"SELECT ALIQUOTA FROM CODIVA WHERE CAST(CODICE AS VARCHAR(20))=?");
     q.bind(0, codice);
     q.open();
     if (q.eof())
@@ -286,8 +286,8 @@ std::optional<BancaSoggetto> LettureSoggetti::Banca(db::Database &archivio, cons
                                   ? QStringLiteral("CODICENSBANCACOLL")
                                   : QStringLiteral("CAST(NULL AS INTEGER) AS CODICENSBANCACOLL");
     db::Query q(archivio, &l.transaction(),
-                "SELECT DESCRIZIONE,AGENZIA,CODICEBANCAABI,\nCODICESPORTELLOCAB,CONTO," + collegata +
-                    "\nFROM BANCHE\nWHERE CAST(CODICE AS VARCHAR(20))=?");
+                db::Sql::Composta("SELECT DESCRIZIONE,AGENZIA,CODICEBANCAABI,\nCODICESPORTELLOCAB,CONTO," + collegata +
+                    "\nFROM BANCHE\nWHERE CAST(CODICE AS VARCHAR(20))=?"));
     q.bind(0, codice);
     q.open();
     if (q.eof())

@@ -35,7 +35,7 @@ QString testoNuovo(bool clienti, const QStringList &colonne, bool creatoOggi)
 void inserisci(db::Database &archivio, const QString &testo, const QString &codice, const QVariantList &valori)
 {
     db::WriteScope w(archivio, db::TransactionParams::concurrencyNoWait());
-    db::Query q(archivio, &w.transaction(), testo);
+    db::Query q(archivio, &w.transaction(), db::Sql::Composta(testo));
     int i = 0;
     q.bind(i++, codice);
     for (const QVariant &v : valori)
@@ -84,7 +84,7 @@ void ScritturaSoggetti::CollegaCliente(const QString &fornitore, const QString &
         throw db::Error(QStringLiteral("il campo del cliente di riferimento non è impostato"));
     db::WriteScope w(m_db, db::TransactionParams::concurrencyNoWait());
     db::Query q(m_db, &w.transaction(),
-                QStringLiteral("UPDATE FORNITO SET\n  %1=:CODICE\nWHERE\n  CODICE=:FORNITORE").arg(campo));
+                db::Sql::Composta(QStringLiteral("UPDATE FORNITO SET\n  %1=:CODICE\nWHERE\n  CODICE=:FORNITORE").arg(campo)));
     q.bind("CODICE", cliente);
     q.bind("FORNITORE", fornitore);
     sulFornitore(q, fornitore);
@@ -106,8 +106,8 @@ void ScritturaSoggetti::DatiRitenuta(const QString &fornitore, const QStringList
             throw db::Error(QStringLiteral("il fornitore \"") + fornitore + QStringLiteral("\" non esiste più"));
     }
     db::Query q(m_db, &w.transaction(),
-                "UPDATE OR INSERT INTO FORNRA(" + (QStringList{QStringLiteral("CODICE")} + colonne).join(",") +
-                    ") VALUES (" + segni.join(",") + ")\nMATCHING (CODICE)");
+                db::Sql::Composta("UPDATE OR INSERT INTO FORNRA(" + (QStringList{QStringLiteral("CODICE")} + colonne).join(",") +
+                    ") VALUES (" + segni.join(",") + ")\nMATCHING (CODICE)"));
     int i = 0;
     q.bind(i++, fornitore);
     for (const QVariant &v : valori)
@@ -130,7 +130,7 @@ QString ScritturaSoggetti::TestoBanca(bool clienti)
 qint64 ScritturaSoggetti::AgganciaBanca(db::Transaction &tr, bool clienti, const QString &codice, const QString &banca,
                                         const QString &descrizione)
 {
-    db::Query u(tr.database(), &tr, TestoBanca(clienti));
+    db::Query u(tr.database(), &tr, db::Sql::Composta(TestoBanca(clienti)));
     u.bind(0, banca.isEmpty() ? QVariant() : QVariant(banca));
     u.bind(1, descrizione.isEmpty() ? QVariant() : QVariant(descrizione));
     u.bind(2, codice);
@@ -143,7 +143,7 @@ void ScritturaSoggetti::EliminaSoggetto(db::Transaction &tr, bool clienti, const
 {
     const QString testo = clienti ? QStringLiteral("DELETE FROM CLIENTI WHERE CODICE=?")
                                   : QStringLiteral("DELETE FROM FORNITO WHERE CODICE=?");
-    db::Query q(tr.database(), &tr, testo);
+    db::Query q(tr.database(), &tr, db::Sql::Composta(testo));
     TTabellaSql::eseguiSuUnaRiga(q, {codice}, seMancante);
     // A supplier's withholding data are part of its record: left behind,
     // they would become those of the next supplier given the same code.
@@ -161,7 +161,7 @@ qint64 ScritturaSoggetti::InserisciRigaSoggetto(db::Transaction &tr, bool client
 {
     const TComandoSql c = Componi(clienti ? QStringLiteral("INSERT INTO CLIENTI") : QStringLiteral("INSERT INTO FORNITO"),
                                   TTabellaSql::colonneValori(valori));
-    db::Query q(tr.database(), &tr, c.testo);
+    db::Query q(tr.database(), &tr, db::Sql::Composta(c.testo));
     return TTabellaSql::esegui(q, c.parametri);
 }
 
@@ -172,7 +172,7 @@ qint64 ScritturaSoggetti::ScriviSoggetto(db::Transaction &tr, bool clienti, cons
                                             TTabellaSql({QStringLiteral("CLIENTI")}).assegnazioni(valori, codice))
                                   : Componi(QStringLiteral("UPDATE FORNITO"),
                                             TTabellaSql({QStringLiteral("FORNITO")}).assegnazioni(valori, codice));
-    db::Query q(tr.database(), &tr, c.testo);
+    db::Query q(tr.database(), &tr, db::Sql::Composta(c.testo));
     return TTabellaSql::esegui(q, c.parametri);
 }
 
@@ -182,7 +182,7 @@ qint64 ScritturaSoggetti::EliminaRigaSoggetto(db::Transaction &tr, bool clienti,
                                             TTabellaSql({QStringLiteral("CLIENTI")}).sullaRiga(codice))
                                   : Componi(QStringLiteral("DELETE FROM\n  FORNITO"),
                                             TTabellaSql({QStringLiteral("FORNITO")}).sullaRiga(codice));
-    db::Query q(tr.database(), &tr, c.testo);
+    db::Query q(tr.database(), &tr, db::Sql::Composta(c.testo));
     return TTabellaSql::esegui(q, c.parametri);
 }
 

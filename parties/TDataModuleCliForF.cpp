@@ -55,7 +55,7 @@ QString TDataModuleCliForF::CopiaValoreDaClipboard(const QString &nome) const
 bool TDataModuleCliForF::giaInUso(const QString &tabella, const QString &codice)
 {
     Transazione2.restart();
-    db::Query q(m_sessione->IBDatabase1, &Transazione2, "SELECT COUNT(*) FROM " + tabella + " WHERE CODICE=?");
+    db::Query q(m_sessione->IBDatabase1, &Transazione2, db::Sql::Composta("SELECT COUNT(*) FROM " + tabella + " WHERE CODICE=?"));
     q.bind(0, codice);
     return q.scalar().toLongLong() > 0;
 }
@@ -142,7 +142,7 @@ bool TDataModuleCliForF::nuovoCodice(bool clienti, int indice, QString &codice, 
     Transazione2.restart();
     QString massimo;
     {
-        db::Query q(m_sessione->IBDatabase1, &Transazione2, "SELECT\n  MAX(CODICE)\nFROM\n  " + tabella + "\n" + condizioni);
+        db::Query q(m_sessione->IBDatabase1, &Transazione2, db::Sql::Composta("SELECT\n  MAX(CODICE)\nFROM\n  " + tabella + "\n" + condizioni));
         lega(q);
         massimo = q.scalar().toString();
     }
@@ -173,7 +173,7 @@ bool TDataModuleCliForF::nuovoCodice(bool clienti, int indice, QString &codice, 
     std::set<QString> usati;
     {
         Transazione2.restart();
-        db::Query q(m_sessione->IBDatabase1, &Transazione2, "SELECT\n  CODICE\nFROM\n  " + tabella + "\n" + condizioni);
+        db::Query q(m_sessione->IBDatabase1, &Transazione2, db::Sql::Composta("SELECT\n  CODICE\nFROM\n  " + tabella + "\n" + condizioni));
         lega(q);
         q.open();
         for (; !q.eof(); q.next())

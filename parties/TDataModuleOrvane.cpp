@@ -52,7 +52,7 @@ bool TDataModuleOrvane::FunzioneEsternaAbilitata(int hook)
     if (CartellaLibrerie().isEmpty())
         return false;
     db::Query q(m_sessione->IBDatabase1, &m_sessione->IBTransaction1,
-                QStringLiteral("SELECT STATUS FROM CHIAMATEESTERNE\nWHERE ID=?"));
+                u"SELECT STATUS FROM CHIAMATEESTERNE\nWHERE ID=?");
     q.bind(0, hook);
     q.open();
     return !q.eof() && q.value(0).toString().trimmed() == QLatin1String("1");
@@ -63,7 +63,7 @@ bool TDataModuleOrvane::GestisciFunzioneEsterna(int hook, QString &libreria, QSt
     libreria.clear();
     funzione.clear();
     db::Query q(m_sessione->IBDatabase1, &m_sessione->IBTransaction1,
-                QStringLiteral("SELECT NOMEDLL,NOMEFUNZIONE FROM CHIAMATEESTERNE\nWHERE ID=?"));
+                u"SELECT NOMEDLL,NOMEFUNZIONE FROM CHIAMATEESTERNE\nWHERE ID=?");
     q.bind(0, hook);
     q.open();
     if (q.eof())

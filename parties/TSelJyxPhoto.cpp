@@ -74,10 +74,10 @@ qint64 TSelJyxPhoto::InserisciChiamata()
     qint64 id = 0;
     try {
         db::Query q(m_sessione->IBDatabase1, &tr,
-                    QStringLiteral("INSERT INTO JYXVIEWERCALL(\n  ID,\n  DATAORA,\n  OPERATORE,\n  CODICEITEM\n"
-                                   "  ,ESTENSIONECODICE\n  ,IDFOTOSCELTA\n)\nVALUES(\n"
-                                   "  GEN_ID(ID_JYXVIEWERCALL_COUNTER,1),\n  CURRENT_TIMESTAMP,\n  :OPERATORE,\n"
-                                   "  :CODICEITEM\n  ,:ESTENSIONECODICE\n  ,:IDFOTOSCELTA\n)\nRETURNING\n  ID"));
+                    u"INSERT INTO JYXVIEWERCALL(\n  ID,\n  DATAORA,\n  OPERATORE,\n  CODICEITEM\n"
+                     "  ,ESTENSIONECODICE\n  ,IDFOTOSCELTA\n)\nVALUES(\n"
+                     "  GEN_ID(ID_JYXVIEWERCALL_COUNTER,1),\n  CURRENT_TIMESTAMP,\n  :OPERATORE,\n"
+                     "  :CODICEITEM\n  ,:ESTENSIONECODICE\n  ,:IDFOTOSCELTA\n)\nRETURNING\n  ID");
         q.bind(QStringLiteral("OPERATORE"), m_sessione->GetNumUser());
         q.bind(QStringLiteral("CODICEITEM"), CodiceItem.isEmpty() ? QVariant() : QVariant(CodiceItem));
         q.bind(QStringLiteral("ESTENSIONECODICE"),
@@ -124,7 +124,7 @@ qint64 TSelJyxPhoto::LeggiFotoScelta(qint64 chiamata)
     qint64 foto = 0;
     {
         db::Query q(m_sessione->IBDatabase1, &tr,
-                    QStringLiteral("SELECT\n  IDFOTOSCELTA\nFROM\n  JYXVIEWERCALL\nWHERE\n  ID=:ID"));
+                    u"SELECT\n  IDFOTOSCELTA\nFROM\n  JYXVIEWERCALL\nWHERE\n  ID=:ID");
         q.bind(QStringLiteral("ID"), chiamata);
         q.open();
         if (!q.eof())
@@ -141,7 +141,7 @@ QString TSelJyxPhoto::PercorsoFoto(qint64 foto)
     QString percorso;
     {
         db::Query q(m_sessione->IBDatabase1, &tr,
-                    QStringLiteral("SELECT\n  NOMEFILE\n  ,PERCORSOFOTO\nFROM\n  JYXITEMPHOTO\nWHERE\n  ID=:ID"));
+                    u"SELECT\n  NOMEFILE\n  ,PERCORSOFOTO\nFROM\n  JYXITEMPHOTO\nWHERE\n  ID=:ID");
         q.bind(QStringLiteral("ID"), foto);
         q.open();
         if (!q.eof())

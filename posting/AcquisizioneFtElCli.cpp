@@ -145,11 +145,11 @@ std::unique_ptr<db::Query> queryProtocollo(db::Database &a, db::Transaction &tr)
     const QString sql = QString::fromLatin1(kProtocolloUsato);
     try {
         auto q = std::make_unique<db::Query>(
-            a, &tr, sql + QStringLiteral(" PLAN (PNOTA INDEX (PNOTA_REGISTRO_NPROTOCOLLO))"));
+            a, &tr, db::Sql::Composta(sql + QStringLiteral(" PLAN (PNOTA INDEX (PNOTA_REGISTRO_NPROTOCOLLO))")));
         q->prepare();
         return q;
     } catch (const db::Error &) {
-        auto q = std::make_unique<db::Query>(a, &tr, sql);
+        auto q = std::make_unique<db::Query>(a, &tr, db::Sql::Composta(sql));
         q->prepare();
         return q;
     }
@@ -242,15 +242,15 @@ EsitoAnteprimaFtEl CaricaAnteprimaFtEl(db::Database &archivio, int causale, cons
     // The books' period rules, as the writer will ask them of each entry.
     ledger::RegolePeriodo regole(archivio, tr);
     db::Query doppi(archivio, &tr,
-                    QStringLiteral("SELECT COUNT(*) AS TOT FROM PNOTA WHERE CAUSALE=:CAUSALE "
-                                   "AND DATADOCUMENTO=:DATADOCUMENTO AND NDOCUMENTO=:NDOCUMENTO"));
+                    u"SELECT COUNT(*) AS TOT FROM PNOTA WHERE CAUSALE=:CAUSALE "
+                     "AND DATADOCUMENTO=:DATADOCUMENTO AND NDOCUMENTO=:NDOCUMENTO");
     doppi.prepare();
     // The reason's VAT register, whose protocols of the year the documents'
     // numbers must not take again.
     QString tipoRegistro;
     qint64 numeroRegistro = 0;
     {
-        db::Query c(archivio, &tr, QStringLiteral("SELECT TIPOREGISTROIVA, NREGISTROIVA FROM CAUSALI WHERE CODICE=?"));
+        db::Query c(archivio, &tr, u"SELECT TIPOREGISTROIVA, NREGISTROIVA FROM CAUSALI WHERE CODICE=?");
         c.bind(0, qint64(causale));
         c.open();
         if (!c.eof()) {
@@ -420,7 +420,7 @@ QString ControllaAcquisizione(ledger::TDataModuleQuadrel *dm, const QString &cau
     if (!tr.active())
         tr.start();
     {
-        db::Query c(a, &tr, QStringLiteral("SELECT COUNT(*) AS TOT FROM CLIENTI WHERE CODICE=?"));
+        db::Query c(a, &tr, u"SELECT COUNT(*) AS TOT FROM CLIENTI WHERE CODICE=?");
         c.bind(0, cliente);
         if (c.scalar().toLongLong() == 0)
             return QStringLiteral("Cliente ") + q(cliente) + QStringLiteral(" non trovato");
@@ -432,7 +432,7 @@ QString ControllaAcquisizione(ledger::TDataModuleQuadrel *dm, const QString &cau
         const char *uso;
     } codici[] = {{n4, codIvaN4, "N4", "l'esenzione N4"}, {n1, codIvaN1, "N1", "il bollo N1"}};
     for (const auto &c : codici) {
-        db::Query qi(a, &tr, QStringLiteral("SELECT CLASSSP2017 FROM CODIVA WHERE CODICE=?"));
+        db::Query qi(a, &tr, u"SELECT CLASSSP2017 FROM CODIVA WHERE CODICE=?");
         qi.bind(0, c.codice);
         qi.open();
         if (qi.eof())
@@ -442,7 +442,7 @@ QString ControllaAcquisizione(ledger::TDataModuleQuadrel *dm, const QString &cau
                    + QString::fromUtf8(c.uso) + QStringLiteral(" non ha la natura ") + QLatin1String(c.natura);
     }
     {
-        db::Query p(a, &tr, QStringLiteral("SELECT NUMEROULTIMOPROTOCOLLO FROM REGIVA WHERE CODICE=? AND NUMERO=?"));
+        db::Query p(a, &tr, u"SELECT NUMEROULTIMOPROTOCOLLO FROM REGIVA WHERE CODICE=? AND NUMERO=?");
         p.bind(0, imp.Causale.TipoRegistroIva);
         p.bind(1, qint64(imp.Causale.NRegistroIva));
         const QVariant ultimo = p.scalar();
@@ -537,8 +537,8 @@ EsitoAcquisizione AcquisisciFtEl(ledger::TDataModuleQuadrel &dm, const Impostazi
             // turn, so another user booking the same document meanwhile has
             // either committed (and is seen here) or waits for this one.
             db::Query c(dm.Archivio(), &s.transazione(),
-                        QStringLiteral("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE=? AND DATADOCUMENTO=? "
-                                       "AND NDOCUMENTO=? AND CODICEINTERNO<>?"));
+                        u"SELECT COUNT(*) FROM PNOTA WHERE CAUSALE=? AND DATADOCUMENTO=? "
+                         "AND NDOCUMENTO=? AND CODICEINTERNO<>?");
             c.bind(0, R.Codice.toLongLong());
             c.bind(1, r.DataDoc);
             c.bind(2, r.NumeroDoc);

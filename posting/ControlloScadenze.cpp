@@ -23,7 +23,7 @@ std::set<qint64> codiciScissione(db::Database &a, db::Transaction &tr)
 {
     std::set<qint64> codici;
     try {
-        db::Query q(a, &tr, QStringLiteral("SELECT CODICE FROM CODIVA WHERE ESIGIBILITAIVA='S'"));
+        db::Query q(a, &tr, u"SELECT CODICE FROM CODIVA WHERE ESIGIBILITAIVA='S'");
         for (q.open(); !q.eof(); q.next())
             codici.insert(q.asInt("CODICE"));
     } catch (const db::Error &) {
@@ -156,7 +156,7 @@ EsitoControlloScadenze ControllaScadenze(TTabXForm *sessione, const FiltroFattur
     db::Transaction tr(a, tp);
     tr.start();
     const std::set<qint64> scissione = acquisti ? std::set<qint64>() : codiciScissione(a, tr);
-    db::Query q(a, &tr, sqlFatture(filtroSql, acquisti));
+    db::Query q(a, &tr, db::Sql::Composta(sqlFatture(filtroSql, acquisti)));
     for (int i = 0; i < parametri.size(); ++i)
         q.bind(i, parametri[i]);
     bool segnalato = false;

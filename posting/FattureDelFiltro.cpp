@@ -36,7 +36,7 @@ int ContaFatture(db::Database &archivio, const FiltroFatture &filtro)
     tr.start();
     int totale = 0;
     {
-        db::Query c(archivio, &tr, QStringLiteral("SELECT COUNT(*) AS TOT FROM (%1)").arg(sql));
+        db::Query c(archivio, &tr, db::Sql::Composta(QStringLiteral("SELECT COUNT(*) AS TOT FROM (%1)").arg(sql)));
         associa(c, parametri);
         totale = int(c.scalar().toLongLong());
     }
@@ -54,11 +54,11 @@ FattureDelFiltro::FattureDelFiltro(db::Database &archivio, const FiltroFatture &
     m_tr = std::make_unique<db::Transaction>(archivio, tp);
     m_tr->start();
     {
-        db::Query c(archivio, m_tr.get(), QStringLiteral("SELECT COUNT(*) AS TOT FROM (%1)").arg(sql));
+        db::Query c(archivio, m_tr.get(), db::Sql::Composta(QStringLiteral("SELECT COUNT(*) AS TOT FROM (%1)").arg(sql)));
         associa(c, parametri);
         m_totale = int(c.scalar().toLongLong());
     }
-    m_q = std::make_unique<db::Query>(archivio, m_tr.get(), sql);
+    m_q = std::make_unique<db::Query>(archivio, m_tr.get(), db::Sql::Composta(sql));
     associa(*m_q, parametri);
 }
 

@@ -7,7 +7,7 @@ namespace posting {
 std::optional<QString> RagioneSocialeCliente(db::Database &archivio, db::Transaction &tr, const QString &codice)
 {
     tr.start();
-    db::Query r(archivio, &tr, QStringLiteral("SELECT RAGSOC FROM CLIENTI WHERE CODICE=?"));
+    db::Query r(archivio, &tr, u"SELECT RAGSOC FROM CLIENTI WHERE CODICE=?");
     r.bind(0, codice);
     r.open();
     if (r.eof())
@@ -18,7 +18,7 @@ std::optional<QString> RagioneSocialeCliente(db::Database &archivio, db::Transac
 bool EsisteCausale(db::Database &archivio, db::Transaction &tr, qint64 codice)
 {
     tr.start();
-    db::Query c(archivio, &tr, QStringLiteral("SELECT COUNT(*) AS TOT FROM CAUSALI WHERE CODICE=?"));
+    db::Query c(archivio, &tr, u"SELECT COUNT(*) AS TOT FROM CAUSALI WHERE CODICE=?");
     c.bind(0, codice);
     return c.scalar().toLongLong() != 0;
 }

@@ -277,8 +277,8 @@ void TContabilizzazioneDoc::SettaTipoSoggetto(int tipo)
         return;
     m_q->soggetto = std::make_unique<db::Query>(
         m_dm->Archivio(), &m_q->lettura,
-        QStringLiteral("SELECT\n  RAGSOC,\n  CONTO,\n  CONTROPARTITAABITUALE\nFROM\n  %1\nWHERE\n  CODICE=:CODICE")
-            .arg(QString::fromLatin1(tabelle(tipo == Acquisti ? Acquisti : Vendite).soggetti)));
+        db::Sql::Composta(QStringLiteral("SELECT\n  RAGSOC,\n  CONTO,\n  CONTROPARTITAABITUALE\nFROM\n  %1\nWHERE\n  CODICE=:CODICE")
+            .arg(QString::fromLatin1(tabelle(tipo == Acquisti ? Acquisti : Vendite).soggetti))));
     m_q->soggetto->prepare();
 }
 
@@ -467,7 +467,7 @@ void TContabilizzazioneDoc::preparaLetture()
     db::Database &a = m_dm->Archivio();
     Dichiarazioni &q = *m_q;
     auto prepara = [&](std::unique_ptr<db::Query> &s, db::Transaction &tr, const QString &sql) {
-        s = std::make_unique<db::Query>(a, &tr, sql, std::source_location::current());
+        s = std::make_unique<db::Query>(a, &tr, db::Sql::Composta(sql));
         s->prepare();
     };
     // The first text where the archive takes it, else the second.
@@ -1466,7 +1466,7 @@ namespace {
 db::Query &inUnita(std::unique_ptr<db::Query> &q, db::Database &a, db::Transaction &tr, const QString &sql)
 {
     if (!q) {
-        q = std::make_unique<db::Query>(a, &tr, sql, std::source_location::current());
+        q = std::make_unique<db::Query>(a, &tr, db::Sql::Composta(sql));
         q->prepare();
     } else {
         q->setTransaction(&tr);
@@ -1533,8 +1533,8 @@ void TContabilizzazioneDoc::ScriviRegistrazioneDocumento(AnteprimaDocumento &ant
             // Taken, most likely, by this very invoice that another user
             // posted since the analysis: that is what the user must hear.
             db::Query g(a, &s.transazione(),
-                        QStringLiteral("SELECT\n  COALESCE(REGISTRATO,0)\nFROM\n  %1\nWHERE\n  ID=:ID")
-                            .arg(QString::fromLatin1(t.fatture)));
+                        db::Sql::Composta(QStringLiteral("SELECT\n  COALESCE(REGISTRATO,0)\nFROM\n  %1\nWHERE\n  ID=:ID")
+                            .arg(QString::fromLatin1(t.fatture))));
             g.bind("ID", qint64(codiceIntero(id)));
             if (g.scalar().toInt() == 1)
                 throw db::Error(QStringLiteral("Il documento risulta già contabilizzato da un altro utente: la "
@@ -1591,7 +1591,7 @@ void TContabilizzazioneDoc::SganciaRegistrazione(db::Database &archivio, db::Tra
         // no VAT register): posted again, the invoice would bring them a
         // second time. With no such entry it is unposted like any other.
         const bool restaRegistrata = tipo == Vendite && effettiDallaFattura;
-        db::Query u(archivio, &tr, sqlSganciaRegistrazione(tipo, restaRegistrata));
+        db::Query u(archivio, &tr, db::Sql::Composta(sqlSganciaRegistrazione(tipo, restaRegistrata)));
         u.bind("IDPNOTA", codiceInterno);
         u.exec();
     }
@@ -1600,9 +1600,9 @@ void TContabilizzazioneDoc::SganciaRegistrazione(db::Database &archivio, db::Tra
 bool TContabilizzazioneDoc::RegistraUnaFattura(db::Database &archivio, db::Transaction &tr, qint64 codiceInterno)
 {
     db::Query q(archivio, &tr,
-                QStringLiteral("SELECT\n  COUNT(*)\nFROM\n  RDB$DATABASE\nWHERE\n"
-                               "  EXISTS(SELECT 1 FROM FATTURE WHERE IDPNOTA=:IDPNOTA)\n"
-                               "  OR EXISTS(SELECT 1 FROM FATTURECAR WHERE IDPNOTA=:IDPNOTA)"));
+                u"SELECT\n  COUNT(*)\nFROM\n  RDB$DATABASE\nWHERE\n"
+                 "  EXISTS(SELECT 1 FROM FATTURE WHERE IDPNOTA=:IDPNOTA)\n"
+                 "  OR EXISTS(SELECT 1 FROM FATTURECAR WHERE IDPNOTA=:IDPNOTA)");
     q.bind("IDPNOTA", codiceInterno);
     return q.scalar().toLongLong() > 0;
 }

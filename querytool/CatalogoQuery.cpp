@@ -12,7 +12,7 @@ QString CatalogoQuery::tabella(const QString &nomeDato)
         return it->second;
     QString trovato;
     db::Query &q = m_db->keptStatement(
-        QStringLiteral("SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = ? AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0"),
+        u"SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = ? AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0",
         m_db->keptReadTransaction());
     for (const QString &prova : {nome, nome.toUpper()}) {
         q.bind(0, prova);
@@ -36,7 +36,7 @@ const std::vector<db::FieldInfo> &CatalogoQuery::colonne(const QString &tabellaD
         return it->second;
     // The statement is only prepared: the engine describes the columns with
     // the kinds every other read of the layer sees.
-    db::Query q(*m_db, &m_db->keptReadTransaction(), QStringLiteral("SELECT * FROM \"%1\"").arg(t));
+    db::Query q(*m_db, &m_db->keptReadTransaction(), db::Sql::Composta(QStringLiteral("SELECT * FROM \"%1\"").arg(t)));
     q.prepare();
     return m_colonne[t] = q.fields();
 }
@@ -54,7 +54,7 @@ QStringList CatalogoQuery::tabelle()
 {
     QStringList out;
     db::Query q(*m_db, &m_db->keptReadTransaction(),
-                QStringLiteral("SELECT RDB$RELATION_NAME FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"));
+                u"SELECT RDB$RELATION_NAME FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0");
     for (q.open(); !q.eof(); q.next())
         out << q.value(0).toString().trimmed();
     out.sort();

@@ -489,7 +489,7 @@ SorgentiArchivio LeggiSorgentiArchivio(db::Database &d, const QSet<QString> &nom
         // columns of the tables among them (a view's columns are its
         // source's).
         db::Query q(d, &t,
-                    QStringLiteral("SELECT 0, TRIM(TRAILING FROM RDB$RELATION_NAME), CAST(NULL AS VARCHAR(63)), RDB$VIEW_SOURCE "
+                    db::Sql::Composta(QStringLiteral("SELECT 0, TRIM(TRAILING FROM RDB$RELATION_NAME), CAST(NULL AS VARCHAR(63)), RDB$VIEW_SOURCE "
                                    "FROM RDB$RELATIONS "
                                    "WHERE RDB$RELATION_NAME IN (%1) AND RDB$VIEW_BLR IS NOT NULL "
                                    "AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
@@ -501,7 +501,7 @@ SorgentiArchivio LeggiSorgentiArchivio(db::Database &d, const QSet<QString> &nom
                                    "JOIN RDB$RELATIONS R ON R.RDB$RELATION_NAME = RF.RDB$RELATION_NAME "
                                    "WHERE RF.RDB$RELATION_NAME IN (%1) AND F.RDB$COMPUTED_BLR IS NOT NULL "
                                    "AND R.RDB$VIEW_BLR IS NULL AND COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0")
-                        .arg(in));
+                        .arg(in)));
         for (int volta = 0; volta < 2; ++volta)
             for (qsizetype i = 0; i < parte.size(); ++i)
                 q.bind(int(volta * parte.size() + i), parte[i]);

@@ -580,7 +580,7 @@ bool EsportaTabella(RisultatoQuery &r, const QString &nomeDato, const QString &c
         try {
             db::Transaction t(d, db::TransactionParams::concurrencyNoWait());
             t.start();
-            d.execute(QStringLiteral("DROP TABLE ") + nome, &t);
+            d.execute(db::Sql::Composta(QStringLiteral("DROP TABLE ") + nome), &t);
             t.commit();
         } catch (const db::Error &e) {
             io.Errore(QStringLiteral("Fallita eliminazione tabella:\n") + e.message());
@@ -591,8 +591,8 @@ bool EsportaTabella(RisultatoQuery &r, const QString &nomeDato, const QString &c
     try {
         db::Transaction t(d, db::TransactionParams::concurrencyNoWait());
         t.start();
-        d.execute(QStringLiteral("CREATE TABLE ") + nome + QStringLiteral(" (\n") + colonne.join(QStringLiteral(",\n")) +
-                      QStringLiteral(")"),
+        d.execute(db::Sql::Composta(QStringLiteral("CREATE TABLE ") + nome + QStringLiteral(" (\n") + colonne.join(QStringLiteral(",\n")) +
+                      QStringLiteral(")")),
                   &t);
         t.commit();
     } catch (const db::Error &e) {
@@ -603,7 +603,7 @@ bool EsportaTabella(RisultatoQuery &r, const QString &nomeDato, const QString &c
     try {
         db::Transaction t(d, db::TransactionParams::concurrencyNoWait());
         t.start();
-        db::Query q(d, &t, insert);
+        db::Query q(d, &t, db::Sql::Composta(insert));
         q.prepare();
         for (int i = 0; i < r.valori().size(); ++i)
             q.bind(i, r.valori()[i]);
@@ -626,7 +626,7 @@ bool EsportaTabella(RisultatoQuery &r, const QString &nomeDato, const QString &c
         try {
             db::Transaction t(d, db::TransactionParams::concurrencyNoWait());
             t.start();
-            d.execute(QStringLiteral("DROP TABLE ") + nome, &t);
+            d.execute(db::Sql::Composta(QStringLiteral("DROP TABLE ") + nome), &t);
             t.commit();
         } catch (const db::Error &) {
         }

@@ -74,7 +74,7 @@ void RisultatoQuery::apri(const Composta &c, const QStringList &ordine, int prim
     m_sqlBase = c.sql();
     m_sql = sql;
     m_valori = c.valori;
-    auto q = std::make_unique<db::Query>(*m_db, m_tr.get(), m_sql);
+    auto q = std::make_unique<db::Query>(*m_db, m_tr.get(), db::Sql::Composta(m_sql));
     q->prepare();
     if (!q->isPlainSelect())
         throw ErroreComposizione(QStringLiteral("L'interrogazione composta non è una sola SELECT: non viene eseguita."),
@@ -181,9 +181,9 @@ QVariant RisultatoQuery::sommaColonna(int colonna)
             colonne << QStringLiteral("C%1").arg(i);
         controlla(m_sqlBase);
         db::Query q(*m_db, m_tr.get(),
-                    QStringLiteral("SELECT SUM(C%1) FROM (\n%2\n) AS QXV_SOMMA (%3)")
+                    db::Sql::Composta(QStringLiteral("SELECT SUM(C%1) FROM (\n%2\n) AS QXV_SOMMA (%3)")
                         .arg(colonna + 1)
-                        .arg(m_sqlBase, colonne.join(QLatin1Char(','))));
+                        .arg(m_sqlBase, colonne.join(QLatin1Char(',')))));
         q.prepare();
         if (!q.isPlainSelect())
             throw ErroreComposizione(QStringLiteral("L'interrogazione composta non è una sola SELECT: non viene eseguita."),
@@ -214,7 +214,7 @@ qint64 RisultatoQuery::contaNelMotore()
         colonne << QStringLiteral("C%1").arg(i);
     controlla(m_sqlBase);
     db::Query q(*m_db, m_tr.get(),
-                QStringLiteral("SELECT COUNT(*) FROM (\n%1\n) AS QXV_CONTA (%2)").arg(m_sqlBase, colonne.join(QLatin1Char(','))));
+                db::Sql::Composta(QStringLiteral("SELECT COUNT(*) FROM (\n%1\n) AS QXV_CONTA (%2)").arg(m_sqlBase, colonne.join(QLatin1Char(',')))));
     q.prepare();
     if (!q.isPlainSelect())
         throw ErroreComposizione(QStringLiteral("L'interrogazione composta non è una sola SELECT: non viene eseguita."),
@@ -233,7 +233,7 @@ bool RisultatoQuery::scorri(const std::function<bool(const std::vector<QVariant>
     if (m_sql.isEmpty())
         return true;
     controlla(m_sql);
-    db::Query q(*m_db, m_tr.get(), m_sql);
+    db::Query q(*m_db, m_tr.get(), db::Sql::Composta(m_sql));
     q.prepare();
     if (!q.isPlainSelect())
         throw ErroreComposizione(QStringLiteral("L'interrogazione composta non è una sola SELECT: non viene eseguita."),

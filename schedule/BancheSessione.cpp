@@ -13,8 +13,8 @@ QString BancheSessione::soggetti() const
 std::vector<std::pair<qint64, QString>> BancheSessione::BancheRiba(db::Transaction &tr)
 {
     db::Query q(m_db, &tr,
-                QStringLiteral("SELECT FIRST 5\n  CODICE,\n  DESCRIZIONE\nFROM\n  BANCHE\nWHERE\n  NSBANCA=1\n  AND\n"
-                               "  EMISSIONERIBA=1\nORDER BY\n  CODICE"));
+                u"SELECT FIRST 5\n  CODICE,\n  DESCRIZIONE\nFROM\n  BANCHE\nWHERE\n  NSBANCA=1\n  AND\n"
+                 "  EMISSIONERIBA=1\nORDER BY\n  CODICE");
     std::vector<std::pair<qint64, QString>> r;
     for (q.open(); !q.eof() && r.size() < 5; q.next())
         r.emplace_back(q.asInt(QStringLiteral("CODICE")), q.asString(QStringLiteral("DESCRIZIONE")));
@@ -34,7 +34,7 @@ QString condizioneEmesse(bool nascondiEmesse)
 std::vector<RigaBancaSessione> BancheSessione::Righe(db::Transaction &tr, bool nascondiEmesse)
 {
     db::Query q(m_db, &tr,
-                QStringLiteral("SELECT\n  A.DATADOCUMENTO,\n  A.NUMERODOCUMENTO,\n  A.CODICEPERSONA,\n  B.RAGSOC,\n"
+                db::Sql::Composta(QStringLiteral("SELECT\n  A.DATADOCUMENTO,\n  A.NUMERODOCUMENTO,\n  A.CODICEPERSONA,\n  B.RAGSOC,\n"
                                "  A.NUMERORATA,\n  A.CODICEBANCAAPPOGGIO,\n  A.CODICENSBANCA,\n"
                                "  C.DESCRIZIONE AS PAGAMENTO,\n  A.IMPORTORATA,\n  A.CODICEINTERNO,\n"
                                "  D.DESCRIZIONE AS TIPO_PAGAMENTO,\n  A.DESCRIZIONEBANCA\nFROM\n  EDITASCA A\n"
@@ -44,7 +44,7 @@ std::vector<RigaBancaSessione> BancheSessione::Righe(db::Transaction &tr, bool n
                                      "  A.CODICEPAGAMENTO=C.CODICE\n  LEFT JOIN TIPIPAG D ON\n"
                                      "  A.TIPOPAGAMENTO=D.CODICE\nWHERE\n  A.CODICESESSIONE=:S\n  AND\n"
                                      "  COALESCE(A.CODICEINTRAGGRUPP,0)<=0")
-                    + condizioneEmesse(nascondiEmesse) + QStringLiteral("\nORDER BY\n  A.NRIGA"));
+                    + condizioneEmesse(nascondiEmesse) + QStringLiteral("\nORDER BY\n  A.NRIGA")));
     q.bind(QStringLiteral("S"), m_sessione);
     std::vector<RigaBancaSessione> r;
     for (q.open(); !q.eof(); q.next()) {
@@ -70,12 +70,12 @@ std::vector<RigaBancaSessione> BancheSessione::Righe(db::Transaction &tr, bool n
 std::vector<TotaleBancaSessione> BancheSessione::Totali(db::Transaction &tr, bool nascondiEmesse)
 {
     db::Query t(m_db, &tr,
-                QStringLiteral("SELECT\n  A.CODICENSBANCA,\n  B.DESCRIZIONE,\n  SUM(A.IMPORTORATA) TOT_IMPORTO\nFROM\n"
+                db::Sql::Composta(QStringLiteral("SELECT\n  A.CODICENSBANCA,\n  B.DESCRIZIONE,\n  SUM(A.IMPORTORATA) TOT_IMPORTO\nFROM\n"
                                "  EDITASCA A\n  INNER JOIN BANCHE B ON\n  A.CODICENSBANCA=B.CODICE\nWHERE\n"
                                "  A.CODICESESSIONE=:S\n  AND\n  COALESCE(A.CODICEINTRAGGRUPP,0)<=0")
                     + condizioneEmesse(nascondiEmesse)
                     + QStringLiteral("\nGROUP BY\n  A.CODICENSBANCA,\n  B.DESCRIZIONE\nORDER BY\n  A.CODICENSBANCA,\n"
-                                     "  B.DESCRIZIONE"));
+                                     "  B.DESCRIZIONE")));
     t.bind(QStringLiteral("S"), m_sessione);
     std::vector<TotaleBancaSessione> r;
     for (t.open(); !t.eof(); t.next())
@@ -90,7 +90,7 @@ RiepilogoBancheSessione BancheSessione::Riepilogo()
     db::Transaction tr(m_db, db::TransactionParams::readCommitted());
     tr.start();
     auto conta = [&](const QString &sql) {
-        db::Query q(m_db, &tr, sql);
+        db::Query q(m_db, &tr, db::Sql::Composta(sql));
         q.bind(QStringLiteral("S"), m_sessione);
         return q.scalar().toLongLong();
     };
@@ -109,8 +109,8 @@ RiepilogoBancheSessione BancheSessione::Riepilogo()
             conta(QStringLiteral("SELECT COUNT(DISTINCT A.CODICEPERSONA) ") + base + QStringLiteral(" AND B.NSBANCA IS NULL"));
         if (r.soggettiSenzaBanca > 0) {
             db::Query q(m_db, &tr,
-                        QStringLiteral("SELECT A.CODICEPERSONA, B.RAGSOC, COUNT(*) AS N ") + base
-                            + QStringLiteral(" AND B.NSBANCA IS NULL GROUP BY A.CODICEPERSONA, B.RAGSOC"));
+                        db::Sql::Composta(QStringLiteral("SELECT A.CODICEPERSONA, B.RAGSOC, COUNT(*) AS N ") + base
+                            + QStringLiteral(" AND B.NSBANCA IS NULL GROUP BY A.CODICEPERSONA, B.RAGSOC")));
             q.bind(QStringLiteral("S"), m_sessione);
             for (q.open(); !q.eof(); q.next())
                 r.elencoSenzaBanca << QStringLiteral("- ") + q.asString(QStringLiteral("CODICEPERSONA")) + QStringLiteral(" ")
@@ -126,10 +126,10 @@ RiepilogoBancheSessione BancheSessione::Riepilogo()
 std::vector<std::pair<QString, qint64>> BancheSessione::BancheDaProporre(db::Transaction &tr)
 {
     db::Query q(m_db, &tr,
-                QStringLiteral("SELECT\n  A.CODICEPERSONA,\n  B.NSBANCA\nFROM\n  EDITASCA A\n  INNER JOIN ") + soggetti()
+                db::Sql::Composta(QStringLiteral("SELECT\n  A.CODICEPERSONA,\n  B.NSBANCA\nFROM\n  EDITASCA A\n  INNER JOIN ") + soggetti()
                     + QStringLiteral(" B ON\n  A.CODICEPERSONA=B.CODICE\nWHERE\n  A.CODICESESSIONE=:S\n  AND\n"
                                      "  A.CODICENSBANCA IS NULL\n  AND\n  B.NSBANCA IS NOT NULL\nGROUP BY\n"
-                                     "  A.CODICEPERSONA,\n  B.NSBANCA"));
+                                     "  A.CODICEPERSONA,\n  B.NSBANCA")));
     q.bind(QStringLiteral("S"), m_sessione);
     std::vector<std::pair<QString, qint64>> coppie;
     for (q.open(); !q.eof(); q.next())

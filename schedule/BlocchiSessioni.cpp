@@ -21,7 +21,7 @@ QList<qint64> sessioni(db::Database &d, const QString &tabella, const QString &e
                             .arg(tabella)
                         + esiste;
     db::Transaction &t = d.keptReadTransaction();
-    db::Query &q = d.keptStatement(sql, t);
+    db::Query &q = d.keptStatement(db::Sql::Composta(sql), t);
     for (int i = 0; i < valori.size(); ++i)
         q.bind(i, valori[i]);
     QList<qint64> r;
@@ -31,7 +31,7 @@ QList<qint64> sessioni(db::Database &d, const QString &tabella, const QString &e
     return r;
 }
 
-const QString kTocca = QStringLiteral("UPDATE EDITASCABLOCCO SET\n  TABELLA=TABELLA\nWHERE\n  CODICESESSIONE=?");
+const db::Sql kTocca = u"UPDATE EDITASCABLOCCO SET\n  TABELLA=TABELLA\nWHERE\n  CODICESESSIONE=?";
 
 // One session's row touched: false when the row was deleted by the
 // session's reset while the touch waited for it (the session is over, and
@@ -108,10 +108,10 @@ void BlocchiSessioni::RispettaScritte(db::Transaction &scrittura, LatoScadenze l
                                           "      A.CODICESESSIONE=?\n      AND\n"
                                           "      A.RDB$RECORD_VERSION=CURRENT_TRANSACTION");
     db::Query q(d, &scrittura,
-                QStringLiteral("SELECT\n  L.CODICESESSIONE\nFROM\n  EDITASCABLOCCO L\nWHERE\n  L.TABELLA='%1'\n  AND\n"
+                db::Sql::Composta(QStringLiteral("SELECT\n  L.CODICESESSIONE\nFROM\n  EDITASCABLOCCO L\nWHERE\n  L.TABELLA='%1'\n  AND\n"
                                "  L.CODICESESSIONE<>?\n  AND\n  EXISTS(\n    SELECT\n      1\n    FROM\n")
                         .arg(t)
-                    + comuni.arg(QStringLiteral("L.CODICESESSIONE")) + QStringLiteral("\n  )"));
+                    + comuni.arg(QStringLiteral("L.CODICESESSIONE")) + QStringLiteral("\n  )")));
     q.bind(0, propria);
     q.bind(1, propria);
     QList<qint64> altre;
@@ -132,7 +132,7 @@ void BlocchiSessioni::RispettaScritte(db::Transaction &scrittura, LatoScadenze l
             // The refusing session's rows among the written ones, for the
             // caller to name one.
             db::Query k(d, &scrittura,
-                        QStringLiteral("SELECT\n  A.CODICEINTERNO\nFROM\n") + comuni.arg(QStringLiteral("?")));
+                        db::Sql::Composta(QStringLiteral("SELECT\n  A.CODICEINTERNO\nFROM\n") + comuni.arg(QStringLiteral("?"))));
             k.bind(0, s);
             k.bind(1, propria);
             for (k.open(); !k.eof(); k.next())
@@ -199,14 +199,14 @@ bool BlocchiSessioni::Blocca(db::Transaction &blocco, LatoScadenze lato, qint64 
     {
         db::Transaction &k = d.keptReadTransaction();
         db::Query &q = d.keptStatement(
-            QStringLiteral("SELECT\n  TABELLA\nFROM\n  EDITASCABLOCCO\nWHERE\n  CODICESESSIONE=?"), k);
+            u"SELECT\n  TABELLA\nFROM\n  EDITASCABLOCCO\nWHERE\n  CODICESESSIONE=?", k);
         q.bind(0, sessione);
         const QVariant presente = q.scalar();
         if (presente.isNull() || presente.toString() != t) {
             db::WriteScope w(d, db::TransactionParams::readCommitted(false));
             db::Query u(d, &w.transaction(),
-                        QStringLiteral("UPDATE OR INSERT INTO EDITASCABLOCCO (CODICESESSIONE, TABELLA)\n"
-                                       "VALUES (?, CAST(? AS VARCHAR(10)))\nMATCHING (CODICESESSIONE)"));
+                        u"UPDATE OR INSERT INTO EDITASCABLOCCO (CODICESESSIONE, TABELLA)\n"
+                         "VALUES (?, CAST(? AS VARCHAR(10)))\nMATCHING (CODICESESSIONE)");
             u.bind(0, sessione);
             u.bind(1, t);
             try {
@@ -235,11 +235,11 @@ bool BlocchiSessioni::Blocca(db::Transaction &blocco, LatoScadenze lato, qint64 
         for (const QString &c : confronta)
             diverse << QStringLiteral("Z.%1 IS DISTINCT FROM A.%1").arg(c);
         db::Query letti(d, &v,
-                        QStringLiteral("SELECT\n  COUNT(*)%2\nFROM\n  EDITASCA A\n  JOIN %1 Z ON\n"
+                        db::Sql::Composta(QStringLiteral("SELECT\n  COUNT(*)%2\nFROM\n  EDITASCA A\n  JOIN %1 Z ON\n"
                                        "  Z.CODICEINTERNO=A.CODICEINTERNO\nWHERE\n  A.CODICESESSIONE=?")
                             .arg(t, diverse.isEmpty() ? QString()
                                                       : QStringLiteral(",\n  SUM(IIF(%1, 1, 0))")
-                                                            .arg(diverse.join(QStringLiteral(" OR\n  ")))));
+                                                            .arg(diverse.join(QStringLiteral(" OR\n  "))))));
         letti.bind(0, sessione);
         letti.open();
         if (cambiate && !diverse.isEmpty() && !letti.eof())
@@ -259,9 +259,9 @@ void BlocchiSessioni::Elimina(db::Transaction &scrittura, qint64 sessione)
     // A conflict (the row held) is let pass inside the block, which keeps
     // the rest of the caller's transaction.
     db::Query q(scrittura.database(), &scrittura,
-                QStringLiteral("EXECUTE BLOCK (S INTEGER = ?)\nAS\nBEGIN\n"
-                               "  DELETE FROM EDITASCABLOCCO\n  WHERE\n    CODICESESSIONE=:S;\n"
-                               "  WHEN ANY DO\n  BEGIN\n  END\nEND"));
+                u"EXECUTE BLOCK (S INTEGER = ?)\nAS\nBEGIN\n"
+                 "  DELETE FROM EDITASCABLOCCO\n  WHERE\n    CODICESESSIONE=:S;\n"
+                 "  WHEN ANY DO\n  BEGIN\n  END\nEND");
     q.bind(0, sessione);
     q.exec();
 }
@@ -269,7 +269,7 @@ void BlocchiSessioni::Elimina(db::Transaction &scrittura, qint64 sessione)
 void BlocchiSessioni::EliminaLasciata(db::Transaction &scrittura, qint64 sessione)
 {
     db::Query q(scrittura.database(), &scrittura,
-                QStringLiteral("DELETE FROM EDITASCABLOCCO\nWHERE\n  CODICESESSIONE=?"));
+                u"DELETE FROM EDITASCABLOCCO\nWHERE\n  CODICESESSIONE=?");
     q.bind(0, sessione);
     q.exec();
 }

@@ -28,10 +28,10 @@ QString LeggiCausalePagamento(ledger::TDataModuleQuadrel &dm, db::Transaction &t
         return P + QStringLiteral(" non è codificata");
     db::Database &a = dm.Archivio();
     db::Query q(a, &tr,
-                QStringLiteral("SELECT\n  CAUSALECONTABILE,\n  SPESEAGGIUNTIVEDA,\n  CONTOSPESEAGGIUNTIVE,\n"
+                db::Sql::Composta(QStringLiteral("SELECT\n  CAUSALECONTABILE,\n  SPESEAGGIUNTIVEDA,\n  CONTOSPESEAGGIUNTIVE,\n"
                                "  IMPORTOSPESEAGGIUNTIVE,\n  RIPDATANUM,\n  RIPDATANUMDESC\nFROM\n  ")
                     + (tipo == ScadenzeFornitori ? QStringLiteral("CAUPAGF") : QStringLiteral("CAUPAGC"))
-                    + QStringLiteral("\nWHERE\n  ID=:ID"));
+                    + QStringLiteral("\nWHERE\n  ID=:ID")));
     q.bind(QStringLiteral("ID"), id);
     q.open();
     if (q.eof())
@@ -109,9 +109,9 @@ bool DecodificaCausalePagamento(db::Database &a, uint8_t tipo, qlonglong id, QSt
     db::Transaction tr(a, db::TransactionParams::readCommitted());
     tr.start();
     db::Query q(a, &tr,
-                QStringLiteral("SELECT\n  DESCRIZIONE,\n  TITOLO\nFROM\n  ")
+                db::Sql::Composta(QStringLiteral("SELECT\n  DESCRIZIONE,\n  TITOLO\nFROM\n  ")
                     + (tipo == ScadenzeFornitori ? QStringLiteral("CAUPAGF") : QStringLiteral("CAUPAGC"))
-                    + QStringLiteral("\nWHERE\n  ID=:ID"));
+                    + QStringLiteral("\nWHERE\n  ID=:ID")));
     q.bind(QStringLiteral("ID"), id);
     q.open();
     const bool trovata = !q.eof();
@@ -176,8 +176,8 @@ void ScriviIncasso(ledger::TDataModuleQuadrel &dm, const ModoScadenze &modo, led
             // Grouped meanwhile: its group's head collects it, and would
             // collect it a second time.
             db::Query g(dm.Archivio(), &s.transazione(),
-                        QStringLiteral("SELECT COALESCE(RAGGRUPPATO,0) FROM ") + modo.tabellaScadenze()
-                            + QStringLiteral(" WHERE CODICEINTERNO=:K"));
+                        db::Sql::Composta(QStringLiteral("SELECT COALESCE(RAGGRUPPATO,0) FROM ") + modo.tabellaScadenze()
+                            + QStringLiteral(" WHERE CODICEINTERNO=:K")));
             g.bind(QStringLiteral("K"), chiave);
             if (g.scalar().toInt() != 0)
                 throw db::Error(QStringLiteral("la scadenza cod.Int. %1 risulta raggruppata (da un altro utente): va "

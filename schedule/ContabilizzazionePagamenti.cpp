@@ -64,7 +64,7 @@ std::vector<RigaAnteprima> ContabilizzazionePagamenti::CaricaAnteprima()
     db::Database &a = m_dm.Archivio();
     db::Transaction tr(a, db::TransactionParams::readCommitted());
     tr.start();
-    db::Query q(a, &tr, sql);
+    db::Query q(a, &tr, db::Sql::Composta(sql));
     q.bind(QStringLiteral("S"), m_sessione);
     q.open();
     std::vector<RigaAnteprima> r;
@@ -283,8 +283,8 @@ void ContabilizzazionePagamenti::Scrivi(std::vector<ledger::TRegistrazione> &reg
         if (segnate != 1) {
             if (m_storico) {
                 db::Query l(a, &tr,
-                            QStringLiteral("SELECT COALESCE(CONTABILIZZATO,0) FROM ") + tabella
-                                + QStringLiteral(" WHERE CODICEINTERNO=:K"));
+                            db::Sql::Composta(QStringLiteral("SELECT COALESCE(CONTABILIZZATO,0) FROM ") + tabella
+                                + QStringLiteral(" WHERE CODICEINTERNO=:K")));
                 l.bind(QStringLiteral("K"), x.codiceInterno);
                 const QVariant contabilizzata = l.scalar();
                 if (!contabilizzata.isNull() && contabilizzata.toInt() == 0)
@@ -334,9 +334,9 @@ QString ContabilizzazionePagamenti::ComponiDescrSupplStd2(qint64 chiave)
     db::Transaction tr(a, db::TransactionParams::readCommitted());
     tr.start();
     db::Query q(a, &tr,
-                QStringLiteral("SELECT\n  DATASCADENZA,\n  NUMERODOCUMENTO,\n"
-                               "  (CASE COALESCE(TIPODOC,0) WHEN 0 THEN '+' WHEN 1 THEN '-' END) AS TIPO\nFROM\n"
-                               "  EDITASCA\nWHERE\n  CODICESESSIONE=:S\n  AND\n  CODICEINTERNO=:K"));
+                u"SELECT\n  DATASCADENZA,\n  NUMERODOCUMENTO,\n"
+                 "  (CASE COALESCE(TIPODOC,0) WHEN 0 THEN '+' WHEN 1 THEN '-' END) AS TIPO\nFROM\n"
+                 "  EDITASCA\nWHERE\n  CODICESESSIONE=:S\n  AND\n  CODICEINTERNO=:K");
     q.bind(QStringLiteral("S"), m_sessione);
     q.bind(QStringLiteral("K"), chiave);
     q.open();
@@ -348,12 +348,12 @@ QString ContabilizzazionePagamenti::ComponiDescrSupplStd2(qint64 chiave)
     }
     q.close();
     db::Query m(a, &tr,
-                QStringLiteral("SELECT\n  NUMERODOCUMENTO,\n"
+                db::Sql::Composta(QStringLiteral("SELECT\n  NUMERODOCUMENTO,\n"
                                "  (CASE COALESCE(TIPODOC,0) WHEN 0 THEN '+' WHEN 1 THEN '-' END) AS TIPO\nFROM\n"
                                "  (\n    SELECT NUMERODOCUMENTO, TIPODOC FROM EDITASCA WHERE CODICESESSIONE=:S AND "
                                "CODICEINTRAGGRUPP=:K\n    UNION\n    SELECT NUMERODOCUMENTO, TIPODOC FROM ")
                     + m_modo.tabellaScadenze()
-                    + QStringLiteral(" WHERE CODICEINTRAGGRUPP=:K\n  )\nORDER BY\n  NUMERODOCUMENTO"));
+                    + QStringLiteral(" WHERE CODICEINTRAGGRUPP=:K\n  )\nORDER BY\n  NUMERODOCUMENTO")));
     m.bind(QStringLiteral("S"), m_sessione);
     m.bind(QStringLiteral("K"), chiave);
     QString t = QStringLiteral("EF.FT. n.");

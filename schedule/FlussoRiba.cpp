@@ -632,8 +632,8 @@ ArrayOfInteger ChiaviRiba(TDataModuleScadPagF &dm, int32_t sessione)
     db::Transaction tr(a, db::TransactionParams::readCommitted());
     tr.start();
     db::Query q(a, &tr,
-                QStringLiteral("SELECT\n  CODICEINTERNO\nFROM\n  EDITASCA\nWHERE\n  CODICESESSIONE=?\n  AND\n"
-                               "  COALESCE(CODICEINTRAGGRUPP,0)<=0\nORDER BY\n  NRIGA, CODICEINTERNO"));
+                u"SELECT\n  CODICEINTERNO\nFROM\n  EDITASCA\nWHERE\n  CODICESESSIONE=?\n  AND\n"
+                 "  COALESCE(CODICEINTRAGGRUPP,0)<=0\nORDER BY\n  NRIGA, CODICEINTERNO");
     q.bind(0, sessione);
     ArrayOfInteger chiavi;
     for (q.open(); !q.eof(); q.next())
@@ -818,7 +818,7 @@ SessioneRiba LeggiSessioneRiba(TDataModuleScadPagF &dm, int32_t sessione, bool c
     lettura.readOnly = true;
     db::Transaction tr(a, lettura);
     tr.start();
-    db::Query q(a, &tr, sqlSessioneRiba(codPersAlternativo));
+    db::Query q(a, &tr, db::Sql::Composta(sqlSessioneRiba(codPersAlternativo)));
     q.bind(QStringLiteral("SESSIONE"), sessione);
     SessioneRiba letta;
     letta.codPersAlternativo = codPersAlternativo;

@@ -24,14 +24,14 @@ bool GiroCassaEffetti(db::Database &a, qint64 sessione)
     db::Transaction tr(a, db::TransactionParams::readCommitted());
     tr.start();
     db::Query q(a, &tr,
-                QStringLiteral("SELECT\n  COUNT(*) AS TOT_RECORD,\n"
+                db::Sql::Composta(QStringLiteral("SELECT\n  COUNT(*) AS TOT_RECORD,\n"
                                "  SUM(IIF(A.CODICENSBANCA IS NULL,0,1)) AS TOT_BANCA_VALORIZZATI,\n"
                                "  COUNT(DISTINCT A.CODICENSBANCA) AS TOT_BANCA_VALORI,\n"
                                "  SUM(IIF(A.TIPOPAGAMENTO IS NULL,0,1)) AS TOT_TIPOPAG_VALORIZZATI,\n"
                                "  SUM(IIF(B.REGOLE CONTAINING 'TipoPagamentoRiba=SI',1,0)) AS TOT_TIPOPAG_RIBA\nFROM\n"
                                "  EDITASCA A\n  LEFT JOIN TIPIPAG B ON A.TIPOPAGAMENTO=B.CODICE\nWHERE\n"
                                "  A.CODICESESSIONE=:S\n  AND\n  ")
-                    + QString::fromLatin1(NonMembri));
+                    + QString::fromLatin1(NonMembri)));
     q.bind(QStringLiteral("S"), sessione);
     q.open();
     const qint64 n = q.asInt(QStringLiteral("TOT_RECORD"));
@@ -43,9 +43,9 @@ bool GiroCassaEffetti(db::Database &a, qint64 sessione)
     bool giro = false;
     if (candidata) {
         db::Query b(a, &tr,
-                    QStringLiteral("SELECT\n  B.CRITERI_CONTAB_SCAD_RIBA AS CRITERIO\nFROM\n  (SELECT FIRST 1 CODICENSBANCA "
-                                   "FROM EDITASCA WHERE CODICESESSIONE=:S AND COALESCE(CODICEINTRAGGRUPP,0)<=0) A\n"
-                                   "  LEFT JOIN BANCHE B ON A.CODICENSBANCA=B.CODICE"));
+                    u"SELECT\n  B.CRITERI_CONTAB_SCAD_RIBA AS CRITERIO\nFROM\n  (SELECT FIRST 1 CODICENSBANCA "
+                     "FROM EDITASCA WHERE CODICESESSIONE=:S AND COALESCE(CODICEINTRAGGRUPP,0)<=0) A\n"
+                     "  LEFT JOIN BANCHE B ON A.CODICENSBANCA=B.CODICE");
         b.bind(QStringLiteral("S"), sessione);
         giro = b.scalar().toInt() == 1;
     }
@@ -69,13 +69,13 @@ namespace {
 QString effettiDa(db::Database &a, db::Transaction &tr, qint64 sessione, const char *condizione)
 {
     db::Query q(a, &tr,
-                QStringLiteral("SELECT\n  A.NUMERODOCUMENTO,\n  A.DATADOCUMENTO,\n  A.LINEADOCUMENTO,\n"
+                db::Sql::Composta(QStringLiteral("SELECT\n  A.NUMERODOCUMENTO,\n  A.DATADOCUMENTO,\n  A.LINEADOCUMENTO,\n"
                                "  A.NUMERORATA,\n  A.DATASCADENZA,\n  COALESCE(A.TIPODOC,0) AS TIPODOC\nFROM\n"
                                "  EDITASCA A\n  LEFT JOIN TIPIPAG B ON A.TIPOPAGAMENTO=B.CODICE\nWHERE\n"
                                "  A.CODICESESSIONE=:S\n  AND\n  ")
                     + QString::fromLatin1(NonMembri) + QStringLiteral("\n  AND\n  (")
                     + QString::fromLatin1(condizione)
-                    + QStringLiteral(")\nORDER BY\n  A.DATASCADENZA, A.DATADOCUMENTO, A.NUMERODOCUMENTO, A.NUMERORATA"));
+                    + QStringLiteral(")\nORDER BY\n  A.DATASCADENZA, A.DATADOCUMENTO, A.NUMERODOCUMENTO, A.NUMERORATA")));
     q.bind(QStringLiteral("S"), sessione);
     const int mostrati = 10;
     QStringList righe;
@@ -119,7 +119,7 @@ ControlloGiro ControllaGiro(db::Database &a, qint64 sessione)
     db::Transaction tr(a, db::TransactionParams::readCommitted());
     tr.start();
     db::Query q(a, &tr,
-                QStringLiteral("SELECT\n  COUNT(*) AS TOT_RECORD,\n  SUM(A.IMPORTORATA) AS TOT_VALORE,\n"
+                db::Sql::Composta(QStringLiteral("SELECT\n  COUNT(*) AS TOT_RECORD,\n  SUM(A.IMPORTORATA) AS TOT_VALORE,\n"
                                "  SUM(IIF(A.CODICENSBANCA IS NULL,0,1)) AS TOT_BANCA_VALORIZZATI,\n"
                                "  COUNT(DISTINCT A.CODICENSBANCA) AS TOT_BANCA_VALORI,\n"
                                "  SUM(IIF(A.TIPOPAGAMENTO IS NULL,0,1)) AS TOT_TIPOPAG_VALORIZZATI,\n"
@@ -128,7 +128,7 @@ ControlloGiro ControllaGiro(db::Database &a, qint64 sessione)
                                "  SUM(IIF(COALESCE(A.PAGATO,0)=0,1,0)) AS TOT_NON_PAGATE,\n"
                                "  SUM(COALESCE(A.CONTABILIZZATO,0)) AS TOT_CONTABILIZZATE\nFROM\n  EDITASCA A\n"
                                "  LEFT JOIN TIPIPAG B ON A.TIPOPAGAMENTO=B.CODICE\nWHERE\n  A.CODICESESSIONE=:S\n  AND\n  ")
-                    + QString::fromLatin1(NonMembri));
+                    + QString::fromLatin1(NonMembri)));
     q.bind(QStringLiteral("S"), sessione);
     q.open();
     const qint64 n = q.asInt(QStringLiteral("TOT_RECORD"));
@@ -166,14 +166,14 @@ ControlloGiro ControllaGiro(db::Database &a, qint64 sessione)
     q.close();
     if (c.rifiuto.isEmpty()) {
         db::Query b(a, &tr,
-                    QStringLiteral("SELECT FIRST 1\n  A.DATASCADENZA AS DATA,\n  A.CODICENSBANCA,\n"
+                    db::Sql::Composta(QStringLiteral("SELECT FIRST 1\n  A.DATASCADENZA AS DATA,\n  A.CODICENSBANCA,\n"
                                    "  B.CRITERI_CONTAB_SCAD_RIBA AS CRITERIO,\n"
                                    "  B.CAUSALE_GIRO_EFFETTI_A_BANCA AS CAUSALE_GIRO,\n"
                                    "  IIF(C.CODICE IS NULL,0,1) AS CAUSALE_CODIFICA\nFROM\n  EDITASCA A\n"
                                    "  LEFT JOIN BANCHE B ON A.CODICENSBANCA=B.CODICE\n"
                                    "  LEFT JOIN CAUSALI C ON B.CAUSALE_GIRO_EFFETTI_A_BANCA=C.CODICE\nWHERE\n"
                                    "  A.CODICESESSIONE=:S\n  AND\n  ")
-                        + QString::fromLatin1(NonMembri));
+                        + QString::fromLatin1(NonMembri)));
         b.bind(QStringLiteral("S"), sessione);
         b.open();
         const QString banca = QLatin1Char('"') + b.asString(QStringLiteral("CODICENSBANCA")).trimmed() + QLatin1Char('"');
@@ -207,14 +207,14 @@ namespace {
 int differenzeGiro(db::Database &a, db::Transaction &tr, const ModoScadenze &modo, qint64 sessione)
 {
     db::Query q(a, &tr,
-                QStringLiteral("SELECT\n  COUNT(*)\nFROM\n  EDITASCA A\n  LEFT JOIN ") + modo.tabellaScadenze()
+                db::Sql::Composta(QStringLiteral("SELECT\n  COUNT(*)\nFROM\n  EDITASCA A\n  LEFT JOIN ") + modo.tabellaScadenze()
                     + QStringLiteral(
                         " B ON A.CODICEINTERNO=B.CODICEINTERNO\nWHERE\n  A.CODICESESSIONE=:S\n  AND\n  ("
                         "A.IMPORTORATA IS DISTINCT FROM B.IMPORTORATA OR A.CODICENSBANCA IS DISTINCT FROM "
                         "B.CODICENSBANCA OR A.TIPOPAGAMENTO IS DISTINCT FROM B.TIPOPAGAMENTO OR A.DATASCADENZA IS "
                         "DISTINCT FROM B.DATASCADENZA OR A.PAGATO IS DISTINCT FROM B.PAGATO OR A.CONTABILIZZATO IS "
                         "DISTINCT FROM B.CONTABILIZZATO OR A.ID_GIRO_EFFETTO_A_BANCA IS DISTINCT FROM "
-                        "B.ID_GIRO_EFFETTO_A_BANCA)"));
+                        "B.ID_GIRO_EFFETTO_A_BANCA)")));
     q.bind(QStringLiteral("S"), sessione);
     return q.scalar().toInt();
 }
@@ -292,8 +292,8 @@ void ScriviGiro(ledger::TDataModuleQuadrel &dm, const ModoScadenze &modo, qint64
                                            "situazione attuale (modificate da un altro utente): nessuna registrazione "
                                            "è stata memorizzata"));
         db::Query conta(a, &tr,
-                        QStringLiteral("SELECT COUNT(*) FROM EDITASCA WHERE CODICESESSIONE=:S AND "
-                                       "COALESCE(CODICEINTRAGGRUPP,0)<=0"));
+                        u"SELECT COUNT(*) FROM EDITASCA WHERE CODICESESSIONE=:S AND "
+                         "COALESCE(CODICEINTRAGGRUPP,0)<=0");
         conta.bind(QStringLiteral("S"), sessione);
         const qint64 n = conta.scalar().toLongLong();
         if (TScritturaScadenze(a, tr).SegnaGirateSessione(LatoDi(modo.fornitori()), sessione, id) != n)
@@ -303,9 +303,9 @@ void ScriviGiro(ledger::TDataModuleQuadrel &dm, const ModoScadenze &modo, qint64
         std::vector<std::pair<qint64, bool>> effetti;
         {
             db::Query e(a, &tr,
-                        QStringLiteral("SELECT CODICEINTERNO, COALESCE(CODICEINTRAGGRUPP,0) AS CAPO FROM EDITASCA "
-                                       "WHERE CODICESESSIONE=:S AND COALESCE(CODICEINTRAGGRUPP,0)<=0 AND "
-                                       "COALESCE(PAGATO,0)=0"));
+                        u"SELECT CODICEINTERNO, COALESCE(CODICEINTRAGGRUPP,0) AS CAPO FROM EDITASCA "
+                         "WHERE CODICESESSIONE=:S AND COALESCE(CODICEINTRAGGRUPP,0)<=0 AND "
+                         "COALESCE(PAGATO,0)=0");
             e.bind(QStringLiteral("S"), sessione);
             for (e.open(); !e.eof(); e.next())
                 effetti.emplace_back(e.asInt(QStringLiteral("CODICEINTERNO")), e.asInt(QStringLiteral("CAPO")) < 0);

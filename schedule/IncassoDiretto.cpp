@@ -14,7 +14,7 @@ QString IncassoDiretto::soggetti() const
 bool IncassoDiretto::Esiste(db::Transaction &tr, const QString &codice)
 {
     db::Query q(m_db, &tr,
-                QStringLiteral("SELECT\n  COUNT(*) AS TOT\nFROM\n  ") + soggetti() + QStringLiteral("\nWHERE\n  CODICE=:C"));
+                db::Sql::Composta(QStringLiteral("SELECT\n  COUNT(*) AS TOT\nFROM\n  ") + soggetti() + QStringLiteral("\nWHERE\n  CODICE=:C")));
     q.bind(QStringLiteral("C"), codice);
     return q.scalar().toInt() != 0;
 }
@@ -37,7 +37,7 @@ std::vector<RigaIncasso> IncassoDiretto::Scadenze(db::Transaction &tr, const QSt
                          "  A.CODICEPERSONA=:C\n  AND\n  COALESCE(A.CONTABILIZZATO,0)=0\n  AND\n  COALESCE(A.PAGATO,0)<2\n"
                          "  AND\n  COALESCE(A.RAGGRUPPATO,0)=0\n");
     db::Query q(m_db, &tr,
-                sql + QStringLiteral("ORDER BY\n  A.DATADOCUMENTO,\n  A.NUMERODOCUMENTO,\n  A.LINEADOCUMENTO,\n  A.NUMERORATA"));
+                db::Sql::Composta(sql + QStringLiteral("ORDER BY\n  A.DATADOCUMENTO,\n  A.NUMERODOCUMENTO,\n  A.LINEADOCUMENTO,\n  A.NUMERORATA")));
     q.bind(QStringLiteral("C"), codice);
     std::vector<RigaIncasso> r;
     for (q.open(); !q.eof(); q.next()) {
@@ -65,7 +65,7 @@ std::vector<RigaIncasso> IncassoDiretto::Scadenze(db::Transaction &tr, const QSt
 
 QString IncassoDiretto::ContoSoggetto(db::Transaction &tr, const QString &codice, const QString &chi, QString &conto)
 {
-    db::Query q(m_db, &tr, QStringLiteral("SELECT\n  CONTO\nFROM\n  ") + soggetti() + QStringLiteral("\nWHERE\n  CODICE=:C"));
+    db::Query q(m_db, &tr, db::Sql::Composta(QStringLiteral("SELECT\n  CONTO\nFROM\n  ") + soggetti() + QStringLiteral("\nWHERE\n  CODICE=:C")));
     q.bind(QStringLiteral("C"), codice);
     q.open();
     if (q.eof())

@@ -18,11 +18,11 @@ std::vector<ScadDaContab> ScadenzeDaContabilizzare(db::Database &a, qint64 sessi
     db::Transaction tr(a, db::TransactionParams::readCommitted());
     tr.start();
     db::Query q(a, &tr,
-                QStringLiteral("SELECT\n  NUMERORATA,\n  DATASCADENZA,\n  IMPORTORATA,\n  DATADOCUMENTO,\n  NUMERODOCUMENTO,\n"
+                db::Sql::Composta(QStringLiteral("SELECT\n  NUMERORATA,\n  DATASCADENZA,\n  IMPORTORATA,\n  DATADOCUMENTO,\n  NUMERODOCUMENTO,\n"
                                "  LINEADOCUMENTO,\n  IDDOCUMENTO,\n  CODICEINTERNO,\n  TIPODOC,\n  NOTE\nFROM\n  EDITASCA\n"
                                "WHERE\n  CODICESESSIONE=:S\n  AND\n  ")
                     + (capogruppo ? QStringLiteral("CODICEINTRAGGRUPP=:K\n  AND\n  RAGGRUPPATO=1\nORDER BY\n  NUMERORATA")
-                                  : QStringLiteral("CODICEINTERNO=:K")));
+                                  : QStringLiteral("CODICEINTERNO=:K"))));
     q.bind(QStringLiteral("S"), sessione);
     q.bind(QStringLiteral("K"), chiave);
     std::vector<ScadDaContab> r;
@@ -80,13 +80,13 @@ struct PostingEffetto {
 PostingEffetto postingEffetto(db::Database &a, db::Transaction &tr, qint64 sessione, qint64 chiave)
 {
     db::Query q(a, &tr,
-                QStringLiteral("SELECT\n  IIF(COALESCE(C.TIPOMOVIMENTO,0)=2,0,1) AS IN_EFFETTI,\n"
-                               "  P.NREGISTRAZIONE,\n  P.DATAREGISTRAZIONE\nFROM\n  EDITASCA A\n"
-                               "  JOIN PNOTA P ON P.CODICEINTERNO=A.ID_CONTABILIZZATO\n"
-                               "  LEFT JOIN CAUSALI C ON C.CODICE=P.CAUSALE\nWHERE\n  A.CODICESESSIONE=:S\n"
-                               "  AND\n  (A.CODICEINTERNO=:K OR (A.CODICEINTRAGGRUPP=:K AND A.RAGGRUPPATO=1))\n"
-                               "  AND\n  COALESCE(A.CONTABILIZZATO,0)=1\n"
-                               "ORDER BY\n  1 DESC, P.DATAREGISTRAZIONE, P.NREGISTRAZIONE"));
+                u"SELECT\n  IIF(COALESCE(C.TIPOMOVIMENTO,0)=2,0,1) AS IN_EFFETTI,\n"
+                 "  P.NREGISTRAZIONE,\n  P.DATAREGISTRAZIONE\nFROM\n  EDITASCA A\n"
+                 "  JOIN PNOTA P ON P.CODICEINTERNO=A.ID_CONTABILIZZATO\n"
+                 "  LEFT JOIN CAUSALI C ON C.CODICE=P.CAUSALE\nWHERE\n  A.CODICESESSIONE=:S\n"
+                 "  AND\n  (A.CODICEINTERNO=:K OR (A.CODICEINTRAGGRUPP=:K AND A.RAGGRUPPATO=1))\n"
+                 "  AND\n  COALESCE(A.CONTABILIZZATO,0)=1\n"
+                 "ORDER BY\n  1 DESC, P.DATAREGISTRAZIONE, P.NREGISTRAZIONE");
     q.bind(QStringLiteral("S"), sessione);
     q.bind(QStringLiteral("K"), chiave);
     q.open();
@@ -108,13 +108,13 @@ QString RifiutoStatoInsoluto(db::Database &a, qint64 sessione, qint64 chiave, bo
     db::Transaction tr(a, db::TransactionParams::readCommitted());
     tr.start();
     db::Query q(a, &tr,
-                QStringLiteral("SELECT\n  COALESCE(A.PAGATO,0) AS PAGATO,\n"
-                               "  COALESCE(A.CONTABILIZZATO_INS,0) AS CONTABILIZZATO_INS,\n"
-                               "  COALESCE(A.CONTABILIZZATO_PAGINS,0) AS CONTABILIZZATO_PAGINS,\n"
-                               "  A.CODICEPAGAMENTO,\n  A.CODICENSBANCA,\n  A.ID_GIRO_EFFETTO_A_BANCA,\n"
-                               "  COALESCE(B.CRITERI_CONTAB_SCAD_RIBA,0) AS CRITERIO\nFROM\n  EDITASCA A\n"
-                               "  LEFT JOIN BANCHE B ON A.CODICENSBANCA=B.CODICE\nWHERE\n"
-                               "  A.CODICESESSIONE=:S\n  AND\n  A.CODICEINTERNO=:K"));
+                u"SELECT\n  COALESCE(A.PAGATO,0) AS PAGATO,\n"
+                 "  COALESCE(A.CONTABILIZZATO_INS,0) AS CONTABILIZZATO_INS,\n"
+                 "  COALESCE(A.CONTABILIZZATO_PAGINS,0) AS CONTABILIZZATO_PAGINS,\n"
+                 "  A.CODICEPAGAMENTO,\n  A.CODICENSBANCA,\n  A.ID_GIRO_EFFETTO_A_BANCA,\n"
+                 "  COALESCE(B.CRITERI_CONTAB_SCAD_RIBA,0) AS CRITERIO\nFROM\n  EDITASCA A\n"
+                 "  LEFT JOIN BANCHE B ON A.CODICENSBANCA=B.CODICE\nWHERE\n"
+                 "  A.CODICESESSIONE=:S\n  AND\n  A.CODICEINTERNO=:K");
     q.bind(QStringLiteral("S"), sessione);
     q.bind(QStringLiteral("K"), chiave);
     q.open();
@@ -166,25 +166,25 @@ QString ControllaConfigInsoluto(db::Database &a, qint64 sessione, qint64 chiave,
     db::Transaction tr(a, db::TransactionParams::readCommitted());
     tr.start();
     db::Query q(a, &tr,
-                QStringLiteral(
-                    "SELECT\n  A.CODICEPAGAMENTO, A.CODICEPERSONA, A.CODICENSBANCA,\n  B.CODICE AS PAGAMENT_CODICE,\n"
-                    "  B.MODALITAPAGAMENTO,\n  C.CODICE AS BANCHE_CODICE,\n  C.CAUSALECONTABILEINSOLUTO,\n"
-                    "  C.SPESEINSOLUTO,\n  D.CODICE AS CAUSALI_CODICE,\n  D.DESCRIZIONE AS CAUSALI_DESCRIZIONE,\n"
-                    "  D.DATADOCUMENTO AS CAUSALI_DATADOCUMENTO,\n  D.NUMERODOCUMENTO AS CAUSALI_NUMERODOCUMENTO,\n"
-                    "  D.CLIENTE AS CAUSALI_CLIENTE,\n  D.DACLIFOR AS CAUSALI_DACLIFOR,\n"
-                    "  D.DESCRIZIONEAGGIUNTIVA AS CAUSALI_DESCRIZIONEAGGIUNTIVA,\n"
-                    "  D.CONTROLLOIMPORTI AS CAUSALI_CONTROLLOIMPORTI,\n  D.CONTO1 AS CAUSALI_CONTO1,\n"
-                    "  D.DA1 AS CAUSALI_DA1,\n  E.CODICE AS CLIENTI_CODICE,\n  E.CONTO AS CLIENTI_CONTO,\n"
-                    "  F.CODICE AS CLIENTI_CONTO_CODICE,\n  G.CODICE AS CAUSALI_CONTO1_CODICE,\n"
-                    "  D.CONTO2 AS CAUSALI_CONTO2,\n  H.CODICE AS CAUSALI_CONTO2_CODICE,\n  E.RAGSOC AS CLIENTI_RAGSOC\n"
-                    "FROM\n  EDITASCA A\n  LEFT JOIN PAGAMENT B ON A.CODICEPAGAMENTO=B.CODICE\n"
-                    "  LEFT JOIN BANCHE C ON A.CODICENSBANCA=C.CODICE\n"
-                    "  LEFT JOIN CAUSALI D ON C.CAUSALECONTABILEINSOLUTO=D.CODICE\n"
-                    "  LEFT JOIN CLIENTI E ON A.CODICEPERSONA=E.CODICE\n"
-                    "  LEFT JOIN PCONTI F ON E.CONTO=F.CODICE AND F.TIPO=3\n"
-                    "  LEFT JOIN PCONTI G ON D.CONTO1=G.CODICE AND G.TIPO=3\n"
-                    "  LEFT JOIN PCONTI H ON D.CONTO2=H.CODICE AND H.TIPO=3\nWHERE\n"
-                    "  A.CODICESESSIONE=:S\n  AND\n  A.CODICEINTERNO=:K"));
+                
+                    u"SELECT\n  A.CODICEPAGAMENTO, A.CODICEPERSONA, A.CODICENSBANCA,\n  B.CODICE AS PAGAMENT_CODICE,\n"
+      "  B.MODALITAPAGAMENTO,\n  C.CODICE AS BANCHE_CODICE,\n  C.CAUSALECONTABILEINSOLUTO,\n"
+      "  C.SPESEINSOLUTO,\n  D.CODICE AS CAUSALI_CODICE,\n  D.DESCRIZIONE AS CAUSALI_DESCRIZIONE,\n"
+      "  D.DATADOCUMENTO AS CAUSALI_DATADOCUMENTO,\n  D.NUMERODOCUMENTO AS CAUSALI_NUMERODOCUMENTO,\n"
+      "  D.CLIENTE AS CAUSALI_CLIENTE,\n  D.DACLIFOR AS CAUSALI_DACLIFOR,\n"
+      "  D.DESCRIZIONEAGGIUNTIVA AS CAUSALI_DESCRIZIONEAGGIUNTIVA,\n"
+      "  D.CONTROLLOIMPORTI AS CAUSALI_CONTROLLOIMPORTI,\n  D.CONTO1 AS CAUSALI_CONTO1,\n"
+      "  D.DA1 AS CAUSALI_DA1,\n  E.CODICE AS CLIENTI_CODICE,\n  E.CONTO AS CLIENTI_CONTO,\n"
+      "  F.CODICE AS CLIENTI_CONTO_CODICE,\n  G.CODICE AS CAUSALI_CONTO1_CODICE,\n"
+      "  D.CONTO2 AS CAUSALI_CONTO2,\n  H.CODICE AS CAUSALI_CONTO2_CODICE,\n  E.RAGSOC AS CLIENTI_RAGSOC\n"
+      "FROM\n  EDITASCA A\n  LEFT JOIN PAGAMENT B ON A.CODICEPAGAMENTO=B.CODICE\n"
+      "  LEFT JOIN BANCHE C ON A.CODICENSBANCA=C.CODICE\n"
+      "  LEFT JOIN CAUSALI D ON C.CAUSALECONTABILEINSOLUTO=D.CODICE\n"
+      "  LEFT JOIN CLIENTI E ON A.CODICEPERSONA=E.CODICE\n"
+      "  LEFT JOIN PCONTI F ON E.CONTO=F.CODICE AND F.TIPO=3\n"
+      "  LEFT JOIN PCONTI G ON D.CONTO1=G.CODICE AND G.TIPO=3\n"
+      "  LEFT JOIN PCONTI H ON D.CONTO2=H.CODICE AND H.TIPO=3\nWHERE\n"
+      "  A.CODICESESSIONE=:S\n  AND\n  A.CODICEINTERNO=:K");
     q.bind(QStringLiteral("S"), sessione);
     q.bind(QStringLiteral("K"), chiave);
     q.open();

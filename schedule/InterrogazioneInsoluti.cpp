@@ -13,13 +13,13 @@ qint64 PreparaInterrogazioneInsoluti(TTabXForm *sessione, const QString &cliente
     db::WriteScope scrittura(a, db::TransactionParams::concurrencyNoWait());
     db::Transaction &tr = scrittura.transaction();
     VisteScadenze viste(a, ModoScadenze{});
-    db::Query c(a, &tr, QStringLiteral("SELECT\n  COUNT(*) AS TOT\nFROM\n  INTSCAC\nWHERE\n  ID=:ID"));
+    db::Query c(a, &tr, u"SELECT\n  COUNT(*) AS TOT\nFROM\n  INTSCAC\nWHERE\n  ID=:ID");
     c.bind("ID", id);
     const QVariant data = dataInizio.isValid() ? QVariant(dataInizio) : QVariant();
     if (c.scalar().toLongLong() == 0) {
         db::Query t(a, &tr,
-                    QStringLiteral("SELECT FIRST 1\n  CODICE\nFROM\n  TIPIPAG\nWHERE\n"
-                                   "  REGOLE CONTAINING 'TipoPagamentoRiba=SI'\nORDER BY\n  DESCRIZIONE"));
+                    u"SELECT FIRST 1\n  CODICE\nFROM\n  TIPIPAG\nWHERE\n"
+                     "  REGOLE CONTAINING 'TipoPagamentoRiba=SI'\nORDER BY\n  DESCRIZIONE");
         const QVariant tipoPagamento = t.scalar();
         // The title takes 60 characters: a longer user name is cut to fit.
         const QString inizio = QStringLiteral("Insoluti (utente ");

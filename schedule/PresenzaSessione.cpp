@@ -4,7 +4,7 @@ namespace schedule {
 
 namespace {
 
-const QString kInserisci = QStringLiteral("INSERT INTO EDITASCAPRESENZA (CODICESESSIONE)\nVALUES (?)");
+const db::Sql kInserisci = u"INSERT INTO EDITASCAPRESENZA (CODICESESSIONE)\nVALUES (?)";
 
 void inserisci(db::Transaction &t, qint64 sessione)
 {
@@ -45,7 +45,7 @@ bool PresenzaSessione::PrendiSeAbbandonata(db::Transaction &prova, qint64 sessio
 void PresenzaSessione::Lascia(db::Transaction &prova, qint64 sessione)
 {
     db::Query q(prova.database(), &prova,
-                QStringLiteral("DELETE FROM EDITASCAPRESENZA\nWHERE\n  CODICESESSIONE=?"));
+                u"DELETE FROM EDITASCAPRESENZA\nWHERE\n  CODICESESSIONE=?");
     q.bind(0, sessione);
     q.exec();
 }

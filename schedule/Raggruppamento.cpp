@@ -71,8 +71,8 @@ QString schedule::TDataModuleScadPagF::RifiutoPartenzaRaggruppamento(int32_t ses
     db::Transaction tr(a, db::TransactionParams::readCommitted());
     tr.start();
     db::Query q(a, &tr,
-                QStringLiteral("SELECT\n") + QLatin1String(ColonneStato)
-                    + QStringLiteral("\nFROM\n  EDITASCA\nWHERE\n  CODICESESSIONE=:S\n  AND\n  CODICEINTERNO=:K"));
+                db::Sql::Composta(QStringLiteral("SELECT\n") + QLatin1String(ColonneStato)
+                    + QStringLiteral("\nFROM\n  EDITASCA\nWHERE\n  CODICESESSIONE=:S\n  AND\n  CODICEINTERNO=:K")));
     q.bind(QStringLiteral("S"), sessione);
     q.bind(QStringLiteral("K"), chiave);
     q.open();
@@ -89,10 +89,10 @@ void schedule::TDataModuleScadPagF::TrovaScadenzeRaggruppabili(int32_t sessione,
     db::Transaction tr(a, db::TransactionParams::readCommitted());
     tr.start();
     db::Query r(a, &tr,
-                QStringLiteral("SELECT\n  CODICEPERSONA,\n  DATASCADENZA,\n"
-                               "  COALESCE(CODICEBANCAAPPOGGIO,0) AS CODICEBANCAAPPOGGIO,\n"
-                               "  COALESCE(CODICENSBANCA,0) AS CODICENSBANCA\nFROM\n  EDITASCA\nWHERE\n"
-                               "  CODICESESSIONE=:S\n  AND\n  CODICEINTERNO=:K"));
+                u"SELECT\n  CODICEPERSONA,\n  DATASCADENZA,\n"
+                 "  COALESCE(CODICEBANCAAPPOGGIO,0) AS CODICEBANCAAPPOGGIO,\n"
+                 "  COALESCE(CODICENSBANCA,0) AS CODICENSBANCA\nFROM\n  EDITASCA\nWHERE\n"
+                 "  CODICESESSIONE=:S\n  AND\n  CODICEINTERNO=:K");
     r.bind(QStringLiteral("S"), sessione);
     r.bind(QStringLiteral("K"), chiave);
     r.open();
@@ -119,7 +119,7 @@ void schedule::TDataModuleScadPagF::TrovaScadenzeRaggruppabili(int32_t sessione,
         << QStringLiteral("  COALESCE(PAGATO,0)=0") << QStringLiteral("  AND") << QStringLiteral("  COALESCE(CONTABILIZZATO,0)=0")
         << QStringLiteral("  AND") << QStringLiteral("  COALESCE(RAGGRUPPATO,0)=0") << QStringLiteral("  AND")
         << QStringLiteral("  COALESCE(CODICEINTRAGGRUPP,0)>=0") << QStringLiteral("ORDER BY") << QStringLiteral("  CODICEINTERNO");
-    db::Query q(a, &tr, sql.join(QLatin1Char('\n')));
+    db::Query q(a, &tr, db::Sql::Composta(sql.join(QLatin1Char('\n'))));
     schedule::legaParametri(q, {{QStringLiteral("S"), sessione},
                                 {QStringLiteral("K"), chiave},
                                 {QStringLiteral("PERSONA"), persona},
@@ -147,10 +147,10 @@ int32_t schedule::TDataModuleScadPagF::RaggruppaScadenze(uint8_t tipo, int32_t s
     try {
         db::WriteScope w(a);
         db::Query r(a, &w.transaction(),
-                    QStringLiteral("SELECT\n  CODICEINTERNO,\n  NUMERODOCUMENTO,\n  IMPORTORATA,\n")
+                    db::Sql::Composta(QStringLiteral("SELECT\n  CODICEINTERNO,\n  NUMERODOCUMENTO,\n  IMPORTORATA,\n")
                         + QLatin1String(ColonneStato)
                         + QStringLiteral("\nFROM\n  EDITASCA\nWHERE\n  CODICESESSIONE=:S\n  AND\n")
-                        + elenco + QStringLiteral("\nORDER BY\n  DATADOCUMENTO,\n  NUMERODOCUMENTO"));
+                        + elenco + QStringLiteral("\nORDER BY\n  DATADOCUMENTO,\n  NUMERODOCUMENTO")));
         schedule::legaParametri(r, pc);
         r.open();
         QString note = QStringLiteral("Altri doc:");
@@ -245,14 +245,14 @@ std::vector<schedule::RigaRaggruppamento> schedule::TDataModuleScadPagF::Antepri
     db::Transaction tr(a, db::TransactionParams::readCommitted());
     tr.start();
     db::Query q(a, &tr,
-                QStringLiteral("SELECT\n  DATADOCUMENTO,\n  NUMERODOCUMENTO,\n  LINEADOCUMENTO,\n  (\n"
+                db::Sql::Composta(QStringLiteral("SELECT\n  DATADOCUMENTO,\n  NUMERODOCUMENTO,\n  LINEADOCUMENTO,\n  (\n"
                                "    CASE COALESCE(TIPODOC,0)\n      WHEN 1 THEN 'N'\n      ELSE 'F'\n    END\n"
                                "  ) AS TIPODOC,\n  DATASCADENZA,\n  (\n    CASE COALESCE(TIPODOC,0)\n"
                                "      WHEN 1 THEN -IMPORTORATA\n      ELSE IMPORTORATA\n    END\n  ) AS IMPORTORATA,\n"
                                "  IMPORTODOCUMENTO,\n  NUMERORATA,\n  TOTALERATE,\n  CODICEINTERNO\nFROM\n  EDITASCA\n"
                                "WHERE\n  CODICESESSIONE=:S\n  AND\n  (\n")
                     + condizioneChiavi(chiavi)
-                    + QStringLiteral("\n  )\nORDER BY\n  DATADOCUMENTO,\n  NUMERODOCUMENTO"));
+                    + QStringLiteral("\n  )\nORDER BY\n  DATADOCUMENTO,\n  NUMERODOCUMENTO")));
     q.bind(QStringLiteral("S"), sessione);
     legaChiavi(q, chiavi);
     std::vector<schedule::RigaRaggruppamento> r;
@@ -271,12 +271,12 @@ std::vector<schedule::RigaRaggruppamento> schedule::TDataModuleScadPagF::Partenz
     db::Transaction tr(a, db::TransactionParams::readCommitted());
     tr.start();
     db::Query q(a, &tr,
-                QStringLiteral(
-                    "SELECT\n  DATADOCUMENTO,\n  NUMERODOCUMENTO,\n  LINEADOCUMENTO,\n  DATASCADENZA,\n  IMPORTORATA,\n"
-                    "  IMPORTODOCUMENTO,\n  NUMERORATA,\n  TOTALERATE,\n  CODICEINTERNO\nFROM\n  EDITASCA\nWHERE\n"
-                    "  CODICESESSIONE=:S\n  AND\n  COALESCE(CODICEINTRAGGRUPP,0)=0\n  AND\n  COALESCE(TIPODOC,0)=0\n  AND\n"
-                    "  COALESCE(RAGGRUPPATO,0)<=0\n  AND\n  COALESCE(EMESSARICHIESTAPAGAMENTO,0)=0\n  AND\n"
-                    "  COALESCE(PAGATO,0)=0\n  AND\n  COALESCE(CONTABILIZZATO,0)=0\nORDER BY\n  DATADOCUMENTO,\n  NUMERODOCUMENTO"));
+                
+                    u"SELECT\n  DATADOCUMENTO,\n  NUMERODOCUMENTO,\n  LINEADOCUMENTO,\n  DATASCADENZA,\n  IMPORTORATA,\n"
+      "  IMPORTODOCUMENTO,\n  NUMERORATA,\n  TOTALERATE,\n  CODICEINTERNO\nFROM\n  EDITASCA\nWHERE\n"
+      "  CODICESESSIONE=:S\n  AND\n  COALESCE(CODICEINTRAGGRUPP,0)=0\n  AND\n  COALESCE(TIPODOC,0)=0\n  AND\n"
+      "  COALESCE(RAGGRUPPATO,0)<=0\n  AND\n  COALESCE(EMESSARICHIESTAPAGAMENTO,0)=0\n  AND\n"
+      "  COALESCE(PAGATO,0)=0\n  AND\n  COALESCE(CONTABILIZZATO,0)=0\nORDER BY\n  DATADOCUMENTO,\n  NUMERODOCUMENTO");
     q.bind(QStringLiteral("S"), sessione);
     std::vector<schedule::RigaRaggruppamento> r;
     for (q.open(); !q.eof(); q.next()) {
@@ -297,11 +297,11 @@ std::vector<Importo> schedule::TDataModuleScadPagF::ImportiRaggruppamenti(int32_
     std::vector<Importo> r;
     for (const schedule::ArrayOfInteger &chiavi : gruppi) {
         db::Query s(a, &tr,
-                    QStringLiteral("SELECT\n  SUM(\n    CASE\n      WHEN COALESCE(TIPODOC,0)=1 THEN\n"
+                    db::Sql::Composta(QStringLiteral("SELECT\n  SUM(\n    CASE\n      WHEN COALESCE(TIPODOC,0)=1 THEN\n"
                                    "        -IMPORTORATA\n    ELSE\n      IMPORTORATA\n    END\n"
                                    "  ) AS IMPORTO_RISULTANTE\nFROM\n  EDITASCA\nWHERE\n  CODICESESSIONE=:S\n"
                                    "  AND\n  (\n")
-                        + condizioneChiavi(chiavi) + QStringLiteral("\n  )"));
+                        + condizioneChiavi(chiavi) + QStringLiteral("\n  )")));
         s.bind(QStringLiteral("S"), sessione);
         legaChiavi(s, chiavi);
         s.open();

@@ -58,7 +58,7 @@ void RiportoInVivo::Impl::membri(qint64 chiave)
     if (!leggiMembri)
         leggiMembri = std::make_unique<db::Query>(
             a, &tr,
-            QStringLiteral("SELECT\n  CODICEINTERNO\nFROM\n  EDITASCA\nWHERE\n  CODICESESSIONE=:S\n  AND\n"
+            db::Sql(u"SELECT\n  CODICEINTERNO\nFROM\n  EDITASCA\nWHERE\n  CODICESESSIONE=:S\n  AND\n"
                            "  CODICEINTRAGGRUPP=:K\n  AND\n  RAGGRUPPATO=1"));
     leggiMembri->bind(QStringLiteral("S"), sessione);
     leggiMembri->bind(QStringLiteral("K"), chiave);
@@ -78,7 +78,7 @@ void RiportoInVivo::RiportaMarcate(const std::vector<std::pair<qint64, bool>> &r
         return;
     db::Database &a = d->tr.database();
     const QString punto = QStringLiteral("RIPORTOINVIVO");
-    a.execute(QStringLiteral("SAVEPOINT ") + punto, &d->tr);
+    a.execute(db::Sql::Composta(QStringLiteral("SAVEPOINT ") + punto), &d->tr);
     bool tutte = false;
     try {
         tutte = d->scadenze.RiportaMarcateSessione(LatoDi(d->modo.fornitori()), d->sessione, d->guardia) ==
@@ -91,12 +91,12 @@ void RiportoInVivo::RiportaMarcate(const std::vector<std::pair<qint64, bool>> &r
         // A row refused (posted meanwhile, or held by another user): undone
         // and written again row by row, so that the message names the
         // instalment as when each row goes alone.
-        a.execute(QStringLiteral("ROLLBACK TO SAVEPOINT ") + punto, &d->tr);
+        a.execute(db::Sql::Composta(QStringLiteral("ROLLBACK TO SAVEPOINT ") + punto), &d->tr);
         for (const auto &[chiave, capogruppo] : righe)
             Riporta(chiave, capogruppo);
         return;
     }
-    a.execute(QStringLiteral("RELEASE SAVEPOINT ") + punto + QStringLiteral(" ONLY"), &d->tr);
+    a.execute(db::Sql::Composta(QStringLiteral("RELEASE SAVEPOINT ") + punto + QStringLiteral(" ONLY")), &d->tr);
     QSet<qint64> tenute;
     try {
         BlocchiSessioni::RispettaScritte(d->tr, LatoDi(d->modo.fornitori()), d->sessione, &tenute);

@@ -173,8 +173,8 @@ bool IncassoConScadenzeContabilizzate(db::Database &archivio, db::Transaction &t
             if (m.soloClienti && lato != LatoScadenze::Clienti)
                 continue;
             db::Query q(archivio, &tr,
-                        QStringLiteral("SELECT\n  COUNT(*) AS TOT\nFROM\n  %1\nWHERE\n  %2=:CODICE\n  AND\n  %3")
-                            .arg(t, m.riferimento, m.fattaIn(lato)));
+                        db::Sql::Composta(QStringLiteral("SELECT\n  COUNT(*) AS TOT\nFROM\n  %1\nWHERE\n  %2=:CODICE\n  AND\n  %3")
+                            .arg(t, m.riferimento, m.fattaIn(lato))));
             q.bind("CODICE", registrazione);
             if (q.scalar().toLongLong() > 0)
                 return true;

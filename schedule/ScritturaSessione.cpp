@@ -13,7 +13,7 @@ ScritturaSessione::ScritturaSessione(db::Database &database, db::Transaction &tr
 
 ScritturaSessione::~ScritturaSessione() = default;
 
-db::Query &ScritturaSessione::preparata(const QString &chiave, const std::function<QString()> &sql)
+db::Query &ScritturaSessione::preparata(const QString &chiave, const std::function<db::Sql()> &sql)
 {
     return m_preparate(chiave, sql);
 }
@@ -32,8 +32,8 @@ QString ScritturaSessione::ElencoChiavi(const std::vector<int32_t> &chiavi, QVar
 void ScritturaSessione::Copia(const ModoScadenze &modo, const SqlVista &vista)
 {
     db::Query q(m_db, &m_tr,
-                QStringLiteral("INSERT INTO EDITASCA") + ColonneCopiaNumerata(modo, QStringLiteral("CODICESESSIONE"))
-                    + QLatin1Char('\n') + SqlRigheNumerate(modo, vista));
+                db::Sql::Composta(QStringLiteral("INSERT INTO EDITASCA") + ColonneCopiaNumerata(modo, QStringLiteral("CODICESESSIONE"))
+                    + QLatin1Char('\n') + SqlRigheNumerate(modo, vista)));
     legaParametri(q, vista.parametri);
     q.bind(QStringLiteral("CHIAVE"), m_sessione);
     q.exec();
@@ -42,16 +42,16 @@ void ScritturaSessione::Copia(const ModoScadenze &modo, const SqlVista &vista)
 void ScritturaSessione::Azzera()
 {
     db::Query &q = preparata(QStringLiteral("azzera"),
-                             [] { return QStringLiteral("DELETE FROM EDITASCA\nWHERE\n  CODICESESSIONE=:S"); });
+                             []() -> db::Sql { return u"DELETE FROM EDITASCA\nWHERE\n  CODICESESSIONE=:S"; });
     q.bind(QStringLiteral("S"), m_sessione);
     q.exec();
 }
 
 qint64 ScritturaSessione::SegnaPagato(qint64 chiave, int pagato)
 {
-    db::Query &q = preparata(QStringLiteral("pagato"), [] {
-        return QStringLiteral("UPDATE EDITASCA SET\n  PAGATO=:P\nWHERE\n  CODICESESSIONE=:S\n  AND\n"
-                              "  (CODICEINTERNO=:K OR (CODICEINTRAGGRUPP=:K AND RAGGRUPPATO=1))");
+    db::Query &q = preparata(QStringLiteral("pagato"), []() -> db::Sql {
+        return u"UPDATE EDITASCA SET\n  PAGATO=:P\nWHERE\n  CODICESESSIONE=:S\n  AND\n"
+                "  (CODICEINTERNO=:K OR (CODICEINTRAGGRUPP=:K AND RAGGRUPPATO=1))";
     });
     q.bind(QStringLiteral("P"), pagato);
     q.bind(QStringLiteral("S"), m_sessione);
@@ -62,8 +62,8 @@ qint64 ScritturaSessione::SegnaPagato(qint64 chiave, int pagato)
 
 qint64 ScritturaSessione::TuttoRichiesta()
 {
-    db::Query &q = preparata(QStringLiteral("tuttoRichiesta"), [] {
-        return QStringLiteral("UPDATE EDITASCA SET\n  EMESSARICHIESTAPAGAMENTO=1\nWHERE\n  CODICESESSIONE=:S");
+    db::Query &q = preparata(QStringLiteral("tuttoRichiesta"), []() -> db::Sql {
+        return u"UPDATE EDITASCA SET\n  EMESSARICHIESTAPAGAMENTO=1\nWHERE\n  CODICESESSIONE=:S";
     });
     q.bind(QStringLiteral("S"), m_sessione);
     q.exec();
@@ -72,11 +72,11 @@ qint64 ScritturaSessione::TuttoRichiesta()
 
 qint64 ScritturaSessione::TuttoPagato()
 {
-    db::Query &q = preparata(QStringLiteral("tuttoPagato"), [] {
+    db::Query &q = preparata(QStringLiteral("tuttoPagato"), []() -> db::Sql {
         // An unpaid bill (unpaid, or unpaid then paid) is owed in the books
         // until its own posting: the mark-all leaves it as it is.
-        return QStringLiteral("UPDATE EDITASCA SET\n  PAGATO=1\nWHERE\n  CODICESESSIONE=:S\n  AND\n"
-                              "  COALESCE(RAGGRUPPATO,0)=0\n  AND\n  COALESCE(PAGATO,0) NOT IN (2,3)");
+        return u"UPDATE EDITASCA SET\n  PAGATO=1\nWHERE\n  CODICESESSIONE=:S\n  AND\n"
+                "  COALESCE(RAGGRUPPATO,0)=0\n  AND\n  COALESCE(PAGATO,0) NOT IN (2,3)";
     });
     q.bind(QStringLiteral("S"), m_sessione);
     q.exec();
@@ -88,10 +88,10 @@ qint64 ScritturaSessione::SegnaAperte(const QString &stato)
     // The column is one of two, never a caller's text.
     if (stato != QLatin1String("PAGATO") && stato != QLatin1String("EMESSARICHIESTAPAGAMENTO"))
         throw db::Error(QStringLiteral("stato della scadenza non previsto: %1").arg(stato));
-    db::Query &q = preparata(QStringLiteral("aperte:") + stato, [&] {
-        return QStringLiteral("UPDATE EDITASCA SET %1=1 WHERE CODICESESSIONE=:S AND COALESCE(CODICEINTRAGGRUPP,0)<=0 "
+    db::Query &q = preparata(QStringLiteral("aperte:") + stato, [&]() -> db::Sql {
+        return db::Sql::Composta(QStringLiteral("UPDATE EDITASCA SET %1=1 WHERE CODICESESSIONE=:S AND COALESCE(CODICEINTRAGGRUPP,0)<=0 "
                               "AND COALESCE(%1,0)=0 AND COALESCE(CONTABILIZZATO,0)=0")
-            .arg(stato);
+            .arg(stato));
     });
     q.bind(QStringLiteral("S"), m_sessione);
     q.exec();
@@ -100,9 +100,9 @@ qint64 ScritturaSessione::SegnaAperte(const QString &stato)
 
 qint64 ScritturaSessione::SegnaEmessa(qint64 chiave)
 {
-    db::Query &q = preparata(QStringLiteral("emessa"), [] {
-        return QStringLiteral("UPDATE EDITASCA SET EMESSARICHIESTAPAGAMENTO=1 WHERE CODICESESSIONE=:SESSIONE "
-                              "AND CODICEINTERNO=:CODICEINTERNO");
+    db::Query &q = preparata(QStringLiteral("emessa"), []() -> db::Sql {
+        return u"UPDATE EDITASCA SET EMESSARICHIESTAPAGAMENTO=1 WHERE CODICESESSIONE=:SESSIONE "
+                "AND CODICEINTERNO=:CODICEINTERNO";
     });
     q.bind(QStringLiteral("SESSIONE"), m_sessione);
     q.bind(QStringLiteral("CODICEINTERNO"), chiave);
@@ -116,10 +116,10 @@ qint64 ScritturaSessione::Marca(const QString &colonna, const QString &colonnaId
                                     QStringLiteral("CONTABILIZZATO_PAGINS")};
     if (!marche.contains(colonna) || colonnaId != QStringLiteral("ID_") + colonna)
         throw db::Error(QStringLiteral("marca della scadenza non prevista: %1, %2").arg(colonna, colonnaId));
-    db::Query &q = preparata(QStringLiteral("marca:") + colonna, [&] {
-        return QStringLiteral("UPDATE EDITASCA SET\n  %1=1,\n  %2=:ID\nWHERE\n  CODICESESSIONE=:S\n  AND\n"
+    db::Query &q = preparata(QStringLiteral("marca:") + colonna, [&]() -> db::Sql {
+        return db::Sql::Composta(QStringLiteral("UPDATE EDITASCA SET\n  %1=1,\n  %2=:ID\nWHERE\n  CODICESESSIONE=:S\n  AND\n"
                               "  CODICEINTERNO=:K\n  AND\n  COALESCE(%1,0)=0")
-            .arg(colonna, colonnaId);
+            .arg(colonna, colonnaId));
     });
     q.bind(QStringLiteral("ID"), id);
     q.bind(QStringLiteral("S"), m_sessione);
@@ -130,9 +130,9 @@ qint64 ScritturaSessione::Marca(const QString &colonna, const QString &colonnaId
 
 qint64 ScritturaSessione::SegnaGirati(const QVariant &id)
 {
-    db::Query &q = preparata(QStringLiteral("girati"), [] {
-        return QStringLiteral("UPDATE EDITASCA SET\n  PAGATO=1,\n  ID_GIRO_EFFETTO_A_BANCA=:ID\nWHERE\n"
-                              "  CODICESESSIONE=:S\n  AND\n  COALESCE(CODICEINTRAGGRUPP,0)<=0");
+    db::Query &q = preparata(QStringLiteral("girati"), []() -> db::Sql {
+        return u"UPDATE EDITASCA SET\n  PAGATO=1,\n  ID_GIRO_EFFETTO_A_BANCA=:ID\nWHERE\n"
+                "  CODICESESSIONE=:S\n  AND\n  COALESCE(CODICEINTRAGGRUPP,0)<=0";
     });
     q.bind(QStringLiteral("ID"), id);
     q.bind(QStringLiteral("S"), m_sessione);
@@ -142,9 +142,9 @@ qint64 ScritturaSessione::SegnaGirati(const QVariant &id)
 
 qint64 ScritturaSessione::AssegnaBanca(qint64 chiave, const QVariant &banca)
 {
-    db::Query &q = preparata(QStringLiteral("banca"), [] {
-        return QStringLiteral("UPDATE EDITASCA SET\n  CODICENSBANCA=:B\nWHERE\n  CODICESESSIONE=:S\n  AND\n"
-                              "  CODICEINTERNO=:K");
+    db::Query &q = preparata(QStringLiteral("banca"), []() -> db::Sql {
+        return u"UPDATE EDITASCA SET\n  CODICENSBANCA=:B\nWHERE\n  CODICESESSIONE=:S\n  AND\n"
+                "  CODICEINTERNO=:K";
     });
     q.bind(QStringLiteral("B"), banca);
     q.bind(QStringLiteral("S"), m_sessione);
@@ -155,9 +155,9 @@ qint64 ScritturaSessione::AssegnaBanca(qint64 chiave, const QVariant &banca)
 
 qint64 ScritturaSessione::AssegnaBancaPersona(const QString &persona, const QVariant &banca)
 {
-    db::Query &q = preparata(QStringLiteral("bancaPersona"), [] {
-        return QStringLiteral("UPDATE EDITASCA SET\nCODICENSBANCA=:CODICENSBANCA\nWHERE\n  CODICESESSIONE=:S\n"
-                              "  AND\n  CODICEPERSONA=:CODICEPERSONA");
+    db::Query &q = preparata(QStringLiteral("bancaPersona"), []() -> db::Sql {
+        return u"UPDATE EDITASCA SET\nCODICENSBANCA=:CODICENSBANCA\nWHERE\n  CODICESESSIONE=:S\n"
+                "  AND\n  CODICEPERSONA=:CODICEPERSONA";
     });
     q.bind(QStringLiteral("CODICENSBANCA"), banca);
     q.bind(QStringLiteral("S"), m_sessione);
@@ -171,7 +171,7 @@ void ScritturaSessione::InserisciCapo(bool fornitori, qint32 nuovo, qint64 parte
 {
     const QString persona = fornitori ? QStringLiteral("      AND\n      B.CODICEPERSONA=A.CODICEPERSONA\n") : QString();
     db::Query i(m_db, &m_tr,
-                QStringLiteral(
+                db::Sql::Composta(QStringLiteral(
                     "INSERT INTO EDITASCA(\nCODICESESSIONE,\nCODICEINTERNO,\nDATADOCUMENTO,\nNUMERODOCUMENTO,\n"
                     "LINEADOCUMENTO,\nNUMERORATA,\nCODICEPERSONA,\nTOTALERATE,\nDATASCADENZA,\nCODICEPAGAMENTO,\n"
                     "TIPOPAGAMENTO,\nIMPORTORATA,\nIMPORTODOCUMENTO,\nCODICEBANCAAPPOGGIO,\nDESCRIZIONEBANCA,\n"
@@ -190,7 +190,7 @@ void ScritturaSessione::InserisciCapo(bool fornitori, qint32 nuovo, qint64 parte
                         "  A.DESCRIZIONEBANCA,\n  A.CODICEBANCAABI,\n  A.CODICESPORTELLOCAB,\n"
                         "  CAST(:NOTE AS VARCHAR(2000)),\n  0,\n  0,\n  A.CODICENSBANCA,\n  0,\n  A.RIEMISSIONE,\n"
                         "  CAST(:TIPODOC AS SMALLINT),\n  0,\n  -A.CODICEINTERNO\nFROM\n  EDITASCA A\nWHERE\n"
-                        "  A.CODICESESSIONE=:S\n  AND\n  A.CODICEINTERNO=:H"));
+                        "  A.CODICESESSIONE=:S\n  AND\n  A.CODICEINTERNO=:H")));
     i.bind(QStringLiteral("NUOVO"), nuovo);
     i.bind(QStringLiteral("NUMERO"), numero);
     i.bind(QStringLiteral("NOLINEA"), ledger::NoLinea());
@@ -208,9 +208,9 @@ qint64 ScritturaSessione::Raggruppa(const std::vector<int32_t> &chiavi, qint32 n
     pc.insert(QStringLiteral("S"), m_sessione);
     const QString elenco = ElencoChiavi(chiavi, pc);
     db::Query u(m_db, &m_tr,
-                QStringLiteral("UPDATE EDITASCA SET\nRAGGRUPPATO=1,\nCODICEINTRAGGRUPP=:NUOVO\nWHERE\n"
+                db::Sql::Composta(QStringLiteral("UPDATE EDITASCA SET\nRAGGRUPPATO=1,\nCODICEINTRAGGRUPP=:NUOVO\nWHERE\n"
                                "CODICESESSIONE=:S\n  AND\n")
-                    + elenco);
+                    + elenco));
     legaParametri(u, pc);
     u.bind(QStringLiteral("NUOVO"), nuovo);
     u.exec();
@@ -219,7 +219,7 @@ qint64 ScritturaSessione::Raggruppa(const std::vector<int32_t> &chiavi, qint32 n
 
 qint64 ScritturaSessione::ModificaRiga(qint64 chiave, bool fornitori, const QVariantMap &valori)
 {
-    db::Query &u = preparata(fornitori ? QStringLiteral("riga:F") : QStringLiteral("riga:C"), [&] {
+    db::Query &u = preparata(fornitori ? QStringLiteral("riga:F") : QStringLiteral("riga:C"), [&]() -> db::Sql {
         QString sql = QStringLiteral(
             "UPDATE EDITASCA SET\nDATADOCUMENTO=:DATADOCUMENTO,\nNUMERODOCUMENTO=:NUMERODOCUMENTO,\n"
             "LINEADOCUMENTO=:LINEADOCUMENTO,\nNUMERORATA=:NUMERORATA,\nIDDOCUMENTO=:IDDOCUMENTO,\nTOTALERATE=:TOTALERATE,\n"
@@ -235,7 +235,7 @@ qint64 ScritturaSessione::ModificaRiga(qint64 chiave, bool fornitori, const QVar
         if (!fornitori)
             sql += QStringLiteral(",ID_GIRO_EFFETTO_A_BANCA=:ID_GIRO_EFFETTO_A_BANCA");
         sql += QStringLiteral("\nWHERE\n  CODICESESSIONE=:S\n  AND\n  CODICEINTERNO=:K");
-        return sql;
+        return db::Sql::Composta(sql);
     });
     // Every column is written: one the caller left out is an error, never
     // a value cleared behind its back.

@@ -80,7 +80,7 @@ public:
     static QString ElencoChiavi(const std::vector<int32_t> &chiavi, QVariantMap &parametri);
 
 private:
-    db::Query &preparata(const QString &chiave, const std::function<QString()> &sql);
+    db::Query &preparata(const QString &chiave, const std::function<db::Sql()> &sql);
     db::Database &m_db;
     db::Transaction &m_tr;
     qint64 m_sessione;

@@ -81,7 +81,7 @@ std::optional<ProfiloSegnalazione> SegnalazioniScadenze::Profilo(int id)
 {
     db::Transaction tr(m_db, db::TransactionParams::readCommitted());
     tr.start();
-    db::Query q(m_db, &tr, QStringLiteral("SELECT TITOLO, DESCRIZIONE, TESTO FROM FRASISEGNALAZSCAD WHERE ID=?"));
+    db::Query q(m_db, &tr, u"SELECT TITOLO, DESCRIZIONE, TESTO FROM FRASISEGNALAZSCAD WHERE ID=?");
     q.bind(0, id);
     q.open();
     std::optional<ProfiloSegnalazione> r;
@@ -98,8 +98,8 @@ int SegnalazioniScadenze::Conteggio()
     db::Transaction tr(m_db, db::TransactionParams::readCommitted());
     tr.start();
     db::Query c(m_db, &tr,
-                QStringLiteral("SELECT COUNT(*) AS TOT FROM (\n") + SqlDaSegnalare(m_sql).join(QLatin1Char('\n')) +
-                    QStringLiteral("\n)"));
+                db::Sql::Composta(QStringLiteral("SELECT COUNT(*) AS TOT FROM (\n") + SqlDaSegnalare(m_sql).join(QLatin1Char('\n')) +
+                    QStringLiteral("\n)")));
     legaParametri(c, m_sql.parametri);
     const int n = c.scalar().toInt();
     tr.commit();
@@ -118,8 +118,8 @@ int32_t SegnalazioniScadenze::Genera(int utente, const QString &titolo, const Pr
     try {
         idLista = int32_t(a.nextGeneratorValue(QStringLiteral("IDCONTATT_LISTECOUNTER"), 1, &t));
         db::Query l(a, &t,
-                    QStringLiteral("INSERT INTO CONTATT_LISTE(ID, DATAORA, OPERATORE, TITOLO) VALUES "
-                                   "(?, CURRENT_TIMESTAMP, ?, ?)"));
+                    u"INSERT INTO CONTATT_LISTE(ID, DATAORA, OPERATORE, TITOLO) VALUES "
+                     "(?, CURRENT_TIMESTAMP, ?, ?)");
         l.bind(0, idLista);
         l.bind(1, utente);
         l.bind(2, QString(titolo).replace(QLatin1Char('\''), QChar(0x00B4)));
@@ -129,8 +129,8 @@ int32_t SegnalazioniScadenze::Genera(int utente, const QString &titolo, const Pr
     }
     db::Query contatto(
         a, &t,
-        QStringLiteral(
-            "INSERT INTO CONTATT(CODICE, LINEA, DATACONTATTO, ORACONTATTO, OPERATORE, DESTINATARIO, CLIFOR, "
+        
+            u"INSERT INTO CONTATT(CODICE, LINEA, DATACONTATTO, ORACONTATTO, OPERATORE, DESTINATARIO, CLIFOR, "
             "CODICECLIFOR, RAGSOC, TITOLO, NOTE, PRATICA, OP1, OP2, CODICEDESTPERRAGG, COLORE, INIZIOCONTATTO, "
             "FINECONTATTO) VALUES (:CODICE, (SELECT FIRST 1 CODICE FROM LINCON WHERE DESCRIZIONE='SEGNALAZIONI'), "
             "CURRENT_DATE, LPAD(EXTRACT(HOUR FROM CURRENT_TIME),2,'0')||':'||"
@@ -138,11 +138,11 @@ int32_t SegnalazioniScadenze::Genera(int utente, const QString &titolo, const Pr
             "(SELECT DESCRIZIONE FROM OPERATOR WHERE CODICE=:OPB), 'C', :CODICECLIFOR, "
             "(SELECT RAGSOC FROM CLIENTI WHERE CODICE=:CLIENTE), :TITOLO, :NOTE, :PRATICA, :OP1, :OP2, :DEST, "
             "(SELECT FIRST 1 COLORE FROM LINCON WHERE DESCRIZIONE='SEGNALAZIONI'), CURRENT_TIMESTAMP(0), "
-            "DATEADD(1 MINUTE TO CURRENT_TIMESTAMP(0)))"));
+            "DATEADD(1 MINUTE TO CURRENT_TIMESTAMP(0)))");
     db::Query membro(a, &t,
-                     QStringLiteral("INSERT INTO CONTATT_LISTE_DETT(ID, IDLISTA, CODICECONTATTO) VALUES "
-                                    "(GEN_ID(IDCONTATT_LISTE_DETTCOUNTER,1), ?, ?)"));
-    db::Query righe(a, &t, SqlDaSegnalare(m_sql).join(QLatin1Char('\n')));
+                     u"INSERT INTO CONTATT_LISTE_DETT(ID, IDLISTA, CODICECONTATTO) VALUES "
+                      "(GEN_ID(IDCONTATT_LISTE_DETTCOUNTER,1), ?, ?)");
+    db::Query righe(a, &t, db::Sql::Composta(SqlDaSegnalare(m_sql).join(QLatin1Char('\n'))));
     legaParametri(righe, m_sql.parametri);
     righe.open();
     QStringList colonne;

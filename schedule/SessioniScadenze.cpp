@@ -236,7 +236,7 @@ int SessioniScadenze::Conteggio(const VistaScadenze &vista, bool soloNonRaggrupp
                   + QStringLiteral("\n  )");
     if (soloNonRaggruppate)
         sql += QStringLiteral("\nWHERE\n  COALESCE(CODICEINTRAGGRUPP,0)<=0");
-    db::Query q(a, &tr, sql);
+    db::Query q(a, &tr, db::Sql::Composta(sql));
     legaParametri(q, v.parametri);
     const int n = q.scalar().toInt();
     tr.commit();
@@ -304,8 +304,8 @@ int SessioniScadenze::RimuoviAbbandonate(db::Database &archivio)
         qint64 precedenti = 0;
         {
             db::Query m(archivio, &t,
-                        QStringLiteral("SELECT\n  COALESCE(MAX(ULTIMASESSIONEPRECEDENTE), 0)\nFROM\n"
-                                       "  VERSIONEARCHIVIO"));
+                        u"SELECT\n  COALESCE(MAX(ULTIMASESSIONEPRECEDENTE), 0)\nFROM\n"
+                         "  VERSIONEARCHIVIO");
             precedenti = m.scalar().toLongLong();
         }
         // The sessions of EDITASCA one by one along its key, not its rows
@@ -313,12 +313,12 @@ int SessioniScadenze::RimuoviAbbandonate(db::Database &archivio)
         // from the next code on (a bound "greater than" walks the whole
         // session before it along the two-column key).
         db::Query q(archivio, &t,
-                    QStringLiteral("EXECUTE BLOCK RETURNS (S INTEGER)\nAS\nBEGIN\n"
-                                   "  FOR SELECT CODICESESSIONE FROM EDITASCABLOCCO INTO :S DO\n    SUSPEND;\n"
-                                   "  S = (SELECT MIN(CODICESESSIONE) FROM EDITASCA);\n"
-                                   "  WHILE (S IS NOT NULL) DO\n  BEGIN\n    SUSPEND;\n"
-                                   "    S = (SELECT MIN(CODICESESSIONE) FROM EDITASCA WHERE CODICESESSIONE>=:S+1);\n"
-                                   "  END\nEND"));
+                    u"EXECUTE BLOCK RETURNS (S INTEGER)\nAS\nBEGIN\n"
+                     "  FOR SELECT CODICESESSIONE FROM EDITASCABLOCCO INTO :S DO\n    SUSPEND;\n"
+                     "  S = (SELECT MIN(CODICESESSIONE) FROM EDITASCA);\n"
+                     "  WHILE (S IS NOT NULL) DO\n  BEGIN\n    SUSPEND;\n"
+                     "    S = (SELECT MIN(CODICESESSIONE) FROM EDITASCA WHERE CODICESESSIONE>=:S+1);\n"
+                     "  END\nEND");
         for (q.open(); !q.eof(); q.next())
             if (q.value(0).toLongLong() > precedenti && !sessioni.contains(q.value(0).toLongLong()))
                 sessioni << q.value(0).toLongLong();

@@ -76,7 +76,7 @@ void stampaLista(TDataModuleScadPagF &dm, const ModoScadenze &modo, const VistaS
     db::Database &a = dm.Archivio();
     db::Transaction tr(a, db::TransactionParams::readCommitted());
     tr.start();
-    db::Query q(a, &tr, sqlLista(modo, vista.noteCreditoDetr.toInt() != 0));
+    db::Query q(a, &tr, db::Sql::Composta(sqlLista(modo, vista.noteCreditoDetr.toInt() != 0)));
     q.bind(QStringLiteral("SESSIONE"), sessione);
     q.open();
 
@@ -165,7 +165,7 @@ void stampaTotali(TDataModuleScadPagF &dm, const VistaScadenze &vista, qint64 se
                : QStringLiteral("  SUM(IMPORTORATA) AS IMPORTO\n");
     sql += QStringLiteral("FROM\n  EDITASCA\nWHERE\n  CODICESESSIONE=:SESSIONE\n  AND\n"
                           "  COALESCE(CODICEINTRAGGRUPP,0)<=0\nGROUP BY\n  DATASCADENZA\nORDER BY\n  DATASCADENZA");
-    db::Query q(a, &tr, sql);
+    db::Query q(a, &tr, db::Sql::Composta(sql));
     q.bind(QStringLiteral("SESSIONE"), sessione);
     q.open();
     parametri(dm, 3, r);

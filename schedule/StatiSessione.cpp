@@ -84,7 +84,7 @@ int insoluteLasciate(db::Database &a, db::Transaction &tr, qint64 sessione, cons
                              "WHERE A1.CODICESESSIONE=:S AND COALESCE(A1.RAGGRUPPATO,0)=0 AND "
                              "COALESCE(A.PAGATO,0) IN (2,3)")
                   .arg(tabella);
-    db::Query q(a, &tr, sql);
+    db::Query q(a, &tr, db::Sql::Composta(sql));
     q.bind(QStringLiteral("S"), sessione);
     return q.scalar().toInt();
 }
@@ -125,9 +125,9 @@ int differenzeStorico(db::Database &a, db::Transaction &tr, const ModoScadenze &
                                 "COALESCE(A.RAGGRUPPATO,0)<>COALESCE(B.RAGGRUPPATO,0))")
                : QStringLiteral("  COALESCE(A.EMESSARICHIESTAPAGAMENTO,0)<>COALESCE(B.EMESSARICHIESTAPAGAMENTO,0)");
     db::Query q(a, &tr,
-                QStringLiteral("SELECT\n  COUNT(*)\nFROM\n  EDITASCA A\n  LEFT JOIN ") + modo.tabellaScadenze()
+                db::Sql::Composta(QStringLiteral("SELECT\n  COUNT(*)\nFROM\n  EDITASCA A\n  LEFT JOIN ") + modo.tabellaScadenze()
                     + QStringLiteral(" B ON A.CODICEINTERNO=B.CODICEINTERNO\nWHERE\n  A.CODICESESSIONE=:S\n  AND\n")
-                    + differenza);
+                    + differenza));
     q.bind(QStringLiteral("S"), sessione);
     return q.scalar().toInt();
 }
@@ -170,7 +170,7 @@ int StatiSessione::DifferenzeContabilizzazione(qint64 sessione)
     db::Transaction tr(a, db::TransactionParams::readCommitted());
     tr.start();
     db::Query q(a, &tr,
-                QStringLiteral("SELECT\n  COUNT(*)\nFROM\n  EDITASCA A\n  LEFT JOIN ") + m_modo.tabellaScadenze()
+                db::Sql::Composta(QStringLiteral("SELECT\n  COUNT(*)\nFROM\n  EDITASCA A\n  LEFT JOIN ") + m_modo.tabellaScadenze()
                     + QStringLiteral(
                         " B ON A.CODICEINTERNO=B.CODICEINTERNO\nWHERE\n  A.CODICESESSIONE=:S\n  AND\n  ("
                         "B.CODICEINTERNO IS NULL OR COALESCE(A.CONTABILIZZATO,0)<>COALESCE(B.CONTABILIZZATO,0) OR "
@@ -179,7 +179,7 @@ int StatiSessione::DifferenzeContabilizzazione(qint64 sessione)
                         "A.LINEADOCUMENTO IS DISTINCT FROM B.LINEADOCUMENTO OR A.IMPORTORATA IS DISTINCT FROM "
                         "B.IMPORTORATA OR A.DATASCADENZA IS DISTINCT FROM B.DATASCADENZA OR A.CODICEPAGAMENTO IS "
                         "DISTINCT FROM B.CODICEPAGAMENTO OR A.NUMERORATA IS DISTINCT FROM B.NUMERORATA OR "
-                        "A.CODICEPERSONA IS DISTINCT FROM B.CODICEPERSONA OR A.TIPODOC IS DISTINCT FROM B.TIPODOC)"));
+                        "A.CODICEPERSONA IS DISTINCT FROM B.CODICEPERSONA OR A.TIPODOC IS DISTINCT FROM B.TIPODOC)")));
     q.bind(QStringLiteral("S"), sessione);
     const int n = q.scalar().toInt();
     tr.rollback();
@@ -192,7 +192,7 @@ int StatiSessione::ApertiDistinta(qint64 sessione, const QString &stato)
     db::Database &a = m_dm.Archivio();
     db::Transaction tr(a, db::TransactionParams::readCommitted());
     tr.start();
-    db::Query q(a, &tr, QStringLiteral("SELECT COUNT(*) FROM (") + aperte + QStringLiteral(")"));
+    db::Query q(a, &tr, db::Sql::Composta(QStringLiteral("SELECT COUNT(*) FROM (") + aperte + QStringLiteral(")")));
     q.bind(QStringLiteral("S"), sessione);
     const int n = q.scalar().toInt();
     tr.rollback();
@@ -229,9 +229,9 @@ QString StatiSessione::RifiutoSegno(qint64 sessione, qint64 chiave, Segno segno)
         db::Transaction tr(a, db::TransactionParams::readCommitted());
         tr.start();
         db::Query q(a, &tr,
-                    QStringLiteral("SELECT\n  COALESCE(PAGATO,0) AS PAGATO,\n"
-                                   "  COALESCE(CONTABILIZZATO,0) AS CONTABILIZZATO,\n  CODICEPAGAMENTO\nFROM\n"
-                                   "  EDITASCA\nWHERE\n  CODICESESSIONE=:S\n  AND\n  CODICEINTERNO=:K"));
+                    u"SELECT\n  COALESCE(PAGATO,0) AS PAGATO,\n"
+                     "  COALESCE(CONTABILIZZATO,0) AS CONTABILIZZATO,\n  CODICEPAGAMENTO\nFROM\n"
+                     "  EDITASCA\nWHERE\n  CODICESESSIONE=:S\n  AND\n  CODICEINTERNO=:K");
         q.bind(QStringLiteral("S"), sessione);
         q.bind(QStringLiteral("K"), chiave);
         q.open();
@@ -263,7 +263,7 @@ QVariant StatiSessione::ModalitaPagamento(qint64 codicePagamento)
     db::Database &a = m_dm.Archivio();
     db::Transaction tr(a, db::TransactionParams::readCommitted());
     tr.start();
-    db::Query q(a, &tr, QStringLiteral("SELECT\n  MODALITAPAGAMENTO\nFROM\n  PAGAMENT\nWHERE\n  CODICE=:C"));
+    db::Query q(a, &tr, u"SELECT\n  MODALITAPAGAMENTO\nFROM\n  PAGAMENT\nWHERE\n  CODICE=:C");
     q.bind(QStringLiteral("C"), codicePagamento);
     q.open();
     QVariant r;

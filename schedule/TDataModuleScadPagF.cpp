@@ -123,7 +123,7 @@ bool TDataModuleScadPagF::blocca(db::Transaction *tr, const QString &sql, const 
         const qlonglong n = chiave.trimmed().toLongLong(&ok);
         if (!ok)
             return false;
-        db::Query q(tr->database(), tr, sql);
+        db::Query q(tr->database(), tr, db::Sql::Composta(sql));
         q.bind(0, n);
         q.exec();
         // An instalment an editing session holds is held as if locked.
@@ -303,7 +303,7 @@ bool TDataModuleScadPagF::DecodificaCliente(const QString &codice, TCliente &cli
     if (codice.isEmpty() || !Connesso())
         return false;
     db::ReadScope l(Archivio());
-    db::Query q(Archivio(), &l.transaction(), QStringLiteral("SELECT\n  *\nFROM\n  CLIENTI\nWHERE\n  CODICE=?"));
+    db::Query q(Archivio(), &l.transaction(), u"SELECT\n  *\nFROM\n  CLIENTI\nWHERE\n  CODICE=?");
     q.bind(0, codice);
     q.open();
     if (q.eof())
@@ -320,7 +320,7 @@ bool TDataModuleScadPagF::DecodificaFornitore(const QString &codice, TFornitore 
     if (codice.isEmpty() || !Connesso())
         return false;
     db::ReadScope l(Archivio());
-    db::Query q(Archivio(), &l.transaction(), QStringLiteral("SELECT\n  *\nFROM\n  FORNITO\nWHERE\n  CODICE=?"));
+    db::Query q(Archivio(), &l.transaction(), u"SELECT\n  *\nFROM\n  FORNITO\nWHERE\n  CODICE=?");
     q.bind(0, codice);
     q.open();
     if (q.eof())
@@ -335,7 +335,7 @@ bool TDataModuleScadPagF::DecodificaBanca(int32_t codice, TBanca &banca)
     if (codice == 0 || !Connesso())
         return false;
     db::ReadScope l(Archivio());
-    db::Query q(Archivio(), &l.transaction(), QStringLiteral("SELECT\n  *\nFROM\n  BANCHE\nWHERE\n  CODICE=?"));
+    db::Query q(Archivio(), &l.transaction(), u"SELECT\n  *\nFROM\n  BANCHE\nWHERE\n  CODICE=?");
     q.bind(0, codice);
     q.open();
     if (q.eof())
@@ -394,7 +394,7 @@ enum ColonnaPagamento {
     PagModalitaPagamento,
 };
 
-const char *const sqlPagamento = "SELECT\n  CODICE,\n  DESCRIZIONE,\n  TIPOPAGAMENTO,\n  DECORRENZA,\n"
+const db::Sql sqlPagamento = u"SELECT\n  CODICE,\n  DESCRIZIONE,\n  TIPOPAGAMENTO,\n  DECORRENZA,\n"
                                  "  GIORNODECORRENZA,\n  RICHIEDENCONTOCORRENTE,\n  VALOREMINIMORATA,\n"
                                  "  NUMERORATE,\n  MESEESCLUSO1,\n  MESEESCLUSO2,\n  MESEESCLUSO3,\n"
                                  "  TIPOESCLUSIONE1,\n  TIPOESCLUSIONE2,\n  TIPOESCLUSIONE3,\n"
@@ -411,7 +411,7 @@ bool TDataModuleScadPagF::leggiPagamento(int32_t codice, TPagamento &p)
         db::TransactionParams tp = db::TransactionParams::readCommitted();
         tp.readOnly = true;
         m_trPagamento = std::make_unique<db::Transaction>(Archivio(), tp);
-        m_qPagamento = std::make_unique<db::Query>(Archivio(), m_trPagamento.get(), QString::fromLatin1(sqlPagamento));
+        m_qPagamento = std::make_unique<db::Query>(Archivio(), m_trPagamento.get(), sqlPagamento);
         m_qPagamento->setDecodeOnDemand(true);
     }
     m_trPagamento->start();
@@ -452,7 +452,7 @@ int32_t TDataModuleScadPagF::idPerTitolo(const char *tabella, const QString &tit
     if (!Connesso())
         return 0;
     db::ReadScope l(Archivio());
-    db::Query q(Archivio(), &l.transaction(), QStringLiteral("SELECT\n  ID\nFROM\n  %1\nWHERE\n  TITOLO=?").arg(QString::fromLatin1(tabella)));
+    db::Query q(Archivio(), &l.transaction(), db::Sql::Composta(QStringLiteral("SELECT\n  ID\nFROM\n  %1\nWHERE\n  TITOLO=?").arg(QString::fromLatin1(tabella))));
     q.bind(0, titolo);
     q.open();
     return q.eof() ? 0 : intero(q, "ID");
@@ -504,7 +504,7 @@ void TDataModuleScadPagF::CaricaScadDocumento(uint8_t tipo, const QDate &data, c
     // Kept prepared on the connection and read in its read transaction
     // (read committed, as a transaction of its own was): the posting reads
     // the instalments of every document it posts.
-    db::Query &q = Archivio().keptStatement(sql, Archivio().keptReadTransaction());
+    db::Query &q = Archivio().keptStatement(db::Sql::Composta(sql), Archivio().keptReadTransaction());
     const db::CursoreChiuso chiusura(q);
     for (int i = 0; i < valori.size(); ++i)
         q.bind(i, valori[i]);

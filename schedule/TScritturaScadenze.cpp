@@ -21,7 +21,7 @@ TScritturaScadenze::TScritturaScadenze(db::Database &database, db::Transaction &
 
 TScritturaScadenze::~TScritturaScadenze() = default;
 
-db::Query &TScritturaScadenze::preparata(const QString &chiave, const std::function<QString()> &sql)
+db::Query &TScritturaScadenze::preparata(const QString &chiave, const std::function<db::Sql()> &sql)
 {
     return m_preparate(chiave, sql);
 }
@@ -36,7 +36,7 @@ bool raggruppate(db::Database &database, db::Transaction &tr, const QString &tab
                         + TScritturaScadenze::CondizioneDocumento(documento, valori)
                         + QStringLiteral("  AND\n  (\n     COALESCE(RAGGRUPPATO,0)>0\n     OR\n"
                                          "     COALESCE(CODICEINTRAGGRUPP,0)>0\n  )");
-    db::Query q(database, &tr, sql);
+    db::Query q(database, &tr, db::Sql::Composta(sql));
     for (int i = 0; i < valori.size(); ++i)
         q.bind(i, valori[i]);
     return q.scalar().toLongLong() >= 1;
@@ -115,14 +115,14 @@ QStringList TScritturaScadenze::ScadenzeAvviate(const TDocumentoScadenze &d)
     QVariantList valori;
     const QString condizione = CondizioneDocumento(d, valori);
     db::Query q(m_db, m_tr,
-                QStringLiteral("SELECT NUMERORATA, DATASCADENZA, IMPORTORATA, COALESCE(EMESSARICHIESTAPAGAMENTO,0) AS "
+                db::Sql::Composta(QStringLiteral("SELECT NUMERORATA, DATASCADENZA, IMPORTORATA, COALESCE(EMESSARICHIESTAPAGAMENTO,0) AS "
                                "EMESSA, COALESCE(PAGATO,0) AS PAGATO, COALESCE(CONTABILIZZATO,0) + "
                                "COALESCE(CONTABILIZZATO_INS,0) + COALESCE(CONTABILIZZATO_PAGINS,0) AS CONTABILIZZATO, "
                                "COALESCE(RAGGRUPPATO,0) + ABS(COALESCE(CODICEINTRAGGRUPP,0)) AS RAGGRUPPATO, ")
                     + (giro ? QStringLiteral("ID_GIRO_EFFETTO_A_BANCA") : QStringLiteral("CAST(NULL AS INTEGER)"))
                     + QStringLiteral(" AS GIRO FROM %1\nWHERE\n").arg(TabellaScadenze(d.Tipo)) + condizione
                     + QStringLiteral("  AND\n  ") + condizioneAvviata(giro)
-                    + QStringLiteral("\nORDER BY NUMERORATA, CODICEINTERNO"));
+                    + QStringLiteral("\nORDER BY NUMERORATA, CODICEINTERNO")));
     for (int i = 0; i < valori.size(); ++i)
         q.bind(i, valori[i]);
     QStringList r;
@@ -156,9 +156,9 @@ QStringList TScritturaScadenze::ScadenzeNonAvviate(const TDocumentoScadenze &d)
     QVariantList valori;
     const QString condizione = CondizioneDocumento(d, valori);
     db::Query q(m_db, m_tr,
-                QStringLiteral("SELECT NUMERORATA, DATASCADENZA, IMPORTORATA FROM %1\nWHERE\n").arg(TabellaScadenze(d.Tipo))
+                db::Sql::Composta(QStringLiteral("SELECT NUMERORATA, DATASCADENZA, IMPORTORATA FROM %1\nWHERE\n").arg(TabellaScadenze(d.Tipo))
                     + condizione + QStringLiteral("  AND\n  NOT ") + condizioneAvviata(d.Tipo == ScadenzeClienti)
-                    + QStringLiteral("\nORDER BY NUMERORATA, CODICEINTERNO"));
+                    + QStringLiteral("\nORDER BY NUMERORATA, CODICEINTERNO")));
     for (int i = 0; i < valori.size(); ++i)
         q.bind(i, valori[i]);
     QStringList r;
@@ -177,14 +177,14 @@ ArrayOfScadenze TScritturaScadenze::Memorizzate(const TDocumentoScadenze &d)
     QVariantList valori;
     const QString condizione = CondizioneDocumento(d, valori);
     db::Query q(m_db, m_tr,
-                QStringLiteral("SELECT CODICEINTERNO, NUMERORATA, COALESCE(CONTABILIZZATO,0) AS CONTABILIZZATO, "
+                db::Sql::Composta(QStringLiteral("SELECT CODICEINTERNO, NUMERORATA, COALESCE(CONTABILIZZATO,0) AS CONTABILIZZATO, "
                                "ID_CONTABILIZZATO, COALESCE(CONTABILIZZATO_INS,0) AS CONTABILIZZATO_INS, "
                                "ID_CONTABILIZZATO_INS, COALESCE(CONTABILIZZATO_PAGINS,0) AS CONTABILIZZATO_PAGINS, "
                                "ID_CONTABILIZZATO_PAGINS, COALESCE(EMESSARICHIESTAPAGAMENTO,0) AS EMESSA, "
                                "COALESCE(PAGATO,0) AS PAGATO, CODICENSBANCA, ")
                     + (giro ? QStringLiteral("ID_GIRO_EFFETTO_A_BANCA") : QStringLiteral("CAST(NULL AS INTEGER)"))
                     + QStringLiteral(" AS GIRO FROM %1\nWHERE\n").arg(TabellaScadenze(d.Tipo)) + condizione
-                    + QStringLiteral("ORDER BY NUMERORATA, CODICEINTERNO"));
+                    + QStringLiteral("ORDER BY NUMERORATA, CODICEINTERNO")));
     for (int i = 0; i < valori.size(); ++i)
         q.bind(i, valori[i]);
     auto id = [&q](const char *colonna) {
@@ -220,8 +220,8 @@ QStringList TScritturaScadenze::EliminaDocumento(const TDocumentoScadenze &d)
     // Only the rows with no life of their own: one marked meanwhile by
     // another user stays, and is named below.
     db::Query del(m_db, m_tr,
-                  QStringLiteral("DELETE FROM %1\nWHERE\n").arg(TabellaScadenze(d.Tipo)) + condizione
-                      + QStringLiteral("  AND\n  NOT ") + condizioneAvviata(giro));
+                  db::Sql::Composta(QStringLiteral("DELETE FROM %1\nWHERE\n").arg(TabellaScadenze(d.Tipo)) + condizione
+                      + QStringLiteral("  AND\n  NOT ") + condizioneAvviata(giro)));
     for (int i = 0; i < valori.size(); ++i)
         del.bind(i, valori[i]);
     del.exec();
@@ -280,15 +280,15 @@ void TScritturaScadenze::SganciaIncasso(qint64 registrazione, bool azzera)
                     QStringLiteral("COALESCE(CODICEINTRAGGRUPP,0)<0\n  AND\n  %1=1\n  AND\n  %2 IS NULL\n  AND\n"
                                    "  CODICEINTERNO IN (SELECT M.CODICEINTRAGGRUPP FROM %3 M WHERE M.%2=?)")
                         .arg(m.capo, m.riferimento, tabella);
-                db::Query c(m_db, m_tr, QStringLiteral("UPDATE %1 SET\n%2=0\nWHERE\n  %3").arg(tabella, m.capo, capi));
+                db::Query c(m_db, m_tr, db::Sql::Composta(QStringLiteral("UPDATE %1 SET\n%2=0\nWHERE\n  %3").arg(tabella, m.capo, capi)));
                 c.bind(0, registrazione);
                 c.exec();
                 if (c.rowsAffected() > 0)
                     schedule::BlocchiSessioni::RispettaCondizione(*m_tr, lato, capi, {registrazione});
             }
             db::Query q(m_db, m_tr,
-                        QStringLiteral("UPDATE %1 SET\n%2,\n%3=NULL\nWHERE\n  %3=:CODICE\n  AND\n  %4")
-                            .arg(tabella, m.azzera, m.riferimento, m.fattaIn(lato)));
+                        db::Sql::Composta(QStringLiteral("UPDATE %1 SET\n%2,\n%3=NULL\nWHERE\n  %3=:CODICE\n  AND\n  %4")
+                            .arg(tabella, m.azzera, m.riferimento, m.fattaIn(lato))));
             q.bind("CODICE", registrazione);
             q.exec();
             scritte += q.rowsAffected();
@@ -296,7 +296,7 @@ void TScritturaScadenze::SganciaIncasso(qint64 registrazione, bool azzera)
         QStringList condizioni;
         for (const QString &riferimento : riferimenti) {
             db::Query q(m_db, m_tr,
-                        QStringLiteral("UPDATE %1 SET\n%2=NULL\nWHERE\n  %2=:CODICE").arg(tabella, riferimento));
+                        db::Sql::Composta(QStringLiteral("UPDATE %1 SET\n%2=NULL\nWHERE\n  %2=:CODICE").arg(tabella, riferimento)));
             q.bind("CODICE", registrazione);
             q.exec();
             scritte += q.rowsAffected();
@@ -458,7 +458,7 @@ void TScritturaScadenze::cancellaDocumento(const TDocumentoScadenze &d)
     if (!del) {
         QVariantList ignorati;
         const QString sql = QStringLiteral("DELETE FROM %1\nWHERE\n").arg(tabella) + CondizioneDocumento(d, ignorati);
-        del = &preparata(QStringLiteral("D%1").arg(forma), [&] { return sql; });
+        del = &preparata(QStringLiteral("D%1").arg(forma), [&]() -> db::Sql { return db::Sql::Composta(sql); });
     }
     for (int i = 0; i < valori.size(); ++i)
         del->bind(i, valori[i]);
@@ -473,7 +473,7 @@ db::Query &TScritturaScadenze::inserimento(uint8_t tipo, bool fresca)
 {
     db::Query *&q = m_inserisci[int(tipo) * 2 + (fresca ? 1 : 0)];
     if (!q)
-        q = &preparata(QStringLiteral("I%1%2").arg(tipo).arg(fresca), [&] { return sqlInserimento(tipo, fresca); });
+        q = &preparata(QStringLiteral("I%1%2").arg(tipo).arg(fresca), [&]() -> db::Sql { return db::Sql::Composta(sqlInserimento(tipo, fresca)); });
     return *q;
 }
 
@@ -551,7 +551,7 @@ QStringList TScritturaScadenze::ColonneRiportate(LatoScadenze lato)
 
 qint64 TScritturaScadenze::RiportaSessione(LatoScadenze lato, qint64 sessione)
 {
-    db::Query q(m_db, m_tr, sqlRiporta(lato, QStringLiteral("CODICESESSIONE=:S"), QString()));
+    db::Query q(m_db, m_tr, db::Sql::Composta(sqlRiporta(lato, QStringLiteral("CODICESESSIONE=:S"), QString())));
     q.bind(QStringLiteral("S"), sessione);
     q.exec();
     return q.rowsAffected();
@@ -578,8 +578,8 @@ qint64 TScritturaScadenze::RiportaRigaSessione(LatoScadenze lato, qint64 session
                                                std::optional<MarcaScadenza> marca)
 {
     const QString guardia = marca ? ColonnaMarca(*marca) : QString();
-    db::Query &q = preparata(QStringLiteral("riporta ") + TabellaViva(lato) + QLatin1Char(' ') + guardia, [&] {
-        return sqlRiporta(lato, QStringLiteral("CODICESESSIONE=:S AND CODICEINTERNO=:K"), guardia);
+    db::Query &q = preparata(QStringLiteral("riporta ") + TabellaViva(lato) + QLatin1Char(' ') + guardia, [&]() -> db::Sql {
+        return db::Sql::Composta(sqlRiporta(lato, QStringLiteral("CODICESESSIONE=:S AND CODICEINTERNO=:K"), guardia));
     });
     q.bind(QStringLiteral("S"), sessione);
     q.bind(QStringLiteral("K"), rata);
@@ -591,9 +591,9 @@ qint64 TScritturaScadenze::RiportaMarcateSessione(LatoScadenze lato, qint64 sess
                                                   std::optional<MarcaScadenza> marca)
 {
     const QString guardia = marca ? ColonnaMarca(*marca) : QString();
-    db::Query &q = preparata(QStringLiteral("riporta marcate ") + TabellaViva(lato) + QLatin1Char(' ') + guardia, [&] {
-        return sqlRiporta(lato, QStringLiteral("CODICESESSIONE=:S AND RDB$RECORD_VERSION=CURRENT_TRANSACTION"),
-                          guardia);
+    db::Query &q = preparata(QStringLiteral("riporta marcate ") + TabellaViva(lato) + QLatin1Char(' ') + guardia, [&]() -> db::Sql {
+        return db::Sql::Composta(sqlRiporta(lato, QStringLiteral("CODICESESSIONE=:S AND RDB$RECORD_VERSION=CURRENT_TRANSACTION"),
+                                            guardia));
     });
     q.bind(QStringLiteral("S"), sessione);
     q.exec();
@@ -619,11 +619,11 @@ qint64 TScritturaScadenze::SegnaContabilizzata(LatoScadenze lato, qint64 rata, q
     const QString tabella = TabellaViva(lato);
     if (!stato.isEmpty() && stato != QLatin1String("PAGATO") && stato != QLatin1String("EMESSARICHIESTAPAGAMENTO"))
         throw db::Error(QStringLiteral("stato della scadenza non previsto: %1").arg(stato));
-    db::Query &q = preparata(QStringLiteral("contabilizzata ") + tabella + QLatin1Char(' ') + stato, [&] {
-        return QStringLiteral("UPDATE ") + tabella
+    db::Query &q = preparata(QStringLiteral("contabilizzata ") + tabella + QLatin1Char(' ') + stato, [&]() -> db::Sql {
+        return db::Sql::Composta(QStringLiteral("UPDATE ") + tabella
                + QStringLiteral(" SET\n  CONTABILIZZATO=1,\n  ID_CONTABILIZZATO=:ID_CONTABILIZZATO\nWHERE\n"
                                 "  CODICEINTERNO=:CODICEINTERNO\n  AND COALESCE(CONTABILIZZATO,0)=0")
-               + (stato.isEmpty() ? QString() : QStringLiteral("\n  AND ") + stato + QStringLiteral("=1"));
+               + (stato.isEmpty() ? QString() : QStringLiteral("\n  AND ") + stato + QStringLiteral("=1")));
     });
     q.bind("CODICEINTERNO", rata);
     q.bind("ID_CONTABILIZZATO", registrazione);
@@ -634,9 +634,9 @@ qint64 TScritturaScadenze::SegnaContabilizzata(LatoScadenze lato, qint64 rata, q
 qint64 TScritturaScadenze::SegnaPagata(LatoScadenze lato, qint64 rata)
 {
     const QString tabella = TabellaViva(lato);
-    db::Query &q = preparata(QStringLiteral("pagata ") + tabella, [&] {
-        return QStringLiteral("UPDATE ") + tabella
-               + QStringLiteral(" SET\n  PAGATO=1\nWHERE\n  CODICEINTERNO=:CODICEINTERNO\n  AND COALESCE(PAGATO,0)=0");
+    db::Query &q = preparata(QStringLiteral("pagata ") + tabella, [&]() -> db::Sql {
+        return db::Sql::Composta(QStringLiteral("UPDATE ") + tabella
+               + QStringLiteral(" SET\n  PAGATO=1\nWHERE\n  CODICEINTERNO=:CODICEINTERNO\n  AND COALESCE(PAGATO,0)=0"));
     });
     q.bind("CODICEINTERNO", rata);
     q.exec();
@@ -647,13 +647,14 @@ qint64 TScritturaScadenze::SegnaIncassata(LatoScadenze lato, qint64 rata, qint64
 {
     const QString tabella = TabellaViva(lato);
     db::Query &q = preparata(QStringLiteral("incassata ") + tabella + (pagata ? QStringLiteral(" pagata") : QString()),
-                             [&] {
-                                 return QStringLiteral("UPDATE ") + tabella
-                                        + (pagata ? QStringLiteral(" SET\n  PAGATO=1,\n") : QStringLiteral(" SET\n"))
-                                        + QStringLiteral("  CONTABILIZZATO=1,\n  ID_CONTABILIZZATO=:ID\nWHERE\n"
-                                                         "  CODICEINTERNO=:K\n  AND\n  COALESCE(CONTABILIZZATO,0)=0\n"
-                                                         "  AND\n  COALESCE(PAGATO,0)<2\n  AND\n"
-                                                         "  COALESCE(RAGGRUPPATO,0)=0");
+                             [&]() -> db::Sql {
+                                 return db::Sql::Composta(
+                                     QStringLiteral("UPDATE ") + tabella
+                                     + (pagata ? QStringLiteral(" SET\n  PAGATO=1,\n") : QStringLiteral(" SET\n"))
+                                     + QStringLiteral("  CONTABILIZZATO=1,\n  ID_CONTABILIZZATO=:ID\nWHERE\n"
+                                                      "  CODICEINTERNO=:K\n  AND\n  COALESCE(CONTABILIZZATO,0)=0\n"
+                                                      "  AND\n  COALESCE(PAGATO,0)<2\n  AND\n"
+                                                      "  COALESCE(RAGGRUPPATO,0)=0"));
                              });
     q.bind(QStringLiteral("ID"), registrazione);
     q.bind(QStringLiteral("K"), rata);
@@ -666,7 +667,7 @@ namespace {
 qint64 segnaSessione(db::Database &database, db::Transaction &tr, const QString &sql, qint64 sessione,
                      std::optional<qint64> registrazione = std::nullopt)
 {
-    db::Query q(database, &tr, sql);
+    db::Query q(database, &tr, db::Sql::Composta(sql));
     if (registrazione)
         q.bind(QStringLiteral("ID"), *registrazione);
     q.bind(QStringLiteral("S"), sessione);

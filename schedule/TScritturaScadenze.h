@@ -181,7 +181,7 @@ public:
     static QString TabellaViva(LatoScadenze lato);
 
 private:
-    db::Query &preparata(const QString &chiave, const std::function<QString()> &sql);
+    db::Query &preparata(const QString &chiave, const std::function<db::Sql()> &sql);
     // The steps of Scrivi: the document's stored rows deleted; the insert of
     // an instalment of the kind `tipo`, the one for a fresh instalment (no
     // note, no state) or the full one.

@@ -25,8 +25,8 @@ qint64 VisteScadenze::Nuova(const QString &titolo)
     const qint64 id = m_db.nextGeneratorValue(
         m_modo.fornitori() ? QStringLiteral("IDINTSCAFCOUNTER") : QStringLiteral("IDINTSCACCOUNTER"), 1, &w.transaction());
     db::Query q(m_db, &w.transaction(),
-                QStringLiteral("INSERT INTO ") + m_modo.tabellaViste()
-                    + QStringLiteral("(\nID,\nTITOLO\n)\nVALUES(\n:ID,\n:TITOLO\n)"));
+                db::Sql::Composta(QStringLiteral("INSERT INTO ") + m_modo.tabellaViste()
+                    + QStringLiteral("(\nID,\nTITOLO\n)\nVALUES(\n:ID,\n:TITOLO\n)")));
     q.bind(QStringLiteral("ID"), id);
     q.bind(QStringLiteral("TITOLO"), titolo);
     q.exec();
@@ -38,7 +38,7 @@ void VisteScadenze::Elimina(qint64 id)
 {
     db::WriteScope w(m_db);
     db::Query q(m_db, &w.transaction(),
-                QStringLiteral("DELETE FROM ") + m_modo.tabellaViste() + QStringLiteral("\nWHERE\n  ID=:ID"));
+                db::Sql::Composta(QStringLiteral("DELETE FROM ") + m_modo.tabellaViste() + QStringLiteral("\nWHERE\n  ID=:ID")));
     q.bind(QStringLiteral("ID"), id);
     q.exec();
     w.commit();
@@ -48,8 +48,8 @@ QString VisteScadenze::Titolo(qint64 id)
 {
     db::Transaction tr(m_db, db::TransactionParams::readCommitted());
     tr.start();
-    db::Query q(m_db, &tr, QStringLiteral("SELECT\n  TITOLO\nFROM\n  ") + m_modo.tabellaViste()
-                               + QStringLiteral("\nWHERE\n  ID=:ID"));
+    db::Query q(m_db, &tr, db::Sql::Composta(QStringLiteral("SELECT\n  TITOLO\nFROM\n  ") + m_modo.tabellaViste()
+                               + QStringLiteral("\nWHERE\n  ID=:ID")));
     q.bind(QStringLiteral("ID"), id);
     const QString t = q.scalar().toString();
     tr.commit();
@@ -60,8 +60,8 @@ int VisteScadenze::AltreConTitolo(qint64 id, const QString &titolo)
 {
     db::Transaction tr(m_db, db::TransactionParams::readCommitted());
     tr.start();
-    db::Query q(m_db, &tr, QStringLiteral("SELECT\n  COUNT(*) AS TOT\nFROM\n  ") + m_modo.tabellaViste()
-                               + QStringLiteral("\nWHERE\n  ID<>:ID\n  AND\n  TITOLO=:TITOLO"));
+    db::Query q(m_db, &tr, db::Sql::Composta(QStringLiteral("SELECT\n  COUNT(*) AS TOT\nFROM\n  ") + m_modo.tabellaViste()
+                               + QStringLiteral("\nWHERE\n  ID<>:ID\n  AND\n  TITOLO=:TITOLO")));
     q.bind(QStringLiteral("ID"), id);
     q.bind(QStringLiteral("TITOLO"), titolo);
     const int n = q.scalar().toInt();
@@ -72,14 +72,14 @@ int VisteScadenze::AltreConTitolo(qint64 id, const QString &titolo)
 qint64 VisteScadenze::Memorizza(db::Transaction &tr, const VistaScadenze &v)
 {
     db::Query u(m_db, &tr,
-                QStringLiteral("UPDATE ") + m_modo.tabellaViste()
+                db::Sql::Composta(QStringLiteral("UPDATE ") + m_modo.tabellaViste()
                     + QStringLiteral(" SET\nTITOLO=:TITOLO,\nDATASTAMPA=:D0,\nDATASCADENZAINIZIALE=:D1,\n"
                                      "DATASCADENZAFINALE=:D2,\nDATADOCUMENTOINIZIALE=:D3,\nDATADOCUMENTOFINALE=:D4,\n"
                                      "CODICECLIFOR=:CODICECLIFOR,\nCODICEBANCA=:CODICEBANCA,\n"
                                      "CODICEPAGAMENTO=:CODICEPAGAMENTO,\nCODICETIPOPAGAMENTO=:TIPO,\n"
                                      "CODICENSBANCA=:CODICENSBANCA,\nTIPOREPORT=:TIPOREPORT,\n"
                                      "ORDINAMENTO=:ORDINAMENTO,\nSELEZIONE=:SELEZIONE,\nSELEZIONE1=:SELEZIONE1\n"
-                                     ",NOTECREDITODETR=:NOTECREDITODETR\nWHERE\n  ID=:ID"));
+                                     ",NOTECREDITODETR=:NOTECREDITODETR\nWHERE\n  ID=:ID")));
     u.bind(QStringLiteral("TITOLO"), v.titolo);
     u.bind(QStringLiteral("D0"), v.dataStampa);
     u.bind(QStringLiteral("D1"), v.dataScadenzaIniziale);
@@ -105,10 +105,10 @@ void VisteScadenze::NuovaInsoluti(db::Transaction &tr, qint64 id, const QString 
                                   const QString &cliente, const QVariant &tipoPagamento)
 {
     db::Query i(m_db, &tr,
-                QStringLiteral("INSERT INTO INTSCAC(\nID,\nTITOLO,\nDATASCADENZAINIZIALE,\nCODICECLIFOR,\n"
-                               "CODICETIPOPAGAMENTO,\nTIPOREPORT,\nSELEZIONE,\nSELEZIONE1,\nORDINAMENTO,\n"
-                               "NOTECREDITODETR\n)\nVALUES(\n:ID,\n:TITOLO,\n:DATA,\n:CLIENTE,\n:TIPO,\n1,\n2,\n"
-                               "0,\n0,\n0\n)"));
+                u"INSERT INTO INTSCAC(\nID,\nTITOLO,\nDATASCADENZAINIZIALE,\nCODICECLIFOR,\n"
+                 "CODICETIPOPAGAMENTO,\nTIPOREPORT,\nSELEZIONE,\nSELEZIONE1,\nORDINAMENTO,\n"
+                 "NOTECREDITODETR\n)\nVALUES(\n:ID,\n:TITOLO,\n:DATA,\n:CLIENTE,\n:TIPO,\n1,\n2,\n"
+                 "0,\n0,\n0\n)");
     i.bind("ID", id);
     i.bind("TITOLO", titolo);
     i.bind("DATA", dataInizio);
@@ -120,8 +120,8 @@ void VisteScadenze::NuovaInsoluti(db::Transaction &tr, qint64 id, const QString 
 void VisteScadenze::RiapriInsoluti(db::Transaction &tr, qint64 id, const QVariant &dataInizio, const QString &cliente)
 {
     db::Query u(m_db, &tr,
-                QStringLiteral("UPDATE INTSCAC SET\nDATASCADENZAINIZIALE=:DATA,\nDATASCADENZAFINALE=NULL,\n"
-                               "CODICECLIFOR=:CLIENTE\nWHERE\n  ID=:ID"));
+                u"UPDATE INTSCAC SET\nDATASCADENZAINIZIALE=:DATA,\nDATASCADENZAFINALE=NULL,\n"
+                 "CODICECLIFOR=:CLIENTE\nWHERE\n  ID=:ID");
     u.bind("DATA", dataInizio);
     u.bind("CLIENTE", cliente);
     u.bind("ID", id);
@@ -145,11 +145,11 @@ qint64 VisteScadenze::Storicizza(db::Transaction &tr, const VistaScadenze &vista
                               "CODICENSBANCA", "SELEZIONE", "SELEZIONE1", "DATADOCUMENTOINIZIALE",
                               "DATADOCUMENTOFINALE", "ORDINAMENTO", "NOTECREDITODETR"};
     db::Query t(m_db, &tr,
-                QStringLiteral("INSERT INTO ") + storico.tabellaViste() + QStringLiteral("(\nID,\nTITOLO,\n")
+                db::Sql::Composta(QStringLiteral("INSERT INTO ") + storico.tabellaViste() + QStringLiteral("(\nID,\nTITOLO,\n")
                     + colonne.join(QStringLiteral(",\n")) + QStringLiteral("\n)\nSELECT\n  CAST(:ID AS INTEGER),\n"
                                                                           "  CAST(:TITOLO AS VARCHAR(60)),\n  ")
                     + colonne.join(QStringLiteral(",\n  ")) + QStringLiteral("\nFROM\n  ") + vivo.tabellaViste()
-                    + QStringLiteral("\nWHERE\n  ID=:VISTA"));
+                    + QStringLiteral("\nWHERE\n  ID=:VISTA")));
     t.bind(QStringLiteral("ID"), id);
     t.bind(QStringLiteral("TITOLO"), titolo);
     t.bind(QStringLiteral("VISTA"), vista.id);
@@ -157,9 +157,9 @@ qint64 VisteScadenze::Storicizza(db::Transaction &tr, const VistaScadenze &vista
     if (t.rowsAffected() != 1)
         throw db::Error(QStringLiteral("l'interrogazione %1 non esiste più").arg(vista.id));
     db::Query r(m_db, &tr,
-                QStringLiteral("INSERT INTO ") + storico.tabellaRigheStorico()
+                db::Sql::Composta(QStringLiteral("INSERT INTO ") + storico.tabellaRigheStorico()
                     + ColonneCopiaNumerata(vivo, QStringLiteral("CODICETESTATA")) + QLatin1Char('\n')
-                    + SqlRigheNumerate(vivo, v));
+                    + SqlRigheNumerate(vivo, v)));
     legaParametri(r, v.parametri);
     r.bind(QStringLiteral("CHIAVE"), id);
     r.exec();
@@ -169,9 +169,9 @@ qint64 VisteScadenze::Storicizza(db::Transaction &tr, const VistaScadenze &vista
 void VisteScadenze::SegnaDistintaStorico(db::Transaction &tr, qint64 vista, qint64 sessione, const QString &stato)
 {
     db::Query q(m_db, &tr,
-                QStringLiteral("UPDATE ") + m_modo.tabellaRigheStorico() + QStringLiteral(" SET ") + stato
+                db::Sql::Composta(QStringLiteral("UPDATE ") + m_modo.tabellaRigheStorico() + QStringLiteral(" SET ") + stato
                     + QStringLiteral("=1 WHERE CODICETESTATA=:T AND CODICEINTERNO IN(")
-                    + TScritturaScadenze::ApertiDistinta(stato) + QStringLiteral(")"));
+                    + TScritturaScadenze::ApertiDistinta(stato) + QStringLiteral(")")));
     q.bind(QStringLiteral("S"), sessione);
     q.bind(QStringLiteral("T"), vista);
     q.exec();
@@ -180,12 +180,12 @@ void VisteScadenze::SegnaDistintaStorico(db::Transaction &tr, qint64 vista, qint
 void VisteScadenze::SegnaContabilizzateStorico(db::Transaction &tr, qint64 sessione)
 {
     db::Query q(m_db, &tr,
-                QStringLiteral("UPDATE ") + m_modo.tabellaRigheStorico()
+                db::Sql::Composta(QStringLiteral("UPDATE ") + m_modo.tabellaRigheStorico()
                     + QStringLiteral(" A SET A.CONTABILIZZATO=1, A.ID_CONTABILIZZATO=(SELECT C.ID_CONTABILIZZATO "
                                      "FROM EDITASCA C WHERE C.CODICESESSIONE=:S AND "
                                      "C.CODICEINTERNO=A.CODICEINTERNO) WHERE A.CODICEINTERNO IN(SELECT "
                                      "B.CODICEINTERNO FROM EDITASCA B WHERE B.CODICESESSIONE=:S AND "
-                                     "B.CONTABILIZZATO=1)"));
+                                     "B.CONTABILIZZATO=1)")));
     q.bind(QStringLiteral("S"), sessione);
     q.exec();
 }
@@ -208,7 +208,7 @@ int VisteScadenze::conta(const QString &sql, const QVariant &valore)
 {
     db::Transaction tr(m_db, db::TransactionParams::readCommitted());
     tr.start();
-    db::Query q(m_db, &tr, sql);
+    db::Query q(m_db, &tr, db::Sql::Composta(sql));
     q.bind(0, valore);
     const int n = q.scalar().toInt();
     tr.commit();
@@ -227,8 +227,8 @@ std::optional<QString> VisteScadenze::RagioneSociale(const QVariant &codice)
 {
     db::Transaction tr(m_db, db::TransactionParams::readCommitted());
     tr.start();
-    db::Query q(m_db, &tr, QStringLiteral("SELECT\n  RAGSOC\nFROM\n  ") + m_modo.tabellaSoggetti()
-                               + QStringLiteral("\nWHERE\n  CODICE=:C"));
+    db::Query q(m_db, &tr, db::Sql::Composta(QStringLiteral("SELECT\n  RAGSOC\nFROM\n  ") + m_modo.tabellaSoggetti()
+                               + QStringLiteral("\nWHERE\n  CODICE=:C")));
     q.bind(QStringLiteral("C"), codice);
     q.open();
     std::optional<QString> r;
@@ -247,7 +247,7 @@ std::optional<DatiSoggetto> VisteScadenze::Soggetto(const QVariant &codice, bool
     sql += QStringLiteral("FROM\n  ") + m_modo.tabellaSoggetti() + QStringLiteral("\nWHERE\n  CODICE=?");
     db::Transaction tr(m_db, db::TransactionParams::readCommitted());
     tr.start();
-    db::Query q(m_db, &tr, sql);
+    db::Query q(m_db, &tr, db::Sql::Composta(sql));
     q.bind(0, codice);
     q.open();
     std::optional<DatiSoggetto> r;
@@ -276,7 +276,7 @@ void VisteScadenze::TipiPagamento(QStringList &codici, QStringList &descrizioni)
     descrizioni.clear();
     db::Transaction tr(m_db, db::TransactionParams::readCommitted());
     tr.start();
-    db::Query q(m_db, &tr, QStringLiteral("SELECT\n  CODICE,\n  DESCRIZIONE\nFROM\n  TIPIPAG\nORDER BY\n  DESCRIZIONE"));
+    db::Query q(m_db, &tr, u"SELECT\n  CODICE,\n  DESCRIZIONE\nFROM\n  TIPIPAG\nORDER BY\n  DESCRIZIONE");
     for (q.open(); !q.eof(); q.next()) {
         codici << q.asString(QStringLiteral("CODICE"));
         descrizioni << q.asString(QStringLiteral("DESCRIZIONE"));
@@ -288,8 +288,8 @@ std::optional<StatiCorrentiScadenza> VisteScadenze::StatiCorrenti(qint64 codiceI
 {
     db::Transaction tr(m_db, db::TransactionParams::readCommitted());
     tr.start();
-    db::Query q(m_db, &tr, QStringLiteral("SELECT\n  *\nFROM\n  ") + m_modo.tabellaScadenze()
-                               + QStringLiteral("\nWHERE\n  CODICEINTERNO=:K"));
+    db::Query q(m_db, &tr, db::Sql::Composta(QStringLiteral("SELECT\n  *\nFROM\n  ") + m_modo.tabellaScadenze()
+                               + QStringLiteral("\nWHERE\n  CODICEINTERNO=:K")));
     q.bind(QStringLiteral("K"), codiceInterno);
     q.open();
     std::optional<StatiCorrentiScadenza> r;

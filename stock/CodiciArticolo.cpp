@@ -56,7 +56,7 @@ void stock::TDataModuleMagF::GeneraCodiceRandom(int lunghezza, QString &codice)
     bool libero = false;
     {
         Transazione2().restart();
-        db::Query q(db, &Transazione2(), QStringLiteral("SELECT FIRST 1 1 FROM RANDOMCODE WHERE CODICE=?"));
+        db::Query q(db, &Transazione2(), u"SELECT FIRST 1 1 FROM RANDOMCODE WHERE CODICE=?");
         for (int tentativo = 0; tentativo < TentativiCodiceRandom && !libero; ++tentativo) {
             CreaCodiceRandom(lunghezza, codice);
             q.bind(0, codice);
@@ -75,7 +75,7 @@ void stock::TDataModuleMagF::GeneraCodiceRandom(int lunghezza, QString &codice)
     }
     try {
         db::Query i(db, &Transazione2(),
-                    QStringLiteral("INSERT INTO RANDOMCODE (ID, CODICE) VALUES (GEN_ID(IDRANDOMCODE, 1), ?)"));
+                    u"INSERT INTO RANDOMCODE (ID, CODICE) VALUES (GEN_ID(IDRANDOMCODE, 1), ?)");
         i.bind(0, codice);
         i.exec();
         Transazione2().commitRetaining();
@@ -96,7 +96,7 @@ void stock::TDataModuleMagF::GeneraCodice3RandomDaCodice1(const QString &codice,
     }
     Transazione2().restart();
     db::Query q(Sessione->IBDatabase1, &Transazione2(),
-                QStringLiteral("SELECT CODICE3 FROM ANAMAG WHERE CODICE=? AND CODICE3 IS NOT NULL AND CODICE3<>''"));
+                u"SELECT CODICE3 FROM ANAMAG WHERE CODICE=? AND CODICE3 IS NOT NULL AND CODICE3<>''");
     q.bind(0, codice);
     if (const QVariant v = q.scalar(); !v.isNull()) {
         codice3 = v.toString();
@@ -117,8 +117,8 @@ void stock::TDataModuleMagF::DecodificaQUtileMag(const QString &codice, const QS
     db::Transaction t(db, db::TransactionParams::concurrencyNoWait());
     t.start();
     db::Query q(db, &t,
-                QStringLiteral("SELECT QUANTITAPRESENTE, QPRECARICATA, QPRESCARICATA, ORDINIFOR, ORDINICLI, QUANTITADIFETT "
-                               "FROM PROGMAG WHERE CODICE=? AND COALESCE(ESTENSIONE,'')=? AND MAGAZZINO=? AND IDAPERTURA=?"));
+                u"SELECT QUANTITAPRESENTE, QPRECARICATA, QPRESCARICATA, ORDINIFOR, ORDINICLI, QUANTITADIFETT "
+                 "FROM PROGMAG WHERE CODICE=? AND COALESCE(ESTENSIONE,'')=? AND MAGAZZINO=? AND IDAPERTURA=?");
     q.bind(0, codice);
     q.bind(1, estensione);
     q.bind(2, magazzino.trimmed());

@@ -28,7 +28,11 @@ const ColonnaApertura kColonne[] = {
     {"DATAAPERTURA", "PREZZOMEDIOINIZIALE", "DATE"},
     {"STATUSNEGATIVITA", "PREZZOMEDIO", "SMALLINT DEFAULT 0 NOT NULL"},
 };
-const std::pair<const char *, const char *> kIndici[] = {
+struct Indice {
+    const char *nome;
+    db::Sql ddl;
+};
+const Indice kIndici[] = {
     {"PROGMAG_CODEST", "CREATE INDEX PROGMAG_CODEST ON PROGMAG (CODICE, ESTENSIONE)"},
     {"PROGMAG_UBICAZIONE", "CREATE INDEX PROGMAG_UBICAZIONE ON PROGMAG (UBICAZIONE)"},
     {"PROGMAG_RICERCA", "CREATE INDEX PROGMAG_RICERCA ON PROGMAG (MAGAZZINO, IDAPERTURA, CODICE, ESTENSIONE)"},
@@ -47,9 +51,9 @@ QStringList colonneDaCompletare(db::Database &db)
     db::Transaction t(db, db::TransactionParams::readCommitted());
     t.start();
     db::Query q(db, &t,
-                QStringLiteral("SELECT TRIM(RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME='PROGMAG' "
-                               "AND RDB$FIELD_NAME IN ('IDAPERTURA', 'STATUSNEGATIVITA') AND RDB$NULL_FLAG=1 AND "
-                               "RDB$DEFAULT_SOURCE IS NOT NULL ORDER BY RDB$FIELD_POSITION"));
+                u"SELECT TRIM(RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME='PROGMAG' "
+                 "AND RDB$FIELD_NAME IN ('IDAPERTURA', 'STATUSNEGATIVITA') AND RDB$NULL_FLAG=1 AND "
+                 "RDB$DEFAULT_SOURCE IS NOT NULL ORDER BY RDB$FIELD_POSITION");
     for (q.open(); !q.eof(); q.next())
         r << q.value(0).toString();
     return r;
@@ -57,7 +61,7 @@ QStringList colonneDaCompletare(db::Database &db)
 
 bool indiceSuProgmag(db::Database &db, db::Transaction &t, const QString &nome)
 {
-    db::Query q(db, &t, QStringLiteral("SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME=? AND RDB$RELATION_NAME='PROGMAG'"));
+    db::Query q(db, &t, u"SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME=? AND RDB$RELATION_NAME='PROGMAG'");
     q.bind(0, nome);
     return !q.scalar().isNull();
 }
@@ -84,8 +88,8 @@ bool stock::TDataModuleMagF::DiagnosticaApertureMag()
     const auto completa = [&](const QStringList &daCompletare) {
         return passo(2, QStringLiteral("Errore interno durante la ristrutturazione di PROGMAG"), [&](db::Transaction &t) {
             for (const QString &c : daCompletare) {
-                db::Query(db, &t, QStringLiteral("ALTER TABLE PROGMAG ALTER %1 DROP DEFAULT").arg(c)).exec();
-                db::Query(db, &t, QStringLiteral("ALTER TABLE PROGMAG ALTER %1 DROP NOT NULL").arg(c)).exec();
+                db::Query(db, &t, db::Sql::Composta(QStringLiteral("ALTER TABLE PROGMAG ALTER %1 DROP DEFAULT").arg(c))).exec();
+                db::Query(db, &t, db::Sql::Composta(QStringLiteral("ALTER TABLE PROGMAG ALTER %1 DROP NOT NULL").arg(c))).exec();
             }
         });
     };
@@ -109,16 +113,16 @@ bool stock::TDataModuleMagF::DiagnosticaApertureMag()
         risultato = passo(1, QStringLiteral("Errore interno durante la ristrutturazione di PROGMAG"), [&](db::Transaction &t) {
             for (const ColonnaApertura &c : kColonne)
                 if (nuove.contains(QLatin1String(c.nome)))
-                    db::Query(db, &t, QStringLiteral("ALTER TABLE PROGMAG ADD %1 %2").arg(c.nome, c.tipo)).exec();
+                    db::Query(db, &t, db::Sql::Composta(QStringLiteral("ALTER TABLE PROGMAG ADD %1 %2").arg(c.nome, c.tipo))).exec();
             // Places are set in the table's order, so that each one set
             // stays where it is put.
             for (int i = 0; i < ordine.size(); ++i)
                 if (nuove.contains(ordine[i]))
-                    db::Query(db, &t, QStringLiteral("ALTER TABLE PROGMAG ALTER %1 POSITION %2").arg(ordine[i]).arg(i + 1))
+                    db::Query(db, &t, db::Sql::Composta(QStringLiteral("ALTER TABLE PROGMAG ALTER %1 POSITION %2").arg(ordine[i]).arg(i + 1)))
                         .exec();
             for (const auto &[nome, ddl] : kIndici)
                 if (!indiceSuProgmag(db, t, QLatin1String(nome)))
-                    db::Query(db, &t, QLatin1String(ddl)).exec();
+                    db::Query(db, &t, ddl).exec();
         });
         if (risultato)
             risultato = completa(colonneDaCompletare(db));
@@ -133,7 +137,7 @@ bool stock::TDataModuleMagF::DiagnosticaApertureMag()
                               for (const session::ArchiveAddition &a : stock::stockAdditions())
                                   if (a.kind == session::ArchiveAddition::Kind::Table &&
                                       a.table == QLatin1String("APERTUREMAG"))
-                                      db::Query(db, &t, a.ddl).exec();
+                                      db::Query(db, &t, db::Sql::Composta(a.ddl)).exec();
                           });
     }
     return risultato;

@@ -28,7 +28,7 @@ Apertura leggiApertura(TTabXForm &s, db::Transaction &t, const QString &magazzin
     QString data = dataApertura;
     if (data.trimmed().isEmpty() && apertura.trimmed() != QLatin1String("0")) {
         t.restart();
-        db::Query q(s.IBDatabase1, &t, QStringLiteral("SELECT DATAAPERTURA FROM APERTUREMAG WHERE MAGAZZINO=? AND IDAPERTURA=?"));
+        db::Query q(s.IBDatabase1, &t, u"SELECT DATAAPERTURA FROM APERTUREMAG WHERE MAGAZZINO=? AND IDAPERTURA=?");
         q.bind(0, a.magazzino);
         q.bind(1, apertura.trimmed());
         if (const QVariant v = q.scalar(); !v.isNull())
@@ -59,11 +59,11 @@ MovimentiApertura leggiMovimenti(stock::TDataModuleMagF &m, db::Transaction &t, 
     m.ValoreTabX(QStringLiteral("CausaleApertura"), false, causale);
     t.restart();
     db::Query q(m.Sessione->IBDatabase1, &t,
-                QStringLiteral("SELECT SUM(QUANTITA), SUM(CAST(PREZZO AS DOUBLE PRECISION) * W), SUM(W) FROM (SELECT QUANTITA, PREZZO, "
+                db::Sql::Composta(QStringLiteral("SELECT SUM(QUANTITA), SUM(CAST(PREZZO AS DOUBLE PRECISION) * W), SUM(W) FROM (SELECT QUANTITA, PREZZO, "
                                "CASE WHEN COALESCE(QUANTITA, 0)=0 THEN 1 ELSE QUANTITA END AS W FROM MOVMAG WHERE "
                                "MAGAZZINO=? AND CAUSALE=? AND DATA=? AND CODICEARTICOLO=? AND %1)")
                     .arg(estensione.isEmpty() ? QStringLiteral("ESTENSIONECODICEART IS NULL")
-                                              : QStringLiteral("ESTENSIONECODICEART=?")));
+                                              : QStringLiteral("ESTENSIONECODICEART=?"))));
     q.bind(0, a.magazzino);
     q.bind(1, causale);
     q.bind(2, a.data);
@@ -113,10 +113,10 @@ void stock::TDataModuleMagF::CalcolaInformazioniAggiuntive(const QString &codice
     db::Transaction t(db, db::TransactionParams::concurrencyNoWait());
     t.start();
     db::Query q(db, &t,
-                QStringLiteral("SELECT FIRST 1 M.PERCONERI, M.PREZZO, M.MOVINVALUTA, D.DESCRIZIONE FROM MOVMAG M JOIN "
-                               "CAUMAG1 C ON C.CODICE=M.CAUSALE LEFT JOIN DIVISE D ON D.CODICE=M.CODICEVALUTA WHERE "
-                               "C.AGGIORNAULTIMOPACQ=1 AND M.MAGAZZINO=? AND M.CODICEARTICOLO=? AND "
-                               "COALESCE(M.ESTENSIONECODICEART,'')=? ORDER BY M.DATA DESC, M.ID DESC"));
+                u"SELECT FIRST 1 M.PERCONERI, M.PREZZO, M.MOVINVALUTA, D.DESCRIZIONE FROM MOVMAG M JOIN "
+                 "CAUMAG1 C ON C.CODICE=M.CAUSALE LEFT JOIN DIVISE D ON D.CODICE=M.CODICEVALUTA WHERE "
+                 "C.AGGIORNAULTIMOPACQ=1 AND M.MAGAZZINO=? AND M.CODICEARTICOLO=? AND "
+                 "COALESCE(M.ESTENSIONECODICEART,'')=? ORDER BY M.DATA DESC, M.ID DESC");
     q.bind(0, MagazzinoCorrente.trimmed());
     q.bind(1, codice);
     q.bind(2, estensione);
@@ -139,11 +139,11 @@ void stock::TDataModuleMagF::ComponiCatenaSarn(const QString &codice, stock::TCa
     db::Transaction &t = Sessione->IBTransaction1;
     t.start();
     db::Query precedente(db, &t,
-                         QStringLiteral("SELECT FIRST 1 CODICEPRECEDENTE FROM ANAMAG WHERE CODICE=? ORDER BY ESTENSIONE "
-                                        "NULLS FIRST"));
-    db::Query distinte(db, &t, QStringLiteral("SELECT ID FROM DISTLAV WHERE CODICEARTICOLO=? ORDER BY SEQUENZA, ID"));
+                         u"SELECT FIRST 1 CODICEPRECEDENTE FROM ANAMAG WHERE CODICE=? ORDER BY ESTENSIONE "
+                          "NULLS FIRST");
+    db::Query distinte(db, &t, u"SELECT ID FROM DISTLAV WHERE CODICEARTICOLO=? ORDER BY SEQUENZA, ID");
     db::Query componenti(db, &t,
-                         QStringLiteral("SELECT CODICECOMPONENTE FROM DISTART WHERE IDDISTLAV=? ORDER BY SEQUENZA"));
+                         u"SELECT CODICECOMPONENTE FROM DISTART WHERE IDDISTLAV=? ORDER BY SEQUENZA");
     stock::TCatenaSarn lista;
     // The articles already in the chain: a chain that comes back to one of
     // them ends there.

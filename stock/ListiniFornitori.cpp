@@ -99,7 +99,7 @@ std::vector<RigaListino> leggiListino(TTabXForm &s, const QString &condizione, c
     const bool avviata = !t.active();
     t.start();
     {
-        db::Query q(s.IBDatabase2, &t, sqlListino(condizione));
+        db::Query q(s.IBDatabase2, &t, db::Sql::Composta(sqlListino(condizione)));
         for (int i = 0; i < valori.size(); ++i)
             q.bind(i, valori[i]);
         for (q.open(); !q.eof(); q.next())
@@ -132,7 +132,7 @@ bool inserisciArticolo(TTabXForm &s, db::Transaction &tr, const QString &id, con
     stock::ScritturaArticoli articoli(s.IBDatabase1, tr);
     try {
         db::Query presente(s.IBDatabase1, &tr,
-                           QStringLiteral("SELECT FIRST 1 1 FROM ANAMAG WHERE CODICE=? AND COALESCE(ESTENSIONE,'')=?"));
+                           u"SELECT FIRST 1 1 FROM ANAMAG WHERE CODICE=? AND COALESCE(ESTENSIONE,'')=?");
         presente.bind(0, codice);
         presente.bind(1, estensione);
         if (!presente.scalar().isNull())
@@ -187,7 +187,7 @@ bool stock::TDataModuleMagF::RiversaArtListinoInAnaMag(const QString &idListino,
     if (estensione.isEmpty() && !r.fornitore.isEmpty()) {
         Sessione->IBTransaction1.start();
         db::Query c(Sessione->IBDatabase1, &Sessione->IBTransaction1,
-                    QStringLiteral("SELECT CASA FROM CASEFORN WHERE CODICEFORNITORE=?"));
+                    u"SELECT CASA FROM CASEFORN WHERE CODICEFORNITORE=?");
         c.bind(0, r.fornitore);
         if (const QVariant casa = c.scalar(); !casa.isNull())
             estensione = casa.toString().trimmed();

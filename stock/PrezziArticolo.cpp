@@ -47,7 +47,7 @@ bool esegui(db::Database &archivio, db::Transaction &tr, const QString &testo, c
             throw db::Error(rifiuto);
         if (avvia)
             tr.start();
-        db::Query q(archivio, &tr, testo);
+        db::Query q(archivio, &tr, db::Sql::Composta(testo));
         for (int i = 0; i < valori.size(); ++i)
             q.bind(i, valori[i]);
         q.exec();
@@ -130,7 +130,7 @@ bool stock::TDataModuleMagF::PrezzoArticolo(const QString &cliente, const QStrin
     db::Transaction &tr = letturaFresca();
     QString fascia = QStringLiteral("0");
     {
-        db::Query c(archivio(), &tr, QStringLiteral("SELECT TIPOPREZZO, INTESTATARIOFATTURA FROM CLIENTI WHERE CODICE=?"));
+        db::Query c(archivio(), &tr, u"SELECT TIPOPREZZO, INTESTATARIOFATTURA FROM CLIENTI WHERE CODICE=?");
         c.bind(0, cliente);
         c.open();
         if (!c.eof()) {
@@ -149,7 +149,7 @@ bool stock::TDataModuleMagF::PrezzoArticolo(const QString &cliente, const QStrin
     }
     bool conAgente = false;
     {
-        db::Query p(archivio(), &tr, QStringLiteral("SELECT 1 FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME=?"));
+        db::Query p(archivio(), &tr, u"SELECT 1 FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME=?");
         p.bind(0, QStringLiteral("TROVAPREZZICONSCONTIAGE"));
         conAgente = !p.scalar().isNull();
     }
@@ -180,8 +180,8 @@ bool stock::TDataModuleMagF::PrezzoArticolo(const QString &cliente, const QStrin
         QStringList nomi;
         {
             db::Query p(archivio(), &tr,
-                        QStringLiteral("SELECT TRIM(RDB$PARAMETER_NAME) FROM RDB$PROCEDURE_PARAMETERS WHERE "
-                                       "RDB$PROCEDURE_NAME=? AND RDB$PARAMETER_TYPE=0 ORDER BY RDB$PARAMETER_NUMBER"));
+                        u"SELECT TRIM(RDB$PARAMETER_NAME) FROM RDB$PROCEDURE_PARAMETERS WHERE "
+                         "RDB$PROCEDURE_NAME=? AND RDB$PARAMETER_TYPE=0 ORDER BY RDB$PARAMETER_NUMBER");
             p.bind(0, procedura);
             for (p.open(); !p.eof(); p.next())
                 nomi << p.value(0).toString();
@@ -190,8 +190,8 @@ bool stock::TDataModuleMagF::PrezzoArticolo(const QString &cliente, const QStrin
         for (int i = 0; i < nomi.size(); ++i)
             segnaposto << QStringLiteral("?");
         db::Query e(archivio(), &tr,
-                    QStringLiteral("EXECUTE PROCEDURE %1%2")
-                        .arg(procedura, nomi.isEmpty() ? QString() : "(" + segnaposto.join(QStringLiteral(", ")) + ")"));
+                    db::Sql::Composta(QStringLiteral("EXECUTE PROCEDURE %1%2")
+                        .arg(procedura, nomi.isEmpty() ? QString() : "(" + segnaposto.join(QStringLiteral(", ")) + ")")));
         for (int i = 0; i < nomi.size(); ++i)
             e.bind(i, ingressi.value(nomi[i]));
         e.exec();
@@ -237,9 +237,9 @@ double stock::TDataModuleMagF::PrezzoDaListSc(const QString &codice, const QStri
 {
     db::Transaction &tr = lavoro();
     db::Query q(archivio(), &tr,
-                QStringLiteral("SELECT FIRST 1 PREZZO FROM LISTSCDTNET WHERE %1 AND %2 ORDER BY DATAINIZIOVALIDITA DESC "
+                db::Sql::Composta(QStringLiteral("SELECT FIRST 1 PREZZO FROM LISTSCDTNET WHERE %1 AND %2 ORDER BY DATAINIZIOVALIDITA DESC "
                                "NULLS LAST")
-                    .arg(kArticoloLista, kValidaAl));
+                    .arg(kArticoloLista, kValidaAl)));
     q.bind(0, lista);
     q.bind(1, codice);
     q.bind(2, estListino(estensione));
@@ -274,9 +274,9 @@ void stock::TDataModuleMagF::ProponiDataFineValiditaListSc(const QString &codice
 {
     fine.clear();
     db::Query q(archivio(), &lavoro(),
-                QStringLiteral("SELECT FIRST 1 DATAINIZIOVALIDITA FROM LISTSCDTNET WHERE %1 AND DATAINIZIOVALIDITA>? "
+                db::Sql::Composta(QStringLiteral("SELECT FIRST 1 DATAINIZIOVALIDITA FROM LISTSCDTNET WHERE %1 AND DATAINIZIOVALIDITA>? "
                                "ORDER BY DATAINIZIOVALIDITA")
-                    .arg(kArticoloLista));
+                    .arg(kArticoloLista)));
     q.bind(0, lista);
     q.bind(1, codice);
     q.bind(2, estListino(estensione));
@@ -291,9 +291,9 @@ void stock::TDataModuleMagF::VerificaDataInizioValiditaListSc(const QString &cod
 {
     inizio.clear();
     db::Query q(archivio(), &lavoro(),
-                QStringLiteral("SELECT FIRST 1 DATAINIZIOVALIDITA FROM LISTSCDTNET WHERE %1 AND %2 ORDER BY "
+                db::Sql::Composta(QStringLiteral("SELECT FIRST 1 DATAINIZIOVALIDITA FROM LISTSCDTNET WHERE %1 AND %2 ORDER BY "
                                "DATAINIZIOVALIDITA DESC NULLS LAST")
-                    .arg(kArticoloLista, kValidaAl));
+                    .arg(kArticoloLista, kValidaAl)));
     q.bind(0, lista);
     q.bind(1, codice);
     q.bind(2, estListino(estensione));
@@ -365,7 +365,7 @@ bool stock::TDataModuleMagF::RiassegnaPrezzoVendita(const QString &codice, const
     db::Transaction &tr = lavoro();
     double costo = 0;
     {
-        db::Query q(archivio(), &tr, QStringLiteral("SELECT NETTOPIUONERI FROM ANAMAG WHERE %1").arg(condizioneArticolo(estensione)));
+        db::Query q(archivio(), &tr, db::Sql::Composta(QStringLiteral("SELECT NETTOPIUONERI FROM ANAMAG WHERE %1").arg(condizioneArticolo(estensione))));
         const QVariantList k = chiaveArticolo(codice, estensione);
         for (int i = 0; i < k.size(); ++i)
             q.bind(i, k[i]);
@@ -388,9 +388,9 @@ bool stock::TDataModuleMagF::RiassegnaPrezzoListinoForn(const QString &codice, c
     double ricarico = 0, s1 = 0, s2 = 0, s3 = 0, netto = 0, oneri = 0, costo = 0, vendita = 0;
     {
         db::Query q(archivio(), &tr,
-                    QStringLiteral("SELECT PERCRICARICOVENDITA, SCONTO1, SCONTO2, SCONTO3, PREZZOACQUISTONETTO, PERCONERI, "
+                    db::Sql::Composta(QStringLiteral("SELECT PERCRICARICOVENDITA, SCONTO1, SCONTO2, SCONTO3, PREZZOACQUISTONETTO, PERCONERI, "
                                    "NETTOPIUONERI, PREZZOVENDITA FROM ANAMAG WHERE %1")
-                        .arg(condizioneArticolo(estensione)));
+                        .arg(condizioneArticolo(estensione))));
         for (int i = 0; i < chiave.size(); ++i)
             q.bind(i, chiave[i]);
         q.open();
@@ -431,8 +431,8 @@ bool stock::TDataModuleMagF::RiassegnaPrezzoListinoForn(const QString &codice, c
         QString fascia;
         ValoreTabX(QStringLiteral("IDFasciaScoBase"), false, fascia);
         db::Query b(archivio(), &tr,
-                    QStringLiteral("SELECT PREZZOSCONTATO, SCONTOUNO, SCONTODUE, SCONTOTRE FROM TROVAPREZZICONSCONTI(?, ?, ?, "
-                                   "1, CURRENT_DATE)"));
+                    u"SELECT PREZZOSCONTATO, SCONTOUNO, SCONTODUE, SCONTOTRE FROM TROVAPREZZICONSCONTI(?, ?, ?, "
+                     "1, CURRENT_DATE)");
         b.bind(0, fascia);
         b.bind(1, codice);
         b.bind(2, estListino(estensione));

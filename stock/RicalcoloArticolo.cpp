@@ -96,7 +96,7 @@ QDate stock::TDataModuleMagF::inizioComune(qint64 w, qint64 o, const QString &in
     if (d.isValid() || o == 0)
         return d;
     db::Query q(archivio(), &letturaFresca(),
-                QStringLiteral("SELECT DATAAPERTURA FROM APERTUREMAG WHERE MAGAZZINO=? AND IDAPERTURA=?"));
+                u"SELECT DATAAPERTURA FROM APERTUREMAG WHERE MAGAZZINO=? AND IDAPERTURA=?");
     q.bind(0, w);
     q.bind(1, o);
     d = q.scalar().toDate();
@@ -120,7 +120,7 @@ Importo stock::TDataModuleMagF::CalcolaQuantitaPresente(const QString &w, const 
     f.al(al);
     f.sql += QStringLiteral(" AND COALESCE(C.NESSUNAOPERAZIONE,0)=0");
     f.escludi(Sessione->ValoreTabX(QStringLiteral("CausaleChiusura"), false));
-    db::Query q(archivio(), &letturaFresca(), f.sql);
+    db::Query q(archivio(), &letturaFresca(), db::Sql::Composta(f.sql));
     f.lega(q);
     return db::toImporto(q.scalar());
 }
@@ -145,7 +145,7 @@ void stock::TDataModuleMagF::CalcoloQtaDaMovMag(const QString &w, const QString 
     f.sql += QStringLiteral(" AND COALESCE(C.NESSUNAOPERAZIONE,0)=0");
     f.escludi(Sessione->ValoreTabX(QStringLiteral("CausaleChiusura"), false));
     db::Transaction &tr = letturaFresca();
-    db::Query q(archivio(), &tr, f.sql);
+    db::Query q(archivio(), &tr, db::Sql::Composta(f.sql));
     f.lega(q);
     q.open();
     acquistata = q.asImporto(0);
@@ -158,8 +158,8 @@ void stock::TDataModuleMagF::CalcoloQtaDaMovMag(const QString &w, const QString 
     q.close();
     if (ap != 0) {
         db::Query g(archivio(), &tr,
-                    QStringLiteral("SELECT FIRST 1 GIACENZAINIZIALEDIF FROM PROGMAG WHERE MAGAZZINO=? AND IDAPERTURA=? "
-                                   "AND CODICE=? AND COALESCE(ESTENSIONE,'')=? ORDER BY ID"));
+                    u"SELECT FIRST 1 GIACENZAINIZIALEDIF FROM PROGMAG WHERE MAGAZZINO=? AND IDAPERTURA=? "
+                     "AND CODICE=? AND COALESCE(ESTENSIONE,'')=? ORDER BY ID");
         g.bind(0, mag);
         g.bind(1, ap);
         g.bind(2, codice);
@@ -187,7 +187,7 @@ void stock::TDataModuleMagF::CalcoloQtaDaMovOrd(const QString &w, const QString 
     // Orders count from 01/01/1990 whatever the start.
     f.dal(QDate(1990, 1, 1));
     f.al(al);
-    db::Query q(archivio(), &letturaFresca(), f.sql);
+    db::Query q(archivio(), &letturaFresca(), db::Sql::Composta(f.sql));
     f.lega(q);
     q.open();
     ordiniFor = q.asImporto(0);
@@ -204,7 +204,7 @@ QString ultimaData(db::Database &db, db::Transaction &tr, const QString &colonna
     f.sql = QStringLiteral("SELECT MAX(M.%1) FROM MOVMAG M JOIN CAUMAG1 C ON C.CODICE=M.CAUSALE WHERE C.%2=1 AND ")
                 .arg(colonna, flag);
     f.articolo(w, codice, estensione);
-    db::Query q(db, &tr, f.sql);
+    db::Query q(db, &tr, db::Sql::Composta(f.sql));
     f.lega(q);
     const QDate d = q.scalar().toDate();
     return d.isValid() ? fmt::dateToStr(d) : QString();
@@ -238,7 +238,7 @@ double stock::TDataModuleMagF::TrovaUltimoPrezzoAcquisto(const QString &w, const
     f.articolo(intero(w, "codice di magazzino"), codice, estensione);
     // Ties on the row number: the highest price, the same on every run.
     f.sql += QStringLiteral(" ORDER BY M.RIFNRIGADOC DESC, M.PREZZO DESC");
-    db::Query q(archivio(), &letturaFresca(), f.sql);
+    db::Query q(archivio(), &letturaFresca(), db::Sql::Composta(f.sql));
     f.lega(q);
     q.open();
     return q.eof() || q.isNull(QStringLiteral("PREZZO")) ? 0 : q.asDouble(QStringLiteral("PREZZO"));
@@ -261,7 +261,7 @@ void stock::TDataModuleMagF::aperturaMedia(qint64 w, qint64 o, const QDate &iniz
     f.articolo(w, codice, estensione);
     f.sql += QStringLiteral(" AND M.CAUSALE=? AND M.DATA=?");
     f.valori << causale << inizio;
-    db::Query q(archivio(), &letturaFresca(), f.sql);
+    db::Query q(archivio(), &letturaFresca(), db::Sql::Composta(f.sql));
     f.lega(q);
     q.open();
     q0 = q.value(0).isNull() ? 0 : q.value(0).toDouble();
@@ -301,7 +301,7 @@ double stock::TDataModuleMagF::PrezzoMedioPerPeriodo(const QString &w, const QSt
     f.escludi(Sessione->ValoreTabX(QStringLiteral("CausaleApertura"), false));
     f.escludi(Sessione->ValoreTabX(QStringLiteral("CausaleChiusura"), false));
     f.sql += QStringLiteral(" ORDER BY M.DATA, M.ID");
-    db::Query q(archivio(), &letturaFresca(), f.sql);
+    db::Query q(archivio(), &letturaFresca(), db::Sql::Composta(f.sql));
     f.lega(q);
     for (q.open(); !q.eof(); q.next()) {
         const double qta = q.value(0).isNull() ? 0 : q.value(0).toDouble();
@@ -337,7 +337,7 @@ double stock::TDataModuleMagF::PrezzoMedioPerMovimento(const QString &w, const Q
     f.escludi(Sessione->ValoreTabX(QStringLiteral("CausaleApertura"), false));
     f.escludi(Sessione->ValoreTabX(QStringLiteral("CausaleChiusura"), false));
     f.sql += QStringLiteral(" ORDER BY M.DATA, M.ID");
-    db::Query q(archivio(), &letturaFresca(), f.sql);
+    db::Query q(archivio(), &letturaFresca(), db::Sql::Composta(f.sql));
     f.lega(q);
     stock::MediaMobile media(p0, q0, false);
     for (q.open(); !q.eof(); q.next())
@@ -362,7 +362,7 @@ void stock::TDataModuleMagF::RecuperaUbicazione(const QString &w, const QString 
         f.valori << dal;
     }
     f.sql += QStringLiteral(" ORDER BY A.DATAAPERTURA DESC");
-    db::Query q(archivio(), &letturaFresca(), f.sql);
+    db::Query q(archivio(), &letturaFresca(), db::Sql::Composta(f.sql));
     f.lega(q);
     ubicazione = q.scalar().toString();
 }
@@ -372,7 +372,7 @@ void stock::TDataModuleMagF::ComponiNomeOperazione(const QString &causale, const
 {
     Sessione->IBTransaction1.start();
     db::Query q(archivio(), &Sessione->IBTransaction1,
-                QStringLiteral("SELECT NOMEOPERAZIONE FROM CAUMAG1 WHERE CODICE=?"));
+                u"SELECT NOMEOPERAZIONE FROM CAUMAG1 WHERE CODICE=?");
     q.bind(0, causale);
     nome = q.scalar().toString();
     nome.replace(QStringLiteral("<RifNumDoc>"), numeroDoc);
@@ -431,8 +431,8 @@ bool stock::TDataModuleMagF::RicalcoloProgMagUnita(const QString &w, const QStri
     QStringList seriali;
     {
         db::Query q(archivio(), &tr,
-                    QStringLiteral("SELECT SERIALE FROM SERIALI WHERE CODICEARTICOLO=? AND COALESCE(ESTENSIONE,'')=? "
-                                   "ORDER BY SERIALE"));
+                    u"SELECT SERIALE FROM SERIALI WHERE CODICEARTICOLO=? AND COALESCE(ESTENSIONE,'')=? "
+                     "ORDER BY SERIALE");
         q.bind(0, codice);
         q.bind(1, estensione);
         for (q.open(); !q.eof(); q.next())
@@ -472,8 +472,8 @@ bool stock::TDataModuleMagF::ricalcolaRiga(const QString &w, const QString &o, c
     bool cercaUbicazione = false;
     {
         db::Query q(archivio(), &letturaFresca(),
-                    QStringLiteral("SELECT FIRST 1 ID, UBICAZIONE FROM PROGMAG WHERE MAGAZZINO=? AND IDAPERTURA=? AND "
-                                   "CODICE=? AND COALESCE(ESTENSIONE,'')=? ORDER BY ID"));
+                    u"SELECT FIRST 1 ID, UBICAZIONE FROM PROGMAG WHERE MAGAZZINO=? AND IDAPERTURA=? AND "
+                     "CODICE=? AND COALESCE(ESTENSIONE,'')=? ORDER BY ID");
         q.bind(0, mag);
         q.bind(1, ap);
         q.bind(2, codice);

@@ -60,11 +60,11 @@ void ricalcolaInUnPasso(TTabXForm *sessione, db::Transaction &tr, int magazzino,
     QHash<QString, CausaleUnPasso> causali;
     {
         db::Query q(db, &tr,
-                    QStringLiteral("SELECT CODICE, MOVIMENTAQPRESENTE, MOVIMENTAQACQUISTATA, MOVIMENTAQVENDUTA, "
-                                   "MOVIMENTAQALTRICARICHI, MOVIMENTAQALTRISCARICHI, MOVIMENTAQPRECARICATA, "
-                                   "MOVIMENTAQPRESCARICATA, MOVIMENTAQDIFETTOSA, NESSUNAOPERAZIONE, "
-                                   "AGGIORNADATAULTIMAVEND, AGGIORNADATAULTIMOACQ, AGGIORNAULTIMOPACQ, "
-                                   "AGGIORNAPREZZOMEDIO FROM CAUMAG1"));
+                    u"SELECT CODICE, MOVIMENTAQPRESENTE, MOVIMENTAQACQUISTATA, MOVIMENTAQVENDUTA, "
+                     "MOVIMENTAQALTRICARICHI, MOVIMENTAQALTRISCARICHI, MOVIMENTAQPRECARICATA, "
+                     "MOVIMENTAQPRESCARICATA, MOVIMENTAQDIFETTOSA, NESSUNAOPERAZIONE, "
+                     "AGGIORNADATAULTIMAVEND, AGGIORNADATAULTIMOACQ, AGGIORNAULTIMOPACQ, "
+                     "AGGIORNAPREZZOMEDIO FROM CAUMAG1");
         for (q.open(); !q.eof(); q.next()) {
             CausaleUnPasso c;
             for (int i = 0; i < 8; ++i)
@@ -108,22 +108,22 @@ void ricalcolaInUnPasso(TTabXForm *sessione, db::Transaction &tr, int magazzino,
     // and the engine tests one code on each row it reads, where a list of
     // codes has it test every code of the list.
     db::Query righe(db, &tr,
-                    QStringLiteral("SELECT ID, CODICE, ESTENSIONE, GIACENZAINIZIALEDIF, UBICAZIONE FROM PROGMAG WHERE "
-                                   "MAGAZZINO=? AND IDAPERTURA=? AND CODICE=?"));
+                    u"SELECT ID, CODICE, ESTENSIONE, GIACENZAINIZIALEDIF, UBICAZIONE FROM PROGMAG WHERE "
+                     "MAGAZZINO=? AND IDAPERTURA=? AND CODICE=?");
     const QString aperta = QStringLiteral(
         "(COALESCE(M.QUANTITAORDINATA,0)-COALESCE(M.QUANTITAEVASA,0)-COALESCE(M.QUANTITAANNULLATA,0))");
     db::Query ordini(db, &tr,
-                     QStringLiteral("SELECT M.CODICEARTICOLO, COALESCE(M.ESTENSIONECODICEART,''), "
+                     db::Sql::Composta(QStringLiteral("SELECT M.CODICEARTICOLO, COALESCE(M.ESTENSIONECODICEART,''), "
                                     "SUM(%1*COALESCE(C.INCORDFORCONQORD,0)), SUM(%1*COALESCE(C.INCORDCLICONQORD,0)), "
                                     "SUM(%1*COALESCE(C.INCORDFORCONQORD,0)*COALESCE(M.NOECOMMERCE,0)), "
                                     "SUM(%1*COALESCE(C.INCORDCLICONQORD,0)*COALESCE(M.NOECOMMERCE,0)) "
                                     "FROM MOVORD M JOIN CAUORD C ON C.CODICE=M.CAUSALE WHERE M.MAGAZZINO=? AND "
                                     "M.CODICEARTICOLO=? AND M.DATA<=? GROUP BY 1, 2")
-                         .arg(aperta));
+                         .arg(aperta)));
     db::Query movimenti(db, &tr,
-                        QStringLiteral("SELECT M.CODICEARTICOLO, M.ESTENSIONECODICEART, M.DATA, M.CAUSALE, M.QUANTITA, "
-                                       "M.PREZZO, M.RIFDATADOC, M.RIFNRIGADOC FROM MOVMAG M WHERE M.MAGAZZINO=? AND "
-                                       "M.CODICEARTICOLO=? ORDER BY M.DATA, M.ID"));
+                        u"SELECT M.CODICEARTICOLO, M.ESTENSIONECODICEART, M.DATA, M.CAUSALE, M.QUANTITA, "
+                         "M.PREZZO, M.RIFDATADOC, M.RIFNRIGADOC FROM MOVMAG M WHERE M.MAGAZZINO=? AND "
+                         "M.CODICEARTICOLO=? ORDER BY M.DATA, M.ID");
 
     auto trova = [&](const QVariant &codice, const QVariant &estensione) -> ArticoloUnPasso * {
         const auto it = indice.constFind(chiave(codice.toString(), estensione.toString()));

@@ -6,7 +6,7 @@ void ScritturaArticoli::esegui(const QString &testo, const QVariantList &valori)
 {
     m_ultimoTesto = testo;
     m_ultimiValori = valori;
-    db::Query q(m_db, &m_tr, testo);
+    db::Query q(m_db, &m_tr, db::Sql::Composta(testo));
     for (int i = 0; i < valori.size(); ++i)
         q.bind(i, valori[i]);
     q.exec();

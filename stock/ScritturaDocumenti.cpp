@@ -27,7 +27,7 @@ constexpr std::initializer_list<Documento> kOrdini{Documento::OrdineCliente, Doc
 db::Query &ScritturaDocumenti::preparata(const QString &sql)
 {
     m_ultimoTesto = sql;
-    return m_db.keptStatement(sql, m_tr);
+    return m_db.keptStatement(db::Sql::Composta(sql), m_tr);
 }
 
 qint64 ScritturaDocumenti::SegnaNotaFatturata(Documento documento, qint64 nota, qint64 fattura,
@@ -124,7 +124,7 @@ qint64 ScritturaDocumenti::CopiaDaOrdine(Documento documento, qint64 id, const Q
         set += QLatin1Char(',') + ColonnaAmmessa(c, kColonneDaOrdine) + QStringLiteral("=?");
     m_ultimoTesto = QStringLiteral("UPDATE %1 SET %2 WHERE ID=?").arg(Ammessa(documento, kTestateDaOrdine), set);
     // The columns vary from a call to the next: prepared for this one only.
-    db::Query q(m_db, &m_tr, m_ultimoTesto);
+    db::Query q(m_db, &m_tr, db::Sql::Composta(m_ultimoTesto));
     int i = 0;
     for (const QVariant &v : valori)
         q.bind(i++, v);
@@ -275,7 +275,7 @@ bool ScritturaDocumenti::EliminaTestataVuota(Lato lato, qint64 id, const QString
                        "(SELECT 1 FROM %3 R WHERE R.CODICEFATTURA=F.ID) RETURNING F.NDOCUMENTO")
             .arg(tabella, acquisti ? QStringLiteral("CODICEFORNITORE") : QStringLiteral("CODICECLIENTE"),
                  acquisti ? QStringLiteral("RIGHEFATTURECAR") : QStringLiteral("RIGHE"));
-    db::Query d(m_db, &m_tr, m_ultimoTesto);
+    db::Query d(m_db, &m_tr, db::Sql::Composta(m_ultimoTesto));
     d.bind(0, id);
     d.bind(1, parte);
     d.exec();

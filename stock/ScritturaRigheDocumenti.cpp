@@ -60,7 +60,7 @@ QString rifNota(Documento tipo)
 db::Query &ScritturaRigheDocumenti::preparata(const QString &sql)
 {
     m_ultimoTesto = sql;
-    return m_db.keptStatement(sql, m_tr);
+    return m_db.keptStatement(db::Sql::Composta(sql), m_tr);
 }
 
 db::Query &ScritturaRigheDocumenti::tenuta(Tenuta &t, const QString &righe, int genere, const QString &colonne,
@@ -260,13 +260,13 @@ void ScritturaRigheDocumenti::Rinumera(Documento tipo, qint64 documento)
     const QString righe = righeDi(tipo), chiave = chiaveRighe(tipo);
     std::vector<qint64> numeri;
     {
-        db::Query q(m_db, &m_tr, QStringLiteral("SELECT NRIGA FROM %1 WHERE %2=? ORDER BY NRIGA ASC").arg(righe, chiave));
+        db::Query q(m_db, &m_tr, db::Sql::Composta(QStringLiteral("SELECT NRIGA FROM %1 WHERE %2=? ORDER BY NRIGA ASC").arg(righe, chiave)));
         q.bind(0, documento);
         for (q.open(); !q.eof(); q.next())
             numeri.push_back(q.value(0).toLongLong());
     }
     m_ultimoTesto = QStringLiteral("UPDATE %1 SET NRIGA=? WHERE %2=? AND NRIGA=?").arg(righe, chiave);
-    db::Query u(m_db, &m_tr, m_ultimoTesto);
+    db::Query u(m_db, &m_tr, db::Sql::Composta(m_ultimoTesto));
     qint64 n = 0;
     for (qint64 vecchio : numeri) {
         if (++n == vecchio)
@@ -285,7 +285,7 @@ qint64 ScritturaRigheDocumenti::EliminaRigheOrdine(Documento tipo, qint64 docume
     m_ultimoTesto = QStringLiteral("DELETE FROM %1 WHERE %2=? AND ((RIFMOVORD IS NOT NULL) OR (DESCRIZIONE LIKE "
                                    "'Rif.to a Ordine%'))")
                         .arg(righeDi(tipo, kRigheCarico), chiaveRighe(tipo));
-    db::Query d(m_db, &m_tr, m_ultimoTesto);
+    db::Query d(m_db, &m_tr, db::Sql::Composta(m_ultimoTesto));
     d.bind(0, documento);
     return RigheScritte(d);
 }
@@ -294,7 +294,7 @@ qint64 ScritturaRigheDocumenti::EliminaRigheMovimentate(Documento tipo, qint64 f
 {
     m_ultimoTesto = QStringLiteral("DELETE FROM %1 R WHERE R.RIFMOVMAG IS NOT NULL AND R.CODICEFATTURA=?")
                         .arg(righeDi(tipo, kRigheFattura));
-    db::Query d(m_db, &m_tr, m_ultimoTesto);
+    db::Query d(m_db, &m_tr, db::Sql::Composta(m_ultimoTesto));
     d.bind(0, fattura);
     return RigheScritte(d);
 }

@@ -60,8 +60,8 @@ TDataModuleMagF::TDataModuleMagF(QObject *owner, TTabXForm *sessione) : QObject(
                 QStringLiteral("'%1' non è un codice di magazzino valido").arg(MagazzinoCorrente).toStdString());
         Sessione->IBTransaction1.start();
         db::Query q(archivio(), &Sessione->IBTransaction1,
-                    QStringLiteral("SELECT FIRST 1 IDAPERTURA FROM APERTUREMAG WHERE MAGAZZINO=? "
-                                   "ORDER BY DATAAPERTURA DESC"));
+                    u"SELECT FIRST 1 IDAPERTURA FROM APERTUREMAG WHERE MAGAZZINO=? "
+                     "ORDER BY DATAAPERTURA DESC");
         q.bind(0, magazzino);
         const QVariant v = q.scalar();
         if (!v.isNull())
@@ -117,7 +117,7 @@ TDataModuleMagF::UnitaScrittura::UnitaScrittura(TDataModuleMagF &m, bool propria
         m_tr = m_precedente ? m_precedente : &m.Sessione->IBTransaction1;
         m_tr->start();
         m_savepoint = QStringLiteral("UNITAMAG%1").arg(++m.m_profonditaUnita);
-        m.archivio().execute(QStringLiteral("SAVEPOINT ") + m_savepoint, m_tr);
+        m.archivio().execute(db::Sql::Composta(QStringLiteral("SAVEPOINT ") + m_savepoint), m_tr);
     } else {
         m_propria = std::make_unique<db::Transaction>(m.archivio(), db::TransactionParams::concurrencyNoWait());
         m_tr = m_propria.get();
@@ -160,7 +160,7 @@ void TDataModuleMagF::UnitaScrittura::annulla() noexcept
             if (m_propria->active())
                 m_propria->rollback();
         } else if (m_tr->active()) {
-            m_m.archivio().execute(QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_savepoint, m_tr);
+            m_m.archivio().execute(db::Sql::Composta(QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_savepoint), m_tr);
         }
     } catch (...) {
     }
@@ -185,7 +185,7 @@ bool TDataModuleMagF::VerificaMagazzinoCorrente(QString &messaggio)
     bool trovato = false;
     if (ok) {
         Sessione->IBTransaction1.start();
-        db::Query q(archivio(), &Sessione->IBTransaction1, QStringLiteral("SELECT CODICE FROM MAGAZZINI WHERE CODICE=?"));
+        db::Query q(archivio(), &Sessione->IBTransaction1, u"SELECT CODICE FROM MAGAZZINI WHERE CODICE=?");
         q.bind(0, codice);
         trovato = !q.scalar().isNull();
     }
@@ -203,8 +203,8 @@ bool TDataModuleMagF::CheckUltimaApertura()
     const qint64 magazzino = MagazzinoCorrente.toLongLong(&ok);
     if (ok) {
         db::Query q(archivio(), &letturaFresca(),
-                    QStringLiteral("SELECT FIRST 1 IDAPERTURA, DATAAPERTURA FROM APERTUREMAG WHERE MAGAZZINO=? "
-                                   "ORDER BY DATAAPERTURA DESC"));
+                    u"SELECT FIRST 1 IDAPERTURA, DATAAPERTURA FROM APERTUREMAG WHERE MAGAZZINO=? "
+                     "ORDER BY DATAAPERTURA DESC");
         q.bind(0, magazzino);
         const QVariant v = q.scalar();
         if (!v.isNull())
@@ -277,7 +277,7 @@ bool TDataModuleMagF::RicalcolaSeriale(const QString &seriale)
 
 bool TDataModuleMagF::RicalcolaSerialeV2(const QString &seriale, db::Transaction &tr)
 {
-    db::Query leggi(archivio(), &tr, stock::sqlStatoSeriale());
+    db::Query leggi(archivio(), &tr, db::Sql::Composta(stock::sqlStatoSeriale()));
     leggi.bind(0, seriale);
     stock::StatoSeriale stato;
     if (!stock::leggiStatoSeriale(leggi, stato))
@@ -304,8 +304,8 @@ bool TDataModuleMagF::RicalcolaSerialiArticolo(const QString &codice, const QStr
         db::Transaction tr(archivio());
         tr.start();
         db::Query q(archivio(), &tr,
-                    QStringLiteral("SELECT SERIALE FROM SERIALI WHERE CODICEARTICOLO=? AND COALESCE(ESTENSIONE,'')=? "
-                                   "ORDER BY SERIALE"));
+                    u"SELECT SERIALE FROM SERIALI WHERE CODICEARTICOLO=? AND COALESCE(ESTENSIONE,'')=? "
+                     "ORDER BY SERIALE");
         q.bind(0, codice);
         q.bind(1, estensione);
         for (q.open(); !q.eof(); q.next())
@@ -349,14 +349,14 @@ Giacenza leggiGiacenza(db::Database &db, db::Transaction &tr, qint64 magazzino, 
                               : (estensione.isEmpty() ? QStringLiteral("M.ESTENSIONECODICEART IS NULL AND ''=?")
                                                       : QStringLiteral("M.ESTENSIONECODICEART=?"));
     db::Query q(db, &tr,
-                QStringLiteral("SELECT SUM(COALESCE(M.QUANTITA*C.MOVIMENTAQPRESENTE,0)+COALESCE(M.QUANTITA*"
+                db::Sql::Composta(QStringLiteral("SELECT SUM(COALESCE(M.QUANTITA*C.MOVIMENTAQPRESENTE,0)+COALESCE(M.QUANTITA*"
                                "C.MOVIMENTAQPRECARICATA,0)-COALESCE(M.QUANTITA*C.MOVIMENTAQPRESCARICATA,0)), "
                                "MAX(CASE WHEN C.MOVIMENTAQPRESENTE>0 OR C.MOVIMENTAQPRECARICATA>0 THEN M.DATA END), "
                                "MAX(CASE WHEN C.MOVIMENTAQPRESENTE<0 OR C.MOVIMENTAQPRESCARICATA%1 THEN M.DATA END) "
                                "FROM MOVMAG M %2 JOIN CAUMAG1 C ON C.CODICE=M.CAUSALE WHERE M.MAGAZZINO=? AND "
                                "M.CODICEARTICOLO=? AND %3 AND M.UBICAZIONE=?")
                     .arg(v2 ? QStringLiteral("<0") : QStringLiteral(">0"), v2 ? QString() : QStringLiteral("LEFT"),
-                         estMov));
+                         estMov)));
     q.bind(0, magazzino);
     q.bind(1, codice);
     q.bind(2, estensione);
@@ -371,10 +371,10 @@ Giacenza leggiGiacenza(db::Database &db, db::Transaction &tr, qint64 magazzino, 
                                                       : QStringLiteral("M.ESTENSIONECODICEART=?"));
     const QString ordinata = v2 ? QStringLiteral("COALESCE(M.QUANTITAORDINATA,0)") : QStringLiteral("M.QUANTITAORDINATA");
     db::Query o(db, &tr,
-                QStringLiteral("SELECT SUM((%1-COALESCE(M.QUANTITAEVASA,0)-COALESCE(M.QUANTITAANNULLATA,0))*"
+                db::Sql::Composta(QStringLiteral("SELECT SUM((%1-COALESCE(M.QUANTITAEVASA,0)-COALESCE(M.QUANTITAANNULLATA,0))*"
                                "C.INCORDCLICONQORD) FROM MOVORD M JOIN CAUORD C ON C.CODICE=M.CAUSALE WHERE "
                                "M.MAGAZZINO=? AND M.CODICEARTICOLO=? AND %2 AND M.UBICAZIONEMERCE=? AND C.INCORDCLICONQORD>0")
-                    .arg(ordinata, estOrd));
+                    .arg(ordinata, estOrd)));
     o.bind(0, magazzino);
     o.bind(1, codice);
     o.bind(2, estensione);
@@ -383,10 +383,9 @@ Giacenza leggiGiacenza(db::Database &db, db::Transaction &tr, qint64 magazzino, 
     return g;
 }
 
-const QString kScriviGiacenza = QStringLiteral(
-    "UPDATE OR INSERT INTO UBICAZIONIGIACENZE (MAGAZZINO, CODICEUBICAZIONE, CODICEARTICOLO, ESTENSIONECODICE, "
+const db::Sql kScriviGiacenza = u"UPDATE OR INSERT INTO UBICAZIONIGIACENZE (MAGAZZINO, CODICEUBICAZIONE, CODICEARTICOLO, ESTENSIONECODICE, "
     "QUANTITAPRESENTE, QUANTITAIMPEGNATA, DATAULTIMOCARICO, DATAULTIMOSCARICO) VALUES (?, ?, ?, ?, ?, ?, ?, ?) "
-    "MATCHING (MAGAZZINO, CODICEUBICAZIONE, CODICEARTICOLO, ESTENSIONECODICE)");
+    "MATCHING (MAGAZZINO, CODICEUBICAZIONE, CODICEARTICOLO, ESTENSIONECODICE)";
 
 QVariantList valoriGiacenza(qint64 magazzino, const QString &ubicazione, const QString &codice,
                             const QString &estensione, const Giacenza &g)
@@ -440,7 +439,7 @@ bool TDataModuleMagF::CalcoloUbicazioneGiacenze(const QString &magazzino, const 
     try {
         scriviGiacenza(archivio(), tr, valori);
     } catch (const db::Error &e) {
-        stock::salvaErrore(kScriviGiacenza, valori, e.message());
+        stock::salvaErrore(kScriviGiacenza.testo(), valori, e.message());
         Interlocutore().Errore(db::messaggioPasso(QStringLiteral("Errore interno SQL. Ricalcolo Ubicazioni Giacenze fallito.\r"), e));
         return false;
     }
@@ -452,9 +451,9 @@ bool TDataModuleMagF::CalcoloGiacenze(const QString &magazzino, const QString &c
     QStringList ubicazioni;
     {
         db::Query q(archivio(), &letturaFresca(),
-                    QStringLiteral("SELECT DISTINCT UBICAZIONE FROM MOVMAG WHERE MAGAZZINO=? AND CODICEARTICOLO=? AND %1")
+                    db::Sql::Composta(QStringLiteral("SELECT DISTINCT UBICAZIONE FROM MOVMAG WHERE MAGAZZINO=? AND CODICEARTICOLO=? AND %1")
                         .arg(estensione.isEmpty() ? QStringLiteral("ESTENSIONECODICEART IS NULL")
-                                                  : QStringLiteral("ESTENSIONECODICEART=?")));
+                                                  : QStringLiteral("ESTENSIONECODICEART=?"))));
         q.bind(0, magazzino.trimmed().toLongLong());
         q.bind(1, codice);
         if (!estensione.isEmpty())

@@ -62,7 +62,7 @@ bool TDataModuleVusk::DecodificaArticolo(stock::TArticolo &a, QString &errore)
     const QString apertura = m_magf ? m_magf->AperturaCorrente : QStringLiteral("0");
     const bool senzaEstensione = a.Estensione.isEmpty();
     db::Query q(archivio(), &QueryAux3Fresca(),
-                QStringLiteral("SELECT A.CODICE2,A.DESCRIZIONE1,A.DESCRIZIONE2,A.UDM,A.CODIVA,\n"
+                db::Sql::Composta(QStringLiteral("SELECT A.CODICE2,A.DESCRIZIONE1,A.DESCRIZIONE2,A.UDM,A.CODIVA,\n"
                                "A.PREZZOLISTINOFORNITORE,A.SCONTO1,A.SCONTO2,A.SCONTO3,\n"
                                "A.PREZZOACQUISTONETTO,A.PREZZOVENDITA,A.NOTE,A.STATUS,\n"
                                "B.QUANTITAPRESENTE\n"
@@ -74,7 +74,7 @@ bool TDataModuleVusk::DecodificaArticolo(stock::TArticolo &a, QString &errore)
                                "AND(B.MAGAZZINO=?)\n"
                                "AND(B.IDAPERTURA=?)\n"
                                "WHERE (A.CODICE=?)\n") +
-                    (senzaEstensione ? QStringLiteral("AND(A.ESTENSIONE IS NULL)") : QStringLiteral("AND(A.ESTENSIONE=?)")));
+                    (senzaEstensione ? QStringLiteral("AND(A.ESTENSIONE IS NULL)") : QStringLiteral("AND(A.ESTENSIONE=?)"))));
     q.bind(0, magazzino);
     q.bind(1, apertura);
     q.bind(2, a.Codice);
@@ -142,10 +142,10 @@ void TDataModuleVusk::controllaOrdine(const QString &serie, bool perData, const 
     // Only documents after `data` are read (none, as a series is numbered in
     // its dates' order): the series and date index's range past it.
     db::Query &q = archivio().keptStatement(
-        QStringLiteral("SELECT FIRST 1 NDOCUMENTO, DATADOCUMENTO FROM FATTURE\n"
-                       "WHERE LINEA=? AND DATADOCUMENTO>? AND DATADOCUMENTO<=? AND NDOCUMENTO IS NOT NULL\n"
-                       "ORDER BY DATADOCUMENTO DESC, CHAR_LENGTH(TRIM(LEADING '0' FROM NDOCUMENTO)) DESC,\n"
-                       "TRIM(LEADING '0' FROM NDOCUMENTO) DESC"),
+        u"SELECT FIRST 1 NDOCUMENTO, DATADOCUMENTO FROM FATTURE\n"
+         "WHERE LINEA=? AND DATADOCUMENTO>? AND DATADOCUMENTO<=? AND NDOCUMENTO IS NOT NULL\n"
+         "ORDER BY DATADOCUMENTO DESC, CHAR_LENGTH(TRIM(LEADING '0' FROM NDOCUMENTO)) DESC,\n"
+         "TRIM(LEADING '0' FROM NDOCUMENTO) DESC",
         tr);
     q.bind(0, serie);
     q.bind(1, data);
@@ -170,8 +170,8 @@ QString TDataModuleVusk::prossimoNumero(bool acquisti, const QString &serie, con
         s = *letta;
     } else {
         db::Query &q = archivio().keptStatement(
-                    QStringLiteral("SELECT\n  NCIFRENUMDOC,\n  ESTENSIONENUMERAZIONE,\n  INCREMENTONUMDOCDATAPIUREC\nFROM\n"
-                                   "  LINEE\nWHERE NOME=?"), tr);
+                    u"SELECT\n  NCIFRENUMDOC,\n  ESTENSIONENUMERAZIONE,\n  INCREMENTONUMDOCDATAPIUREC\nFROM\n"
+                     "  LINEE\nWHERE NOME=?", tr);
         q.bind(0, serie);
         q.open();
         if (!q.eof()) {
@@ -211,8 +211,8 @@ QString TDataModuleVusk::prossimoNumero(bool acquisti, const QString &serie, con
         // fills it) has none to continue from, and its date read as the
         // latest would start the series again at 1.
         db::Query &m = archivio().keptStatement(
-                    QStringLiteral("SELECT\n  MAX(DATADOCUMENTO) AS MAX_DATA\nFROM\n  %1\nWHERE\n  LINEA=?\n"
-                                   "  AND NDOCUMENTO IS NOT NULL").arg(tabella), tr);
+                    db::Sql::Composta(QStringLiteral("SELECT\n  MAX(DATADOCUMENTO) AS MAX_DATA\nFROM\n  %1\nWHERE\n  LINEA=?\n"
+                                   "  AND NDOCUMENTO IS NOT NULL").arg(tabella)), tr);
         m.bind(0, serie);
         const QVariant ultima = m.scalar();
         if (!ultima.isNull() && ultima.toDate().isValid()) {
@@ -235,7 +235,7 @@ QString TDataModuleVusk::prossimoNumero(bool acquisti, const QString &serie, con
     QStringList esistenti;
     for (const int limite : {8, 0}) {
         db::Query &q = archivio().keptStatement(
-            limite ? QStringLiteral("SELECT FIRST %1").arg(limite) + sql.mid(int(qstrlen("SELECT"))) : sql, tr);
+            db::Sql::Composta(limite ? QStringLiteral("SELECT FIRST %1").arg(limite) + sql.mid(int(qstrlen("SELECT"))) : sql), tr);
         for (int i = 0; i < valori.size(); ++i)
             q.bind(i, valori[i]);
         esistenti.clear();
@@ -305,7 +305,7 @@ Turno prendiTurno(db::Database &d, db::Transaction &turno, const QString &tabell
             turno.start();
         else
             turno.restart();
-        db::Query &u = d.keptStatement(sql, turno);
+        db::Query &u = d.keptStatement(db::Sql::Composta(sql), turno);
         u.bind(0, tabella);
         u.bind(1, serie);
         for (int i = 2; i < 5; ++i)
@@ -335,7 +335,7 @@ Turno prendiTurno(db::Database &d, db::Transaction &turno, const QString &tabell
         try {
             db::Transaction nuova(d, db::TransactionParams::readCommitted(true));
             nuova.start();
-            db::Query i(d, &nuova, QStringLiteral("INSERT INTO NUMERAZIONEASSEGNAZIONE (TABELLA, LINEA) VALUES (?, ?)"));
+            db::Query i(d, &nuova, u"INSERT INTO NUMERAZIONEASSEGNAZIONE (TABELLA, LINEA) VALUES (?, ?)");
             i.bind(0, tabella);
             i.bind(1, serie);
             i.exec();
@@ -417,7 +417,7 @@ QString TDataModuleVusk::ScriviTestataFattura(db::Transaction &tr, bool acquisti
         if (!acquisti && numero.isEmpty()) {
             stock::SerieNumerazione s;
             db::Query &q = archivio().keptStatement(
-                QStringLiteral("SELECT FIRST 1 INCREMENTONUMDOCDATAPIUREC FROM LINEE WHERE NOME=?"), tr);
+                u"SELECT FIRST 1 INCREMENTONUMDOCDATAPIUREC FROM LINEE WHERE NOME=?", tr);
             q.bind(0, serie);
             const QVariant modo = q.scalar();
             controllaOrdine(serie, !modo.isNull() && modo.toInt() == 1, data, tr);
@@ -452,7 +452,7 @@ QString TDataModuleVusk::EliminaTestataVuota(bool acquisti, qint64 chiave, const
         bool numerata = false;
         {
             db::Query q(archivio(), &tr,
-                        QStringLiteral("SELECT LINEA, DATADOCUMENTO, NDOCUMENTO FROM %1 WHERE ID=?").arg(tabella));
+                        db::Sql::Composta(QStringLiteral("SELECT LINEA, DATADOCUMENTO, NDOCUMENTO FROM %1 WHERE ID=?").arg(tabella)));
             q.bind(0, chiave);
             q.open();
             if (q.eof())
@@ -489,7 +489,7 @@ QString TDataModuleVusk::NumeraTestataFattura(db::Transaction &tr, bool acquisti
     const QString tabella = acquisti ? QStringLiteral("FATTURECAR") : QStringLiteral("FATTURE");
     auto leggi = [&](QString &serie, QDate &data) {
         db::Query &q = archivio().keptStatement(
-            QStringLiteral("SELECT LINEA, DATADOCUMENTO, NDOCUMENTO FROM %1 WHERE ID=?").arg(tabella), tr);
+            db::Sql::Composta(QStringLiteral("SELECT LINEA, DATADOCUMENTO, NDOCUMENTO FROM %1 WHERE ID=?").arg(tabella)), tr);
         q.bind(0, chiave);
         q.open();
         if (q.eof()) {
@@ -601,8 +601,8 @@ bool TDataModuleVusk::ComponiTotali(bool acquisti, const QString &chiave, db::Tr
             letti = *aggiunte->testata;
         } else {
             db::Query &q = archivio().keptStatement(
-                QStringLiteral("SELECT\n  %1\nFROM\n  %2\nWHERE\n  ID=?")
-                    .arg(colonne.join(QStringLiteral(",\n  ")), testata),
+                db::Sql::Composta(QStringLiteral("SELECT\n  %1\nFROM\n  %2\nWHERE\n  ID=?")
+                    .arg(colonne.join(QStringLiteral(",\n  ")), testata)),
                 tr);
             q.bind(0, chiave);
             q.open();
@@ -637,7 +637,7 @@ bool TDataModuleVusk::ComponiTotali(bool acquisti, const QString &chiave, db::Tr
     if (aggiunte && aggiunte->gruppi) {
         gruppi = *aggiunte->gruppi;
     } else {
-        db::Query &q = archivio().keptStatement(SelezioneGruppiIva(righe, QStringLiteral("?")), tr);
+        db::Query &q = archivio().keptStatement(db::Sql::Composta(SelezioneGruppiIva(righe, QStringLiteral("?"))), tr);
         q.bind(0, chiave);
         for (q.open(); !q.eof(); q.next())
             gruppi.push_back(GruppoIvaDa(q));
@@ -803,7 +803,7 @@ Importo TDataModuleVusk::ValoreScontoPagamento(const QString &codice)
         return Importo();
     m_sessione->IBTransaction1.start();
     db::Query &q = archivio().keptStatement(
-                QStringLiteral("SELECT PERCSCONTOSULPAGAMENTO FROM PAGAMENT\nWHERE CODICE=?"), m_sessione->IBTransaction1);
+                u"SELECT PERCSCONTOSULPAGAMENTO FROM PAGAMENT\nWHERE CODICE=?", m_sessione->IBTransaction1);
     q.bind(0, codice);
     q.open();
     const Importo r = q.eof() ? Importo() : q.asImporto(QStringLiteral("PERCSCONTOSULPAGAMENTO"));
@@ -848,7 +848,7 @@ Importo TDataModuleVusk::ValoreScontoCliente(const QString &codice, bool notaCre
     if (!scontoClienteAmmesso(testo, notaCredito))
         return Importo();
     m_sessione->IBTransaction1.start();
-    db::Query &q = archivio().keptStatement(QStringLiteral("SELECT PERCSCONTO FROM CLIENTI\nWHERE CODICE=?"),
+    db::Query &q = archivio().keptStatement(u"SELECT PERCSCONTO FROM CLIENTI\nWHERE CODICE=?",
                                             m_sessione->IBTransaction1);
     q.bind(0, codice);
     q.open();

@@ -26,8 +26,8 @@ void TRicalcolatoreProgressivi::SettaMagazzinoData(int magazzino, const QDate &d
 {
     m_tr.start();
     db::Query q(m_sessione->IBDatabase1, &m_tr,
-                QStringLiteral("SELECT FIRST 1 IDAPERTURA, DATAAPERTURA FROM APERTUREMAG WHERE MAGAZZINO=? AND "
-                               "DATAAPERTURA<? ORDER BY DATAAPERTURA DESC"));
+                u"SELECT FIRST 1 IDAPERTURA, DATAAPERTURA FROM APERTUREMAG WHERE MAGAZZINO=? AND "
+                 "DATAAPERTURA<? ORDER BY DATAAPERTURA DESC");
     q.bind(0, magazzino);
     q.bind(1, data.isValid() ? data : QDate(9999, 12, 31));
     q.open();
@@ -46,7 +46,7 @@ void TRicalcolatoreProgressivi::SettaMagazzinoApertura(int magazzino, int apertu
 {
     m_tr.start();
     db::Query q(m_sessione->IBDatabase1, &m_tr,
-                QStringLiteral("SELECT DATAAPERTURA FROM APERTUREMAG WHERE MAGAZZINO=? AND IDAPERTURA=?"));
+                u"SELECT DATAAPERTURA FROM APERTUREMAG WHERE MAGAZZINO=? AND IDAPERTURA=?");
     q.bind(0, magazzino);
     q.bind(1, apertura);
     m_inizio = q.scalar().toDate();
@@ -67,7 +67,7 @@ void TRicalcolatoreProgressivi::AggiungiArticolo(const QString &codice, const QS
         if (!m_serialiArticolo)
             m_serialiArticolo = std::make_unique<db::Query>(
                 m_sessione->IBDatabase1, &m_tr,
-                QStringLiteral("SELECT SERIALE FROM SERIALI WHERE CODICEARTICOLO=? AND COALESCE(ESTENSIONE,'')=? "
+                db::Sql(u"SELECT SERIALE FROM SERIALI WHERE CODICEARTICOLO=? AND COALESCE(ESTENSIONE,'')=? "
                                "ORDER BY SERIALE"));
         db::Query &q = *m_serialiArticolo;
         q.bind(0, codice);

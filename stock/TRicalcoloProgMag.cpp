@@ -83,7 +83,7 @@ db::Query &TRicalcoloProgMag::istruzione(const char *chiave, const std::function
 {
     auto &q = m_istruzioni[chiave];
     if (!q) {
-        q = std::make_unique<db::Query>(m_db, m_tr, sql(), std::source_location::current());
+        q = std::make_unique<db::Query>(m_db, m_tr, db::Sql::Composta(sql()));
         q->prepare();
     }
     return *q;
@@ -428,7 +428,7 @@ qint64 TRicalcoloProgMag::InserisciRigaVuota(db::Database &archivio, db::Transac
     valori.clear();
     const qint64 id = archivio.nextGeneratorValue(QStringLiteral("IDPROGMAGCOUNTER"), 1, &tr);
     valori = {id, magazzino, apertura, codice, estensione.isEmpty() ? QVariant() : QVariant(estensione)};
-    db::Query q(archivio, &tr, testo);
+    db::Query q(archivio, &tr, db::Sql::Composta(testo));
     for (int i = 0; i < valori.size(); ++i)
         q.bind(i, valori[i]);
     q.exec();
@@ -451,7 +451,7 @@ int TRicalcoloProgMag::AggiornaRiga(db::Database &archivio, db::Transaction &tr,
     }
     testo += QStringLiteral("\nWHERE ID=?");
     valori << id;
-    db::Query q(archivio, &tr, testo);
+    db::Query q(archivio, &tr, db::Sql::Composta(testo));
     for (int i = 0; i < valori.size(); ++i)
         q.bind(i, valori[i]);
     q.exec();

@@ -84,7 +84,7 @@ void TRicalcoloSer::Ricalcola(const QString &seriale, bool commit)
     m_esito = stock::EsitoSeriale();
     db::Database &db = m_sessione->IBDatabase1;
     if (!m_leggi) {
-        m_leggi = std::make_unique<db::Query>(db, &m_tr, stock::sqlStatoSeriale());
+        m_leggi = std::make_unique<db::Query>(db, &m_tr, db::Sql::Composta(stock::sqlStatoSeriale()));
         m_leggi->prepare();
     }
     m_leggi->bind(0, seriale);
@@ -96,8 +96,8 @@ void TRicalcoloSer::Ricalcola(const QString &seriale, bool commit)
         if (!m_aggiorna) {
             m_aggiorna = std::make_unique<db::Query>(
                 db, &m_tr,
-                QStringLiteral("UPDATE SERIALI SET QCAR_TMP=?, QSCAR_TMP=?, QCAR=?, QSCAR=?, CAR_CHIUSO=?, "
-                               "SCAR_CHIUSO=?, ULTIMA_ANOMALIA=? WHERE SERIALE=?"), std::source_location::current());
+                db::Sql(u"UPDATE SERIALI SET QCAR_TMP=?, QSCAR_TMP=?, QCAR=?, QSCAR=?, CAR_CHIUSO=?, "
+                         "SCAR_CHIUSO=?, ULTIMA_ANOMALIA=? WHERE SERIALE=?"));
             m_aggiorna->prepare();
         }
         m_aggiorna->bind(0, m_esito.qcarTmp);
@@ -136,7 +136,7 @@ void TRicalcoloSer::AggiornaConservandoChiusure(db::Database &db, db::Transactio
     }
     sql += QStringLiteral(", ULTIMA_ANOMALIA=? WHERE SERIALE=?");
     valori << (e.anomalia.isEmpty() ? QVariant() : QVariant(e.anomalia)) << seriale;
-    db::Query q(db, &tr, sql);
+    db::Query q(db, &tr, db::Sql::Composta(sql));
     for (int i = 0; i < valori.size(); ++i)
         q.bind(i, valori[i]);
     q.exec();

@@ -119,9 +119,9 @@ std::pair<QString, QString> articoloNoto(TTabXForm &s, const QString &t)
     db::Transaction tr(s.IBDatabase1, db::TransactionParams::readCommitted());
     tr.start();
     db::Query q(s.IBDatabase1, &tr,
-                QStringLiteral("SELECT COUNT(*) FROM RDB$DATABASE WHERE EXISTS (SELECT 1 FROM ANAMAG WHERE CODICE=? AND "
-                               "COALESCE(ESTENSIONE,'')=?) OR EXISTS (SELECT 1 FROM MOVMAG WHERE CODICEARTICOLO=? AND "
-                               "COALESCE(ESTENSIONECODICEART,'')=?)"));
+                u"SELECT COUNT(*) FROM RDB$DATABASE WHERE EXISTS (SELECT 1 FROM ANAMAG WHERE CODICE=? AND "
+                 "COALESCE(ESTENSIONE,'')=?) OR EXISTS (SELECT 1 FROM MOVMAG WHERE CODICEARTICOLO=? AND "
+                 "COALESCE(ESTENSIONECODICEART,'')=?)");
     q.bind(0, codice);
     q.bind(1, est);
     q.bind(2, codice);
@@ -137,9 +137,9 @@ void stampaProgressivi(TTabXForm &s, const QList<std::pair<QString, QString>> &a
     db::Transaction tr(s.IBDatabase1, db::TransactionParams::readCommitted());
     tr.start();
     db::Query q(s.IBDatabase1, &tr,
-                QStringLiteral("SELECT MAGAZZINO, IDAPERTURA, CODICE, ESTENSIONE, QUANTITAPRESENTE, ORDINICLI, ORDINIFOR, "
-                               "PREZZOMEDIO, PREZZOMEDIOPONDERATO, STATUSNEGATIVITA, UBICAZIONE FROM PROGMAG WHERE CODICE=? "
-                               "AND COALESCE(ESTENSIONE,'')=? ORDER BY MAGAZZINO, IDAPERTURA"));
+                u"SELECT MAGAZZINO, IDAPERTURA, CODICE, ESTENSIONE, QUANTITAPRESENTE, ORDINICLI, ORDINIFOR, "
+                 "PREZZOMEDIO, PREZZOMEDIOPONDERATO, STATUSNEGATIVITA, UBICAZIONE FROM PROGMAG WHERE CODICE=? "
+                 "AND COALESCE(ESTENSIONE,'')=? ORDER BY MAGAZZINO, IDAPERTURA");
     for (const auto &[codice, est] : articoli) {
         q.bind(0, codice);
         q.bind(1, est);
@@ -162,9 +162,9 @@ void stampaRighe(TTabXForm &s, const QString &tabella, const QString &chiave, co
     tr.start();
     const bool fattura = tabella == QLatin1String("RIGHE") || tabella == QLatin1String("RIGHEFATTURECAR");
     db::Query q(s.IBDatabase1, &tr,
-                QStringLiteral("SELECT NRIGA, CODICEARTICOLO, DESCRIZIONE, %1 AS Q, PREZZOUNITARIO, IMPORTO, CODIVA, NOTE "
+                db::Sql::Composta(QStringLiteral("SELECT NRIGA, CODICEARTICOLO, DESCRIZIONE, %1 AS Q, PREZZOUNITARIO, IMPORTO, CODIVA, NOTE "
                                "FROM %2 WHERE %3=? ORDER BY NRIGA")
-                    .arg(fattura ? "QUANTITA" : "QUANTITAINCIFRE", tabella, chiave));
+                    .arg(fattura ? "QUANTITA" : "QUANTITAINCIFRE", tabella, chiave)));
     q.bind(0, id.toLongLong());
     for (q.open(); !q.eof(); q.next())
         scrivi(QStringLiteral("%1 riga %2: %3 | %4 | q %5 | prezzo %6 | importo %7 | iva %8 | %9")
@@ -183,12 +183,12 @@ void stampaSeriali(TTabXForm &s, const QString &righe, const QString &chiave, co
     db::Transaction tr(s.IBDatabase1, db::TransactionParams::readCommitted());
     tr.start();
     db::Query q(s.IBDatabase1, &tr,
-                QStringLiteral("SELECT R.NRIGA, R.SERIALE, M.CODICESERIALE, M.PRESENTE, M.RIFLINEADOCINGRESSO, "
+                db::Sql::Composta(QStringLiteral("SELECT R.NRIGA, R.SERIALE, M.CODICESERIALE, M.PRESENTE, M.RIFLINEADOCINGRESSO, "
                                "M.RIFIDDOCINGRESSO, M.RIFNRIGADOCINGRESSO, M.MAGUBIC, M.UBICAZIONE, M.RIFIDORDWEB, "
                                "M.RIFIDORDIMPEGNO, M.RIFNRIGAORDIMPEGNO, M.RIFLINEADOCUSCITA, M.RIFIDDOCUSCITA, "
                                "M.RIFNRIGADOCUSCITA FROM %1 R LEFT JOIN ANASERMAG M ON M.CODICEBARCODE=R.SERIALE "
                                "WHERE R.%2=? AND R.SERIALE IS NOT NULL ORDER BY R.NRIGA")
-                    .arg(righe, chiave));
+                    .arg(righe, chiave)));
     q.bind(0, id.toLongLong());
     auto v = [&](const char *c) { return q.isNull(QLatin1String(c)) ? QStringLiteral("-") : q.asString(QLatin1String(c)); };
     for (q.open(); !q.eof(); q.next()) {
@@ -213,13 +213,13 @@ documents::RigaDati selezione(TTabXForm &s, bool cliente, const QString &idMov, 
 {
     s.IBTransaction1.start();
     db::Query q(s.IBDatabase1, &s.IBTransaction1,
-                QStringLiteral("SELECT M.ID, M.CODICEARTICOLO AS CODICE, COALESCE(M.ESTENSIONECODICEART,'') AS EST, "
+                db::Sql::Composta(QStringLiteral("SELECT M.ID, M.CODICEARTICOLO AS CODICE, COALESCE(M.ESTENSIONECODICEART,'') AS EST, "
                                "M.QUANTITAORDINATA, M.QUANTITAEVASA, M.QUANTITAANNULLATA, R.DESCRIZIONE, R.NUMERATA, "
                                "R.UDM, R.PREZZOUNITARIO, R.SCONTO, R.SCONTO2, R.SCONTO3, R.PERCPROVVIGIONE, R.AGENTE, "
                                "R.CODIVA, R.NOTE, M.NUMEROSERIALE, M.UBICAZIONEMERCE, M.DATASCADENZAMERCE, "
                                "R.CODICECARTONE, R.SERIALECARTONE, R.SERIALECARTONEASSEGNATO FROM MOVORD M "
                                "JOIN %1 R ON R.CODICEDOCUMENTO=M.RIFIDDOC AND R.NRIGA=M.RIFNRIGADOC WHERE M.ID=?")
-                    .arg(cliente ? "RIGHEORDC" : "RIGHEORDF"));
+                    .arg(cliente ? "RIGHEORDC" : "RIGHEORDF")));
     q.bind(0, idMov.toLongLong());
     q.open();
     if (q.eof())
@@ -300,9 +300,9 @@ void aggiungiGuardieProduzione(std::map<QString, Operazione> &o)
         db::Transaction tr(s.IBDatabase1, db::TransactionParams::readCommitted());
         tr.start();
         db::Query q(s.IBDatabase1, &tr,
-                    QStringLiteral("SELECT DISTINCT CODICEARTICOLO, COALESCE(ESTENSIONECODICE,'') FROM %1 WHERE %2=? AND "
+                    db::Sql::Composta(QStringLiteral("SELECT DISTINCT CODICEARTICOLO, COALESCE(ESTENSIONECODICE,'') FROM %1 WHERE %2=? AND "
                                    "CODICEARTICOLO IS NOT NULL")
-                        .arg(righe, chiave));
+                        .arg(righe, chiave)));
         q.bind(0, id.toLongLong());
         for (q.open(); !q.eof(); q.next())
             toccati << std::pair{q.value(0).toString(), q.value(1).toString()};
@@ -367,8 +367,8 @@ void aggiungiGuardieProduzione(std::map<QString, Operazione> &o)
         db::Transaction tr(s.IBDatabase1, db::TransactionParams::readCommitted());
         tr.start();
         db::Query q(s.IBDatabase1, &tr,
-                    QStringLiteral("SELECT CODICECOMPONENTE, COALESCE(ESTENSIONECODICECOMP,'') FROM DISTINT WHERE "
-                                   "CODICEARTICOLO=? AND ESTENSIONECODICE=? ORDER BY NRIGA"));
+                    u"SELECT CODICECOMPONENTE, COALESCE(ESTENSIONECODICECOMP,'') FROM DISTINT WHERE "
+                     "CODICEARTICOLO=? AND ESTENSIONECODICE=? ORDER BY NRIGA");
         q.bind(0, codice);
         q.bind(1, est.isEmpty() ? QStringLiteral("0") : est);
         for (q.open(); !q.eof(); q.next())
@@ -432,9 +432,9 @@ void stampaTestata(TTabXForm &s, const QString &tabella, int id)
     tr.start();
     const bool acquisti = tabella == QLatin1String("FATTURECAR");
     db::Query q(s.IBDatabase1, &tr,
-                QStringLiteral("SELECT LINEA, NDOCUMENTO, DATADOCUMENTO, %1 AS PARTE, SPESETRASPORTO, SPESEIMBALLO, "
+                db::Sql::Composta(QStringLiteral("SELECT LINEA, NDOCUMENTO, DATADOCUMENTO, %1 AS PARTE, SPESETRASPORTO, SPESEIMBALLO, "
                                "ARTICOLO15A, BOLLO, TOTALEIMPONIBILE, TOTALEIVA, TOTALEDOCUMENTO, NOTE FROM %2 WHERE ID=?")
-                    .arg(acquisti ? "CODICEFORNITORE" : "CODICECLIENTE", tabella));
+                    .arg(acquisti ? "CODICEFORNITORE" : "CODICECLIENTE", tabella)));
     q.bind(0, id);
     q.open();
     if (q.eof())
@@ -517,8 +517,8 @@ void operazioniFatturazione(std::map<QString, Operazione> &o)
                 db::Transaction tr(s.IBDatabase1, db::TransactionParams::readCommitted());
                 tr.start();
                 db::Query q(s.IBDatabase1, &tr,
-                            QStringLiteral("SELECT IIF(COALESCE(CHAR_LENGTH(CODICEINTESTATARIOFATT),0)>0, "
-                                           "CODICEINTESTATARIOFATT, CODICECLIENTE) FROM DDT WHERE ID=?"));
+                            u"SELECT IIF(COALESCE(CHAR_LENGTH(CODICEINTESTATARIOFATT),0)>0, "
+                             "CODICEINTESTATARIOFATT, CODICECLIENTE) FROM DDT WHERE ID=?");
                 q.bind(0, ddt.trimmed().toLongLong());
                 q.open();
                 return q.eof() ? std::optional<QString>() : std::optional<QString>(q.value(0).toString());
@@ -580,8 +580,8 @@ void stampaStorico(TTabXForm &s, const QString &codice, const QString &estension
     db::Transaction tr(s.IBDatabase1, db::TransactionParams::readCommitted());
     tr.start();
     db::Query q(s.IBDatabase1, &tr,
-                QStringLiteral("SELECT DATAINIZIOVALIDITA, DATAFINEVALIDITA, PREZZO FROM LISTSCDTNET WHERE IDLISTSC=? AND "
-                               "CODICEARTICOLO=? AND ESTCODICE=? ORDER BY DATAINIZIOVALIDITA NULLS FIRST"));
+                u"SELECT DATAINIZIOVALIDITA, DATAFINEVALIDITA, PREZZO FROM LISTSCDTNET WHERE IDLISTSC=? AND "
+                 "CODICEARTICOLO=? AND ESTCODICE=? ORDER BY DATAINIZIOVALIDITA NULLS FIRST");
     q.bind(0, lista);
     q.bind(1, codice);
     q.bind(2, estensione.isEmpty() ? QStringLiteral("0") : estensione);
@@ -596,8 +596,8 @@ void stampaArticolo(TTabXForm &s, const QString &id)
     db::Transaction tr(s.IBDatabase1, db::TransactionParams::readCommitted());
     tr.start();
     db::Query q(s.IBDatabase1, &tr,
-                QStringLiteral("SELECT ID, CODICE, ESTENSIONE, DESCRIZIONE1, FORNITORE, PREZZOLISTINOFORNITORE, "
-                               "PREZZOACQUISTONETTO, PREZZOVENDITA, STATUS FROM ANAMAG WHERE ID=?"));
+                u"SELECT ID, CODICE, ESTENSIONE, DESCRIZIONE1, FORNITORE, PREZZOLISTINOFORNITORE, "
+                 "PREZZOACQUISTONETTO, PREZZOVENDITA, STATUS FROM ANAMAG WHERE ID=?");
     q.bind(0, id.toLongLong());
     for (q.open(); !q.eof(); q.next())
         scrivi(QStringLiteral("ANAMAG id %1: %2%3 | %4 | fornitore %5 | listino %6 | netto %7 | vendita %8 | stato %9")
@@ -911,9 +911,9 @@ std::map<QString, Operazione> operazioni()
                     db::Transaction tr(s.IBDatabase1, db::TransactionParams::readCommitted());
                     tr.start();
                     db::Query q(s.IBDatabase1, &tr,
-                                QStringLiteral("SELECT DISTINCT CODICEARTICOLO, COALESCE(ESTENSIONECODICEART,'') FROM "
-                                               "MOVMAG WHERE RIFIDDOC=? UNION SELECT DISTINCT CODICEARTICOLO, "
-                                               "COALESCE(ESTENSIONECODICEART,'') FROM MOVORD WHERE RIFIDDOC=?"));
+                                u"SELECT DISTINCT CODICEARTICOLO, COALESCE(ESTENSIONECODICEART,'') FROM "
+                                 "MOVMAG WHERE RIFIDDOC=? UNION SELECT DISTINCT CODICEARTICOLO, "
+                                 "COALESCE(ESTENSIONECODICEART,'') FROM MOVORD WHERE RIFIDDOC=?");
                     q.bind(0, a[0].toLongLong());
                     q.bind(1, a[0].toLongLong());
                     auto raccogli = [&] {
@@ -1033,7 +1033,7 @@ std::map<QString, Operazione> operazioni()
         const qint64 chiave = id.trimmed().toLongLong(&numero);
         db::Transaction tr(s.IBDatabase1, db::TransactionParams::readCommitted());
         tr.start();
-        db::Query q(s.IBDatabase1, &tr, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ID=?").arg(tabella));
+        db::Query q(s.IBDatabase1, &tr, db::Sql::Composta(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ID=?").arg(tabella)));
         q.bind(0, chiave);
         if (!numero || q.scalar().toInt() == 0) {
             ui::error(QStringLiteral("Documento %1 ID %2 non trovato").arg(tabella, id));
@@ -1131,7 +1131,7 @@ std::map<QString, Operazione> operazioni()
                              // now holds the mark (a failure has shown its message).
                              db::Transaction tr(s.IBDatabase1, db::TransactionParams::readCommitted());
                              tr.start();
-                             db::Query q(s.IBDatabase1, &tr, QStringLiteral("SELECT BACKORD FROM MOVORD WHERE ID=?"));
+                             db::Query q(s.IBDatabase1, &tr, u"SELECT BACKORD FROM MOVORD WHERE ID=?");
                              bool numerico = false;
                              q.bind(0, a[0].trimmed().toLongLong(&numerico));
                              q.open();
@@ -1307,8 +1307,8 @@ std::map<QString, Operazione> conSeriali(std::map<QString, Operazione> o)
             db::Transaction tr(s.IBDatabase1, db::TransactionParams::readCommitted());
             tr.start();
             db::Query q(s.IBDatabase1, &tr,
-                        QStringLiteral("SELECT FIRST 1 ID, IDORDINE, NRIGA, SERIALEINIZIALE, SERIALEFINALE, IDPSTOINSCAR "
-                                       "FROM LOGRIPARAAGO ORDER BY ID DESC"));
+                        u"SELECT FIRST 1 ID, IDORDINE, NRIGA, SERIALEINIZIALE, SERIALEFINALE, IDPSTOINSCAR "
+                         "FROM LOGRIPARAAGO ORDER BY ID DESC");
             q.open();
             if (!q.eof())
                 scrivi(QStringLiteral("LOGRIPARAAGO %1: ordine %2 riga %3, %4 -> %5, carrello %6")

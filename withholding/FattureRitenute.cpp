@@ -16,7 +16,7 @@ QString FattureRitenute::RagioneSocialeFornitore(const QString &codice) const
 {
     db::Transaction tr(m_archivio, db::TransactionParams::readCommitted());
     tr.start();
-    db::Query q(m_archivio, &tr, QStringLiteral("SELECT RAGSOC FROM FORNITO WHERE CODICE=?"));
+    db::Query q(m_archivio, &tr, u"SELECT RAGSOC FROM FORNITO WHERE CODICE=?");
     q.bind(0, session::ApiceAcuto(codice));
     q.open();
     return q.eof() ? QString() : q.asString("RAGSOC");
@@ -26,9 +26,9 @@ std::optional<RitenutaFornitore> FattureRitenute::LeggiRitenutaFornitore(db::Tra
                                                                          const QString &fornitore) const
 {
     db::Query q(m_archivio, &tr,
-                QStringLiteral("SELECT A.ESISTERITENUTAACC, C.PERCIMPDAASSARIT, C.PERCENTUALERITACC, C.ENASARCO, "
-                               "C.PERCENASARCO FROM FORNITO A LEFT JOIN FORNRA B ON A.CODICE=B.CODICE LEFT JOIN "
-                               "CAURITA C ON B.CAUSALERITENUTA=C.CODICE WHERE A.CODICE=?"));
+                u"SELECT A.ESISTERITENUTAACC, C.PERCIMPDAASSARIT, C.PERCENTUALERITACC, C.ENASARCO, "
+                 "C.PERCENASARCO FROM FORNITO A LEFT JOIN FORNRA B ON A.CODICE=B.CODICE LEFT JOIN "
+                 "CAURITA C ON B.CAUSALERITENUTA=C.CODICE WHERE A.CODICE=?");
     q.bind(0, fornitore);
     q.open();
     if (q.eof())
@@ -45,8 +45,8 @@ bool FattureRitenute::EsisteRiferimento(db::Transaction &tr, const QDate &dataFa
                                         qint32 rata) const
 {
     db::Query q(m_archivio, &tr,
-                QStringLiteral("SELECT COUNT(*) AS TOT FROM FATTRA WHERE DATAFATTURA=? AND NUMEROFATTURA=? AND "
-                               "RATA=?"));
+                u"SELECT COUNT(*) AS TOT FROM FATTRA WHERE DATAFATTURA=? AND NUMEROFATTURA=? AND "
+                 "RATA=?");
     q.bind(0, dataFattura);
     q.bind(1, numeroFattura);
     q.bind(2, qlonglong(rata));
@@ -58,8 +58,8 @@ QVariantMap FattureRitenute::RiferimentiRiga(qint64 id) const
     db::Transaction tr(m_archivio, db::TransactionParams::readCommitted());
     tr.start();
     db::Query q(m_archivio, &tr,
-                QStringLiteral("SELECT DATAFATTURA, NUMEROFATTURA, RATA, FORNITORE, PERCDAASSARITENUTA, PERCRITENUTA, "
-                               "PERCENSARCO FROM FATTRA WHERE ID=?"));
+                u"SELECT DATAFATTURA, NUMEROFATTURA, RATA, FORNITORE, PERCDAASSARITENUTA, PERCRITENUTA, "
+                 "PERCENSARCO FROM FATTRA WHERE ID=?");
     q.bind(0, id);
     q.open();
     QVariantMap r;
@@ -73,7 +73,7 @@ QVariantMap FattureRitenute::RiferimentiRiga(qint64 id) const
 
 bool FattureRitenute::EsisteRegistrazione(qint64 codiceInterno) const
 {
-    return TTabellaSql::conta(m_archivio, QStringLiteral("SELECT COUNT(*) AS TOT FROM PNOTA WHERE CODICEINTERNO=?"),
+    return TTabellaSql::conta(m_archivio, u"SELECT COUNT(*) AS TOT FROM PNOTA WHERE CODICEINTERNO=?",
                               {qlonglong(codiceInterno)}) > 0;
 }
 
@@ -123,17 +123,16 @@ QStringList FattureRitenute::TestoQuery(const CriteriFattRa *selezione, const QD
     return sql;
 }
 
-QString FattureRitenute::TestoNonPagate()
+db::Sql FattureRitenute::TestoNonPagate()
 {
-    return QStringLiteral(
-        "SELECT A.ID, A.DATAFATTURA, A.NUMEROFATTURA, A.FORNITORE, A.RATA, A.COMPENSI, A.IVA, A.RIMBORSI, "
+    return u"SELECT A.ID, A.DATAFATTURA, A.NUMEROFATTURA, A.FORNITORE, A.RATA, A.COMPENSI, A.IVA, A.RIMBORSI, "
         "A.TOTALEFATTURA, A.ALTRESOMMENONSOGG, A.PERCDAASSARITENUTA, A.IMPONIBILEIRPEF, A.PERCRITENUTA, "
         "A.IMPORTORITENUTA, A.COMPENSONETTO, ( COALESCE(A.TOTALEFATTURA,0) - COALESCE(A.IMPORTORITENUTA,0) - "
         "COALESCE(A.IMPORTOENASARCO,0) ) AS IMPORTODAPAGARE, A.DATAPAGAMENTO, A.DATASCADENZAVERS, A.PERCENSARCO, "
         "A.IMPORTOENASARCO, A.SCADENZAENASARCO, A.GIRORITENUTA FROM FATTRA A WHERE A.FORNITORE=:FORNITORE AND NOT "
         "EXISTS( SELECT * FROM PNOTA A1 INNER JOIN CAUSALI B1 ON A1.CAUSALE=B1.CODICE WHERE "
         "A1.CODICEFORNITORE=A.FORNITORE AND A1.DATADOCUMENTO=A.DATAFATTURA AND A1.NDOCUMENTO=A.NUMEROFATTURA AND "
-        "B1.TIPOMOVIMENTO=1 ) ORDER BY A.DATAFATTURA, A.NUMEROFATTURA");
+        "B1.TIPOMOVIMENTO=1 ) ORDER BY A.DATAFATTURA, A.NUMEROFATTURA";
 }
 
 } // namespace withholding

@@ -10,6 +10,7 @@
 // and searched with their apostrophes turned into "´".
 
 #include "platform/core/Importo.h"
+#include "platform/db/Sql.h"
 
 #include <QDate>
 #include <QString>
@@ -71,7 +72,7 @@ public:
 
     // A supplier's rows (parameter FORNITORE) with no payment registered in
     // the journal, by invoice date and number, with the amount to pay.
-    static QString TestoNonPagate();
+    static db::Sql TestoNonPagate();
 
 private:
     db::Database &m_archivio;

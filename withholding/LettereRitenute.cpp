@@ -93,7 +93,7 @@ std::vector<FornitoreLettera> CaricaFornitori(db::Database &db, const FiltroLett
     s += QStringLiteral(" GROUP BY A.FORNITORE, B.RAGSOC");
     s += f.PerRagioneSociale ? QStringLiteral(" ORDER BY B.RAGSOC, A.FORNITORE")
                              : QStringLiteral(" ORDER BY A.FORNITORE, B.RAGSOC");
-    db::Query q(db, &db.keptReadTransaction(), s);
+    db::Query q(db, &db.keptReadTransaction(), db::Sql::Composta(s));
     q.bind("INIZIO", f.Inizio);
     q.bind("FINE", f.Fine);
     for (q.open(); !q.eof(); q.next()) {
@@ -113,7 +113,7 @@ std::vector<RigaAnteprimaRitenuta> GeneraAnteprima(db::Database &db, const Filtr
     p.readOnly = true;
     db::Transaction tr(db, p);
     tr.start();
-    db::Query q(db, &tr, testoAnteprima(f));
+    db::Query q(db, &tr, db::Sql::Composta(testoAnteprima(f)));
     q.bind("INIZIO", dataOZero(f.Inizio));
     q.bind("FINE", dataOZero(f.Fine));
     for (q.open(); !q.eof(); q.next()) {
@@ -203,7 +203,7 @@ LettoreFornitore LettoreFornitoriArchivio(db::Database &db)
 {
     auto q = std::make_shared<db::Query>(
         db, &db.keptReadTransaction(),
-        QStringLiteral("SELECT A.RAGSOC, A.INDIRIZZO, A.CAP, A.CITTA, A.PROVINCIA, A.CF, A.PI, B.DATADINASCITA, "
+        db::Sql(u"SELECT A.RAGSOC, A.INDIRIZZO, A.CAP, A.CITTA, A.PROVINCIA, A.CF, A.PI, B.DATADINASCITA, "
                        "B.INDIRIZZODOMFISC, B.CAPDOMFISC, B.CITTADOMFISC, B.CITTADINASCITA, B.PROVINCIADOMFISC, "
                        "B.PROVINCIADINASCITA FROM FORNITO A LEFT JOIN FORNRA B ON A.CODICE=B.CODICE WHERE "
                        "A.CODICE=:CODICE"));
@@ -387,11 +387,11 @@ std::vector<RigaRappresentante> GeneraRappresentanti(db::Database &db, int anno)
     db::Transaction tr(db, p);
     tr.start();
     db::Query q(db, &tr,
-                QStringLiteral("SELECT B.CODICE, B.RAGSOC, D.CODICETRIBUTO, C.CAUSALERITENUTA, SUM(A.IMPONIBILEIRPEF) "
-                               "AS IMPONIBILE, SUM(A.IMPORTORITENUTA) AS RITENUTA FROM FATTRA A INNER JOIN FORNITO B "
-                               "ON A.FORNITORE=B.CODICE LEFT JOIN FORNRA C ON A.FORNITORE=C.CODICE LEFT JOIN CAURITA "
-                               "D ON C.CAUSALERITENUTA=D.CODICE WHERE EXTRACT(YEAR FROM A.DATAPAGAMENTO)=:ANNO GROUP "
-                               "BY B.CODICE, B.RAGSOC, D.CODICETRIBUTO, C.CAUSALERITENUTA ORDER BY B.CODICE"));
+                u"SELECT B.CODICE, B.RAGSOC, D.CODICETRIBUTO, C.CAUSALERITENUTA, SUM(A.IMPONIBILEIRPEF) "
+                 "AS IMPONIBILE, SUM(A.IMPORTORITENUTA) AS RITENUTA FROM FATTRA A INNER JOIN FORNITO B "
+                 "ON A.FORNITORE=B.CODICE LEFT JOIN FORNRA C ON A.FORNITORE=C.CODICE LEFT JOIN CAURITA "
+                 "D ON C.CAUSALERITENUTA=D.CODICE WHERE EXTRACT(YEAR FROM A.DATAPAGAMENTO)=:ANNO GROUP "
+                 "BY B.CODICE, B.RAGSOC, D.CODICETRIBUTO, C.CAUSALERITENUTA ORDER BY B.CODICE");
     q.bind("ANNO", anno);
     for (q.open(); !q.eof(); q.next()) {
         RigaRappresentante r;
@@ -426,7 +426,7 @@ RigaRappresentante RappresentanteManuale(const TestiRappresentante &t,
 
 QString RagioneSocialeFornitore(db::Database &db, const QString &codice)
 {
-    db::Query q(db, &db.keptReadTransaction(), QStringLiteral("SELECT RAGSOC FROM FORNITO WHERE CODICE=:CODICE"));
+    db::Query q(db, &db.keptReadTransaction(), u"SELECT RAGSOC FROM FORNITO WHERE CODICE=:CODICE");
     q.bind("CODICE", codice);
     return q.scalar().toString();
 }
@@ -510,7 +510,7 @@ const char *const kEnasarco =
 std::vector<RigaEnasarco> GeneraEnasarco(db::Database &db, int anno)
 {
     std::vector<RigaEnasarco> out;
-    db::Query q(db, &db.keptReadTransaction(), QString::fromLatin1(kEnasarco));
+    db::Query q(db, &db.keptReadTransaction(), db::Sql::Composta(QString::fromLatin1(kEnasarco)));
     q.bind("ANNO", anno);
     for (q.open(); !q.eof(); q.next())
         out.push_back({q.asString(QStringLiteral("CODICE")), q.asString(QStringLiteral("RAGSOC")),
@@ -523,9 +523,9 @@ std::unique_ptr<stampa::TStQXVStampa2> PreparaStampaEnasarco(TTabXForm &sessione
                                                              const QString &annoTesto)
 {
     db::Query q(sessione.IBDatabase1, &sessione.IBDatabase1.keptReadTransaction(),
-                QStringLiteral("SELECT AA.*, BB.INDIRIZZO, BB.CAP, BB.CITTA, BB.PROVINCIA FROM (") +
+                db::Sql::Composta(QStringLiteral("SELECT AA.*, BB.INDIRIZZO, BB.CAP, BB.CITTA, BB.PROVINCIA FROM (") +
                     QString::fromLatin1(kEnasarco) +
-                    QStringLiteral(") AA LEFT JOIN FORNITO BB ON AA.CODICE=BB.CODICE WHERE AA.IMPORTOENASARCO>0"));
+                    QStringLiteral(") AA LEFT JOIN FORNITO BB ON AA.CODICE=BB.CODICE WHERE AA.IMPORTOENASARCO>0")));
     q.bind("ANNO", anno);
     q.open();
     if (q.eof())

@@ -17,8 +17,8 @@ namespace {
 
 // The supplier's accounts count as coded only as sottoconti: a mastro or
 // conto of the chart takes no postings.
-const char *const kDatiGiro =
-    "SELECT A.DATAFATTURA, A.NUMEROFATTURA, A.IMPORTORITENUTA, A.FORNITORE, B.CODICE AS FORNITO_CODICE, B.CONTO, "
+const db::Sql kDatiGiro =
+    u"SELECT A.DATAFATTURA, A.NUMEROFATTURA, A.IMPORTORITENUTA, A.FORNITORE, B.CODICE AS FORNITO_CODICE, B.CONTO, "
     "B.CONTROPARTITAABITUALE, C.CAUSALERITENUTA, D.CODICE AS CAURITA_CODICE, D.CAUSALEGIRORITENUTA, "
     "E.CODICE AS PCONTI_CONTO, F.CODICE AS PCONTI_CONTROPARTITA FROM FATTRA A LEFT JOIN FORNITO B ON "
     "A.FORNITORE=B.CODICE LEFT JOIN FORNRA C ON B.CODICE=C.CODICE LEFT JOIN CAURITA D ON "
@@ -80,7 +80,7 @@ void TGiroRitenutaComponent::prepara()
         p.lockTimeout = m_attesa;
         p.readOnly = true;
         m_tr = std::make_unique<db::Transaction>(m_dm.Archivio(), p);
-        m_datiGiro = std::make_unique<db::Query>(m_dm.Archivio(), m_tr.get(), QString::fromLatin1(kDatiGiro));
+        m_datiGiro = std::make_unique<db::Query>(m_dm.Archivio(), m_tr.get(), kDatiGiro);
         m_leggiSottoconti = std::make_unique<ledger::Sottoconti>(m_dm.Archivio(), *m_tr);
     }
     m_tr->start();
@@ -250,12 +250,12 @@ void TGiroRitenutaComponent::verificaGiaGirata(db::Transaction &tr)
     // took there, other than the transfers the archive knows of, covers the
     // invoice's untransferred instalments in their order.
     db::Query &r = m_dm.Archivio().keptStatement(
-        QStringLiteral(
-            "SELECT P.CODICEINTERNO, P.NREGISTRAZIONE, P.DATAREGISTRAZIONE, P.DESCRIZIONESUPPLEMENTARE, M.CONTO, "
+        
+            u"SELECT P.CODICEINTERNO, P.NREGISTRAZIONE, P.DATAREGISTRAZIONE, P.DESCRIZIONESUPPLEMENTARE, M.CONTO, "
             "M.DAREAVERE, M.IMPORTOTOTALE FROM PNOTA P JOIN PNOTAMOV M ON M.CODICEREGISTRAZIONE=P.CODICEINTERNO "
             "WHERE P.DATADOCUMENTO=:DATA AND P.NDOCUMENTO=:NUMERO AND P.CODICEFORNITORE=:FORNITORE AND "
             "M.CODICEIVA IS NULL AND NOT EXISTS (SELECT 1 FROM FATTRA F WHERE F.GIRORITENUTA=P.CODICEINTERNO) "
-            "ORDER BY P.DATAREGISTRAZIONE, P.NREGISTRAZIONE, M.NRIGA"),
+            "ORDER BY P.DATAREGISTRAZIONE, P.NREGISTRAZIONE, M.NRIGA",
         tr);
     r.bind(QStringLiteral("DATA"), m_dataFattura);
     r.bind(QStringLiteral("NUMERO"), m_numeroFattura);
@@ -278,9 +278,9 @@ void TGiroRitenutaComponent::verificaGiaGirata(db::Transaction &tr)
     if (!(girata > platform::Importo()))
         return;
     db::Query &c = m_dm.Archivio().keptStatement(
-        QStringLiteral("SELECT SUM(A.IMPORTORITENUTA) FROM FATTRA A JOIN FATTRA B ON B.ID=:ID WHERE "
-                       "A.FORNITORE=B.FORNITORE AND A.NUMEROFATTURA=B.NUMEROFATTURA AND A.DATAFATTURA=B.DATAFATTURA "
-                       "AND A.GIRORITENUTA IS NULL AND (A.RATA<B.RATA OR (A.RATA=B.RATA AND A.ID<B.ID))"),
+        u"SELECT SUM(A.IMPORTORITENUTA) FROM FATTRA A JOIN FATTRA B ON B.ID=:ID WHERE "
+         "A.FORNITORE=B.FORNITORE AND A.NUMEROFATTURA=B.NUMEROFATTURA AND A.DATAFATTURA=B.DATAFATTURA "
+         "AND A.GIRORITENUTA IS NULL AND (A.RATA<B.RATA OR (A.RATA=B.RATA AND A.ID<B.ID))",
         tr);
     c.bind(QStringLiteral("ID"), ID);
     c.open();

@@ -22,8 +22,8 @@ bool esisteNelCatalogo(const char *tabella, const char *colonna, const QString &
 {
     transazione.start();
     db::Query q(database, &transazione,
-                QStringLiteral("SELECT\n  COUNT(*) AS TOT\nFROM\n  %1\nWHERE\n  %2=:NOME")
-                    .arg(QLatin1String(tabella), QLatin1String(colonna)));
+                db::Sql::Composta(QStringLiteral("SELECT\n  COUNT(*) AS TOT\nFROM\n  %1\nWHERE\n  %2=:NOME")
+                    .arg(QLatin1String(tabella), QLatin1String(colonna))));
     q.bind("NOME", nome);
     q.open();
     const qint64 tot = q.eof() ? 0 : q.asInt("TOT");
@@ -49,7 +49,7 @@ qint64 ContaRecord(const QStringList &righeSelect, db::Transaction &transazione)
 {
     QStringList sql{"SELECT", "  COUNT(*) AS TOT", "FROM", "  ("};
     sql << righeSelect << "  )";
-    db::Query q(transazione.database(), &transazione, sql.join('\n'));
+    db::Query q(transazione.database(), &transazione, db::Sql::Composta(sql.join('\n')));
     q.open();
     const qint64 tot = q.eof() ? 0 : q.asInt("TOT");
     q.close();

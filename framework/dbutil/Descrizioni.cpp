@@ -39,7 +39,7 @@ Descrizione LeggiDescrizione(db::Transaction &tr, const Codifica &dove, const QV
                             .arg(dove.altreChiavi.size() + 1)
                             .arg(altriValori.size() + 1));
     tr.start();
-    db::Query q(tr.database(), &tr, SqlDescrizione(dove));
+    db::Query q(tr.database(), &tr, db::Sql::Composta(SqlDescrizione(dove)));
     // A number typed past its column names no row (not the engine's
     // overflow).
     if (!q.valoreAmmesso(0, codice))

@@ -46,7 +46,7 @@ void TDBRecordLocker::costruisci()
         where << campo + "=:" + campo;
     }
     m_sql = db::rowLockStatement(tabella, chiavi, where.join(QStringLiteral("\nAND\n")));
-    auto q = std::make_unique<db::Query>(*m_database, m_transazione, m_sql, std::source_location::current());
+    auto q = std::make_unique<db::Query>(*m_database, m_transazione, db::Sql::Composta(m_sql));
     q->prepare();
     m_query = std::move(q);
 }

@@ -45,7 +45,7 @@ bool TSemaforiSituazioni::VerificaStruttura(QString &messaggio)
     struct Passo {
         bool tabella;
         const char *nome;
-        const char *ddl;
+        db::Sql ddl;
         const char *errore;
     };
     const Passo passi[] = {
@@ -76,7 +76,7 @@ bool TSemaforiSituazioni::VerificaStruttura(QString &messaggio)
             const bool esiste = p.tabella ? EsisteTabella(nome, m_database, *t)
                                           : EsisteGeneratore(nome, m_database, *t);
             if (!esiste) {
-                db::Query q(m_database, t.get(), QLatin1String(p.ddl));
+                db::Query q(m_database, t.get(), p.ddl);
                 q.exec();
                 t->commitRetaining();
             }
@@ -109,7 +109,7 @@ bool TSemaforiSituazioni::Occupa(const QString &nome, const QString &dettaglio)
         try {
             auto t = NuovaTransazione(m_database, MascheraNoWait);
             db::Query q(m_database, t.get(),
-                        QStringLiteral("INSERT INTO SEMAFORI_SITUAZIONI(NOMESITUAZIONE)\nVALUES(:NOME)"));
+                        u"INSERT INTO SEMAFORI_SITUAZIONI(NOMESITUAZIONE)\nVALUES(:NOME)");
             q.bind("NOME", nome);
             q.exec();
             t->commit();
@@ -144,22 +144,22 @@ int TSemaforiSituazioni::scriviLog(const QString &nome, const QString &dettaglio
         id = int(ValoreGeneratoreDB(QStringLiteral("ID_SEMAFORI_LOG_COUNTER"), m_database, 1));
         auto t = NuovaTransazione(m_database, MascheraNoWait);
         db::Query q(m_database, t.get(),
-                    QStringLiteral("INSERT INTO SEMAFORI_LOG(\n"
-                                   "ID,\n"
-                                   "DATAORA,\n"
-                                   "OPERATORE,\n"
-                                   "SITUAZIONE,\n"
-                                   "DETTAGLIOSITUAZIONE,\n"
-                                   "SITUAZIONEOCCUPATA\n"
-                                   ")\n"
-                                   "VALUES(\n"
-                                   ":ID,\n"
-                                   "CURRENT_TIMESTAMP,\n"
-                                   ":OPERATORE,\n"
-                                   ":SITUAZIONE,\n"
-                                   ":DETTAGLIO,\n"
-                                   ":OCCUPATA\n"
-                                   ")"));
+                    u"INSERT INTO SEMAFORI_LOG(\n"
+                     "ID,\n"
+                     "DATAORA,\n"
+                     "OPERATORE,\n"
+                     "SITUAZIONE,\n"
+                     "DETTAGLIOSITUAZIONE,\n"
+                     "SITUAZIONEOCCUPATA\n"
+                     ")\n"
+                     "VALUES(\n"
+                     ":ID,\n"
+                     "CURRENT_TIMESTAMP,\n"
+                     ":OPERATORE,\n"
+                     ":SITUAZIONE,\n"
+                     ":DETTAGLIO,\n"
+                     ":OCCUPATA\n"
+                     ")");
         q.bind("ID", id);
         q.bind("OPERATORE", int(m_operatore));
         q.bind("SITUAZIONE", nome);
@@ -183,7 +183,7 @@ void TSemaforiSituazioni::Libera()
     try {
         auto t = NuovaTransazione(m_database, MascheraNoWait);
         db::Query q(m_database, t.get(),
-                    QStringLiteral("UPDATE SEMAFORI_LOG SET\nDATAORALIBERAZIONE=CURRENT_TIMESTAMP\nWHERE\n  ID=:ID"));
+                    u"UPDATE SEMAFORI_LOG SET\nDATAORALIBERAZIONE=CURRENT_TIMESTAMP\nWHERE\n  ID=:ID");
         q.bind("ID", m_idLog);
         q.exec();
         t->commit();

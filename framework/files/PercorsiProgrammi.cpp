@@ -50,20 +50,20 @@ TPerProgr_InfoApertura TPercorsiProgrammi::Informazioni(int tipo, const QString 
         auto t = dbutil::NuovaTransazione(m_database, dbutil::MascheraDefault);
         // The user's own row comes before the row for every user.
         db::Query q(m_database, t.get(),
-                    QStringLiteral("SELECT\n"
-                                   "  IDUTENTE,\n"
-                                   "  PERCORSOPROGRAMMA,\n"
-                                   "  PERCORSOCONTENUTO\n"
-                                   "FROM\n"
-                                   "  PERCORSIPROGRAMMI\n"
-                                   "WHERE\n"
-                                   "  (IDUTENTE=:UTENTE OR IDUTENTE=-1)\n"
-                                   "  AND\n"
-                                   "  PROGRAMMA=:PROGRAMMA\n"
-                                   "  AND\n"
-                                   "  NOMECONTENUTO=:CONTENUTO\n"
-                                   "ORDER BY\n"
-                                   "  CASE WHEN IDUTENTE=-1 THEN 1 ELSE 0 END"));
+                    u"SELECT\n"
+                     "  IDUTENTE,\n"
+                     "  PERCORSOPROGRAMMA,\n"
+                     "  PERCORSOCONTENUTO\n"
+                     "FROM\n"
+                     "  PERCORSIPROGRAMMI\n"
+                     "WHERE\n"
+                     "  (IDUTENTE=:UTENTE OR IDUTENTE=-1)\n"
+                     "  AND\n"
+                     "  PROGRAMMA=:PROGRAMMA\n"
+                     "  AND\n"
+                     "  NOMECONTENUTO=:CONTENUTO\n"
+                     "ORDER BY\n"
+                     "  CASE WHEN IDUTENTE=-1 THEN 1 ELSE 0 END");
         q.bind("UTENTE", m_utente);
         q.bind("PROGRAMMA", programma);
         q.bind("CONTENUTO", contenuto);

@@ -379,15 +379,10 @@ QString TTabellaForm::DescrizioneChiave(const QString &chiave) const
 
 QVariant TTabellaForm::ValoreChiave(const QString &chiave) const { return m_sql.valoreChiave(chiave); }
 
-qint64 TTabellaForm::Conta(const QString &sql, const QVariantList &parametri)
-{
-    return TTabellaSql::conta(m_sessione->IBDatabase1, sql, parametri);
-}
-
 bool TTabellaForm::EsisteChiave(const QString &chiave)
 {
     const TComandoSql c = m_sql.conteggioChiave(chiave);
-    return Conta(c.testo, c.parametri) > 0;
+    return TTabellaSql::conta(m_sessione->IBDatabase1, db::Sql::Composta(c.testo), c.parametri) > 0;
 }
 
 bool TTabellaForm::ChiediTestoNuovo(const DomandaTesto &d, const std::function<bool(const QString &)> &usato,

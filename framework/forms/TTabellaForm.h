@@ -314,8 +314,6 @@ protected:
     // Counts the rows of the table with that key (a short transaction).
     bool EsisteChiave(const QString &chiave);
     QVariant ValoreChiave(const QString &chiave) const;
-    // SELECT COUNT(*) with bound parameters, in a short read transaction.
-    qint64 Conta(const QString &sql, const QVariantList &parametri);
     static const QString MsgInUso;
     // The key text of a row, the WHERE condition on the key columns and
     // its parameters.

@@ -124,7 +124,7 @@ TComandoSql TTabellaSql::conteggioChiave(const QString &chiave) const
 
 qint64 TTabellaSql::esegui(db::Transaction &tr, const TComandoSql &c)
 {
-    db::Query q(tr.database(), &tr, c.testo);
+    db::Query q(tr.database(), &tr, db::Sql::Composta(c.testo));
     return esegui(q, c.parametri);
 }
 
@@ -148,7 +148,7 @@ void TTabellaSql::eseguiSuUnaRiga(db::Query &q, const QVariantList &parametri, c
         throw db::Error(seMancante);
 }
 
-qint64 TTabellaSql::conta(db::Database &database, const QString &sql, const QVariantList &parametri)
+qint64 TTabellaSql::conta(db::Database &database, const db::Sql &sql, const QVariantList &parametri)
 {
     db::Transaction tr(database, db::TransactionParams::readCommitted());
     tr.start();

@@ -95,7 +95,7 @@ public:
     // The same for a statement an owner prepared itself.
     static void eseguiSuUnaRiga(db::Query &q, const QVariantList &parametri, const QString &seMancante);
     // SELECT COUNT(*) with its parameters, in a short read transaction.
-    static qint64 conta(db::Database &database, const QString &sql, const QVariantList &parametri);
+    static qint64 conta(db::Database &database, const db::Sql &sql, const QVariantList &parametri);
     // The failure of a write on a row that is gone.
     static QString rigaMancante(const QString &descrizioneChiave);
 

@@ -99,7 +99,7 @@ QString layoutReadSql(const QString &quoted)
 QString LayoutReader::checkedLayoutTable(db::Database &database, const QString &name)
 {
     const QString quoted = quotedIdentifier(name);
-    if (!quoted.isEmpty() && database.keptStatementPrepared(layoutReadSql(quoted)))
+    if (!quoted.isEmpty() && database.keptStatementPrepared(db::Sql::Composta(layoutReadSql(quoted))))
         return quoted;
     return checkedTable(database, name);
 }
@@ -108,7 +108,7 @@ std::vector<LayoutRow> LayoutReader::read(const GridKey &key)
 {
     // Kept prepared on the connection, read in its kept read-only
     // transaction: every grid of every window reads it.
-    db::Query &q = m_db.keptStatement(layoutReadSql(m_quoted), m_db.keptReadTransaction());
+    db::Query &q = m_db.keptStatement(db::Sql::Composta(layoutReadSql(m_quoted)), m_db.keptReadTransaction());
     bindKey(q, key);
     std::vector<LayoutRow> out;
     struct Chiudi {
@@ -188,15 +188,15 @@ bool GridLayoutStore::store(const std::vector<LayoutRow> &current)
     const int sizeOrigine = columnSize(QStringLiteral("ORIGINE"));
     db::Transaction tr(m_db, db::TransactionParams());
     tr.start();
-    db::Query del(m_db, &tr, QStringLiteral("DELETE FROM ") + m_quoted + kKeyLines);
+    db::Query del(m_db, &tr, db::Sql::Composta(QStringLiteral("DELETE FROM ") + m_quoted + kKeyLines));
     bindKey(del, m_key);
     del.exec();
     db::Query ins(m_db, &tr,
-                  QStringLiteral("INSERT INTO ") + m_quoted +
+                  db::Sql::Composta(QStringLiteral("INSERT INTO ") + m_quoted +
                       QStringLiteral("(CODICEPROGETTO,CODICESITUAZIONE,CODICEUTENTE,NOMECAMPO,LARGHEZZA,POSIZIONE,"
                                      "NOMECOLONNA,ORDINAMENTO,VISIBILE,COLORECOLONNA,ORIGINE) VALUES(:PRO,:SIT,:UTE,"
                                      ":NOMECAMPO,:LARGHEZZA,:POSIZIONE,:NOMECOLONNA,:ORDINAMENTO,:VISIBILE,"
-                                     ":COLORECOLONNA,:ORIGINE)"));
+                                     ":COLORECOLONNA,:ORIGINE)")));
     for (size_t i = 0; i < current.size(); ++i) {
         const LayoutRow &r = current[i];
         bindKey(ins, m_key);
@@ -220,12 +220,12 @@ void GridLayoutStore::reset(const QString &positionsTable)
         return;
     db::Transaction tr(m_db, db::TransactionParams());
     tr.start();
-    db::Query del(m_db, &tr, QStringLiteral("DELETE FROM ") + m_quoted + kKeyLines);
+    db::Query del(m_db, &tr, db::Sql::Composta(QStringLiteral("DELETE FROM ") + m_quoted + kKeyLines));
     bindKey(del, m_key);
     del.exec();
     const QString pos = checkedTable(m_db, positionsTable);
     if (!pos.isEmpty()) {
-        db::Query delPos(m_db, &tr, QStringLiteral("DELETE FROM ") + pos + kKeyLines);
+        db::Query delPos(m_db, &tr, db::Sql::Composta(QStringLiteral("DELETE FROM ") + pos + kKeyLines));
         bindKey(delPos, m_key);
         delPos.exec();
     }
@@ -239,9 +239,9 @@ QList<int> GridLayoutStore::otherUsers()
         return out;
     db::Transaction tr(m_db, db::TransactionParams::concurrencyNoWait());
     db::Query q(m_db, &tr,
-                QStringLiteral("SELECT DISTINCT CODICEUTENTE FROM ") + m_quoted +
+                db::Sql::Composta(QStringLiteral("SELECT DISTINCT CODICEUTENTE FROM ") + m_quoted +
                     QStringLiteral(" WHERE CODICEPROGETTO=:PRO AND CODICESITUAZIONE=:SIT AND CODICEUTENTE<>:UTE "
-                                   "ORDER BY CODICEUTENTE"));
+                                   "ORDER BY CODICEUTENTE")));
     bindKey(q, m_key);
     for (q.open(); !q.eof(); q.next())
         out << q.value(0).toInt();
@@ -257,7 +257,7 @@ void GridLayoutStore::copyFrom(int fromUser)
     db::Transaction tr(m_db, db::TransactionParams::concurrencyNoWait());
     tr.start();
     try {
-        db::Query del(m_db, &tr, QStringLiteral("DELETE FROM ") + m_quoted + kKeyLines);
+        db::Query del(m_db, &tr, db::Sql::Composta(QStringLiteral("DELETE FROM ") + m_quoted + kKeyLines));
         bindKey(del, m_key);
         del.exec();
     } catch (const db::Error &e) {
@@ -265,14 +265,14 @@ void GridLayoutStore::copyFrom(int fromUser)
     }
     try {
         db::Query ins(m_db, &tr,
-                      QStringLiteral("INSERT INTO ") + m_quoted +
+                      db::Sql::Composta(QStringLiteral("INSERT INTO ") + m_quoted +
                           QStringLiteral("(CODICEPROGETTO,CODICESITUAZIONE,CODICEUTENTE,NOMECAMPO,LARGHEZZA,"
                                          "POSIZIONE,NOMECOLONNA,ORDINAMENTO,VISIBILE,COLORECOLONNA,ORIGINE) "
                                          "SELECT CODICEPROGETTO,CODICESITUAZIONE,CAST(:UTE AS INTEGER),NOMECAMPO,"
                                          "LARGHEZZA,POSIZIONE,NOMECOLONNA,ORDINAMENTO,VISIBILE,COLORECOLONNA,ORIGINE "
                                          "FROM ") +
                           m_quoted +
-                          QStringLiteral(" WHERE CODICESITUAZIONE=:SIT AND CODICEUTENTE=:DA AND CODICEPROGETTO=:PRO"));
+                          QStringLiteral(" WHERE CODICESITUAZIONE=:SIT AND CODICEUTENTE=:DA AND CODICEPROGETTO=:PRO")));
         bindKey(ins, m_key);
         ins.bind("DA", fromUser);
         ins.exec();
@@ -289,9 +289,9 @@ void GridLayoutStore::updateColumn(db::Transaction &tr, int posizione, const QSt
         return;
     tr.start();
     db::Query q(m_db, &tr,
-                QStringLiteral("UPDATE ") + m_quoted +
+                db::Sql::Composta(QStringLiteral("UPDATE ") + m_quoted +
                     QStringLiteral(" SET NOMECOLONNA=:NOMECOLONNA, COLORECOLONNA=:COLORECOLONNA, VISIBILE=:VISIBILE") +
-                    kKeyLines + QStringLiteral(" AND (POSIZIONE=:POSIZIONE)"));
+                    kKeyLines + QStringLiteral(" AND (POSIZIONE=:POSIZIONE)")));
     bindKey(q, m_key);
     q.bind("NOMECOLONNA", cut(nomeColonna, columnSize(QStringLiteral("NOMECOLONNA"))));
     q.bind("COLORECOLONNA", colore);
@@ -324,9 +324,9 @@ GridSettings readGridSettings(db::Database &database, const QString &table, int 
                             QStringLiteral(" WHERE (CODICEUTENTE=:UTE) AND (CODICEPROGETTO=:PRO)");
         // Every grid of every window reads the settings: the table is looked
         // up in the catalogue only until its statement is prepared.
-        if (!database.keptStatementPrepared(sql) && checkedTable(database, table).isEmpty())
+        if (!database.keptStatementPrepared(db::Sql::Composta(sql)) && checkedTable(database, table).isEmpty())
             return s;
-        db::Query &q = database.keptStatement(sql, database.keptReadTransaction());
+        db::Query &q = database.keptStatement(db::Sql::Composta(sql), database.keptReadTransaction());
         q.bind("UTE", user);
         q.bind("PRO", project);
         q.open();
@@ -356,7 +356,7 @@ bool readDisabilitaMemPosGriglie(db::Database &database, int user)
     try {
         db::Transaction tr(database, shortTr());
         db::Query &q = database.keptStatement(
-            QStringLiteral("SELECT TESTO FROM TABX WHERE NOME='DisabilitaMemPosGriglie' AND UTENTE=:UTE"), tr);
+            u"SELECT TESTO FROM TABX WHERE NOME='DisabilitaMemPosGriglie' AND UTENTE=:UTE", tr);
         q.bind("UTE", user);
         q.open();
         bool on = false;
@@ -380,7 +380,7 @@ std::optional<SearchDialogState> loadSearchState(db::Database &database, const Q
     if (quoted.isEmpty())
         return std::nullopt;
     db::Transaction tr(database, shortTr());
-    db::Query q(database, &tr, QStringLiteral("SELECT POSX, POSY, INFO3, INFO1, INFO4 FROM ") + quoted + kKeyLines);
+    db::Query q(database, &tr, db::Sql::Composta(QStringLiteral("SELECT POSX, POSY, INFO3, INFO1, INFO4 FROM ") + quoted + kKeyLines));
     bindKey(q, key);
     q.open();
     std::optional<SearchDialogState> out;
@@ -409,11 +409,11 @@ bool saveSearchState(db::Database &database, const QString &table, const GridKey
     db::Transaction tr(database, db::TransactionParams());
     tr.start();
     db::Query q(database, &tr,
-                stored ? QStringLiteral("UPDATE ") + quoted +
+                db::Sql::Composta(stored ? QStringLiteral("UPDATE ") + quoted +
                              QStringLiteral(" SET POSX=:X, POSY=:Y, INFO3=:I3, INFO4=:I4, INFO1=:I1") + kKeyLines
                        : QStringLiteral("INSERT INTO ") + quoted +
                              QStringLiteral(" (CODICEPROGETTO, CODICESITUAZIONE, CODICEUTENTE, POSX, POSY, INFO3, "
-                                            "INFO4, INFO1) VALUES (:PRO, :SIT, :UTE, :X, :Y, :I3, :I4, :I1)"));
+                                            "INFO4, INFO1) VALUES (:PRO, :SIT, :UTE, :X, :Y, :I3, :I4, :I1)")));
     bindKey(q, key);
     q.bind("X", s.posX);
     q.bind("Y", s.posY);
@@ -433,8 +433,8 @@ void sortByRowNumber(db::Database &database, db::Transaction &tr, const GridKey 
 {
     // The row number sorts first, every other column of the layout not at all.
     db::Query q(database, &tr,
-                QStringLiteral("UPDATE STOASP1 SET\nORDINAMENTO=IIF(NOMECAMPO='NRIGA',10,NULL)\nWHERE\n"
-                               "  CODICEPROGETTO=:P\n  AND\n  CODICESITUAZIONE=:S\n  AND\n  CODICEUTENTE=:U"));
+                u"UPDATE STOASP1 SET\nORDINAMENTO=IIF(NOMECAMPO='NRIGA',10,NULL)\nWHERE\n"
+                 "  CODICEPROGETTO=:P\n  AND\n  CODICESITUAZIONE=:S\n  AND\n  CODICEUTENTE=:U");
     q.bind(QStringLiteral("P"), key.project);
     q.bind(QStringLiteral("S"), key.situation);
     q.bind(QStringLiteral("U"), key.user);
@@ -445,10 +445,10 @@ void storeWindowPosition(db::Database &database, db::Transaction &tr, const Grid
                          int width, int height)
 {
     db::Query w(database, &tr,
-                stored ? QStringLiteral("UPDATE STOPOS1 SET POSX = :X, POSY = :Y, DIMX = :W, DIMY = :H "
+                db::Sql::Composta(stored ? QStringLiteral("UPDATE STOPOS1 SET POSX = :X, POSY = :Y, DIMX = :W, DIMY = :H "
                                         "WHERE CODICESITUAZIONE = :S AND CODICEUTENTE = :U AND CODICEPROGETTO = :P")
                        : QStringLiteral("INSERT INTO STOPOS1 (CODICEPROGETTO, CODICESITUAZIONE, CODICEUTENTE, POSX, "
-                                        "POSY, DIMX, DIMY) VALUES (:P, :S, :U, :X, :Y, :W, :H)"));
+                                        "POSY, DIMX, DIMY) VALUES (:P, :S, :U, :X, :Y, :W, :H)")));
     w.bind("X", x);
     w.bind("Y", y);
     w.bind("W", width);
@@ -462,8 +462,8 @@ void storeWindowPosition(db::Database &database, db::Transaction &tr, const Grid
 void storeWindowDivider(db::Database &database, db::Transaction &tr, const GridKey &key, int firstPane)
 {
     db::Query w(database, &tr,
-                QStringLiteral("UPDATE STOPOS1 SET INFO1 = :I WHERE CODICESITUAZIONE = :S AND CODICEUTENTE = :U "
-                               "AND CODICEPROGETTO = :P"));
+                u"UPDATE STOPOS1 SET INFO1 = :I WHERE CODICESITUAZIONE = :S AND CODICEUTENTE = :U "
+                 "AND CODICEPROGETTO = :P");
     w.bind("I", firstPane);
     w.bind("S", key.situation);
     w.bind("U", key.user);

@@ -17,10 +17,13 @@ db::Transaction &QXVDataset::transaction() const
     return m_tr ? *m_tr : m_db->defaultTransaction();
 }
 
-void QXVDataset::setSql(const QStringList &lines)
+void QXVDataset::setSql(const db::Sql &sql) { setRighe(sql.testo().split(QLatin1Char('\n')), sql.where()); }
+
+void QXVDataset::setRighe(const QStringList &lines, std::source_location where)
 {
     close();
     m_sql = lines;
+    m_where = where;
 }
 
 void QXVDataset::open()
@@ -44,7 +47,7 @@ void QXVDataset::open()
     }
     db::Transaction &tr = transaction();
     tr.start();
-    auto q = std::make_unique<db::Query>(*m_db, &tr, sqlText());
+    auto q = std::make_unique<db::Query>(*m_db, &tr, db::Sql::Composta(sqlText(), m_where));
     q->prepare();
     m_fields = q->fields();
     RowGenerator generator = RowsFromMemory ? RowsFromMemory(*this) : RowGenerator();

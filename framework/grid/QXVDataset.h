@@ -32,9 +32,11 @@ public:
     db::Database &database() const { return *m_db; }
     db::Transaction &transaction() const;
 
-    // SQL text, one line per entry. Setting it closes the data.
+    // The statement, kept one line per entry (the grid adds its filters and
+    // its order as lines). Setting it closes the data. Its place (where the
+    // text was written) stays the statement's through the grid's changes.
     QStringList sql() const { return m_sql; }
-    void setSql(const QStringList &lines);
+    void setSql(const db::Sql &sql);
     QString sqlText() const { return m_sql.join(QLatin1Char('\n')); }
 
     // Parameters bound at open, by name (only those the SQL names).
@@ -112,6 +114,11 @@ protected:
     void setFields(std::vector<db::FieldInfo> fields) { m_fields = std::move(fields); }
 
 private:
+    friend class TQXVGrid;
+    // The grid's own composition over the statement (filters, order, the
+    // window's lines given through collegaFinestra, told as written at
+    // `where`).
+    void setRighe(const QStringList &lines, std::source_location where);
     // Marks the dataset open and reads its first rows (`vuoto`: the query
     // has none), then the open's signal and hook.
     void aperto(bool vuoto);
@@ -119,6 +126,7 @@ private:
     db::Database *m_db;
     db::Transaction *m_tr;
     QStringList m_sql;
+    std::source_location m_where;
     std::unique_ptr<db::Query> m_query;
     RowGenerator m_generator;
     std::vector<db::FieldInfo> m_fields;

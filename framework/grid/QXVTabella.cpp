@@ -62,7 +62,7 @@ void QXVTabella::apriDati()
         m_select += QStringLiteral(" ORDER BY ") + terms.join(QLatin1Char(','));
     db::Transaction &tr = transaction();
     tr.start();
-    auto q = std::make_unique<db::Query>(database(), &tr, m_select);
+    auto q = std::make_unique<db::Query>(database(), &tr, db::Sql::Composta(m_select));
     q->prepare();
     setFields(q->fields());
     q->open();
@@ -87,10 +87,10 @@ const std::vector<QStringList> &QXVTabella::indici()
     std::vector<QStringList> out;
     db::Transaction t(database(), db::TransactionParams::readCommitted());
     db::Query q(database(), &t,
-                QStringLiteral("SELECT I.RDB$INDEX_NAME, S.RDB$FIELD_NAME FROM RDB$INDICES I "
-                               "JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = I.RDB$INDEX_NAME "
-                               "WHERE I.RDB$RELATION_NAME = ? AND COALESCE(I.RDB$INDEX_INACTIVE, 0) = 0 "
-                               "ORDER BY I.RDB$INDEX_NAME, S.RDB$FIELD_POSITION"));
+                u"SELECT I.RDB$INDEX_NAME, S.RDB$FIELD_NAME FROM RDB$INDICES I "
+                 "JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = I.RDB$INDEX_NAME "
+                 "WHERE I.RDB$RELATION_NAME = ? AND COALESCE(I.RDB$INDEX_INACTIVE, 0) = 0 "
+                 "ORDER BY I.RDB$INDEX_NAME, S.RDB$FIELD_POSITION");
     q.bind(0, m_table);
     QString last;
     for (q.open(); !q.eof(); q.next()) {

@@ -331,15 +331,15 @@ void TQXVGrid::setSorgenteDati(QXVDataset *ds)
     }
 }
 
-void TQXVGrid::collegaFinestra(std::function<QStringList()> rebuild)
+void TQXVGrid::collegaFinestra(std::function<QStringList()> rebuild, std::source_location where)
 {
     if (!m_ds)
         return;
     // The window's own handlers: the grid chains them before its own.
-    m_savedBefore = [this, rebuild](QXVDataset &d) {
+    m_savedBefore = [this, rebuild, where](QXVDataset &d) {
         if (m_busy || !rebuild)
             return;
-        d.setSql(rebuild());
+        d.setRighe(rebuild(), where);
         SQLIniziale = d.sql();
         // Parameters the window bound to its statement: the grid's own
         // reopenings of SQLIniziale keep them.
@@ -406,7 +406,7 @@ QSet<QString> TQXVGrid::baseOrigins()
         return m_origins;
     // Only the description of the base SQL is needed: prepared, not run.
     db::Transaction tr(m_ds->database(), db::TransactionParams::readCommitted());
-    db::Query q(m_ds->database(), &tr, text);
+    db::Query q(m_ds->database(), &tr, db::Sql::Composta(text));
     q.prepare();
     QSet<QString> out;
     for (const db::FieldInfo &f : q.fields())
@@ -509,7 +509,7 @@ void TQXVGrid::beforeOpen(QXVDataset &ds)
         if (!lines.isEmpty()) {
             QStringList sql = ds.sql();
             sql << lines;
-            ds.setSql(sql);
+            ds.setRighe(sql, ds.m_where);
         }
     }
 }
@@ -712,7 +712,7 @@ void TQXVGrid::CaricaAspettoGriglia()
     } else if (TipoTabella == 0 && !m_searchLine.isEmpty()) {
         QStringList sql = m_ds->sql();
         sql << m_searchLine;
-        m_ds->setSql(sql);
+        m_ds->setRighe(sql, m_ds->m_where);
         for (auto it = m_searchParams.cbegin(); it != m_searchParams.cend(); ++it)
             m_ds->params.insert(it.key(), it.value());
     }
@@ -755,7 +755,7 @@ void TQXVGrid::colourTitles()
 void TQXVGrid::reopen(const QStringList &sql, const QVariantMap &params)
 {
     m_ds->close();
-    m_ds->setSql(sql);
+    m_ds->setRighe(sql, m_ds->m_where);
     m_ds->params = m_baseParams;
     for (auto it = params.cbegin(); it != params.cend(); ++it)
         m_ds->params.insert(it.key(), it.value());
@@ -1211,7 +1211,7 @@ void TQXVGrid::EseguiRicerca()
         m_searchParams = ricercaPrima;
         ui::guard([&] {
             m_ds->close();
-            m_ds->setSql(sqlPrima);
+            m_ds->setRighe(sqlPrima, m_ds->m_where);
             m_ds->params = parametriPrima;
             m_ds->open();
         });

@@ -445,9 +445,9 @@ std::vector<ColonnaStampa> TQXVGridStampa::leggiColonne()
     db::Transaction tr(*Database, db::TransactionParams::readCommitted());
     tr.start();
     db::Query q(*Database, &tr,
-                QStringLiteral("SELECT\n  NOMECAMPO,\n  NOMECOLONNA,\n  LARGHEZZA\nFROM\n  STOASP1\nWHERE\n"
-                               "  CODICEPROGETTO=:PROGETTO\n  AND\n  CODICESITUAZIONE=:SITUAZIONE\n  AND\n"
-                               "  CODICEUTENTE=:UTENTE\n  AND\n  VISIBILE=1\nORDER BY\n  POSIZIONE"));
+                u"SELECT\n  NOMECAMPO,\n  NOMECOLONNA,\n  LARGHEZZA\nFROM\n  STOASP1\nWHERE\n"
+                 "  CODICEPROGETTO=:PROGETTO\n  AND\n  CODICESITUAZIONE=:SITUAZIONE\n  AND\n"
+                 "  CODICEUTENTE=:UTENTE\n  AND\n  VISIBILE=1\nORDER BY\n  POSIZIONE");
     q.bind("PROGETTO", CodiceProgetto);
     q.bind("SITUAZIONE", CodiceSituazione);
     q.bind("UTENTE", Utente);
@@ -495,7 +495,7 @@ void TQXVGridStampa::scriviDati()
     if (Dati) {
         db::Transaction &tr = Dati->transaction();
         tr.start();
-        db::Query q(Dati->database(), &tr, Dati->sqlText());
+        db::Query q(Dati->database(), &tr, db::Sql::Composta(Dati->sqlText()));
         q.prepare();
         const QStringList nomi = q.paramNames();
         for (auto it = Dati->params.cbegin(); it != Dati->params.cend(); ++it)

@@ -15,7 +15,7 @@ void CopiaInTabellaAppoggio(db::Database &database, const QString &tabella, QXVD
     const auto &campi = dati.fields();
     db::Transaction tr(database, db::TransactionParams::concurrencyNoWait());
     // The work table's columns, in their order, as the catalogue gives them.
-    db::Query descrizione(database, &tr, QStringLiteral("SELECT * FROM ") + quoted);
+    db::Query descrizione(database, &tr, db::Sql::Composta(QStringLiteral("SELECT * FROM ") + quoted));
     descrizione.prepare();
     const std::vector<db::FieldInfo> colonne = descrizione.fields();
     if (colonne.size() < campi.size())
@@ -23,7 +23,7 @@ void CopiaInTabellaAppoggio(db::Database &database, const QString &tabella, QXVD
                             .arg(nome)
                             .arg(colonne.size())
                             .arg(campi.size()));
-    database.execute(QStringLiteral("DELETE FROM ") + quoted, &tr);
+    database.execute(db::Sql::Composta(QStringLiteral("DELETE FROM ") + quoted), &tr);
     if (!campi.empty() && dati.fetchedCount() > 0) {
         QStringList nomi, segnaposto;
         for (size_t i = 0; i < campi.size(); ++i) {
@@ -31,8 +31,8 @@ void CopiaInTabellaAppoggio(db::Database &database, const QString &tabella, QXVD
             segnaposto << QStringLiteral("?");
         }
         db::Query ins(database, &tr,
-                      QStringLiteral("INSERT INTO ") + quoted + QStringLiteral(" (") + nomi.join(QLatin1Char(',')) +
-                          QStringLiteral(") VALUES (") + segnaposto.join(QLatin1Char(',')) + QLatin1Char(')'));
+                      db::Sql::Composta(QStringLiteral("INSERT INTO ") + quoted + QStringLiteral(" (") + nomi.join(QLatin1Char(',')) +
+                          QStringLiteral(") VALUES (") + segnaposto.join(QLatin1Char(',')) + QLatin1Char(')')));
         ins.prepare();
         for (int r = 0; r < dati.fetchedCount(); ++r) {
             const std::vector<QVariant> &riga = dati.row(r);

@@ -155,19 +155,19 @@ bool ArchiveAddition::presentIn(db::Database &archive) const
         return archive.generatorExists(name);
     case Kind::Index: {
         db::Transaction t(archive, db::TransactionParams::readCommitted());
-        db::Query q(archive, &t, QStringLiteral("SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME = ?"));
+        db::Query q(archive, &t, u"SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME = ?");
         q.bind(0, name);
         return !q.scalar().isNull();
     }
     case Kind::Constraint:
     case Kind::Conversion: {
         db::Transaction t(archive, db::TransactionParams::readCommitted());
-        db::Query q(archive, &t, presence);
+        db::Query q(archive, &t, db::Sql::Composta(presence));
         return !q.scalar().isNull();
     }
     case Kind::Exception: {
         db::Transaction t(archive, db::TransactionParams::readCommitted());
-        db::Query q(archive, &t, QStringLiteral("SELECT 1 FROM RDB$EXCEPTIONS WHERE RDB$EXCEPTION_NAME = ?"));
+        db::Query q(archive, &t, u"SELECT 1 FROM RDB$EXCEPTIONS WHERE RDB$EXCEPTION_NAME = ?");
         q.bind(0, name);
         return !q.scalar().isNull();
     }
@@ -175,9 +175,9 @@ bool ArchiveAddition::presentIn(db::Database &archive) const
     case Kind::Trigger: {
         db::Transaction t(archive, db::TransactionParams::readCommitted());
         db::Query q(archive, &t,
-                    kind == Kind::Procedure
+                    db::Sql::Composta(kind == Kind::Procedure
                         ? QStringLiteral("SELECT 1 FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = ?")
-                        : QStringLiteral("SELECT 1 FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = ?"));
+                        : QStringLiteral("SELECT 1 FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = ?")));
         q.bind(0, name);
         return !q.scalar().isNull();
     }
@@ -205,11 +205,11 @@ bool addConstraint(db::Database &archive, const ArchiveAddition &a)
     try {
         db::WriteScope scope(archive, db::TransactionParams::concurrencyNoWait());
         if (!a.obstacle.isEmpty()) {
-            db::Query q(archive, &scope.transaction(), a.obstacle);
+            db::Query q(archive, &scope.transaction(), db::Sql::Composta(a.obstacle));
             if (!q.scalar().isNull())
                 return false;
         }
-        archive.execute(a.ddl, &scope.transaction());
+        archive.execute(db::Sql::Composta(a.ddl), &scope.transaction());
         scope.commit();
         return true;
     } catch (const db::Error &) {
@@ -302,7 +302,7 @@ UpgradeResult upgradeArchive(db::Database &archive, const std::vector<ArchiveAdd
             if (!a.presentIn(archive) || a.ddl.isEmpty())
                 continue;
             db::WriteScope scope(archive, db::TransactionParams::concurrencyNoWait());
-            archive.execute(a.ddl, &scope.transaction());
+            archive.execute(db::Sql::Composta(a.ddl), &scope.transaction());
             scope.commit();
             r.withdrawn << a.describe();
         } catch (const db::Error &) {
@@ -338,9 +338,9 @@ UpgradeResult upgradeArchive(db::Database &archive, const std::vector<ArchiveAdd
         if (!todo.empty()) {
             db::WriteScope scope(archive);
             for (const ArchiveAddition *a : todo) {
-                archive.execute(a->ddl, &scope.transaction());
+                archive.execute(db::Sql::Composta(a->ddl), &scope.transaction());
                 for (const QString &s : a->then) // a kept table's indexes
-                    archive.execute(s, &scope.transaction());
+                    archive.execute(db::Sql::Composta(s), &scope.transaction());
             }
             scope.commit();
         }
@@ -352,16 +352,16 @@ UpgradeResult upgradeArchive(db::Database &archive, const std::vector<ArchiveAdd
             if (a->isConversion()) {
                 for (const QString &step : a->then) {
                     db::WriteScope scope(archive);
-                    archive.execute(step, &scope.transaction());
+                    archive.execute(db::Sql::Composta(step), &scope.transaction());
                     scope.commit();
                 }
                 r.added << a->describe();
                 continue;
             }
             db::WriteScope scope(archive);
-            archive.execute(a->ddl, &scope.transaction());
+            archive.execute(db::Sql::Composta(a->ddl), &scope.transaction());
             for (const QString &s : a->then)
-                archive.execute(s, &scope.transaction());
+                archive.execute(db::Sql::Composta(s), &scope.transaction());
             scope.commit();
             r.added << a->describe();
         }

@@ -337,8 +337,8 @@ int CaricaDivisoreFinestra(int utente, int situazione, int progetto, db::Databas
     db::Transaction t(database);
     t.start();
     db::Query q(database, &t,
-                QStringLiteral("SELECT INFO1 FROM STOPOS1 WHERE CODICESITUAZIONE = :S AND CODICEUTENTE = :U "
-                               "AND CODICEPROGETTO = :P"));
+                u"SELECT INFO1 FROM STOPOS1 WHERE CODICESITUAZIONE = :S AND CODICEUTENTE = :U "
+                 "AND CODICEPROGETTO = :P");
     q.bind("S", situazione);
     q.bind("U", utente);
     q.bind("P", progetto);
@@ -359,8 +359,8 @@ int CaricaPosizioneEDivisore(QWidget *control, int utente, int situazione, int p
         // Every window reads it as it opens: kept prepared on the connection,
         // read in the connection's kept read-only transaction.
         db::Query &q = database.keptStatement(
-            QStringLiteral("SELECT POSX, POSY, DIMX, DIMY, INFO1 FROM STOPOS1 WHERE CODICESITUAZIONE = :S AND "
-                           "CODICEUTENTE = :U AND CODICEPROGETTO = :P"),
+            u"SELECT POSX, POSY, DIMX, DIMY, INFO1 FROM STOPOS1 WHERE CODICESITUAZIONE = :S AND "
+             "CODICEUTENTE = :U AND CODICEPROGETTO = :P",
             database.keptReadTransaction());
         q.bind("S", situazione);
         q.bind("U", utente);

@@ -10,11 +10,11 @@ struct ImpostazioniTabX::Istruzioni {
     {
         const QString dove = perUtente ? QStringLiteral(" WHERE (NOME = :NOME) AND (UTENTE = :UTENTE)")
                                        : QStringLiteral(" WHERE (NOME = :NOME)");
-        conta.setSql(QStringLiteral("SELECT COUNT(*) FROM TABX") + dove);
-        aggiorna.setSql(QStringLiteral("UPDATE TABX SET %1 = :VALORE").arg(colonna) + dove);
-        inserisci.setSql(QStringLiteral("INSERT INTO TABX (CODICE, NOME, %1, UTENTE) VALUES "
+        conta.setSql(db::Sql::Composta(QStringLiteral("SELECT COUNT(*) FROM TABX") + dove));
+        aggiorna.setSql(db::Sql::Composta(QStringLiteral("UPDATE TABX SET %1 = :VALORE").arg(colonna) + dove));
+        inserisci.setSql(db::Sql::Composta(QStringLiteral("INSERT INTO TABX (CODICE, NOME, %1, UTENTE) VALUES "
                                         "(GEN_ID(CODICETABXCOUNTER, 1), :NOME, :VALORE, :UTENTE)")
-                             .arg(colonna));
+                             .arg(colonna)));
     }
     db::Query conta, aggiorna, inserisci;
 };
@@ -37,9 +37,9 @@ ImpostazioniTabX::Istruzioni &ImpostazioniTabX::istruzioni(bool perUtente)
 int ImpostazioniTabX::lunghezzaColonna(db::Database &db, db::Transaction &tr, const QString &colonna)
 {
     db::Query q(db, &tr,
-                QStringLiteral("SELECT F.RDB$CHARACTER_LENGTH FROM RDB$RELATION_FIELDS R JOIN RDB$FIELDS F "
-                               "ON F.RDB$FIELD_NAME = R.RDB$FIELD_SOURCE "
-                               "WHERE R.RDB$RELATION_NAME = 'TABX' AND R.RDB$FIELD_NAME = :COLONNA"));
+                u"SELECT F.RDB$CHARACTER_LENGTH FROM RDB$RELATION_FIELDS R JOIN RDB$FIELDS F "
+                 "ON F.RDB$FIELD_NAME = R.RDB$FIELD_SOURCE "
+                 "WHERE R.RDB$RELATION_NAME = 'TABX' AND R.RDB$FIELD_NAME = :COLONNA");
     q.bind("COLONNA", colonna);
     const QVariant v = q.scalar();
     return v.isNull() ? 0 : v.toInt(); // a text BLOB has no length
@@ -54,7 +54,7 @@ QSet<QString> ImpostazioniTabX::conRiga(db::Database &db, db::Transaction &tr, c
     for (qsizetype i = 0; i < nomi.size(); ++i)
         segni << QStringLiteral("?");
     db::Query q(db, &tr,
-                QStringLiteral("SELECT DISTINCT NOME FROM TABX WHERE NOME IN (%1)").arg(segni.join(QLatin1Char(','))));
+                db::Sql::Composta(QStringLiteral("SELECT DISTINCT NOME FROM TABX WHERE NOME IN (%1)").arg(segni.join(QLatin1Char(',')))));
     for (qsizetype i = 0; i < nomi.size(); ++i)
         q.bind(int(i), nomi[i]);
     for (q.open(); !q.eof(); q.next())

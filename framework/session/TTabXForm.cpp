@@ -184,7 +184,7 @@ QString TTabXForm::readTabX(const QString &column, const QString &nome, bool per
     // Settings are read again and again: kept prepared on the connection,
     // read committed, so that a setting stored a moment ago (in a
     // transaction of its own) is read as stored.
-    db::Query &q = IBDatabase1.keptStatement(sql, IBDatabase1.keptReadTransaction());
+    db::Query &q = IBDatabase1.keptStatement(db::Sql::Composta(sql), IBDatabase1.keptReadTransaction());
     q.bind("NOME", nome);
     if (perUtente)
         q.bind("UTENTE", NumeroUtente);
@@ -220,7 +220,7 @@ QHash<QString, QString> TTabXForm::ValoriTabX(const QStringList &nomi)
     for (qsizetype i = 0; i < nomi.size(); ++i)
         segnaposto << QStringLiteral("?");
     db::Query &q = IBDatabase1.keptStatement(
-        QStringLiteral("SELECT NOME, TESTO FROM TABX WHERE NOME IN (%1)").arg(segnaposto.join(QLatin1Char(','))),
+        db::Sql::Composta(QStringLiteral("SELECT NOME, TESTO FROM TABX WHERE NOME IN (%1)").arg(segnaposto.join(QLatin1Char(',')))),
         IBDatabase1.keptReadTransaction());
     for (qsizetype i = 0; i < nomi.size(); ++i)
         q.bind(int(i), nomi[i]);
@@ -284,7 +284,7 @@ QStringList TTabXForm::CaricaParametri(const QStringList &nomi)
     try {
         // Every data module reads them as it is made: kept prepared.
         db::Query &q = IBDatabaseUser.keptStatement(
-            QStringLiteral("SELECT VALORE FROM TABQUORVEN WHERE (UTENTE = :U) AND (INTESTAZIONE = :I) AND (PARAMETRO = :P)"),
+            u"SELECT VALORE FROM TABQUORVEN WHERE (UTENTE = :U) AND (INTESTAZIONE = :I) AND (PARAMETRO = :P)",
             TransazioneUser);
         for (const QString &nome : nomi) {
             q.bind("U", QString::number(NumeroUtente));

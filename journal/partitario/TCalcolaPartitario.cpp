@@ -57,7 +57,7 @@ TCalcolaPartitario::TCalcolaPartitario(QObject *owner, ledger::TDataModuleQuadre
     m_tr = std::make_unique<db::Transaction>(m_dm->Archivio(), p);
     m_tr->start();
     m_soggetto = std::make_unique<db::Query>(m_dm->Archivio(), m_tr.get(),
-                                             "SELECT\n"
+                                             db::Sql(u"SELECT\n"
                                              "  (\n"
                                              "    SELECT\n"
                                              "      COUNT(*)\n"
@@ -75,7 +75,7 @@ TCalcolaPartitario::TCalcolaPartitario(QObject *owner, ledger::TDataModuleQuadre
                                              "      CONTO=:CONTO2\n"
                                              "  ) AS FORN\n"
                                              "FROM\n"
-                                             "  RDB$DATABASE");
+                                             "  RDB$DATABASE"));
 }
 
 TCalcolaPartitario::~TCalcolaPartitario()
@@ -144,7 +144,7 @@ db::Query &TCalcolaPartitario::principale(int limiti)
         sql += QStringLiteral("WHERE\n"
                               "  A.CONTO=:CONTO\n");
         sql += limitiSql((limiti & ConInizio) && !apertura, limiti & ConFine);
-        q = std::make_unique<db::Query>(m_dm->Archivio(), m_tr.get(), sql);
+        q = std::make_unique<db::Query>(m_dm->Archivio(), m_tr.get(), db::Sql::Composta(sql));
         // A row's further candidates and the earlier rows of an opening are
         // read only in part.
         q->setDecodeOnDemand(true);
@@ -185,7 +185,7 @@ QSet<qint64> TCalcolaPartitario::codiciIvaEsistenti(const std::vector<Precedente
         QString sql = QStringLiteral("SELECT CODICE FROM CODIVA WHERE CODICE IN (");
         for (int i = 0; i < kCodiciPerLettura; ++i)
             sql += i ? QStringLiteral(",?") : QStringLiteral("?");
-        m_codiciIva = std::make_unique<db::Query>(m_dm->Archivio(), m_tr.get(), sql + ")");
+        m_codiciIva = std::make_unique<db::Query>(m_dm->Archivio(), m_tr.get(), db::Sql::Composta(sql + ")"));
         m_codiciIva->prepare();
     }
     const QList<qint64> elenco(codici.cbegin(), codici.cend());
@@ -224,7 +224,7 @@ QHash<QString, QVariant> TCalcolaPartitario::descrizioniConti(const QSet<QString
         QString sql = QStringLiteral("SELECT CODICE, DESCRIZIONE FROM PCONTI WHERE CODICE IN (");
         for (int i = 0; i < kCodiciPerLettura; ++i)
             sql += i ? QStringLiteral(",?") : QStringLiteral("?");
-        m_descrizioniConti = std::make_unique<db::Query>(m_dm->Archivio(), m_tr.get(), sql + ")");
+        m_descrizioniConti = std::make_unique<db::Query>(m_dm->Archivio(), m_tr.get(), db::Sql::Composta(sql + ")"));
         m_descrizioniConti->prepare();
     }
     const QList<QString> elenco(codici.cbegin(), codici.cend());

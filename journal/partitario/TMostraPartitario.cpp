@@ -167,8 +167,8 @@ void TMostraPartitario::Scrittore::corri()
 
         // The rows go in blocks of kRigheBlocco inserts (one statement
         // each), the last few one by one.
-        db::Query blocco(m_db, &tr, bloccoInserimenti(kRigheBlocco));
-        db::Query ins(m_db, &tr, bloccoInserimenti(1));
+        db::Query blocco(m_db, &tr, db::Sql::Composta(bloccoInserimenti(kRigheBlocco)));
+        db::Query ins(m_db, &tr, db::Sql::Composta(bloccoInserimenti(1)));
         blocco.prepare();
         ins.prepare();
         const qint64 codice = m_nuova;

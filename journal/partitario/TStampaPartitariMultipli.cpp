@@ -109,7 +109,7 @@ stampa::TStQXVStampa2 &TStampaPartitariMultipli::PreparaStampa(const ledger::TPa
     std::unique_ptr<db::Query> anagrafica;
     if (m_dm) {
         anagrafica = std::make_unique<db::Query>(m_dm->Archivio(), &m_dm->TransazionePrincipale(),
-                                                 journal::partitario::AnagraficaSql());
+                                                 db::Sql::Composta(journal::partitario::AnagraficaSql()));
         anagrafica->prepare();
     }
 

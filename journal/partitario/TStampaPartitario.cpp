@@ -243,7 +243,7 @@ stampa::TStQXVStampa2 &TStampaPartitario::PreparaStampa(const ledger::TPartitari
     // The header.
     job.Testate.Append();
     if (m_dm) {
-        db::Query q(m_dm->Archivio(), &m_dm->TransazionePrincipale(), journal::partitario::AnagraficaSql());
+        db::Query q(m_dm->Archivio(), &m_dm->TransazionePrincipale(), db::Sql::Composta(journal::partitario::AnagraficaSql()));
         q.prepare();
         journal::partitario::CompilaTestata(job.Testate, q, p);
     } else {

@@ -174,21 +174,21 @@ void Database::disconnect()
 
 bool Database::connected() const { return d->att != nullptr; }
 
-Query &Database::keptStatement(const QString &sql, Transaction &t, std::source_location where)
+Query &Database::keptStatement(const Sql &sql, Transaction &t)
 {
-    std::unique_ptr<Query> &q = d->kept[sql];
+    std::unique_ptr<Query> &q = d->kept[sql.testo()];
     if (!q)
-        q = std::make_unique<Query>(*this, &t, sql, where);
+        q = std::make_unique<Query>(*this, &t, sql);
     else {
         q->setTransaction(&t);
-        q->m_where = where;
+        q->m_where = sql.where();
     }
     return *q;
 }
 
-bool Database::keptStatementPrepared(const QString &sql) const
+bool Database::keptStatementPrepared(const Sql &sql) const
 {
-    const auto i = d->kept.find(sql);
+    const auto i = d->kept.find(sql.testo());
     return i != d->kept.end() && i->second->prepared();
 }
 
@@ -205,7 +205,7 @@ void Database::releaseKeptStatements()
     }
     for (auto &[sql, q] : d->kept)
         if (q->prepared())
-            q->setSql(sql, q->where());
+            q->assegna(sql, q->where());
 }
 
 Transaction &Database::keptReadTransaction()
@@ -237,17 +237,17 @@ void Database::detachTransaction(Transaction *t)
         m_default = nullptr;
 }
 
-void Database::execute(const QString &sql, Transaction *t, std::source_location where)
+void Database::execute(const Sql &sql, Transaction *t)
 {
     if (t) {
-        Query q(*this, t, sql, where);
+        Query q(*this, t, sql);
         q.exec();
         return;
     }
     Transaction own(*this);
     own.start();
     {
-        Query q(*this, &own, sql, where);
+        Query q(*this, &own, sql);
         q.exec();
     }
     own.commit();
@@ -286,7 +286,7 @@ bool Database::annullaOperazione()
 bool Database::tableExists(const QString &table)
 {
     Transaction t(*this, TransactionParams::readCommitted());
-    Query &q = keptStatement(QStringLiteral("SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = ?"), t);
+    Query &q = keptStatement(u"SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = ?", t);
     q.bind(0, table.trimmed().toUpper());
     return !q.scalar().isNull();
 }
@@ -294,7 +294,7 @@ bool Database::tableExists(const QString &table)
 bool Database::generatorExists(const QString &generator)
 {
     Transaction t(*this, TransactionParams::readCommitted());
-    Query &q = keptStatement(QStringLiteral("SELECT 1 FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = ?"), t);
+    Query &q = keptStatement(u"SELECT 1 FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = ?", t);
     q.bind(0, generator.trimmed().toUpper());
     return !q.scalar().isNull();
 }
@@ -303,7 +303,7 @@ bool Database::columnExists(const QString &table, const QString &column)
 {
     Transaction t(*this, TransactionParams::readCommitted());
     Query &q = keptStatement(
-        QStringLiteral("SELECT 1 FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = ? AND RDB$FIELD_NAME = ?"), t);
+        u"SELECT 1 FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = ? AND RDB$FIELD_NAME = ?", t);
     q.bind(0, table.trimmed().toUpper());
     q.bind(1, column.trimmed().toUpper());
     return !q.scalar().isNull();
@@ -312,8 +312,8 @@ bool Database::columnExists(const QString &table, const QString &column)
 QStringList Database::columnsOf(const QString &table)
 {
     Transaction t(*this, TransactionParams::readCommitted());
-    Query &q = keptStatement(QStringLiteral("SELECT RDB$FIELD_NAME, RDB$FIELD_POSITION FROM RDB$RELATION_FIELDS "
-                                            "WHERE RDB$RELATION_NAME = ?"),
+    Query &q = keptStatement(u"SELECT RDB$FIELD_NAME, RDB$FIELD_POSITION FROM RDB$RELATION_FIELDS "
+                              "WHERE RDB$RELATION_NAME = ?",
                              t);
     q.bind(0, table.trimmed().toUpper());
     return perPosizione(q);
@@ -325,9 +325,9 @@ QStringList Database::primaryKeyOf(const QString &table)
     if (const auto i = d->primaryKeys.find(nome); i != d->primaryKeys.end())
         return i->second;
     Transaction t(*this, TransactionParams::readCommitted());
-    Query &q = keptStatement(QStringLiteral("SELECT S.RDB$FIELD_NAME, S.RDB$FIELD_POSITION FROM RDB$RELATION_CONSTRAINTS C "
-                                            "JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = C.RDB$INDEX_NAME "
-                                            "WHERE C.RDB$RELATION_NAME = ? AND C.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY'"),
+    Query &q = keptStatement(u"SELECT S.RDB$FIELD_NAME, S.RDB$FIELD_POSITION FROM RDB$RELATION_CONSTRAINTS C "
+                              "JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = C.RDB$INDEX_NAME "
+                              "WHERE C.RDB$RELATION_NAME = ? AND C.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY'",
                              t);
     q.bind(0, nome);
     QStringList chiave = perPosizione(q);
@@ -347,7 +347,7 @@ qint64 Database::nextGeneratorValue(const QString &generator, qint64 step, Trans
         d->generators.insert(g);
     }
     // Kept prepared: a numbering draws again and again.
-    Query &q = keptStatement(QStringLiteral("SELECT GEN_ID(\"%1\", %2) FROM RDB$DATABASE").arg(g).arg(step),
+    Query &q = keptStatement(db::Sql::Composta(QStringLiteral("SELECT GEN_ID(\"%1\", %2) FROM RDB$DATABASE").arg(g).arg(step)),
                              t ? *t : defaultTransaction());
     return q.scalar().toLongLong();
 }

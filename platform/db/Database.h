@@ -8,10 +8,9 @@
 //                    forward cursor with typed fields, rows affected
 //   db::Error        carries Firebird's error codes and message
 //
-// Every function that takes a statement's text also takes where the caller
-// spelled it (a defaulted std::source_location), kept with the statement: a
-// helper that only forwards its caller's text forwards its caller's place
-// too. An observer set for the whole process (setWriteObserver) is told of
+// Every function that takes a statement takes a db::Sql (Sql.h): a literal
+// or a text composed where the owners' list allows it, with the place that
+// wrote it, kept with the statement. An observer set for the whole process (setWriteObserver) is told of
 // every statement run (a SELECT too), with its text and that place; none is
 // set in the program, where it costs one pointer test a run.
 //
@@ -32,6 +31,7 @@
 #include <QVariant>
 
 #include "platform/core/Importo.h"
+#include "platform/db/Sql.h"
 
 #include <concepts>
 #include <memory>
@@ -176,8 +176,7 @@ public:
 
     // Runs a statement without results (DDL included) in the given
     // transaction, or in a short one of its own, committed, when t is null.
-    void execute(const QString &sql, Transaction *t = nullptr,
-                 std::source_location where = std::source_location::current());
+    void execute(const Sql &sql, Transaction *t = nullptr);
 
     // Catalogue checks (kept prepared: they read only system tables, so
     // they hold no table of the database in use).
@@ -197,14 +196,13 @@ public:
     // one that runs again and again: prepared on its first use and set to
     // run in `t` on every use (bind every parameter each time). It lives
     // until the connection ends; use one such statement at a time.
-    // The statement is told as spelled where this call is (the last caller's
+    // The statement is told as written where `sql` was (the last caller's
     // place, when two places spell the same text).
-    Query &keptStatement(const QString &sql, Transaction &t,
-                         std::source_location where = std::source_location::current());
+    Query &keptStatement(const Sql &sql, Transaction &t);
     // Whether the kept statement of this text is prepared now: the tables it
     // reads existed when it was prepared, and no change of the schema on
     // this connection has let it go since.
-    bool keptStatementPrepared(const QString &sql) const;
+    bool keptStatementPrepared(const Sql &sql) const;
     // A read-only read-committed transaction kept on this connection (and
     // started) for the short reads every window repeats: settings, stored
     // positions and layouts, lists. The engine counts such a transaction as
@@ -354,8 +352,7 @@ public:
     // The transaction defaults to the database's default transaction, which
     // is started on demand.
     Query(Database &db, Transaction *t = nullptr);
-    Query(Database &db, Transaction *t, const QString &sql,
-          std::source_location where = std::source_location::current());
+    Query(Database &db, Transaction *t, const Sql &sql);
     ~Query();
     Query(const Query &) = delete;
     Query &operator=(const Query &) = delete;
@@ -365,7 +362,7 @@ public:
     void setTransaction(Transaction *t);
 
     // Setting the SQL closes and unprepares the query.
-    void setSql(const QString &sql, std::source_location where = std::source_location::current());
+    void setSql(const Sql &sql);
     QString sql() const { return m_sql; }
     // Where the statement's text was spelled (see setWriteObserver).
     const std::source_location &where() const { return m_where; }
@@ -454,6 +451,8 @@ public:
 
 private:
     friend class Database;
+    // The text and its writer's place (kept statements set theirs again).
+    void assegna(const QString &sql, std::source_location where);
     void ensurePrepared();
     void fetch();
     QVariant decode(unsigned index) const;
@@ -484,8 +483,7 @@ QStringList scriptStatements(const QString &script);
 
 // Runs a script (see scriptStatements). DDL statements are committed one by
 // one, the rest in one transaction per script.
-void runScript(Database &db, const QString &script,
-               std::source_location where = std::source_location::current());
+void runScript(Database &db, const Sql &script);
 
 // Told of every statement a Query runs (exec, open, scalar: writes, EXECUTE
 // BLOCK, procedures, DDL, and SELECTs, which may call a selectable procedure

@@ -34,9 +34,9 @@ WriteObserver writeObserver() { return g_writeObserver; }
 
 Query::Query(Database &db, Transaction *t) : m_db(&db), m_tr(t), d(std::make_unique<Impl>()) {}
 
-Query::Query(Database &db, Transaction *t, const QString &sql, std::source_location where) : Query(db, t)
+Query::Query(Database &db, Transaction *t, const Sql &sql) : Query(db, t)
 {
-    setSql(sql, where);
+    assegna(sql.testo(), sql.where());
 }
 
 Query::~Query()
@@ -58,7 +58,9 @@ void Query::setTransaction(Transaction *t)
     m_tr = t;
 }
 
-void Query::setSql(const QString &sql, std::source_location where)
+void Query::setSql(const Sql &sql) { assegna(sql.testo(), sql.where()); }
+
+void Query::assegna(const QString &sql, std::source_location where)
 {
     m_where = where;
     close();

@@ -4,7 +4,7 @@
 // preparation once per statement, not once per row.
 //
 //   db::QueryPreparate preparate(database, transazione);
-//   db::Query &q = preparate("marca", [] { return QStringLiteral("UPDATE ..."); });
+//   db::Query &q = preparate("marca", []() -> db::Sql { return u"UPDATE ..."; });
 
 #include "platform/db/Database.h"
 
@@ -29,14 +29,12 @@ public:
             q->setTransaction(m_tr);
     }
 
-    // The statement kept under `chiave`; `sql` gives its text the first time
-    // (spelled where this call is).
-    Query &operator()(const QString &chiave, const std::function<QString()> &sql,
-                      std::source_location where = std::source_location::current())
+    // The statement kept under `chiave`; `sql` gives it the first time.
+    Query &operator()(const QString &chiave, const std::function<Sql()> &sql)
     {
         auto it = m_query.find(chiave);
         if (it == m_query.end()) {
-            auto q = std::make_shared<Query>(m_db, m_tr, sql(), where);
+            auto q = std::make_shared<Query>(m_db, m_tr, sql());
             q->prepare();
             it = m_query.insert(chiave, q);
         }

@@ -14,7 +14,7 @@ void applySchemaFolder(Database &db, const QString &folder, std::source_location
         if (!file.open(QIODevice::ReadOnly))
             throw Error(QStringLiteral("Impossibile leggere %1").arg(file.fileName()));
         try {
-            runScript(db, QString::fromUtf8(file.readAll()), where);
+            runScript(db, Sql::Composta(QString::fromUtf8(file.readAll()), where));
         } catch (const Error &e) {
             throw Error(f + QStringLiteral(": ") + e.message(), e.codes());
         }
@@ -44,7 +44,7 @@ void recomputeIndexStatistics(Database &db, Transaction &tr, const QStringList &
         return;
     tr.start();
     Query q(db, &tr,
-            QStringLiteral("EXECUTE BLOCK\n"
+            Sql::Composta(QStringLiteral("EXECUTE BLOCK\n"
                            "AS\n"
                            "  DECLARE VARIABLE NOMEINDICE VARCHAR(31);\n"
                            "BEGIN\n"
@@ -69,7 +69,7 @@ void recomputeIndexStatistics(Database &db, Transaction &tr, const QStringList &
                            "  END\n"
                            "END")
                 .arg(among.join(QStringLiteral("        OR\n"))),
-            where);
+                          where));
     q.exec();
 }
 

@@ -46,17 +46,17 @@ QStringList scriptStatements(const QString &script)
     return statements;
 }
 
-void runScript(Database &db, const QString &script, std::source_location where)
+void runScript(Database &db, const Sql &script)
 {
     static const QRegularExpression ddl(
         QStringLiteral("^\\s*(CREATE|ALTER|DROP|RECREATE|COMMENT|GRANT|DECLARE)\\b"),
         QRegularExpression::CaseInsensitiveOption);
-    const QStringList statements = scriptStatements(script);
+    const QStringList statements = scriptStatements(script.testo());
     Transaction t(db);
     t.start();
     for (const QString &s : statements) {
         try {
-            Query q(db, &t, s, where);
+            Query q(db, &t, Sql::Composta(s, script.where()));
             q.exec();
         } catch (const Error &e) {
             t.rollback();

@@ -115,7 +115,7 @@ TMailScadCliForm::TMailScadCliForm(QWidget *owner, schedule::TDataModuleScadPagF
         QueryAnteprima->params = m_sql.parametri;
         return anteprima;
     });
-    QueryAnteprima->setSql(anteprima);
+    // The grid sets the statement as it opens (collegaFinestra).
     QueryAnteprima->params = m_sql.parametri;
     QueryAnteprima->open();
     resize(1100, 640);

@@ -154,7 +154,7 @@ void QXVRicercheForm::aggiorna()
 
     db::Transaction tr(m_db, db::TransactionParams::readCommitted());
     tr.start();
-    db::Query q(m_db, &tr, sql);
+    db::Query q(m_db, &tr, db::Sql::Composta(sql));
     for (int i = 0; i < valori.size(); ++i)
         q.bind(i, valori[i]);
     q.open();

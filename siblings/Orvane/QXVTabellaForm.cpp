@@ -154,15 +154,15 @@ void QXVTabellaForm::carica()
     db::Transaction tr(m_db, db::TransactionParams::readCommitted());
     tr.start();
     // Names checked against the catalogue by the caller (verifica).
-    db::Query q(m_db, &tr, QStringLiteral("SELECT FIRST %1 %2 FROM %3").arg(kMaxRighe).arg(colonne.join(", "), m_d.tabella));
+    db::Query q(m_db, &tr, db::Sql::Composta(QStringLiteral("SELECT FIRST %1 %2 FROM %3").arg(kMaxRighe).arg(colonne.join(", "), m_d.tabella)));
     std::vector<std::unique_ptr<db::Query>> decodifiche;
     std::vector<QHash<QString, QString>> cache(m_d.campi.size());
     for (const CampoVisibile &c : m_d.campi)
         decodifiche.push_back(c.tabellaDec.isEmpty()
                                   ? nullptr
                                   : std::make_unique<db::Query>(m_db, &tr,
-                                                                QStringLiteral("SELECT %1 FROM %2 WHERE %3=?")
-                                                                    .arg(c.campoDec, c.tabellaDec, c.campoCol)));
+                                                                db::Sql::Composta(QStringLiteral("SELECT %1 FROM %2 WHERE %3=?")
+                                                                    .arg(c.campoDec, c.tabellaDec, c.campoCol))));
     for (q.open(); !q.eof(); q.next()) {
         QStringList riga;
         for (int i = 0; i < int(m_d.campi.size()); ++i) {

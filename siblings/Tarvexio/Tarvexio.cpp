@@ -77,7 +77,7 @@ int esporta(const char *sql, const char *database, const char *cartella, const c
     std::unique_ptr<db::Query> q;
     try {
         t.start();
-        q = std::make_unique<db::Query>(d, &t, QString::fromUtf8(sql));
+        q = std::make_unique<db::Query>(d, &t, db::Sql::Composta(QString::fromUtf8(sql)));
         q->prepare();
         if (!q->isPlainSelect() || q->paramCount() != 0)
             return -3;

@@ -86,8 +86,8 @@ int main(int argc, char **argv)
         for (int i = 0; i < presenti.size(); ++i)
             segnaposti += ", ?";
         db::Query q(d, &t,
-                    "INSERT INTO " + tabella + " (CODICE, PI, DATACREAZIONE, OP1" +
-                        (presenti.isEmpty() ? QString() : ", " + presenti.join(", ")) + ") VALUES (" + segnaposti + ")");
+                    db::Sql::Composta("INSERT INTO " + tabella + " (CODICE, PI, DATACREAZIONE, OP1" +
+                        (presenti.isEmpty() ? QString() : ", " + presenti.join(", ")) + ") VALUES (" + segnaposti + ")"));
         int k = 0;
         q.bind(k++, par.value("CODICESOGGETTO"));
         q.bind(k++, pi);

@@ -74,7 +74,7 @@ void undo(db::Database &d, const ArchiveAddition &a)
                                                                               : ivaMesiNumerico;
     for (const QString &s : statements) {
         db::Transaction t(d);
-        d.execute(s, &t);
+        d.execute(db::Sql::Composta(s), &t);
         t.commit();
     }
 }
@@ -237,7 +237,7 @@ TEST_F(ArchiveUpgrade, RowsStoredTwiceAreKeptAndOnlyTheirKeysAreLeftOut)
               "SELECT 900 + ID, DATAFATTURA, NUMEROFATTURA, FORNITORE, RATA FROM FATTRA");
     auto righe = [&](const char *tabella) {
         db::Transaction t(d);
-        db::Query q(d, &t, QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(tabella)));
+        db::Query q(d, &t, db::Sql::Composta(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(tabella))));
         return q.scalar().toLongLong();
     };
     const qint64 periodi = righe("IVAMESI"), ritenute = righe("FATTRA");
@@ -285,7 +285,7 @@ protected:
         for (const QString &s : db::scriptStatements(QString::fromUtf8(f.readAll()))) {
             db::Transaction t(prima);
             t.start();
-            prima.execute(s, &t);
+            prima.execute(db::Sql::Composta(s), &t);
             t.commit();
         }
         prima.disconnect();
@@ -404,7 +404,7 @@ TEST_F(ArchiveUpgrade, SettlementPeriodsTurnIntoZeroPaddedTextEvenWhenBrokenOff)
             for (const char *s : {"DROP INDEX IVAMESI_ANNOMESE",
                                   "ALTER TABLE IVAMESI ALTER COLUMN ANNO TO ANNO_NUMERO, ALTER COLUMN MESE TO MESE_NUMERO"}) {
                 db::Transaction t(d);
-                d.execute(s, &t);
+                d.execute(db::Sql::Composta(QString::fromUtf8(s)), &t);
                 t.commit();
             }
             d.execute("DELETE FROM IVAMESI");

@@ -44,7 +44,7 @@ QString campo(const QString &archivio, const QString &sql)
     c.database = archivio;
     d.connect(c);
     db::Transaction t(d);
-    db::Query q(d, &t, sql);
+    db::Query q(d, &t, db::Sql::Composta(sql));
     const QString v = q.scalar().toString();
     t.commit();
     return v;

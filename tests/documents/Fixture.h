@@ -117,9 +117,9 @@ protected:
         tr.start();
         const bool ordini = tabella == "MOVORD";
         db::Query q(dm->Archivio(), &tr,
-                    QStringLiteral("SELECT RIFNRIGADOC, CODICEARTICOLO, ESTENSIONECODICEART, %1 AS Q, PREZZO FROM %2 "
+                    db::Sql::Composta(QStringLiteral("SELECT RIFNRIGADOC, CODICEARTICOLO, ESTENSIONECODICEART, %1 AS Q, PREZZO FROM %2 "
                                    "WHERE RIFIDDOC=? ORDER BY RIFNRIGADOC, ID")
-                        .arg(ordini ? "QUANTITAORDINATA" : "QUANTITA", tabella));
+                        .arg(ordini ? "QUANTITAORDINATA" : "QUANTITA", tabella)));
         q.bind(0, id);
         for (q.open(); !q.eof(); q.next())
             r << QStringLiteral("%1 %2%3 %4 %5")
@@ -139,7 +139,7 @@ protected:
         db::Transaction tr(dm->Archivio(), db::TransactionParams::readCommitted());
         tr.start();
         db::Query q(dm->Archivio(), &tr,
-                    QStringLiteral("SELECT NRIGA, RIFMOVMAG FROM %1 WHERE %2=? ORDER BY NRIGA").arg(t.righe, t.chiave));
+                    db::Sql::Composta(QStringLiteral("SELECT NRIGA, RIFMOVMAG FROM %1 WHERE %2=? ORDER BY NRIGA").arg(t.righe, t.chiave)));
         q.bind(0, id);
         for (q.open(); !q.eof(); q.next())
             r << (q.isNull("RIFMOVMAG") ? QStringLiteral("-") : q.asString("RIFMOVMAG"));

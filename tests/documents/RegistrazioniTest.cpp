@@ -398,7 +398,7 @@ TEST_F(Registrazioni, ADocumentIsPostedOnce)
     altro.connect(p);
     db::Transaction t(altro, db::TransactionParams::concurrencyNoWait());
     t.start();
-    altro.execute(QStringLiteral("UPDATE DDT SET NOTE='in modifica' WHERE ID=%1").arg(id), &t);
+    altro.execute(db::Sql::Composta(QStringLiteral("UPDATE DDT SET NOTE='in modifica' WHERE ID=%1").arg(id)), &t);
     script.expectMessage(ui::Kind::Error, QStringLiteral("Errore interno durante lo scarico dell'ID DDT %1").arg(id));
     EXPECT_FALSE(elab->ScaricaArticoliDDTC(QString::number(id)));
     EXPECT_TRUE(movimenti(id).isEmpty());

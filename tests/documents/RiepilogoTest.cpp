@@ -68,10 +68,10 @@ protected:
         db::Transaction tr(dm->Archivio(), db::TransactionParams::readCommitted());
         tr.start();
         db::Query q(dm->Archivio(), &tr,
-                    QStringLiteral("SELECT %1, NRFATT, IMPONIBILE, IMPONIBILESOGGIVA, IVA, NRFATTDAINIZIOANNO, "
+                    db::Sql::Composta(QStringLiteral("SELECT %1, NRFATT, IMPONIBILE, IMPONIBILESOGGIVA, IVA, NRFATTDAINIZIOANNO, "
                                    "IMPONIBILEDAINIZIOANNO, IMPONIBILESOGGIVADAINIZIOANNO, IVADAINIZIOANNO FROM %2 "
                                    "WHERE ANNO=? AND MESE=? ORDER BY %1")
-                        .arg(parte, tabella));
+                        .arg(parte, tabella)));
         q.bind(0, anno);
         q.bind(1, mese);
         for (q.open(); !q.eof(); q.next())

@@ -22,8 +22,8 @@ protected:
         db::Transaction tr(dm->Archivio(), db::TransactionParams::readCommitted());
         tr.start();
         db::Query q(dm->Archivio(), &tr,
-                    QStringLiteral("SELECT NRIGA || ':' || %1 FROM %2 WHERE %3=? ORDER BY NRIGA")
-                        .arg(colonne, t.righe, t.chiave));
+                    db::Sql::Composta(QStringLiteral("SELECT NRIGA || ':' || %1 FROM %2 WHERE %3=? ORDER BY NRIGA")
+                        .arg(colonne, t.righe, t.chiave)));
         q.bind(0, id);
         for (q.open(); !q.eof(); q.next())
             r << q.value(0).toString();

@@ -73,7 +73,7 @@ TEST_F(BloccoDemo, TheDemoPrintHeadingsAgreeWithTheCompanyData)
         dato.insert(c.Nome, c.Testo);
     db::Transaction tr(sessione->IBDatabase1, db::TransactionParams::readCommitted());
     tr.start();
-    db::Query q(sessione->IBDatabase1, &tr, QStringLiteral("SELECT TIPOSTAMPA, INTESTAZIONE1, INTESTAZIONE2 FROM INTSTMP"));
+    db::Query q(sessione->IBDatabase1, &tr, u"SELECT TIPOSTAMPA, INTESTAZIONE1, INTESTAZIONE2 FROM INTSTMP");
     int righe = 0;
     for (q.open(); !q.eof(); q.next()) {
         ++righe;

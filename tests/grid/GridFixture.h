@@ -64,7 +64,7 @@ struct GridFixture : ::testing::Test {
     void sql(const QString &text, const QVariantList &params = {})
     {
         db::Transaction w(t.db());
-        db::Query q(t.db(), &w, text);
+        db::Query q(t.db(), &w, db::Sql::Composta(text));
         for (int i = 0; i < params.size(); ++i)
             q.bind(i, params[i]);
         q.exec();
@@ -73,7 +73,7 @@ struct GridFixture : ::testing::Test {
     QVariant scalar(const QString &text)
     {
         db::Transaction w(t.db(), db::TransactionParams::readCommitted());
-        db::Query q(t.db(), &w, text);
+        db::Query q(t.db(), &w, db::Sql::Composta(text));
         return q.scalar();
     }
     // Stored ORDINAMENTO by field of the grid's layout ("" for NULL).

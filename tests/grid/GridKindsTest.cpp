@@ -109,11 +109,11 @@ struct Tipi : ::testing::Test {
         fmt::resetToSystem();
     }
 
-    void execute(const QString &sql) { t.db().execute(sql); }
+    void execute(const QString &sql) { t.db().execute(db::Sql::Composta(sql)); }
     QVariant scalar(const QString &text)
     {
         db::Transaction r(t.db(), db::TransactionParams::readCommitted());
-        db::Query q(t.db(), &r, text);
+        db::Query q(t.db(), &r, db::Sql::Composta(text));
         return q.scalar();
     }
 

@@ -49,7 +49,7 @@ protected:
         db::Transaction tr(dm->Archivio(), db::TransactionParams::readCommitted());
         tr.start();
         db::Query q(dm->Archivio(), &tr,
-                    QStringLiteral("SELECT NRIGA, %1 FROM %2 WHERE %3=? ORDER BY 1").arg(col, tabella, chiave));
+                    db::Sql::Composta(QStringLiteral("SELECT NRIGA, %1 FROM %2 WHERE %3=? ORDER BY 1").arg(col, tabella, chiave)));
         q.bind(0, id);
         for (q.open(); !q.eof(); q.next())
             r << q.value(0).toString() + ":" + (q.value(1).isNull() ? QString("-") : q.value(1).toString());

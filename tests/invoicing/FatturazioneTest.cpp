@@ -108,9 +108,9 @@ protected:
         db::Transaction tr(dm->Archivio(), db::TransactionParams::readCommitted());
         tr.start();
         db::Query q(dm->Archivio(), &tr,
-                    QStringLiteral("SELECT NRIGA, CODICEARTICOLO, DESCRIZIONE, QUANTITA, IMPORTO, CODIVA, NOTE, RIFMOVMAG, "
+                    db::Sql::Composta(QStringLiteral("SELECT NRIGA, CODICEARTICOLO, DESCRIZIONE, QUANTITA, IMPORTO, CODIVA, NOTE, RIFMOVMAG, "
                                    "%1 AS RIF FROM %2 WHERE CODICEFATTURA=? ORDER BY NRIGA")
-                        .arg(tabella == "RIGHE" ? "RIFDDT" : "RIFDDTCAR", tabella));
+                        .arg(tabella == "RIGHE" ? "RIFDDT" : "RIFDDTCAR", tabella)));
         q.bind(0, id);
         auto n = [&](const char *c) { return q.isNull(c) ? QString() : q.asImporto(c).toCanonical(); };
         for (q.open(); !q.eof(); q.next())
@@ -1023,8 +1023,8 @@ TEST_F(Fatturazione, CopiedRowsHoldInEveryColumnWhatReadingAndBindingBackWrote)
         db::Transaction tr(dm->Archivio());
         tr.start();
         db::Query q(dm->Archivio(), &tr,
-                    QStringLiteral("SELECT %1 FROM %2 WHERE (CODICEDOCUMENTO=9700) %3 ORDER BY NRIGA")
-                        .arg(copiate.join(','), righeNote, documents::CondizioneSelezione(0, esclusione)));
+                    db::Sql::Composta(QStringLiteral("SELECT %1 FROM %2 WHERE (CODICEDOCUMENTO=9700) %3 ORDER BY NRIGA")
+                        .arg(copiate.join(','), righeNote, documents::CondizioneSelezione(0, esclusione))));
         QStringList destinazione{"CODICEFATTURA", "NRIGA"};
         for (const QString &c : copiate)
             if (c != "NUMERATA" || numerata)
@@ -1034,7 +1034,7 @@ TEST_F(Fatturazione, CopiedRowsHoldInEveryColumnWhatReadingAndBindingBackWrote)
         for (int i = 0; i < destinazione.size(); ++i)
             p << "?";
         db::Query ins(dm->Archivio(), &tr,
-                      QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(righeFattura, destinazione.join(','), p.join(',')));
+                      db::Sql::Composta(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(righeFattura, destinazione.join(','), p.join(','))));
         int riga = 1;
         for (q.open(); !q.eof(); q.next()) {
             const std::vector<QVariant> r = q.row();
@@ -1064,7 +1064,7 @@ TEST_F(Fatturazione, CopiedRowsHoldInEveryColumnWhatReadingAndBindingBackWrote)
         QStringList r;
         db::Transaction tr(dm->Archivio(), db::TransactionParams::readCommitted());
         tr.start();
-        db::Query q(dm->Archivio(), &tr, QStringLiteral("SELECT * FROM %1 WHERE CODICEFATTURA=? ORDER BY NRIGA").arg(tabella));
+        db::Query q(dm->Archivio(), &tr, db::Sql::Composta(QStringLiteral("SELECT * FROM %1 WHERE CODICEFATTURA=? ORDER BY NRIGA").arg(tabella)));
         q.bind(0, fattura);
         for (q.open(); !q.eof(); q.next()) {
             QStringList c;

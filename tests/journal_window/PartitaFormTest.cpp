@@ -528,7 +528,7 @@ TEST_F(PartitaTest, AmountsAreStoredAndReadBackExactly)
     const auto esatto = [&](const QString &s) {
         db::Transaction t(dm->Archivio(), db::TransactionParams::readCommitted());
         t.start();
-        db::Query q(dm->Archivio(), &t, s);
+        db::Query q(dm->Archivio(), &t, db::Sql::Composta(s));
         q.bind(0, chiave);
         q.open();
         return db::toImporto(q.value(0));
@@ -656,7 +656,7 @@ TEST_F(PartitaTest, AnEntryEditedAndStoredAgainKeepsItsAmountsExactly)
         db::Transaction t(dm->Archivio(), db::TransactionParams::readCommitted());
         t.start();
         db::Query q(dm->Archivio(), &t,
-                    QStringLiteral("SELECT %1 FROM PNOTA WHERE CODICEINTERNO=?").arg(QLatin1String(colonna)));
+                    db::Sql::Composta(QStringLiteral("SELECT %1 FROM PNOTA WHERE CODICEINTERNO=?").arg(QLatin1String(colonna))));
         q.bind(0, chiave);
         q.open();
         return db::toImporto(q.value(0));

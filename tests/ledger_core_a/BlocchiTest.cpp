@@ -148,7 +148,7 @@ TEST_F(BlocchiTest, AWriteUnderEachTablesLockHoldsTheRowToTheCommitAndEndsTheLoc
         bool scritta = false;
         ledger::scriviSottoBlocco(*dm, c.tabella, c.chiave, "in uso", [&](db::Transaction &tr) {
             EXPECT_FALSE(c.blocca(b)) << "the row is held while the write runs";
-            db::Query q(tr.database(), &tr, c.aggiorna);
+            db::Query q(tr.database(), &tr, db::Sql::Composta(QString::fromUtf8(c.aggiorna)));
             for (int i = 0; i < c.parametri.size(); ++i)
                 q.bind(i, c.parametri[i]);
             q.exec();

@@ -55,7 +55,7 @@ TEST_F(InvariantiTest, EachKindOfBreakIsNamed)
         {
             db::Transaction tr(copia.db());
             tr.start();
-            db::Query q(copia.db(), &tr, c.sql);
+            db::Query q(copia.db(), &tr, db::Sql::Composta(c.sql));
             q.exec();
             ASSERT_GT(q.rowsAffected(), 0);
             tr.commit();
@@ -126,7 +126,7 @@ TEST_F(InvariantiTest, EachWrongDocumentStockOrRowIsNamed)
             db::Transaction tr(copia.db());
             tr.start();
             for (const QString &s : c.sql) {
-                db::Query q(copia.db(), &tr, s);
+                db::Query q(copia.db(), &tr, db::Sql::Composta(s));
                 q.exec();
                 ASSERT_GT(q.rowsAffected(), 0) << s.toStdString();
             }

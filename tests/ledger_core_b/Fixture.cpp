@@ -53,7 +53,7 @@ void Archivio::sql(const QString &testo, const QVariantList &valori)
 {
     db::Transaction tr(dm->Archivio());
     tr.start();
-    db::Query q(dm->Archivio(), &tr, testo);
+    db::Query q(dm->Archivio(), &tr, db::Sql::Composta(testo));
     for (int i = 0; i < valori.size(); ++i)
         q.bind(i, valori[i]);
     q.exec();
@@ -64,7 +64,7 @@ QVariant Archivio::scalar(const QString &testo, const QVariantList &valori)
 {
     db::Transaction tr(dm->Archivio(), db::TransactionParams::readCommitted());
     tr.start();
-    db::Query q(dm->Archivio(), &tr, testo);
+    db::Query q(dm->Archivio(), &tr, db::Sql::Composta(testo));
     for (int i = 0; i < valori.size(); ++i)
         q.bind(i, valori[i]);
     return q.scalar();

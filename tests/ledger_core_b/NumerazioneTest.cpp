@@ -81,7 +81,7 @@ TEST_F(Numerazione, TheYearsHighestProtocolIsReadThroughItsIndex)
     db::Transaction tr(dm->Archivio(), db::TransactionParams::readCommitted());
     tr.start();
     db::Query lettura(dm->Archivio(), &tr,
-                      ledger::SqlUltimoProtocollo(ledger::PrefissoProtocolloAnno(":T", ":N", ":A"), ":E"));
+                      db::Sql::Composta(ledger::SqlUltimoProtocollo(ledger::PrefissoProtocolloAnno(":T", ":N", ":A"), ":E")));
     const QString piani[] = {lettura.plan(), ledger::Numerazione::PassoProtocollo(dm->Archivio(), tr).plan(),
                              ledger::TScriviDBRegistrazione::ScriviNProtocollo(dm->Archivio(), tr).plan()};
     for (const QString &piano : piani) {
@@ -186,7 +186,7 @@ TEST_F(Numerazione, AssignmentWaitsForATurnRowCommittedMeanwhile)
         altro.connect(cp);
         db::Transaction t(altro, db::TransactionParams::readCommitted());
         t.start();
-        db::Query q(altro, &t, c.second);
+        db::Query q(altro, &t, db::Sql::Composta(QString::fromUtf8(c.second)));
         q.exec();
 
         std::future<int> n = std::async(std::launch::async, [&]() {

@@ -230,7 +230,7 @@ TEST_P(Contropartite, CommitsOfTwoAttachmentsOnOneEntrySucceedAndTheCardFollowsT
                 if (p.sql.isEmpty())
                     t.commit();
                 else {
-                    db::Query q(d, &t, p.sql);
+                    db::Query q(d, &t, db::Sql::Composta(p.sql));
                     q.exec();
                 }
             } catch (const db::Error &e) {

@@ -82,7 +82,7 @@ qint64 conta(db::Database &d, const QString &sql)
 {
     db::Transaction t(d, db::TransactionParams::readCommitted());
     t.start();
-    db::Query q(d, &t, sql);
+    db::Query q(d, &t, db::Sql::Composta(sql));
     return q.scalar().toLongLong();
 }
 
@@ -107,7 +107,7 @@ TEST(DueInstallazioniProcesso, Figlio)
         // Holds the row until its input is closed.
         db::Transaction t(d, db::TransactionParams::concurrencyNoWait());
         t.start();
-        d.execute(kAggiorna, &t);
+        d.execute(db::Sql::Composta(QString::fromUtf8(kAggiorna)), &t);
         rispondi("pronto");
         std::string riga;
         while (std::getline(std::cin, riga)) {
@@ -117,7 +117,7 @@ TEST(DueInstallazioniProcesso, Figlio)
         db::Transaction t(d, db::TransactionParams::concurrencyNoWait());
         t.start();
         try {
-            d.execute(kAggiorna, &t);
+            d.execute(db::Sql::Composta(QString::fromUtf8(kAggiorna)), &t);
             rispondi("scritto");
         } catch (const db::Error &e) {
             rispondi(e.isLockConflict() ? "conflitto" : "errore " + e.message());

@@ -37,7 +37,7 @@ protected:
     {
         db::Transaction t(*db, db::TransactionParams::readCommitted());
         t.start();
-        db::Query q(*db, &t, sql);
+        db::Query q(*db, &t, db::Sql::Composta(sql));
         return q.scalar();
     }
     // A statement run and committed by `d`; its first value, if any.
@@ -45,7 +45,7 @@ protected:
     {
         db::Transaction t(d, db::TransactionParams::readCommitted(false));
         t.start();
-        db::Query q(d, &t, sql);
+        db::Query q(d, &t, db::Sql::Composta(sql));
         for (int i = 0; i < valori.size(); ++i)
             q.bind(i, valori[i]);
         q.exec();

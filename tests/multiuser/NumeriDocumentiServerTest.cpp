@@ -42,7 +42,7 @@ TEST(NumeriDocumentiServer, UsersNumberingANewSeriesAtOnceGetEveryNumberOnce)
     auto scalar = [&](const QString &sql) {
         db::Transaction t(d, db::TransactionParams::readCommitted());
         t.start();
-        db::Query q(d, &t, sql);
+        db::Query q(d, &t, db::Sql::Composta(sql));
         return q.scalar();
     };
     d.execute("INSERT INTO LINEE (NOME, NCIFRENUMDOC, ESTENSIONENUMERAZIONE, INCREMENTONUMDOCDATAPIUREC) "

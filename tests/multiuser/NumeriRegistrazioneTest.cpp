@@ -53,7 +53,7 @@ protected:
     {
         db::Transaction t(dm->Archivio(), db::TransactionParams::readCommitted());
         t.start();
-        db::Query q(dm->Archivio(), &t, sql);
+        db::Query q(dm->Archivio(), &t, db::Sql::Composta(sql));
         q.bind(0, Data);
         return q.scalar();
     }

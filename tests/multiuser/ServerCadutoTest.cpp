@@ -131,8 +131,8 @@ TEST_F(ServerCaduto, AListScrolledDownShowsTheFailureOnce)
 {
     db::Transaction tr(dm->Archivio(), db::TransactionParams::readCommitted());
     grid::QXVDataset ds(dm->Archivio(), &tr);
-    ds.setSql({QStringLiteral("SELECT FIRST 200000 A.RDB$FIELD_NAME, B.RDB$FIELD_NAME FROM RDB$FIELDS A CROSS JOIN "
-                              "RDB$FIELDS B")});
+    ds.setSql(u"SELECT FIRST 200000 A.RDB$FIELD_NAME, B.RDB$FIELD_NAME FROM RDB$FIELDS A CROSS JOIN "
+               "RDB$FIELDS B");
     grid::QXVGridModel modello;
     modello.setDataset(&ds);
     QTableView vista;

@@ -170,10 +170,10 @@ protected:
         db::Transaction tr(dm->Archivio(), db::TransactionParams::readCommitted());
         tr.start();
         db::Query q(dm->Archivio(), &tr,
-                    QStringLiteral("SELECT NRIGA, CODICEARTICOLO, DESCRIZIONE, %1 AS Q, PREZZOUNITARIO, IMPORTO, CODIVA, "
+                    db::Sql::Composta(QStringLiteral("SELECT NRIGA, CODICEARTICOLO, DESCRIZIONE, %1 AS Q, PREZZOUNITARIO, IMPORTO, CODIVA, "
                                    "NOTE, RIFMOVORD FROM %2 WHERE %3=? ORDER BY NRIGA")
                         .arg(fattura ? "QUANTITA" : "QUANTITAINCIFRE", tabella,
-                             fattura ? "CODICEFATTURA" : "CODICEDOCUMENTO"));
+                             fattura ? "CODICEFATTURA" : "CODICEDOCUMENTO")));
         q.bind(0, id);
         auto n = [&](const char *c) { return q.isNull(c) ? QString() : q.asImporto(c).toCanonical(); };
         for (q.open(); !q.eof(); q.next())

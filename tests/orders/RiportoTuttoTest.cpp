@@ -413,9 +413,9 @@ TEST_F(RiportoTutto, PartyOntoTheHeader)
         db::Transaction tr(dm->Archivio(), db::TransactionParams::readCommitted());
         tr.start();
         db::Query q(dm->Archivio(), &tr,
-                    QStringLiteral("SELECT %1, RAGSOCDEST, INDIRIZZODEST, CAPDEST, CITTADEST, PROVINCIADEST, "
+                    db::Sql::Composta(QStringLiteral("SELECT %1, RAGSOCDEST, INDIRIZZODEST, CAPDEST, CITTADEST, PROVINCIADEST, "
                                    "COALESCE(NAZIONEDEST,'-') FROM %2 WHERE ID=500")
-                        .arg(QString(t) == "DDTCAR" || QString(t) == "FATTURECAR" ? "CODICEFORNITORE" : "CODICECLIENTE", t));
+                        .arg(QString(t) == "DDTCAR" || QString(t) == "FATTURECAR" ? "CODICEFORNITORE" : "CODICECLIENTE", t)));
         q.open();
         QStringList r;
         for (int i = 0; i < q.fieldCount(); ++i)
@@ -457,7 +457,7 @@ TEST_F(RiportoTutto, TheOperationsRunInTheWindowsUnit)
     db::Transaction &finestra = sessione->IBTransaction1;
     finestra.start();
     auto nellaFinestra = [&](const QString &sql) {
-        db::Query q(dm->Archivio(), &finestra, sql);
+        db::Query q(dm->Archivio(), &finestra, db::Sql::Composta(sql));
         return q.scalar();
     };
     auto committed = [&](const QString &sql) { return scalar(sql); };
@@ -503,7 +503,7 @@ TEST_F(RiportoTutto, TheOperationsRunInTheWindowsUnit)
     // carry sees it and goes through in the same unit. Another user holding
     // the movement: refused whole, in Italian, the window's change kept.
     finestra.start();
-    dm->Archivio().execute(QStringLiteral("UPDATE MOVORD SET PREZZO=11 WHERE ID=%1").arg(movimento(903, 1)), &finestra);
+    dm->Archivio().execute(db::Sql::Composta(QStringLiteral("UPDATE MOVORD SET PREZZO=11 WHERE ID=%1").arg(movimento(903, 1))), &finestra);
     db::Transaction altra(altro().Archivio(), db::TransactionParams::concurrencyNoWait());
     altra.start();
     db::Query blocco(altro().Archivio(), &altra, "UPDATE MOVORD SET ID=ID WHERE ID=?");

@@ -56,7 +56,7 @@ TEST(Database, ValuesDecodedOnDemandEqualThoseDecodedAtFetch)
                    "'2024-01-02 10:11:12.345', '23:59:58', 'testo lungo', 0.25, TRUE)");
     t.db().execute("INSERT INTO TL (ID) VALUES (2)");
     const QString sql = "SELECT ID, S, C, A, X, D, TS, TM, B, F, L, ID + 1 AS CALC FROM TL ORDER BY ID";
-    Query eager(t.db(), nullptr, sql), lazy(t.db(), nullptr, sql);
+    Query eager(t.db(), nullptr, db::Sql::Composta(sql)), lazy(t.db(), nullptr, db::Sql::Composta(sql));
     lazy.setDecodeOnDemand(true);
     eager.open();
     lazy.open();
@@ -375,10 +375,10 @@ TEST(Database, KeptStatementRunsInTheTransactionOfEachUse)
     t.db().execute("CREATE TABLE T5 (ID INTEGER)");
     const QString sql = QStringLiteral("INSERT INTO T5 VALUES (?)");
     Transaction a(t.db()), b(t.db());
-    Query &primo = t.db().keptStatement(sql, a);
+    Query &primo = t.db().keptStatement(db::Sql::Composta(sql), a);
     primo.bind(0, 1);
     primo.exec();
-    Query &secondo = t.db().keptStatement(sql, b);
+    Query &secondo = t.db().keptStatement(db::Sql::Composta(sql), b);
     EXPECT_EQ(&secondo, &primo);
     EXPECT_TRUE(secondo.prepared());
     secondo.bind(0, 2);
@@ -391,7 +391,7 @@ TEST(Database, KeptStatementRunsInTheTransactionOfEachUse)
     t.db().disconnect();
     t.db().connect(p);
     Transaction c(t.db());
-    Query &dopo = t.db().keptStatement(sql, c);
+    Query &dopo = t.db().keptStatement(db::Sql::Composta(sql), c);
     EXPECT_FALSE(dopo.prepared());
     dopo.bind(0, 3);
     dopo.exec();
@@ -407,14 +407,14 @@ TEST(Database, SchemaChangesOnTheConnectionReleaseTheKeptStatements)
     t.db().execute("CREATE TABLE T6 (A INTEGER)");
     const QString sql = QStringLiteral("SELECT * FROM T6");
     Transaction a(t.db());
-    Query &q = t.db().keptStatement(sql, a);
+    Query &q = t.db().keptStatement(db::Sql::Composta(sql), a);
     q.open();
     q.close();
     a.commit();
     EXPECT_EQ(q.fields().size(), 1u);
     ASSERT_NO_THROW(t.db().execute("ALTER TABLE T6 ADD B INTEGER"));
     Transaction b(t.db());
-    Query &dopo = t.db().keptStatement(sql, b);
+    Query &dopo = t.db().keptStatement(db::Sql::Composta(sql), b);
     EXPECT_EQ(&dopo, &q);
     dopo.open();
     EXPECT_EQ(dopo.fields().size(), 2u);
@@ -431,13 +431,13 @@ TEST(Database, TheKeptReadTransactionSeesCommitsAndLetsSchemaChangesThrough)
     qt::TempDb t;
     t.db().execute("CREATE TABLE T8 (A INTEGER)");
     const QString sql = QStringLiteral("SELECT COUNT(*) FROM T8");
-    EXPECT_EQ(t.db().keptStatement(sql, t.db().keptReadTransaction()).scalar().toInt(), 0);
+    EXPECT_EQ(t.db().keptStatement(db::Sql::Composta(sql), t.db().keptReadTransaction()).scalar().toInt(), 0);
     {
         auto altro = t.attachAgain();
         altro->execute("INSERT INTO T8 (A) VALUES (1)");
     }
     Transaction &lettura = t.db().keptReadTransaction();
-    EXPECT_EQ(t.db().keptStatement(sql, lettura).scalar().toInt(), 1);
+    EXPECT_EQ(t.db().keptStatement(db::Sql::Composta(sql), lettura).scalar().toInt(), 1);
     EXPECT_TRUE(lettura.active());
     ASSERT_NO_THROW(t.db().execute("DROP TABLE T8"));
     EXPECT_FALSE(t.db().tableExists("T8"));

@@ -3,6 +3,7 @@
 
 #include "platform/db/Database.h"
 #include "platform/db/QueryPreparate.h"
+#include "tests/platform/altrove/TestiAltrove.h"
 #include "tests/support/GuardiaScritture.h"
 #include "tests/support/TestSupport.h"
 
@@ -256,11 +257,12 @@ TEST(GuardiaScritture, FailsTheTestOnAWriteOutsideTheOwnersOfTheRealList)
 struct Detto {
     QString sql;
     QString file;
+    unsigned riga = 0;
 };
 std::vector<Detto> g_detti;
 void registra(const QString &sql, const std::source_location &dove)
 {
-    g_detti.push_back({sql, qt::fileDelCheckout(QString::fromUtf8(dove.file_name()))});
+    g_detti.push_back({sql, qt::fileDelCheckout(QString::fromUtf8(dove.file_name())), dove.line()});
 }
 
 TEST(GuardiaScritture, TheDatabaseLayerTellsEachStatementWithWhereItWasSpelled)
@@ -278,7 +280,7 @@ TEST(GuardiaScritture, TheDatabaseLayerTellsEachStatementWithWhereItWasSpelled)
         t.db().execute("UPDATE T1 SET S = 'a'", &tr);
         t.db().keptStatement("DELETE FROM T1 WHERE ID = 2", tr).exec();
         db::QueryPreparate preparate(t.db(), tr);
-        preparate("marca", [] { return QStringLiteral("UPDATE T1 SET S = 'b'"); }).exec();
+        preparate("marca", []() -> db::Sql { return u"UPDATE T1 SET S = 'b'"; }).exec();
         db::Query sel(t.db(), &tr);
         sel.setSql("SELECT ID FROM T1");
         sel.open();
@@ -294,6 +296,45 @@ TEST(GuardiaScritture, TheDatabaseLayerTellsEachStatementWithWhereItWasSpelled)
     EXPECT_EQ(g_detti[4].sql, "SELECT ID FROM T1");
     for (const Detto &d : g_detti)
         EXPECT_EQ(d.file, qui) << d.sql.toStdString();
+}
+
+// The place told is the one that wrote the text, not the one that made the
+// query or ran it: a statement an owner's file writes stays the owner's
+// wherever it runs, and one written elsewhere is not the runner's.
+TEST(GuardiaScritture, TheObserverIsToldThePlaceThatWroteTheText)
+{
+    qt::TempDb t;
+    t.db().execute("CREATE TABLE T1 (ID INTEGER NOT NULL PRIMARY KEY, S VARCHAR(10))");
+    const db::WriteObserver prima = db::writeObserver();
+    db::setWriteObserver(&registra);
+    g_detti.clear();
+    const QString qui = QStringLiteral("tests/platform/GuardiaScrittureTest.cpp");
+    const QString altrove = QStringLiteral("tests/platform/altrove/TestiAltrove.cpp");
+    unsigned scritta = 0, composta = 0;
+    {
+        db::Transaction tr(t.db());
+        // Written there, run here (by a query made here, and kept).
+        db::Query q(t.db(), &tr, altrove::Scrittura());
+        q.exec();
+        t.db().keptStatement(altrove::Scrittura(), tr).exec();
+        // Written here, run there.
+        const db::Sql mia = u"UPDATE T1 SET S = 'd'";
+        scritta = __LINE__ - 1;
+        altrove::Esegui(t.db(), tr, mia);
+        // Composed here, run there.
+        const db::Sql fatta = db::Sql::Composta(QStringLiteral("UPDATE T1 SET S = '%1'").arg(QLatin1Char('e')));
+        composta = __LINE__ - 1;
+        altrove::Esegui(t.db(), tr, fatta);
+        tr.commit();
+    }
+    db::setWriteObserver(prima);
+    ASSERT_EQ(g_detti.size(), 4u);
+    const std::pair<QString, unsigned> attesi[] = {
+        {altrove, altrove::kRigaScrittura}, {altrove, altrove::kRigaScrittura}, {qui, scritta}, {qui, composta}};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(g_detti[i].file, attesi[i].first) << g_detti[i].sql.toStdString();
+        EXPECT_EQ(g_detti[i].riga, attesi[i].second) << g_detti[i].sql.toStdString();
+    }
 }
 
 } // namespace

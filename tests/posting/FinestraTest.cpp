@@ -374,7 +374,7 @@ TEST_F(FinestraTest, UnaLineaCheVuoleIlMagazzinoOffreLeFattureScaricateInOgniMag
     QVariantList p;
     db::Transaction tr(dm->Archivio(), db::TransactionParams::readCommitted());
     tr.start();
-    db::Query q(dm->Archivio(), &tr, filtro.Sql(p));
+    db::Query q(dm->Archivio(), &tr, db::Sql::Composta(filtro.Sql(p)));
     for (int i = 0; i < p.size(); ++i)
         q.bind(i, p[i]);
     QList<int> offerte;

@@ -131,7 +131,7 @@ TEST_F(ComposizioneTest, RigheDiventanoLaStatement)
         EXPECT_EQ(s.valori, c.valori);
         // Each composed statement is one the engine accepts.
         if (!s.sql().contains("CONSUMO")) {
-            db::Query q(t->db(), &t->db().keptReadTransaction(), s.sql());
+            db::Query q(t->db(), &t->db().keptReadTransaction(), db::Sql::Composta(s.sql()));
             EXPECT_NO_THROW(q.prepare()) << s.sql().toStdString();
         }
     }
@@ -147,7 +147,7 @@ TEST_F(ComposizioneTest, RicercaSuMemoETestoSenzaRiguardoAlleMaiuscole)
     } casi[] = {{"NOTE", "nota", {1, 2}}, {"NOTE", "NoTa", {1, 2}}, {"NOME", "rOss", {2, 4}}};
     for (const auto &[colonna, digitato, attesi] : casi) {
         const Composta s = h.EseguiInterrogazione(qtest::righe({{"CODICE", 1}, {colonna, 0, digitato}}), false);
-        db::Query q(t->db(), &t->db().keptReadTransaction(), s.sql());
+        db::Query q(t->db(), &t->db().keptReadTransaction(), db::Sql::Composta(s.sql()));
         for (int i = 0; i < s.valori.size(); ++i)
             q.bind(i, s.valori[i]);
         QList<int> codici;

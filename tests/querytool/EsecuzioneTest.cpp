@@ -38,7 +38,7 @@ struct EsecuzioneTest : ::testing::Test {
     qint64 conta(const QString &sql)
     {
         db::Transaction tr(t.db(), db::TransactionParams::readCommitted());
-        db::Query q(t.db(), &tr, sql);
+        db::Query q(t.db(), &tr, db::Sql::Composta(sql));
         return q.scalar().toLongLong();
     }
 };
@@ -317,7 +317,7 @@ TEST_F(EsecuzioneTest, VisteEColonneCalcolateLetteInOgniStrada)
     t.db().execute("CREATE PROCEDURE QAVANZA RETURNS (X BIGINT) AS BEGIN X = GEN_ID(QGEN, 70); SUSPEND; END");
     const QStringList innocua{"CREATE OR ALTER VIEW QV (X) AS SELECT 1 FROM RDB$DATABASE"};
     for (const QString &q : innocua)
-        t.db().execute(q);
+        t.db().execute(db::Sql::Composta(q));
     t.db().execute("ALTER TABLE QCLI ADD QCOMP COMPUTED BY (1)");
     // QW reads QV: QV changes with QW made anew over it.
     const QStringList conQW{"CREATE OR ALTER VIEW QV (X) AS SELECT 1 FROM RDB$DATABASE",
@@ -363,7 +363,7 @@ TEST_F(EsecuzioneTest, VisteEColonneCalcolateLetteInOgniStrada)
     };
     auto esegui = [&](const QStringList &istruzioni) {
         for (const QString &q : istruzioni)
-            t.db().execute(q);
+            t.db().execute(db::Sql::Composta(q));
     };
     const struct {
         const char *strada;

@@ -224,7 +224,7 @@ TEST_F(EsportazioneTest, TabellaDellArchivio)
     auto righe = [&](const QString &tabella) {
         db::Transaction tr(t.db(), db::TransactionParams::readCommitted());
         tr.start();
-        db::Query q(t.db(), &tr, "SELECT COUNT(*) FROM " + tabella);
+        db::Query q(t.db(), &tr, db::Sql::Composta("SELECT COUNT(*) FROM " + tabella));
         return q.scalar().toInt();
     };
 

@@ -89,7 +89,7 @@ TEST(LoginLettura, IlMotoreRifiutaGeneratoriEProcedureAChiPuoSoloLeggere)
                             "SELECT NEXT VALUE FOR PNOTACODICEINTERNO FROM RDB$DATABASE", "SELECT X FROM QAVANZA"}) {
         SCOPED_TRACE(sql);
         db::Transaction t(d, ParametriLettura(db::TransactionParams::readCommitted()));
-        db::Query q(d, &t, sql);
+        db::Query q(d, &t, db::Sql::Composta(QString::fromUtf8(sql)));
         EXPECT_THROW(q.scalar(), db::Error);
     }
     EXPECT_EQ(generatore(), prima);

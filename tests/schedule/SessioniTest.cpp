@@ -150,7 +150,7 @@ protected:
         QList<int> r;
         db::Transaction tr(sessione->IBDatabase1, db::TransactionParams::readCommitted());
         tr.start();
-        db::Query q(sessione->IBDatabase1, &tr, sqlText);
+        db::Query q(sessione->IBDatabase1, &tr, db::Sql::Composta(sqlText));
         q.open();
         while (!q.eof()) {
             r << int(q.value(0).toLongLong());
@@ -248,8 +248,8 @@ TEST_F(SessioniTest, TheSessionsRowStopsEveryWriterOfItsInstalmentsAndNoOther)
     una[0].Importo = Importo::fromInt(10);
     auto perChiave = [&](LatoScadenze lato, int chiave, qint64 propria = 0) {
         return [&d, lato, chiave, propria](db::Transaction &tr) {
-            db::Query q(d, &tr, QStringLiteral("UPDATE %1 SET NOTE='altro' WHERE CODICEINTERNO=?")
-                                    .arg(TScritturaScadenze::TabellaViva(lato)));
+            db::Query q(d, &tr, db::Sql::Composta(QStringLiteral("UPDATE %1 SET NOTE='altro' WHERE CODICEINTERNO=?")
+                                    .arg(TScritturaScadenze::TabellaViva(lato))));
             q.bind(0, chiave);
             q.exec();
             BlocchiSessioni::RispettaChiave(tr, lato, chiave, propria);
@@ -1167,8 +1167,8 @@ void SessioniAbbandonateTest::loScrittoreInAttesaDiUnaSessioneChiusaPassa()
         tenuta.start();
         {
             db::Query q(terzo, &tenuta,
-                        cancellazione ? "DELETE FROM EDITASCABLOCCO WHERE CODICESESSIONE=?"
-                                      : "UPDATE EDITASCABLOCCO SET TABELLA=TABELLA WHERE CODICESESSIONE=?");
+                        cancellazione ? db::Sql(u"DELETE FROM EDITASCABLOCCO WHERE CODICESESSIONE=?")
+                                      : db::Sql(u"UPDATE EDITASCABLOCCO SET TABELLA=TABELLA WHERE CODICESESSIONE=?"));
             q.bind(0, sessione);
             q.exec();
         }

@@ -256,7 +256,7 @@ TEST_F(ScheduleTest, TheWorkMarksAreSetOnceAcrossUnits)
         db::Transaction tr(a);
         tr.start();
         schedule::TScritturaScadenze(a, tr).Scrivi(d, rate);
-        db::Query q(a, &tr, QStringLiteral("SELECT CODICEINTERNO FROM SCADCLI WHERE NUMERODOCUMENTO='M1' ORDER BY NUMERORATA"));
+        db::Query q(a, &tr, u"SELECT CODICEINTERNO FROM SCADCLI WHERE NUMERODOCUMENTO='M1' ORDER BY NUMERORATA");
         for (q.open(); !q.eof(); q.next())
             k.push_back(q.value(0).toLongLong());
         tr.commit();
@@ -286,8 +286,8 @@ TEST_F(ScheduleTest, TheWorkMarksAreSetOnceAcrossUnits)
     db::Transaction tr(a, db::TransactionParams::readCommitted());
     tr.start();
     db::Query q(a, &tr,
-                QStringLiteral("SELECT PAGATO, CONTABILIZZATO, ID_CONTABILIZZATO FROM SCADCLI WHERE "
-                               "NUMERODOCUMENTO='M1' ORDER BY NUMERORATA"));
+                u"SELECT PAGATO, CONTABILIZZATO, ID_CONTABILIZZATO FROM SCADCLI WHERE "
+                 "NUMERODOCUMENTO='M1' ORDER BY NUMERORATA");
     const int attesi[3][3] = {{1, 1, 21}, {1, 1, 22}, {2, 1, 33}};
     int n = 0;
     for (q.open(); !q.eof(); q.next(), ++n)
@@ -307,8 +307,8 @@ TEST_F(ScheduleTest, TheWorkMarksAreSetOnceAcrossUnits)
     db::Transaction dopo(a, db::TransactionParams::readCommitted());
     dopo.start();
     db::Query r(a, &dopo,
-                QStringLiteral("SELECT COUNT(*) FROM SCADCLI WHERE NUMERODOCUMENTO='M1' AND "
-                               "ID_CONTABILIZZATO IS NOT NULL"));
+                u"SELECT COUNT(*) FROM SCADCLI WHERE NUMERODOCUMENTO='M1' AND "
+                 "ID_CONTABILIZZATO IS NOT NULL");
     EXPECT_EQ(r.scalar().toInt(), 0);
     dopo.commit();
 }

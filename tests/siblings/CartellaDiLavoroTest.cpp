@@ -34,7 +34,7 @@ TEST(CartellaDiLavoro, AFailedExportKeepsTheWorkbookThatWasThere)
     qt::TempDb t;
     t.db().execute("CREATE TABLE TV (ID INTEGER)");
     for (int i = 1; i <= 5; ++i)
-        t.db().execute(QStringLiteral("INSERT INTO TV VALUES (%1)").arg(i));
+        t.db().execute(db::Sql::Composta(QStringLiteral("INSERT INTO TV VALUES (%1)").arg(i)));
     QTemporaryDir dir;
     const QString file = dir.filePath("CLIENTI.xlsx");
     {

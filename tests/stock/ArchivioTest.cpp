@@ -36,10 +36,10 @@ TEST(ArchivioMagazzino, AddsWhatAnotherProgramsArchiveLacksAndLeavesTheRest)
     db::Database &d = t.db();
     const auto aggiunte = stock::stockAdditions();
     for (const char *p : {"TROVAPREZZICONSCONTIAGEPV", "TROVAPREZZICONSCONTIAGE", "TROVAPREZZICONSCONTI"})
-        d.execute(QStringLiteral("DROP PROCEDURE %1").arg(p));
+        d.execute(db::Sql::Composta(QStringLiteral("DROP PROCEDURE %1").arg(p)));
     for (auto it = aggiunte.rbegin(); it != aggiunte.rend(); ++it)
         if (it->kind == session::ArchiveAddition::Kind::Table)
-            d.execute("DROP TABLE " + it->table);
+            d.execute(db::Sql::Composta("DROP TABLE " + it->table));
     // Another program's tables: a movement table with reals and fewer
     // columns, a progressive table of an older layout.
     d.execute("CREATE TABLE MOVMAG (ID INTEGER NOT NULL PRIMARY KEY, MAGAZZINO INTEGER, CAUSALE VARCHAR(10), DATA DATE, "
@@ -70,7 +70,7 @@ TEST(ArchivioMagazzino, AnArchivesOwnPriceProcedureIsKept)
     qt::TempDb t("archive");
     db::Database &d = t.db();
     for (const char *p : {"TROVAPREZZICONSCONTIAGEPV", "TROVAPREZZICONSCONTIAGE", "TROVAPREZZICONSCONTI"})
-        d.execute(QStringLiteral("DROP PROCEDURE %1").arg(p));
+        d.execute(db::Sql::Composta(QStringLiteral("DROP PROCEDURE %1").arg(p)));
     d.execute("CREATE PROCEDURE TROVAPREZZICONSCONTI (FASCIA VARCHAR(10), ARTICOLO VARCHAR(30), ESTENSIONE VARCHAR(3), "
               "QUANTITA DOUBLE PRECISION, DATA DATE) RETURNS (PREZZONETTO NUMERIC(18,4), SCONTOUNO NUMERIC(9,4), "
               "SCONTODUE NUMERIC(9,4), SCONTOTRE NUMERIC(9,4), PROVVIGIONE NUMERIC(9,4)) AS BEGIN PREZZONETTO = 7; "
@@ -96,7 +96,7 @@ TEST(ArchivioMagazzino, PriceProceduresThatFailHalfWayLeaveNoneAndAreTriedAgain)
     qt::TempDb t("archive");
     db::Database &d = t.db();
     for (const char *p : {"TROVAPREZZICONSCONTIAGEPV", "TROVAPREZZICONSCONTIAGE", "TROVAPREZZICONSCONTI"})
-        d.execute(QStringLiteral("DROP PROCEDURE %1").arg(p));
+        d.execute(db::Sql::Composta(QStringLiteral("DROP PROCEDURE %1").arg(p)));
     d.execute("ALTER TABLE CLIENTI DROP INTESTATARIOFATTURA");
     d.releaseKeptStatements();
 
@@ -133,9 +133,9 @@ TEST(ArchivioMagazzino, AnArticlesRowsStoredTwiceAreKeptAndOnlyTheKeyIsLeftOut)
         db::Database &d = t.db();
         d.execute("DROP INDEX UQ_PROGMAG_ARTICOLO");
         d.execute("INSERT INTO PROGMAG (ID, MAGAZZINO, IDAPERTURA, CODICE, ESTENSIONE) VALUES (1, 1, 0, 'A1', NULL)");
-        d.execute(QStringLiteral("INSERT INTO PROGMAG (ID, MAGAZZINO, IDAPERTURA, CODICE, ESTENSIONE) "
+        d.execute(db::Sql::Composta(QStringLiteral("INSERT INTO PROGMAG (ID, MAGAZZINO, IDAPERTURA, CODICE, ESTENSIONE) "
                                  "VALUES (2, 1, 0, '%1', '')")
-                      .arg(doppia ? "A1" : "A2"));
+                      .arg(doppia ? "A1" : "A2")));
         // Rows that are no key: without warehouse, opening or article.
         d.execute("INSERT INTO PROGMAG (ID, CODICE) VALUES (3, 'A3')");
         d.execute("INSERT INTO PROGMAG (ID, CODICE) VALUES (4, 'A3')");

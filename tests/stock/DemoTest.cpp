@@ -15,7 +15,7 @@ protected:
         QStringList r;
         db::Transaction tr(dm->Archivio(), db::TransactionParams::readCommitted());
         tr.start();
-        db::Query q(dm->Archivio(), &tr, QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(tabella, ordine));
+        db::Query q(dm->Archivio(), &tr, db::Sql::Composta(QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(tabella, ordine)));
         for (q.open(); !q.eof(); q.next()) {
             QStringList colonne, valori;
             for (int i = 0; i < q.fieldCount(); ++i) {

@@ -237,9 +237,9 @@ TEST_F(ProgMag, AnArticlesFirstRowAddedByTwoUsersAtOnceIsStoredOnce)
         tb.start();
         auto scrivi = [](TTabXForm *s, db::Transaction &tr, const char *quantita) {
             db::Query q(s->IBDatabase1, &tr,
-                        QStringLiteral("INSERT INTO MOVMAG (ID, MAGAZZINO, CAUSALE, DATA, CODICEARTICOLO, QUANTITA, "
+                        db::Sql::Composta(QStringLiteral("INSERT INTO MOVMAG (ID, MAGAZZINO, CAUSALE, DATA, CODICEARTICOLO, QUANTITA, "
                                        "PREZZO) VALUES (GEN_ID(IDMOVMAGCOUNTER,1), 1, 'CAR', '2026-08-01', 'A1', %1, 10)")
-                            .arg(QLatin1String(quantita)));
+                            .arg(QLatin1String(quantita))));
             q.exec();
             stock::TRicalcoloProgMag r(nullptr, s, tr);
             r.SettaParametri(1, 0, QDate(), QDate());

@@ -46,7 +46,7 @@ protected:
         QStringList r;
         db::Transaction tr(dm->Archivio(), db::TransactionParams::readCommitted());
         tr.start();
-        db::Query q(dm->Archivio(), &tr, s);
+        db::Query q(dm->Archivio(), &tr, db::Sql::Composta(s));
         for (int i = 0; i < params.size(); ++i)
             q.bind(i, params[i]);
         for (q.open(); !q.eof(); q.next()) {

@@ -34,7 +34,7 @@ protected:
     {
         db::Transaction t(sessione->IBDatabase2);
         t.start();
-        db::Query(sessione->IBDatabase2, &t, s).exec();
+        db::Query(sessione->IBDatabase2, &t, db::Sql::Composta(s)).exec();
         t.commit();
     }
     qint64 generatore() { return scalar("SELECT GEN_ID(IDANAMAGCOUNTER, 0) FROM RDB$DATABASE").toLongLong(); }

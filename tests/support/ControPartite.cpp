@@ -78,8 +78,8 @@ ControPartita contropartitaDiRiferimento(const std::vector<RigaDiRiferimento> &r
 
 ControPartiteDiRiferimento::ControPartiteDiRiferimento(db::Database &archivio, db::Transaction &tr)
     : m_righe(std::make_unique<db::Query>(
-          archivio, &tr, "SELECT NRIGA, CONTO, DAREAVERE, CODICEIVA FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=?")),
-      m_descrizione(std::make_unique<db::Query>(archivio, &tr, "SELECT DESCRIZIONE FROM PCONTI WHERE CODICE=?"))
+          archivio, &tr, db::Sql(u"SELECT NRIGA, CONTO, DAREAVERE, CODICEIVA FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=?"))),
+      m_descrizione(std::make_unique<db::Query>(archivio, &tr, db::Sql(u"SELECT DESCRIZIONE FROM PCONTI WHERE CODICE=?")))
 {
 }
 

@@ -12,7 +12,7 @@ void esegui(db::Database &d, db::TransactionParams params, const QString &s, con
 {
     db::Transaction tr(d, params);
     tr.start();
-    db::Query q(d, &tr, s);
+    db::Query q(d, &tr, db::Sql::Composta(s));
     for (int i = 0; i < valori.size(); ++i)
         q.bind(i, valori[i]);
     q.exec();
@@ -86,7 +86,7 @@ QVariant DataModuleTest::scalar(const QString &s, const QVariantList &params)
 {
     db::Transaction tr(dm->Archivio(), db::TransactionParams::readCommitted());
     tr.start();
-    db::Query q(dm->Archivio(), &tr, s);
+    db::Query q(dm->Archivio(), &tr, db::Sql::Composta(s));
     for (int i = 0; i < params.size(); ++i)
         q.bind(i, params[i]);
     return q.scalar();

@@ -534,7 +534,10 @@ ElencoProprietari ElencoProprietari::leggi(const QString &testo)
             if (campi.size() < 2)
                 continue;
             QSet<QString> &tabelle = e.m_runtime[campi[1]];
+            // "runtime <file> -": a file that composes reads only.
             for (qsizetype i = 2; i < campi.size(); ++i) {
+                if (campi[i] == QLatin1String("-"))
+                    continue;
                 tabelle.insert(campi[i].toUpper());
                 if (campi[i] != QLatin1String("*"))
                     e.m_proprietari[campi[i].toUpper()].insert(campi[1]);
@@ -683,8 +686,8 @@ QString GuardiaScritture::controlla(const QString &sql, const QString &nomeCompi
     const QString testo = sql.simplified().left(400);
     if (file.isEmpty())
         return QStringLiteral("%1: a write spelled outside the checkout (a library's template, such as "
-                              "std::make_unique, stands in the caller's place: hand it the caller's "
-                              "std::source_location)\n  %2")
+                              "std::make_unique, stands in the writer's place: hand it a db::Sql made where "
+                              "the text is written)\n  %2")
             .arg(dove, testo);
     if (fuoriDalControllo(file))
         return {};

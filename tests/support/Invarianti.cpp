@@ -249,7 +249,7 @@ QStringList VerificaInvarianti(db::Database &archivio)
             presenti = presenti && archivio.tableExists(t);
         if (!presenti)
             continue;
-        db::Query q(archivio, &tr, QString::fromUtf8(r.sql));
+        db::Query q(archivio, &tr, db::Sql::Composta(QString::fromUtf8(r.sql)));
         q.open();
         for (; !q.eof(); q.next()) {
             QStringList campi;

@@ -27,9 +27,9 @@ public:
         db::ConnectParams cp;
         cp.database = archivio;
         m_db.connect(cp);
-        m_db.execute(QStringLiteral("CREATE TABLE PORTA_CHIAVE (K INTEGER NOT NULL PRIMARY KEY)"));
-        m_db.execute(QStringLiteral("CREATE TABLE PORTA_ARRIVI (CONNESSIONE BIGINT)"));
-        m_db.execute(QStringLiteral("CREATE TRIGGER PORTA_%1 FOR %1 BEFORE INSERT AS\n"
+        m_db.execute(u"CREATE TABLE PORTA_CHIAVE (K INTEGER NOT NULL PRIMARY KEY)");
+        m_db.execute(u"CREATE TABLE PORTA_ARRIVI (CONNESSIONE BIGINT)");
+        m_db.execute(db::Sql::Composta(QStringLiteral("CREATE TRIGGER PORTA_%1 FOR %1 BEFORE INSERT AS\n"
                                     "BEGIN\n"
                                     "  IF (%2) THEN\n"
                                     "  BEGIN\n"
@@ -41,10 +41,10 @@ public:
                                     "    END\n"
                                     "  END\n"
                                     "END")
-                         .arg(tabella, condizione.isEmpty() ? QStringLiteral("1=1") : condizione));
+                         .arg(tabella, condizione.isEmpty() ? QStringLiteral("1=1") : condizione)));
         m_chiusa = std::make_unique<db::Transaction>(m_db, db::TransactionParams::readCommitted());
         m_chiusa->start();
-        db::Query q(m_db, m_chiusa.get(), QStringLiteral("INSERT INTO PORTA_CHIAVE VALUES (1)"));
+        db::Query q(m_db, m_chiusa.get(), u"INSERT INTO PORTA_CHIAVE VALUES (1)");
         q.exec();
     }
     ~Porta()
@@ -62,7 +62,7 @@ public:
         while (t.elapsed() < limiteMs) {
             db::Transaction tr(m_db, db::TransactionParams::readCommitted());
             tr.start();
-            db::Query q(m_db, &tr, QStringLiteral("SELECT COUNT(DISTINCT CONNESSIONE) FROM PORTA_ARRIVI"));
+            db::Query q(m_db, &tr, u"SELECT COUNT(DISTINCT CONNESSIONE) FROM PORTA_ARRIVI");
             const bool arrivati = q.scalar().toInt() >= scrittori;
             tr.commit();
             if (arrivati)

@@ -158,7 +158,7 @@ auto sulDatabaseUtenti(const QString &percorso, const QString &sql, const QVaria
     p.database = percorso;
     d.connect(p);
     db::Transaction t(d);
-    db::Query q(d, &t, sql);
+    db::Query q(d, &t, db::Sql::Composta(sql));
     for (int i = 0; i < params.size(); ++i)
         q.bind(i, params[i]);
     auto risultato = esegui(q);

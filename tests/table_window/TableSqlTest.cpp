@@ -54,7 +54,7 @@ TEST_F(TableSqlTest, OnTheArchiveAWriteThatHitsNoRowFailsAndTheScopeUndoesIt)
 {
     EXPECT_EQ(esegui(coppia.segnaposto({Assegna("TIPO", "A"), Assegna("NUMERO", 2)})), 1);
     const TComandoSql conta = coppia.conteggioChiave("A;2");
-    EXPECT_EQ(TTabellaSql::conta(dm->Archivio(), conta.testo, conta.parametri), 1);
+    EXPECT_EQ(TTabellaSql::conta(dm->Archivio(), db::Sql::Composta(conta.testo), conta.parametri), 1);
 
     EXPECT_EQ(esegui(coppia.aggiornamento({AssegnaTesto("NOTE", "Acquisti")}, "A;2")), 1);
     EXPECT_EQ(scalar("SELECT NOTE FROM PROVA_COPPIA WHERE TIPO='A' AND NUMERO=2").toString(), "Acquisti");
@@ -71,7 +71,7 @@ TEST_F(TableSqlTest, OnTheArchiveAWriteThatHitsNoRowFailsAndTheScopeUndoesIt)
     } catch (const db::Error &e) {
         EXPECT_EQ(e.message(), "Il record con TIPO \"Z\" non esiste più: è stato eliminato da un altro utente");
     }
-    EXPECT_EQ(TTabellaSql::conta(dm->Archivio(), conta.testo, conta.parametri), 1) << "the delete was rolled back";
+    EXPECT_EQ(TTabellaSql::conta(dm->Archivio(), db::Sql::Composta(conta.testo), conta.parametri), 1) << "the delete was rolled back";
 
     const TTabellaSql numeri{{"PROVA_COPPIA", "NUMERO", {}, true}};
     EXPECT_EQ(esegui(numeri.duplicazione({"TIPO", "NOTE"}, "8", "1")), 1);

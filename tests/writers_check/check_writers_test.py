@@ -23,7 +23,10 @@ into and DELETEs from tables none of the list's; a file of an "upgrade"
 line may write anything, and a file shaped like one but not named is
 checked like any other. What an EXECUTE STATEMENT runs is read; one whose
 text is known only at run time is refused. A runtime line naming no table
-or "*", and an upgrade line naming no file, are wrong lists.
+or "*", and an upgrade line naming no file, are wrong lists. A statement
+composed at run time (db::Sql::Composta) is refused outside the files of
+runtime lines ("runtime <file> -": one that composes and writes nothing
+that way), the tests and the benchmarks.
 
 A procedure, function, trigger, view or package made or changed outside an
 upgrade file is refused however spelled (CREATE OR ALTER, RECREATE, ALTER,
@@ -230,6 +233,51 @@ for atteso in ["runtime framework/Blocco.cpp *: a runtime line names its tables"
                "runtime schedule/Scrittura.cpp: a runtime line names its tables"]:
     if atteso not in found:
         fail("a runtime line with no table named was let through (" + atteso + "):\n" + found)
+# A statement composed at run time (db::Sql::Composta) only in a file of a
+# runtime line; "runtime <file> -" names one that composes and writes no
+# table it names at run time. Tests and benches compose freely.
+write("owners9.txt", "SCADCLI schedule/Scrittura.cpp\nruntime schedule/Scrittura.cpp SCADCLI\n"
+      "runtime journal/Letture.cpp -\nlock journal/Blocchi.cpp SCADCLI\nruntime journal/Blocchi.cpp -\n")
+composte = {
+    "schedule/Scrittura.cpp": 'void a() { q(db::Sql::Composta(QStringLiteral("UPDATE %1 SET PAGATO=1").arg(t))); }\n',
+    "journal/Letture.cpp": 'void a() { q(db::Sql::Composta("SELECT " + colonne + " FROM SCADCLI")); }\n',
+    "journal/Blocchi.cpp": 'void a() { q(db::Sql::Composta(db::rowLockStatement(t, chiavi, dove))); }\n',
+    "tests/Prova.cpp": 'void a() { q(db::Sql::Composta(testo)); }\n',
+    "bench/Misura.cpp": 'void a() { q(db::Sql::Composta(testo)); }\n',
+    # Spoken of, not called: a comment and a literal.
+    "journal/Finestra.cpp": '// never db::Sql::Composta(x) here\nvoid a() { msg("Sql::Composta(x)"); q(u"SELECT 1 FROM X"); }\n',
+}
+for rel, text in composte.items():
+    write("composte_good/" + rel, text)
+found = cw.check(os.path.join(work, "composte_good"), os.path.join(work, "owners9.txt"))
+if found:
+    fail("a composed statement in a file named for it was refused:\n" + "\n".join(found))
+casi = [  # (file, its text, what the check says)
+    ("journal/windows/PartitaForm.cpp", '#include "x.h"\n\nvoid a() {\n  q(db::Sql::Composta(testo));\n}\n',
+     "journal/windows/PartitaForm.cpp:4: db::Sql::Composta: a statement composed at run time outside"),
+    ("schedule/Stati.cpp", 'void a() { q(Sql::Composta(QStringLiteral("SELECT %1 FROM X").arg(c))); }\n',
+     "schedule/Stati.cpp:1: db::Sql::Composta"),
+    ("posting/Spazi.cpp", 'void a() {\n  q(db::Sql:: Composta (testo));\n}\n', "posting/Spazi.cpp:2: db::Sql::Composta"),
+    ("journal/Letture.cpp", 'void a() { q(db::Sql::Composta("DELETE FROM " + t)); }\n',
+     "journal/Letture.cpp:1: DELETE FROM <table named at run time>: the file is not named for such writes"),
+]
+for rel, text, atteso in casi:
+    base = os.path.join(work, "composte_bad")
+    shutil.rmtree(base, ignore_errors=True)
+    write("composte_bad/" + rel, text)
+    found = cw.check(base, os.path.join(work, "owners9.txt"))
+    if not any(f.startswith(atteso) for f in found):
+        fail("a composed statement outside its files was let through (" + rel + "):\n" + "\n".join(found))
+# A "-" line for a file that composes nothing (or is gone) is a wrong list.
+write("owners11.txt", "runtime journal/Finestra.cpp -\nruntime journal/Sparito.cpp -\n")
+found = "\n".join(cw.check(os.path.join(work, "composte_good"), os.path.join(work, "owners11.txt")))
+for atteso in ["runtime journal/Finestra.cpp -: the file composes no statement", "runtime journal/Sparito.cpp -: no such file"]:
+    if atteso not in found:
+        fail("a stale runtime line was let through (" + atteso + "):\n" + found)
+write("owners10.txt", "SCADCLI schedule/Scrittura.cpp\nruntime schedule/Scrittura.cpp SCADCLI -\n")
+found = "\n".join(cw.check(os.path.join(work, "good"), os.path.join(work, "owners10.txt")))
+if "runtime schedule/Scrittura.cpp SCADCLI -: a runtime line names its tables" not in found:
+    fail("a runtime line naming tables and \"-\" was let through:\n" + found)
 # An upgrade line naming no file, or more than one, is a wrong list.
 write("owners6.txt", "SCADCLI schedule/Scrittura.cpp\nupgrade schedule/ArchivioSparito.cpp\n"
       "upgrade schedule/ArchivioScadenze.cpp schedule/Altro.cpp\n")

@@ -18,7 +18,7 @@ namespace {
 constexpr int kSituazioneGriglia = 62;
 } // namespace
 
-QString TLisFtRAForm::TestoQuery() { return withholding::FattureRitenute::TestoNonPagate(); }
+db::Sql TLisFtRAForm::TestoQuery() { return withholding::FattureRitenute::TestoNonPagate(); }
 
 TLisFtRAForm::TLisFtRAForm(QWidget *owner, ledger::TDataModuleQuadrel *dm, const QString &fornitore) : QDialog(owner)
 {
@@ -61,7 +61,7 @@ TLisFtRAForm::TLisFtRAForm(QWidget *owner, ledger::TDataModuleQuadrel *dm, const
             Griglia->setCurrentIndex(Griglia->modello()->index(0, 0));
     });
     resize(1000, 420);
-    QueryAntep->setSql({TestoQuery()});
+    QueryAntep->setSql(TestoQuery());
     QueryAntep->params.insert(QStringLiteral("FORNITORE"), fornitore);
     QueryAntep->open();
 }

@@ -4,6 +4,7 @@
 // payment settles.
 
 #include "platform/core/Importo.h"
+#include "platform/db/Sql.h"
 
 #include <QDate>
 #include <QDialog>
@@ -34,7 +35,7 @@ public:
     QDate GetDataPagamento() const;
 
     // The list's statement (tests read it).
-    static QString TestoQuery();
+    static db::Sql TestoQuery();
 
     grid::QXVDataset *QueryAntep;
     grid::TQXVGrid *Griglia;
