@@ -332,7 +332,7 @@ TEST(GuardiaScritture, TheObserverIsToldThePlaceThatWroteTheText)
     const std::pair<QString, unsigned> attesi[] = {
         {altrove, altrove::kRigaScrittura}, {altrove, altrove::kRigaScrittura}, {qui, scritta}, {qui, composta}};
     for (size_t i = 0; i < 4; ++i) {
-        EXPECT_EQ(g_detti[i].file, attesi[i].first) << g_detti[i].sql.toStdString();
+        EXPECT_EQ(g_detti[i].file.toStdString(), attesi[i].first.toStdString()) << g_detti[i].sql.toStdString();
         EXPECT_EQ(g_detti[i].riga, attesi[i].second) << g_detti[i].sql.toStdString();
     }
 }
