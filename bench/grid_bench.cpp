@@ -59,8 +59,8 @@ int main(int argc, char **argv)
         }
         const double genMs = gen.nsecsElapsed() / 1e6;
 
-        const QStringList base{"SELECT CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, DESCRIZIONE, IMPORTO",
-                               "FROM GRIDBENCH"};
+        const db::Sql base(u"SELECT CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE, DESCRIZIONE, IMPORTO\n"
+                           "FROM GRIDBENCH");
         db::Transaction tr(database, db::TransactionParams::concurrencyNoWait());
         tr.start();
 

@@ -15,10 +15,9 @@ namespace fiscal::chiusura {
 
 using namespace comune;
 
-QStringList StoricoChiusure::SqlElenco()
+db::Sql StoricoChiusure::SqlElenco()
 {
-    return QStringList{QStringLiteral("SELECT"), QStringLiteral("  *"), QStringLiteral("FROM"),
-                       QStringLiteral("  LOGCHIUAPECONT")};
+    return u"SELECT\n  *\nFROM\n  LOGCHIUAPECONT";
 }
 
 StoricoChiusure::StoricoChiusure(ledger::TDataModuleQuadrel &dataModule) : m_dm(dataModule) {}

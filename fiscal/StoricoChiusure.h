@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fiscal/ChiusuraConti.h"
+#include "platform/db/Sql.h"
 
 #include <QDate>
 #include <QString>
@@ -29,9 +30,8 @@ class StoricoChiusure {
 public:
     explicit StoricoChiusure(ledger::TDataModuleQuadrel &dataModule);
 
-    // The statement of the history's grid (every log row), as the grid
-    // takes it, line by line.
-    static QStringList SqlElenco();
+    // The statement of the history's grid: every log row.
+    static db::Sql SqlElenco();
 
     // What an undo removes: the latest closing D (opening O, null when
     // none) and the internal codes of its registrations, distinct, in the

@@ -1,5 +1,6 @@
 #include "journal/LetturePartita.h"
 
+#include "journal/Regole.h"
 #include "ledger/ArchivioContabile.h"
 
 namespace journal::partita {
@@ -11,9 +12,12 @@ const char *tabella(bool fornitore) { return fornitore ? "FORNITO" : "CLIENTI"; 
 
 } // namespace
 
-QStringList TestoRegistrazioni()
+db::Sql TestoRegistrazioni(const CriteriRicerca *criteri, QVariantMap &params, QString &descrizione)
 {
-    return {"SELECT", "  *", "FROM", "  PNOTA", "WHERE", "  CODICEINTERNO IS NOT NULL"};
+    QStringList righe{"SELECT", "  *", "FROM", "  PNOTA", "WHERE", "  CODICEINTERNO IS NOT NULL"};
+    if (criteri)
+        descrizione = criteri->AggiungiSql(righe, params);
+    return db::Sql::Composta(righe.join(QLatin1Char('\n')));
 }
 
 db::Sql TestoMovimentiConti()
@@ -65,9 +69,9 @@ db::Sql TestoMovimentiIva()
              "  A.NRIGA";
 }
 
-QStringList TestoRighePartitario()
+db::Sql TestoRighePartitario()
 {
-    return {"SELECT", "  *", "FROM", "  PARTITARI", "WHERE", "  CODICESESSIONE=:CODICESESSIONE"};
+    return u"SELECT\n  *\nFROM\n  PARTITARI\nWHERE\n  CODICESESSIONE=:CODICESESSIONE";
 }
 
 std::optional<Segnaposto> LeggiSegnaposto(db::Database &archivio, db::Transaction &tr, qint64 codiceInterno)

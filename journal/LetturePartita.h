@@ -12,18 +12,25 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <optional>
 
+namespace journal {
+struct CriteriRicerca;
+}
+
 namespace journal::partita {
 
-// The list of entries, before the search's criteria are added.
-QStringList TestoRegistrazioni();
+// The list of entries; with `criteri`, only those the search's criteria
+// take (their values bound in `params`, their description in
+// `descrizione`).
+db::Sql TestoRegistrazioni(const CriteriRicerca *criteri, QVariantMap &params, QString &descrizione);
 // The rows of entry :CODICE without a VAT code, and those with one.
 db::Sql TestoMovimentiConti();
 db::Sql TestoMovimentiIva();
 // The rows of a ledger card session :CODICESESSIONE.
-QStringList TestoRighePartitario();
+db::Sql TestoRighePartitario();
 
 struct Segnaposto {
     QDate dataRegistrazione;

@@ -1,8 +1,10 @@
 #include "journal/LetturePartitari.h"
 
+#include "ledger/PianoDeiConti.h"
+
 namespace journal::partitari {
 
-QStringList SelezioneConti(const QString &codice, QVariantMap &params)
+db::Sql SelezioneConti(const QString &codice, const QString &descrizione, QVariantMap &params)
 {
     QStringList sql{QStringLiteral("SELECT"), QStringLiteral("  *"), QStringLiteral("FROM"), QStringLiteral("  PCONTI"),
                     QStringLiteral("WHERE"), QStringLiteral("  CODICE IS NOT NULL")};
@@ -10,7 +12,8 @@ QStringList SelezioneConti(const QString &codice, QVariantMap &params)
         sql << QStringLiteral("  AND") << QStringLiteral("  CODICE=:CODICE");
         params.insert(QStringLiteral("CODICE"), codice);
     }
-    return sql;
+    ledger::PianoDeiConti::FiltroDescrizione(sql, params, descrizione);
+    return db::Sql::Composta(sql.join(QLatin1Char('\n')));
 }
 
 namespace {

@@ -13,9 +13,10 @@
 
 namespace journal::partitari {
 
-// The chart's accounts, only `codice` when it is not empty (its value goes
-// into `params`); the caller may add conditions after it.
-QStringList SelezioneConti(const QString &codice, QVariantMap &params);
+// The chart's accounts, only `codice` when it is not empty and only those
+// whose description contains `descrizione` when that is not empty (their
+// values go into `params`).
+db::Sql SelezioneConti(const QString &codice, const QString &descrizione, QVariantMap &params);
 
 struct CriteriConti {
     // The range of codes, both included. Either end may be a mastro or a

@@ -58,10 +58,11 @@ bool CausaliPagamento::TitoloUsato(const QString &titolo) const
                               {titolo}) > 0;
 }
 
-QStringList CausaliPagamento::TestoQuery() const
+db::Sql CausaliPagamento::TestoQuery() const
 {
-    return {QStringLiteral("SELECT"), QStringLiteral("  *"), QStringLiteral("FROM"), "  " + Tabella(m_tipo),
-            QStringLiteral("WHERE"), QStringLiteral("  ID IS NOT NULL")};
+    return db::Sql::Composta(QStringList{QStringLiteral("SELECT"), QStringLiteral("  *"), QStringLiteral("FROM"),
+                                         "  " + Tabella(m_tipo), QStringLiteral("WHERE"), QStringLiteral("  ID IS NOT NULL")}
+                                 .join(QLatin1Char('\n')));
 }
 
 qint64 CausaliPagamento::NuovoId() const

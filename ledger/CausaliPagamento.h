@@ -2,6 +2,8 @@
 // The payment reasons of customers (CAUPAGC, kind 0) or suppliers (CAUPAGF,
 // kind 1): the reads their window makes of them and of what they point at.
 
+#include "platform/db/Sql.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -28,7 +30,7 @@ public:
     bool TitoloUsato(const QString &titolo) const;
 
     // The window's list: every reason of this kind.
-    QStringList TestoQuery() const;
+    db::Sql TestoQuery() const;
 
     // The ID of a new reason, from the kind's generator.
     qint64 NuovoId() const;

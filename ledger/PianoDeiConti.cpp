@@ -128,12 +128,13 @@ void PianoDeiConti::Elimina(const QString &codice)
     w.commit();
 }
 
-QStringList PianoDeiConti::Selezione(int tipo)
+db::Sql PianoDeiConti::Selezione(int tipo)
 {
-    return {"SELECT", "  *", "FROM", "  PCONTI", "WHERE", "  TIPO=" + QString::number(tipo)};
+    return db::Sql::Composta(QStringList{"SELECT", "  *", "FROM", "  PCONTI", "WHERE", "  TIPO=" + QString::number(tipo)}
+                                 .join(QLatin1Char('\n')));
 }
 
-QStringList PianoDeiConti::SelezioneSottoconti(const FiltroSottoconti &filtro, QVariantMap &parametri)
+db::Sql PianoDeiConti::SelezioneSottoconti(const FiltroSottoconti &filtro, QVariantMap &parametri)
 {
     // TIPO 3: the sottoconti.
     QStringList sql{QStringLiteral("SELECT"), QStringLiteral("  *"), QStringLiteral("FROM"), QStringLiteral("  PCONTI"),
@@ -150,7 +151,7 @@ QStringList PianoDeiConti::SelezioneSottoconti(const FiltroSottoconti &filtro, Q
         parametri.insert(c, session::ApiceAcuto(*valore));
     }
     FiltroDescrizione(sql, parametri, filtro.descrizione);
-    return sql;
+    return db::Sql::Composta(sql.join(QLatin1Char('\n')));
 }
 
 void PianoDeiConti::FiltroDescrizione(QStringList &sql, QVariantMap &parametri, const QString &descrizione)

@@ -73,7 +73,7 @@ public:
     void Elimina(const QString &codice);
 
     // The table window's list of one level (TIPO), every column.
-    static QStringList Selezione(int tipo);
+    static db::Sql Selezione(int tipo);
 
     // The search over the sottoconti: each code part (as stored, see
     // session::ApiceAcuto) and the description, when not empty, must be
@@ -81,7 +81,7 @@ public:
     struct FiltroSottoconti {
         QString codice, mastro, conto, sottoconto, descrizione;
     };
-    static QStringList SelezioneSottoconti(const FiltroSottoconti &filtro, QVariantMap &parametri);
+    static db::Sql SelezioneSottoconti(const FiltroSottoconti &filtro, QVariantMap &parametri);
     // Adds to the lines of a query on PCONTI the condition that the
     // account's description contains `descrizione`, as typed or with its
     // apostrophes stored as "´" (nothing when it is empty).

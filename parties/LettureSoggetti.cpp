@@ -40,9 +40,13 @@ QList<VoceLista> lista(db::Database &archivio, db::Transaction &tr, const QStrin
 
 // --- the window's list -------------------------------------------------------------------
 
-QStringList LettureSoggetti::TestoElenco(bool clienti)
+db::Sql LettureSoggetti::TestoElenco(bool clienti, const CriteriSoggetti *criteri, QVariantMap &parametri,
+                                    QString &descrizione)
 {
-    return {"SELECT * FROM " + tabellaDi(clienti) + " WHERE (CODICE IS NOT NULL)"};
+    QStringList righe{"SELECT * FROM " + tabellaDi(clienti) + " WHERE (CODICE IS NOT NULL)"};
+    if (criteri)
+        descrizione = AggiungiCriteri(*criteri, righe, parametri);
+    return db::Sql::Composta(righe.join(QLatin1Char('\n')));
 }
 
 QString LettureSoggetti::AggiungiCriteri(const CriteriSoggetti &criteri, QStringList &righe, QVariantMap &parametri)

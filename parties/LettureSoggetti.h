@@ -7,6 +7,8 @@
 // lists, never from data. Each read runs in a short transaction of its own
 // unless the caller passes one.
 
+#include "platform/db/Sql.h"
+
 #include <QDate>
 #include <QHash>
 #include <QList>
@@ -51,7 +53,10 @@ struct DatiRitenuta {
 struct LettureSoggetti {
     // --- the window's list ----------------------------------------------------------
     // The lines of the list's statement: every record with a code.
-    static QStringList TestoElenco(bool clienti);
+    // With `criteri`, only the records they take (see AggiungiCriteri; the
+    // criteria as the selection bar shows them in `descrizione`).
+    static db::Sql TestoElenco(bool clienti, const CriteriSoggetti *criteri, QVariantMap &parametri,
+                               QString &descrizione);
     // Appends to `righe` a bound condition for each criterion typed (the
     // code as stored, the account, name and VAT number contained, without
     // regard to case) and returns the criteria as the selection bar shows them.

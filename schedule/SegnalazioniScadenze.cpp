@@ -70,11 +70,11 @@ QStringList SegnalazioniScadenze::SqlDaSegnalare(const SqlVista &sql)
     return r;
 }
 
-QStringList SegnalazioniScadenze::SqlAnteprima(const SqlVista &sql)
+db::Sql SegnalazioniScadenze::SqlAnteprima(const SqlVista &sql)
 {
     QStringList r{QStringLiteral("SELECT"), QStringLiteral("  *"), QStringLiteral("FROM"), QStringLiteral("  (")};
     r << SqlDaSegnalare(sql) << QStringLiteral("  ) SCADCLI");
-    return r;
+    return db::Sql::Composta(r.join(QLatin1Char('\n')));
 }
 
 std::optional<ProfiloSegnalazione> SegnalazioniScadenze::Profilo(int id)

@@ -5,6 +5,7 @@
 // written all in one transaction: a failure leaves neither a list nor a
 // contact.
 
+#include "platform/db/Sql.h"
 #include "schedule/SessioniScadenze.h"
 
 #include <QString>
@@ -58,7 +59,7 @@ public:
     // The preview grid's statement: those instalments (in the view's order)
     // read as a derived table named as the grid's table, so the grid may add
     // a sort.
-    static QStringList SqlAnteprima(const SqlVista &sql);
+    static db::Sql SqlAnteprima(const SqlVista &sql);
 
     // The profile `id`; none when it is not coded.
     std::optional<ProfiloSegnalazione> Profilo(int id);

@@ -6,17 +6,17 @@
 
 namespace schedule {
 
-QStringList VisteScadenze::SqlViste(bool unaSola) const
+db::Sql VisteScadenze::SqlViste(bool unaSola) const
 {
     QStringList r{"SELECT", "  *", "FROM", "  " + m_modo.tabellaViste(), "WHERE", "  ID IS NOT NULL"};
     if (unaSola)
         r << QStringLiteral("  AND") << QStringLiteral("  ID=:ID");
-    return r;
+    return db::Sql::Composta(r.join(QLatin1Char('\n')));
 }
 
-QStringList VisteScadenze::SqlSessione()
+db::Sql VisteScadenze::SqlSessione()
 {
-    return {"SELECT", "  *", "FROM", "  EDITASCA", "WHERE", "  CODICESESSIONE=:S"};
+    return u"SELECT\n  *\nFROM\n  EDITASCA\nWHERE\n  CODICESESSIONE=:S";
 }
 
 qint64 VisteScadenze::Nuova(const QString &titolo)

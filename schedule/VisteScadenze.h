@@ -8,6 +8,7 @@
 // must hold until the row is stored or the write is part of a larger one,
 // in the caller's.
 
+#include "platform/db/Sql.h"
 #include "schedule/SessioniScadenze.h"
 
 #include <QString>
@@ -40,8 +41,8 @@ public:
 
     // The grids' statements: the views (with `unaSola`, the view :ID
     // alone), a session's rows (:S).
-    QStringList SqlViste(bool unaSola) const;
-    static QStringList SqlSessione();
+    db::Sql SqlViste(bool unaSola) const;
+    static db::Sql SqlSessione();
 
     // A new view titled `titolo`; its ID.
     qint64 Nuova(const QString &titolo);

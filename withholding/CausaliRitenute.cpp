@@ -7,9 +7,9 @@ namespace withholding {
 
 CausaliRitenute::CausaliRitenute(db::Database &archivio) : m_archivio(archivio) {}
 
-QStringList CausaliRitenute::TestoQuery()
+db::Sql CausaliRitenute::TestoQuery()
 {
-    return {QStringLiteral("SELECT"), QStringLiteral("  *"), QStringLiteral("FROM"), QStringLiteral("  CAURITA")};
+    return u"SELECT\n  *\nFROM\n  CAURITA";
 }
 
 qint64 CausaliRitenute::CodiceProposto() const

@@ -3,6 +3,8 @@
 // and of what points at them or what they point at. Each read is a short
 // read-committed one of its own: the window sees what other users stored.
 
+#include "platform/db/Sql.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -17,7 +19,7 @@ public:
     explicit CausaliRitenute(db::Database &archivio);
 
     // The window's list: every reason.
-    static QStringList TestoQuery();
+    static db::Sql TestoQuery();
 
     // The code proposed for a new reason: the highest plus one (1 on an
     // empty table).

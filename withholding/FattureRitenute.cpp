@@ -109,8 +109,8 @@ void FattureRitenute::Criteri(const CriteriFattRa &c, QStringList &righe, QVaria
     }
 }
 
-QStringList FattureRitenute::TestoQuery(const CriteriFattRa *selezione, const QDate &filtroScadVers,
-                                        QVariantMap &parametri, QString &riepilogo)
+db::Sql FattureRitenute::TestoQuery(const CriteriFattRa *selezione, const QDate &filtroScadVers,
+                                    QVariantMap &parametri, QString &riepilogo)
 {
     QStringList sql{QStringLiteral("SELECT"), QStringLiteral("  *"), QStringLiteral("FROM"), QStringLiteral("  FATTRA"),
                     QStringLiteral("WHERE"), QStringLiteral("  ID IS NOT NULL")};
@@ -120,7 +120,7 @@ QStringList FattureRitenute::TestoQuery(const CriteriFattRa *selezione, const QD
         sql << QStringLiteral("  AND") << QStringLiteral("  DATASCADENZAVERS=:FILTRODATASCADVERS");
         parametri.insert(QStringLiteral("FILTRODATASCADVERS"), filtroScadVers);
     }
-    return sql;
+    return db::Sql::Composta(sql.join(QLatin1Char('\n')));
 }
 
 db::Sql FattureRitenute::TestoNonPagate()

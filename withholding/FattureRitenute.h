@@ -67,8 +67,8 @@ public:
     static void Criteri(const CriteriFattRa &c, QStringList &righe, QVariantMap &parametri, QString &riepilogo);
     // The archive's list: every row, with the criteria of an active search
     // (`selezione`, else null) and the due-date filter (a null date: none).
-    static QStringList TestoQuery(const CriteriFattRa *selezione, const QDate &filtroScadVers,
-                                  QVariantMap &parametri, QString &riepilogo);
+    static db::Sql TestoQuery(const CriteriFattRa *selezione, const QDate &filtroScadVers, QVariantMap &parametri,
+                              QString &riepilogo);
 
     // A supplier's rows (parameter FORNITORE) with no payment registered in
     // the journal, by invoice date and number, with the amount to pay.

@@ -280,7 +280,7 @@ void TTabellaForm::DimensioniIniziali()
 
 db::Transaction &TTabellaForm::TransazioneLettura() { return m_lettura ? *m_lettura : m_sessione->IBTransaction1; }
 
-QStringList TTabellaForm::TestoQuery() const { return m_sql.selezione(); }
+db::Sql TTabellaForm::TestoQuery() const { return m_sql.selezione(); }
 
 TNavigazioneRighe TTabellaForm::Righe()
 {

@@ -69,6 +69,7 @@
 #include "framework/forms/TableSql.h"
 #include "framework/widgets/Campi.h"
 #include "platform/db/Database.h"
+#include "platform/db/Sql.h"
 
 #include <QHash>
 #include <QPointer>
@@ -196,7 +197,7 @@ protected:
     void Inizializzazione(TTabellaEdit1Frame *f1, std::function<TTabellaEdit2Frame *()> costruisci);
 
     // --- hooks ----------------------------------------------------------------
-    virtual QStringList TestoQuery() const;
+    virtual db::Sql TestoQuery() const;
     // The data module's row lock of the table (CheckLockXxx): take (true) or
     // release (false).
     virtual bool Blocca(const QString &chiave, bool blocca) = 0;

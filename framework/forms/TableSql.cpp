@@ -24,9 +24,9 @@ TAssegnazione AssegnaIntero(const QString &colonna, const QString &testo)
     return {colonna, t.toLongLong(), {}};
 }
 
-QStringList TTabellaSql::selezione() const
+db::Sql TTabellaSql::selezione() const
 {
-    return {QStringLiteral("SELECT"), QStringLiteral("  *"), QStringLiteral("FROM"), "  " + m_chiave.tabella};
+    return db::Sql::Composta(QStringLiteral("SELECT\n  *\nFROM\n  ") + m_chiave.tabella);
 }
 
 QString TTabellaSql::condizioneChiave() const

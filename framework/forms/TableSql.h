@@ -55,7 +55,7 @@ public:
     const Chiave &chiave() const { return m_chiave; }
 
     // The default query of the window: every column of the table.
-    QStringList selezione() const;
+    db::Sql selezione() const;
     // The WHERE condition on the key columns, and its parameters for a key
     // text.
     QString condizioneChiave() const;

@@ -115,9 +115,8 @@ protected:
 
 private:
     friend class TQXVGrid;
-    // The grid's own composition over the statement (filters, order, the
-    // window's lines given through collegaFinestra, told as written at
-    // `where`).
+    // The grid's own composition over the statement (filters, order), told
+    // as written at `where`, the place of the statement it starts from.
     void setRighe(const QStringList &lines, std::source_location where);
     // Marks the dataset open and reads its first rows (`vuoto`: the query
     // has none), then the open's signal and hook.

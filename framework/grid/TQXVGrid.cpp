@@ -331,15 +331,15 @@ void TQXVGrid::setSorgenteDati(QXVDataset *ds)
     }
 }
 
-void TQXVGrid::collegaFinestra(std::function<QStringList()> rebuild, std::source_location where)
+void TQXVGrid::collegaFinestra(std::function<db::Sql()> rebuild)
 {
     if (!m_ds)
         return;
     // The window's own handlers: the grid chains them before its own.
-    m_savedBefore = [this, rebuild, where](QXVDataset &d) {
+    m_savedBefore = [this, rebuild](QXVDataset &d) {
         if (m_busy || !rebuild)
             return;
-        d.setRighe(rebuild(), where);
+        d.setSql(rebuild());
         SQLIniziale = d.sql();
         // Parameters the window bound to its statement: the grid's own
         // reopenings of SQLIniziale keep them.

@@ -88,10 +88,9 @@ public:
     // parameters of its statement in `rebuild` (the dataset's params): the
     // grid's own reopenings keep them. Table and in-memory data have no
     // SQL to rebuild: `rebuild` is empty.
-    // The lines are told to the database layer as written where this is
-    // called.
-    void collegaFinestra(std::function<QStringList()> rebuild,
-                         std::source_location where = std::source_location::current());
+    // The statement is told to the database layer as written where the
+    // function that gave it wrote it.
+    void collegaFinestra(std::function<db::Sql()> rebuild);
     // Called before the query tool or the grid's print reads the table: a
     // window that shows rows it has not stored yet stores them here.
     std::function<void()> PrimaDellaLetturaTabella;

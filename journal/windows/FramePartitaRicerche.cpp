@@ -169,11 +169,6 @@ journal::CriteriRicerca TFramePartitaRicerche::Criteri() const
     return c;
 }
 
-QString TFramePartitaRicerche::AggiungiSQLCriteriDiRicerca(QStringList &righe, QVariantMap &params) const
-{
-    return Criteri().AggiungiSql(righe, params);
-}
-
 void TFramePartitaRicerche::MostraCorrente(const QHash<QString, QString> &v)
 {
     EditDataRegistrazione2->setText(v.value("DATAREGISTRAZIONE"));

@@ -24,9 +24,6 @@ public:
     void Inizializza() {}
     void AbilitaControlli(bool abilitati);
     void AnnullaCriteriDiRicerca();
-    // Appends the clauses (bound parameters in `params`) and returns the
-    // description of the active criteria.
-    QString AggiungiSQLCriteriDiRicerca(QStringList &righe, QVariantMap &params) const;
     journal::CriteriRicerca Criteri() const;
     // Shows the current entry's values (empty row: all empty).
     void MostraCorrente(const QHash<QString, QString> &valori);

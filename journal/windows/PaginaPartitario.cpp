@@ -229,7 +229,7 @@ grid::QXVDataset::RowGenerator TPaginaPartitario::righeInMemoria(const grid::QXV
         return {};
     // The orders the grid gives the session's rows in card order: the
     // stored sort by row number, or the table's key.
-    const QString base = journal::partita::TestoRighePartitario().join(QLatin1Char('\n'));
+    const QString base = journal::partita::TestoRighePartitario().testo();
     const QString testo = ds.sqlText();
     if (testo != base + QStringLiteral("\nORDER BY PARTITARI.NRIGA") &&
         testo != base + QStringLiteral("\nORDER BY NRIGA") &&

@@ -367,14 +367,17 @@ void TPartitaForm::Inizializzazione()
 
 // --- list ----------------------------------------------------------------------------
 
-QStringList TPartitaForm::TestoQuery()
+db::Sql TPartitaForm::TestoQuery()
 {
     EditSelezione->clear();
-    QStringList righe = journal::partita::TestoRegistrazioni();
     QueryPNota->params.clear();
+    const journal::CriteriRicerca criteri = FramePartitaRicerche1->Criteri();
+    QString descrizione;
+    const db::Sql sql = journal::partita::TestoRegistrazioni(m_selezioneAttiva ? &criteri : nullptr,
+                                                             QueryPNota->params, descrizione);
     if (m_selezioneAttiva)
-        EditSelezione->setText(FramePartitaRicerche1->AggiungiSQLCriteriDiRicerca(righe, QueryPNota->params));
-    return righe;
+        EditSelezione->setText(descrizione);
+    return sql;
 }
 
 int TPartitaForm::RigheLista() const { return TNavigazioneRighe(QueryPNota, GridPNota).Righe(); }

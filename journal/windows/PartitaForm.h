@@ -21,6 +21,7 @@
 
 #include "framework/forms/ModuleWindow.h"
 #include "framework/forms/TTabellaForm.h"
+#include "platform/db/Sql.h"
 
 #include <QDate>
 #include <QPointer>
@@ -142,7 +143,7 @@ private:
     // Lays out the page just shown: its grid and which commands are live.
     void MostraPagina(int pagina);
     void Inizializzazione();
-    QStringList TestoQuery();
+    db::Sql TestoQuery();
     void mostraRigaCorrente();
     bool prendiBlocco(const QString &chiave);
     void rilasciaBlocco();

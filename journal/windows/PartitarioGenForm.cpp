@@ -130,11 +130,10 @@ TPartitarioGenForm::~TPartitarioGenForm()
     delete QueryPConti;
 }
 
-QStringList TPartitarioGenForm::ComponiSelezione()
+db::Sql TPartitarioGenForm::ComponiSelezione()
 {
     QVariantMap params;
-    QStringList sql = journal::partitari::SelezioneConti(EditCodice->text(), params);
-    ledger::PianoDeiConti::FiltroDescrizione(sql, params, EditDescrizione->text());
+    const db::Sql sql = journal::partitari::SelezioneConti(EditCodice->text(), EditDescrizione->text(), params);
     QueryPConti->params = params;
     return sql;
 }

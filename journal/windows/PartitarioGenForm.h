@@ -6,6 +6,7 @@
 // ContoScelto, the two date edits and the check box.
 
 #include "framework/grid/TQXVGrid.h"
+#include "platform/db/Sql.h"
 
 #include <QDialog>
 
@@ -39,7 +40,7 @@ public:
 
     // The statement of the grid from the two filters (their values go into
     // QueryPConti->params).
-    QStringList ComponiSelezione();
+    db::Sql ComponiSelezione();
     // Enter in the code edit: a code that normalises to another text takes
     // that text and the account's description; one already normal confirms.
     void InvioCodice();

@@ -58,7 +58,7 @@ TCauPagForm::TCauPagForm(int tipo, TDataModuleQuadrel *dm, QWidget *parent)
     Inizializzazione(CauPagEditFrame1, CauPagEditFrame2);
 }
 
-QStringList TCauPagForm::TestoQuery() const
+db::Sql TCauPagForm::TestoQuery() const
 {
     return ledger::CausaliPagamento(*Sessione(), Tipo).TestoQuery();
 }

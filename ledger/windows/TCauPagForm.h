@@ -4,6 +4,7 @@
 // reason to use, an optional additional-expense row and where the
 // document's date and number go.
 
+#include "platform/db/Sql.h"
 #include "tablewindows/TTabellaContabile.h"
 
 class QCheckBox;
@@ -25,7 +26,7 @@ public:
     TCauPagEdit2Frame *CauPagEditFrame2;
 
 protected:
-    QStringList TestoQuery() const override;
+    db::Sql TestoQuery() const override;
     bool Blocca(const QString &chiave, bool blocca) override;
     void ScriviSottoBlocco(const QString &chiave, const std::function<void(db::Transaction &)> &scrivi) override;
     bool ChiediNuovaChiave(QString &chiave) override;

@@ -50,7 +50,7 @@ TContiForm::TContiForm(QWidget *owner, TDataModuleQuadrel *dm, int livello)
     Griglia->setObjectName("GridPConti");
 }
 
-QStringList TContiForm::TestoQuery() const
+db::Sql TContiForm::TestoQuery() const
 {
     return ledger::PianoDeiConti::Selezione(m_livello + 1);
 }

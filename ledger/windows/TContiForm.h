@@ -3,9 +3,10 @@
 // 0 mastri, 1 conti, 2 sottoconti. A new code is taken by TNMastroForm,
 // TNContoForm or TNSottocontoForm.
 
-#include "tablewindows/TTabellaContabile.h"
 #include "ledger/windows/TContiEdit1Frame.h"
 #include "ledger/windows/TContiEdit2Frame.h"
+#include "platform/db/Sql.h"
+#include "tablewindows/TTabellaContabile.h"
 
 namespace ledger {
 
@@ -18,7 +19,7 @@ public:
     TContiEdit2Frame *ContiEditFrame2;
 
 protected:
-    QStringList TestoQuery() const override;
+    db::Sql TestoQuery() const override;
     bool Blocca(const QString &chiave, bool blocca) override;
     void ScriviSottoBlocco(const QString &chiave, const std::function<void(db::Transaction &)> &scrivi) override;
     bool ChiediNuovaChiave(QString &chiave) override;

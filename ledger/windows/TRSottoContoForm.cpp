@@ -158,10 +158,10 @@ TRSottoContoForm::~TRSottoContoForm()
     delete QueryPConti;
 }
 
-QStringList TRSottoContoForm::ComponiSelezione()
+db::Sql TRSottoContoForm::ComponiSelezione()
 {
     QVariantMap params;
-    const QStringList sql = ledger::PianoDeiConti::SelezioneSottoconti(
+    const db::Sql sql = ledger::PianoDeiConti::SelezioneSottoconti(
         {EditCodice->text(), EditMastro->text(), EditConto->text(), EditSottoconto->text(), EditDescrizione->text()},
         params);
     QueryPConti->params = params;

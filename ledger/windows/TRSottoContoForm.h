@@ -5,6 +5,7 @@
 // wherever a field takes a posting account, through RicercaSottoConto.
 
 #include "framework/grid/TQXVGrid.h"
+#include "platform/db/Sql.h"
 
 #include <QDialog>
 
@@ -33,7 +34,7 @@ public:
 
     // The selection built from the edits; its values go into
     // QueryPConti->params.
-    QStringList ComponiSelezione();
+    db::Sql ComponiSelezione();
 
     // Commands.
     void AttivaSelezione();

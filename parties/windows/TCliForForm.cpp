@@ -173,16 +173,16 @@ TCliForForm::~TCliForForm() = default;
 TFrameCliForEdit1 *TCliForForm::Frame1() const { return static_cast<TFrameCliForEdit1 *>(EditFrame1); }
 TFrameCliForEdit2 *TCliForForm::Frame2() { return static_cast<TFrameCliForEdit2 *>(FrameEditazione()); }
 
-QStringList TCliForForm::TestoQuery() const
+db::Sql TCliForForm::TestoQuery() const
 {
-    QStringList righe = LettureSoggetti::TestoElenco(m_clienti);
     QVariantMap parametri;
     QString criteri;
-    if (m_selezione)
-        criteri = Frame1()->PaginaRicerche->AggiungiSQLCriteriDiRicerca(righe, parametri);
+    const std::optional<CriteriSoggetti> ricerca =
+        m_selezione ? Frame1()->PaginaRicerche->Criteri() : std::optional<CriteriSoggetti>();
+    const db::Sql sql = LettureSoggetti::TestoElenco(m_clienti, ricerca ? &*ricerca : nullptr, parametri, criteri);
     Frame1()->EditSelezione->setText(criteri);
     Query->params = parametri;
-    return righe;
+    return sql;
 }
 
 bool TCliForForm::Blocca(const QString &chiave, bool blocca)

@@ -15,8 +15,9 @@
 // QDialog::Accepted or Rejected; after Accepted, RigaRitornata() holds the
 // returned record (CODICE, CODICEPAGAMENTO, ...).
 
-#include "tablewindows/TTabellaContabile.h"
 #include "parties/RegoleScrittura.h"
+#include "platform/db/Sql.h"
+#include "tablewindows/TTabellaContabile.h"
 
 #include <functional>
 #include <memory>
@@ -88,7 +89,7 @@ public:
     db::Transaction TransazioneLetturaPropria;
 
 protected:
-    QStringList TestoQuery() const override;
+    db::Sql TestoQuery() const override;
     bool Blocca(const QString &chiave, bool blocca) override;
     db::Transaction *TransazioneBlocco() override { return &Transazione2; }
     bool ChiediNuovaChiave(QString &chiave) override;

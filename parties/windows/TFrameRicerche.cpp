@@ -108,14 +108,12 @@ void TFrameRicerche::AnnullaCriteriDiRicerca()
             e->clear();
 }
 
-QString TFrameRicerche::AggiungiSQLCriteriDiRicerca(QStringList &righe, QVariantMap &parametri) const
+std::optional<CriteriSoggetti> TFrameRicerche::Criteri() const
 {
     if (!EditCodice)
-        return {};
-    return LettureSoggetti::AggiungiCriteri({EditCodice->text(), EditConto ? EditConto->text() : QString(),
-                                             MemoRagSoc ? MemoRagSoc->text() : QString(),
-                                             EditPI ? EditPI->text() : QString()},
-                                            righe, parametri);
+        return std::nullopt;
+    return CriteriSoggetti{EditCodice->text(), EditConto ? EditConto->text() : QString(),
+                           MemoRagSoc ? MemoRagSoc->text() : QString(), EditPI ? EditPI->text() : QString()};
 }
 
 } // namespace parties

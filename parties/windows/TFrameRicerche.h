@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/forms/NavigazioneRighe.h"
+#include "parties/LettureSoggetti.h"
 
 #include <QString>
 #include <QStringList>
@@ -8,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QLineEdit;
 class QPushButton;
@@ -25,9 +27,8 @@ public:
     // Called once, when the controls have been made.
     std::function<void(TFrameRicerche *)> AllaCostruzione;
     void setVisible(bool visible) override;
-    // Appends the conditions of the non-empty criteria; returns the criteria
-    // text of the selection bar.
-    QString AggiungiSQLCriteriDiRicerca(QStringList &righe, QVariantMap &parametri) const;
+    // The criteria typed; none before the controls are made.
+    std::optional<CriteriSoggetti> Criteri() const;
     void AnnullaCriteriDiRicerca();
     // The window's current row, echoed beside each criterion.
     void MostraRiga(const TRigaCorrente &riga);

@@ -110,7 +110,7 @@ TMailScadCliForm::TMailScadCliForm(QWidget *owner, schedule::TDataModuleScadPagF
     GridAnteprima->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // The grid may add a sort of its own: the view's statement (with its
     // order) is read as a derived table named as the grid's table.
-    const QStringList anteprima = schedule::SegnalazioniScadenze::SqlAnteprima(m_sql);
+    const db::Sql anteprima = schedule::SegnalazioniScadenze::SqlAnteprima(m_sql);
     GridAnteprima->collegaFinestra([this, anteprima] {
         QueryAnteprima->params = m_sql.parametri;
         return anteprima;

@@ -250,7 +250,7 @@ void TIntScadForm::Inizializzazione()
         resize(std::min(width(), 1366), std::min(height(), 720));
 }
 
-QStringList TIntScadForm::sqlViste()
+db::Sql TIntScadForm::sqlViste()
 {
     IntScad_Query->params.clear();
     if (m_insoluti)
@@ -258,7 +258,7 @@ QStringList TIntScadForm::sqlViste()
     return schedule::VisteScadenze(m_session->IBDatabase1, m_modo).SqlViste(m_insoluti);
 }
 
-QStringList TIntScadForm::sqlSessione()
+db::Sql TIntScadForm::sqlSessione()
 {
     EditaScad_Query->params.clear();
     EditaScad_Query->params.insert(QStringLiteral("S"), m_sessione);

@@ -10,6 +10,7 @@
 // main transaction, which other windows share, is neither committed nor
 // rolled back here.
 
+#include "platform/db/Sql.h"
 #include "schedule/RecordScadenze.h"
 #include "schedule/SessioniScadenze.h"
 #include "schedule/Situazioni.h"
@@ -141,8 +142,8 @@ protected:
 
 private:
     void Inizializzazione();
-    QStringList sqlViste();
-    QStringList sqlSessione();
+    db::Sql sqlViste();
+    db::Sql sqlSessione();
     void mostraVista();
     void mostraScadenza();
     bool bloccaVista(qint64 id);

@@ -58,7 +58,7 @@ struct GridFixture : ::testing::Test {
         g->NomeTabella = "GRIDPROVA";
         g->setSorgenteDati(ds.get());
         g->TabellaPiccola = small;
-        g->collegaFinestra([this] { return baseSql; });
+        g->collegaFinestra([this] { return db::Sql::Composta(baseSql.join(QLatin1Char('\n'))); });
     }
 
     void sql(const QString &text, const QVariantList &params = {})

@@ -342,7 +342,7 @@ TEST(QueryDaGriglia, F8SulleRigheDiPrimaNotaDellaDittaDemo)
     g.NomeTabella = "PNOTAMOV";
     g.Ditta = "DEMO";
     g.setSorgenteDati(&ds);
-    g.collegaFinestra([] { return QStringList{"SELECT * FROM PNOTAMOV"}; });
+    g.collegaFinestra([] { return db::Sql(u"SELECT * FROM PNOTAMOV"); });
     grid::QueryTool *prima = grid::registerQueryTool(&strumentoQuery());
 
     // The sum per account of the rows of September.

@@ -30,7 +30,7 @@ protected:
 
 TEST_F(TableSqlTest, StatementsBindEveryValueInTheirOrder)
 {
-    EXPECT_EQ(numerica.selezione().join(' '), "SELECT   * FROM   PROVA_NUMERI");
+    EXPECT_EQ(numerica.selezione().testo(), "SELECT\n  *\nFROM\n  PROVA_NUMERI");
     EXPECT_EQ(numerica.valoreChiave(" 12 "), QVariant(12LL));
     EXPECT_EQ(coppia.condizioneChiave(), "TIPO=?\n  AND NUMERO=?");
     EXPECT_EQ(coppia.parametriChiave("V;3"), (QVariantList{"V", "3"}));

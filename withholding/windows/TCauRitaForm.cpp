@@ -41,7 +41,7 @@ TCauRitaForm::TCauRitaForm(ledger::TDataModuleQuadrel *dm, QWidget *parent)
     Inizializzazione(CauRitaEditFrame1, CauRitaEditFrame2);
 }
 
-QStringList TCauRitaForm::TestoQuery() const
+db::Sql TCauRitaForm::TestoQuery() const
 {
     return withholding::CausaliRitenute::TestoQuery();
 }

@@ -4,6 +4,7 @@
 // ENASARCO contribution and the accounting reason of the withholding
 // transfer. A table window over the accounting data module.
 
+#include "platform/db/Sql.h"
 #include "tablewindows/TTabellaContabile.h"
 #include "withholding/windows/TCauRitaEdit1Frame.h"
 #include "withholding/windows/TCauRitaEdit2Frame.h"
@@ -22,7 +23,7 @@ public:
     QString CodiceProposto();
 
 protected:
-    QStringList TestoQuery() const override;
+    db::Sql TestoQuery() const override;
     bool Blocca(const QString &chiave, bool blocca) override;
     void ScriviSottoBlocco(const QString &chiave, const std::function<void(db::Transaction &)> &scrivi) override;
     bool ChiediNuovaChiave(QString &chiave) override;

@@ -128,13 +128,13 @@ TFattRaForm::TFattRaForm(ledger::TDataModuleQuadrel *dm, QWidget *parent)
 
 TFattRaForm::~TFattRaForm() = default;
 
-QStringList TFattRaForm::TestoQuery() const
+db::Sql TFattRaForm::TestoQuery() const
 {
     QVariantMap parametri;
     QString riepilogo;
     const bool selezione = SelezioneAttiva();
     const withholding::CriteriFattRa criteri = FattRaRicercheFrame->Criteri();
-    const QStringList sql = withholding::FattureRitenute::TestoQuery(
+    const db::Sql sql = withholding::FattureRitenute::TestoQuery(
         selezione ? &criteri : nullptr, fmt::strToDate(FattRaEditFrame1->FiltroDataScadVers->text().trimmed()),
         parametri, riepilogo);
     if (selezione)

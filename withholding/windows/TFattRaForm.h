@@ -4,8 +4,9 @@
 // new-row dialog, the edit frame whose amounts TRitenuteAcconto computes,
 // the search page and the due-date filter.
 
-#include "tablewindows/TTabellaContabile.h"
 #include "platform/core/Importo.h"
+#include "platform/db/Sql.h"
+#include "tablewindows/TTabellaContabile.h"
 #include "withholding/FattureRitenute.h"
 #include "withholding/windows/TFattRaEdit1Frame.h"
 #include "withholding/windows/TFattRaEdit2Frame.h"
@@ -58,7 +59,7 @@ public:
     QTimer *TimerFiltro;
 
 protected:
-    QStringList TestoQuery() const override;
+    db::Sql TestoQuery() const override;
     bool Blocca(const QString &chiave, bool blocca) override;
     void ScriviSottoBlocco(const QString &chiave, const std::function<void(db::Transaction &)> &scrivi) override;
     bool ChiediNuovaChiave(QString &chiave) override;
