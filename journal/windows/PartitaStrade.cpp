@@ -686,11 +686,13 @@ void TPartitaForm::GiroBollaDoganale()
         ledger::ScritturaRegistrazioni registrazioni(a, scrittura.transaction());
         registrazioni.Scrivi(giro);
         scrittura.commit();
-    } catch (const ledger::ErroreRegola &e) {
-        ui::warning(e.message());
-        return;
     } catch (const db::Error &e) {
-        ui::error(db::messaggioPasso(QStringLiteral("Errore interno durante il salvataggio della registrazione:\r"), e));
+        // A rule of the books (a period, the balance, a text too long) is
+        // said as such; anything else is the program's fault.
+        if (const QString correzione = ledger::CorrezioneRichiesta(e); !correzione.isEmpty())
+            ui::warning(correzione);
+        else
+            ui::error(db::messaggioPasso(QStringLiteral("Errore interno durante il salvataggio della registrazione:\r"), e));
         return;
     }
     // The list reads through the session's transaction: a fresh one sees
