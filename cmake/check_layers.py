@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""The layers' check on what the compiler resolved, run once the module's
-libraries are built.
+"""The layers' check on what the compiler resolved: run on each object of the
+module's own targets as soon as the compiler has written it (the targets'
+compiler launcher, `--compile`), and over a whole build folder.
 
 The include check (cmake/CheckIncludes.cmake) reads the text of the include
 lines; this one reads the headers each object was really compiled from, as
@@ -39,6 +40,8 @@ Then it reads the symbols each object references (nm), and fails when:
 Each offender is named with the object's source and the header or symbol.
 
 Usage: check_layers.py <checkout> <build folder> <area>[,<area>...]
+       check_layers.py --compile <checkout> <area>[,<area>...] -- <compile command...>
+         (from the build folder, as the compiler's launcher)
 """
 import concurrent.futures
 import glob
@@ -84,17 +87,24 @@ def ninja_deps(path):
 _D_TARGET = re.compile(r"^(?:[^:\\]|\\.)+:\s*", re.DOTALL)
 
 
+def read_dot_d(path):
+    """[inputs] of one compiler's ".d" file (its first rule), or None."""
+    with open(path, encoding="utf-8", errors="replace") as f:
+        text = f.read().replace("\\\n", " ")
+    m = _D_TARGET.match(text)
+    if not m:
+        return None
+    body = text[m.end():].split("\n\n")[0].split("\n")[0]
+    return [p.replace("\\ ", " ") for p in re.split(r"(?<!\\)\s+", body) if p]
+
+
 def dot_d_deps(build):
     """{object: [inputs]} from the objects' ".d" files (Makefile generators)."""
     out = {}
     for d in glob.glob(os.path.join(build, "**", "*.o.d"), recursive=True):
-        with open(d, encoding="utf-8", errors="replace") as f:
-            text = f.read().replace("\\\n", " ")
-        m = _D_TARGET.match(text)
-        if not m:
-            continue
-        body = text[m.end():].split("\n\n")[0].split("\n")[0]
-        out[os.path.relpath(d[:-2], build)] = [p.replace("\\ ", " ") for p in re.split(r"(?<!\\)\s+", body) if p]
+        inputs = read_dot_d(d)
+        if inputs is not None:
+            out[os.path.relpath(d[:-2], build)] = inputs
     return out
 
 # The registration writer is the inside of the journal's door: only these
@@ -165,20 +175,49 @@ def undefined(objs):
     return out
 
 
+def symbol_offences(rel, kind, inside, syms):
+    """The symbols' rules over one object: [offence] for its source `rel`."""
+    bad = []
+    for weak, name in syms:
+        if kind in ("windows", "root") and not weak and STATEMENT.match(name):
+            bad.append(f"{rel}: {name}: a statement run by a window or the composition root "
+                       f"(it calls its domain's services)")
+        if not inside and WRITER_SYMBOL.search(name):
+            bad.append(f"{rel}: {name}: the registration writer reached past its door "
+                       f"(ledger::ScritturaRegistrazioni)")
+        # A C++ name demangles to one with its arguments; the C runtime's own
+        # weak references (threads) stay plain.
+        if weak and "(" in name:
+            bad.append(f"{rel}: {name}: a weak reference, bound to whatever a later library defines")
+    return bad
+
+
+_OBJECT = re.compile(r"(?:^|/)CMakeFiles/([^/]+)\.dir/(.*)\.o$")
+
+
+def place_object(root, build, obj):
+    """(lib, rel, generated) of an object of the build, or None when it is
+    no object of a target of the top folder."""
+    m = _OBJECT.search(os.path.relpath(obj, build).replace(os.sep, "/"))
+    if not m:
+        return None
+    lib, rel = m.group(1), m.group(2)
+    generated = "_autogen/" in rel or not os.path.exists(os.path.join(root, rel))
+    return lib, rel, generated
+
+
 def check_symbols(root, build, areas):
     """The symbols' rules over every object of the module's code."""
     root = os.path.realpath(root)
     build = os.path.realpath(build)
-    target = re.compile(r"(?:^|/)CMakeFiles/([^/]+)\.dir/(.*)\.o$")
     objects = []
     # The module's targets are all made by the top folder's list (a test's
     # scratch tree under the build folder is no part of it).
     for obj in glob.glob(os.path.join(build, "CMakeFiles", "*.dir", "**", "*.o"), recursive=True):
-        m = target.search(os.path.relpath(obj, build).replace(os.sep, "/"))
-        if not m:
+        placed = place_object(root, build, obj)
+        if not placed:
             continue
-        lib, rel = m.group(1), m.group(2)
-        generated = "_autogen/" in rel or not os.path.exists(os.path.join(root, rel))
+        lib, rel, generated = placed
         kind, _ = classify(None if generated else rel, lib, areas)
         if kind is not None:
             objects.append((obj, rel, kind, writer_inside(None if generated else rel, lib)))
@@ -187,18 +226,53 @@ def check_symbols(root, build, areas):
     with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
         for chunk, syms in zip(chunks, pool.map(lambda c: undefined([o for o, _, _, _ in c]), chunks)):
             for obj, rel, kind, inside in chunk:
-                for weak, name in syms[obj]:
-                    if kind in ("windows", "root") and not weak and STATEMENT.match(name):
-                        bad.add(f"{rel}: {name}: a statement run by a window or the composition root "
-                                f"(it calls its domain's services)")
-                    if not inside and WRITER_SYMBOL.search(name):
-                        bad.add(f"{rel}: {name}: the registration writer reached past its door "
-                                f"(ledger::ScritturaRegistrazioni)")
-                    # A C++ name demangles to one with its arguments; the C
-                    # runtime's own weak references (threads) stay plain.
-                    if weak and "(" in name:
-                        bad.add(f"{rel}: {name}: a weak reference, bound to whatever a later library defines")
+                bad.update(symbol_offences(rel, kind, inside, syms[obj]))
     return sorted(bad)
+
+
+class Places:
+    """A header's place in the checkout ("schedule/windows/X.h"), or None."""
+    def __init__(self, root, build):
+        self.root, self.build, self.seen = root, build, {}
+
+    def __call__(self, p):
+        if p not in self.seen:
+            full = os.path.realpath(p if os.path.isabs(p) else os.path.join(self.build, p))
+            self.seen[p] = (os.path.relpath(full, self.root).replace(os.sep, "/")
+                            if full.startswith(self.root + os.sep) else None)
+        return self.seen[p]
+
+
+def header_offences(obj, lib, inputs, place, areas):
+    """The headers' rules over one object (its path in the build, its
+    library, the inputs the compiler listed: the source first)."""
+    source = place(inputs[0]) if inputs else None
+    generated = source is None or "_autogen/" in obj
+    if generated:
+        source = obj
+    kind, area = classify(source if not generated else None, lib, areas)
+    if kind is None:
+        return []
+    area_of_window = re.compile(r"^(%s)/windows/" % "|".join(map(re.escape, areas)))
+    areas_alt = "|".join(map(re.escape, areas))
+    bad = []
+    for p in inputs[1:]:
+        rel = place(p)
+        if rel is None or rel.startswith("build"):
+            continue
+        w = area_of_window.match(rel)
+        if rel == WRITER_HEADER and not writer_inside(None if generated else source, lib):
+            bad.append(f"{source}: {rel}: the registration writer reached past its door "
+                       f"(ledger::ScritturaRegistrazioni)")
+        elif OUTSIDE_PRODUCTION.match(rel):
+            bad.append(f"{source}: {rel}: a header of {rel.split('/')[0]}/ in the module's own code")
+        elif kind == "domain" and (w or rel.startswith("tablewindows/")):
+            bad.append(f"{source}: {rel}: a window header in the domain of {area}")
+        elif kind == "windows" and w and w.group(1) != area:
+            bad.append(f"{source}: {rel}: another area's window header in the windows of {area}")
+        elif kind == "below" and re.match(r"^(%s|tablewindows|module)/" % areas_alt, rel):
+            bad.append(f"{source}: {rel}: a header of an area below the areas ({lib})")
+    return bad
 
 
 def check(root, build, areas):
@@ -206,63 +280,84 @@ def check(root, build, areas):
     build = os.path.realpath(build)
     log = os.path.join(build, ".ninja_deps")
     deps = ninja_deps(log) if os.path.exists(log) else dot_d_deps(build)
-    seen = {}
-
-    def place(p):
-        """A header's place in the checkout ("schedule/windows/X.h"), or None."""
-        if p not in seen:
-            full = os.path.realpath(p if os.path.isabs(p) else os.path.join(build, p))
-            seen[p] = os.path.relpath(full, root).replace(os.sep, "/") if full.startswith(root + os.sep) else None
-        return seen[p]
-
-    area_of_window = re.compile(r"^(%s)/windows/" % "|".join(map(re.escape, areas)))
-    areas_alt = "|".join(map(re.escape, areas))
-    target = re.compile(r"(?:^|/)CMakeFiles/([^/]+)\.dir/")
+    place = Places(root, build)
     bad = set()
     for obj, inputs in deps.items():
-        m = target.search(obj.replace(os.sep, "/"))
-        if not m:
-            continue
-        lib = m.group(1)
-        source = place(inputs[0]) if inputs else None
-        generated = source is None or "_autogen/" in obj
-        if generated:
-            source = obj
-        kind, area = classify(source if not generated else None, lib, areas)
-        if kind is None:
-            continue
-        for p in inputs[1:]:
-            rel = place(p)
-            if rel is None or rel.startswith("build"):
-                continue
-            w = area_of_window.match(rel)
-            if rel == WRITER_HEADER and not writer_inside(None if generated else source, lib):
-                bad.add(f"{source}: {rel}: the registration writer reached past its door "
-                        f"(ledger::ScritturaRegistrazioni)")
-            elif OUTSIDE_PRODUCTION.match(rel):
-                bad.add(f"{source}: {rel}: a header of {rel.split('/')[0]}/ in the module's own code")
-            elif kind == "domain" and (w or rel.startswith("tablewindows/")):
-                bad.add(f"{source}: {rel}: a window header in the domain of {area}")
-            elif kind == "windows" and w and w.group(1) != area:
-                bad.add(f"{source}: {rel}: another area's window header in the windows of {area}")
-            elif kind == "below" and re.match(r"^(%s|tablewindows|module)/" % areas_alt, rel):
-                bad.add(f"{source}: {rel}: a header of an area below the areas ({lib})")
+        m = re.search(r"(?:^|/)CMakeFiles/([^/]+)\.dir/", obj.replace(os.sep, "/"))
+        if m:
+            bad.update(header_offences(obj, m.group(1), inputs, place, areas))
     return sorted(bad)
 
 
+HEADERS_TITLE = ("Headers the compiler read against the layers (the domain stands below every window, and a "
+                 "window opens another area's windows through the window table):")
+SYMBOLS_TITLE = "Symbols the objects reference against the layers:"
+
+
+def option(args, name):
+    """The value after `name` in a compile command, or None."""
+    for a, b in zip(args, args[1:]):
+        if a == name:
+            return b
+    return None
+
+
+def check_compiled(root, areas, command):
+    """The compiler's launcher of the module's own targets: runs the compile
+    command, then checks the object it wrote, as soon as it is written, by
+    the headers its ".d" file lists and the symbols it references. An object
+    that breaks a rule is removed (the next build compiles and checks it
+    again) and the command fails naming it; so a source that does not
+    compile keeps no other object from being checked in the same build."""
+    run = subprocess.run(command)
+    if run.returncode != 0:
+        return run.returncode
+    root = os.path.realpath(root)
+    build = os.path.realpath(os.getcwd())
+    obj, depfile = option(command, "-o"), option(command, "-MF")
+    if obj is None:
+        return 0
+    full = os.path.join(build, obj)
+    placed = place_object(root, build, full)
+    if not placed:
+        return 0
+    lib, rel, generated = placed
+    heads = []
+    if depfile is not None and os.path.exists(os.path.join(build, depfile)):
+        inputs = read_dot_d(os.path.join(build, depfile)) or []
+        heads = header_offences(obj, lib, inputs, Places(root, build), areas)
+    kind, _ = classify(None if generated else rel, lib, areas)
+    syms = []
+    if kind is not None:
+        syms = symbol_offences(rel, kind, writer_inside(None if generated else rel, lib),
+                               undefined([full])[full])
+    if heads:
+        print(HEADERS_TITLE + "\n  " + "\n  ".join(sorted(set(heads))), file=sys.stderr)
+    if syms:
+        print(SYMBOLS_TITLE + "\n  " + "\n  ".join(sorted(set(syms))), file=sys.stderr)
+    if heads or syms:
+        try:
+            os.remove(full)
+        except OSError:
+            pass
+        return 1
+    return 0
+
+
 def main(argv):
+    if len(argv) >= 5 and argv[1] == "--compile" and "--" in argv:
+        at = argv.index("--")
+        return check_compiled(argv[2], argv[3].split(","), argv[at + 1:])
     if len(argv) != 4:
         print(__doc__, file=sys.stderr)
         return 2
     areas = argv[3].split(",")
     bad = check(argv[1], argv[2], areas)
     if bad:
-        print("Headers the compiler read against the layers (the domain stands below every window, and a "
-              "window opens another area's windows through the window table):\n  " + "\n  ".join(bad),
-              file=sys.stderr)
+        print(HEADERS_TITLE + "\n  " + "\n  ".join(bad), file=sys.stderr)
     symbols = check_symbols(argv[1], argv[2], areas)
     if symbols:
-        print("Symbols the objects reference against the layers:\n  " + "\n  ".join(symbols), file=sys.stderr)
+        print(SYMBOLS_TITLE + "\n  " + "\n  ".join(symbols), file=sys.stderr)
     return 1 if bad or symbols else 0
 
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The write verbs' check, run at every build after the module's libraries.
+"""The write verbs' check, run at every build beside the compiles.
 
 A write is spelled where writes belong: a string literal that holds a write
 verb of SQL (INSERT, UPDATE, DELETE, MERGE, in any case) or EXECUTE
@@ -38,8 +38,12 @@ starts a statement followed by nothing or a placeholder: its kind composed)
 stands only in the "upgrade" files of the list: what runs on the engine's
 side is made by the archive's upgrade alone, not by a table's owner.
 
-Each source's result is kept (in the cache folder) until its object is
-compiled again or its compile command or the checks change.
+Each source's result is kept (in the cache folder) until the source or a
+header of the checkout it reached changes, or its compile command or the
+checks change. The check reads the sources alone and waits for no object:
+a file that does not compile (a header not found, a statement's type
+refusing a run-time text) stops no other file's reading, and one build
+names every offender.
 
 Usage: check_verbs.py <checkout> <owners list> <compile_commands.json> <cache folder>
 """
@@ -239,40 +243,62 @@ def preprocess_command(entry):
     return out[:1] + ["-E"] + out[1:]
 
 
-def object_of(entry):
-    """The object the source's compile command writes (its "-o")."""
-    args = entry["arguments"] if "arguments" in entry else shlex.split(entry["command"])
-    for a, b in zip(args, args[1:]):
-        if a == "-o":
-            return b
-    return None
+def stamps(output, checkout, directory):
+    """{file: "mtime size"} of every file of the checkout the preprocessed
+    output came from (the source and the headers it reached)."""
+    out = {}
+    for raw in output.split("\n"):
+        if not raw.startswith("#"):
+            continue
+        m = _MARKER.match(raw)
+        if not m:
+            continue
+        name = m.group(2).encode().decode("unicode_escape")
+        if name.startswith("<"):
+            continue
+        rel = checkout.relative(name, directory)
+        if rel is not None and rel not in out:
+            out[rel] = stamp(os.path.join(checkout.root, rel))
+    return out
+
+
+def stamp(path):
+    try:
+        st = os.stat(path)
+        return f"{st.st_mtime_ns} {st.st_size}"
+    except OSError:
+        return "-"
 
 
 def check_one(entry, checkout, cache):
     """The verbs of one source and of the checkout's headers it reads: kept
-    from the last run while its object is not newer and its command is the
-    same."""
+    from the last run while its command is the same and none of the files
+    it was read from has changed. The check reads sources, never objects: it
+    waits for no compile, so a file that does not compile leaves every other
+    file's verbs named in the same build."""
     directory = entry["directory"]
     rel = checkout.relative(entry["file"], directory)
     cmd = preprocess_command(entry)
     key = hashlib.sha1(("\0".join(cmd) + "\0" + _CHECKS).encode()).hexdigest()
     kept = os.path.join(cache, rel.replace("/", "__") + ".txt")
-    obj = entry.get("output") or object_of(entry)
-    obj = os.path.join(directory, obj) if obj else None
     try:
-        if obj and os.path.exists(obj) and os.path.getmtime(kept) >= os.path.getmtime(obj):
-            with open(kept, encoding="utf-8") as f:
-                first, _, rest = f.read().partition("\n")
-            if first == key:
+        with open(kept, encoding="utf-8") as f:
+            first, files, rest = (f.read().split("\n", 2) + ["", ""])[:3]
+        if first == key and files.startswith("files\t"):
+            read = json.loads(files[len("files\t"):])
+            if read and all(stamp(os.path.join(checkout.root, r)) == s for r, s in read.items()):
                 return [x for x in rest.split("\n") if x]
-    except OSError:
+    except (OSError, ValueError):
         pass
     run = subprocess.run(cmd, cwd=directory, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     if run.returncode != 0:
         return [f"the preprocessor failed on {rel}: {run.stderr.decode(errors='replace')[:400]}"]
-    found = sorted(verbs(run.stdout.decode("utf-8", errors="replace"), checkout, directory))
-    with open(kept, "w", encoding="utf-8") as f:
-        f.write(key + "\n" + "".join(x + "\n" for x in found))
+    output = run.stdout.decode("utf-8", errors="replace")
+    found = sorted(verbs(output, checkout, directory))
+    with open(kept + ".tmp", "w", encoding="utf-8") as f:
+        f.write(key + "\nfiles\t" + json.dumps(stamps(output, checkout, directory)) + "\n"
+                + "".join(x + "\n" for x in found))
+    os.replace(kept + ".tmp", kept)
     return found
 
 

@@ -17,12 +17,17 @@ reference to a function are refused; a domain making its statements passes.
 The registration writer past its door: a journal window that includes its
 header and calls it, a domain file of another area that calls it through a
 declaration of its own (no header), are refused; the door's own source
-passes.
+passes. The same tree built with the check as the compiler's launcher and a
+source that does not compile beside: one build names every offender, twice
+in a row. And the build's graph: no check and no Qt code generation waits
+for a library, and the module's objects are compiled through the check.
 
 Usage: check_layers_test.py <check_layers.py> <checkout> <build folder> <ninja> <scratch folder>
 """
+import glob
 import importlib.util
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -142,6 +147,93 @@ for i in ["schedule/Legge.cpp", "schedule/windows/Finestra.cpp", "schedule/Pulit
           "ledger/ScritturaRegistrazioni.cpp"]:
     if i + ":" in symbols:
         fail(f"refused a clean object (symbols): {i}\n{symbols}")
+
+# The same tree built as the module's targets build, the check as the
+# compiler's launcher, beside a source that does not compile: one build with
+# -k 0 names every offender, headers and symbols, and the broken source; the
+# offending objects are removed, so the next build names them again.
+launched = os.path.join(work, "launched")
+shutil.copytree(tree, launched, ignore=shutil.ignore_patterns("build", "make"))
+with open(os.path.join(launched, "schedule", "Rotto.cpp"), "w") as f:
+    f.write("int rotto() { return manca; }\n")
+rules = ["rule cc",
+         f"  command = {sys.executable} {os.path.abspath(check_path)} --compile {launched} ledger,journal,schedule"
+         " -- c++ -Wno-deprecated -I.. -MD -MT $out -MF $out.d -c $in -o $out",
+         "  depfile = $out.d", "  deps = gcc", ""]
+for lib, rel in list(sources) + [("quadrel_schedule", "schedule/Rotto.cpp")]:
+    rules.append(f"build CMakeFiles/{lib}.dir/{rel}.o: cc ../{rel}")
+os.makedirs(os.path.join(launched, "build"), exist_ok=True)
+with open(os.path.join(launched, "build", "build.ninja"), "w") as f:
+    f.write("\n".join(rules) + "\n")
+for attempt in ("first", "second"):
+    run = subprocess.run([ninja, "-C", os.path.join(launched, "build"), "-k", "0"], stdout=subprocess.PIPE,
+                         stderr=subprocess.STDOUT)
+    out = run.stdout.decode(errors="replace")
+    if run.returncode == 0:
+        fail(f"the {attempt} launched build passed:\n{out}")
+    for e in expected + ["schedule/windows/Esegue.cpp: db::Query::Query(): a statement run by a window",
+                         "schedule/Debole.cpp: finestra(): a weak reference",
+                         "journal/windows/Scrive.cpp: ledger::TScriviDBRegistrazione::Scrivi(): the registration",
+                         "schedule/Segna.cpp: ledger::TScriviDBRegistrazione::Segna(): the registration writer",
+                         "schedule/Rotto.cpp"]:
+        if e not in out:
+            fail(f"not named by the {attempt} launched build: {e}\n{out}")
+    for i in ["schedule/Pulito.cpp", "schedule/windows/Finestra.cpp", "schedule/Legge.cpp",
+              "ledger/ScritturaRegistrazioni.cpp"]:
+        if i + ":" in out:
+            fail(f"the {attempt} launched build refused a clean object: {i}\n{out}")
+        if not glob.glob(os.path.join(launched, "build", "CMakeFiles", "*.dir", i + ".o")):
+            fail(f"the {attempt} launched build did not keep the clean object {i}")
+    if glob.glob(os.path.join(launched, "build", "CMakeFiles", "*.dir", "schedule", "Punti.cpp.o")):
+        fail("an offending object was kept: the next build would not name it")
+
+
+def inputs_of(target):
+    """What Ninja builds before `target` (explicit, implicit and order-only)."""
+    q = subprocess.run([ninja, "-C", build, "-t", "query", target], stdout=subprocess.PIPE, text=True)
+    out, reading = [], False
+    for line in q.stdout.splitlines():
+        if line.strip().startswith("input:"):
+            reading = True
+        elif line.strip().startswith("outputs:"):
+            reading = False
+        elif reading:
+            out.append(line.strip().lstrip("|").strip())
+    return out
+
+
+# The build's own graph: no check and no code generation of a library waits
+# for a library, and every object of the module's code is checked by its
+# compile.
+def waits_for_a_library(target):
+    return [i for i in inputs_of(target) if i.endswith((".a", ".so", ".o"))]
+
+
+late = waits_for_a_library("checks/verbs.stamp")
+if late:
+    fail("the write verbs' check waits for compiled code: " + " ".join(late[:5]))
+graph = ""
+for part in ("build.ninja", os.path.join("CMakeFiles", "rules.ninja")):
+    if os.path.exists(os.path.join(build, part)):
+        with open(os.path.join(build, part), encoding="utf-8") as f:
+            graph += f.read() + "\n\n"
+for stamp_target in sorted(set(re.findall(r"^build (quadrel_[a-z_]+_autogen/timestamp)", graph, re.M))):
+    late = waits_for_a_library(stamp_target)
+    if late:
+        fail(f"{stamp_target} waits for libraries it links: " + " ".join(late[:5]))
+unchecked = [m for m in re.findall(r"^build (CMakeFiles/(?:quadrel_ledger|quadrel_journal_windows|quadrel_module"
+                                   r"|quadrel_framework)\.dir/\S+\.o):", graph, re.M)]
+if not unchecked:
+    fail("no object of the module's libraries found in the build's graph")
+launcher = re.compile(r"check_layers\.py --compile ")
+for obj in unchecked:
+    block = graph[graph.index("build " + obj + ":"):]
+    block = block[:block.index("\n\n")] if "\n\n" in block else block
+    rule = block.split(":", 2)[1].split()[0]
+    rule_text = graph[graph.index("rule " + rule + "\n"):]
+    rule_text = rule_text[:rule_text.index("\n\n")] if "\n\n" in rule_text else rule_text
+    if not launcher.search(rule_text + block):
+        fail(f"{obj} is compiled without the layers' check")
 
 areas = ["ledger", "journal", "parties", "schedule", "posting", "fiscal", "withholding", "querytool", "stock",
          "documents"]

@@ -10,7 +10,8 @@ lower-case one, an EXECUTE STATEMENT; a procedure, function, trigger, view
 or package made or changed outside the archive's upgrade files (also in an
 owner's file, also with its kind composed). Passed: the owner's and the database
 layer's statements, a SELECT's FOR UPDATE, messages ("Delete the row?"),
-comments, and the tests.
+comments, and the tests. A header changed after a first reading is read again
+(the check reads sources, not objects).
 
 Usage: check_verbs_test.py <check_verbs.py> <checkout> <build folder> <scratch folder>
 """
@@ -73,6 +74,9 @@ sources = {
     "schedule/Scrittura.cpp": 'void s() { q("UPDATE SCADCLI SET PAGATO=1"); q("DELETE FROM " + t); }\n',
     "platform/db/Client.cpp": 'void s() { q("EXECUTE BLOCK AS BEGIN EXECUTE STATEMENT :S; END"); }\n',
     "tests/Prova.cpp": 'void t() { q("DELETE FROM SCADCLI"); }\n',
+    # A clean window whose header changes after the first reading.
+    "journal/windows/Pulita.cpp": '#include "journal/windows/Comune.h"\nvoid p() { messaggio("Ok"); }\n',
+    "journal/windows/Comune.h": '#pragma once\ninline const char *c() { return "SELECT 1 FROM X"; }\n',
 }
 for rel, text in sources.items():
     write("tree/" + rel, text)
@@ -100,6 +104,20 @@ for innocent in ["Finestra.cpp:11:", "Finestra.cpp:12:", "Finestra.cpp:13:", "Fi
                  "Client.cpp", "Prova.cpp", "ArchivioScadenze.cpp", "Vista.cpp:1: UPDATE"]:
     if innocent in text:
         fail("refused a clean line (" + innocent + ")\n" + text)
+
+# A result is kept while the files it was read from stand as they were, and
+# read again when a header changes, with no object in between: the check
+# reads sources only.
+if "Comune.h" in text or "Pulita.cpp" in text:
+    fail("refused a clean window and its header\n" + text)
+write("tree/journal/windows/Comune.h",
+      '#pragma once\ninline const char *c() { return "DELETE FROM SCADCLI WHERE ID=?"; }\n')
+again = "\n".join(cv.check(tree, os.path.join(tree, "owners.txt"), os.path.join(work, "compile_commands.json"),
+                            os.path.join(work, "cache"), jobs=2))
+if "journal/windows/Comune.h:2: DELETE" not in again:
+    fail("a verb written into a header after the first reading was not named\n" + again)
+if sorted(x for x in again.split("\n") if not x.startswith("journal/windows/Comune.h:")) != sorted(text.split("\n")):
+    fail("the second reading changed what the untouched files hold\n" + again)
 
 # What a literal reads as: statement text, a SELECT's lock, or prose.
 cases = [("UPDATE ", "UPDATE"), ("update scadcli s set s.pagato=1", "UPDATE"), ("DELETE/**/FROM X", "DELETE"),
