@@ -42,6 +42,9 @@ std::vector<ScadDaContab> ScadenzeDaContabilizzare(db::Database &a, qint64 sessi
     }
     q.close();
     tr.rollback();
+    // Where each bill stands, so that no road charges one back from the
+    // bank that is still on "Effetti s.b.f.".
+    LuoghiEffetti(a, sessione, chiave, r);
     return r;
 }
 

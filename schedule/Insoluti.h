@@ -42,7 +42,8 @@ struct ScadDaContab {
 };
 
 // The instalments a posting takes: the members of a group head in the
-// session (ordered by instalment number), or the instalment alone.
+// session (ordered by instalment number), or the instalment alone, each
+// with where its charge-back finds it (LuoghiEffetti).
 std::vector<ScadDaContab> ScadenzeDaContabilizzare(db::Database &archivio, qint64 sessione, qint64 chiave,
                                                    bool capogruppo);
 

@@ -260,7 +260,7 @@ void TIntScadForm::ContabilizzaInsoluto()
         return;
     }
     const bool capo = r(QStringLiteral("CODICEINTRAGGRUPP")).toInt() < 0;
-    auto scadenze = schedule::ScadenzeDaContabilizzare(a, m_sessione, chiave, capo);
+    const auto scadenze = schedule::ScadenzeDaContabilizzare(a, m_sessione, chiave, capo);
     if (scadenze.empty()) {
         // A head whose members are not in the session has nothing to post
         // (and nothing to split its expenses over).
@@ -272,7 +272,6 @@ void TIntScadForm::ContabilizzaInsoluto()
         ui::warning(note);
         return;
     }
-    schedule::LuoghiEffetti(a, m_sessione, chiave, scadenze);
     ledger::TDataModuleQuadrel dmq(nullptr, m_session);
     std::vector<ledger::TRegistrazione> registrazioni = schedule::ComponiInsoluti(dmq, config, scadenze);
     schedule::TContabInsolutForm f(this);

@@ -461,8 +461,7 @@ TEST_F(DemoTest, AChargeBackDecidesByTheBillsOwnEntries)
                             scalar("SELECT DATAREGISTRAZIONE FROM PNOTA WHERE CODICEINTERNO=?", {id}).toDate())
                       : QString());
         if (c.allInsoluto == 0) {
-            auto scadenze = schedule::ScadenzeDaContabilizzare(a, s, c.bolla, false);
-            schedule::LuoghiEffetti(a, s, c.bolla, scadenze);
+            const auto scadenze = schedule::ScadenzeDaContabilizzare(a, s, c.bolla, false);
             ASSERT_EQ(scadenze.size(), 1u);
             EXPECT_EQ(scadenze[0].contoEffetti, "05004000001");
         }

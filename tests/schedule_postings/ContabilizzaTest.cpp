@@ -531,7 +531,20 @@ TEST_F(ContabilizzaTest, AHistoricRunPostsNoCollectionOfAnInstalmentFoundUnpaidM
 // paid only with their entries: a posting window closed without posting
 // leaves every state as it was. Another user marking a bill unpaid while
 // the window is open refuses the run, nothing kept.
-TEST_F(ContabilizzaTest, ASlipPostsNoBillReturnedUnpaidAndMarksNothingBeforeThePosting)
+class DistintaTest : public ContabilizzaTest {
+protected:
+    void distinta();
+};
+
+class DistintaServerTest : public DistintaTest {
+protected:
+    DistintaServerTest() { suServer = true; }
+};
+
+TEST_F(DistintaTest, ASlipPostsNoBillReturnedUnpaidAndMarksNothingBeforeThePosting) { distinta(); }
+TEST_F(DistintaServerTest, ASlipPostsNoBillReturnedUnpaidAndMarksNothingBeforeThePosting) { distinta(); }
+
+void DistintaTest::distinta()
 {
     {
         schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
