@@ -9,6 +9,7 @@
 #include "schedule/RiportoInVivo.h"
 #include "schedule/ScritturaSessione.h"
 #include "schedule/TScritturaScadenze.h"
+#include "schedule/VisteScadenze.h"
 
 namespace schedule {
 
@@ -55,12 +56,20 @@ std::vector<RigaAnteprima> ContabilizzazionePagamenti::CaricaAnteprima()
                   + m_modo.tabellaSoggetti()
                   + QStringLiteral(" B ON A.CODICEPERSONA=B.CODICE\n  LEFT JOIN TIPIPAG C ON A.TIPOPAGAMENTO=C.CODICE\n"
                                    "  LEFT JOIN PCONTI D ON B.CONTO=D.CODICE AND D.TIPO=3\n");
-    if (m_storico)
+    if (m_storico || Distinta)
         sql += QStringLiteral("  LEFT JOIN ") + m_modo.tabellaScadenze()
                + QStringLiteral(" E ON A.CODICEINTERNO=E.CODICEINTERNO\n");
-    sql += QStringLiteral("WHERE\n  A.CODICESESSIONE=:S\n  AND\n  COALESCE(A.CODICEINTRAGGRUPP,0)<=0\n  AND\n  ") + s
-           + QLatin1Char('.') + stato + QStringLiteral("=1\n  AND\n  COALESCE(") + s
-           + QStringLiteral(".CONTABILIZZATO,0)=0\nORDER BY\n  A.NRIGA");
+    sql += QStringLiteral("WHERE\n  A.CODICESESSIONE=:S\n  AND\n  COALESCE(A.CODICEINTRAGGRUPP,0)<=0\n  AND\n  ");
+    if (Distinta) {
+        // The slip's rows paid (or issued) and those still without the
+        // state, which the posting gives them; a bill the bank returned
+        // unpaid after the snapshot was stored is no collection.
+        if (stato == QLatin1String("PAGATO"))
+            sql += QStringLiteral("COALESCE(A.PAGATO,0) IN (0,1)\n  AND\n  COALESCE(E.PAGATO,0) NOT IN (2,3)\n  AND\n  ");
+    } else {
+        sql += s + QLatin1Char('.') + stato + QStringLiteral("=1\n  AND\n  ");
+    }
+    sql += QStringLiteral("COALESCE(") + s + QStringLiteral(".CONTABILIZZATO,0)=0\nORDER BY\n  A.NRIGA");
     db::Database &a = m_dm.Archivio();
     db::Transaction tr(a, db::TransactionParams::readCommitted());
     tr.start();
@@ -248,6 +257,9 @@ void ContabilizzazionePagamenti::Scrivi(std::vector<ledger::TRegistrazione> &reg
     // collection.
     const bool soloMarca = m_storico || Distinta;
     const QString stato = ControlloSuEmissione() ? QStringLiteral("EMESSARICHIESTAPAGAMENTO") : QStringLiteral("PAGATO");
+    std::unique_ptr<VisteScadenze> storico;
+    if (Distinta)
+        storico = std::make_unique<VisteScadenze>(a, m_modo);
     if (soloMarca)
         vivo = std::make_unique<TScritturaScadenze>(a, tr);
     else
@@ -275,12 +287,33 @@ void ContabilizzazionePagamenti::Scrivi(std::vector<ledger::TRegistrazione> &reg
         qint64 segnate = 0;
         eseguiMarca(
             [&] {
-                segnate = vivo->SegnaContabilizzata(LatoDi(m_modo.fornitori()), x.codiceInterno, id,
-                                                    m_storico ? stato : QString());
+                segnate = Distinta ? vivo->SegnaContabilizzataDistinta(LatoDi(m_modo.fornitori()), x.codiceInterno,
+                                                                       id, stato)
+                                   : vivo->SegnaContabilizzata(LatoDi(m_modo.fornitori()), x.codiceInterno, id,
+                                                               m_storico ? stato : QString());
                 BlocchiSessioni::RispettaChiave(tr, LatoDi(m_modo.fornitori()), x.codiceInterno, m_sessione);
             },
             x.codiceInterno);
+        if (Distinta && segnate == 1) {
+            // The slip's row and the snapshot's take the state the posting
+            // gave the instalment.
+            eseguiMarca([&] { sessione->SegnaStato(x.codiceInterno, stato); }, x.codiceInterno);
+            storico->SegnaDistintaStorico(tr, VistaDistinta, x.codiceInterno, stato);
+        }
         if (segnate != 1) {
+            if (Distinta) {
+                db::Query l(a, &tr,
+                            db::Sql::Composta(QStringLiteral("SELECT COALESCE(CONTABILIZZATO,0), COALESCE(PAGATO,0) FROM ")
+                                + tabella + QStringLiteral(" WHERE CODICEINTERNO=:K")));
+                l.bind(QStringLiteral("K"), x.codiceInterno);
+                l.open();
+                const bool insoluta = !l.eof() && l.asInt(0) == 0 && l.asInt(1) >= 2;
+                l.close();
+                if (insoluta)
+                    throw db::Error(QStringLiteral("la scadenza cod.Int. %1 risulta insoluta (segnata da un altro "
+                                                   "utente): nessuna registrazione è stata memorizzata")
+                                        .arg(x.codiceInterno));
+            }
             if (m_storico) {
                 db::Query l(a, &tr,
                             db::Sql::Composta(QStringLiteral("SELECT COALESCE(CONTABILIZZATO,0) FROM ") + tabella
@@ -321,6 +354,10 @@ void ContabilizzazionePagamenti::Scrivi(std::vector<ledger::TRegistrazione> &reg
     }
     if (riporto)
         riporto->RiportaMarcate(nelVivo);
+    // Every snapshot's rows of the instalments posted get the posted mark,
+    // with the entries.
+    if (storico)
+        storico->SegnaContabilizzateStorico(tr, m_sessione);
     // Statements go before their transaction ends.
     sessione.reset();
     vivo.reset();

@@ -41,10 +41,14 @@ public:
     ContabilizzazionePagamenti(ledger::TDataModuleQuadrel &dm, const ModoScadenze &modo, qint64 sessione, bool storico,
                                bool emissione);
 
-    // A historic snapshot posted from its session copy ("Contabilizza
-    // Distinta"): the session rows are marked, and the live instalments get
-    // the posted mark alone (the snapshot's other columns may be stale).
+    // A historic snapshot `VistaDistinta` posted from its session copy
+    // ("Contabilizza Distinta"): its rows paid (or issued) and its open
+    // ones, which the posting marks paid (or issued) with their entries, in
+    // the session, the live instalment and the snapshot (its other columns
+    // may be stale); not those whose live instalment came back unpaid since
+    // (for paid ones), which stay as they are.
     bool Distinta = false;
+    qint64 VistaDistinta = 0;
 
     // The bound of each wait for another user's write (an instalment, a
     // session holding one, a register's turn).

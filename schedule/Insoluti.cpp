@@ -42,6 +42,9 @@ std::vector<ScadDaContab> ScadenzeDaContabilizzare(db::Database &a, qint64 sessi
     }
     q.close();
     tr.rollback();
+    // Where each bill stands, so that no road charges one back from the
+    // bank that is still on "Effetti s.b.f.".
+    LuoghiEffetti(a, sessione, chiave, r);
     return r;
 }
 
@@ -65,40 +68,163 @@ std::vector<platform::Importo> QuoteSpese(const platform::Importo &spese, int n)
 
 namespace {
 
-// How the bill's own posting left it: posted by an entry found in the
-// journal (`contabilizzata`), and whether that entry moved it onto the
-// bills' account rather than collecting it (a reason that is no collection,
-// as the invoice posting's transfer of the bills or the posting of issued
-// bills): the bill, or one of a group head's members.
-struct PostingEffetto {
+// Where a bill's own posting entry left it (the bill, or one of a group
+// head's members, whose own entry is its head's when it has none).
+struct LuogoEffetto {
+    qint64 rata = 0;
     bool contabilizzata = false;
-    bool inEffetti = false;
     qint64 numero = 0;
     QDate data;
+    // The entry has a row on our bank's account (or on the account its
+    // reason for unpaid bills credits): the bank has the bill.
+    bool inBanca = false;
+    // Otherwise where the entry moved the bill: the accounts of its rows
+    // on the side opposite the customer's.
+    QStringList conti;
 };
 
-PostingEffetto postingEffetto(db::Database &a, db::Transaction &tr, qint64 sessione, qint64 chiave)
+// The decision of a charge-back by where the bill's entries left it.
+struct DecisioneInsoluto {
+    QString rifiuto;
+    std::vector<LuogoEffetto> luoghi;
+};
+
+DecisioneInsoluto decidiInsoluto(db::Database &a, db::Transaction &tr, qint64 sessione, qint64 chiave)
 {
-    db::Query q(a, &tr,
-                u"SELECT\n  IIF(COALESCE(C.TIPOMOVIMENTO,0)=2,0,1) AS IN_EFFETTI,\n"
-                 "  P.NREGISTRAZIONE,\n  P.DATAREGISTRAZIONE\nFROM\n  EDITASCA A\n"
-                 "  JOIN PNOTA P ON P.CODICEINTERNO=A.ID_CONTABILIZZATO\n"
-                 "  LEFT JOIN CAUSALI C ON C.CODICE=P.CAUSALE\nWHERE\n  A.CODICESESSIONE=:S\n"
-                 "  AND\n  (A.CODICEINTERNO=:K OR (A.CODICEINTRAGGRUPP=:K AND A.RAGGRUPPATO=1))\n"
-                 "  AND\n  COALESCE(A.CONTABILIZZATO,0)=1\n"
-                 "ORDER BY\n  1 DESC, P.DATAREGISTRAZIONE, P.NREGISTRAZIONE");
-    q.bind(QStringLiteral("S"), sessione);
-    q.bind(QStringLiteral("K"), chiave);
-    q.open();
-    PostingEffetto p;
-    if (!q.eof()) {
-        p.contabilizzata = true;
-        p.inEffetti = q.asInt(QStringLiteral("IN_EFFETTI")) == 1;
-        p.numero = q.asInt(QStringLiteral("NREGISTRAZIONE"));
-        p.data = q.asDate(QStringLiteral("DATAREGISTRAZIONE"));
+    DecisioneInsoluto d;
+    db::Query b(a, &tr,
+                u"SELECT\n  B.CONTO AS CONTO_BANCA,\n  C.CONTO1 AS CONTO_INSOLUTO,\n  E.CONTO AS CONTO_CLIENTE,\n"
+                 "  COALESCE(B.CRITERI_CONTAB_SCAD_RIBA,0) AS CRITERIO,\n"
+                 "  IIF(G.CODICE IS NULL,0,1) AS GIRO_CODIFICATO,\n  A.CODICENSBANCA,\n"
+                 "  A.ID_GIRO_EFFETTO_A_BANCA\nFROM\n  EDITASCA A\n"
+                 "  LEFT JOIN BANCHE B ON A.CODICENSBANCA=B.CODICE\n"
+                 "  LEFT JOIN CAUSALI C ON B.CAUSALECONTABILEINSOLUTO=C.CODICE\n"
+                 "  LEFT JOIN CLIENTI E ON A.CODICEPERSONA=E.CODICE\n"
+                 "  LEFT JOIN CAUSALI G ON B.CAUSALE_GIRO_EFFETTI_A_BANCA=G.CODICE\nWHERE\n"
+                 "  A.CODICESESSIONE=:S\n  AND\n  A.CODICEINTERNO=:K");
+    b.bind(QStringLiteral("S"), sessione);
+    b.bind(QStringLiteral("K"), chiave);
+    b.open();
+    if (b.eof())
+        return d;
+    const QString contoBanca = b.asString(QStringLiteral("CONTO_BANCA")).trimmed();
+    const QString contoInsoluto = b.asString(QStringLiteral("CONTO_INSOLUTO")).trimmed();
+    const QString contoCliente = b.asString(QStringLiteral("CONTO_CLIENTE")).trimmed();
+    const bool criterioGiro = b.asInt(QStringLiteral("CRITERIO")) == 1;
+    const bool giroPossibile = criterioGiro && b.asInt(QStringLiteral("GIRO_CODIFICATO")) == 1;
+    const QString banca = b.asString(QStringLiteral("CODICENSBANCA"));
+    const bool girata = !b.isNull(QStringLiteral("ID_GIRO_EFFETTO_A_BANCA"));
+    b.close();
+    // Once transferred, the bank has it: the transfer moved it there.
+    if (girata)
+        return d;
+
+    struct Rata {
+        qint64 rata = 0, registrazione = 0;
+    };
+    std::vector<Rata> rate;
+    qint64 registrazioneCapo = 0;
+    {
+        db::Query q(a, &tr,
+                    u"SELECT\n  A.CODICEINTERNO,\n  P.CODICEINTERNO AS REGISTRAZIONE\nFROM\n  EDITASCA A\n"
+                     "  LEFT JOIN PNOTA P ON P.CODICEINTERNO=A.ID_CONTABILIZZATO AND COALESCE(A.CONTABILIZZATO,0)=1\n"
+                     "WHERE\n  A.CODICESESSIONE=:S\n"
+                     "  AND\n  (A.CODICEINTERNO=:K OR (A.CODICEINTRAGGRUPP=:K AND A.RAGGRUPPATO=1))\n"
+                     "ORDER BY\n  A.NUMERORATA, A.CODICEINTERNO");
+        q.bind(QStringLiteral("S"), sessione);
+        q.bind(QStringLiteral("K"), chiave);
+        for (q.open(); !q.eof(); q.next()) {
+            const qint64 k = q.asInt(QStringLiteral("CODICEINTERNO"));
+            const qint64 r = q.isNull(QStringLiteral("REGISTRAZIONE")) ? 0 : q.asInt(QStringLiteral("REGISTRAZIONE"));
+            if (k == chiave)
+                registrazioneCapo = r;
+            else
+                rate.push_back({k, r});
+        }
+        q.close();
     }
-    q.close();
-    return p;
+    // A head's members are the bills; one without an entry of its own was
+    // posted, if at all, by its head's (the group collected as one).
+    if (rate.empty())
+        rate.push_back({chiave, registrazioneCapo});
+    else
+        for (Rata &r : rate)
+            if (r.registrazione == 0)
+                r.registrazione = registrazioneCapo;
+
+    db::Query t(a, &tr, u"SELECT\n  NREGISTRAZIONE,\n  DATAREGISTRAZIONE\nFROM\n  PNOTA\nWHERE\n  CODICEINTERNO=:R");
+    db::Query m(a, &tr,
+                u"SELECT\n  CONTO,\n  DAREAVERE\nFROM\n  PNOTAMOV\nWHERE\n  CODICEREGISTRAZIONE=:R\n"
+                 "ORDER BY\n  NRIGA");
+    bool qualcunaContabilizzata = false;
+    for (const Rata &r : rate) {
+        LuogoEffetto l;
+        l.rata = r.rata;
+        if (r.registrazione != 0) {
+            l.contabilizzata = qualcunaContabilizzata = true;
+            t.bind(QStringLiteral("R"), r.registrazione);
+            t.open();
+            if (!t.eof()) {
+                l.numero = t.asInt(QStringLiteral("NREGISTRAZIONE"));
+                l.data = t.asDate(QStringLiteral("DATAREGISTRAZIONE"));
+            }
+            t.close();
+            std::vector<std::pair<QString, QString>> righe;
+            QString latoCliente = QStringLiteral("A");
+            bool clienteTrovato = false;
+            m.bind(QStringLiteral("R"), r.registrazione);
+            for (m.open(); !m.eof(); m.next()) {
+                const QString conto = m.asString(QStringLiteral("CONTO")).trimmed();
+                const QString lato = m.asString(QStringLiteral("DAREAVERE")).trimmed();
+                if ((!contoBanca.isEmpty() && conto == contoBanca) || (!contoInsoluto.isEmpty() && conto == contoInsoluto))
+                    l.inBanca = true;
+                if (!clienteTrovato && conto == contoCliente) {
+                    latoCliente = lato;
+                    clienteTrovato = true;
+                }
+                righe.emplace_back(conto, lato);
+            }
+            m.close();
+            for (const auto &[conto, lato] : righe)
+                if (lato != latoCliente && conto != contoCliente && !l.conti.contains(conto))
+                    l.conti << conto;
+        }
+        d.luoghi.push_back(l);
+    }
+
+    for (const LuogoEffetto &l : d.luoghi) {
+        if (!l.contabilizzata || l.inBanca)
+            continue;
+        const QString registrazione = QStringLiteral("(registrazione n° %1 del %2)")
+                                          .arg(l.numero)
+                                          .arg(l.data.toString(QStringLiteral("dd/MM/yyyy")));
+        // A bill its posting moved onto "Effetti s.b.f." is not at the
+        // bank: where the bank takes its bills through the transfer, the
+        // transfer comes first (a charge-back crediting the bank would leave
+        // the customer owing it twice and the bills' account holding it
+        // still); where it takes none, the charge-back takes the bill back
+        // from that account.
+        if (giroPossibile) {
+            d.rifiuto = QStringLiteral("La scadenza selezionata risulta contabilizzata negli effetti s.b.f. ")
+                        + registrazione
+                        + QStringLiteral(" e non girata a banca: eseguire prima \"Giro effetti a banca\" e poi "
+                                         "contabilizzare l'insoluto");
+            return d;
+        }
+        if (l.conti.size() != 1) {
+            d.rifiuto = QStringLiteral("La scadenza selezionata risulta contabilizzata ") + registrazione
+                        + QStringLiteral(" senza il conto della ns. banca ") + virgolette(banca)
+                        + QStringLiteral(" né un unico conto degli effetti: l'insoluto va registrato in prima nota");
+            return d;
+        }
+    }
+    if (!qualcunaContabilizzata && criterioGiro)
+        // Not posted at all, at a bank that takes its bills through the
+        // transfer at due date: the bill is nowhere the bank has it yet.
+        d.rifiuto = QStringLiteral("La scadenza selezionata non risulta girata a banca: la ns. banca ") + virgolette(banca)
+                    + QStringLiteral(" prevede il giro in cassa effetti, eseguire prima \"Giro effetti a banca\" e poi "
+                                     "contabilizzare l'insoluto");
+    return d;
 }
 
 } // namespace
@@ -111,14 +237,13 @@ QString RifiutoStatoInsoluto(db::Database &a, qint64 sessione, qint64 chiave, bo
                 u"SELECT\n  COALESCE(A.PAGATO,0) AS PAGATO,\n"
                  "  COALESCE(A.CONTABILIZZATO_INS,0) AS CONTABILIZZATO_INS,\n"
                  "  COALESCE(A.CONTABILIZZATO_PAGINS,0) AS CONTABILIZZATO_PAGINS,\n"
-                 "  A.CODICEPAGAMENTO,\n  A.CODICENSBANCA,\n  A.ID_GIRO_EFFETTO_A_BANCA,\n"
-                 "  COALESCE(B.CRITERI_CONTAB_SCAD_RIBA,0) AS CRITERIO\nFROM\n  EDITASCA A\n"
-                 "  LEFT JOIN BANCHE B ON A.CODICENSBANCA=B.CODICE\nWHERE\n"
+                 "  A.CODICEPAGAMENTO,\n  A.CODICENSBANCA\nFROM\n  EDITASCA A\nWHERE\n"
                  "  A.CODICESESSIONE=:S\n  AND\n  A.CODICEINTERNO=:K");
     q.bind(QStringLiteral("S"), sessione);
     q.bind(QStringLiteral("K"), chiave);
     q.open();
     QString r;
+    bool luogo = false;
     if (q.eof())
         r.clear();
     else if (!pagamento && q.asInt(QStringLiteral("PAGATO")) != 2)
@@ -133,31 +258,55 @@ QString RifiutoStatoInsoluto(db::Database &a, qint64 sessione, qint64 chiave, bo
         r = QStringLiteral("La scadenza selezionata non ha un pagamento assegnato");
     else if (!pagamento && q.isNull(QStringLiteral("CODICENSBANCA")))
         r = QStringLiteral("La scadenza selezionata non ha la ns. banca impostata");
-    else if (!pagamento && q.isNull(QStringLiteral("ID_GIRO_EFFETTO_A_BANCA"))) {
-        // Where the bill stands is told by its own entries, not by what the
-        // bank's setting says today (it may have changed since the bill was
-        // posted): a bill its posting moved onto the bills' account
-        // ("Effetti s.b.f.") and never transferred is not at the bank, and
-        // a charge-back that credits the bank would leave the customer
-        // owing it twice and "Effetti s.b.f." holding it still.
-        const PostingEffetto p = postingEffetto(a, tr, sessione, chiave);
-        if (p.inEffetti)
-            r = QStringLiteral("La scadenza selezionata risulta contabilizzata negli effetti s.b.f. (registrazione "
-                               "n° %1 del %2) e non girata a banca: eseguire prima \"Giro effetti a banca\" e poi "
-                               "contabilizzare l'insoluto")
-                    .arg(p.numero)
-                    .arg(p.data.toString(QStringLiteral("dd/MM/yyyy")));
-        else if (!p.contabilizzata && q.asInt(QStringLiteral("CRITERIO")) == 1)
-            // Not posted at all, at a bank that takes its bills through the
-            // transfer at due date: the bill is nowhere the bank has it yet.
-            r = QStringLiteral("La scadenza selezionata non risulta girata a banca: la ns. banca ")
-                + virgolette(q.asString(QStringLiteral("CODICENSBANCA")))
-                + QStringLiteral(" prevede il giro in cassa effetti, eseguire prima \"Giro effetti a banca\" e poi "
-                                 "contabilizzare l'insoluto");
-    }
+    else
+        luogo = !pagamento;
     q.close();
+    // Where the bill stands is told by its own entries, by the accounts
+    // they moved, not by the reason they were posted on nor by what the
+    // bank's setting said then (it may have changed since).
+    if (luogo)
+        r = decidiInsoluto(a, tr, sessione, chiave).rifiuto;
     tr.rollback();
     return r;
+}
+
+void LuoghiEffetti(db::Database &a, qint64 sessione, qint64 chiave, std::vector<ScadDaContab> &scadenze)
+{
+    db::Transaction tr(a, db::TransactionParams::readCommitted());
+    tr.start();
+    const DecisioneInsoluto d = decidiInsoluto(a, tr, sessione, chiave);
+    tr.rollback();
+    for (ScadDaContab &s : scadenze) {
+        s.contoEffetti.clear();
+        if (!d.rifiuto.isEmpty())
+            continue;
+        for (const LuogoEffetto &l : d.luoghi)
+            if (l.rata == s.codiceInterno && l.contabilizzata && !l.inBanca && l.conti.size() == 1)
+                s.contoEffetti = l.conti.front();
+    }
+}
+
+QString RifiutoNoteCredito(const std::vector<ScadDaContab> &scadenze, bool pagamento)
+{
+    platform::Importo netto;
+    bool note = false;
+    for (const ScadDaContab &s : scadenze) {
+        note = note || s.tipoDoc == 1;
+        netto += s.tipoDoc == 1 ? -s.importoRata : s.importoRata;
+    }
+    if (!note)
+        return {};
+    const QString cosa = pagamento ? QStringLiteral("il pagamento di un insoluto") : QStringLiteral("un insoluto");
+    if (scadenze.size() == 1)
+        return QStringLiteral("La scadenza selezionata è la rata di una nota di credito (un rimborso al cliente, non un "
+                              "effetto presentato in banca): non può essere contabilizzata come ")
+               + cosa;
+    if (netto > platform::Importo())
+        return {};
+    return QStringLiteral("Le scadenze raggruppate nella scadenza selezionata hanno un totale di ")
+           + virgolette(netto.format(QStringLiteral("#,##0.00")))
+           + QStringLiteral(": le note di credito non lasciano un effetto presentato in banca da contabilizzare come ")
+           + cosa;
 }
 
 QString ControllaConfigInsoluto(db::Database &a, qint64 sessione, qint64 chiave, ConfigInsoluto &c, bool soloCliente)
@@ -256,14 +405,19 @@ QString ControllaConfigInsoluto(db::Database &a, qint64 sessione, qint64 chiave,
     return r;
 }
 
-std::vector<ledger::TRegistrazione> ComponiPagamentiInsoluti(ledger::TDataModuleQuadrel &dm, const CausalePagamento &c,
+std::vector<ledger::TRegistrazione> ComponiPagamentiInsoluti(ledger::TDataModuleQuadrel &dm, const CausalePagamento &causale,
                                                      const ConfigInsoluto &cliente,
                                                      const std::vector<ScadDaContab> &scadenze, const QDate &data,
                                                      int stdContabScad,
                                                      const std::function<QString(qint64)> &descrizione)
 {
     std::vector<ledger::TRegistrazione> r;
+    CausalePagamento rimborso = causale;
+    RimborsoNotaCredito(rimborso);
     for (const ScadDaContab &s : scadenze) {
+        // A credit note's instalment is money back to the customer, as on
+        // the collections.
+        const CausalePagamento &c = s.tipoDoc == 1 ? rimborso : causale;
         ledger::TRegistrazione reg;
         dm.ResetPNota(reg.PNota);
         ledger::TPNota &p = reg.PNota;
@@ -312,9 +466,20 @@ std::vector<ledger::TRegistrazione> ComponiInsoluti(ledger::TDataModuleQuadrel &
     std::vector<ledger::TRegistrazione> r;
     if (scadenze.empty())
         return r;
-    const std::vector<platform::Importo> quote = QuoteSpese(c.spese, int(scadenze.size()));
-    for (size_t i = 0; i < scadenze.size(); ++i) {
-        const ScadDaContab &s = scadenze[i];
+    // The bank returned the group's net bill: a credit note's instalment
+    // goes back on the sides opposite an invoice's, and the expenses are the
+    // invoices' alone (split over them, to the cent).
+    int fatture = 0;
+    for (const ScadDaContab &s : scadenze)
+        if (s.tipoDoc != 1)
+            ++fatture;
+    const std::vector<platform::Importo> quoteFatture =
+        fatture > 0 ? QuoteSpese(c.spese, fatture) : std::vector<platform::Importo>();
+    size_t prossima = 0;
+    for (const ScadDaContab &s : scadenze) {
+        const bool notaCredito = s.tipoDoc == 1 && fatture > 0;
+        const platform::Importo quota =
+            notaCredito || prossima >= quoteFatture.size() ? platform::Importo() : quoteFatture[prossima++];
         ledger::TRegistrazione reg;
         dm.ResetPNota(reg.PNota);
         ledger::TPNota &p = reg.PNota;
@@ -324,7 +489,7 @@ std::vector<ledger::TRegistrazione> ComponiInsoluti(ledger::TDataModuleQuadrel &
         p.NDocumento = s.numeroDocumento;
         p.CodiceCliente = c.codiceCliente;
         p.DescrizioneSupplementare = QStringLiteral("*INS%1*").arg(s.numeroRata);
-        p.Importo = s.importoRata + quote[i];
+        p.Importo = s.importoRata + quota;
         auto riga = [&](const QString &conto, const QString &segno, const platform::Importo &importo) {
             ledger::TPNotaMov m;
             m.Conto = conto;
@@ -332,10 +497,22 @@ std::vector<ledger::TRegistrazione> ComponiInsoluti(ledger::TDataModuleQuadrel &
             m.ImportoTotale = importo;
             reg.Movimenti.push_back(m);
         };
-        riga(c.contoCliente, QStringLiteral("D"), p.Importo);
-        riga(c.conto1, QStringLiteral("A"), c.conto2.isEmpty() ? p.Importo : p.Importo - quote[i]);
-        if (!c.conto2.isEmpty())
-            riga(c.conto2, QStringLiteral("A"), quote[i]);
+        const QString dare = notaCredito ? QStringLiteral("A") : QStringLiteral("D");
+        const QString avere = notaCredito ? QStringLiteral("D") : QStringLiteral("A");
+        riga(c.contoCliente, dare, p.Importo);
+        if (!s.contoEffetti.isEmpty()) {
+            // Still on "Effetti s.b.f.": the bill comes back from there, the
+            // bank's expenses from the bank.
+            riga(s.contoEffetti, avere, s.importoRata);
+            if (!c.conto2.isEmpty())
+                riga(c.conto2, QStringLiteral("A"), quota);
+            else if (!quota.isZero())
+                riga(c.conto1, QStringLiteral("A"), quota);
+        } else {
+            riga(c.conto1, avere, c.conto2.isEmpty() ? p.Importo : p.Importo - quota);
+            if (!c.conto2.isEmpty())
+                riga(c.conto2, QStringLiteral("A"), quota);
+        }
         r.push_back(std::move(reg));
     }
     return r;

@@ -34,12 +34,24 @@ struct ScadDaContab {
     qint64 codiceInterno = 0;
     int tipoDoc = 0;
     QString note;
+    // The account the bill's own posting put it on when that is not our
+    // bank and the bank takes no transfer ("Effetti s.b.f."): its
+    // charge-back credits that account for the bill, not the bank's;
+    // empty: the bank's (LuoghiEffetti fills it).
+    QString contoEffetti;
 };
 
 // The instalments a posting takes: the members of a group head in the
-// session (ordered by instalment number), or the instalment alone.
+// session (ordered by instalment number), or the instalment alone, each
+// with where its charge-back finds it (LuoghiEffetti).
 std::vector<ScadDaContab> ScadenzeDaContabilizzare(db::Database &archivio, qint64 sessione, qint64 chiave,
                                                    bool capogruppo);
+
+// The refusal of the charge-back (or, with `pagamento`, of the payment) of
+// unpaid instalments that make no bill the bank had: a credit note's
+// instalment alone, or a group its credit notes bring to nothing or below;
+// empty when they make one.
+QString RifiutoNoteCredito(const std::vector<ScadDaContab> &scadenze, bool pagamento);
 
 // The bank's expenses over n instalments, to the cent: each share rounded
 // to the cent, what is left on the last, so that they add up. n >= 1.
@@ -56,12 +68,23 @@ struct ConfigInsoluto {
 // `chiave` (with `pagamento`, the payment of the unpaid bill) by what the
 // session holds of it: not unpaid (not paid after unpaid), posted already,
 // without payment terms or, for the unpaid bill, our bank, or a bill the
-// bank does not have: posted onto "Effetti s.b.f." by its own entry and not
-// transferred (whatever the bank's setting says now), or not posted at all
-// at a bank that takes its bills through the transfer; empty when it may go
-// on or the instalment is not in the session (ControllaConfigInsoluto then
-// says so).
+// bank does not have and cannot be charged back yet: posted by its own entry
+// onto an account that is not our bank's ("Effetti s.b.f.") and not
+// transferred, at a bank that takes its bills through the transfer
+// (whatever its setting was at posting), or onto no single such account;
+// or not posted at all at a bank that takes its bills through the
+// transfer. Where the bills' entries decide it, not the reason they were
+// posted on: a bill collected onto our bank's account is the bank's. Empty
+// when it may go on or the instalment is not in the session
+// (ControllaConfigInsoluto then says so).
 QString RifiutoStatoInsoluto(db::Database &archivio, qint64 sessione, qint64 chiave, bool pagamento);
+
+// Where the charge-back of the session's instalment `chiave` finds each of
+// `scadenze` (its own, or a group head's members): an instalment whose own
+// posting (or its head's) moved it onto an account other than our bank's
+// and that was never transferred gets that account (contoEffetti), which
+// RifiutoStatoInsoluto has accepted only when the bank takes no transfer.
+void LuoghiEffetti(db::Database &archivio, qint64 sessione, qint64 chiave, std::vector<ScadDaContab> &scadenze);
 
 // The configuration of the instalment `chiave` of the session: payment
 // terms, customer and account, our bank and its reason for unpaid bills;
@@ -74,7 +97,8 @@ QString ControllaConfigInsoluto(db::Database &archivio, qint64 sessione, qint64 
 // The entries of the payment of unpaid bills: one per instalment on the
 // payment reason (its two accounts, or its one and the customer's account
 // on the other side, and its expenses), the customer's row for the bill and
-// the bank's row for what reached it, as `ImportoConto1` gives it;
+// the bank's row for what reached it, as `ImportoConto1` gives it; a credit
+// note's instalment is a refund, as on the collections (RimborsoNotaCredito);
 // `descrizione` gives the grouped description of an instalment when
 // `stdContabScad` is 1.
 struct CausalePagamento;
@@ -85,7 +109,11 @@ std::vector<ledger::TRegistrazione> ComponiPagamentiInsoluti(ledger::TDataModule
                                                      const std::function<QString(qint64)> &descrizione);
 
 // One entry per instalment: customer "D" bill + share, CONTO1 "A" (the bill
-// alone when the reason has CONTO2, which takes the share).
+// alone when the reason has CONTO2, which takes the share). A bill still on
+// "Effetti s.b.f." (contoEffetti) credits that account for the bill and
+// CONTO1 (or CONTO2) for the share. A credit note's instalment in a group
+// takes the bill's sides reversed, so that the group nets to what the bank
+// returned, and no share: the expenses are split over the invoices'.
 std::vector<ledger::TRegistrazione> ComponiInsoluti(ledger::TDataModuleQuadrel &dm, const ConfigInsoluto &c,
                                             const std::vector<ScadDaContab> &scadenze);
 

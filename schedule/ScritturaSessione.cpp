@@ -83,17 +83,17 @@ qint64 ScritturaSessione::TuttoPagato()
     return q.rowsAffected();
 }
 
-qint64 ScritturaSessione::SegnaAperte(const QString &stato)
+qint64 ScritturaSessione::SegnaStato(qint64 chiave, const QString &stato)
 {
     // The column is one of two, never a caller's text.
     if (stato != QLatin1String("PAGATO") && stato != QLatin1String("EMESSARICHIESTAPAGAMENTO"))
         throw db::Error(QStringLiteral("stato della scadenza non previsto: %1").arg(stato));
-    db::Query &q = preparata(QStringLiteral("aperte:") + stato, [&]() -> db::Sql {
-        return db::Sql::Composta(QStringLiteral("UPDATE EDITASCA SET %1=1 WHERE CODICESESSIONE=:S AND COALESCE(CODICEINTRAGGRUPP,0)<=0 "
-                              "AND COALESCE(%1,0)=0 AND COALESCE(CONTABILIZZATO,0)=0")
-            .arg(stato));
+    db::Query &q = preparata(QStringLiteral("stato:") + stato, [&]() -> db::Sql {
+        return db::Sql::Composta(
+            QStringLiteral("UPDATE EDITASCA SET %1=1 WHERE CODICESESSIONE=:S AND CODICEINTERNO=:K").arg(stato));
     });
     q.bind(QStringLiteral("S"), m_sessione);
+    q.bind(QStringLiteral("K"), chiave);
     q.exec();
     return q.rowsAffected();
 }

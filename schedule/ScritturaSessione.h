@@ -46,9 +46,9 @@ public:
     qint64 TuttoRichiesta();
     // Every row not merged into a group paid.
     qint64 TuttoPagato();
-    // `stato` (PAGATO or EMESSARICHIESTAPAGAMENTO) set on the rows not
-    // merged into a group, not posted and without it.
-    qint64 SegnaAperte(const QString &stato);
+    // `stato` (PAGATO or EMESSARICHIESTAPAGAMENTO) set on one row (a
+    // slip's instalment posted with it).
+    qint64 SegnaStato(qint64 chiave, const QString &stato);
     // One row issued (the bank file's rows).
     qint64 SegnaEmessa(qint64 chiave);
     // A posting's mark on one row: `colonna` set to 1 and `colonnaId` to

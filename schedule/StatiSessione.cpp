@@ -6,7 +6,6 @@
 #include "schedule/ScritturaSessione.h"
 #include "schedule/TDataModuleScadPagF.h"
 #include "schedule/TScritturaScadenze.h"
-#include "schedule/VisteScadenze.h"
 
 namespace schedule {
 
@@ -186,38 +185,34 @@ int StatiSessione::DifferenzeContabilizzazione(qint64 sessione)
     return n;
 }
 
-int StatiSessione::ApertiDistinta(qint64 sessione, const QString &stato)
+StatiSessione::ApertiDistinta StatiSessione::ContaDistinta(qint64 sessione, const QString &stato)
 {
-    const QString aperte = TScritturaScadenze::ApertiDistinta(stato);
+    if (stato != QLatin1String("PAGATO") && stato != QLatin1String("EMESSARICHIESTAPAGAMENTO"))
+        throw db::Error(QStringLiteral("stato della scadenza non previsto: %1").arg(stato));
+    const bool pagato = stato == QLatin1String("PAGATO");
     db::Database &a = m_dm.Archivio();
     db::Transaction tr(a, db::TransactionParams::readCommitted());
     tr.start();
-    db::Query q(a, &tr, db::Sql::Composta(QStringLiteral("SELECT COUNT(*) FROM (") + aperte + QStringLiteral(")")));
+    db::Query q(a, &tr,
+                db::Sql::Composta(
+                    QStringLiteral("SELECT\n  COALESCE(SUM(IIF(COALESCE(A.%1,0)=0 AND %2,1,0)),0) AS DA_SEGNARE,\n"
+                                   "  COALESCE(SUM(IIF(%3,1,0)),0) AS INSOLUTE\nFROM\n  EDITASCA A\n  LEFT JOIN ")
+                        .arg(stato,
+                             pagato ? QStringLiteral("COALESCE(E.PAGATO,0) NOT IN (2,3)") : QStringLiteral("1=1"),
+                             pagato ? QStringLiteral("COALESCE(A.PAGATO,0) IN (0,1) AND COALESCE(E.PAGATO,0) IN (2,3)")
+                                    : QStringLiteral("1=0"))
+                    + m_modo.tabellaScadenze()
+                    + QStringLiteral(" E ON A.CODICEINTERNO=E.CODICEINTERNO\nWHERE\n  A.CODICESESSIONE=:S\n"
+                                     "  AND\n  COALESCE(A.CODICEINTRAGGRUPP,0)<=0\n  AND\n"
+                                     "  COALESCE(A.CONTABILIZZATO,0)=0")));
     q.bind(QStringLiteral("S"), sessione);
-    const int n = q.scalar().toInt();
+    q.open();
+    ApertiDistinta r;
+    r.daSegnare = int(q.asInt(QStringLiteral("DA_SEGNARE")));
+    r.insolute = int(q.asInt(QStringLiteral("INSOLUTE")));
+    q.close();
     tr.rollback();
-    return n;
-}
-
-void StatiSessione::SegnaDistinta(qint64 sessione, qint64 vista, const QString &stato)
-{
-    db::Database &a = m_dm.Archivio();
-    db::WriteScope w(a);
-    // The live instalments and the snapshot's rows first: they pick the
-    // session's rows that are still without the mark.
-    if (TScritturaScadenze(a, w.transaction()).SegnaDistinta(LatoDi(m_modo.fornitori()), sessione, stato) > 0)
-        BlocchiSessioni::RispettaSessione(w.transaction(), LatoDi(m_modo.fornitori()), sessione);
-    VisteScadenze(a, m_modo).SegnaDistintaStorico(w.transaction(), vista, sessione, stato);
-    ScritturaSessione(a, w.transaction(), sessione).SegnaAperte(stato);
-    w.commit();
-}
-
-void StatiSessione::RiportaContabilizzatoStorico(qint64 sessione)
-{
-    db::Database &a = m_dm.Archivio();
-    db::WriteScope w(a);
-    VisteScadenze(a, m_modo).SegnaContabilizzateStorico(w.transaction(), sessione);
-    w.commit();
+    return r;
 }
 
 QString StatiSessione::RifiutoSegno(qint64 sessione, qint64 chiave, Segno segno)

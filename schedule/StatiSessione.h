@@ -64,15 +64,16 @@ public:
     // instalment (gone, posted, grouped, or a document field changed).
     int DifferenzeContabilizzazione(qint64 sessione);
 
-    // A slip of a snapshot (`vista`): its rows not in a group, not posted
-    // and without `stato` (PAGATO or EMESSARICHIESTAPAGAMENTO).
-    int ApertiDistinta(qint64 sessione, const QString &stato);
-    // Those rows get `stato` in the live instalments, the snapshot's rows
-    // and the session, in one transaction.
-    void SegnaDistinta(qint64 sessione, qint64 vista, const QString &stato);
-    // The snapshots' rows of the instalments the session posted get the
-    // posted mark and its entry.
-    void RiportaContabilizzatoStorico(qint64 sessione);
+    // A slip of a snapshot ("Contabilizza Distinta"): its rows not in a
+    // group and not posted that its posting marks with `stato` (PAGATO or
+    // EMESSARICHIESTAPAGAMENTO) as it posts them (`daSegnare`: those
+    // without it), and, for PAGATO, those it leaves as they are and does
+    // not post because their live instalment came back unpaid (state 2 or
+    // 3) since the snapshot was stored (`insolute`).
+    struct ApertiDistinta {
+        int daSegnare = 0, insolute = 0;
+    };
+    ApertiDistinta ContaDistinta(qint64 sessione, const QString &stato);
 
     // The refusal of the mark `segno` on the session's instalment `chiave`,
     // read from the session: by its state (RifiutoPerStato), then, for the

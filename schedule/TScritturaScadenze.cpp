@@ -702,23 +702,23 @@ qint64 TScritturaScadenze::SegnaEmesseSessione(LatoScadenze lato, qint64 session
                          sessione);
 }
 
-QString TScritturaScadenze::ApertiDistinta(const QString &stato)
-{
-    if (stato != QLatin1String("PAGATO") && stato != QLatin1String("EMESSARICHIESTAPAGAMENTO"))
-        throw db::Error(QStringLiteral("stato della scadenza non previsto: %1").arg(stato));
-    return QStringLiteral("SELECT CODICEINTERNO FROM EDITASCA WHERE CODICESESSIONE=:S AND "
-                          "COALESCE(CODICEINTRAGGRUPP,0)<=0 AND COALESCE(%1,0)=0 AND "
-                          "COALESCE(CONTABILIZZATO,0)=0")
-        .arg(stato);
-}
-
-qint64 TScritturaScadenze::SegnaDistinta(LatoScadenze lato, qint64 sessione, const QString &stato)
+qint64 TScritturaScadenze::SegnaContabilizzataDistinta(LatoScadenze lato, qint64 rata, qint64 registrazione,
+                                                       const QString &stato)
 {
     const QString tabella = TabellaViva(lato);
-    return segnaSessione(m_db, *m_tr,
-                         QStringLiteral("UPDATE ") + tabella + QStringLiteral(" SET ") + stato
-                             + QStringLiteral("=1 WHERE CODICEINTERNO IN(") + ApertiDistinta(stato) + QStringLiteral(")"),
-                         sessione);
+    if (stato != QLatin1String("PAGATO") && stato != QLatin1String("EMESSARICHIESTAPAGAMENTO"))
+        throw db::Error(QStringLiteral("stato della scadenza non previsto: %1").arg(stato));
+    db::Query &q = preparata(QStringLiteral("distinta ") + tabella + QLatin1Char(' ') + stato, [&]() -> db::Sql {
+        return db::Sql::Composta(
+            QStringLiteral("UPDATE ") + tabella + QStringLiteral(" SET\n  ") + stato
+            + QStringLiteral("=1,\n  CONTABILIZZATO=1,\n  ID_CONTABILIZZATO=:ID\nWHERE\n  CODICEINTERNO=:K\n"
+                             "  AND COALESCE(CONTABILIZZATO,0)=0")
+            + (stato == QLatin1String("PAGATO") ? QStringLiteral("\n  AND COALESCE(PAGATO,0) IN (0,1)") : QString()));
+    });
+    q.bind(QStringLiteral("ID"), registrazione);
+    q.bind(QStringLiteral("K"), rata);
+    q.exec();
+    return q.rowsAffected();
 }
 
 qint64 TScritturaScadenze::SegnaGirateSessione(LatoScadenze lato, qint64 sessione, qint64 registrazione)

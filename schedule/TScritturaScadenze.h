@@ -104,12 +104,11 @@ public:
     // EMESSARICHIESTAPAGAMENTO (payment request issued) on all of them.
     qint64 SegnaPagateSessione(LatoScadenze lato, qint64 sessione);
     qint64 SegnaEmesseSessione(LatoScadenze lato, qint64 sessione);
-    // The rows of a session's slip still without `stato` ("PAGATO" or
-    // "EMESSARICHIESTAPAGAMENTO"), neither posted nor members of a group: a
-    // SELECT of their keys, the session bound as :S.
-    static QString ApertiDistinta(const QString &stato);
-    // `stato` set on the live instalments of those rows.
-    qint64 SegnaDistinta(LatoScadenze lato, qint64 sessione, const QString &stato);
+    // A slip's instalment posted ("Contabilizza Distinta"): CONTABILIZZATO
+    // by `registrazione` and `stato` ("PAGATO" or
+    // "EMESSARICHIESTAPAGAMENTO") with it, while not posted and, for
+    // PAGATO, not returned unpaid (2, 3: the bank did not pay it).
+    qint64 SegnaContabilizzataDistinta(LatoScadenze lato, qint64 rata, qint64 registrazione, const QString &stato);
     // The bills of a session's rows (not members of a group) transferred to
     // the bank by `registrazione` (ID_GIRO_EFFETTO_A_BANCA), paid: only
     // those still unpaid and not transferred.

@@ -166,14 +166,15 @@ qint64 VisteScadenze::Storicizza(db::Transaction &tr, const VistaScadenze &vista
     return id;
 }
 
-void VisteScadenze::SegnaDistintaStorico(db::Transaction &tr, qint64 vista, qint64 sessione, const QString &stato)
+void VisteScadenze::SegnaDistintaStorico(db::Transaction &tr, qint64 vista, qint64 rata, const QString &stato)
 {
+    if (stato != QLatin1String("PAGATO") && stato != QLatin1String("EMESSARICHIESTAPAGAMENTO"))
+        throw db::Error(QStringLiteral("stato della scadenza non previsto: %1").arg(stato));
     db::Query q(m_db, &tr,
                 db::Sql::Composta(QStringLiteral("UPDATE ") + m_modo.tabellaRigheStorico() + QStringLiteral(" SET ") + stato
-                    + QStringLiteral("=1 WHERE CODICETESTATA=:T AND CODICEINTERNO IN(")
-                    + TScritturaScadenze::ApertiDistinta(stato) + QStringLiteral(")")));
-    q.bind(QStringLiteral("S"), sessione);
+                    + QStringLiteral("=1 WHERE CODICETESTATA=:T AND CODICEINTERNO=:K")));
     q.bind(QStringLiteral("T"), vista);
+    q.bind(QStringLiteral("K"), rata);
     q.exec();
 }
 

@@ -69,10 +69,10 @@ public:
     // its rows, numbered in the view's order. Returns the header's ID. A
     // view gone throws db::Error.
     qint64 Storicizza(db::Transaction &tr, const VistaScadenze &vista, const QString &titolo);
-    // The rows of the history `vista` that are open in the slip of the
-    // session `sessione` (TScritturaScadenze::ApertiDistinta) get `stato`
-    // (PAGATO or EMESSARICHIESTAPAGAMENTO), in `tr`.
-    void SegnaDistintaStorico(db::Transaction &tr, qint64 vista, qint64 sessione, const QString &stato);
+    // The row of the instalment `rata` in the history `vista` gets `stato`
+    // (PAGATO or EMESSARICHIESTAPAGAMENTO), in `tr` (a slip's instalment
+    // posted with it).
+    void SegnaDistintaStorico(db::Transaction &tr, qint64 vista, qint64 rata, const QString &stato);
     // The history's rows (of every history) of the instalments the session
     // posted get the posted mark and its entry, in `tr`.
     void SegnaContabilizzateStorico(db::Transaction &tr, qint64 sessione);

@@ -130,6 +130,7 @@ bool TContPagForm::CaricaAnteprima()
     QApplication::processEvents();
     schedule::ContabilizzazionePagamenti c(*m_dmq, modo(), m_sessione, ModoStorico, m_emissione);
     c.Distinta = Distinta;
+    c.VistaDistinta = VistaDistinta;
     m_righe = c.CaricaAnteprima();
     GridAnteprima->setRowCount(0);
     GridAnteprima->setRowCount(int(m_righe.size()));
@@ -219,6 +220,7 @@ void TContPagForm::ButtonContabilizzaClick()
         return;
     schedule::ContabilizzazionePagamenti c(*m_dmq, modo(), m_sessione, ModoStorico, m_emissione);
     c.Distinta = Distinta;
+    c.VistaDistinta = VistaDistinta;
     schedule::CausalePagamento causale;
     const bool unica = CheckUnicaRegistrazione->isChecked();
     const QString rifiuto = c.Verifica(m_righe, EditCausalePag->text(), unica, causale);

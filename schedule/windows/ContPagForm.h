@@ -31,8 +31,10 @@ public:
     ~TContPagForm() override;
 
     bool ModoStorico = false;
-    // Posting the session copy of a historic snapshot (its live instalments get the mark).
+    // Posting the session copy of the historic snapshot `VistaDistinta` (its
+    // open rows are marked paid, or issued, as they are posted).
     bool Distinta = false;
+    qint64 VistaDistinta = 0;
     void SettaEmissionePagamenti(bool emissione);
     // (Re)loads the preview; true when it holds a row.
     bool CaricaAnteprima();

@@ -95,9 +95,17 @@ void TIntScadForm::ContabilizzaDistinta()
         fine();
         return;
     }
+    // The slip is posted as the snapshot holds it: a live instalment
+    // changed since in what its entry reads (gone, posted, grouped, another
+    // amount or document) stops it.
     schedule::StatiSessione stati(*m_dm, m_modo);
-    const int daSegnare = stati.ApertiDistinta(m_sessione, stato);
-    if (daSegnare > 0) {
+    if (stati.DifferenzeContabilizzazione(m_sessione) > 0) {
+        ui::warning(QString::fromUtf8(MsgDifferenzeStorico));
+        fine();
+        return;
+    }
+    const schedule::StatiSessione::ApertiDistinta aperti = stati.ContaDistinta(m_sessione, stato);
+    if (aperti.daSegnare > 0) {
         const QString domanda =
             emissione ? QStringLiteral("Nella distinta sono state trovate 1 o più scadenze non emesse.\rProcedo a "
                                        "settare emesse tali scadenze?\r(Operazione necessaria per procedere alla "
@@ -109,26 +117,22 @@ void TIntScadForm::ContabilizzaDistinta()
             fine();
             return;
         }
-        // The live instalments, the snapshot's rows and the session copy
-        // change together; the session's lock is let go for the write.
-        bloccoScadenze(false);
-        try {
-            stati.SegnaDistinta(m_sessione, m_idVista, stato);
-        } catch (const db::Error &e) {
-            ui::error(db::messaggioPasso(QStringLiteral("Errore interno durante l'aggiornamento delle scadenze:\r"), e));
-            fine();
-            return;
-        }
-        if (!bloccoScadenze(true)) {
-            ui::warning(QStringLiteral("Attenzione: una o più scadenze tra quelle selezionate è già in editazione da "
-                                       "parte di un altro utente"));
-            fine();
-            RiapriSessione(segnalibro);
-            return;
-        }
     }
+    // A bill the bank returned after the snapshot was stored keeps its
+    // unpaid state and is not posted as collected.
+    if (aperti.insolute == 1)
+        ui::information(QStringLiteral("1 scadenza della distinta risulta insoluta nello scadenzario: è stata "
+                                       "lasciata invariata e non sarà contabilizzata"));
+    else if (aperti.insolute > 1)
+        ui::information(QStringLiteral("%1 scadenze della distinta risultano insolute nello scadenzario: sono state "
+                                       "lasciate invariate e non saranno contabilizzate")
+                            .arg(aperti.insolute));
+    // Nothing is marked here: the open rows become paid (or issued) with
+    // their entries, when the posting is confirmed, and stay open when the
+    // window is closed without posting.
     schedule::TContPagForm f(this, m_dm, m_sessione, m_modo.tipo);
     f.Distinta = true;
+    f.VistaDistinta = m_idVista;
     if (!f.CaricaAnteprima()) {
         ui::warning(QStringLiteral("Non è stata individuata nessuna scadenza contabilizzabile nella distinta corrente"));
         fine();
@@ -136,15 +140,6 @@ void TIntScadForm::ContabilizzaDistinta()
         return;
     }
     ui::execModal(&f);
-    if (f.ContabilizzazioneEffettuata()) {
-        // The live instalments have their marks with the entries; the
-        // snapshots' rows of those instalments get them too.
-        try {
-            stati.RiportaContabilizzatoStorico(m_sessione);
-        } catch (const db::Error &e) {
-            ui::error(db::messaggioPasso(QStringLiteral("Errore interno durante l'aggiornamento dello storico:\r"), e));
-        }
-    }
     RiapriSessione(segnalibro);
     fine();
 }
@@ -273,6 +268,10 @@ void TIntScadForm::ContabilizzaInsoluto()
                                    "corrente"));
         return;
     }
+    if (const QString note = schedule::RifiutoNoteCredito(scadenze, false); !note.isEmpty()) {
+        ui::warning(note);
+        return;
+    }
     ledger::TDataModuleQuadrel dmq(nullptr, m_session);
     std::vector<ledger::TRegistrazione> registrazioni = schedule::ComponiInsoluti(dmq, config, scadenze);
     schedule::TContabInsolutForm f(this);
@@ -342,6 +341,10 @@ void TIntScadForm::ContabPagInsoluto()
                                    "corrente"));
         return;
     }
+    if (const QString note = schedule::RifiutoNoteCredito(scadenze, true); !note.isEmpty()) {
+        ui::warning(note);
+        return;
+    }
     schedule::TContPagInsForm f(this, m_dm);
     f.StaticClienteCodice->setText(cliente.codiceCliente);
     f.StaticClienteRagSoc->setText(cliente.ragSoc);
@@ -366,8 +369,11 @@ void TIntScadForm::ContabPagInsoluto()
     if (ui::execModal(&f) != QDialog::Accepted)
         return;
     // A commission as large as a bill would leave the bank's row nothing.
+    schedule::CausalePagamento rimborso = f.Causale;
+    schedule::RimborsoNotaCredito(rimborso);
     for (const auto &s : scadenze)
-        if (const QString spese = schedule::RifiutoSpese(f.Causale, s.importoRata); !spese.isEmpty()) {
+        if (const QString spese = schedule::RifiutoSpese(s.tipoDoc == 1 ? rimborso : f.Causale, s.importoRata);
+            !spese.isEmpty()) {
             ui::warning(spese);
             return;
         }

@@ -413,9 +413,10 @@ TEST_F(DemoTest, OctobersRoadRunsToItsEnd)
 }
 
 // A charge-back reads where the bill stands in the books, not the bank's
-// setting: a bill its invoice's posting put on "Effetti s.b.f." and never
-// transferred is refused whatever the setting was at posting and is at the
-// charge-back; one its posting collected is the bank's and is charged back.
+// setting at posting: a bill its invoice's posting put on "Effetti s.b.f."
+// and never transferred waits for the transfer where the bank takes one
+// now, and is charged back from "Effetti s.b.f." where it takes none; one
+// its posting collected is the bank's and is charged back.
 TEST_F(DemoTest, AChargeBackDecidesByTheBillsOwnEntries)
 {
     fmt::setEntryFormats(true);
@@ -451,9 +452,19 @@ TEST_F(DemoTest, AChargeBackDecidesByTheBillsOwnEntries)
         SCOPED_TRACE(c.fattura);
         sql("UPDATE BANCHE SET CRITERI_CONTAB_SCAD_RIBA=? WHERE CODICE=1", {c.allInsoluto});
         const qint64 id = scalar("SELECT ID_CONTABILIZZATO FROM SCADCLI WHERE CODICEINTERNO=?", {c.bolla}).toLongLong();
+        // A bank that takes a transfer waits for it; one that takes none has
+        // the bill charged back from "Effetti s.b.f.".
         EXPECT_EQ(schedule::RifiutoStatoInsoluto(a, s, c.bolla, false),
-                  rifiutoInEffetti(scalar("SELECT NREGISTRAZIONE FROM PNOTA WHERE CODICEINTERNO=?", {id}).toLongLong(),
-                                   scalar("SELECT DATAREGISTRAZIONE FROM PNOTA WHERE CODICEINTERNO=?", {id}).toDate()));
+                  c.allInsoluto == 1
+                      ? rifiutoInEffetti(
+                            scalar("SELECT NREGISTRAZIONE FROM PNOTA WHERE CODICEINTERNO=?", {id}).toLongLong(),
+                            scalar("SELECT DATAREGISTRAZIONE FROM PNOTA WHERE CODICEINTERNO=?", {id}).toDate())
+                      : QString());
+        if (c.allInsoluto == 0) {
+            const auto scadenze = schedule::ScadenzeDaContabilizzare(a, s, c.bolla, false);
+            ASSERT_EQ(scadenze.size(), 1u);
+            EXPECT_EQ(scadenze[0].contoEffetti, "05004000001");
+        }
     }
     for (int criterio : {0, 1}) {
         sql("UPDATE BANCHE SET CRITERI_CONTAB_SCAD_RIBA=? WHERE CODICE=1", {criterio});

@@ -364,7 +364,7 @@ TEST_F(SessioniTest, TheSessionWriterRefusesColumnsAndValuesItWasNotGiven)
         ScritturaSessione scrittura(a, w.transaction(), aperta.sessione);
         EXPECT_THROW(scrittura.Marca(QStringLiteral("PAGATO"), QStringLiteral("ID_PAGATO"), k, 1), db::Error);
         EXPECT_THROW(scrittura.Marca(QStringLiteral("CONTABILIZZATO"), QStringLiteral("NOTE"), k, 1), db::Error);
-        EXPECT_THROW(scrittura.SegnaAperte(QStringLiteral("NOTE")), db::Error);
+        EXPECT_THROW(scrittura.SegnaStato(k, QStringLiteral("NOTE")), db::Error);
         // Every column but the notes: refused, the row keeps its notes.
         QVariantMap valori;
         for (const char *c : {"DATADOCUMENTO", "NUMERODOCUMENTO", "LINEADOCUMENTO", "NUMERORATA", "IDDOCUMENTO",

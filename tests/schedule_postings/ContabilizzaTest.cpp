@@ -525,6 +525,155 @@ TEST_F(ContabilizzaTest, AHistoricRunPostsNoCollectionOfAnInstalmentFoundUnpaidM
     w.ChiudiSessione();
 }
 
+// "Contabilizza Distinta" on a stored slip whose bill 7 the bank returned
+// unpaid after the slip was stored: the bill keeps its state and is not
+// posted as collected (the user is told), and the slip's open bills become
+// paid only with their entries: a posting window closed without posting
+// leaves every state as it was. Another user marking a bill unpaid while
+// the window is open refuses the run, nothing kept.
+class DistintaTest : public ContabilizzaTest {
+protected:
+    void distinta();
+};
+
+class DistintaServerTest : public DistintaTest {
+protected:
+    DistintaServerTest() { suServer = true; }
+};
+
+TEST_F(DistintaTest, ASlipPostsNoBillReturnedUnpaidAndMarksNothingBeforeThePosting) { distinta(); }
+TEST_F(DistintaServerTest, ASlipPostsNoBillReturnedUnpaidAndMarksNothingBeforeThePosting) { distinta(); }
+
+void DistintaTest::distinta()
+{
+    {
+        schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
+        ASSERT_TRUE(w.Posiziona(w.IntScad_Grid, "ID", 11));
+        script.expectInput({"Distinta di prova"});
+        script.expectMessage("Storicizzazione effettuata");
+        w.Storicizza();
+    }
+    const qint64 id = scalar("SELECT ID FROM STOSCACLIT WHERE TITOLO='Distinta di prova'").toLongLong();
+    schedule::TIntScadForm w(nullptr, sessione.get(), 0, true);
+    ASSERT_TRUE(w.Posiziona(w.IntScad_Grid, "ID", id));
+    w.EditaScadenze();
+    ASSERT_EQ(w.Pagina(), 1);
+    const qint64 s = w.CodiceSessione();
+    const QStringList chiavi = scalar("SELECT LIST(CODICEINTERNO) FROM (SELECT CODICEINTERNO FROM EDITASCA WHERE "
+                                      "CODICESESSIONE=? AND COALESCE(CODICEINTRAGGRUPP,0)<=0 ORDER BY CODICEINTERNO)",
+                                      {s})
+                                   .toString()
+                                   .split(',');
+    ASSERT_TRUE(chiavi.contains("7"));
+    sql("UPDATE SCADCLI SET PAGATO=2 WHERE CODICEINTERNO=7");
+    // The states of the slip's instalments: live, session and snapshot.
+    auto stati = [&] {
+        return scalar("SELECT LIST(CODICEINTERNO || ':' || COALESCE(PAGATO,0) || COALESCE(CONTABILIZZATO,0), ' ') FROM "
+                      "(SELECT CODICEINTERNO, PAGATO, CONTABILIZZATO FROM SCADCLI WHERE CODICEINTERNO IN (SELECT "
+                      "CODICEINTERNO FROM EDITASCA WHERE CODICESESSIONE=?) ORDER BY CODICEINTERNO)",
+                      {s})
+                   .toString()
+               + " | "
+               + scalar("SELECT LIST(CODICEINTERNO || ':' || COALESCE(PAGATO,0) || COALESCE(CONTABILIZZATO,0), ' ') FROM "
+                        "(SELECT CODICEINTERNO, PAGATO, CONTABILIZZATO FROM EDITASCA WHERE CODICESESSIONE=? ORDER BY "
+                        "CODICEINTERNO)",
+                        {s})
+                     .toString()
+               + " | "
+               + scalar("SELECT LIST(CODICEINTERNO || ':' || COALESCE(PAGATO,0) || COALESCE(CONTABILIZZATO,0), ' ') FROM "
+                        "(SELECT CODICEINTERNO, PAGATO, CONTABILIZZATO FROM STOSCACLIR WHERE CODICETESTATA=? ORDER BY "
+                        "CODICEINTERNO)",
+                        {id})
+                     .toString();
+    };
+    const QString prima = stati();
+    auto anteprima = [&](schedule::TContPagForm *f) {
+        QStringList r;
+        for (int i = 0; i < f->GridAnteprima->rowCount(); ++i)
+            r << f->GridAnteprima->item(i, f->GridAnteprima->columnCount() - 1)->text();
+        std::sort(r.begin(), r.end(), [](const QString &x, const QString &y) { return x.toInt() < y.toInt(); });
+        return r;
+    };
+    QStringList attese = chiavi;
+    attese.removeAll("7");
+    // Closed without posting: nothing changed.
+    script.expectMessage("Nella distinta sono state trovate 1 o più scadenze non pagate.", ui::Yes);
+    script.expectMessage(ui::Kind::Information, "1 scadenza della distinta risulta insoluta nello scadenzario: è "
+                                                "stata lasciata invariata e non sarà contabilizzata");
+    script.expectModal("TContPagForm", [&](QDialog *d) {
+        auto *f = static_cast<schedule::TContPagForm *>(d);
+        EXPECT_EQ(anteprima(f), attese);
+        return int(QDialog::Rejected);
+    });
+    w.ContabilizzaDistinta();
+    EXPECT_EQ(stati(), prima);
+    EXPECT_EQ(entries(), 0);
+
+    // Another user marks bill 8 unpaid while the window is open: refused,
+    // nothing kept, bill 8 stays unpaid.
+    script.expectMessage("Nella distinta sono state trovate 1 o più scadenze non pagate.", ui::Yes);
+    script.expectMessage(ui::Kind::Information, "1 scadenza della distinta risulta insoluta");
+    script.expectModal("TContPagForm", [&](QDialog *d) {
+        auto *f = static_cast<schedule::TContPagForm *>(d);
+        f->EditCausalePag->setText("1");
+        sql("UPDATE SCADCLI SET PAGATO=2 WHERE CODICEINTERNO=8");
+        script.expectMessage(ui::Kind::Error, "cod.Int. 8 risulta insoluta");
+        f->ButtonContabilizzaClick();
+        return int(QDialog::Rejected);
+    });
+    w.ContabilizzaDistinta();
+    EXPECT_EQ(entries(), 0);
+    EXPECT_EQ(scalar("SELECT PAGATO FROM SCADCLI WHERE CODICEINTERNO=8").toInt(), 2);
+    sql("UPDATE SCADCLI SET PAGATO=0 WHERE CODICEINTERNO=8");
+    EXPECT_EQ(stati(), prima);
+
+    // Posted with "INC BANCA": every bill but 7, each paid with its entry in
+    // the live table, the session and the snapshot; bill 7 untouched.
+    script.expectMessage("Nella distinta sono state trovate 1 o più scadenze non pagate.", ui::Yes);
+    script.expectMessage(ui::Kind::Information, "1 scadenza della distinta risulta insoluta");
+    script.expectModal("TContPagForm", [&](QDialog *d) {
+        auto *f = static_cast<schedule::TContPagForm *>(d);
+        f->EditCausalePag->setText("1");
+        f->CheckUnicaRegistrazione->setChecked(false);
+        script.expectMessage("Contabilizzazione effettuata");
+        f->ButtonContabilizzaClick();
+        EXPECT_EQ(f->GridAnteprima->rowCount(), 0);
+        return int(QDialog::Accepted);
+    });
+    w.ContabilizzaDistinta();
+    EXPECT_UI_CLEAN(script);
+    EXPECT_EQ(entries(), attese.size());
+    EXPECT_EQ(scalar("SELECT PAGATO || ' ' || COALESCE(CONTABILIZZATO,0) FROM SCADCLI WHERE CODICEINTERNO=7").toString(),
+              "2 0");
+    for (const QString &k : attese) {
+        SCOPED_TRACE(k.toStdString());
+        const QVariant reg = scalar("SELECT ID_CONTABILIZZATO FROM SCADCLI WHERE CODICEINTERNO=?", {k});
+        ASSERT_FALSE(reg.isNull());
+        EXPECT_EQ(scalar("SELECT PAGATO FROM SCADCLI WHERE CODICEINTERNO=?", {k}).toInt(), 1);
+        EXPECT_EQ(scalar("SELECT PAGATO || ' ' || CONTABILIZZATO || ' ' || ID_CONTABILIZZATO FROM EDITASCA WHERE "
+                         "CODICESESSIONE=? AND CODICEINTERNO=?",
+                         {s, k})
+                      .toString(),
+                  "1 1 " + reg.toString());
+        EXPECT_EQ(scalar("SELECT PAGATO || ' ' || CONTABILIZZATO || ' ' || ID_CONTABILIZZATO FROM STOSCACLIR WHERE "
+                         "CODICETESTATA=? AND CODICEINTERNO=?",
+                         {id, k})
+                      .toString(),
+                  "1 1 " + reg.toString());
+    }
+    EXPECT_EQ(scalar("SELECT COALESCE(PAGATO,0) || ' ' || COALESCE(CONTABILIZZATO,0) FROM STOSCACLIR WHERE "
+                     "CODICETESTATA=? AND CODICEINTERNO=7",
+                     {id})
+                  .toString(),
+              "0 0");
+    // Nothing is left to post but the unpaid bill: the slip says so.
+    script.expectMessage(ui::Kind::Information, "1 scadenza della distinta risulta insoluta");
+    script.expectMessage("Non è stata individuata nessuna scadenza contabilizzabile nella distinta corrente");
+    w.ContabilizzaDistinta();
+    EXPECT_UI_CLEAN(script);
+    w.ChiudiSessione();
+}
+
 TEST_F(ContabilizzaTest, AnotherOpenSessionRefusesTheRunOnlyForTheInstalmentsItPosts)
 {
     schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);

@@ -10,7 +10,10 @@
 #include "platform/db/Database.h"
 #include "schedule/windows/ContPagInsForm.h"
 #include "schedule/windows/ContabInsolutForm.h"
+#include "platform/db/WriteScope.h"
+#include "schedule/CausaliIncasso.h"
 #include "schedule/Insoluti.h"
+#include "schedule/ScritturaSessione.h"
 #include "schedule/SessioniScadenze.h"
 #include "schedule/windows/TIntScadForm.h"
 
@@ -63,6 +66,58 @@ protected:
         // Bank 1 here has a bill once it collects it, not through the
         // transfer at due date: its charge-back credits the bank.
         sql("UPDATE BANCHE SET CRITERI_CONTAB_SCAD_RIBA=0 WHERE CODICE=1");
+    }
+    // The journal's rows of an entry as "CONTO D 12.34" joined by "|".
+    QString righe(qint64 registrazione)
+    {
+        return scalar("SELECT LIST(CONTO || ' ' || DAREAVERE || ' ' || CAST(IMPORTOTOTALE AS NUMERIC(18,2)), '|') "
+                      "FROM (SELECT CONTO, DAREAVERE, IMPORTOTOTALE FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=? ORDER "
+                      "BY NRIGA)",
+                      {registrazione})
+            .toString();
+    }
+    // Bill 5 of the session (RiBa, bank 1, 1000,00 here) and 6 (a credit
+    // note of the same customer, 200,00) grouped under the head 950
+    // (800,00: what went to the bank), all in `pagato`.
+    void gruppo(qint64 s, int pagato)
+    {
+        sql("UPDATE EDITASCA SET IMPORTORATA=1000 WHERE CODICESESSIONE=? AND CODICEINTERNO=5", {s});
+        sql("UPDATE EDITASCA SET IMPORTORATA=200, TIPODOC=1, CODICEPERSONA='C001', CODICEPAGAMENTO=3, "
+            "CODICENSBANCA=1, NUMERORATA=2 WHERE CODICESESSIONE=? AND CODICEINTERNO=6",
+            {s});
+        db::Database &a = sessione->IBDatabase1;
+        db::WriteScope w(a);
+        schedule::ScritturaSessione scrittura(a, w.transaction(), s);
+        scrittura.InserisciCapo(false, 950, 5, "G1", platform::Importo::fromCents(80000), QString(), 0);
+        ASSERT_EQ(scrittura.Raggruppa({5, 6}, 950), 2);
+        w.commit();
+        sql("UPDATE EDITASCA SET PAGATO=? WHERE CODICESESSIONE=? AND CODICEINTERNO IN (5, 6, 950)", {pagato, s});
+    }
+    // A collection (or the invoice's bills entry) of the live bill `k`
+    // written as the posting roads write it: `conto` on `lato` against the
+    // customer's account, on the accounting reason `causale`.
+    qint64 incassa(qint64 k, const QString &causale, const QString &conto, bool paga)
+    {
+        const platform::Importo importo = platform::Importo::fromCents(
+            scalar("SELECT CAST(IMPORTORATA*100 AS BIGINT) FROM SCADCLI WHERE CODICEINTERNO=?", {k}).toLongLong());
+        ledger::TRegistrazione r;
+        dm->ResetPNota(r.PNota);
+        r.PNota.DataRegistrazione = QDate(2026, 11, 30);
+        r.PNota.Esercizio = "C";
+        r.PNota.Causale = causale;
+        r.PNota.Importo = importo;
+        const QString cliente = scalar("SELECT C.CONTO FROM SCADCLI S JOIN CLIENTI C ON C.CODICE=S.CODICEPERSONA "
+                                       "WHERE S.CODICEINTERNO=?",
+                                       {k})
+                                    .toString();
+        for (const auto &[c, lato] : {std::pair{conto, QString("D")}, std::pair{cliente, QString("A")}}) {
+            r.Movimenti.push_back(ledger::TPNotaMov{});
+            r.Movimenti.back().Conto = c;
+            r.Movimenti.back().DareAvere = lato;
+            r.Movimenti.back().ImportoTotale = importo;
+        }
+        schedule::ScriviIncasso(*dm, schedule::ModoScadenze{0, false}, r, k, paga);
+        return r.PNota.CodiceInterno;
     }
     void apri(schedule::TIntScadForm &w)
     {
@@ -366,6 +421,180 @@ TEST_F(InsolutiTest, ACommissionOnThePaymentOfAnUnpaidBillNeverOverCreditsTheCus
               "06001000001 D 3802.90|" + cliente + " A 3806.40|20002000003 D 3.50");
     script.expectMessage("procedere con l'aggiornamento?", ui::No);
     w.ChiudiSessione();
+}
+
+
+// A group that nets a credit note (1000,00 - 200,00) went to the bank as
+// 800,00: its charge-back takes back 800,00 and the bank's expenses, the
+// credit note's entry on the sides opposite the invoice's, the expenses on
+// the invoice alone; its later payment is 800,00 too. A credit note alone,
+// or a group its credit notes bring to nothing, is no bill to charge back.
+TEST_F(InsolutiTest, AGroupWithACreditNoteIsChargedBackAndPaidAtItsNet)
+{
+    schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
+    apri(w);
+    const qint64 s = w.CodiceSessione();
+    gruppo(s, 2);
+    w.RiapriSessione(950);
+    script.expectModal("TContabInsolutForm", [&](QDialog *d) {
+        auto *f = static_cast<schedule::TContabInsolutForm *>(d);
+        EXPECT_TRUE(f->MemoRiepilogo->toPlainText().contains("*** NOTA CREDITO ***"));
+        f->EditDataRegistraz->setText("05/12/2026");
+        f->ButtonSiClick();
+        return f->result();
+    });
+    w.ContabilizzaInsoluto();
+    const QString cliente = scalar("SELECT CONTO FROM CLIENTI WHERE CODICE='C001'").toString();
+    const qint64 fattura = scalar("SELECT ID_CONTABILIZZATO_INS FROM SCADCLI WHERE CODICEINTERNO=5").toLongLong();
+    const qint64 nota = scalar("SELECT ID_CONTABILIZZATO_INS FROM SCADCLI WHERE CODICEINTERNO=6").toLongLong();
+    ASSERT_GT(fattura, 0);
+    ASSERT_GT(nota, 0);
+    EXPECT_EQ(righe(fattura), cliente + " D 1005.00|06001000001 A 1000.00|06001000001 A 5.00");
+    EXPECT_EQ(righe(nota), cliente + " A 200.00|06001000001 D 200.00|06001000001 A 0.00");
+    // The customer owes again what the bank returned and its expenses.
+    EXPECT_EQ(scalar("SELECT SUM(IIF(DAREAVERE='D', IMPORTOTOTALE, -IMPORTOTOTALE)) FROM PNOTAMOV WHERE CONTO=?",
+                     {cliente})
+                  .toDouble(),
+              805.0);
+
+    // The payment of the unpaid group on "INC BANCA": 800,00 reach the bank.
+    sql("UPDATE EDITASCA SET PAGATO=3 WHERE CODICESESSIONE=? AND CODICEINTERNO IN (5, 6, 950)", {s});
+    w.RiapriSessione(950);
+    script.expectModal("TContPagInsForm", [&](QDialog *d) {
+        auto *f = static_cast<schedule::TContPagInsForm *>(d);
+        f->EditCausalePag->setText("1");
+        f->ButtonSiClick();
+        return f->result();
+    });
+    w.ContabPagInsoluto();
+    const qint64 pagFattura = scalar("SELECT ID_CONTABILIZZATO_PAGINS FROM SCADCLI WHERE CODICEINTERNO=5").toLongLong();
+    const qint64 pagNota = scalar("SELECT ID_CONTABILIZZATO_PAGINS FROM SCADCLI WHERE CODICEINTERNO=6").toLongLong();
+    EXPECT_EQ(righe(pagFattura), "06001000001 D 1000.00|" + cliente + " A 1000.00");
+    EXPECT_EQ(righe(pagNota), "06001000001 A 200.00|" + cliente + " D 200.00");
+    EXPECT_EQ(scalar("SELECT SUM(IIF(DAREAVERE='D', IMPORTOTOTALE, -IMPORTOTOTALE)) FROM PNOTAMOV WHERE CONTO=?",
+                     {cliente})
+                  .toDouble(),
+              5.0);
+    script.expectMessage("procedere con l'aggiornamento?", ui::No);
+    w.ChiudiSessione();
+
+    // What makes no bill the bank had.
+    auto rata = [](int tipoDoc, double importo) {
+        schedule::ScadDaContab x;
+        x.tipoDoc = tipoDoc;
+        x.importoRata = Importo::fromDouble(importo);
+        return x;
+    };
+    const struct {
+        std::vector<schedule::ScadDaContab> scadenze;
+        bool rifiutata;
+    } casi[] = {
+        {{rata(1, 200)}, true},
+        {{rata(0, 200), rata(1, 200)}, true},
+        {{rata(0, 100), rata(1, 200)}, true},
+        {{rata(0, 1000), rata(1, 200)}, false},
+        {{rata(0, 1000)}, false},
+        {{rata(0, 1000), rata(0, 200)}, false},
+    };
+    for (const auto &c : casi)
+        for (bool pagamento : {false, true})
+            EXPECT_EQ(!schedule::RifiutoNoteCredito(c.scadenze, pagamento).isEmpty(), c.rifiutata)
+                << c.scadenze.size() << " " << pagamento;
+    EXPECT_EQ(schedule::RifiutoNoteCredito({rata(1, 200)}, false),
+              QStringLiteral("La scadenza selezionata è la rata di una nota di credito (un rimborso al cliente, non un "
+                             "effetto presentato in banca): non può essere contabilizzata come un insoluto"));
+}
+
+// A credit note's instalment marked unpaid alone is refused on both roads,
+// nothing written.
+TEST_F(InsolutiTest, ACreditNoteAloneIsNoUnpaidBill)
+{
+    schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
+    apri(w);
+    sql("UPDATE EDITASCA SET PAGATO=2, TIPODOC=1 WHERE CODICEINTERNO=5");
+    w.RiapriSessione(5);
+    script.expectMessage("è la rata di una nota di credito");
+    w.ContabilizzaInsoluto();
+    sql("UPDATE EDITASCA SET PAGATO=3 WHERE CODICEINTERNO=5");
+    w.RiapriSessione(5);
+    script.expectMessage("non può essere contabilizzata come il pagamento di un insoluto");
+    w.ContabPagInsoluto();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA").toInt(), 0);
+    EXPECT_FALSE(w.SessioneModificata());
+    w.ChiudiSessione();
+}
+
+// Where a returned bill stands is read from the accounts its own entry
+// moved, not from the reason's type: collected onto our bank's account on a
+// reason of no type, or on "INC BANCA", it is the bank's; moved onto
+// "Effetti s.b.f." by its invoice's bills entry and never transferred, it
+// waits for the transfer where the bank takes one, and where the bank
+// takes none its charge-back takes it back from "Effetti s.b.f.".
+TEST_F(InsolutiTest, AChargeBackReadsTheAccountsTheBillsEntryMoved)
+{
+    // A reason of no movement type that collects onto the bank.
+    sql("INSERT INTO CAUSALI (CODICE, DESCRIZIONE, TIPOMOVIMENTO, DATADOCUMENTO, NUMERODOCUMENTO, CLIENTE, "
+        "FORNITORE, CONTO1, DA1, TIPOIMPORTO1) VALUES (21, 'Incasso generico', 0, 0, 0, 0, 0, '06001000001', 'D', 6)");
+    // The view takes paid instalments too.
+    sql("UPDATE INTSCAC SET SELEZIONE=4 WHERE ID=11");
+    const QString sbf = "05004000001";
+    const QString cliente = scalar("SELECT CONTO FROM CLIENTI WHERE CODICE='C001'").toString();
+    struct Caso {
+        const char *nome;
+        QString causale, conto;
+        bool paga;
+        int criterio;
+        const char *giro;   // the bank's transfer reason
+        QString rifiuto;    // empty: accepted
+        QString righe;      // the charge-back's rows when accepted
+    };
+    const QString inBanca = cliente + " D 3811.40|06001000001 A 3806.40|06001000001 A 5.00";
+    const QString daEffetti = cliente + " D 3811.40|" + sbf + " A 3806.40|06001000001 A 5.00";
+    const Caso casi[] = {
+        {"no type onto the bank", "21", "06001000001", true, 0, "17", {}, inBanca},
+        {"no type onto the bank, transfer bank", "21", "06001000001", true, 1, "17", {}, inBanca},
+        {"INC BANCA", "5", "06001000001", true, 0, "17", {}, inBanca},
+        {"bills entry, no transfer", "15", sbf, false, 0, "17", {}, daEffetti},
+        {"bills entry, transfer without reason", "15", sbf, false, 1, nullptr, {}, daEffetti},
+        {"bills entry, transfer", "15", sbf, false, 1, "17", "eseguire prima \"Giro effetti a banca\"", {}},
+    };
+    for (const Caso &c : casi) {
+        SCOPED_TRACE(c.nome);
+        svuotaGiornale();
+        sql("UPDATE SCADCLI SET PAGATO=0, CONTABILIZZATO=0, ID_CONTABILIZZATO=NULL, CONTABILIZZATO_INS=0, "
+            "ID_CONTABILIZZATO_INS=NULL WHERE CODICEINTERNO=5");
+        sql("UPDATE BANCHE SET CRITERI_CONTAB_SCAD_RIBA=?, CAUSALE_GIRO_EFFETTI_A_BANCA=? WHERE CODICE=1",
+            {c.criterio, c.giro ? QVariant(QString::fromLatin1(c.giro)) : QVariant()});
+        incassa(5, c.causale, c.conto, c.paga);
+        schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
+        ASSERT_TRUE(w.Posiziona(w.IntScad_Grid, "ID", 11));
+        script.expectMessage("Trovate ", ui::Yes);
+        w.EditaScadenze();
+        ASSERT_EQ(w.Pagina(), 1);
+        const qint64 s = w.CodiceSessione();
+        sql("UPDATE EDITASCA SET PAGATO=2 WHERE CODICESESSIONE=? AND CODICEINTERNO=5", {s});
+        w.RiapriSessione(5);
+        const int prima = scalar("SELECT COUNT(*) FROM PNOTA").toInt();
+        if (!c.rifiuto.isEmpty()) {
+            script.expectMessage(c.rifiuto);
+            w.ContabilizzaInsoluto();
+            EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA").toInt(), prima);
+        } else {
+            script.expectModal("TContabInsolutForm", [&](QDialog *d) {
+                auto *f = static_cast<schedule::TContabInsolutForm *>(d);
+                f->EditDataRegistraz->setText("05/12/2026");
+                f->ButtonSiClick();
+                return f->result();
+            });
+            w.ContabilizzaInsoluto();
+            const qint64 id = scalar("SELECT ID_CONTABILIZZATO_INS FROM SCADCLI WHERE CODICEINTERNO=5").toLongLong();
+            ASSERT_GT(id, 0);
+            EXPECT_EQ(righe(id), c.righe);
+            script.expectMessage("procedere con l'aggiornamento?", ui::No);
+        }
+        w.ChiudiSessione();
+        EXPECT_UI_CLEAN(script);
+    }
 }
 
 
