@@ -22,6 +22,20 @@ QString colonna(const char *nome)
         .arg(QLatin1String(nome));
 }
 
+session::ArchiveAddition inizioPerGiornoRitirato()
+{
+    session::ArchiveAddition a{session::ArchiveAddition::Kind::Constraint,
+                               QStringLiteral("STGIORN"),
+                               QStringLiteral("UQ_STGIORN_INIZIO"),
+                               QStringLiteral("ALTER TABLE STGIORN DROP CONSTRAINT UQ_STGIORN_INIZIO"),
+                               QStringLiteral("SELECT 1 FROM RDB$RELATION_CONSTRAINTS WHERE "
+                                              "RDB$CONSTRAINT_NAME = 'UQ_STGIORN_INIZIO'"),
+                               QString(),
+                               {}};
+    a.withdrawn = true;
+    return a;
+}
+
 } // namespace
 
 QString ChiaveCompetenzaIva(const QString &alias)
@@ -131,11 +145,23 @@ std::vector<session::ArchiveAddition> fiscalAdditions()
                     " NULTIMAPAGINA INTEGER,"
                     " NPRIMAREGISTRAZIONE INTEGER,"
                     " NULTIMAREGISTRAZIONE INTEGER,"
+                    " NREGISTRAZIONEINIZIALE INTEGER,"
+                    " NREGISTRAZIONEFINALE INTEGER,"
                     " CONSTRAINT PK_STGIORN PRIMARY KEY (ID))"),
         A::index("STGIORN", "STGIORN_DATAFINALE",
                  "CREATE DESCENDING INDEX STGIORN_DATAFINALE ON STGIORN (DATAFINALE)"),
-        // One definitive print of the journal book per start day, likewise.
-        A::uniqueKey("STGIORN", "UQ_STGIORN_INIZIO", {"DATAINIZIALE"}),
+        // The journal's registration numbers where a range begins and ends
+        // in the middle of a day (NULL, as on the rows recorded before: the
+        // whole day).
+        A::column("STGIORN", "NREGISTRAZIONEINIZIALE", "INTEGER"),
+        A::column("STGIORN", "NREGISTRAZIONEFINALE", "INTEGER"),
+        // The key of one print per start day, of earlier versions: a print
+        // that goes on from the middle of the day the last one ended on
+        // starts on that day too.
+        inizioPerGiornoRitirato(),
+        // One definitive print of the journal book per start (day and
+        // number), likewise.
+        A::uniqueKey("STGIORN", "UQ_STGIORN_INIZIOREG", {"DATAINIZIALE", "NREGISTRAZIONEINIZIALE"}),
         A::column("CODIVA", "GESTIONEPLAFOND", "SMALLINT DEFAULT 0"),
         A::column("IVAMESI", "PRORATA", "NUMERIC(9,4)"),
         A::column("IVAMESI", "NUMEROPAGINABOLLATO", "INTEGER"),

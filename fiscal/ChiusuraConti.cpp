@@ -381,8 +381,11 @@ void ChiusuraConti::Esegui(const Richiesta &richiesta,
         try {
             ricalcolo.RicalcolaTotaliAnnoPrecedente(rq.inizioPeriodo, rq.chiusura);
         } catch (const db::Error &e) {
+            // The closings' turn is this run's: a row held here is another
+            // user's work on the chart, not another closing; the
+            // recalculation says so, naming the account where it knows it.
             if (e.isLockConflict())
-                throw ErroreChiusura(MessaggioAltraChiusura(), false);
+                throw ErroreChiusura(e.message(), false, true);
             throw ErroreChiusura(db::messaggioPasso("Calcolo fallito:" + CR + CR, e), false);
         }
         // 3-6. The registrations.
@@ -430,6 +433,8 @@ void ChiusuraConti::Esegui(const Richiesta &richiesta,
             try {
                 ricalcolo.RicalcolaProgressivi(rq.chiusura.addDays(1), QDate());
             } catch (const db::Error &e) {
+                if (e.isLockConflict())
+                    throw ErroreChiusura(e.message(), false, true);
                 throw ErroreChiusura(db::messaggioPasso("Ricalcolo fallito:" + CR + CR, e), false);
             }
         }

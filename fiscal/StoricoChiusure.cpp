@@ -1,6 +1,7 @@
 #include "fiscal/StoricoChiusure.h"
 
 #include "fiscal/ComuneChiusura.h"
+#include "ledger/RifiutiLeggibili.h"
 #include "ledger/TRicalcolaPConti.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "ledger/ScritturaRegistrazioni.h"
@@ -163,6 +164,13 @@ QString StoricoChiusure::Annulla(const Annullamento &a,
         } catch (const ledger::ErroreRegola &e) {
             return QStringLiteral("Annullamento della chiusura impossibile:\r") + e.message();
         } catch (const ledger::ErroreScrittura &e) {
+            // A registration of the closing another user holds (open in the
+            // journal window): said as such, nothing deleted.
+            if (const QString inUso = ledger::InUsoDaAltroUtente(
+                    e, QStringLiteral("La registrazione cod. interno %1 della chiusura").arg(codice),
+                    QStringLiteral("Annullamento chiusura"));
+                !inUso.isEmpty())
+                throw ErroreChiusura(inUso, false, true);
             throw ErroreChiusura(
                 db::messaggioPasso(
                     "Eliminazione fallita:" + CR +
@@ -185,6 +193,10 @@ QString StoricoChiusure::Annulla(const Annullamento &a,
             if (const QDate prima = chiusuraPrima(db, tr, p); prima.isValid())
                 q = prima.addDays(1);
     } catch (const db::Error &e) {
+        if (const QString inUso = ledger::InUsoDaAltroUtente(e, QStringLiteral("Lo storico della chiusura"),
+                                                             QStringLiteral("Annullamento chiusura"));
+            !inUso.isEmpty())
+            throw ErroreChiusura(inUso, false, true);
         throw ErroreChiusura(db::messaggioPasso("Eliminazione fallita:" + CR +
                                                     "Errore interno durante l'eliminazione della chiusura dallo storico" +
                                                     CR,
@@ -201,6 +213,11 @@ QString StoricoChiusure::Annulla(const Annullamento &a,
     try {
         ricalcolo.RicalcolaTotaliAnnoPrecedente(q, p);
     } catch (const db::Error &e) {
+        // Another user's work on the chart (the closings' turn is this
+        // undo's): the recalculation says so, naming the account where it
+        // knows it.
+        if (e.isLockConflict())
+            throw ErroreChiusura(e.message(), false, true);
         throw ErroreChiusura(db::messaggioPasso("Calcolo fallito:" + CR + CR, e), false);
     }
     // 3. The running totals from the day after it.
@@ -209,6 +226,8 @@ QString StoricoChiusure::Annulla(const Annullamento &a,
     try {
         ricalcolo.RicalcolaProgressivi(p.isValid() ? p.addDays(1) : QDate(), QDate());
     } catch (const db::Error &e) {
+        if (e.isLockConflict())
+            throw ErroreChiusura(e.message(), false, true);
         throw ErroreChiusura(db::messaggioPasso("Ricalcolo fallito:" + CR + CR, e), false);
     }
     try {
@@ -230,6 +249,8 @@ void StoricoChiusure::RicalcolaProgressivi(const std::function<void(int)> &avanz
         r.RicalcolaProgressivi(ultima.isValid() ? ultima.addDays(1) : QDate(), QDate());
         scope.commit();
     } catch (const db::Error &e) {
+        if (e.isLockConflict())
+            throw ErroreChiusura(e.message(), false, true);
         throw ErroreChiusura(db::messaggioPasso("Ricalcolo fallito:" + CR + CR, e), false);
     }
 }

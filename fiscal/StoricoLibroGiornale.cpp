@@ -12,7 +12,17 @@ using namespace giornale;
 namespace {
 
 const char *const kColonne =
-    "DATAINIZIALE, DATAFINALE, DATASTAMPA, NPRIMAPAGINA, NULTIMAPAGINA, NPRIMAREGISTRAZIONE, NULTIMAREGISTRAZIONE";
+    "DATAINIZIALE, DATAFINALE, DATASTAMPA, NPRIMAPAGINA, NULTIMAPAGINA, NPRIMAREGISTRAZIONE, NULTIMAREGISTRAZIONE, "
+    "NREGISTRAZIONEINIZIALE, NREGISTRAZIONEFINALE";
+
+std::optional<int> intero(const db::Query &q, const QString &colonna)
+{
+    if (q.isNull(colonna))
+        return std::nullopt;
+    return int(q.asInt(colonna));
+}
+
+QVariant valore(const std::optional<int> &n) { return n ? QVariant(*n) : QVariant(); }
 
 StampaDefinitivaGiornale leggi(const db::Query &q)
 {
@@ -25,6 +35,8 @@ StampaDefinitivaGiornale leggi(const db::Query &q)
     if (!q.isNull(QStringLiteral("NPRIMAREGISTRAZIONE")))
         s.PrimaRegistrazione = int(q.asInt(QStringLiteral("NPRIMAREGISTRAZIONE")));
     s.UltimaRegistrazione = int(q.asInt(QStringLiteral("NULTIMAREGISTRAZIONE")));
+    s.NRegIniziale = intero(q, QStringLiteral("NREGISTRAZIONEINIZIALE"));
+    s.NRegFinale = intero(q, QStringLiteral("NREGISTRAZIONEFINALE"));
     return s;
 }
 
@@ -35,7 +47,8 @@ std::optional<StampaDefinitivaGiornale> StoricoLibroGiornale::UltimaStampa()
     db::Transaction t(m_db, soloLettura());
     t.start();
     db::Query q(m_db, &t,
-                db::Sql::Composta(QStringLiteral("SELECT FIRST 1 %1 FROM STGIORN ORDER BY DATAFINALE DESC, ID DESC")
+                db::Sql::Composta(QStringLiteral("SELECT FIRST 1 %1 FROM STGIORN "
+                                                 "ORDER BY DATAFINALE DESC, NREGISTRAZIONEFINALE DESC NULLS FIRST, ID DESC")
                     .arg(QLatin1String(kColonne))));
     q.open();
     std::optional<StampaDefinitivaGiornale> r;
@@ -46,14 +59,19 @@ std::optional<StampaDefinitivaGiornale> StoricoLibroGiornale::UltimaStampa()
     return r;
 }
 
-std::optional<StampaDefinitivaGiornale> StoricoLibroGiornale::StampaDalGiorno(const QDate &data)
+std::optional<StampaDefinitivaGiornale> StoricoLibroGiornale::StampaDalGiorno(const QDate &data,
+                                                                             std::optional<int> nRegIniziale)
 {
     db::Transaction t(m_db, soloLettura());
     t.start();
     db::Query q(m_db, &t,
-                db::Sql::Composta(QStringLiteral("SELECT FIRST 1 %1 FROM STGIORN WHERE DATAINIZIALE=:DATA ORDER BY ID")
-                    .arg(QLatin1String(kColonne))));
+                db::Sql::Composta(QStringLiteral("SELECT FIRST 1 %1 FROM STGIORN WHERE DATAINIZIALE=:DATA AND %2 ORDER BY ID")
+                    .arg(QLatin1String(kColonne),
+                         nRegIniziale ? QStringLiteral("NREGISTRAZIONEINIZIALE=:NUMERO")
+                                      : QStringLiteral("NREGISTRAZIONEINIZIALE IS NULL"))));
     q.bind(QStringLiteral("DATA"), data);
+    if (nRegIniziale)
+        q.bind(QStringLiteral("NUMERO"), *nRegIniziale);
     q.open();
     std::optional<StampaDefinitivaGiornale> r;
     if (!q.eof())
@@ -90,16 +108,22 @@ bool StoricoLibroGiornale::Registra(const StampaDefinitivaGiornale &s, const std
 {
     db::WriteScope w(m_db);
     {
+        // The prints that share a day with the range, then whether they
+        // share a registration: the days a range begins and ends on may be
+        // shared with the print before and the one after.
         db::Query c(m_db, &w.transaction(),
-                    u"SELECT COUNT(*) FROM STGIORN WHERE DATAINIZIALE<=:FINE AND DATAFINALE>=:INIZIO");
+                    db::Sql::Composta(QStringLiteral("SELECT %1 FROM STGIORN WHERE DATAINIZIALE<=:FINE AND DATAFINALE>=:INIZIO")
+                        .arg(QLatin1String(kColonne))));
         c.bind(QStringLiteral("FINE"), s.DataFinale);
         c.bind(QStringLiteral("INIZIO"), s.DataIniziale);
-        if (c.scalar().toLongLong() > 0)
-            return false;
+        for (c.open(); !c.eof(); c.next())
+            if (RangeSiSovrappongono(leggi(c), s))
+                return false;
+        c.close();
     }
     db::Query q(m_db, &w.transaction(),
                 db::Sql::Composta(QStringLiteral("INSERT INTO STGIORN(ID, %1) VALUES (GEN_ID(IDSTGIORNCOUNTER,1), :INIZIO, :FINE, "
-                               ":STAMPA, :PRIMAP, :ULTIMAP, :PRIMAR, :ULTIMAR)")
+                               ":STAMPA, :PRIMAP, :ULTIMAP, :PRIMAR, :ULTIMAR, :NREGI, :NREGF)")
                     .arg(QLatin1String(kColonne))));
     q.bind(QStringLiteral("INIZIO"), s.DataIniziale);
     q.bind(QStringLiteral("FINE"), s.DataFinale);
@@ -108,11 +132,14 @@ bool StoricoLibroGiornale::Registra(const StampaDefinitivaGiornale &s, const std
     q.bind(QStringLiteral("ULTIMAP"), s.UltimaPagina);
     q.bind(QStringLiteral("PRIMAR"), s.PrimaRegistrazione ? QVariant(*s.PrimaRegistrazione) : QVariant());
     q.bind(QStringLiteral("ULTIMAR"), s.UltimaRegistrazione);
+    q.bind(QStringLiteral("NREGI"), valore(s.NRegIniziale));
+    q.bind(QStringLiteral("NREGF"), valore(s.NRegFinale));
     try {
         q.exec();
     } catch (const db::Error &e) {
         // Recorded meanwhile by another user, uncommitted when this one
-        // looked: the start day's unique key refuses the second row.
+        // looked: the start's unique key (day and number) refuses the
+        // second row.
         if (e.hasCode(db::code::uniqueKeyViolation) || e.hasCode(db::code::noDup))
             return false;
         throw;
@@ -128,13 +155,31 @@ bool StoricoLibroGiornale::Registra(const StampaDefinitivaGiornale &s, const std
     return true;
 }
 
+bool RangeSiSovrappongono(const StampaDefinitivaGiornale &a, const StampaDefinitivaGiornale &b)
+{
+    // A start before or at an end, by day, then by number within the day.
+    const auto finoA = [](const QDate &inizio, const std::optional<int> &nInizio, const QDate &fine,
+                          const std::optional<int> &nFine) {
+        if (inizio != fine)
+            return inizio < fine;
+        return !nInizio || !nFine || *nInizio <= *nFine;
+    };
+    return finoA(a.DataIniziale, a.NRegIniziale, b.DataFinale, b.NRegFinale) &&
+           finoA(b.DataIniziale, b.NRegIniziale, a.DataFinale, a.NRegFinale);
+}
+
 PropostaGiornale ProponiGiornale(const std::optional<StampaDefinitivaGiornale> &ultima, const QDate &L, int anno,
                                  bool definitiva)
 {
     PropostaGiornale p;
     if (ultima) {
-        const QDate S = ultima->DataFinale.addDays(1);
+        // A print that ended in the middle of a day goes on from the next
+        // registration of that day: the rest of it is still to print.
+        const bool aMeta = ultima->NRegFinale.has_value();
+        const QDate S = aMeta ? ultima->DataFinale : ultima->DataFinale.addDays(1);
         p.DataIniziale = S;
+        if (aMeta)
+            p.NRegIniziale = *ultima->NRegFinale + 1;
         p.InizioModificabile = !definitiva;
         if (L.isValid() && L >= S)
             p.DataFinale = L;

@@ -1,6 +1,7 @@
 #include "ledger/TRicalcolaPConti.h"
 #include "ledger/GenitoriPConti.h"
 #include "ledger/PianoDeiConti.h"
+#include "ledger/RifiutiLeggibili.h"
 #include "ledger/TAggiornaPConti.h"
 #include "ledger/TCalcoloProgrPConti.h"
 
@@ -9,6 +10,7 @@
 #include "ledger/TDataModuleQuadrel.h"
 
 #include <QHash>
+#include <QRegularExpression>
 
 #include <cmath>
 
@@ -17,9 +19,14 @@ namespace ledger {
 namespace {
 
 // An archive's refusal (one of its exceptions) stays its sentence alone and
-// keeps its name, for whoever shows it.
-db::Error erroreInterno(const QString &testo, const db::Error &e)
+// keeps its name, for whoever shows it. A row another user holds is no
+// internal error: it is told as such (`cosa`, what the step was writing),
+// and keeps its codes, so that a caller still knows it for a lock conflict.
+db::Error erroreInterno(const QString &testo, const db::Error &e,
+                        const QString &cosa = QStringLiteral("Un conto del piano dei conti"))
 {
+    if (const QString inUso = InUsoDaAltroUtente(e, cosa, testo); !inUso.isEmpty())
+        return db::Error(inUso, e.codes(), e.sqlCode());
     db::Error errore(db::messaggioPasso(testo + "\r", e), e.codes(), e.sqlCode());
     if (!e.eccezioneArchivio().isEmpty())
         errore.setEccezioneArchivio(e.eccezioneArchivio(), e.testoMotore());
@@ -31,7 +38,31 @@ db::Error erroreAggiornamento(bool annoPrecedente, const QString &codice, const 
     return erroreInterno((annoPrecedente ? QStringLiteral("Errore interno durante l'aggiornamento dei totali del conto ")
                                          : QStringLiteral("Errore interno durante l'aggiornamento dei progressivi del conto "))
                              + "\"" + codice + "\".",
-                         e);
+                         e, QStringLiteral("Il conto \"%1\"").arg(codice.trimmed()));
+}
+
+// The zeroing writes every row of the chart in one statement, which the
+// engine refuses whole when another user changed a row while this
+// transaction waited for it; the engine names that user's transaction, and
+// the row it left carries its number. The account, empty when it is not
+// found (the engine named no transaction, or the reading fails).
+QString contoCambiato(db::Database &a, const db::Error &e)
+{
+    static const QRegularExpression numero(QStringLiteral("concurrent transaction number is (\\d+)"));
+    const QRegularExpressionMatch m = numero.match(e.testoMotore());
+    if (!m.hasMatch())
+        return QString();
+    try {
+        db::Transaction t(a, db::TransactionParams::readCommitted());
+        t.start();
+        db::Query q(a, &t, "SELECT FIRST 1 CODICE FROM PCONTI WHERE RDB$RECORD_VERSION = ? ORDER BY CODICE");
+        q.bind(0, m.captured(1).toLongLong());
+        const QVariant v = q.scalar();
+        t.commit();
+        return v.isNull() ? QString() : v.toString().trimmed();
+    } catch (const db::Error &) {
+        return QString();
+    }
 }
 
 void aggiungi(TProgrPConti &a, const TProgrPConti &b)
@@ -145,11 +176,15 @@ void TRicalcolaPConti::azzera(bool annoPrecedente, bool datati)
         else
             PianoDeiConti::Progressivi::AzzeraProgressivi(m_dm.Archivio(), m_tr, datati);
     } catch (const db::Error &e) {
+        QString cosa = QStringLiteral("Un conto del piano dei conti");
+        if (e.isLockConflict())
+            if (const QString conto = contoCambiato(m_dm.Archivio(), e); !conto.isEmpty())
+                cosa = QStringLiteral("Il conto \"%1\"").arg(conto);
         throw erroreInterno(
             annoPrecedente
                 ? QStringLiteral("Errore interno durante l'azzeramento dei totali anno precedente del piano dei conti.")
                 : QStringLiteral("Errore interno durante l'azzeramento dei progressivi del piano dei conti."),
-            e);
+            e, cosa);
     }
 }
 

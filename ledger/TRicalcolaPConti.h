@@ -1,6 +1,9 @@
 #pragma once
 // Recalculates the totals of the whole chart from the journal. Nothing is
-// committed: the caller commits or rolls back the write transaction.
+// committed: the caller commits or rolls back the write transaction. A row
+// of the chart another user holds fails with a db::Error that is still a
+// lock conflict and whose message is the user's sentence (the account named
+// where a single row was being written, never "Errore interno").
 
 #include "ledger/TProgrPConti.h"
 

@@ -182,7 +182,11 @@ void TSLibGiornFBForm::ProponiValori()
                                                definitiva());
     EditDataIniziale->setText(dataTesto(p.DataIniziale));
     EditDataIniziale->setReadOnly(!p.InizioModificabile);
-    EditNRegIniziale->clear();
+    // A definitive print goes on from where the last one ended, to the
+    // registration: a number typed past it would leave registrations out
+    // of the book.
+    EditNRegIniziale->setText(p.NRegIniziale ? QString::number(*p.NRegIniziale) : QString());
+    EditNRegIniziale->setReadOnly(!p.InizioModificabile);
     EditNRegFinale->clear();
     EditDataFinale->setText(dataTesto(p.DataFinale));
     EditDataStampa->setText(dataTesto(QDate::currentDate()));
@@ -252,7 +256,7 @@ void TSLibGiornFBForm::ButtonStGiornaleClick()
         primoNumero = Intero(EditProssimaReg->text(), 1);
     // A trial print of a range already recorded is numbered as that book.
     if (!def)
-        if (const auto registrata = storico.StampaDalGiorno(sel.DataIniziale)) {
+        if (const auto registrata = storico.StampaDalGiorno(sel.DataIniziale, sel.NumeroIniziale)) {
             primaPagina = registrata->PrimaPagina;
             primoNumero = registrata->PrimaRegistrazione;
         }
@@ -297,6 +301,10 @@ void TSLibGiornFBForm::ButtonStGiornaleClick()
     s.UltimaPagina = ultimaPagina;
     s.PrimaRegistrazione = primoNumero;
     s.UltimaRegistrazione = dati.Registrazioni.back().Numero;
+    // The range as selected, to the registration: the next print goes on
+    // from the one after its end.
+    s.NRegIniziale = sel.NumeroIniziale;
+    s.NRegFinale = sel.NumeroFinale;
     std::vector<std::pair<qint64, int>> stampate;
     for (const TDatiRegistrazioneGiornale &r : dati.Registrazioni)
         stampate.emplace_back(r.CodiceInterno, r.Numero);

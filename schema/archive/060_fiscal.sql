@@ -72,9 +72,13 @@ CREATE TABLE STGIORN (
   NULTIMAPAGINA        INTEGER,
   NPRIMAREGISTRAZIONE  INTEGER,
   NULTIMAREGISTRAZIONE INTEGER,
+  NREGISTRAZIONEINIZIALE INTEGER,
+  NREGISTRAZIONEFINALE INTEGER,
   CONSTRAINT PK_STGIORN PRIMARY KEY (ID)
 );
 CREATE DESCENDING INDEX STGIORN_DATAFINALE ON STGIORN (DATAFINALE);
--- One row per start day: two users recording the definitive print proposed
--- after the last one at once find it taken.
-ALTER TABLE STGIORN ADD CONSTRAINT UQ_STGIORN_INIZIO UNIQUE (DATAINIZIALE);
+-- A range may begin and end in the middle of a day: the journal's
+-- registration numbers of its first and last day (NULL: the whole day).
+-- One row per start (day and number): two users recording the definitive
+-- print proposed after the last one at once find it taken.
+ALTER TABLE STGIORN ADD CONSTRAINT UQ_STGIORN_INIZIOREG UNIQUE (DATAINIZIALE, NREGISTRAZIONEINIZIALE);

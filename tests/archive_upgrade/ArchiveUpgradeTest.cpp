@@ -3,6 +3,7 @@
 // that need them work; a user who may not alter the archive is told what is
 // missing.
 #include "framework/forms/ModuleWindow.h"
+#include "fiscal/StoricoLibroGiornale.h"
 #include "framework/session/ArchiveUpgrade.h"
 #include "framework/session/TTabXForm.h"
 #include "ledger/ArchivioContabile.h"
@@ -117,6 +118,45 @@ TEST(ArchiveUpgradeTemplate, AnArchiveFromTheSchemaScriptsNeedsNothing)
     const session::UpgradeResult r = session::upgradeArchive(d, entry::moduleArchiveAdditions());
     EXPECT_TRUE(r.ok());
     EXPECT_TRUE(r.added.isEmpty()) << r.added.join(", ").toStdString();
+}
+
+// An archive of an earlier version: one journal book print per start day,
+// no registration numbers in the history. The key is taken away for the key
+// of day and number, the rows kept stand for whole days, and a print that
+// goes on from the middle of a day is recorded beside the one it follows.
+TEST(ArchiveUpgradeTemplate, TheJournalBookKeyOfOneStartDayMakesWayForDayAndNumber)
+{
+    qt::TestInstallation inst{"demo"};
+    db::Database d;
+    d.connect(paramsFor(inst.archivePath()));
+    for (const char *s : {"ALTER TABLE STGIORN DROP CONSTRAINT UQ_STGIORN_INIZIOREG",
+                          "ALTER TABLE STGIORN DROP NREGISTRAZIONEINIZIALE, DROP NREGISTRAZIONEFINALE",
+                          "ALTER TABLE STGIORN ADD CONSTRAINT UQ_STGIORN_INIZIO UNIQUE (DATAINIZIALE)"}) {
+        db::Transaction t(d);
+        d.execute(db::Sql::Composta(QString::fromLatin1(s)), &t);
+        t.commit();
+    }
+    const session::UpgradeResult r = session::upgradeArchive(d, entry::moduleArchiveAdditions());
+    EXPECT_TRUE(r.ok()) << r.error.toStdString();
+    EXPECT_EQ(r.withdrawn, QStringList{"vincolo UQ_STGIORN_INIZIO su STGIORN"});
+    for (const char *a : {"colonna STGIORN.NREGISTRAZIONEINIZIALE", "colonna STGIORN.NREGISTRAZIONEFINALE",
+                          "vincolo UQ_STGIORN_INIZIOREG su STGIORN"})
+        EXPECT_TRUE(r.added.contains(a)) << a;
+
+    fiscal::StoricoLibroGiornale storico(d);
+    const auto ultima = storico.UltimaStampa();
+    ASSERT_TRUE(ultima);
+    EXPECT_EQ(ultima->DataFinale, QDate(2026, 9, 30));
+    EXPECT_FALSE(ultima->NRegFinale);
+    fiscal::StampaDefinitivaGiornale prima{QDate(2026, 10, 1), QDate(2026, 10, 11), QDate(2026, 10, 12), 2, 2, 6, 9};
+    prima.NRegFinale = 2;
+    EXPECT_TRUE(storico.Registra(prima));
+    fiscal::StampaDefinitivaGiornale seguito{QDate(2026, 10, 11), QDate(2026, 10, 11), QDate(2026, 10, 13), 3, 3, 10, 11};
+    seguito.NRegIniziale = 3;
+    EXPECT_TRUE(storico.Registra(seguito));
+    EXPECT_FALSE(storico.Registra(seguito)); // recorded once
+    EXPECT_EQ(fiscal::ProponiGiornale(storico.UltimaStampa(), QDate(2026, 10, 20), 2026, true).DataIniziale,
+              QDate(2026, 10, 12));
 }
 
 TEST_F(ArchiveUpgrade, AddsWhatIsMissingOnceThenProtocolNumberingWorks)

@@ -481,6 +481,120 @@ TEST_F(NumerazioneLibri, AJournalRangeRecordedMeanwhileByAnotherUserIsNotRecorde
     EXPECT_UI_CLEAN(script);
 }
 
+// A definitive print that ends in the middle of a day: the next one goes on
+// from the following registration of that day (start fixed for a definitive
+// print), is not taken for an overlap, and every registration reaches the
+// book once, numbered in sequence.
+TEST_F(NumerazioneLibri, AJournalBookEndingInTheMiddleOfADayGoesOnFromItsNextRegistration)
+{
+    // 11 October holds registrations 1 to 4.
+    for (int n = 2; n <= 4; ++n) {
+        fisc::Reg r;
+        r.codice = 100 + n;
+        r.data = QDate(2026, 10, 11);
+        r.protocollo = 10 + n;
+        r.cliente = "C001";
+        r.importo = 122;
+        r.causale = 1;
+        r.nRegistrazione = n;
+        registrazione(r, {{"05001000001", "D", 0, {}, 0, 122},
+                          {"30001000001", "A", 0, {}, 0, 100},
+                          {"12002000001", "A", 100, 22, 22, 0}});
+    }
+    fiscal::TSLibGiornFBForm f(nullptr, dm.get());
+    f.Motore = &fake;
+    f.GruppoTipoStampa->button(1)->click();
+    const auto stampa = [&] {
+        fake.calls.clear();
+        script.expectMessage("Avviare la stampa?", ui::Yes);
+        dialogo(Azione::Stampa);
+        f.ButtonStGiornaleClick();
+    };
+    // To registration 2 of 11 October.
+    f.EditDataFinale->setText("11/10/2026");
+    f.EditNRegFinale->setText("2");
+    stampa();
+    EXPECT_EQ(numeri(), QList<int>({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+
+    // The proposal goes on from registration 3 of that day, fixed.
+    EXPECT_EQ(f.EditDataIniziale->text(), "11/10/2026");
+    EXPECT_EQ(f.EditNRegIniziale->text(), "3");
+    EXPECT_TRUE(f.EditDataIniziale->isReadOnly());
+    EXPECT_TRUE(f.EditNRegIniziale->isReadOnly());
+    EXPECT_EQ(f.EditDataFinale->text(), "11/10/2026");
+    EXPECT_TRUE(f.EditNRegFinale->text().isEmpty());
+    EXPECT_EQ(f.EditProssimaReg->text(), "13");
+    // A trial print is free to start anywhere.
+    f.GruppoTipoStampa->button(0)->click();
+    EXPECT_FALSE(f.EditNRegIniziale->isReadOnly());
+    f.GruppoTipoStampa->button(1)->click();
+    EXPECT_EQ(f.EditNRegIniziale->text(), "3");
+
+    // The rest of the day: recorded, numbered on.
+    stampa();
+    EXPECT_EQ(numeri(), QList<int>({13, 14}));
+    EXPECT_EQ(scalar("SELECT LIST(DATAINIZIALE||' '||COALESCE(NREGISTRAZIONEINIZIALE, '-')||' '||DATAFINALE||' '||"
+                     "COALESCE(NREGISTRAZIONEFINALE, '-')||' '||NPRIMAREGISTRAZIONE||'-'||NULTIMAREGISTRAZIONE, ', ') "
+                     "FROM (SELECT * FROM STGIORN ORDER BY ID)")
+                  .toString(),
+              "2026-01-01 - 2026-10-11 2 1-12, 2026-10-11 3 2026-10-11 - 13-14");
+    // Every registration once in the book, in date and number order.
+    EXPECT_EQ(scalar("SELECT LIST(NRIGABOLLATO, ',') FROM (SELECT NRIGABOLLATO FROM PNOTA "
+                     "ORDER BY DATAREGISTRAZIONE, NREGISTRAZIONE)")
+                  .toString(),
+              "1,2,3,4,5,6,7,8,9,10,11,12,13,14");
+    // The whole day is printed now: the next range starts the day after.
+    EXPECT_EQ(f.EditDataIniziale->text(), "12/10/2026");
+    EXPECT_TRUE(f.EditNRegIniziale->text().isEmpty());
+
+    // Whatever shares a registration with what is recorded is refused, by
+    // date and number.
+    StoricoLibroGiornale storico(dm->Archivio());
+    const auto prova = [&](QDate di, std::optional<int> ni, QDate df, std::optional<int> nf) {
+        StampaDefinitivaGiornale r{di, df, QDate(2026, 10, 12), 7, 7, 15, 15};
+        r.NRegIniziale = ni;
+        r.NRegFinale = nf;
+        return storico.Registra(r);
+    };
+    EXPECT_FALSE(prova({2026, 10, 11}, 2, {2026, 10, 11}, 2));
+    EXPECT_FALSE(prova({2026, 10, 11}, 4, {2026, 10, 12}, std::nullopt));
+    EXPECT_FALSE(prova({2026, 10, 11}, std::nullopt, {2026, 10, 11}, 1));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM STGIORN").toInt(), 2);
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST(JournalRanges, OverlapByDateAndRegistration)
+{
+    const auto r = [](QDate di, std::optional<int> ni, QDate df, std::optional<int> nf) {
+        StampaDefinitivaGiornale s{di, df, {}, 1, 1, 1, 1};
+        s.NRegIniziale = ni;
+        s.NRegFinale = nf;
+        return s;
+    };
+    const QDate d1(2026, 5, 1), d10(2026, 5, 10), d11(2026, 5, 11), d20(2026, 5, 20);
+    const auto nessuno = std::nullopt;
+    struct Caso {
+        const char *nome;
+        StampaDefinitivaGiornale a, b;
+        bool sovrapposti;
+    };
+    const Caso casi[] = {
+        {"giorni interi consecutivi", r(d1, nessuno, d10, nessuno), r(d11, nessuno, d20, nessuno), false},
+        {"giorno intero condiviso", r(d1, nessuno, d10, nessuno), r(d10, nessuno, d20, nessuno), true},
+        {"prosegue dalla registrazione dopo", r(d1, nessuno, d10, 5), r(d10, 6, d20, nessuno), false},
+        {"riprende la stessa registrazione", r(d1, nessuno, d10, 5), r(d10, 5, d20, nessuno), true},
+        {"riprende il giorno dall'inizio", r(d1, nessuno, d10, 5), r(d10, nessuno, d20, nessuno), true},
+        {"dopo un giorno intero", r(d1, nessuno, d10, nessuno), r(d10, 6, d20, nessuno), true},
+        {"parti dello stesso giorno", r(d10, 1, d10, 5), r(d10, 6, d10, 8), false},
+        {"una dentro l'altra", r(d1, nessuno, d20, nessuno), r(d10, 3, d10, 4), true},
+        {"prima, a metà giorno", r(d10, 6, d20, nessuno), r(d1, 1, d10, 5), false},
+    };
+    for (const Caso &c : casi) {
+        EXPECT_EQ(RangeSiSovrappongono(c.a, c.b), c.sovrapposti) << c.nome;
+        EXPECT_EQ(RangeSiSovrappongono(c.b, c.a), c.sovrapposti) << c.nome << " (invertiti)";
+    }
+}
+
 // Two users record the same definitive print at the same moment, each having
 // found it not yet recorded (both stand at the insert before either writes):
 // the book holds it once, and the second is told.
@@ -545,6 +659,17 @@ TEST(JournalProposal, FromTheLastPrintOrFromTheYear)
     p = ProponiGiornale(s, QDate(2026, 3, 20), 2026, false);
     EXPECT_FALSE(p.DataFinale.isValid());
     EXPECT_TRUE(p.InizioModificabile);
+    EXPECT_FALSE(p.NRegIniziale);
+    // Ended at registration 5 of 31 March: the same day, from number 6.
+    s.NRegFinale = 5;
+    p = ProponiGiornale(s, QDate(2026, 3, 31), 2026, true);
+    EXPECT_EQ(p.DataIniziale, QDate(2026, 3, 31));
+    EXPECT_EQ(p.NRegIniziale, 6);
+    EXPECT_EQ(p.DataFinale, QDate(2026, 3, 31));
+    EXPECT_FALSE(p.InizioModificabile);
+    EXPECT_EQ(p.ProssimaPagina, 41);
+    EXPECT_EQ(p.ProssimaRegistrazione, 301);
+    s.NRegFinale.reset();
     // Nothing printed yet, year 2024, latest entry in 2023.
     p = ProponiGiornale(std::nullopt, QDate(2023, 11, 5), 2024, true);
     EXPECT_FALSE(p.DataIniziale.isValid());

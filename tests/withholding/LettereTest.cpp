@@ -617,6 +617,23 @@ TEST_F(LettereTest, WithholdingLettersWindowFromSuppliersToPrint)
     w.ButtonNuovoClick();
     EXPECT_EQ(w.GridAnteprima->rowCount(), 2);
 
+    // Dates changed after the list is built are refused: the letters would
+    // print a year (or period) its amounts are not of.
+    for (const auto &[inizio, fine] : {std::pair{"01/03/2027", "31/03/2027"}, std::pair{"01/03/2026", "30/04/2026"},
+                                       std::pair{"", "31/03/2026"}}) {
+        SCOPED_TRACE(inizio);
+        w.EditDataIniziale->setText(inizio);
+        w.EditDataFinale->setText(fine);
+        script.expectMessage(ui::Kind::Warning, "Le date sono state cambiate dopo la generazione del riepilogo, che "
+                                                "riporta le ritenute dei pagamenti dal 01/03/2026 al 31/03/2026: "
+                                                "rigenerare il riepilogo con \"Genera riepilogo fornitori con "
+                                                "ritenuta d'acconto\" prima di stampare");
+        w.ButtonStampaClick();
+        EXPECT_TRUE(fake.calls.isEmpty());
+    }
+    w.EditDataIniziale->setText("01/03/2026");
+    w.EditDataFinale->setText("31/03/2026");
+
     // The print: Report 2, the preview of the letters.
     w.GruppoReport->button(1)->setChecked(true);
     w.ButtonStampaClick();

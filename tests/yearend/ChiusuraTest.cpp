@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <future>
 #include <optional>
 #include <set>
@@ -181,10 +182,90 @@ protected:
         return out.join(" | ");
     }
     qint64 conta(const QString &s) { return scalar(s).toLongLong(); }
+    // `lavoro` (the closing or its undo, giving its message) run while
+    // another user holds the account row 05001000001 in an open transaction:
+    // it waits for that user, who then commits. Its message, and nothing
+    // written by it.
+    QString conContoTenuto(const std::function<QString()> &lavoro)
+    {
+        const qint64 registrazioni = conta("SELECT COUNT(*) FROM PNOTA");
+        const qint64 log = conta("SELECT COUNT(*) FROM LOGCHIUAPECONT");
+        const QString totali = scalar("SELECT LIST(CODICE || ':' || TOTALEAPDARE || '/' || TOTALEAPAVERE || '/' || "
+                                      "PROGRDARE || '/' || PROGRAVERE, ' ') FROM PCONTI")
+                                   .toString();
+        ledger::TDataModuleQuadrel &a2 = altro();
+        db::Transaction aperta(a2.Archivio(), db::TransactionParams::readCommitted());
+        aperta.start();
+        db::Query q(a2.Archivio(), &aperta, "UPDATE PCONTI SET DESCRIZIONE = DESCRIZIONE WHERE CODICE = '05001000001'");
+        q.exec();
+        std::future<QString> f = std::async(std::launch::async, lavoro);
+        EXPECT_TRUE(qt::attendiStatementInAttesa(a2.Archivio(), "PCONTI", [&] {
+            return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        }));
+        aperta.commit();
+        const QString messaggio = f.get();
+        EXPECT_EQ(conta("SELECT COUNT(*) FROM PNOTA"), registrazioni);
+        EXPECT_EQ(conta("SELECT COUNT(*) FROM LOGCHIUAPECONT"), log);
+        EXPECT_EQ(scalar("SELECT LIST(CODICE || ':' || TOTALEAPDARE || '/' || TOTALEAPAVERE || '/' || "
+                         "PROGRDARE || '/' || PROGRAVERE, ' ') FROM PCONTI")
+                      .toString(),
+                  totali);
+        return messaggio;
+    }
+    // The closing and its undo meeting an account another user holds.
+    void contoTenutoDaAltroUtente();
     ledger::TDataModuleQuadrel *p = nullptr;
 };
 
+class ChiusuraServer : public Chiusura {
+protected:
+    ChiusuraServer() { suServer = true; }
+};
+
 } // namespace
+
+void Chiusura::contoTenutoDaAltroUtente()
+{
+    const QString atteso = "Il conto \"05001000001\" è in uso da un altro utente: non è stato memorizzato nulla. "
+                           "Riprovare tra qualche istante.";
+    ChiusuraConti c(*p);
+    Richiesta rq;
+    ASSERT_NO_FATAL_FAILURE(chiuso2025(c, rq));
+    ASSERT_EQ(c.Controlla("31/12/2026", "01/01/2027", rq), "");
+    const auto chiusura = [&]() -> QString {
+        try {
+            c.Esegui(rq);
+            return "eseguita";
+        } catch (const ErroreChiusura &e) {
+            EXPECT_TRUE(e.regola);
+            return e.messaggio;
+        }
+    };
+    EXPECT_EQ(conContoTenuto(chiusura), atteso);
+
+    StoricoChiusure s(*p);
+    StoricoChiusure::Annullamento a;
+    ASSERT_EQ(s.PreparaAnnullamento(a), "");
+    EXPECT_EQ(a.chiusura, QDate(2025, 12, 31));
+    EXPECT_EQ(conContoTenuto([&]() -> QString {
+                  try {
+                      return s.Annulla(a).isEmpty() ? "annullata" : "rifiutata";
+                  } catch (const ErroreChiusura &e) {
+                      return e.messaggio;
+                  }
+              }),
+              atteso);
+
+    // Once the other user is done, both go through.
+    EXPECT_EQ(chiusura(), "eseguita");
+    EXPECT_EQ(contiConSaldoAl("2026-12-31"), "");
+    ASSERT_EQ(s.PreparaAnnullamento(a), "");
+    EXPECT_EQ(a.chiusura, QDate(2026, 12, 31));
+    EXPECT_EQ(s.Annulla(a), "");
+}
+
+TEST_F(Chiusura, AnAccountAnotherUserHoldsIsToldAsSuchAndWritesNothing) { contoTenutoDaAltroUtente(); }
+TEST_F(ChiusuraServer, AnAccountAnotherUserHoldsIsToldAsSuchAndWritesNothing) { contoTenutoDaAltroUtente(); }
 
 TEST_F(Chiusura, ClosesAndReopensInOneRun)
 {

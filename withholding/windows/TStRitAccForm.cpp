@@ -237,8 +237,10 @@ void TStRitAccForm::ButtonGeneraClick()
     TComunicazioneForm avviso(this, QStringLiteral("Caricamento anteprima"), true);
     avviso.show();
     QCoreApplication::processEvents();
-    m_anteprima.Imposta(GeneraAnteprima(m_dm->Sessione()->IBDatabase1, filtro(), m_selezionati,
+    const FiltroLettere f = filtro();
+    m_anteprima.Imposta(GeneraAnteprima(m_dm->Sessione()->IBDatabase1, f, m_selezionati,
                                         [&avviso](int p) { avviso.SettaProgresso(p); }));
+    m_periodoElenco = std::make_pair(f.Inizio, f.Fine);
     mostraAnteprima();
 }
 
@@ -282,8 +284,19 @@ void TStRitAccForm::ButtonStampaClick()
         ui::warning(kNessunDato);
         return;
     }
-    eseguiStampa(this, CheckEditaReport->isChecked(), [this] {
-        return PreparaStampaLettere(*m_dm->Sessione(), Motore, m_anteprima.Righe(), DataIniziale(),
+    // The letters print the year of the period their amounts were read for:
+    // dates changed since the list was built are refused.
+    if (m_periodoElenco && (DataIniziale() != m_periodoElenco->first || DataFinale() != m_periodoElenco->second)) {
+        const auto gg = [](const QDate &d) { return d.isValid() ? testoData(d) : QStringLiteral("(nessuna)"); };
+        ui::warning(QStringLiteral("Le date sono state cambiate dopo la generazione del riepilogo, che riporta le "
+                                   "ritenute dei pagamenti dal %1 al %2: rigenerare il riepilogo con \"Genera "
+                                   "riepilogo fornitori con ritenuta d'acconto\" prima di stampare")
+                        .arg(gg(m_periodoElenco->first), gg(m_periodoElenco->second)));
+        return;
+    }
+    const QDate inizio = m_periodoElenco ? m_periodoElenco->first : DataIniziale();
+    eseguiStampa(this, CheckEditaReport->isChecked(), [this, &inizio] {
+        return PreparaStampaLettere(*m_dm->Sessione(), Motore, m_anteprima.Righe(), inizio,
                                     GruppoReport->checkedId() == 1 ? 2 : 1);
     });
 }

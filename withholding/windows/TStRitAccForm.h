@@ -7,7 +7,9 @@
 
 #include <QDate>
 
+#include <optional>
 #include <set>
+#include <utility>
 #include <vector>
 
 class QButtonGroup;
@@ -75,6 +77,9 @@ private:
     std::vector<withholding::lettere::FornitoreLettera> m_fornitori;
     std::set<QString> m_selezionati;
     withholding::lettere::AnteprimaRitenute m_anteprima;
+    // The period the shown list's amounts were read for; unset while no
+    // list was built (lines typed by hand only).
+    std::optional<std::pair<QDate, QDate>> m_periodoElenco;
 };
 
 ModuleWindow *ShowStRitAccForm(QObject *dataModule, TTabXForm *session);
