@@ -364,7 +364,7 @@ TEST_F(RiportoRiga, AnUnsavedCarryCountsAsCarried)
         script.expectMessage(ui::Kind::Error, "Impossibile riportare il prodotto SED-NOCE: la riga d'ordine risulta "
                                               "evasa per 4");
         EXPECT_FALSE(nellaFinestra(primo));
-        EXPECT_TRUE(script.log().last().endsWith("dopo la selezione; ripetere la selezione"));
+        EXPECT_TRUE(script.log().value(script.log().size() - 1).endsWith("dopo la selezione; ripetere la selezione"));
         ASSERT_TRUE(nellaFinestra(selezione(m, "SED-NOCE", "6", "0", "10", "4", "0", "1")));
         EXPECT_EQ(mov(m), "10 0 0 -");
         salva(true);

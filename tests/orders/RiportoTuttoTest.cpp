@@ -49,7 +49,7 @@ protected:
         bruvo->MettiBackOrd(RigaDati{{"BACKORD", "1"}, {"ID", QString::number(movimento(906, 1))}});
         for (const QString &m : script.log())
             EXPECT_FALSE(m.contains("Errore interno") || m.contains("Controllare il file")) << m.toStdString();
-        EXPECT_FALSE(script.log().last().contains("deadlock")) << script.log().last().toStdString();
+        EXPECT_FALSE(script.log().value(script.log().size() - 1).contains("deadlock"));
         altra.rollback();
         {
             db::Query q(dm->Archivio(), &sessione->IBTransaction1,
@@ -692,8 +692,8 @@ TEST_F(RiportoTutto, TheBackOrderMarkJoinsTheWindowsUnit)
 
     script.expectMessage(ui::Kind::Error, "Il movimento d'ordine ID 987654 non esiste");
     segna("1", "987654");
-    EXPECT_FALSE(script.log().last().contains("Errore interno") || script.log().last().contains("Controllare il file"))
-        << script.log().last().toStdString();
+    const QString detto = script.log().value(script.log().size() - 1);
+    EXPECT_FALSE(detto.contains("Errore interno") || detto.contains("Controllare il file")) << detto.toStdString();
 
     ASSERT_TRUE(bruvo->RiportaRigaDDTC("500", selezione(m, "SED-NOCE", "6", "0", "10", "4", "0", "1"), "S"));
     segna("1", QString::number(m));
