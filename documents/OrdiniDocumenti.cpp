@@ -11,7 +11,6 @@
 #include "framework/session/TTabXForm.h"
 #include "framework/util/Utils.h"
 #include "platform/db/ReadScope.h"
-#include "platform/db/WriteScope.h"
 #include "stock/TDataModuleMagF.h"
 
 #include <QFile>
@@ -103,13 +102,15 @@ bool TDataModuleBruvoElab::riportaTutto(TipoRiporto tipo, const QString &idDocum
         // cannot fulfil stops the whole carry.
         db::ReadScope lettura(archivio());
         db::Transaction &letta = lettura.transaction();
-        // Guard: no movement of the order fulfilled or cancelled yet.
+        // Guard: no movement of the order fulfilled or cancelled yet, as
+        // committed now (another user's carry) nor in the window's unit (a
+        // carry of this window not saved yet).
         const QString movimentiOrdine =
             QStringLiteral("FROM MOVORD M JOIN %1 O ON O.ID=M.RIFIDDOC AND O.LINEA=M.RIFLINEADOC "
                            "JOIN TIPIDOC T ON T.LINEA=O.LINEA AND T.TIPODOCUMENTO=O.TIPODOCUMENTO AND M.CAUSALE=T.CAUMAG ")
                 .arg(ordini);
-        {
-            db::Query g(archivio(), &letta,
+        for (db::Transaction *t : {&letta, &tr}) {
+            db::Query g(archivio(), t,
                         db::Sql::Composta(QStringLiteral("SELECT FIRST 1 1 ") + movimentiOrdine +
                             QStringLiteral("WHERE M.RIFIDDOC=? AND (COALESCE(M.QUANTITAEVASA,0)<>0 OR "
                                            "COALESCE(M.QUANTITAANNULLATA,0)<>0)")));
@@ -436,31 +437,48 @@ void TDataModuleBruvoElab::MettiBackOrd(const RigaDati &riga)
         Interlocutore().Errore(QStringLiteral("Valore \"%1\" del campo BACKORD non numerico").arg(b));
         return;
     }
-    // A transaction of its own: the session's main one is the windows'.
-    db::WriteScope scope(archivio(), db::TransactionParams::concurrencyNoWait());
-    db::Transaction &tr = scope.transaction();
+    // In the window's unit, as the carries: the movement the window has just
+    // carried is held by its unsaved work, and the mark is saved or dropped
+    // with it; nothing is committed here.
+    UnitaFinestra unita(archivio(), m_session->IBTransaction1, "BACKORD");
+    db::Transaction &tr = unita.transazione();
     documents::ScritturaMovimenti movimenti(archivio(), tr);
     try {
-        if (movimenti.impostaBackOrder(id.toLongLong(), b.isEmpty() ? QVariant() : QVariant::fromValue(*v)) == 0)
-            throw db::Error(QStringLiteral("Movimento d'ordine %1 inesistente").arg(id));
-        scope.commit();
+        if (movimenti.impostaBackOrder(id.toLongLong(), b.isEmpty() ? QVariant() : QVariant::fromValue(*v)) == 0) {
+            unita.annulla();
+            Interlocutore().Errore(QStringLiteral("Il movimento d'ordine ID %1 non esiste").arg(id));
+            return;
+        }
+        unita.mantieni();
     } catch (const db::Error &e) {
-        const QString file = FileErroreSql();
-        salva(file, movimenti.ultimoTesto() + QStringLiteral("\n-- ") + b + QStringLiteral(", ") + id + QStringLiteral("\n-- ") +
-                        e.message() + QStringLiteral("\n"));
+        unita.annulla();
         QString codice, descrizione;
         try {
             db::Query m(archivio(), &tr,
-                        u"SELECT M.CODICEARTICOLO, R.DESCRIZIONE FROM MOVORD M LEFT JOIN RIGHEORDC R ON "
-                         "R.CODICEDOCUMENTO=M.RIFIDDOC AND R.NRIGA=M.RIFNRIGADOC WHERE M.ID=?");
+                        u"SELECT M.CODICEARTICOLO, COALESCE(C.DESCRIZIONE, F.DESCRIZIONE) FROM MOVORD M "
+                         "LEFT JOIN RIGHEORDC C ON M.CODICECLIENTE IS NOT NULL AND C.CODICEDOCUMENTO=M.RIFIDDOC AND "
+                         "C.NRIGA=M.RIFNRIGADOC "
+                         "LEFT JOIN RIGHEORDF F ON M.CODICECLIENTE IS NULL AND F.CODICEDOCUMENTO=M.RIFIDDOC AND "
+                         "F.NRIGA=M.RIFNRIGADOC WHERE M.ID=?");
             m.bind(0, id.toLongLong());
             m.open();
             if (!m.eof()) {
-                codice = m.asString(QStringLiteral("CODICEARTICOLO"));
-                descrizione = m.asString(QStringLiteral("DESCRIZIONE"));
+                codice = m.value(0).toString();
+                descrizione = m.value(1).toString();
             }
-        } catch (...) {
+        } catch (const db::Error &) {
         }
+        if (e.isLockConflict()) {
+            Interlocutore().Errore(
+                QStringLiteral("Impossibile impostare il back order del prodotto %1 - %2: la riga d'ordine è in "
+                               "modifica da un altro utente. Riprovare dopo che le modifiche saranno salvate o "
+                               "annullate.")
+                    .arg(codice, descrizione));
+            return;
+        }
+        const QString file = FileErroreSql();
+        salva(file, movimenti.ultimoTesto() + QStringLiteral("\n-- ") + b + QStringLiteral(", ") + id + QStringLiteral("\n-- ") +
+                        e.message() + QStringLiteral("\n"));
         Interlocutore().Errore(db::messaggioPasso(QStringLiteral("Errore interno durante il settaggio di backord per il prodotto ") + codice +
                   QStringLiteral(" - ") + descrizione + QStringLiteral(". Controllare il file ") + file +
                   QStringLiteral("\r"), e));

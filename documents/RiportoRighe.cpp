@@ -5,14 +5,13 @@
 #include "documents/ScritturaMovimenti.h"
 #include "documents/TDataModuleBruvoElab.h"
 #include "documents/TestiRighe.h"
-#include "documents/UnitaFinestra.h"
 #include "framework/session/TTabXForm.h"
 #include "framework/util/Utils.h"
+#include "platform/db/AfterCommit.h"
 #include "platform/db/ReadScope.h"
 #include "platform/db/WriteScope.h"
 #include "stock/ImportoRiga.h"
 #include "stock/ScritturaRigheDocumenti.h"
-#include "stock/TRicalcoloProgMag.h"
 #include "stock/TRicalcolatoreProgressivi.h"
 #include "stock/TArticolo.h"
 #include "stock/TDataModuleMagF.h"
@@ -20,7 +19,9 @@
 
 #include <QFile>
 
+#include <map>
 #include <optional>
+#include <tuple>
 
 #include <stdexcept>
 
@@ -912,13 +913,12 @@ bool RiportoDocumento::riporta(const RigaDati &r, const QString &modo)
             auto n = [&](const char *campo) { return zero(campoNumero(r, QLatin1String(campo))); };
             evadere = n("Q.EVADERE");
             annullare = n("Q.ANNULLARE");
-            // Nothing left open: no back order. Quantities compared as they
-            // are (goods sold by weight or length leave 0,4 open of 10 after
-            // 9,6, and nothing after 0,5 and 9,5).
-            const Importo residuo = n("Q.ORDINATA") - n("Q.EVASA") - n("Q.ANNULLATA") - evadere - annullare;
-            if (residuo.isZero())
-                backord = QVariant::fromValue(Importo());
-            else if (const auto b = campoNumero(r, QStringLiteral("BACKORD")))
+            for (const char *campo : {"Q.ORDINATA", "Q.EVASA", "Q.ANNULLATA"})
+                n(campo);
+            // The mark chosen; the movement's writer keeps none when nothing
+            // is left open by the movement's own quantities (more may arrive
+            // than was open: 12 of 10, or 9,6 and then 0,5).
+            if (const auto b = campoNumero(r, QStringLiteral("BACKORD")))
                 backord = QVariant::fromValue(*b);
         } catch (const NonNumerico &e) {
             m_dm.Interlocutore().Errore(QString::fromStdString(e.what()));
@@ -1003,8 +1003,8 @@ bool RiportoDocumento::selezioneAttuale(const RigaDati &r, const QString &id, co
     // The quantities to fulfil and cancel were chosen against what the
     // selection says was fulfilled and cancelled so far: a movement that
     // holds more now (the same selection carried a second time, or another
-    // user's carry since) would be fulfilled twice over. Read as committed;
-    // a selection that does not say leaves it to the caller.
+    // user's carry since) would be fulfilled twice over. A selection that
+    // does not say leaves it to the caller.
     std::optional<Importo> evasa, annullata;
     try {
         evasa = campoNumero(r, QStringLiteral("Q.EVASA"));
@@ -1015,16 +1015,41 @@ bool RiportoDocumento::selezioneAttuale(const RigaDati &r, const QString &id, co
     }
     if (!evasa && !annullata)
         return true;
+    // Through the window's unit: what this window carried and has not saved
+    // yet counts. A movement the unit has not written is read as committed
+    // now: another user's carry saved after the window's snapshot began
+    // counts too (the unit still sees it as it was).
     TTabXForm *s = m_dm.Sessione();
-    db::ReadScope lettura(s->IBDatabase1);
-    db::Query q(s->IBDatabase1, &lettura.transaction(),
-                u"SELECT COALESCE(QUANTITAEVASA,0), COALESCE(QUANTITAANNULLATA,0) FROM MOVORD WHERE ID=?");
-    q.bind(0, id.toLongLong());
-    q.open();
-    if (q.eof())
+    Importo oraEvasa, oraAnnullata;
+    bool trovato = false, scrittoDallaFinestra = false;
+    transazione().start();
+    {
+        db::Query q(s->IBDatabase1, &transazione(),
+                    u"SELECT COALESCE(QUANTITAEVASA,0), COALESCE(QUANTITAANNULLATA,0), "
+                     "IIF(RDB$RECORD_VERSION=CURRENT_TRANSACTION,1,0) FROM MOVORD WHERE ID=?");
+        q.bind(0, id.toLongLong());
+        q.open();
+        if (!q.eof()) {
+            trovato = true;
+            oraEvasa = db::toImporto(q.value(0));
+            oraAnnullata = db::toImporto(q.value(1));
+            scrittoDallaFinestra = q.value(2).toInt() == 1;
+        }
+    }
+    if (!scrittoDallaFinestra) {
+        db::ReadScope lettura(s->IBDatabase1);
+        db::Query q(s->IBDatabase1, &lettura.transaction(),
+                    u"SELECT COALESCE(QUANTITAEVASA,0), COALESCE(QUANTITAANNULLATA,0) FROM MOVORD WHERE ID=?");
+        q.bind(0, id.toLongLong());
+        q.open();
+        if (!q.eof()) {
+            trovato = true;
+            oraEvasa = db::toImporto(q.value(0));
+            oraAnnullata = db::toImporto(q.value(1));
+        }
+    }
+    if (!trovato)
         return true; // no movement: the update that follows reports it
-    const Importo oraEvasa = db::toImporto(q.value(0)), oraAnnullata = db::toImporto(q.value(1));
-    q.close();
     if ((!evasa || *evasa == oraEvasa) && (!annullata || *annullata == oraAnnullata))
         return true;
     m_dm.Interlocutore().Errore(QStringLiteral("Impossibile riportare il prodotto ") + codice +
@@ -1054,52 +1079,109 @@ bool RiportoDocumento::inserisciTesto(const QString &descrizione, const QString 
     }
 }
 
+namespace {
+
+// The articles whose stock totals wait for the window's work to be saved,
+// by transaction, warehouse and opening: every carry of one unsaved window
+// adds to the same recalculation, run once the window commits.
+struct TotaliInAttesa {
+    TTabXForm *sessione = nullptr;
+    platform::Interlocutore io;
+    int magazzino = 0, apertura = 0;
+    std::vector<std::pair<QString, QString>> articoli;
+    std::set<std::pair<QString, QString>> visti;
+};
+using ChiaveAttesa = std::tuple<const db::Transaction *, int, int>;
+thread_local std::map<ChiaveAttesa, std::weak_ptr<TotaliInAttesa>> t_inAttesa;
+
+// How long the recalculation after the save waits for another user's
+// posting that holds an article's totals row (it holds it for as long as
+// its own recalculation takes).
+constexpr int kAttesaProgressivi = 3;
+
+QString elencoArticoli(const std::vector<std::pair<QString, QString>> &articoli)
+{
+    QStringList t;
+    for (const auto &[c, e] : articoli)
+        t << (e.isEmpty() ? c : c + QLatin1Char(' ') + e);
+    return t.join(QStringLiteral(", "));
+}
+
+// The totals brought up to date in a unit of their own, begun after the
+// window's commit, so that they count what it saved and what other users
+// committed. A row another user adds or changes meanwhile is met again with
+// a new snapshot; one held past the wait leaves the user told which
+// articles to recalculate.
+void ricalcolaSalvati(const TotaliInAttesa &p)
+{
+    db::Database &db = p.sessione->IBDatabase1;
+    QString motivo;
+    for (int tentativo = 0; tentativo < 3; ++tentativo) {
+        db::TransactionParams par;
+        par.wait = true;
+        par.lockTimeout = kAttesaProgressivi;
+        db::Transaction t(db, par);
+        try {
+            t.start();
+            stock::TRicalcolatoreProgressivi r(nullptr, p.sessione, t);
+            r.SettaMagazzinoApertura(p.magazzino, p.apertura, stock::TDataModuleMagF::oggi());
+            for (const auto &[c, e] : p.articoli)
+                r.AggiungiArticolo(c, e);
+            r.Ricalcola(false);
+            t.commit();
+            return;
+        } catch (const db::Error &e) {
+            try {
+                t.rollback();
+            } catch (const db::Error &) {
+            }
+            motivo = e.isLockConflict() ? QStringLiteral("un altro utente li sta aggiornando")
+                                        : e.message();
+            // A row changed or added by a user that committed meanwhile: met
+            // again with a new snapshot. A wait run out: not again.
+            constexpr long attesaScaduta = 335544510; // isc_lock_timeout
+            if (!e.hasCode(attesaScaduta) && (e.hasCode(db::code::updateConflict) ||
+                                               e.hasCode(db::code::uniqueKeyViolation) || e.hasCode(db::code::noDup)))
+                continue;
+            break;
+        } catch (const std::exception &e) {
+            motivo = QString::fromUtf8(e.what());
+            break;
+        }
+    }
+    p.io.Avvisa(QStringLiteral("Attenzione: il documento è stato salvato, ma i progressivi di magazzino di %1 non "
+                               "sono stati ricalcolati (%2). Ricalcolarli dal ricalcolo dei progressivi di magazzino.")
+                    .arg(elencoArticoli(p.articoli), motivo));
+}
+
+} // namespace
+
 bool RiportoDocumento::ricalcola()
 {
     if (m_ordineArticoli.empty())
         return true;
-    TTabXForm *s = m_dm.Sessione();
-    // In the carry's own transaction (the window's unit): the totals count
-    // the rows and movements the carry wrote, and are saved or dropped with
-    // them. A savepoint of its own: a progressive row this transaction
-    // cannot write (another user added or changed it after the window's
-    // snapshot began; writing it again collides on every retry) leaves the
-    // carry in place, the user told which totals to recalculate once saved.
-    UnitaFinestra unita(s->IBDatabase1, transazione(), "RICALCOLORIPORTO");
-    try {
-        if (m_ordineArticoli.size() == 1) {
-            stock::TRicalcoloProgMag r(nullptr, s, transazione());
-            r.SettaMagazzinoApertura(d->magazzino.toInt(), d->apertura.toInt(), stock::TDataModuleMagF::oggi());
-            r.CaricaArticolo(m_ordineArticoli.front().first, m_ordineArticoli.front().second);
-            r.Ricalcola(false);
-        } else {
-            stock::TRicalcolatoreProgressivi r(nullptr, s, transazione());
-            r.SettaMagazzinoApertura(d->magazzino.toInt(), d->apertura.toInt(), stock::TDataModuleMagF::oggi());
-            for (const auto &[c, e] : m_ordineArticoli)
-                r.AggiungiArticolo(c, e);
-            r.Ricalcola(false);
-        }
-        unita.mantieni();
-        return true;
-    } catch (const std::exception &err) {
-        unita.annulla();
-        const auto *dbe = dynamic_cast<const db::Error *>(&err);
-        if (dbe && (dbe->isLockConflict() || dbe->hasCode(db::code::uniqueKeyViolation) ||
-                    dbe->hasCode(db::code::noDup))) {
-            QStringList articoli;
-            for (const auto &[c, e] : m_ordineArticoli)
-                articoli << (e.isEmpty() ? c : c + QLatin1Char(' ') + e);
-            m_dm.Interlocutore().Avvisa(
-                QStringLiteral("Attenzione: i progressivi di magazzino di %1 non sono stati ricalcolati, perché un altro "
-                               "utente li ha aggiornati dopo l'inizio di questa sessione. Ricalcolarli dopo aver "
-                               "salvato il documento.")
-                    .arg(articoli.join(QStringLiteral(", "))));
-            return true;
-        }
-        m_dm.Interlocutore().Errore(QStringLiteral("Fallito il ricalcolo progressivi degli articoli riportati:\r") +
-                  (dbe ? dbe->message() : QString::fromUtf8(err.what())));
-        return false;
+    // Not in the window's unit: the totals row of an article is brought up
+    // to date by every user's posting of it, and held by the window's unit
+    // it would stop theirs until the window is saved or dropped. The
+    // articles wait for the window's commit (a drop forgets them).
+    db::Transaction &tr = transazione();
+    for (auto it = t_inAttesa.begin(); it != t_inAttesa.end();)
+        it = it->second.expired() ? t_inAttesa.erase(it) : std::next(it);
+    const ChiaveAttesa chiave{&tr, d->magazzino.toInt(), d->apertura.toInt()};
+    std::shared_ptr<TotaliInAttesa> attesa = t_inAttesa[chiave].lock();
+    if (!attesa) {
+        attesa = std::make_shared<TotaliInAttesa>();
+        attesa->sessione = m_dm.Sessione();
+        attesa->io = m_dm.Interlocutore();
+        attesa->magazzino = std::get<1>(chiave);
+        attesa->apertura = std::get<2>(chiave);
+        t_inAttesa[chiave] = attesa;
+        db::afterCommit(tr, [attesa] { ricalcolaSalvati(*attesa); });
     }
+    for (const auto &a : m_ordineArticoli)
+        if (attesa->visti.insert(a).second)
+            attesa->articoli.push_back(a);
+    return true;
 }
 
 } // namespace documents

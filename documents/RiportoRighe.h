@@ -6,8 +6,8 @@
 //
 // A carrier works in the transaction its caller gives (the session's main
 // one when none) and commits nothing: its caller commits once, after the
-// last row (a single row) or after the whole order, and then has the
-// articles carried recalculated.
+// last row (a single row) or after the whole order. The stock totals of the
+// articles carried are brought up to date once that transaction commits.
 
 #include "documents/RigaDati.h"
 #include "platform/core/Importo.h"
@@ -118,9 +118,11 @@ public:
     int prossimaRiga();
     void saltaRiga() { prossimaRiga(); ++m_riga; }
 
-    // Recalculates the progressives of the articles carried, in the carry's
-    // transaction, committing nothing. False after a message; a progressive
-    // row another user holds is told as a warning, the carry kept.
+    // The progressives of the articles carried are recalculated once the
+    // carry's transaction commits, in a unit of their own (nothing of them
+    // is held while the window's work waits; dropped, they are not). Every
+    // carry into one unsaved window joins the same recalculation. A row
+    // another user holds past a short wait is told then as a warning.
     bool ricalcola();
     // Whether the document exists: in the window's unit (a header it has
     // not saved yet) or as committed now.

@@ -104,10 +104,14 @@ int ScritturaMovimenti::evadiTutto(qint64 id)
 int ScritturaMovimenti::aggiungiEvasaEAnnullata(qint64 id, const QVariant &evasa, const QVariant &annullata,
                                                 const QVariant &backOrd)
 {
+    // Nothing left open (more may arrive than was open): no back order,
+    // whatever mark was chosen. The SET clause reads the row as it was.
     return esegui(m_evasaAnnullata,
                   "UPDATE MOVORD SET QUANTITAEVASA=COALESCE(QUANTITAEVASA,0)+?, "
-                  "QUANTITAANNULLATA=COALESCE(QUANTITAANNULLATA,0)+?, BACKORD=? WHERE ID=?",
-                  {evasa, annullata, backOrd, id});
+                  "QUANTITAANNULLATA=COALESCE(QUANTITAANNULLATA,0)+?, "
+                  "BACKORD=IIF(COALESCE(QUANTITAORDINATA,0)-COALESCE(QUANTITAEVASA,0)-COALESCE(QUANTITAANNULLATA,0)"
+                  "-CAST(? AS NUMERIC(18,4))-CAST(? AS NUMERIC(18,4))<=0, 0, CAST(? AS NUMERIC(18,4))) WHERE ID=?",
+                  {evasa, annullata, evasa, annullata, backOrd, id});
 }
 
 int ScritturaMovimenti::impostaOrdinata(qint64 id, const QVariant &quantita)
@@ -117,7 +121,11 @@ int ScritturaMovimenti::impostaOrdinata(qint64 id, const QVariant &quantita)
 
 int ScritturaMovimenti::impostaBackOrder(qint64 id, const QVariant &quantita)
 {
-    return esegui(m_backOrd, "UPDATE MOVORD SET BACKORD=? WHERE ID=?", {quantita, id});
+    // A movement with nothing left open keeps no back order.
+    return esegui(m_backOrd,
+                  "UPDATE MOVORD SET BACKORD=IIF(COALESCE(QUANTITAORDINATA,0)-COALESCE(QUANTITAEVASA,0)"
+                  "-COALESCE(QUANTITAANNULLATA,0)<=0, 0, CAST(? AS NUMERIC(18,4))) WHERE ID=?",
+                  {quantita, id});
 }
 
 } // namespace documents

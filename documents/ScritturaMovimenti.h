@@ -70,7 +70,8 @@ public:
     int togliEvasa(qint64 id, const QVariant &quantita);
     int evadiTutto(qint64 id);
     // Fulfilled and cancelled added, and the back order set, at once (a row
-    // carried over).
+    // carried over). The back order is 0 when nothing is left open, here
+    // and in impostaBackOrder, whatever mark is given.
     int aggiungiEvasaEAnnullata(qint64 id, const QVariant &evasa, const QVariant &annullata, const QVariant &backOrd);
     int impostaOrdinata(qint64 id, const QVariant &quantita);
     int impostaBackOrder(qint64 id, const QVariant &quantita);

@@ -3,6 +3,8 @@
 #include "framework/session/TTabXForm.h"
 #include "stock/MediaMobile.h"
 
+#include <QDebug>
+
 #include <functional>
 
 namespace stock {
@@ -404,9 +406,11 @@ void TRicalcoloProgMag::completaEScrivi()
         // The article's row added by another user meanwhile, committed after
         // this transaction started or not committed yet: the progressives'
         // unique key refuses a second row.
-        if (e.hasCode(db::code::uniqueKeyViolation) || e.hasCode(db::code::noDup))
-            throw db::Error(ProgressivoGiaInserito(m_codice, m_estensione) + QLatin1Char('\r') + e.message(), e.codes(),
-                            e.sqlCode());
+        // Said in Italian with what to do; the engine's text goes to the log.
+        if (e.hasCode(db::code::uniqueKeyViolation) || e.hasCode(db::code::noDup)) {
+            qWarning().noquote() << ProgressivoGiaInserito(m_codice, m_estensione) << e.message();
+            throw db::Error(ProgressivoGiaInserito(m_codice, m_estensione), e.codes(), e.sqlCode());
+        }
         throw;
     }
 }
@@ -414,7 +418,9 @@ void TRicalcoloProgMag::completaEScrivi()
 QString ProgressivoGiaInserito(const QString &codice, const QString &estensione)
 {
     const QString articolo = estensione.isEmpty() ? codice : codice + QLatin1Char(' ') + estensione;
-    return QStringLiteral("Il progressivo di magazzino dell'articolo %1 è già stato inserito da un altro utente")
+    return QStringLiteral("Il progressivo di magazzino dell'articolo %1 è già stato inserito da un altro utente: "
+                          "riprovare (se l'altro utente non ha ancora salvato il suo lavoro, dopo che l'avrà salvato "
+                          "o annullato)")
         .arg(articolo);
 }
 

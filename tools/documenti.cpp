@@ -1127,6 +1127,9 @@ std::map<QString, Operazione> operazioni()
                              if (a.size() != 2)
                                  return false;
                              d.MettiBackOrd(documents::RigaDati{{"ID", a[0]}, {"BACKORD", a[1]}});
+                             // The mark joins the session's unit, as a window's:
+                             // the tool saves it (a refused one left nothing).
+                             s.IBTransaction1.commitRetaining();
                              // The operation gives no result: done when the movement
                              // now holds the mark (a failure has shown its message).
                              db::Transaction tr(s.IBDatabase1, db::TransactionParams::readCommitted());

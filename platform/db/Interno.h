@@ -8,6 +8,7 @@
 
 #include <firebird/Interface.h>
 
+#include <functional>
 #include <set>
 #include <map>
 #include <memory>
@@ -88,6 +89,7 @@ struct Database::Impl {
 struct Transaction::Impl {
     Firebird::ITransaction *tra = nullptr;
     std::set<Query *> cursors;
+    std::vector<std::function<void()>> afterCommit;
 };
 
 struct Query::Impl {

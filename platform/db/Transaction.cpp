@@ -1,6 +1,7 @@
 // Transactions: their parameters, start, commit and rollback (with or
 // without keeping the context), and the cursors they close as they end.
 
+#include "platform/db/AfterCommit.h"
 #include "platform/db/Interno.h"
 
 using namespace Firebird;
@@ -46,6 +47,7 @@ Transaction::Transaction(Database &db, TransactionParams params)
 
 Transaction::~Transaction()
 {
+    d->afterCommit.clear();
     if (active()) {
         try {
             rollback();
@@ -58,6 +60,7 @@ Transaction::~Transaction()
 
 void Transaction::databaseGone()
 {
+    d->afterCommit.clear();
     d->tra = nullptr;
     m_db = nullptr;
 }
@@ -101,6 +104,26 @@ static void closeCursors(Transaction::Impl *d)
     d->cursors.clear();
 }
 
+namespace {
+// The work waiting for the commit, run once it stands.
+void eseguiDopoCommit(Transaction::Impl &d)
+{
+    std::vector<std::function<void()>> lavori;
+    lavori.swap(d.afterCommit);
+    for (auto &lavoro : lavori) {
+        try {
+            lavoro();
+        } catch (const std::exception &) {
+        }
+    }
+}
+} // namespace
+
+void afterCommit(Transaction &tr, std::function<void()> work)
+{
+    tr.impl()->afterCommit.push_back(std::move(work));
+}
+
 void Transaction::commit()
 {
     if (!d->tra)
@@ -108,6 +131,7 @@ void Transaction::commit()
     closeCursors(d.get());
     guarded([&](ThrowStatusWrapper &status) { d->tra->commit(&status); });
     d->tra = nullptr;
+    eseguiDopoCommit(*d);
 }
 
 void Transaction::commitRetaining()
@@ -115,10 +139,12 @@ void Transaction::commitRetaining()
     if (!d->tra)
         return;
     guarded([&](ThrowStatusWrapper &status) { d->tra->commitRetaining(&status); });
+    eseguiDopoCommit(*d);
 }
 
 void Transaction::rollback()
 {
+    d->afterCommit.clear();
     if (!d->tra)
         return;
     closeCursors(d.get());
@@ -134,6 +160,7 @@ void Transaction::rollback()
 
 void Transaction::rollbackRetaining()
 {
+    d->afterCommit.clear();
     if (!d->tra)
         return;
     guarded([&](ThrowStatusWrapper &status) { d->tra->rollbackRetaining(&status); });

@@ -163,7 +163,25 @@ TEST(DocumentiTool, TheFailedStatementGoesIntoTheBinFolder)
 {
     qt::TestInstallation inst;
     const QString file = inst.folder() + "bin/DMBruvoElab.sql";
-    const Esito e = esegui(inst.folder(), {"MettiBackOrd", "999999", "1"});
+    // A movement that does not exist is said so, no file named.
+    Esito e = esegui(inst.folder(), {"MettiBackOrd", "999999", "1"});
+    EXPECT_TRUE(e.errori.contains("Il movimento d'ordine ID 999999 non esiste")) << racconta(e);
+    EXPECT_FALSE(e.errori.contains("Errore interno")) << racconta(e);
+    EXPECT_FALSE(QFile::exists(file)) << racconta(e);
+    EXPECT_EQ(e.codice, 1) << racconta(e);
+    // A fault of the archive's: the statement goes into the file.
+    {
+        db::Database d;
+        db::ConnectParams c;
+        c.database = inst.archivePath();
+        d.connect(c);
+        db::Transaction t(d);
+        t.start();
+        d.execute("CREATE TRIGGER T_GUASTO FOR MOVORD BEFORE UPDATE AS DECLARE X INTEGER; BEGIN X = 1 / 0; END", &t);
+        t.commit();
+    }
+    const QString id = campo(inst.archivePath(), "SELECT ID FROM MOVORD WHERE RIFIDDOC=9003 AND RIFNRIGADOC=2");
+    e = esegui(inst.folder(), {"MettiBackOrd", id, "1"});
     EXPECT_TRUE(e.errori.contains("Controllare il file " + file)) << racconta(e);
     EXPECT_TRUE(QFile::exists(file)) << racconta(e);
     EXPECT_FALSE(QFile::exists(inst.folder() + "binDMBruvoElab.sql"));

@@ -102,6 +102,16 @@ TEST_F(RiportoRiga, TheBackOrderMarkFollowsTheQuantitiesAsTheyAre)
                                   t.tabella))
                       .toString(),
                   "9.6");
+        // More than was open arrives: nothing is left open, no back order,
+        // nor when the mark is set afterwards.
+        ASSERT_TRUE(riporta(t, selezione(m, "SED-NOCE", "0,5", "0", "10", "9,6", "0", "1")));
+        EXPECT_EQ(mov(m), "10 10.1 0 0");
+        sql("UPDATE MOVORD SET QUANTITAEVASA=0, BACKORD=NULL");
+        ASSERT_TRUE(riporta(t, selezione(m, "SED-NOCE", "12", "0", "10", "0", "0", "1")));
+        EXPECT_EQ(mov(m), "10 12 0 0");
+        bruvo->MettiBackOrd(RigaDati{{"BACKORD", "1"}, {"ID", QString::number(m)}});
+        salva(true);
+        EXPECT_EQ(mov(m), "10 12 0 0");
     }
     EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
 }
@@ -228,11 +238,10 @@ TEST_F(RiportoRiga, DeliveredQuantityReachesTheProductionRowsOfADeliveryNote)
     EXPECT_EQ(consegnato(3), "0");
 }
 
-// The recalculation runs in the carry's unit (the window's), under a
-// savepoint of its own. A progressive row another user holds cannot be
-// written there: the carry stays in the window's unit, the user is told
-// which totals were not recalculated, and the next carry's recalculation
-// counts both.
+// The progressives are brought up to date once the window saves, in a unit
+// of their own. Another user holding the article's row past the wait:
+// the window's work is saved, the user told which totals were not brought
+// up to date; the next save counts everything.
 TEST_F(RiportoRiga, AProgressiveRowAnotherUserHoldsLeavesTheCarryAndTheNextCountsIt)
 {
     ordine(900, true, "C001", {{"SED-NOCE", "10", "10", "100"}});
@@ -244,8 +253,11 @@ TEST_F(RiportoRiga, AProgressiveRowAnotherUserHoldsLeavesTheCarryAndTheNextCount
     altra.start();
     db::Query blocco(altro().Archivio(), &altra, "UPDATE PROGMAG SET ID=ID WHERE CODICE='SED-NOCE'");
     blocco.exec();
-    script.expectMessage(ui::Kind::Warning, "i progressivi di magazzino di SED-NOCE non sono stati ricalcolati");
-    EXPECT_TRUE(salva(bruvo->RiportaRigaDDTC("500", selezione(m, "SED-NOCE", "3", "0", "10", "2", "0"), "S")));
+    ASSERT_TRUE(bruvo->RiportaRigaDDTC("500", selezione(m, "SED-NOCE", "3", "0", "10", "2", "0"), "S"));
+    script.expectMessage(ui::Kind::Warning, "Attenzione: il documento è stato salvato, ma i progressivi di magazzino "
+                                            "di SED-NOCE non sono stati ricalcolati (un altro utente li sta "
+                                            "aggiornando)");
+    salva(true);
     altra.rollback();
     EXPECT_EQ(righe("RIGHEDDT").size(), 2);
     EXPECT_EQ(mov(m), "10 5 0 1");
@@ -258,10 +270,9 @@ TEST_F(RiportoRiga, AProgressiveRowAnotherUserHoldsLeavesTheCarryAndTheNextCount
 }
 
 // The window has been open a while (the session's snapshot began before)
-// when another user's recalculation adds the article's progressive row: the
-// window's unit cannot write that row (adding it again collides with it),
-// so the carry stays and the user is told; once the window has saved and
-// begun anew, the next carry recalculates it, counting both.
+// when another user's recalculation adds the article's progressive row:
+// the recalculation after the window's save begins after it and brings
+// that row up to date; a carry left unsaved changes no totals.
 TEST_F(RiportoRiga, TheRecalculationSeesTheProgressiveRowAnotherUserAdded)
 {
     ordine(900, true, "C001", {{"SED-NOCE", "10", "10", "100"}});
@@ -276,14 +287,16 @@ TEST_F(RiportoRiga, TheRecalculationSeesTheProgressiveRowAnotherUserAdded)
         r.Ricalcola(true);
     }
     EXPECT_EQ(ordiniCli("SED-NOCE"), "14");
-    script.expectMessage(ui::Kind::Warning, "i progressivi di magazzino di SED-NOCE non sono stati ricalcolati");
-    ASSERT_TRUE(salva(bruvo->RiportaRigaDDTC("500", selezione(m, "SED-NOCE", "4", "0", "10", "0", "0"), "S")));
-    EXPECT_EQ(mov(m), "10 4 0 1");
+    ASSERT_TRUE(bruvo->RiportaRigaDDTC("500", selezione(m, "SED-NOCE", "4", "0", "10", "0", "0"), "S"));
     EXPECT_EQ(ordiniCli("SED-NOCE"), "14");
+    salva(true);
+    EXPECT_EQ(mov(m), "10 4 0 1");
+    EXPECT_EQ(ordiniCli("SED-NOCE"), "10");
 
-    rinnovaSessione();
+    // Two carries in one window: one recalculation once saved.
+    ASSERT_TRUE(bruvo->RiportaRigaDDTC("500", selezione(m, "SED-NOCE", "1", "0", "10", "4", "0"), "S"));
     ASSERT_TRUE(salva(bruvo->RiportaTuttoDDTC("500", "901", true, false)));
-    EXPECT_EQ(ordiniCli("SED-NOCE"), "6");
+    EXPECT_EQ(ordiniCli("SED-NOCE"), "5");
     EXPECT_EQ(ordiniCli("TAV-NOCE"), "0");
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PROGMAG").toInt(), 2);
     EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
@@ -333,6 +346,43 @@ TEST_F(RiportoRiga, ASupplierRowKeepsTheQuantityAndDiscountsItsAmountAndMovement
 namespace {
 
 using namespace ordini;
+
+// What the window carried and has not saved counts as carried: the same
+// selection again is refused before anything is written, a selection made
+// through the window (seeing its own carry) goes on. Another user's carry
+// saved after the window's snapshot began counts too.
+TEST_F(RiportoRiga, AnUnsavedCarryCountsAsCarried)
+{
+    for (const Tipo &t : kTipi) {
+        SCOPED_TRACE(t.nome);
+        pulisci();
+        ordine(900, t.cliente, t.cliente ? "C001" : "F001", {{"SED-NOCE", "10", "10", "100"}});
+        const qint64 m = movimento(900, 1);
+        auto nellaFinestra = [&](const RigaDati &r) { return (bruvo.get()->*t.riporta)("500", r, "S"); };
+        const RigaDati primo = selezione(m, "SED-NOCE", "4", "0", "10", "0", "0", "1");
+        ASSERT_TRUE(nellaFinestra(primo));
+        script.expectMessage(ui::Kind::Error, "Impossibile riportare il prodotto SED-NOCE: la riga d'ordine risulta "
+                                              "evasa per 4");
+        EXPECT_FALSE(nellaFinestra(primo));
+        EXPECT_TRUE(script.log().value(script.log().size() - 1).endsWith("dopo la selezione; ripetere la selezione"));
+        ASSERT_TRUE(nellaFinestra(selezione(m, "SED-NOCE", "6", "0", "10", "4", "0", "1")));
+        EXPECT_EQ(mov(m), "10 0 0 -");
+        salva(true);
+        EXPECT_EQ(righe(t.tabella).size(), 2);
+        EXPECT_EQ(mov(m), "10 10 0 0");
+    }
+    pulisci();
+    ordine(900, true, "C001", {{"SED-NOCE", "10", "10", "100"}});
+    const qint64 m = movimento(900, 1);
+    ASSERT_TRUE(sessione->IBTransaction1.active());
+    ASSERT_TRUE(sqlAltro("UPDATE MOVORD SET QUANTITAEVASA=3 WHERE ID=?", {m}));
+    script.expectMessage(ui::Kind::Error, "la riga d'ordine risulta evasa per 3");
+    EXPECT_FALSE(bruvo->RiportaRigaDDTC("500", selezione(m, "SED-NOCE", "4", "0", "10", "0", "0", "1"), "S"));
+    salva(true);
+    EXPECT_TRUE(righe("RIGHEDDT").isEmpty());
+    EXPECT_EQ(mov(m), "10 3 0 -");
+    EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+}
 
 TEST_F(RiportoRiga, ASelectionCarriedAgainAfterTheMovementMovedIsRefused)
 {

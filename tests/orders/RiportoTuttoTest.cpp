@@ -43,8 +43,13 @@ protected:
         script.expectMessage(ui::Kind::Error, "Impossibile riportare il prodotto SED-NOCE: la riga d'ordine o il "
                                               "documento sono in modifica da un altro utente");
         EXPECT_FALSE(bruvo->RiportaTuttoDDTC("500", "906", false, false));
+        script.expectMessage(ui::Kind::Error, "Impossibile impostare il back order del prodotto SED-NOCE - Riga 1: la "
+                                              "riga d'ordine è in modifica da un altro utente. Riprovare dopo che le "
+                                              "modifiche saranno salvate o annullate.");
+        bruvo->MettiBackOrd(RigaDati{{"BACKORD", "1"}, {"ID", QString::number(movimento(906, 1))}});
         for (const QString &m : script.log())
-            EXPECT_FALSE(m.contains("Errore interno")) << m.toStdString();
+            EXPECT_FALSE(m.contains("Errore interno") || m.contains("Controllare il file")) << m.toStdString();
+        EXPECT_FALSE(script.log().value(script.log().size() - 1).contains("deadlock"));
         altra.rollback();
         {
             db::Query q(dm->Archivio(), &sessione->IBTransaction1,
@@ -56,6 +61,60 @@ protected:
         ASSERT_TRUE(salva(bruvo->RiportaTuttoDDTC("500", "906", false, false)));
         EXPECT_EQ(mov(movimento(906, 1)), "3 3 0 -");
         EXPECT_EQ(scalar("SELECT NOTE FROM DDT WHERE ID=500").toString(), "finestra");
+        EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+    }
+    // A window carries a row of an order and has not saved; meanwhile
+    // another user posts an invoice of the same article: the posting goes
+    // through (the window holds no stock totals), first adding the
+    // article's totals row, then bringing it up to date. The window's work
+    // dropped leaves the totals as the posting made them; saved, it brings
+    // them up to date counting both.
+    void caricoEScaricoAltrui()
+    {
+        ordine(900, true, "C001", {{"SED-NOCE", "10", "10", "100"}});
+        const qint64 m = movimento(900, 1);
+        for (int id : {600, 601}) {
+            sql("INSERT INTO FATTURE (ID, LINEA, TIPODOCUMENTO, DATADOCUMENTO, NDOCUMENTO, CODICECLIENTE) "
+                "VALUES (?, 'V', 'FT', '2026-12-14', ?, 'C002')",
+                {id, QString::number(id)});
+            sql("INSERT INTO RIGHE (CODICEFATTURA, NRIGA, CODICEARTICOLO, DESCRIZIONE, UDM, QUANTITA, PREZZOUNITARIO, "
+                "IMPORTO, CODIVA) VALUES (?, 1, 'SED-NOCE', 'Sedia', 'PZ', 2, 10, 20, 22)",
+                {id});
+        }
+        altro();
+        stock::TDataModuleMagF mag2(nullptr, sessione2.get());
+        mag2.SettaInterlocutore(ui::interlocutore());
+        mag2.MagazzinoCorrente = "1";
+        mag2.CheckUltimaApertura();
+        stock::TDataModuleVusk vusk2(nullptr, sessione2.get());
+        vusk2.SettaInterlocutore(ui::interlocutore());
+        vusk2.SettaDataModuleMagF(&mag2);
+        documents::TDataModuleBruvoElab elab2(nullptr, sessione2.get());
+        elab2.SettaDataModuleMagF(&mag2);
+        elab2.SettaDataModuleVusk(&vusk2);
+        elab2.SettaInterlocutore(ui::interlocutore());
+        auto totali = [&] {
+            const QVariant v = scalar("SELECT QUANTITAPRESENTE || ' ' || ORDINICLI FROM PROGMAG WHERE CODICE='SED-NOCE' "
+                                      "AND MAGAZZINO=1");
+            return v.isNull() ? QStringLiteral("-") : v.toString();
+        };
+        db::Transaction &finestra = sessione->IBTransaction1;
+        ASSERT_EQ(totali(), "-");
+
+        ASSERT_TRUE(bruvo->RiportaRigaDDTC("500", selezione(m, "SED-NOCE", "4", "0", "10", "0", "0"), "S"));
+        ASSERT_TRUE(elab2.ScaricaArticoliFATTC("600"));
+        EXPECT_EQ(totali(), "-2.00 10.00");
+        finestra.rollback();
+        EXPECT_EQ(totali(), "-2.00 10.00");
+        EXPECT_EQ(mov(m), "10 0 0 -");
+
+        ASSERT_TRUE(bruvo->RiportaRigaDDTC("500", selezione(m, "SED-NOCE", "4", "0", "10", "0", "0"), "S"));
+        ASSERT_TRUE(elab2.ScaricaArticoliFATTC("601"));
+        EXPECT_EQ(totali(), "-4.00 10.00");
+        finestra.commit();
+        EXPECT_EQ(totali(), "-4.00 6.00");
+        EXPECT_EQ(mov(m), "10 4 0 1");
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM PROGMAG WHERE CODICE='SED-NOCE'").toInt(), 1);
         EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
     }
     void righeEsistenti(const char *tabella, const char *chiave, int n)
@@ -561,6 +620,88 @@ TEST_F(RiportoTuttoServer, APartyOntoAHeaderAnotherUserHoldsIsRefused)
     righeAltrui();
 }
 
+TEST_F(RiportoTutto, AnUnsavedCarryHoldsNoStockTotalsAnotherUsersPostingNeeds)
+{
+    caricoEScaricoAltrui();
+}
+
+TEST_F(RiportoTuttoServer, AnUnsavedCarryHoldsNoStockTotalsAnotherUsersPostingNeeds)
+{
+    caricoEScaricoAltrui();
+}
+
+// The whole order carried twice into one unsaved window: the second is
+// refused as when the first was saved, and so is a row of it.
+TEST_F(RiportoTutto, AnOrderCarriedTwiceInOneUnsavedWindowIsRefused)
+{
+    struct Caso {
+        bool cliente;
+        const char *tabella;
+        bool (documents::TDataModuleBruvoElab::*tutto)(const QString &, const QString &, bool);
+        bool (documents::TDataModuleBruvoElab::*riga)(const QString &, const RigaDati &, const QString &);
+        const char *messaggio;
+    };
+    const Caso casi[] = {
+        {true, "RIGHE", &documents::TDataModuleBruvoElab::RiportaTuttoFTC, &documents::TDataModuleBruvoElab::RiportaRigaFTC,
+         "Impossibile riportare i prodotti dell'ordine 900, alcuni sono già stati evasi o annullati"},
+        {false, "RIGHEDDTCAR", &documents::TDataModuleBruvoElab::RiportaTuttoDDTF,
+         &documents::TDataModuleBruvoElab::RiportaRigaDDTF,
+         "Impossibile riportare i prodotti dell'ordine fornitori 900, alcuni sono già stati evasi o annullati"},
+    };
+    for (const Caso &c : casi) {
+        SCOPED_TRACE(c.tabella);
+        ordine(900, c.cliente, c.cliente ? "C001" : "F001", {{"SED-NOCE", "10", "10", "100"}});
+        const qint64 m = movimento(900, 1);
+        ASSERT_TRUE((bruvo.get()->*c.tutto)("500", "900", false));
+        script.expectMessage(ui::Kind::Error, QString::fromUtf8(c.messaggio));
+        EXPECT_FALSE((bruvo.get()->*c.tutto)("500", "900", false));
+        script.expectMessage(ui::Kind::Error, "Impossibile riportare il prodotto SED-NOCE: la riga d'ordine risulta "
+                                              "evasa per 10");
+        EXPECT_FALSE((bruvo.get()->*c.riga)("500", selezione(m, "SED-NOCE", "4", "0", "10", "0", "0"), "S"));
+        sessione->IBTransaction1.commit();
+        EXPECT_EQ(righe(c.tabella).filter("SED-NOCE").size(), 1);
+        EXPECT_EQ(mov(m), "10 10 0 -");
+        if (c.cliente)
+            EXPECT_EQ(ordiniCli("SED-NOCE"), "0");
+        sql("DELETE FROM MOVORD");
+        sql(c.cliente ? "DELETE FROM RIGHEORDC" : "DELETE FROM RIGHEORDF");
+        sql(c.cliente ? "DELETE FROM ORDC" : "DELETE FROM ORDF");
+    }
+    EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+}
+
+// The back-order mark of a row just carried joins the window's unit: set
+// over the window's unsaved fulfilment, saved or dropped with it. An
+// unknown movement is said so; a movement with nothing left open keeps no
+// mark.
+TEST_F(RiportoTutto, TheBackOrderMarkJoinsTheWindowsUnit)
+{
+    ordine(900, true, "C001", {{"SED-NOCE", "10", "10", "100"}});
+    const qint64 m = movimento(900, 1);
+    auto segna = [&](const char *b, const QString &id) { bruvo->MettiBackOrd(RigaDati{{"BACKORD", b}, {"ID", id}}); };
+    ASSERT_TRUE(bruvo->RiportaRigaDDTC("500", selezione(m, "SED-NOCE", "4", "0", "10", "0", "0", "1"), "S"));
+    segna("2", QString::number(m));
+    EXPECT_EQ(mov(m), "10 0 0 -");
+    sessione->IBTransaction1.commit();
+    EXPECT_EQ(mov(m), "10 4 0 2");
+
+    ASSERT_TRUE(bruvo->RiportaRigaDDTC("500", selezione(m, "SED-NOCE", "2", "0", "10", "4", "0", "1"), "S"));
+    segna("3", QString::number(m));
+    sessione->IBTransaction1.rollback();
+    EXPECT_EQ(mov(m), "10 4 0 2");
+
+    script.expectMessage(ui::Kind::Error, "Il movimento d'ordine ID 987654 non esiste");
+    segna("1", "987654");
+    const QString detto = script.log().value(script.log().size() - 1);
+    EXPECT_FALSE(detto.contains("Errore interno") || detto.contains("Controllare il file")) << detto.toStdString();
+
+    ASSERT_TRUE(bruvo->RiportaRigaDDTC("500", selezione(m, "SED-NOCE", "6", "0", "10", "4", "0", "1"), "S"));
+    segna("1", QString::number(m));
+    sessione->IBTransaction1.commit();
+    EXPECT_EQ(mov(m), "10 10 0 0");
+    EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+}
+
 TEST_F(RiportoTutto, FulfilmentMarks)
 {
     struct Caso {
@@ -589,8 +730,10 @@ TEST_F(RiportoTutto, FulfilmentMarks)
     ordine(901, false, "F001", {{"TAV-NOCE", "5"}});
     const qint64 m = movimento(901, 1);
     bruvo->MettiBackOrd(RigaDati{{"BACKORD", "2,5"}, {"ID", QString::number(m)}});
+    sessione->IBTransaction1.commitRetaining();
     EXPECT_EQ(mov(m), "5 0 0 2.5");
     bruvo->MettiBackOrd(RigaDati{{"BACKORD", "1.5"}, {"ID", QString::number(m)}});
+    sessione->IBTransaction1.commitRetaining();
     EXPECT_EQ(mov(m), "5 0 0 1.5");
 
     // An order that does not exist: said so, no fault of the archive's.

@@ -253,9 +253,10 @@ TEST_F(ProgMag, AnArticlesFirstRowAddedByTwoUsersAtOnceIsStoredOnce)
             scrivi(sessione2.get(), tb, "6");
             ADD_FAILURE() << "second row stored";
         } catch (const db::Error &e) {
-            EXPECT_TRUE(e.message().startsWith(
-                "Il progressivo di magazzino dell'articolo A1 è già stato inserito da un altro utente"))
-                << e.message().toStdString();
+            // In Italian with what to do; the engine's text only in the log.
+            EXPECT_EQ(e.message(), "Il progressivo di magazzino dell'articolo A1 è già stato inserito da un altro "
+                                   "utente: riprovare (se l'altro utente non ha ancora salvato il suo lavoro, dopo "
+                                   "che l'avrà salvato o annullato)");
         }
         tb.rollback();
         if (!primaConfermato)
