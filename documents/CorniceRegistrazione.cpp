@@ -56,13 +56,17 @@ std::vector<CorniceRegistrazione::Movimento> CorniceRegistrazione::movimentiDocu
                                                                                     qint64 id, const QVariant &linea,
                                                                                     const QString &causale,
                                                                                     const QStringList &altrui,
-                                                                                    const QStringList &causaliAltrui)
+                                                                                    const QStringList &causaliAltrui,
+                                                                                    const QStringList &propri)
 {
     QString sql = QStringLiteral("SELECT ID, MAGAZZINO, CODICEARTICOLO, ESTENSIONECODICEART, NUMEROSERIALE");
     if (!colonnaUbicazione.isEmpty())
         sql += QStringLiteral(", ") + colonnaUbicazione + QStringLiteral(" AS UBICAZIONE");
     // The empty series takes the movements written under none as well.
-    sql += QStringLiteral(" FROM ") + tabella + QStringLiteral(" WHERE RIFIDDOC=? AND COALESCE(RIFLINEADOC,'')=?");
+    sql += QStringLiteral(" FROM ") + tabella + QStringLiteral(" WHERE RIFIDDOC=? AND (COALESCE(RIFLINEADOC,'')=?");
+    for (qsizetype k = 0; k < propri.size(); ++k)
+        sql += QStringLiteral(" OR COALESCE(NOMEOPERAZIONE,'') STARTING WITH ?");
+    sql += QLatin1Char(')');
     if (!causale.isEmpty())
         sql += QStringLiteral(" AND CAUSALE=?");
     sql += SenzaOperazioniAltrui(altrui);
@@ -73,6 +77,8 @@ std::vector<CorniceRegistrazione::Movimento> CorniceRegistrazione::movimentiDocu
     int k = 0;
     m.bind(k++, id);
     m.bind(k++, linea);
+    for (const QString &o : propri)
+        m.bind(k++, o);
     if (!causale.isEmpty())
         m.bind(k++, causale);
     for (const QString &o : altrui)

@@ -74,11 +74,14 @@ public:
     // out (another kind of document wrote them: documents of different kinds
     // are numbered apart and may share an id and a series), and so are those
     // of a causal of `causaliAltrui` (the production of an order with the
-    // same id and series).
+    // same id and series). Those whose operation name starts with one of
+    // `propri` are the document's whatever series they name (written before
+    // the document moved to another series).
     std::vector<Movimento> movimentiDocumento(const QString &tabella, const QString &colonnaUbicazione, qint64 id,
                                               const QVariant &linea, const QString &causale = QString(),
                                               const QStringList &altrui = QStringList(),
-                                              const QStringList &causaliAltrui = QStringList());
+                                              const QStringList &causaliAltrui = QStringList(),
+                                              const QStringList &propri = QStringList());
 
     // Company settings the frame reads once per posting.
     bool gestioneUbicazioni() const { return m_gestioneUbicazioni; }

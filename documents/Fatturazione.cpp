@@ -785,6 +785,10 @@ static int gira(TDataModuleBruvoElab &dm, db::Database &d, const Genere &g, cons
         const QString detto = liberaTestata();
         dm.Interlocutore().Errore(e.messaggio() + detto);
         return 0;
+    } catch (const stock::SerieOccupata &e) {
+        const QString detto = liberaTestata();
+        dm.Interlocutore().Errore(e.message() + detto);
+        return 0;
     } catch (const Fallimento &f) {
         const QString detto = liberaTestata();
         erroreRiversamento(dm.Interlocutore(), g, chiaveTesto, destTesto, f, detto);
@@ -958,6 +962,10 @@ static int generaTestata(TDataModuleBruvoElab &dm, db::Database &archivio, Testa
     } catch (const stock::DataFuoriSerie &e) {
         scope.rollback();
         dm.Interlocutore().Errore(e.messaggio());
+        return 0;
+    } catch (const stock::SerieOccupata &e) {
+        scope.rollback();
+        dm.Interlocutore().Errore(e.message());
         return 0;
     } catch (const db::Error &e) {
         scope.rollback();

@@ -44,6 +44,10 @@ const GenereScarico *genereDaTabella(const QString &tabella);
 // postings' and their pre-movements'): the kinds are numbered apart, so a
 // movement with a document's id and series may be another kind's.
 QStringList operazioniAltriGeneri(const GenereScarico &g);
+// How the operation names of this kind's own movements begin (its
+// posting's and its pre-movements'): with the document's id they are its
+// own whatever series they were written under.
+QStringList operazioniProprie(const GenereScarico &g);
 // How the operation names of the order movements that the commitment of the
 // other kind of order writes begin (supplier orders' for a customer order,
 // customer orders' and their launches' for a supplier order): customer and

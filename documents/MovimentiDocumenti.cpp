@@ -68,6 +68,14 @@ QStringList operazioniAltriGeneri(const GenereScarico &g)
     return r;
 }
 
+QStringList operazioniProprie(const GenereScarico &g)
+{
+    QStringList r{g.prefisso};
+    if (const QString t = g.testata() + QLatin1Char(' '); t != g.prefisso)
+        r << t;
+    return r;
+}
+
 QString SenzaOperazioniAltrui(const QStringList &altrui, const QString &colonna)
 {
     if (altrui.isEmpty())
@@ -243,15 +251,22 @@ bool TDataModuleBruvoElab::scarica(const GenereScarico &g, const QString &idTest
         db::Query l(db, &c.tr(), db::Sql::Composta(QStringLiteral("SELECT SCARICATO FROM %1 WHERE ID=? WITH LOCK").arg(g.testata())));
         l.bind(0, id);
         const bool marcato = l.scalar().toLongLong() != 0;
+        // Its movements are found as its undo finds them: also those
+        // written before it moved to another series.
         const QStringList altri = operazioniAltriGeneri(g);
-        db::Query m(db, &c.tr(),
-                    db::Sql::Composta(QStringLiteral("SELECT FIRST 1 ID FROM MOVMAG WHERE RIFIDDOC=? AND CAUSALE=? AND RIFLINEADOC=?") +
-                        SenzaOperazioniAltrui(altri)));
-        m.bind(0, id);
-        m.bind(1, causale);
-        m.bind(2, linea);
-        for (qsizetype k = 0; k < altri.size(); ++k)
-            m.bind(int(3 + k), altri[k]);
+        const QStringList propri = operazioniProprie(g);
+        QString sql = QStringLiteral("SELECT FIRST 1 ID FROM MOVMAG WHERE RIFIDDOC=? AND CAUSALE=? AND (RIFLINEADOC=?");
+        for (qsizetype k = 0; k < propri.size(); ++k)
+            sql += QStringLiteral(" OR COALESCE(NOMEOPERAZIONE,'') STARTING WITH ?");
+        db::Query m(db, &c.tr(), db::Sql::Composta(sql + QLatin1Char(')') + SenzaOperazioniAltrui(altri)));
+        int p = 0;
+        m.bind(p++, id);
+        m.bind(p++, causale);
+        m.bind(p++, linea);
+        for (const QString &o : propri)
+            m.bind(p++, o);
+        for (const QString &o : altri)
+            m.bind(p++, o);
         m.open();
         if (marcato || !m.eof()) {
             c.errore(QStringLiteral("Attenzione: %1 dell'%2%3 è già stato eseguito").arg(g.azione, g.sigla, idTesto));
@@ -431,10 +446,13 @@ bool TDataModuleBruvoElab::annullaScarico(const GenereScarico &g, const QString 
                         .arg(g.testata())));
         t.bind(0, id);
         t.open();
-        if (!t.eof()) {
-            linea = t.value(0);
-            causaliProprie << t.value(1).toString().trimmed() << t.value(2).toString().trimmed();
+        if (t.eof()) {
+            c.errore(QStringLiteral("Impossibile eseguire %1 dell'%2%3: il documento non esiste.")
+                         .arg(g.annullamento, g.sigla, idTesto));
+            return false;
         }
+        linea = t.value(0);
+        causaliProprie << t.value(1).toString().trimmed() << t.value(2).toString().trimmed();
     }
     // The production of a customer order is recorded under the order's id
     // and series with the production causals: an order and a document are
@@ -449,12 +467,17 @@ bool TDataModuleBruvoElab::annullaScarico(const GenereScarico &g, const QString 
     // The document's movements, pre-movements included, whatever their
     // causal; each is recalculated in the warehouse it names. Those of
     // another kind of document with the same id and series are not its own.
+    // Those this kind wrote under the document's id are its own under any
+    // series: the document may have moved to another one since.
     using Movimento = CorniceRegistrazione::Movimento;
     const std::vector<Movimento> movimenti =
         c.movimentiDocumento(QStringLiteral("MOVMAG"), QStringLiteral("UBICAZIONE"), id, linea, QString(),
-                             operazioniAltriGeneri(g), produzione);
-    if (movimenti.empty())
+                             operazioniAltriGeneri(g), produzione, operazioniProprie(g));
+    if (movimenti.empty()) {
+        c.errore(QStringLiteral("Impossibile eseguire %1 dell'%2%3: il documento non ha movimenti di magazzino.")
+                     .arg(g.annullamento, g.sigla, idTesto));
         return false;
+    }
     const int n = int(movimenti.size());
     documents::ScritturaMovimenti scrittura(db, c.tr());
     for (int k = 0; k < n; ++k) {

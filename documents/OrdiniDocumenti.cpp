@@ -36,11 +36,23 @@ void salva(const QString &file, const QString &testo)
 // in the window's unit nor committed).
 bool TDataModuleBruvoElab::documentoDelRiporto(RiportoDocumento &rd, const QString &idDocumento)
 {
-    if (rd.documentoEsiste())
-        return true;
-    Interlocutore().Errore(QStringLiteral("Impossibile riportare nel documento ID %1: il documento non esiste.")
-                               .arg(idDocumento.trimmed()));
-    return false;
+    if (!rd.documentoEsiste()) {
+        Interlocutore().Errore(QStringLiteral("Impossibile riportare nel documento ID %1: il documento non esiste.")
+                                   .arg(idDocumento.trimmed()));
+        return false;
+    }
+    // Goods in an invoice that waits for its number would leave it where
+    // no road numbers it any more (the note's transfer refused for its
+    // date, the header kept for its rows), or numbered out of its date's
+    // order. Its number comes first, with the note it was made from.
+    if (rd.numeroInAttesa()) {
+        Interlocutore().Errore(QStringLiteral("Impossibile riportare nella fattura ID %1: la fattura non ha ancora un "
+                                              "numero, che riceve con il riporto del DDT da cui è stata creata. "
+                                              "Riportare prima il DDT nella fattura, poi l'ordine.")
+                                   .arg(idDocumento.trimmed()));
+        return false;
+    }
+    return true;
 }
 
 bool TDataModuleBruvoElab::riportaRiga(TipoRiporto tipo, const QString &idDocumento, const RigaDati &riga,

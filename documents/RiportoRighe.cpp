@@ -244,13 +244,20 @@ int RiportoDocumento::prossimaRiga()
 {
     if (m_riga == 0) {
         TTabXForm *s = m_dm.Sessione();
+        const db::Sql sql = db::Sql::Composta(QStringLiteral("SELECT MAX(NRIGA) FROM %1 WHERE %2=?")
+                                                  .arg(tabellaRighe(m_tipo), QLatin1String(chiaveRighe(m_tipo))));
+        auto massimo = [&](db::Transaction &tr) {
+            db::Query q(s->IBDatabase1, &tr, sql);
+            q.bind(0, m_id.toLongLong());
+            const QVariant v = q.scalar();
+            return v.isNull() ? 0 : int(v.toLongLong());
+        };
+        // After the rows in the window's unit, and after those committed
+        // since its snapshot began (a note's transfer into the invoice).
         transazione().start();
-        db::Query q(s->IBDatabase1, &transazione(),
-                    db::Sql::Composta(QStringLiteral("SELECT MAX(NRIGA) FROM %1 WHERE %2=?")
-                        .arg(tabellaRighe(m_tipo), QLatin1String(chiaveRighe(m_tipo)))));
-        q.bind(0, m_id.toLongLong());
-        const QVariant v = q.scalar();
-        m_riga = v.isNull() ? 1 : int(v.toLongLong()) + 1;
+        const int nellUnita = massimo(transazione());
+        db::ReadScope lettura(s->IBDatabase1);
+        m_riga = std::max(nellUnita, massimo(lettura.transaction())) + 1;
     }
     return m_riga;
 }
@@ -288,6 +295,19 @@ bool RiportoDocumento::documentoEsiste()
     bool esiste = false;
     valoreTestata(QStringLiteral("ID"), &esiste);
     return esiste;
+}
+
+bool RiportoDocumento::numeroInAttesa()
+{
+    if (m_tipo != TipoRiporto::FTC || !valoreTestata(QStringLiteral("NDOCUMENTO")).isNull())
+        return false;
+    // The window's snapshot may be older than the number a transfer gave.
+    TTabXForm *s = m_dm.Sessione();
+    db::ReadScope lettura(s->IBDatabase1);
+    db::Query q(s->IBDatabase1, &lettura.transaction(), u"SELECT NDOCUMENTO FROM FATTURE WHERE ID=?");
+    q.bind(0, m_id.toLongLong());
+    q.open();
+    return q.eof() || q.value(0).isNull();
 }
 
 void RiportoDocumento::cliente(QString &codice, QString &iva, QString &note)

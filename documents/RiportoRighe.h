@@ -127,6 +127,10 @@ public:
     // Whether the document exists: in the window's unit (a header it has
     // not saved yet) or as committed now.
     bool documentoEsiste();
+    // A sales invoice's header that waits for its number (none in the
+    // window's unit nor as committed now): the transfer of the note it was
+    // made from gives it, under its series' turn, with its first rows.
+    bool numeroInAttesa();
 
     const QString &ultimoCodice() const { return m_ultimoCodice; }
     // The transaction the carry writes in.

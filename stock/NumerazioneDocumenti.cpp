@@ -79,4 +79,19 @@ DataFuoriSerie::DataFuoriSerie(const QString &serie, const QDate &data, const QS
 {
 }
 
+QString SerieOccupata::testo(const QString &serie)
+{
+    return QStringLiteral("Un altro utente sta numerando un documento della serie %1: nessun numero è stato "
+                          "assegnato. Riprovare tra qualche istante.")
+        .arg(serie);
+}
+
+SerieOccupata::SerieOccupata(const QString &serie, const db::Error *causa)
+    : db::Error(testo(serie), causa ? causa->codes() : std::vector<long>{db::code::lockConflict},
+                causa ? causa->sqlCode() : 0)
+{
+    if (causa)
+        setEccezioneArchivio(QString(), causa->testoMotore());
+}
+
 } // namespace stock

@@ -8,6 +8,8 @@
 // first in descending text order; wherever text order finds the same number
 // the result is the one text order gives.
 
+#include "platform/db/Database.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -37,6 +39,17 @@ class DataFuoriSerie : public std::runtime_error {
 public:
     DataFuoriSerie(const QString &serie, const QDate &data, const QString &ultimoNumero, const QDate &ultimaData);
     QString messaggio() const { return QString::fromStdString(what()); }
+};
+
+// A series' turn that another user holds (numbering a document of that
+// series) beyond the wait: a lock conflict of the database layer, told in
+// Italian with the series and what to do. Nothing was numbered.
+class SerieOccupata : public db::Error {
+public:
+    // `causa`: the database's error, whose codes it keeps (its text goes to
+    // testoMotore()).
+    SerieOccupata(const QString &serie, const db::Error *causa = nullptr);
+    static QString testo(const QString &serie);
 };
 
 } // namespace stock

@@ -278,6 +278,9 @@ namespace {
 // updated and committed while this one waited is taken again. The same
 // statement brings back the series' numbering settings, read as the turn
 // is taken, and, with `generatore`, draws the new header's key from it.
+// isc_lock_timeout: a wait with a time limit that ran out.
+constexpr long kAttesaScaduta = 335544510;
+
 struct Turno {
     stock::SerieNumerazione serie;
     qint64 chiave = 0;
@@ -317,6 +320,10 @@ Turno prendiTurno(db::Database &d, db::Transaction &turno, const QString &tabell
             // as long as the whole wait stays within the limit.
             if (e.isLockConflict() && attesa.elapsed() < limiteMs)
                 continue;
+            // Still held when the wait ran out: another user is numbering
+            // the series.
+            if (e.isLockConflict() || e.hasCode(kAttesaScaduta))
+                throw stock::SerieOccupata(serie, &e);
             throw;
         }
         if (u.rowsAffected() > 0) {
@@ -330,8 +337,9 @@ Turno prendiTurno(db::Database &d, db::Transaction &turno, const QString &tabell
             u.close();
             return t;
         }
+        // Added by another user whose transaction has not ended yet.
         if (tentativo > 0)
-            throw db::Error(QStringLiteral("Turno di numerazione della serie %1 non disponibile").arg(serie));
+            throw stock::SerieOccupata(serie);
         try {
             db::Transaction nuova(d, db::TransactionParams::readCommitted(true));
             nuova.start();
@@ -376,6 +384,10 @@ bool TDataModuleVusk::inserisciTestata(bool acquisti, QString &chiave, const QSt
     } catch (const stock::DataFuoriSerie &e) {
         scope.rollback();
         Interlocutore().Errore(e.messaggio());
+        return false;
+    } catch (const stock::SerieOccupata &e) {
+        scope.rollback();
+        Interlocutore().Errore(e.message());
         return false;
     } catch (const db::Error &e) {
         scope.rollback();

@@ -185,9 +185,16 @@ TEST_F(Registrazioni, WhichRowsEachKindPosts)
     script.expectMessage(ui::Kind::Error, "è già stato eseguito");
     EXPECT_FALSE(elab->ScaricaArticoliDDTC(QString::number(vuoto)));
     EXPECT_EQ(scaricato(doctest::kDDT, vuoto), "7");
-    // Never posted: the undo finds nothing and leaves the mark.
+    // Never posted: the undo finds nothing, says so and leaves the mark.
+    script.expectMessage(ui::Kind::Error, QStringLiteral("Impossibile eseguire l'annullamento scarico dell'ID DDT %1: "
+                                                         "il documento non ha movimenti di magazzino.")
+                                              .arg(vuoto));
     EXPECT_FALSE(elab->AnnullaScaricaArticoliDDTC(QString::number(vuoto)));
     EXPECT_EQ(scaricato(doctest::kDDT, vuoto), "7");
+    // A document that does not exist is said so.
+    script.expectMessage(ui::Kind::Error,
+                         "Impossibile eseguire l'annullamento scarico dell'ID DDT 987654: il documento non esiste.");
+    EXPECT_FALSE(elab->AnnullaScaricaArticoliDDTC("987654"));
 }
 
 TEST_F(Registrazioni, AdditionalChargesFromTheNotes)
@@ -341,6 +348,67 @@ TEST_F(Registrazioni, TheUndoOfADocumentWithoutASeriesTakesItsMovementsBack)
     }
 }
 
+// A document moved to another series after its pre-movements or its
+// posting were written: the undo takes back every movement of its own,
+// under whatever series it was written, and leaves another kind's with the
+// same id alone.
+TEST_F(Registrazioni, TheUndoAfterTheDocumentChangedSeriesTakesEveryMovementBack)
+{
+    sql("UPDATE TIPIDOC SET CAUPREMAG='PRC'");
+    // Series W with the same kinds of document.
+    sql("INSERT INTO TIPIDOC (LINEA, TIPODOCUMENTO, DESCRIZIONE, CAUMAG, CAUPREMAG) SELECT 'W', TIPODOCUMENTO, "
+        "DESCRIZIONE, CAUMAG, CAUPREMAG FROM TIPIDOC WHERE (LINEA='V' AND TIPODOCUMENTO IN ('DDT', 'COR', 'FT')) OR "
+        "(LINEA='A' AND TIPODOCUMENTO IN ('DDTC', 'FF'))");
+    const QStringList prima = tuttiProgressivi();
+    for (const Tipo *t : {&doctest::kDDT, &doctest::kCorrisp, &doctest::kDDTCar, &doctest::kFattura,
+                          &doctest::kFatturaCar}) {
+        SCOPED_TRACE(t->testata);
+        const qint64 id = documento(*t, {Riga{"TAV-NOCE", {}, "2", "100"}, Riga{"SED-NOCE", {}, "1", "50"}});
+        const QString chiave = QString::number(id);
+        auto sposta = [&](const char *linea) {
+            sql(QStringLiteral("UPDATE %1 SET LINEA=? WHERE ID=?").arg(t->testata), {QString(linea), id});
+        };
+        // Pre-moved under its series, moved, posted, undone.
+        ASSERT_TRUE(elab->CreaPreMovElab(t->testata, chiave));
+        sposta("W");
+        ASSERT_TRUE(posta(*t, id));
+        ASSERT_EQ(movimenti(id).size(), 4);
+        ASSERT_TRUE(annulla(*t, id));
+        EXPECT_TRUE(movimenti(id).isEmpty());
+        EXPECT_EQ(scaricato(*t, id), "0");
+        EXPECT_EQ(riferimenti(*t, id), QStringList({"-", "-"}));
+        EXPECT_EQ(tuttiProgressivi(), prima);
+        // Posted, moved back, undone.
+        ASSERT_TRUE(posta(*t, id));
+        sposta(t->linea);
+        ASSERT_TRUE(annulla(*t, id));
+        EXPECT_TRUE(movimenti(id).isEmpty());
+        EXPECT_EQ(scaricato(*t, id), "0");
+        EXPECT_EQ(riferimenti(*t, id), QStringList({"-", "-"}));
+        EXPECT_EQ(tuttiProgressivi(), prima);
+        // Nothing left: said, not a silent false.
+        script.expectMessage(ui::Kind::Error, "il documento non ha movimenti di magazzino.");
+        EXPECT_FALSE(annulla(*t, id));
+    }
+    // A goods-in note with a delivery note's id, in another series: the
+    // delivery note's undo leaves its movements.
+    const qint64 id = documento(doctest::kDDT, {Riga{"TAV-NOCE", {}, "2", "100"}});
+    sql("INSERT INTO DDTCAR (ID, LINEA, TIPODOCUMENTO, DATADOCUMENTO, NDOCUMENTO, CODICEFORNITORE) "
+        "VALUES (?, 'A', 'DDTC', '2026-11-10', '7', 'F001')",
+        {id});
+    sql("INSERT INTO RIGHEDDTCAR (CODICEDOCUMENTO, NRIGA, CODICEARTICOLO, QUANTITAINCIFRE, PREZZOUNITARIO) "
+        "VALUES (?, 1, 'SED-NOCE', 4, 5)",
+        {id});
+    ASSERT_TRUE(elab->ScaricaArticoliDDTF(QString::number(id)));
+    ASSERT_TRUE(elab->ScaricaArticoliDDTC(QString::number(id)));
+    sql("UPDATE DDT SET LINEA='W' WHERE ID=?", {id});
+    ASSERT_TRUE(elab->AnnullaScaricaArticoliDDTC(QString::number(id)));
+    EXPECT_EQ(movimenti(id), QStringList({"1 SED-NOCE 4 5"}));
+    EXPECT_EQ(scaricato(doctest::kDDTCar, id), "1");
+    ASSERT_TRUE(elab->AnnullaScaricaArticoliDDTF(QString::number(id)));
+    EXPECT_EQ(tuttiProgressivi(), prima);
+}
+
 TEST_F(Registrazioni, CustomisationKeepsTheGoodsInNoteUnmarked)
 {
     impostazione("ModelloPersonalizzazioni", "KELM2012");
@@ -389,6 +457,17 @@ TEST_F(Registrazioni, ADocumentIsPostedOnce)
     }
     impostazione("ModelloPersonalizzazioni", "KELM2012");
     dueVolte(doctest::kDDTCar, "Attenzione: il carico dell'ID DDT Car. %1 è già stato eseguito");
+    {
+        // Unmarked and moved to another series since: still posted once.
+        const qint64 id = documento(doctest::kDDTCar, {Riga{"TAV-NOCE", {}, "2"}});
+        ASSERT_TRUE(posta(doctest::kDDTCar, id));
+        sql("UPDATE DDTCAR SET LINEA='W' WHERE ID=?", {id});
+        script.expectMessage(ui::Kind::Error,
+                             QStringLiteral("Attenzione: il carico dell'ID DDT Car. %1 è già stato eseguito").arg(id));
+        EXPECT_FALSE(posta(doctest::kDDTCar, id));
+        EXPECT_EQ(movimenti(id).size(), 1);
+        ASSERT_TRUE(annulla(doctest::kDDTCar, id));
+    }
     impostazione("ModelloPersonalizzazioni", QString());
 
     const qint64 id = documento(doctest::kDDT, {Riga{"TAV-NOCE", {}, "2"}});

@@ -216,16 +216,38 @@ void Fatturazione::dueUtentiUnaNota()
     EXPECT_EQ(campo("SELECT COUNT(*) FROM FATTURE WHERE ID=?", {k}), "0");
     const int m = bruvo->GeneraTestataFTDaDDTI("9721", "31/01/2027", "FT");
     {
+        // The series' turn held by the other user: every numbering road
+        // numbers nothing and says so in the user's words, the header
+        // waiting for its number gone with the refused transfer.
         db::Transaction turno(altro().Archivio(), db::TransactionParams::concurrencyNoWait());
         turno.start();
         altro().Archivio().execute("UPDATE NUMERAZIONEASSEGNAZIONE SET LINEA=LINEA WHERE TABELLA='FATTURE' AND LINEA='FX'",
                                    &turno);
-        script.expectMessage(ui::Kind::Error,
-                             QStringLiteral("Errore interno di riversamento del DDT 9721 nella fattura %1:").arg(m));
+        const QString occupata = "Un altro utente sta numerando un documento della serie FX: nessun numero è stato "
+                                 "assegnato. Riprovare tra qualche istante.";
+        auto detto = [&] {
+            const QString t = script.log().last();
+            EXPECT_FALSE(t.contains("Errore interno") || t.contains("deadlock") || t.contains("conflict"))
+                << t.toStdString();
+            return t;
+        };
+        script.expectMessage(ui::Kind::Error, occupata);
         EXPECT_EQ(bruvo->GiraDDTSuFTI("9721", QString::number(m), 0), 0);
+        EXPECT_TRUE(detto().contains(
+            occupata + QStringLiteral("\nLa fattura ID %1 (numero -), rimasta senza righe, è stata eliminata.").arg(m)));
+        const QString fatture = campo("SELECT COUNT(*) || '|' || COALESCE(MAX(ID), 0) FROM FATTURE");
+        script.expectMessage(ui::Kind::Error, occupata);
+        EXPECT_EQ(bruvo->FatturaDaDDTI("9721", "31/01/2027", "FT", 0), 0);
+        EXPECT_TRUE(detto().contains(occupata));
+        QString chiave;
+        script.expectMessage(ui::Kind::Error, occupata);
+        EXPECT_FALSE(vusk->InserisciTestataFattura(chiave, "FX", QDate(2027, 1, 31), "FT"));
+        EXPECT_TRUE(detto().contains(occupata));
+        EXPECT_EQ(campo("SELECT COUNT(*) || '|' || COALESCE(MAX(ID), 0) FROM FATTURE"), fatture);
         turno.rollback();
     }
     EXPECT_EQ(campo("SELECT COUNT(*) FROM FATTURE WHERE ID=?", {m}), "0");
+    EXPECT_EQ(campo("SELECT FATTURATO FROM DDT WHERE ID=9721"), "0");
     ASSERT_EQ(altroUtente.GiraDDTSuFTI("9721", QString::number(h), 0), h);
     EXPECT_EQ(numero(h), "0002");
     EXPECT_EQ(campo("SELECT LIST(NDOCUMENTO, ',') FROM (SELECT NDOCUMENTO FROM FATTURE WHERE LINEA='FX' "
@@ -382,6 +404,70 @@ TEST_F(FatturazioneServer, NumbersNeverRepeatAndRiseWithTheirDatesFromTheLatestD
 // party than the invoice's, with nothing written (a purchase invoice the
 // same for another supplier); the note's billing party, when it names
 // one, is what counts. One invoice from several notes is refused whole.
+// An invoice made from a note waits for the number the note's transfer
+// gives it, under its series' turn and in its dates' order. An order's rows,
+// whole or one by one, are not carried into it before that: numbered later
+// than an invoice of a later date it could never be, and it would stay with
+// its goods and no number. Once the note is in, the order follows. In either
+// numbering of the series.
+TEST_F(Fatturazione, AnOrderWaitsForTheNumberOfAnInvoiceMadeFromANote)
+{
+    for (const bool perData : {false, true}) {
+        SCOPED_TRACE(perData ? "on from the latest date" : "per year");
+        for (const char *t : {"RIGHE", "FATTURE WHERE LINEA='FX'", "MOVORD", "RIGHEORDC", "ORDC", "RIGHEDDT",
+                              "DDT WHERE LINEA='DX'"})
+            sql(QStringLiteral("DELETE FROM %1").arg(t));
+        sql("UPDATE LINEE SET INCREMENTONUMDOCDATAPIUREC=? WHERE NOME='FX'", {perData ? 1 : 0});
+        for (int id = 9901; id <= 9904; ++id)
+            nota(false, id, QByteArray::number(id).constData(), {{"SED-NOCE", "Sedia", "1", "129", "129", "22"}});
+        ordine(900, true, "C001", {{"SED-NOCE", "2", "10", "20"}});
+        auto numero = [&](int id) { return campo("SELECT NDOCUMENTO FROM FATTURE WHERE ID=?", {id}); };
+        auto serie = [&] {
+            return campo("SELECT LIST(N, ',') FROM (SELECT COALESCE(NDOCUMENTO, '-') || '@' || "
+                         "LPAD(EXTRACT(DAY FROM DATADOCUMENTO), 2, '0') AS N FROM FATTURE WHERE LINEA='FX' "
+                         "ORDER BY DATADOCUMENTO, NDOCUMENTO)");
+        };
+        ASSERT_GT(bruvo->FatturaDaDDTI("9901", "21/01/2027", "FT", 0), 0);
+        const int h27 = bruvo->GeneraTestataFTDaDDTI("9902", "27/01/2027", "FT");
+        ASSERT_GT(h27, 0);
+        const QString rifiuto = QStringLiteral("Impossibile riportare nella fattura ID %1: la fattura non ha ancora un "
+                                               "numero, che riceve con il riporto del DDT da cui è stata creata. "
+                                               "Riportare prima il DDT nella fattura, poi l'ordine.")
+                                    .arg(h27);
+        const qint64 m = movimento(900, 1);
+        script.expectMessage(ui::Kind::Error, rifiuto);
+        EXPECT_FALSE(salva(bruvo->RiportaTuttoFTC(QString::number(h27), "900", true)));
+        script.expectMessage(ui::Kind::Error, rifiuto);
+        EXPECT_FALSE(salva(bruvo->RiportaTuttoFTC(QString::number(h27), "900", false)));
+        script.expectMessage(ui::Kind::Error, rifiuto);
+        EXPECT_FALSE(salva(bruvo->RiportaRigaFTC(QString::number(h27),
+                                                 selezione(m, "SED-NOCE", "2", "0", "2", "0", "0"), "S")));
+        sessione->IBTransaction1.commitRetaining(); // the window saves
+        EXPECT_EQ(righe("RIGHE", h27), QStringList());
+        EXPECT_EQ(mov(m), "2 0 0 -");
+        // A later invoice, then the note's transfer refused for its date:
+        // the header, still empty, goes; no invoice is left unnumbered.
+        ASSERT_GT(bruvo->FatturaDaDDTI("9903", "29/01/2027", "FT", 0), 0);
+        script.expectMessage(ui::Kind::Error, "Impossibile numerare il documento del 27/01/2027 nella serie FX");
+        EXPECT_EQ(bruvo->GiraDDTSuFTI("9902", QString::number(h27), 0), 0);
+        EXPECT_EQ(serie(), "0001@21,0002@29");
+
+        // The note first (numbered by a transfer the window's snapshot does
+        // not see), then the order.
+        const int h31 = bruvo->GeneraTestataFTDaDDTI("9904", "31/01/2027", "FT");
+        sessione->IBTransaction1.commitRetaining();
+        ASSERT_EQ(bruvo->GiraDDTSuFTI("9904", QString::number(h31), 0), h31);
+        EXPECT_EQ(numero(h31), "0003");
+        ASSERT_TRUE(salva(bruvo->RiportaTuttoFTC(QString::number(h31), "900", true)));
+        rinnovaSessione();
+        ASSERT_TRUE(vusk->CalcolaTotaliFattura(QString::number(h31), true)); // as the window does
+        EXPECT_EQ(mov(m), "2 2 0 -");
+        EXPECT_EQ(campo("SELECT COUNT(*) FROM RIGHE WHERE CODICEFATTURA=? AND RIFMOVORD=?", {h31, m}), "1");
+        EXPECT_EQ(serie(), "0001@21,0002@29,0003@31");
+    }
+    EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+}
+
 TEST_F(Fatturazione, ANoteOfAnotherPartyIsNotTransferred)
 {
     controllaInvarianti = true;
