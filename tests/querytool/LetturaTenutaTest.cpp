@@ -103,6 +103,35 @@ TEST_F(LetturaTenuta, UnaProceduraNelTestoLaRifiutaIlMotore)
     EXPECT_EQ(qtest::statoFormeNascoste(t.db()), prima);
 }
 
+// A view runs with its own rights, not the reader's: one over a procedure
+// that moves a generator (given USAGE, as another program would) moves it
+// for the reading login too when sent straight to the engine. The text check,
+// which reads every view's source on every login, is the wall there.
+TEST_F(LetturaTenuta, UnaVistaCorreConIDirittiPropriELaFermaIlControlloDelTesto)
+{
+    t.db().execute("CREATE PROCEDURE QAVANZA RETURNS (X BIGINT) AS BEGIN X = GEN_ID(QNASCOSTO, 1); SUSPEND; END");
+    t.db().execute("GRANT USAGE ON SEQUENCE QNASCOSTO TO PROCEDURE QAVANZA");
+    t.db().execute("CREATE VIEW QVAVANZA (X) AS SELECT X FROM QAVANZA");
+    ASSERT_TRUE(session::ConcediLettura(t.db()));
+    const QString prima = qtest::statoFormeNascoste(t.db());
+    CatalogoQuery cat(lettore);
+    TIBFQuer h(cat, "QPROVA");
+    RisultatoQuery r(lettore, db::TransactionParams::readCommitted());
+    try {
+        r.apri(h.EseguiInterrogazione(qtest::righe({{"CODICE", 1, "(EXISTS (SELECT 1 FROM QVAVANZA))"}}), false));
+        ADD_FAILURE() << "eseguita";
+    } catch (const ErroreComposizione &e) {
+        EXPECT_TRUE(e.testo().contains("la vista QVAVANZA")) << e.testo().toStdString();
+    }
+    EXPECT_EQ(qtest::statoFormeNascoste(t.db()), prima);
+    {
+        db::Transaction tr(lettore, ParametriLettura(db::TransactionParams::readCommitted()));
+        db::Query q(lettore, &tr, "SELECT X FROM QVAVANZA");
+        EXPECT_EQ(q.scalar().toLongLong(), 1);
+    }
+    EXPECT_NE(qtest::statoFormeNascoste(t.db()), prima);
+}
+
 // The table export reads through the tool's connection and writes through
 // the module's: the table is the module login's, holds every row and value,
 // and the tool reads it afterwards; a TMP table is replaced the same way.
