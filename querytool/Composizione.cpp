@@ -500,9 +500,14 @@ SorgentiArchivio LeggiSorgentiArchivio(db::Database &d, const QSet<QString> &nom
                                    "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
                                    "JOIN RDB$RELATIONS R ON R.RDB$RELATION_NAME = RF.RDB$RELATION_NAME "
                                    "WHERE RF.RDB$RELATION_NAME IN (%1) AND F.RDB$COMPUTED_BLR IS NOT NULL "
-                                   "AND R.RDB$VIEW_BLR IS NULL AND COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0")
+                                   "AND R.RDB$VIEW_BLR IS NULL AND COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0 "
+                                   "UNION ALL "
+                                   "SELECT 2, TRIM(TRAILING FROM RDB$FIELD_NAME), CAST(NULL AS VARCHAR(63)), "
+                                   "RDB$VALIDATION_SOURCE FROM RDB$FIELDS "
+                                   "WHERE RDB$FIELD_NAME IN (%1) AND RDB$VALIDATION_BLR IS NOT NULL "
+                                   "AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0")
                         .arg(in)));
-        for (int volta = 0; volta < 2; ++volta)
+        for (int volta = 0; volta < 3; ++volta)
             for (qsizetype i = 0; i < parte.size(); ++i)
                 q.bind(int(volta * parte.size() + i), parte[i]);
         q.open();
@@ -515,6 +520,8 @@ SorgentiArchivio LeggiSorgentiArchivio(db::Database &d, const QSet<QString> &nom
             // resolved the same way, and "qv" is not QV.
             if (r[0].toInt() == 0)
                 out.viste.insert(r[1].toString(), std::move(letta));
+            else if (r[0].toInt() == 2)
+                out.domini.insert(r[1].toString(), std::move(letta));
             else
                 out.calcolate[r[1].toString()].emplace_back(r[2].toString(), std::move(letta));
             q.next();
@@ -552,6 +559,8 @@ struct VisitaSorgenti {
             sorgenti.viste.insert(it.key(), it.value());
         for (auto it = letti.calcolate.cbegin(); it != letti.calcolate.cend(); ++it)
             sorgenti.calcolate.insert(it.key(), it.value());
+        for (auto it = letti.domini.cbegin(); it != letti.domini.cend(); ++it)
+            sorgenti.domini.insert(it.key(), it.value());
     }
 
     // `oggetto` empty: the statement itself, whose own words the text
@@ -589,6 +598,9 @@ struct VisitaSorgenti {
                 tutte = tutte || w[i].testo == QLatin1String("*");
                 continue;
             }
+            // A NATURAL join compares every column the two sides share,
+            // computed ones too, without naming any.
+            tutte = tutte || w[i].chiave == QLatin1String("NATURAL");
             nomi.insert(w[i].testo);
             // A name after a point is a column (or a package's routine).
             if (!(i > 0 && !w[i - 1].nome && w[i - 1].testo == QLatin1String(".")))
@@ -599,10 +611,22 @@ struct VisitaSorgenti {
         chiedi(candidati);
         QStringList relazioni;
         for (const QString &r : std::as_const(candidati))
-            if (sorgenti.viste.contains(r) || sorgenti.calcolate.contains(r))
+            if (sorgenti.viste.contains(r) || sorgenti.calcolate.contains(r) || sorgenti.domini.contains(r))
                 relazioni << r;
         relazioni.sort(); // the same refusal whatever the order of the set
         for (const QString &r : std::as_const(relazioni)) {
+            if (auto d = sorgenti.domini.constFind(r); d != sorgenti.domini.cend()) {
+                // A CAST to the domain runs its CHECK on the value.
+                const QString chiave = QStringLiteral("D:") + r;
+                if (!visti.contains(chiave)) {
+                    visti.insert(chiave);
+                    const QString descr = QStringLiteral("il dominio ") + r;
+                    if (!d->has_value())
+                        rifiuta(descr, QStringLiteral("il cui controllo non si può leggere"), r);
+                    const QString sorgente = **d;
+                    leggi(sorgente, descr, r, QString());
+                }
+            }
             if (auto v = sorgenti.viste.constFind(r); v != sorgenti.viste.cend()) {
                 const QString chiave = QStringLiteral("V:") + r;
                 if (!visti.contains(chiave)) {
@@ -653,6 +677,8 @@ void ControllaSorgenti(const QString &sql, const SorgentiArchivio &sorgenti, con
                     out.viste.insert(n, *v);
                 if (auto c = sorgenti.calcolate.constFind(n); c != sorgenti.calcolate.cend())
                     out.calcolate.insert(n, *c);
+                if (auto d = sorgenti.domini.constFind(n); d != sorgenti.domini.cend())
+                    out.domini.insert(n, *d);
             }
             return out;
         },

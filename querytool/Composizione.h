@@ -147,24 +147,29 @@ QString RoutineChiamata(const QString &sql, const QSet<QString> &routine);
 // As above, and refuses a statement that names one of `routine` (empty
 // where the engine itself refuses them: the read-only login).
 void ControllaSolaLettura(const QString &sql, const QSet<QString> &routine);
-// What the engine runs when a statement reads a view or a computed column:
-// each view's source and each table's computed columns with their sources,
-// names as the archive's catalogue keeps them, a quoted one as written (no
-// value: the catalogue keeps no source to read). Such objects may come from other
-// programs on the same archive, and one of them can move a generator or
-// call a routine on every read, whatever login runs the query.
+// What the engine runs when a statement reads a view or a computed column,
+// or casts a value to a domain: each view's source, each table's computed
+// columns with their sources, each domain's CHECK, names as the archive's
+// catalogue keeps them, a quoted one as written (no value: the catalogue
+// keeps no source to read). Such objects may come from other programs on
+// the same archive, and one of them can move a generator or call a routine
+// on every read.
 struct SorgentiArchivio {
     QHash<QString, std::optional<QString>> viste;
     QHash<QString, std::vector<std::pair<QString, std::optional<QString>>>> calcolate;
+    QHash<QString, std::optional<QString>> domini; // those with a CHECK
 };
 // Those of the relations among `nomi` (resolved names) that are views or have
-// computed columns, read by their names from the catalogue as it stands.
+// computed columns, and the domains among them with a CHECK, read by their
+// names from the catalogue as it stands.
 SorgentiArchivio LeggiSorgentiArchivio(db::Database &d, const QSet<QString> &nomi);
-// Follows the views a statement names and the computed columns it may read
-// (those it names, all of a table it reads with "*"), then the views and
-// columns their sources name in turn, and refuses (ErroreComposizione naming
-// the object) when a source moves a generator, calls one of `routine`, or
-// cannot be read. `leggi` gives the sources of the names it is asked for
+// Follows the views a statement names, the computed columns it may read
+// (those it names; all of a table it reads with "*" or through a NATURAL
+// join, which compares every column of one name without naming it) and the
+// CHECK of each domain it names (a CAST to the domain runs it), then the
+// views, columns and domains their sources name in turn, and refuses
+// (ErroreComposizione naming the object) when a source moves a generator,
+// calls one of `routine`, or cannot be read. `leggi` gives the sources of the names it is asked for
 // (LeggiSorgentiArchivio), asked only for the names each level brings.
 using LetturaSorgenti = std::function<SorgentiArchivio(const QSet<QString> &nomi)>;
 void ControllaSorgenti(const QString &sql, const LetturaSorgenti &leggi, const QSet<QString> &routine);

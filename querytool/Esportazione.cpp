@@ -3,6 +3,8 @@
 #include "querytool/TIBFQuer.h"
 #include "querytool/RisultatoQuery.h"
 
+#include "framework/session/ArchiveUpgrade.h"
+
 #include "framework/fatturapa/Cp1252.h"
 #include "framework/files/FileUtil.h"
 #include "framework/util/ConvertiCSV.h"
@@ -23,6 +25,7 @@
 
 #include <climits>
 #include <cmath>
+#include <optional>
 #include <set>
 #include <stdexcept>
 
@@ -531,7 +534,7 @@ QStringList DefinizioniColonne(const std::vector<db::FieldInfo> &campi, int colo
     return out;
 }
 
-bool EsportaTabella(RisultatoQuery &r, const QString &nomeDato, const QString &cartellaLavoro,
+bool EsportaTabella(RisultatoQuery &r, db::Database &archivio, const QString &nomeDato, const QString &cartellaLavoro,
                     const platform::Interlocutore &io)
 {
     const QString nome = nomeDato.trimmed().toUpper();
@@ -549,7 +552,10 @@ bool EsportaTabella(RisultatoQuery &r, const QString &nomeDato, const QString &c
         io.Errore(e.testo());
         return false;
     }
-    db::Database &d = r.connessione();
+    // The table is made and written through the module's own connection;
+    // the user's statement runs only on the tool's, in its read-only
+    // transaction, under the login the engine holds to reading.
+    db::Database &d = archivio;
     const QString rifiuto = QStringLiteral("La tabella esiste già: impossibile procedere.\n\nAssegnare un altro nome (si "
                                            "consigliano nomi che iniziano con \"TMP\"");
     bool esiste = false, utente = false;
@@ -587,7 +593,8 @@ bool EsportaTabella(RisultatoQuery &r, const QString &nomeDato, const QString &c
             return false;
         }
     }
-    const QStringList colonne = DefinizioniColonne(r.campi(), r.colonneSql());
+    const int colonneSql = r.colonneSql();
+    const QStringList colonne = DefinizioniColonne(r.campi(), colonneSql);
     try {
         db::Transaction t(d, db::TransactionParams::concurrencyNoWait());
         t.start();
@@ -599,50 +606,96 @@ bool EsportaTabella(RisultatoQuery &r, const QString &nomeDato, const QString &c
         io.Errore(QStringLiteral("Operazione fallita:\n") + e.message());
         return false;
     }
-    const QString insert = QStringLiteral("INSERT INTO ") + nome + QLatin1Char(' ') + r.sqlBase();
+    // The new table is read by the tool like any other.
+    session::ConcediLettura(d);
+    QStringList segni;
+    for (int i = 0; i < colonneSql; ++i)
+        segni << QStringLiteral("?");
+    const QString insert =
+        QStringLiteral("INSERT INTO ") + nome + QStringLiteral(" VALUES (") + segni.join(QLatin1Char(',')) + QLatin1Char(')');
+    QString errore;
     try {
         db::Transaction t(d, db::TransactionParams::concurrencyNoWait());
         t.start();
         db::Query q(d, &t, db::Sql::Composta(insert));
         q.prepare();
-        for (int i = 0; i < r.valori().size(); ++i)
-            q.bind(i, r.valori()[i]);
-        q.exec();
+        r.scorri([&](const std::vector<QVariant> &riga) {
+            for (int i = 0; i < colonneSql; ++i)
+                q.bind(i, riga[size_t(i)]);
+            q.exec();
+            return true;
+        });
         t.commit();
     } catch (const db::Error &e) {
-        // The statement and its values are kept for whoever looks into it;
-        // the table, left empty, goes.
-        const QString file = conBarra(cartellaLavoro.isEmpty() ? QDir::currentPath() : cartellaLavoro) +
-                             QStringLiteral("queryib.sql");
-        QString testo = insert + QStringLiteral("\n");
-        for (int i = 0; i < r.valori().size(); ++i)
-            testo += QStringLiteral("-- ? %1 = %2\n").arg(i + 1).arg(Letterale(r.valori()[i]));
-        try {
-            platform::scriviFileCompleto(file, testo.toUtf8());
-        } catch (const std::exception &) {
-            // Kept for whoever looks into the failure; its own failure is not
-            // the one to report.
-        }
-        try {
-            db::Transaction t(d, db::TransactionParams::concurrencyNoWait());
-            t.start();
-            d.execute(db::Sql::Composta(QStringLiteral("DROP TABLE ") + nome), &t);
-            t.commit();
-        } catch (const db::Error &) {
-        }
-        ui::message(ui::Kind::Error, QStringLiteral("E' avvenuto un errore durante l'esportazione\n\n") + e.message(),
-                    ui::Ok | ui::Cancel, ui::Ok);
-        return false;
+        errore = e.message();
+    } catch (const ErroreComposizione &e) {
+        errore = e.testo();
     }
-    io.Informa(QStringLiteral("Export su tabella in formato interbase terminato"));
-    return true;
+    if (errore.isEmpty()) {
+        io.Informa(QStringLiteral("Export su tabella in formato interbase terminato"));
+        return true;
+    }
+    // What the export amounts to (the result's statement into the table) and
+    // its values are kept for whoever looks into it; the table goes.
+    const QString file = conBarra(cartellaLavoro.isEmpty() ? QDir::currentPath() : cartellaLavoro) +
+                         QStringLiteral("queryib.sql");
+    QString testo = QStringLiteral("INSERT INTO ") + nome + QLatin1Char(' ') + r.sqlBase() + QStringLiteral("\n");
+    for (int i = 0; i < r.valori().size(); ++i)
+        testo += QStringLiteral("-- ? %1 = %2\n").arg(i + 1).arg(Letterale(r.valori()[i]));
+    try {
+        platform::scriviFileCompleto(file, testo.toUtf8());
+    } catch (const std::exception &) {
+        // Kept for whoever looks into the failure; its own failure is not
+        // the one to report.
+    }
+    try {
+        db::Transaction t(d, db::TransactionParams::concurrencyNoWait());
+        t.start();
+        d.execute(db::Sql::Composta(QStringLiteral("DROP TABLE ") + nome), &t);
+        t.commit();
+    } catch (const db::Error &) {
+    }
+    ui::message(ui::Kind::Error, QStringLiteral("E' avvenuto un errore durante l'esportazione\n\n") + errore,
+                ui::Ok | ui::Cancel, ui::Ok);
+    return false;
 }
 
 // --- spreadsheets ---------------------------------------------------------------
 
 namespace {
 using FnTarvexio = int (*)(const char *, const char *, const char *, const char *, const char *);
-}
+
+// Firebird's login in the environment, which the workbook library connects
+// with, set to another for as long as it lives.
+class LoginAmbiente {
+public:
+    explicit LoginAmbiente(const db::ConnectParams &login)
+    {
+        salva("ISC_USER", login.user);
+        salva("ISC_PASSWORD", login.password);
+    }
+    ~LoginAmbiente()
+    {
+        for (const auto &[nome, valore] : m_prima) {
+            if (valore)
+                qputenv(nome, *valore);
+            else
+                qunsetenv(nome);
+        }
+    }
+    LoginAmbiente(const LoginAmbiente &) = delete;
+    LoginAmbiente &operator=(const LoginAmbiente &) = delete;
+
+private:
+    void salva(const char *nome, const QString &valore)
+    {
+        m_prima.emplace_back(nome, qEnvironmentVariableIsSet(nome) ? std::optional<QByteArray>(qgetenv(nome))
+                                                                   : std::nullopt);
+        qputenv(nome, valore.toUtf8());
+    }
+    std::vector<std::pair<const char *, std::optional<QByteArray>>> m_prima;
+};
+} // namespace
 
 bool EsportaTarvexio(RisultatoQuery &r, bool xlsx, const QString &cartella, const QString &nomeFile,
                      const QString &preimpostato, int risultatoDialogo, const platform::Interlocutore &io)
@@ -684,6 +737,11 @@ bool EsportaTarvexio(RisultatoQuery &r, bool xlsx, const QString &cartella, cons
         // guard as the tool's own runs, on the text it is given.
         const QString testo = ConValoriLetterali(r.sql(), r.valori());
         r.controlla(testo);
+        // The library reads with the tool's login where the engine holds it
+        // to reading, as the tool's own roads do.
+        std::optional<LoginAmbiente> login;
+        if (LoginLetturaInUso(r.connessione()))
+            login.emplace(r.connessione().params());
         const QByteArray sql = testo.toUtf8();
         const QByteArray db = database.toUtf8();
         const QByteArray c = platform::normalizePath(cartella).toUtf8();

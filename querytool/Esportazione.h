@@ -110,10 +110,14 @@ bool NomeTabellaValido(const QString &nome);
 QStringList DefinizioniColonne(const std::vector<db::FieldInfo> &campi, int colonne);
 
 // The "IB" export: the result's SQL columns into a new table `nome` of the
-// result's archive; the questions and messages of the export. True when
-// written. A failed insert drops the empty table and keeps the statement
-// and its values in `cartellaLavoro`/queryib.sql.
-bool EsportaTabella(RisultatoQuery &r, const QString &nome, const QString &cartellaLavoro,
+// archive; the questions and messages of the export. True when written. The
+// rows are read through the result (its connection and read-only
+// transaction, the login held to reading), the table made and written
+// through `archivio`, the module's own connection to the same archive, in a
+// transaction that runs nothing the user typed. A failed write drops the
+// table and keeps the statement and its values in
+// `cartellaLavoro`/queryib.sql.
+bool EsportaTabella(RisultatoQuery &r, db::Database &archivio, const QString &nome, const QString &cartellaLavoro,
                     const platform::Interlocutore &io);
 
 // --- spreadsheets -------------------------------------------------------------

@@ -1,5 +1,8 @@
 #include "querytool/RisultatoQuery.h"
 
+#include "framework/session/ArchiveUpgrade.h"
+#include "framework/session/DatabaseOpen.h"
+
 #include <cmath>
 
 namespace querytool {
@@ -10,30 +13,54 @@ db::TransactionParams ParametriLettura(db::TransactionParams base)
     return base;
 }
 
-db::ConnectParams LoginLettura(db::ConnectParams base)
+db::ConnectParams LoginLettura(db::ConnectParams base, bool letturaConcessa)
 {
-    const QString utente = qEnvironmentVariable("QUADREL_QUERY_USER");
-    if (utente.isEmpty())
+    const QString installazione = session::UtenteLetturaInstallazione();
+    if (!installazione.isEmpty()) {
+        base.user = installazione;
+        base.password = qEnvironmentVariable("QUADREL_QUERY_PASSWORD");
         return base;
-    base.user = utente;
-    base.password = qEnvironmentVariable("QUADREL_QUERY_PASSWORD");
+    }
+    if (letturaConcessa && !session::isRemoteName(base.database)) {
+        // The embedded engine checks no password; it applies the grants.
+        base.user = QString::fromLatin1(session::UtenteLetturaIncorporato);
+        base.password.clear();
+    }
     return base;
 }
 
 bool LoginLetturaInUso(db::Database &d)
 {
-    const QString utente = qEnvironmentVariable("QUADREL_QUERY_USER").trimmed();
-    if (utente.isEmpty())
-        return false;
     db::TransactionParams tp = db::TransactionParams::readCommitted();
     tp.readOnly = true;
     db::Transaction t(d, tp);
     t.start();
-    db::Query q(d, &t, "SELECT CURRENT_USER FROM RDB$DATABASE");
-    const QString attuale = q.scalar().toString().trimmed();
+    db::Query q(d, &t,
+                "SELECT IIF(CURRENT_USER = 'SYSDBA' OR CURRENT_USER = (SELECT RDB$OWNER_NAME FROM RDB$RELATIONS "
+                "WHERE RDB$RELATION_NAME = 'RDB$DATABASE') OR CURRENT_ROLE <> 'NONE' OR EXISTS (SELECT 1 FROM "
+                "RDB$USER_PRIVILEGES WHERE RDB$USER IN (CURRENT_USER, 'PUBLIC') AND RDB$USER_TYPE = 8 "
+                "AND RDB$PRIVILEGE NOT IN ('S', 'R')), 0, 1) FROM RDB$DATABASE");
+    const bool tenuto = q.scalar().toInt() == 1;
     t.commit();
-    return attuale.compare(utente, Qt::CaseInsensitive) == 0;
+    return tenuto;
 }
+
+namespace {
+constexpr long nessunPermesso = 335544352; // isc_no_priv
+
+// The engine's refusal of what the login may not do, said as the tool's.
+[[noreturn]] void rifiutoDelMotore(const db::Error &e)
+{
+    if (e.hasCode(nessunPermesso))
+        throw ErroreComposizione(
+            QStringLiteral("L'interrogazione chiede all'archivio ciò che l'utente di sola lettura non può fare "
+                           "(far avanzare un generatore, richiamare una procedura o una funzione, scrivere, "
+                           "leggere una tabella che non gli è concessa): non viene eseguita.\n\n%1")
+                .arg(e.message()),
+            QString());
+    throw;
+}
+} // namespace
 
 void RisultatoQuery::controlla(const QString &sql)
 {
@@ -75,7 +102,11 @@ void RisultatoQuery::apri(const Composta &c, const QStringList &ordine, int prim
     m_sql = sql;
     m_valori = c.valori;
     auto q = std::make_unique<db::Query>(*m_db, m_tr.get(), db::Sql::Composta(m_sql));
-    q->prepare();
+    try {
+        q->prepare();
+    } catch (const db::Error &e) {
+        rifiutoDelMotore(e);
+    }
     if (!q->isPlainSelect())
         throw ErroreComposizione(QStringLiteral("L'interrogazione composta non è una sola SELECT: non viene eseguita."),
                                  QString());
@@ -86,7 +117,11 @@ void RisultatoQuery::apri(const Composta &c, const QStringList &ordine, int prim
     m_campi = q->fields();
     m_colonneSql = int(m_campi.size());
     preparaCalcoli(c);
-    q->open();
+    try {
+        q->open();
+    } catch (const db::Error &e) {
+        rifiutoDelMotore(e);
+    }
     m_q = std::move(q);
     m_fine = false;
     leggiAltri(primoBlocco);
@@ -184,13 +219,22 @@ QVariant RisultatoQuery::sommaColonna(int colonna)
                     db::Sql::Composta(QStringLiteral("SELECT SUM(C%1) FROM (\n%2\n) AS QXV_SOMMA (%3)")
                         .arg(colonna + 1)
                         .arg(m_sqlBase, colonne.join(QLatin1Char(',')))));
-        q.prepare();
+        try {
+            q.prepare();
+        } catch (const db::Error &e) {
+            rifiutoDelMotore(e);
+        }
         if (!q.isPlainSelect())
             throw ErroreComposizione(QStringLiteral("L'interrogazione composta non è una sola SELECT: non viene eseguita."),
                                      QString());
         for (int i = 0; i < m_valori.size(); ++i)
             q.bind(i, m_valori[i]);
-        const QVariant v = q.scalar();
+        QVariant v;
+        try {
+            v = q.scalar();
+        } catch (const db::Error &e) {
+            rifiutoDelMotore(e);
+        }
         if (esatto)
             return QVariant::fromValue(db::toImporto(v));
         return v.isNull() ? 0.0 : v.toDouble();
@@ -215,13 +259,21 @@ qint64 RisultatoQuery::contaNelMotore()
     controlla(m_sqlBase);
     db::Query q(*m_db, m_tr.get(),
                 db::Sql::Composta(QStringLiteral("SELECT COUNT(*) FROM (\n%1\n) AS QXV_CONTA (%2)").arg(m_sqlBase, colonne.join(QLatin1Char(',')))));
-    q.prepare();
+    try {
+        q.prepare();
+    } catch (const db::Error &e) {
+        rifiutoDelMotore(e);
+    }
     if (!q.isPlainSelect())
         throw ErroreComposizione(QStringLiteral("L'interrogazione composta non è una sola SELECT: non viene eseguita."),
                                  QString());
     for (int i = 0; i < m_valori.size(); ++i)
         q.bind(i, m_valori[i]);
-    return q.scalar().toLongLong();
+    try {
+        return q.scalar().toLongLong();
+    } catch (const db::Error &e) {
+        rifiutoDelMotore(e);
+    }
 }
 
 } // namespace querytool
@@ -234,7 +286,11 @@ bool RisultatoQuery::scorri(const std::function<bool(const std::vector<QVariant>
         return true;
     controlla(m_sql);
     db::Query q(*m_db, m_tr.get(), db::Sql::Composta(m_sql));
-    q.prepare();
+    try {
+        q.prepare();
+    } catch (const db::Error &e) {
+        rifiutoDelMotore(e);
+    }
     if (!q.isPlainSelect())
         throw ErroreComposizione(QStringLiteral("L'interrogazione composta non è una sola SELECT: non viene eseguita."),
                                  QString());
@@ -245,7 +301,11 @@ bool RisultatoQuery::scorri(const std::function<bool(const std::vector<QVariant>
         k.totale = platform::Importo();
         k.totaleReale = 0;
     }
-    q.open();
+    try {
+        q.open();
+    } catch (const db::Error &e) {
+        rifiutoDelMotore(e);
+    }
     while (!q.eof()) {
         std::vector<QVariant> r = q.row();
         if (!calcoli.empty())

@@ -19,14 +19,19 @@ namespace querytool {
 // read-only (nothing a query does can change the archive).
 db::TransactionParams ParametriLettura(db::TransactionParams base);
 
-// The login of the tool's own connection: the grid's, unless the
-// installation names a login that may only read (QUADREL_QUERY_USER, with
-// QUADREL_QUERY_PASSWORD): the engine then refuses
-// on its own what the text check might miss (a generator needs USAGE, a
-// procedure EXECUTE, a table INSERT/UPDATE/DELETE the login lacks).
-db::ConnectParams LoginLettura(db::ConnectParams base);
-// Whether `d` works under that login (the one the installation names, which
-// the engine holds to what it was given).
+// The login of the tool's own connection, one the engine holds to reading
+// (SELECT on tables and views, no generator, no routine, no write): the
+// installation's read-only login where it names one (QUADREL_QUERY_USER,
+// with QUADREL_QUERY_PASSWORD); else, on the embedded engine, the module's
+// reading name (session::UtenteLetturaIncorporato), which the archive's
+// opening grants SELECT on every relation (`letturaConcessa`: the grant went
+// through; false leaves the grid's login). A server without a read-only
+// login: the grid's login, and the text check alone.
+db::ConnectParams LoginLettura(db::ConnectParams base, bool letturaConcessa = true);
+// Whether the engine holds `d`'s login to reading: not the administrator
+// nor the archive's owner, and neither the login nor PUBLIC was given
+// anything but SELECT (or REFERENCES): no USAGE on a generator, no EXECUTE
+// on a routine, no write. Read from the catalogue at each call.
 bool LoginLetturaInUso(db::Database &d);
 
 class RisultatoQuery {

@@ -1,5 +1,6 @@
 #include "framework/session/ArchiveUpgrade.h"
 
+#include "framework/session/DatabaseOpen.h"
 #include "platform/db/WriteScope.h"
 #include "platform/ui/Interaction.h"
 
@@ -405,6 +406,9 @@ UpgradeResult upgradeArchive(db::Database &archive, const std::vector<ArchiveAdd
 bool AggiornaArchivio(db::Database &archive, const std::vector<ArchiveAddition> &additions)
 {
     const UpgradeResult r = upgradeArchive(archive, additions);
+    // The query tool's reading, at each opening (the relations of other
+    // programs too). Without it the tool reads through the module's login.
+    ConcediLettura(archive);
     if (r.ok())
         return true;
     ui::error(QStringLiteral("Impossibile aggiornare l'archivio: mancano %1.\n"
@@ -412,6 +416,80 @@ bool AggiornaArchivio(db::Database &archive, const std::vector<ArchiveAddition> 
                              "con un utente che abbia i diritti per modificare l'archivio.\n\n%2")
                   .arg(r.missing.join(QStringLiteral(", ")), r.error));
     return false;
+}
+
+namespace {
+bool nomeUtenteSemplice(const QString &nome)
+{
+    static const QRegularExpression semplice(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]{0,30}$"));
+    return semplice.match(nome).hasMatch();
+}
+} // namespace
+
+QString UtenteLetturaInstallazione()
+{
+    const QString utente = qEnvironmentVariable("QUADREL_QUERY_USER").trimmed().toUpper();
+    if (!nomeUtenteSemplice(utente) || utente == QLatin1String("SYSDBA"))
+        return QString();
+    return utente;
+}
+
+QStringList UtentiLettura(const QString &database)
+{
+    QStringList out;
+    if (!isRemoteName(database))
+        out << QString::fromLatin1(UtenteLetturaIncorporato);
+    const QString installazione = UtenteLetturaInstallazione();
+    if (!installazione.isEmpty() && !out.contains(installazione))
+        out << installazione;
+    return out;
+}
+
+bool ConcediLettura(db::Database &archive) { return ConcediLettura(archive, UtentiLettura(archive.name())); }
+
+bool ConcediLettura(db::Database &archive, const QStringList &utenti)
+{
+    try {
+        for (const QString &utente : utenti) {
+            if (!nomeUtenteSemplice(utente))
+                continue;
+            QStringList mancanti;
+            {
+                db::TransactionParams tp = db::TransactionParams::readCommitted();
+                tp.readOnly = true;
+                db::Transaction t(archive, tp);
+                t.start();
+                db::Query q(archive, &t,
+                            "SELECT TRIM(TRAILING FROM R.RDB$RELATION_NAME) FROM RDB$RELATIONS R "
+                            "WHERE COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0 AND NOT EXISTS (SELECT 1 FROM RDB$USER_PRIVILEGES P "
+                            "WHERE P.RDB$RELATION_NAME = R.RDB$RELATION_NAME AND P.RDB$OBJECT_TYPE = 0 "
+                            "AND P.RDB$PRIVILEGE = 'S' AND P.RDB$USER_TYPE = 8 AND P.RDB$USER = ?)");
+                q.bind(0, utente.toUpper());
+                q.open();
+                while (!q.eof()) {
+                    mancanti << q.row()[0].toString();
+                    q.next();
+                }
+                t.commit();
+            }
+            if (mancanti.isEmpty())
+                continue;
+            db::Transaction t(archive, db::TransactionParams::concurrencyNoWait());
+            t.start();
+            for (QString relazione : std::as_const(mancanti)) {
+                // A name of the catalogue, quoted as it is kept; the login's
+                // name is a plain one (checked above).
+                relazione.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+                archive.execute(db::Sql::Composta(QStringLiteral("GRANT SELECT ON \"%1\" TO USER %2")
+                                                      .arg(relazione, utente.toUpper())),
+                                &t);
+            }
+            t.commit();
+        }
+        return true;
+    } catch (const db::Error &) {
+        return false;
+    }
 }
 
 } // namespace session

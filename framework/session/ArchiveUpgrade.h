@@ -132,4 +132,27 @@ UpgradeResult upgradeArchive(db::Database &archive, const std::vector<ArchiveAdd
 // still opens: the functions that need the missing parts fail on their own.
 bool AggiornaArchivio(db::Database &archive, const std::vector<ArchiveAddition> &additions);
 
+// The logins the query tool reads through, held by the engine to reading:
+// the module's own name on the embedded engine (which takes any name and
+// checks no password, but applies the grants to it), and the installation's
+// read-only login when the installation names one (QUADREL_QUERY_USER). A
+// name the engine could not take plain (not a letter first then letters,
+// digits, "_" or "$", at most 31) is left out, as is the administrator's.
+// `database` as connected: the embedded name only for a file opened by the
+// embedded engine (on a server a login of that name would be anyone's the
+// administrator made).
+inline constexpr const char *UtenteLetturaIncorporato = "QUADREL_LETTORE";
+QStringList UtentiLettura(const QString &database);
+// The name of the installation's read-only login, in capitals, or empty.
+QString UtenteLetturaInstallazione();
+
+// Gives each of `utenti` SELECT on every table and view of the archive it
+// lacks it on (nothing else: no generator, no routine, no write), in a
+// transaction of its own; run at each opening, so a relation another program
+// added since is given too. True when every relation is readable by each of
+// them afterwards; false when the archive refused the grant (a login without
+// the rights), nothing thrown.
+bool ConcediLettura(db::Database &archive);
+bool ConcediLettura(db::Database &archive, const QStringList &utenti);
+
 } // namespace session

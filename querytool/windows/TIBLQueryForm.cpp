@@ -28,6 +28,7 @@
 
 #include "framework/dialogs/Dialogs.h"
 #include "framework/grid/QXVGridModel.h"
+#include "framework/session/ArchiveUpgrade.h"
 #include "framework/session/TTabXForm.h"
 #include "framework/util/Utils.h"
 #include "framework/widgets/Campi.h"
@@ -1105,7 +1106,8 @@ void TIBLQueryForm::esporta()
         break;
     }
     case TipoExport::IB:
-        EsportaTabella(*m_risultato, f.nomeFile(), m_cartellaLavoro, ui::interlocutore());
+        EsportaTabella(*m_risultato, ArchivioScrittura ? *ArchivioScrittura : *m_conn, f.nomeFile(), m_cartellaLavoro,
+                       ui::interlocutore());
         return;
     case TipoExport::Excel:
     case TipoExport::ExcelX:
@@ -1401,9 +1403,12 @@ void MostraQueryConExport(const grid::QueryToolRequest &r, const QString &nomeEx
 {
     if (!r.database)
         throw db::Error(QStringLiteral("Query: nessun database indicato"));
-    // A connection of the tool's own, with the grid connection's parameters.
+    // A connection of the tool's own, with the grid connection's parameters
+    // and a login the engine holds to reading: given, through the module's
+    // own connection, SELECT on the relations made since the archive opened.
+    const bool concessa = session::ConcediLettura(*r.database);
     db::Database connessione;
-    connessione.connect(LoginLettura(r.database->params()));
+    connessione.connect(LoginLettura(r.database->params(), concessa));
     const db::TransactionParams parametri =
         r.transaction ? r.transaction->params() : db::TransactionParams::readCommitted();
 
@@ -1438,6 +1443,7 @@ void MostraQueryConExport(const grid::QueryToolRequest &r, const QString &nomeEx
     TIBLQueryForm w(QApplication::activeWindow(), connessione, parametri, r.table, bin, lavoro, r.iniSection, r.user,
                     sessione.get());
     w.EseguiSubito = r.runAtOnce;
+    w.ArchivioScrittura = r.database;
     w.FileIni = ini;
     w.NomeExportPredefinito = nomeExport.isEmpty() ? r.table.toUpper() + QStringLiteral(".CSV") : nomeExport;
     ui::execModal(&w);

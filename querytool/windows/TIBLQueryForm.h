@@ -42,6 +42,10 @@ public:
 
     // What the entry routine sets before showing the window.
     bool EseguiSubito = false;
+    // The module's own connection to the archive, through which the table
+    // export makes and writes its table (the tool's own reads only); unset:
+    // the tool's.
+    db::Database *ArchivioScrittura = nullptr;
     QString FileIni;
     QString NomeExportPredefinito;
 

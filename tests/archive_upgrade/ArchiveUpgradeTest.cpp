@@ -407,6 +407,64 @@ public:
     ProbeWindow(QObject *dm, TTabXForm *s) : ModuleWindow(nullptr, dm, s, 519, 7) {}
 };
 
+// The query tool reads through a login the engine holds to reading: each
+// opening gives it SELECT on every table and view of the archive, those
+// another program added since too, once, and nothing else.
+TEST_F(ArchiveUpgrade, EachOpeningGivesTheReadingLoginEveryRelationAndNothingElse)
+{
+    db::Database d;
+    d.connect(paramsFor(inst.archivePath()));
+    const QString lettore = QString::fromLatin1(session::UtenteLetturaIncorporato);
+    auto conta = [&](const char *sql) {
+        db::Transaction t(d, db::TransactionParams::readCommitted());
+        db::Query q(d, &t, db::Sql::Composta(QString::fromUtf8(sql)));
+        q.bind(0, lettore);
+        return q.scalar().toInt();
+    };
+    const char *senzaLettura =
+        "SELECT COUNT(*) FROM RDB$RELATIONS R WHERE COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0 AND NOT EXISTS (SELECT 1 "
+        "FROM RDB$USER_PRIVILEGES P WHERE P.RDB$RELATION_NAME = R.RDB$RELATION_NAME AND P.RDB$PRIVILEGE = 'S' "
+        "AND P.RDB$USER = ?)";
+    const char *concessi = "SELECT COUNT(*) FROM RDB$USER_PRIVILEGES WHERE RDB$USER = ?";
+    const char *altri = "SELECT COUNT(*) FROM RDB$USER_PRIVILEGES WHERE RDB$USER = ? AND RDB$PRIVILEGE <> 'S'";
+    EXPECT_GT(conta(senzaLettura), 0);
+    EXPECT_TRUE(session::AggiornaArchivio(d, entry::moduleArchiveAdditions()));
+    EXPECT_EQ(conta(senzaLettura), 0);
+    const int dati = conta(concessi);
+
+    // Another program adds a table and a view (a quoted name).
+    d.execute("CREATE TABLE ALTROPROGRAMMA (A INTEGER)");
+    d.execute("CREATE VIEW \"vista altrui\" (A) AS SELECT A FROM ALTROPROGRAMMA");
+    d.execute("INSERT INTO ALTROPROGRAMMA (A) VALUES (1)");
+    EXPECT_EQ(conta(senzaLettura), 2);
+    for (int apertura = 0; apertura < 2; ++apertura) {
+        EXPECT_TRUE(session::AggiornaArchivio(d, entry::moduleArchiveAdditions()));
+        EXPECT_EQ(conta(senzaLettura), 0);
+        EXPECT_EQ(conta(concessi), dati + 2);
+    }
+    EXPECT_EQ(conta(altri), 0);
+
+    // The login reads them, and nothing more.
+    db::Database l;
+    l.connect(paramsFor(inst.archivePath(), lettore));
+    auto leggi = [&](const char *sql) {
+        db::Transaction t(l, db::TransactionParams::readCommitted());
+        db::Query q(l, &t, db::Sql::Composta(QString::fromUtf8(sql)));
+        return q.scalar().toInt();
+    };
+    EXPECT_EQ(leggi("SELECT COUNT(*) FROM \"vista altrui\""), 1);
+    EXPECT_GT(leggi("SELECT COUNT(*) FROM PNOTA"), 0);
+    EXPECT_THROW(leggi("SELECT GEN_ID(PNOTACODICEINTERNO, 0) FROM RDB$DATABASE"), db::Error);
+    EXPECT_THROW(l.execute("INSERT INTO ALTROPROGRAMMA (A) VALUES (2)"), db::Error);
+
+    // A login that may not grant opens the archive all the same.
+    db::Database ospite;
+    ospite.connect(paramsFor(inst.archivePath(), QStringLiteral("OSPITE")));
+    d.execute("CREATE TABLE ALTROANCORA (A INTEGER)");
+    EXPECT_FALSE(session::ConcediLettura(ospite));
+    EXPECT_EQ(conta(senzaLettura), 1);
+}
+
 TEST_F(ArchiveUpgrade, TheEntryRoadUpgradesBeforeTheWindowWorks)
 {
     bool presentAtWindow = false;

@@ -376,7 +376,7 @@ TEST_F(EsecuzioneTest, VisteEColonneCalcolateLetteInOgniStrada)
         {"tabella",
          [&](RisultatoQuery &r) {
              s.expectMessage(ui::Kind::Error, "L'interrogazione legge");
-             if (!EsportaTabella(r, "TMPQV", dir.path(), ui::interlocutore()))
+             if (!EsportaTabella(r, t.db(), "TMPQV", dir.path(), ui::interlocutore()))
                  throw ErroreComposizione("rifiutata", QString());
          }},
         {"xlsx",

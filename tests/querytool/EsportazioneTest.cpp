@@ -230,7 +230,7 @@ TEST_F(EsportazioneTest, TabellaDellArchivio)
 
     // A new table: the result's columns and rows (the bound value holds).
     s.expectMessage(ui::Kind::Information, "Export su tabella in formato interbase terminato");
-    EXPECT_TRUE(EsportaTabella(*r, "tmpnuova", dir.path(), ui::interlocutore()));
+    EXPECT_TRUE(EsportaTabella(*r, t.db(), "tmpnuova", dir.path(), ui::interlocutore()));
     EXPECT_EQ(righe("TMPNUOVA"), 2);
     EXPECT_TRUE(t.db().columnExists("TMPNUOVA", "PREZZO"));
 
@@ -251,7 +251,7 @@ TEST_F(EsportazioneTest, TabellaDellArchivio)
         s.expectMessage(c.messaggio, c.risposta);
         if (c.esito)
             s.expectMessage("Export su tabella in formato interbase terminato");
-        EXPECT_EQ(EsportaTabella(*r, c.nome, dir.path(), ui::interlocutore()), c.esito) << c.nome;
+        EXPECT_EQ(EsportaTabella(*r, t.db(), c.nome, dir.path(), ui::interlocutore()), c.esito) << c.nome;
     }
     EXPECT_EQ(righe("TMPVECCHIA"), 2);
     EXPECT_EQ(righe("CLIENTIX"), 0);
@@ -266,7 +266,7 @@ TEST_F(EsportazioneTest, TabellaDellArchivio)
     c.valori = {QStringLiteral("riga")};
     r->apri(c);
     s.expectMessage(ui::Kind::Error, "E' avvenuto un errore durante l'esportazione");
-    EXPECT_FALSE(EsportaTabella(*r, "TMPROTTA", dir.path(), ui::interlocutore()));
+    EXPECT_FALSE(EsportaTabella(*r, t.db(), "TMPROTTA", dir.path(), ui::interlocutore()));
     EXPECT_FALSE(t.db().tableExists("TMPROTTA"));
     const QString sql = QString::fromUtf8(leggi(file("queryib.sql")));
     EXPECT_TRUE(sql.startsWith("INSERT INTO TMPROTTA SELECT CODICE")) << sql.toStdString();

@@ -359,6 +359,9 @@ TEST(QueryDaGriglia, F8SulleRigheDiPrimaNotaDellaDittaDemo)
     s.expectModal("TIBLQueryForm", [&](QDialog *d) {
         auto *w = static_cast<TIBLQueryForm *>(d);
         EXPECT_EQ(w->windowTitle(), "Query - Ditta: DEMO");
+        // The tool reads through the login the engine holds to reading,
+        // given reading as it opened (the grid's transaction open).
+        EXPECT_TRUE(LoginLetturaInUso(w->risultato().connessione()));
         w->SelezionaTutto(false);
         for (auto &r : w->TabIntTmp) {
             if (r.Nome == "CONTO")

@@ -1,9 +1,13 @@
 // The tool's connection under a login that may only read, on a real
 // Firebird server: the engine itself refuses a generator or a procedure the
-// login was not given, whatever the text check makes of the statement.
+// login was not given, whatever the text check makes of the statement; the
+// archive's opening gives that login SELECT on every relation. A server with
+// no such login: the module's own, and the text check.
 
-#include "tests/querytool/QueryFixture.h"
+#include "tests/querytool/FormeNascoste.h"
 #include "tests/support/FirebirdServer.h"
+
+#include "framework/session/ArchiveUpgrade.h"
 
 using namespace querytool;
 
@@ -38,7 +42,7 @@ TEST(LoginLettura, IlMotoreRifiutaGeneratoriEProcedureAChiPuoSoloLeggere)
     db::Database a;
     a.connect(admin);
     a.execute("CREATE USER LETTORE PASSWORD 'lettura'");
-    a.execute("GRANT SELECT ON PNOTA TO LETTORE");
+    qtest::creaFormeNascoste(a);
     a.execute("CREATE PROCEDURE QAVANZA RETURNS (X BIGINT) AS BEGIN X = GEN_ID(PNOTACODICEINTERNO, 1000); SUSPEND; END");
     auto generatore = [&] {
         db::Transaction t(a, db::TransactionParams::readCommitted());
@@ -47,12 +51,21 @@ TEST(LoginLettura, IlMotoreRifiutaGeneratoriEProcedureAChiPuoSoloLeggere)
     };
     const qint64 prima = generatore();
 
-    // No reading login configured: the grid's own.
+    // No reading login configured: the grid's own, and nothing granted to
+    // the embedded engine's reading name on a server.
     EXPECT_EQ(LoginLettura(admin).user, admin.user);
+    EXPECT_TRUE(session::UtentiLettura(admin.database).isEmpty());
+    {
+        SCOPED_TRACE("server senza login di sola lettura");
+        qtest::formeNascosteSuOgniStrada(a, a, "PNOTA", "CODICEINTERNO", "L'interrogazione legge");
+    }
 
-    Ambiente u("QUADREL_QUERY_USER", "LETTORE"), p("QUADREL_QUERY_PASSWORD", "lettura");
+    Ambiente u("QUADREL_QUERY_USER", "lettore"), p("QUADREL_QUERY_PASSWORD", "lettura");
     const db::ConnectParams login = LoginLettura(admin);
     ASSERT_EQ(login.user, "LETTORE");
+    // The archive's opening gives it reading.
+    EXPECT_EQ(session::UtentiLettura(admin.database), QStringList{"LETTORE"});
+    ASSERT_TRUE(session::ConcediLettura(a));
     db::Database d;
     d.connect(login);
 
@@ -65,14 +78,19 @@ TEST(LoginLettura, IlMotoreRifiutaGeneratoriEProcedureAChiPuoSoloLeggere)
     EXPECT_GT(ris.righeLette(), 0);
 
     // Under that login a procedure of the archive is left to the engine,
-    // which refuses what the login was not given.
+    // which refuses what the login was not given: said in Italian.
     EXPECT_TRUE(LoginLetturaInUso(d));
     EXPECT_FALSE(LoginLetturaInUso(a));
     {
         RisultatoQuery r(d, db::TransactionParams::readCommitted());
-        EXPECT_THROW(r.apri(h.EseguiInterrogazione(
-                         qtest::righe({{"CODICEINTERNO", 1, "(CODICEINTERNO < (SELECT X FROM QAVANZA))"}}), false)),
-                     db::Error);
+        try {
+            r.apri(h.EseguiInterrogazione(
+                qtest::righe({{"CODICEINTERNO", 1, "(CODICEINTERNO < (SELECT X FROM QAVANZA))"}}), false));
+            ADD_FAILURE() << "eseguita";
+        } catch (const ErroreComposizione &e) {
+            EXPECT_TRUE(e.testo().startsWith("L'interrogazione chiede all'archivio ciò che l'utente di sola lettura"))
+                << e.testo().toStdString();
+        }
     }
     {
         // Without it the tool refuses the call before the engine sees it.
@@ -91,6 +109,28 @@ TEST(LoginLettura, IlMotoreRifiutaGeneratoriEProcedureAChiPuoSoloLeggere)
         db::Transaction t(d, ParametriLettura(db::TransactionParams::readCommitted()));
         db::Query q(d, &t, db::Sql::Composta(QString::fromUtf8(sql)));
         EXPECT_THROW(q.scalar(), db::Error);
+    }
+    EXPECT_EQ(generatore(), prima);
+
+    {
+        SCOPED_TRACE("server con login di sola lettura");
+        qtest::formeNascosteSuOgniStrada(a, d, "PNOTA", "CODICEINTERNO", "L'interrogazione legge");
+    }
+
+    // The table export reads as the login and writes through the module's
+    // connection; the login then reads the new table too.
+    {
+        ui::ScriptedInteraction s;
+        QTemporaryDir dir;
+        RisultatoQuery r(d, db::TransactionParams::readCommitted());
+        r.apri(h.EseguiInterrogazione(qtest::righe({{"CODICEINTERNO", 1}}), false));
+        s.expectMessage("Export su tabella in formato interbase terminato");
+        EXPECT_TRUE(EsportaTabella(r, a, "TMPSERVER", dir.path(), ui::interlocutore()));
+        EXPECT_UI_CLEAN(s);
+        CatalogoQuery catT(d);
+        TIBFQuer hT(catT, "TMPSERVER");
+        EXPECT_EQ(qtest::esegui(d, hT.EseguiInterrogazione(qtest::righe({{"CODICEINTERNO", 1}}), false)).size(),
+                  size_t(ris.righeLette()));
     }
     EXPECT_EQ(generatore(), prima);
 }
