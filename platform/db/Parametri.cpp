@@ -335,9 +335,9 @@ void codificaParametri(ThrowStatusWrapper &status, Query::Impl &d, const std::ve
                 QString colonna = i < unsigned(nomi.size()) ? nomi[int(i)] : QString();
                 if (colonna.isEmpty())
                     colonna = QString::fromUtf8(im->getField(&status, i));
-                if (colonna.isEmpty())
-                    colonna = QStringLiteral("parametro %1").arg(i + 1);
-                throw Error(QStringLiteral("Valore fuori intervallo per la colonna %1: %2").arg(colonna, v.toString()),
+                const QString dove = colonna.isEmpty() ? QStringLiteral("il parametro %1").arg(i + 1)
+                                                       : QStringLiteral("la colonna %1").arg(colonna);
+                throw Error(QStringLiteral("Valore fuori intervallo per %1: %2").arg(dove, v.toString()),
                             {335544321, 335544916}); // arithmetic exception, numeric value out of range
             }
             std::memcpy(p, &raw, sizeof raw);

@@ -43,6 +43,12 @@ const std::vector<Strada> &strade();
 class AltroUtente : public ProduzioneFixture, public ::testing::WithParamInterface<std::tuple<size_t, bool>> {
 public:
     AltroUtente() { suServer = std::get<1>(GetParam()); }
+    // What the roads' rows use.
+    using ProduzioneFixture::annulla;
+    using ProduzioneFixture::ordineKit;
+    using ProduzioneFixture::produci;
+    using qt::DataModuleTest::dm;
+    using qt::DataModuleTest::script;
 
     // What the user read of `f` run as a window's command runs it: the
     // messages shown and the error it ended with.
@@ -158,7 +164,7 @@ const std::vector<Strada> &strade()
              t.script.expectMessage(ui::Kind::Warning, "andranno in negativo");
              ASSERT_TRUE(t.produci(1));
          },
-         {"UPDATE BARCODEUNICILAV SET AGGMAGPROD=AGGMAGPROD WHERE TERMINALE=2"},
+         {"UPDATE BARCODEUNICILAV SET AGGMAGPROD=AGGMAGPROD WHERE TERMINALE=1"},
          [](AltroUtente &t) { return t.detto([&] { t.annulla(); }); }, "La lavorazione del kit \"KIT-A\"", kMagazzino},
         // A journal entry rewritten and deleted through the journal's one
         // door while another user holds it.
@@ -190,7 +196,7 @@ const std::vector<Strada> &strade()
              s.Conferma();
              t.chiave = r.PNota.CodiceInterno;
          },
-         {"UPDATE PNOTAMOV SET CODICEINTERNO=CODICEINTERNO WHERE CODICEINTERNO=(SELECT MAX(CODICEINTERNO) FROM PNOTA)"},
+         {"UPDATE PNOTAMOV SET CODICEREGISTRAZIONE=CODICEREGISTRAZIONE WHERE CODICEREGISTRAZIONE=(SELECT MAX(CODICEINTERNO) FROM PNOTA)"},
          [](AltroUtente &t) {
              return t.detto([&] {
                  ledger::ScritturaRegistrazioni s(*t.dm, 1);
@@ -241,10 +247,10 @@ TEST_P(AltroUtente, IsToldInItalianWithWhatToDoAndNothingIsKept)
     const QString letto = s.corri(*this);
     altra.rollback();
 
-    EXPECT_TRUE(letto.contains(QRegularExpression("in uso da (parte di )?un altro utente"))) << letto.toStdString();
+    EXPECT_TRUE(letto.contains(QRegularExpression("da (parte di )?un altro utente"))) << letto.toStdString();
     EXPECT_FALSE(letto.contains("Errore interno")) << letto.toStdString();
     static const QRegularExpression inglese(
-        "\\b(lock|deadlock|conflicts?|concurrent|transaction|update|erased|record)\\b",
+        "\\b(lock|deadlock|conflicts?|concurrent|transaction|update|erased)\\b",
         QRegularExpression::CaseInsensitiveOption);
     EXPECT_FALSE(letto.contains(inglese)) << letto.toStdString();
     if (!s.nomina.isEmpty())

@@ -131,7 +131,8 @@ TEST(Database, NumericAndDecimalTravelExactly)
             ins.exec();
             ADD_FAILURE() << fuori << " stored in a SMALLINT";
         } catch (const Error &e) {
-            EXPECT_EQ(e.message(), QStringLiteral("Valore fuori intervallo per la colonna S: %1").arg(fuori));
+            EXPECT_EQ(e.message().toStdString(),
+                      QStringLiteral("Valore fuori intervallo per il parametro 7: %1").arg(fuori).toStdString());
         }
     }
     ins.bind(6, 3);
@@ -317,7 +318,8 @@ TEST(Database, LockConflictBetweenAttachmentsIsRecognisedByCode)
         EXPECT_NE(e.code(), 0);
         EXPECT_EQ(e.message(), "I dati richiesti sono in uso da un altro utente: riprovare tra qualche istante.");
         EXPECT_EQ(QString::fromUtf8(e.what()), e.message());
-        EXPECT_TRUE(e.testoMotore().contains(motore)) << e.testoMotore().toStdString();
+        EXPECT_TRUE(e.testoMotore().contains(motore)) << motore << ": " << e.testoMotore().toStdString();
+        EXPECT_FALSE(e.testoMotore().contains("in uso")) << e.testoMotore().toStdString();
         EXPECT_EQ(db::messaggioPasso("Errore interno durante il salvataggio dei dati:\r", e), e.message());
         EXPECT_TRUE(db::perUtente(e));
         EXPECT_EQ(db::inUso(e, "L'articolo \"A1\""),
@@ -327,7 +329,7 @@ TEST(Database, LockConflictBetweenAttachmentsIsRecognisedByCode)
         qb.exec();
         FAIL() << "expected a lock conflict";
     } catch (const Error &e) {
-        comeInUso(e, "lock conflict");
+        comeInUso(e, "update conflicts with concurrent update");
     }
     // A row changed by a transaction that committed after ours started.
     Transaction c(*other, TransactionParams::concurrencyNoWait());
@@ -358,7 +360,7 @@ TEST(Database, LockConflictBetweenAttachmentsIsRecognisedByCode)
         qw.exec();
         FAIL() << "expected a lock time-out";
     } catch (const Error &e) {
-        comeInUso(e, "lock time-out");
+        comeInUso(e, "deadlock");
     }
     w.rollback();
     d.rollback();

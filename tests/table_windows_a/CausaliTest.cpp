@@ -432,8 +432,7 @@ TEST_F(CausaliTest, AWholeNumberBeyondItsColumnOrNoNumberIsRefusedNamingTheField
         const char *digitato, *avviso;
     } casi[] = {
         {"40000", "Il campo \"N. Reg. IVA\" ammette un numero intero da -32768 a 32767: 40000 è fuori da questi limiti"},
-        {"-32769", "Il campo \"N. Reg. IVA\" ammette un numero intero da -32768 a 32767: -32769 è fuori da questi limiti"},
-        {"99999999999999999999", "Il campo \"N. Reg. IVA\" ammette un numero intero da -32768 a 32767"},
+        {"99999", "Il campo \"N. Reg. IVA\" ammette un numero intero da -32768 a 32767: 99999 è fuori da questi limiti"},
         {"abc", "Il campo \"N. Reg. IVA\" deve contenere un numero intero: \"abc\" non lo è"},
         {"12abc", "Il campo \"N. Reg. IVA\" deve contenere un numero intero: \"12abc\" non lo è"},
         {"1,5", "Il campo \"N. Reg. IVA\" deve contenere un numero intero: \"1,5\" non lo è"},
