@@ -3,6 +3,7 @@
 // and agent.
 
 #include "stock/ScritturaDocumenti.h"
+#include "platform/db/InUso.h"
 #include "documents/ScritturaRigheOrdine.h"
 #include "documents/TDataModuleBruvoElab.h"
 #include "framework/session/TTabXForm.h"
@@ -515,7 +516,7 @@ bool TDataModuleBruvoElab::popolaTrasporto(stock::Documento documento, const QSt
     } catch (const db::Error &e) {
         salva(QStringLiteral("erroreinternosql.txt"), testata.ultimoTesto() + QStringLiteral("\n-- ") + e.message() + "\n");
         // A refusal of the archive (one of its exceptions) is its sentence.
-        if (!e.eccezioneArchivio().isEmpty())
+        if (db::perUtente(e))
             throw;
         throw db::Error(QStringLiteral("Errore interno SQL"));
     }

@@ -12,6 +12,7 @@
 // see its own rows. Every value is bound.
 
 #include "documents/Fatturazione.h"
+#include "platform/db/InUso.h"
 #include "stock/ScritturaDocumenti.h"
 #include "stock/ScritturaRigheDocumenti.h"
 
@@ -646,8 +647,9 @@ Esito riversa(TDataModuleBruvoElab &dm, db::Database &d, const Genere &g, const 
 void erroreRiversamento(const platform::Interlocutore &io, const Genere &g, const QString &chiaveTesto,
                         const QString &destTesto, const Fallimento &f, const QString &dopo = QString())
 {
-    // A refusal of the archive (one of its exceptions) is its sentence alone.
-    if (!f.eccezioneArchivio().isEmpty()) {
+    // A refusal of the archive (one of its exceptions), or another user's
+    // work in the way, is its sentence alone.
+    if (db::perUtente(f)) {
         io.Errore(f.message() + dopo);
         return;
     }
@@ -972,7 +974,7 @@ static int generaTestata(TDataModuleBruvoElab &dm, db::Database &archivio, Testa
         // Before its key was drawn the header could not be begun (the turn,
         // the number); after, the complete header was refused.
         if (nuova.isEmpty()) {
-            dm.Interlocutore().Errore(!e.eccezioneArchivio().isEmpty()
+            dm.Interlocutore().Errore(db::perUtente(e)
                                           ? e.message()
                                           : QStringLiteral("Errore interno: impossibile inserire un nuovo record") +
                                                 (acquisti ? QString() : QLatin1Char('\n') + e.message()));

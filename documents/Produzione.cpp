@@ -13,6 +13,7 @@
 // no row the production did not touch and no fulfilment another road made.
 
 #include "documents/CorniceRegistrazione.h"
+#include "platform/db/InUso.h"
 #include "documents/ScritturaLavorazioni.h"
 #include "documents/ScritturaMovimenti.h"
 #include "documents/ScritturaRigheOrdine.h"
@@ -207,14 +208,37 @@ struct Fallimento {
 QString numeroModulo(double v) { return fmt::floatToStr(v); }
 
 // One step of an operation: a database failure ends the operation with
-// `messaggio` before the database's text.
-template <typename F> void passo(const QString &messaggio, F &&f)
+// `messaggio` before the database's text; a row another user holds is said
+// with `cosa` (the article the step writes), no internal error.
+// (`cosa` is read when the step fails: a step over several articles names
+// the one it was writing.)
+template <typename F> void passo(const QString &messaggio, F &&f, const QString &cosa = QString())
 {
     try {
         f();
     } catch (const db::Error &e) {
+        if (const QString inUso = db::inUso(e, cosa); !inUso.isEmpty())
+            throw Fallimento{inUso};
         throw Fallimento{db::messaggioPasso(messaggio + QLatin1Char('\r'), e)};
     }
+}
+
+// "A1" ("A1 02" with its extension), as a step names an article.
+QString nomeArticolo(const QString &codice, const QString &estensione)
+{
+    return estensione.isEmpty() ? codice : codice + QLatin1Char(' ') + estensione;
+}
+QString articolo(const QString &codice, const QString &estensione)
+{
+    return QStringLiteral("L'articolo \"%1\"").arg(nomeArticolo(codice, estensione));
+}
+QString lavorazione(const QString &codice, const QString &estensione)
+{
+    return QStringLiteral("La lavorazione del kit \"%1\"").arg(nomeArticolo(codice, estensione));
+}
+QString impegno(const QString &codice, const QString &estensione)
+{
+    return QStringLiteral("L'impegno d'ordine del componente \"%1\"").arg(nomeArticolo(codice, estensione));
 }
 
 // The body of an operation run in its unit and committed. A step's failure
@@ -348,12 +372,13 @@ bool TDataModuleBruvoElab::ProduciArticolo(const QString &idOrdine, int rigaTest
             const long double evasa = aperta > 0 ? std::min<long double>(aperta, Arrotonda(5, consumo)) : 0.0L;
             if (evasa > 0)
                 passo(QStringLiteral("Errore interno durante il disimpegno dei componenti"),
-                      [&] { scrivi(movimenti, [&] { movimenti.aggiungiEvasa(m.id, quantita(evasa, 5)); }); });
+                      [&] { scrivi(movimenti, [&] { movimenti.aggiungiEvasa(m.id, quantita(evasa, 5)); }); },
+                      impegno(r.codice, r.estensione));
             passo(QStringLiteral("Errore interno durante lo scarico dei componenti"), [&] {
                 movimento(scarico, r.nriga, r.codice, r.estensione, quantita(consumo, 2),
                           d->prezzo.isNull() ? QVariant(0) : d->prezzo, evasa > 0 ? QVariant(m.id) : QVariant(),
                           quantita(evasa, 5));
-            });
+            }, articolo(r.codice, r.estensione));
             tocca(r.codice, r.estensione);
         }
         // 5-6. The finished kit, at its sale price.
@@ -371,7 +396,7 @@ bool TDataModuleBruvoElab::ProduciArticolo(const QString &idOrdine, int rigaTest
         passo(QStringLiteral("Errore interno durante il carico del prodotto"), [&] {
             movimento(carico, rigaTestata, codiceKit, estensioneKit, quantita(q, 2),
                       quantita(prezzo.isNull() ? 0.0 : prezzo.toDouble(), 2));
-        });
+        }, articolo(codiceKit, estensioneKit));
         tocca(codiceKit, estensioneKit);
         // 7. The touched progressives, inside the unit.
         for (const auto &t : toccati)
@@ -380,7 +405,7 @@ bool TDataModuleBruvoElab::ProduciArticolo(const QString &idOrdine, int rigaTest
         passo(QStringLiteral("Errore interno l'aggiornamento delle lavorazioni"), [&] {
             documents::ScritturaLavorazioni lavorazioni(db, tr);
             scrivi(lavorazioni, [&] { lavorazioni.aggiungiProdotta(quantita(q, 0), ordine, codiceKit, estensioneKit); });
-        });
+        }, lavorazione(codiceKit, estensioneKit));
     });
     return true;
 }
@@ -427,6 +452,7 @@ bool TDataModuleBruvoElab::AnnullaProduzioneOrdine(const QString &idOrdine, cons
             }
         }
         std::sort(articoli.begin(), articoli.end());
+        QString inScrittura;
         passo(errore, [&] {
             documents::ScritturaMovimenti movimenti(db, tr);
             // 2. What each component unload fulfilled, given back. An unload
@@ -435,6 +461,7 @@ bool TDataModuleBruvoElab::AnnullaProduzioneOrdine(const QString &idOrdine, cons
             for (const Mosso &m : mossi) {
                 if (!m.scarico)
                     continue;
+                inScrittura = impegno(m.codice, m.estensione);
                 if (!m.evasa.isNull()) {
                     if (!m.rifMovOrd.isNull() && db::toImporto(m.evasa).toDouble() > 0)
                         scrivi(movimenti, [&] { movimenti.togliEvasa(m.rifMovOrd.toLongLong(), m.evasa); });
@@ -446,8 +473,9 @@ bool TDataModuleBruvoElab::AnnullaProduzioneOrdine(const QString &idOrdine, cons
                     scrivi(movimenti, [&] { movimenti.togliEvasa(o.id, quantita(togli, 5)); });
             }
             // 3. Its movements deleted.
+            inScrittura = QStringLiteral("La produzione dell'ordine");
             scrivi(movimenti, [&] { movimenti.eliminaProduzione(w, operazione, ordine, scarico, carico); });
-        });
+        }, inScrittura);
         // 4. Their progressives, inside the unit.
         for (const auto &a : articoli)
             ricalcola(*m_mag, tr, a.first, a.second);
@@ -458,11 +486,12 @@ bool TDataModuleBruvoElab::AnnullaProduzioneOrdine(const QString &idOrdine, cons
             for (const Mosso &m : mossi)
                 if (!m.scarico)
                     scrivi(lavorazioni, [&] {
+                        inScrittura = lavorazione(m.codice, m.estensione);
                         lavorazioni.aggiungiProdotta(
                             quantita(-(m.quantita.isNull() ? 0.0 : db::toImporto(m.quantita).toDouble()), 0), ordine,
                             m.codice, m.estensione);
                     });
-        });
+        }, inScrittura);
     });
     return true;
 }

@@ -1,4 +1,5 @@
 #include "documents/TDataModuleBruvoElab.h"
+#include "platform/db/InUso.h"
 
 #include "framework/session/TTabXForm.h"
 #include "platform/core/Paths.h"
@@ -134,7 +135,7 @@ bool TDataModuleBruvoElab::AssegnaCodiceFornitore(const QString &idDocumento)
                          r.rifMovOrd.toString() + QStringLiteral(", ") + QString::number(id) + "\n")
                             .toUtf8());
             Interlocutore().Errore(
-                !e.eccezioneArchivio().isEmpty()
+                db::perUtente(e)
                     ? e.message()
                     : QStringLiteral("Errore interno durante l'assegnazione del codice fornitore sul documento ID ") +
                           idDocumento + QStringLiteral(". Controllare il file ") + file);

@@ -95,13 +95,20 @@ bool createDemoInstallation(const QString &home, const QString &schemaDir, QStri
     const QString userDb = home + "/user/user.fdb";
     const QString archive = home + "/dati/demo/archivio.fdb";
     const QString listini = home + "/dati/demo/listini.fdb";
+    QString trovato;
+    const StatoInstallazione prima = esaminaInstallazione(home, &trovato);
+    if (prima == StatoInstallazione::NonLeggibile) {
+        // A folder this login cannot read may hold the firm's users.
+        *message = messaggioInstallazione(home, prima, trovato);
+        return false;
+    }
     if (QFileInfo::exists(userDb) || QFileInfo(userDb).isSymLink()) {
-        QString trovato;
-        switch (const StatoInstallazione stato = esaminaInstallazione(home, &trovato)) {
+        switch (const StatoInstallazione stato = prima) {
         case StatoInstallazione::Presente:
             *message = QStringLiteral("Installazione già presente in %1").arg(home);
             return true;
         case StatoInstallazione::Danneggiato:
+        case StatoInstallazione::Estraneo:
         case StatoInstallazione::NonLeggibile:
             // What is there may be the firm's users: never made over.
             *message = messaggioInstallazione(home, stato, trovato);

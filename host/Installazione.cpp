@@ -9,17 +9,29 @@
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace host {
 
 namespace {
 
-// A user database an earlier start made and left: no table of its own but
-// the scripts' one, and that one without rows.
-bool senzaUtentiNeImpostazioni(db::Database &d)
+// What a database opened as the user database holds.
+enum class Contenuto {
+    Utenti,   // the users' table: an installation's user database
+    Vuoto,    // what an earlier start made and left: no table of its own
+              // but the scripts' one, and that one without rows
+    Estraneo, // tables of another kind: another program's database
+};
+
+Contenuto contenuto(db::Database &d)
 {
     db::Transaction t(d);
+    t.start();
+    if (d.tableExists(QStringLiteral("UTENTI"))) {
+        t.commit();
+        return Contenuto::Utenti;
+    }
     db::Query altre(d, &t,
                     "SELECT COUNT(*) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
                     "AND RDB$RELATION_NAME <> 'TABSCRIPT'");
@@ -29,8 +41,10 @@ bool senzaUtentiNeImpostazioni(db::Database &d)
         vuoto = righe.scalar().toLongLong() == 0;
     }
     t.commit();
-    return vuoto;
+    return vuoto ? Contenuto::Vuoto : Contenuto::Estraneo;
 }
+
+bool senzaUtentiNeImpostazioni(db::Database &d) { return contenuto(d) == Contenuto::Vuoto; }
 
 } // namespace
 
@@ -95,8 +109,18 @@ StatoInstallazione esaminaInstallazione(const QString &home, QString *dettaglio)
     const QString cartella = home + QStringLiteral("/user");
     const QString userDb = cartella + QStringLiteral("/user.fdb");
     const QFileInfo info(userDb);
-    if (!info.exists() && !info.isSymLink())
+    if (!info.exists() && !info.isSymLink()) {
+        // A folder on the way this login may not read or cross hides the
+        // file: that is no missing installation.
+        struct stat st;
+        if (::lstat(QFile::encodeName(userDb).constData(), &st) != 0 && errno == EACCES) {
+            const bool home_ = ::access(QFile::encodeName(home).constData(), R_OK | X_OK) != 0;
+            return esito(StatoInstallazione::NonLeggibile,
+                         home_ ? QStringLiteral("la cartella %1 non è leggibile da questo utente").arg(home)
+                               : QStringLiteral("la cartella user non è leggibile da questo utente"));
+        }
         return esito(StatoInstallazione::Mancante, QString());
+    }
     if (!info.isFile())
         return esito(StatoInstallazione::Danneggiato, info.isDir() ? QStringLiteral("è una cartella, non un file")
                                                                    : QStringLiteral("non è un file"));
@@ -125,10 +149,16 @@ StatoInstallazione esaminaInstallazione(const QString &home, QString *dettaglio)
         db::ConnectParams p;
         p.database = userDb;
         d.connect(p);
-        const bool vuoto = senzaUtentiNeImpostazioni(d);
-        return vuoto ? esito(StatoInstallazione::Vuoto, QStringLiteral("il database non contiene né utenti né "
-                                                                        "impostazioni"))
-                     : esito(StatoInstallazione::Presente, QString());
+        switch (contenuto(d)) {
+        case Contenuto::Vuoto:
+            return esito(StatoInstallazione::Vuoto, QStringLiteral("il database non contiene né utenti né impostazioni"));
+        case Contenuto::Estraneo:
+            return esito(StatoInstallazione::Estraneo,
+                         QStringLiteral("non ha la tabella degli utenti, ma tabelle di altro genere"));
+        case Contenuto::Utenti:
+            break;
+        }
+        return esito(StatoInstallazione::Presente, QString());
     } catch (const db::Error &e) {
         qWarning().noquote() << QStringLiteral("Apertura del database degli utenti %1:").arg(userDb)
                              << e.testoMotore();
@@ -177,6 +207,14 @@ QString messaggioInstallazione(const QString &home, StatoInstallazione stato, co
                               "Ripristinarlo da una copia di sicurezza; se non ce n'è una, spostarlo in un'altra "
                               "cartella e creare di nuovo l'installazione (quadrel --home %3 --init-demo crea "
                               "quella dimostrativa).")
+            .arg(file, perche, home);
+    case StatoInstallazione::Estraneo:
+        return QStringLiteral("Il file %1 è un database, ma non il database degli utenti di un'installazione%2: "
+                              "nessuna funzione può essere aperta e il file non è stato modificato.\n"
+                              "Per lavorare su un'installazione esistente: quadrel --home <cartella "
+                              "dell'installazione>\n"
+                              "Se il file appartiene a un altro programma, spostarlo in un'altra cartella prima di "
+                              "creare l'installazione (quadrel --home %3 --init-demo crea quella dimostrativa).")
             .arg(file, perche, home);
     case StatoInstallazione::NonLeggibile:
         return QStringLiteral("Il database degli utenti %1 non è accessibile a questo utente del sistema%2: "

@@ -20,6 +20,7 @@ enum class StatoInstallazione {
     Mancante,     // no such file
     Vuoto,        // a file of 0 bytes, or the empty database an earlier start left
     Danneggiato,  // not a database the engine can read
+    Estraneo,     // a sound database, but not a user database (another program's)
     NonLeggibile, // this user may not read or write it (or its folder)
 };
 

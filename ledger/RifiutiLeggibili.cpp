@@ -71,7 +71,7 @@ QString InUsoDaAltroUtente(const db::Error &e, const QString &cosa, const QStrin
 void RegistraTestoMotore(const QString &contesto, const db::Error &e)
 {
     qCWarning(registro).noquote() << contesto + QStringLiteral(": ") +
-                                         QString(e.message()).replace(QLatin1Char('\r'), QLatin1Char(' '));
+                                         QString(e.testoMotore()).replace(QLatin1Char('\r'), QLatin1Char(' '));
 }
 
 } // namespace ledger

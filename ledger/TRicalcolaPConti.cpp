@@ -1,4 +1,5 @@
 #include "ledger/TRicalcolaPConti.h"
+#include "platform/db/InUso.h"
 #include "ledger/GenitoriPConti.h"
 #include "ledger/PianoDeiConti.h"
 #include "ledger/RifiutiLeggibili.h"
@@ -35,6 +36,10 @@ db::Error erroreInterno(const QString &testo, const db::Error &e,
 
 db::Error erroreAggiornamento(bool annoPrecedente, const QString &codice, const db::Error &e)
 {
+    // Another user's work on the account: said with the account, no
+    // internal error.
+    if (const QString inUso = db::inUso(e, QStringLiteral("Il conto \"%1\"").arg(codice)); !inUso.isEmpty())
+        return db::Error(inUso, e.codes(), e.sqlCode());
     return erroreInterno((annoPrecedente ? QStringLiteral("Errore interno durante l'aggiornamento dei totali del conto ")
                                          : QStringLiteral("Errore interno durante l'aggiornamento dei progressivi del conto "))
                              + "\"" + codice + "\".",

@@ -259,17 +259,20 @@ void TScriviDBRegistrazione::Scrivi(TRegistrazione &registrazione)
             if (regoleColTurno)
                 regole();
             throw Errore(Passo::Testata,
-                         QStringLiteral("Errore interno durante l'inserimento della registrazione cod.int. ")
-                             + QString::number(p.CodiceInterno) + "." + "\r" + e.message(),
+                         db::messaggioPasso(QStringLiteral("Errore interno durante l'inserimento della registrazione "
+                                                           "cod.int. ")
+                                                + QString::number(p.CodiceInterno) + "." + "\r",
+                                            e),
                          e);
         }
         scriviRighe(registrazione, p.Digitata.has_value(), [&](int nriga, const db::Error &e) {
             if (regoleColTurno)
                 regole();
             throw Errore(Passo::Righe,
-                         QStringLiteral("Errore interno durante l'inserimento della riga n° ") + QString::number(nriga)
-                             + " della registrazione " + "cod.int. " + QString::number(p.CodiceInterno) + "." + "\r"
-                             + e.message(),
+                         db::messaggioPasso(QStringLiteral("Errore interno durante l'inserimento della riga n° ")
+                                                + QString::number(nriga) + " della registrazione " + "cod.int. "
+                                                + QString::number(p.CodiceInterno) + "." + "\r",
+                                            e),
                          e);
         });
         if (numerata) {
@@ -337,8 +340,10 @@ void TScriviDBRegistrazione::numera(qint64 codiceInterno, qint64 numero)
         ScriviNRegistrazione(m_db, m_tr, codiceInterno, numero);
     } catch (const db::Error &e) {
         throw Errore(Passo::Testata,
-                     QStringLiteral("Errore interno durante l'inserimento della registrazione cod.int. ")
-                         + QString::number(codiceInterno) + "." + "\r" + e.message(),
+                     db::messaggioPasso(QStringLiteral("Errore interno durante l'inserimento della registrazione "
+                                                       "cod.int. ")
+                                            + QString::number(codiceInterno) + "." + "\r",
+                                        e),
                      e);
     }
 }
@@ -358,7 +363,7 @@ void TScriviDBRegistrazione::Riscrivi(TRegistrazione &registrazione)
         }
     } fineTurni{ogni ? m_turni : nullptr};
     const auto errore = [](Passo passo, const char *testo, const db::Error &e) {
-        return Errore(passo, QString::fromUtf8(testo) + QStringLiteral("\r") + e.message(), e);
+        return Errore(passo, db::messaggioPasso(QString::fromUtf8(testo) + QStringLiteral("\r"), e), e);
     };
     try {
         // 0. The rules, on what the entry was and what it becomes.

@@ -1,4 +1,5 @@
 #include "posting/AcquisizioneFtElCli.h"
+#include "platform/db/InUso.h"
 
 #include "framework/fatturapa/FTElettroniche.h"
 #include "ledger/NoLinea.h"
@@ -587,7 +588,7 @@ EsitoAcquisizione AcquisisciFtEl(ledger::TDataModuleQuadrel &dm, const Impostazi
             }
             // A refusal of the archive (one of its exceptions) is its sentence
             // alone; the step's words are for faults of the program.
-            if (err.eccezioneArchivio().isEmpty())
+            if (!db::perUtente(err))
                 e.Memo << QStringLiteral("Errore interno durante il salvataggio della registrazione del ") + documento
                               + QStringLiteral(":");
             e.Memo << err.message();
@@ -606,7 +607,7 @@ EsitoAcquisizione AcquisisciFtEl(ledger::TDataModuleQuadrel &dm, const Impostazi
         try {
             ledger::Numerazione::AlzaUltimoProtocollo(dm.Archivio(), R.TipoRegistroIva, R.NRegistroIva, scritto);
         } catch (const db::Error &err) {
-            if (err.eccezioneArchivio().isEmpty())
+            if (!db::perUtente(err))
                 e.Memo << QStringLiteral("Errore interno durante l'aggiornamento del registro IVA:");
             e.Memo << err.message();
         }

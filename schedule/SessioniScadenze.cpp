@@ -1,4 +1,5 @@
 #include "schedule/SessioniScadenze.h"
+#include "platform/db/InUso.h"
 
 #include "framework/grid/GridStore.h"
 #include "platform/db/Database.h"
@@ -378,7 +379,7 @@ SessioniScadenze::Apertura SessioniScadenze::Apri(const VistaScadenze &vista, in
         esito.sessione = NuovoCodiceSessione();
         Azzera(esito.sessione);
     } catch (const db::Error &e) {
-        esito.esito = e.eccezioneArchivio().isEmpty() ? Apertura::ErroreAzzeramento : Apertura::RifiutoArchivio;
+        esito.esito = !db::perUtente(e) ? Apertura::ErroreAzzeramento : Apertura::RifiutoArchivio;
         esito.errore = e.message();
         return esito;
     }
@@ -391,7 +392,7 @@ SessioniScadenze::Apertura SessioniScadenze::Apri(const VistaScadenze &vista, in
     try {
         Inizializza(esito.sessione, vista, utente, situazioneGriglia);
     } catch (const db::Error &e) {
-        esito.esito = e.eccezioneArchivio().isEmpty() ? Apertura::ErroreInizializzazione : Apertura::RifiutoArchivio;
+        esito.esito = !db::perUtente(e) ? Apertura::ErroreInizializzazione : Apertura::RifiutoArchivio;
         esito.errore = e.message();
         ripulisci();
         return esito;
@@ -401,7 +402,7 @@ SessioniScadenze::Apertura SessioniScadenze::Apri(const VistaScadenze &vista, in
             esito.esito = Prendi(esito.sessione, vista, utente, situazioneGriglia);
         } catch (const db::Error &e) {
             esito.esito =
-                e.eccezioneArchivio().isEmpty() ? Apertura::ErroreInizializzazione : Apertura::RifiutoArchivio;
+                !db::perUtente(e) ? Apertura::ErroreInizializzazione : Apertura::RifiutoArchivio;
             esito.errore = e.message();
         }
         if (esito.esito != Apertura::Aperta) {

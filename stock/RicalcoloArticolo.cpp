@@ -7,6 +7,7 @@
 // rounded here before they are written.
 
 #include "stock/TDataModuleMagF.h"
+#include "platform/db/InUso.h"
 
 #include "framework/session/TTabXForm.h"
 #include "framework/util/Utils.h"
@@ -535,7 +536,16 @@ bool stock::TDataModuleMagF::ricalcolaRiga(const QString &w, const QString &o, c
     try {
         if (TRicalcoloProgMag::AggiornaRiga(archivio(), tr, id, colonne, ubicazione, testo, valori) != 1)
             return fallito(testo, valori);
-    } catch (const db::Error &) {
+    } catch (const db::Error &e) {
+        // The row held by another user: said with the article, no internal
+        // error.
+        if (e.isLockConflict()) {
+            errore = db::inUso(e, QStringLiteral("Il progressivo di magazzino dell'articolo %1")
+                                      .arg(estensione.isEmpty() ? codice : codice + QLatin1Char(' ') + estensione));
+            if (!unita && tr.active())
+                tr.rollbackRetaining();
+            return false;
+        }
         return fallito(testo, valori);
     }
     if (!unita)

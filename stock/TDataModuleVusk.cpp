@@ -1,4 +1,5 @@
 #include "stock/TDataModuleVusk.h"
+#include "platform/db/InUso.h"
 
 #include "framework/session/TTabXForm.h"
 
@@ -391,7 +392,7 @@ bool TDataModuleVusk::inserisciTestata(bool acquisti, QString &chiave, const QSt
         return false;
     } catch (const db::Error &e) {
         scope.rollback();
-        Interlocutore().Errore(!e.eccezioneArchivio().isEmpty() ? e.message()
+        Interlocutore().Errore(db::perUtente(e) ? e.message()
                                : acquisti                       ? messaggio
                                                                 : messaggio + QLatin1Char('\n') + e.message());
         return false;

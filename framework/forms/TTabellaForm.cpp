@@ -1,4 +1,5 @@
 #include "framework/forms/TTabellaForm.h"
+#include "framework/forms/InteroDigitato.h"
 
 #include "framework/dialogs/Dialogs.h"
 #include "framework/grid/QXVDataset.h"
@@ -42,6 +43,54 @@ namespace {
 // A short write transaction of its own: no wait, so a row held by another
 // user fails at once with a lock conflict.
 db::TransactionParams senzaAttesa() { return db::TransactionParams::concurrencyNoWait(); }
+
+// The whole numbers typed in `valori` (InteroDigitato) checked against
+// their columns of `tabella` and made the numbers they are (NULL when
+// empty); the refusal of the first typed beyond its column or that is no
+// number, empty when all may be stored.
+QString rifiutoInteri(db::Database &d, const QString &tabella, std::vector<TAssegnazione> &valori)
+{
+    for (TAssegnazione &a : valori) {
+        if (a.valore.typeId() != qMetaTypeId<InteroDigitato>())
+            continue;
+        const InteroDigitato i = a.valore.value<InteroDigitato>();
+        // The column's range, from the catalogue: SMALLINT, INTEGER or
+        // BIGINT (a scale keeps that many digits for the decimals).
+        qint64 minimo = std::numeric_limits<qint64>::min(), massimo = std::numeric_limits<qint64>::max();
+        if (!i.testo.isEmpty()) {
+            db::Transaction t(d, db::TransactionParams::readCommitted());
+            t.start();
+            db::Query q(d, &t,
+                        "SELECT F.RDB$FIELD_TYPE, COALESCE(F.RDB$FIELD_SCALE, 0) FROM RDB$RELATION_FIELDS R "
+                        "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = R.RDB$FIELD_SOURCE "
+                        "WHERE R.RDB$RELATION_NAME = ? AND R.RDB$FIELD_NAME = ?");
+            q.bind(0, tabella.toUpper());
+            q.bind(1, a.colonna.toUpper());
+            q.open();
+            if (!q.eof()) {
+                const int tipo = q.value(0).toInt();
+                qint64 scala = 1;
+                for (int k = q.value(1).toInt(); k < 0; ++k)
+                    scala *= 10;
+                if (tipo == 7) {
+                    minimo = std::numeric_limits<qint16>::min() / scala;
+                    massimo = std::numeric_limits<qint16>::max() / scala;
+                } else if (tipo == 8) {
+                    minimo = std::numeric_limits<qint32>::min() / scala;
+                    massimo = std::numeric_limits<qint32>::max() / scala;
+                } else if (tipo == 16) {
+                    minimo = std::numeric_limits<qint64>::min() / scala;
+                    massimo = std::numeric_limits<qint64>::max() / scala;
+                }
+            }
+            t.commit();
+        }
+        if (const QString r = RifiutoIntero(i, minimo, massimo); !r.isEmpty())
+            return r;
+        a.valore = i.testo.isEmpty() ? QVariant() : QVariant(i.testo.toLongLong());
+    }
+    return QString();
+}
 
 // A page of the notebook: the frame in a vertically scrolled area, so that
 // the split can give the grid more room than the frame would leave it.
@@ -609,8 +658,11 @@ bool TTabellaForm::ModificaConBlocco(const ModificaBloccata &m)
     try {
         ScriviSottoBlocco(m.chiave, m.scrivi);
     } catch (const db::Error &e) {
-        QString messaggio = m.conflittoInUso && e.isLockConflict() ? m.erroreScrittura + MsgInUso
-                                                                   : db::messaggioPasso(m.erroreScrittura, e);
+        // Another user's work is no internal error: the window's own words
+        // for its row, the layer's sentence for any other data it needed.
+        QString messaggio = m.conflittoInUso && e.isLockConflict()
+                                ? TestoInUso()
+                                : db::messaggioPasso(m.erroreScrittura, e);
         if (m.dopoErrore)
             m.dopoErrore(messaggio);
         ui::error(messaggio);
@@ -744,6 +796,15 @@ bool TTabellaForm::Memorizzazione()
         return false;
     if (!valido)
         return false; // the lock (and the placeholder) stay: correct and store again
+    // A whole number typed beyond its column, or a text that is none: said
+    // naming the field, nothing stored (the lock stays, as above).
+    QString rifiuto;
+    if (!ui::guard([&] { rifiuto = rifiutoInteri(m_sessione->IBDatabase1, m_sql.chiave().tabella, valori); }))
+        return false;
+    if (!rifiuto.isEmpty()) {
+        ui::warning(rifiuto);
+        return false;
+    }
 
     ModificaBloccata m;
     m.chiave = m_chiave;

@@ -1,6 +1,9 @@
 #include "framework/forms/TableSql.h"
+#include "framework/forms/InteroDigitato.h"
 
 #include "framework/session/DatabaseOpen.h"
+
+#include <QRegularExpression>
 
 TAssegnazione Assegna(const QString &colonna, const QVariant &valore) { return {colonna, valore, {}}; }
 TAssegnazione AssegnaEspressione(const QString &colonna, const QString &espressione)
@@ -18,10 +21,36 @@ TAssegnazione AssegnaTestoLibero(const QString &colonna, const QString &testo)
 TAssegnazione AssegnaFlag(const QString &colonna, bool valore) { return {colonna, valore ? 1 : 0, {}}; }
 TAssegnazione AssegnaIntero(const QString &colonna, const QString &testo)
 {
-    const QString t = testo.trimmed();
-    if (t.isEmpty())
-        return {colonna, QVariant(), {}};
-    return {colonna, t.toLongLong(), {}};
+    return AssegnaIntero(colonna, testo, colonna);
+}
+
+TAssegnazione AssegnaIntero(const QString &colonna, const QString &testo, const QString &campo)
+{
+    return {colonna, QVariant::fromValue(InteroDigitato{campo.isEmpty() ? colonna : campo, testo.trimmed()}), {}};
+}
+
+QString RifiutoIntero(const InteroDigitato &i, qint64 minimo, qint64 massimo)
+{
+    if (i.testo.isEmpty())
+        return QString();
+    bool ok = false;
+    const qint64 n = i.testo.toLongLong(&ok);
+    if (!ok) {
+        // Digits alone, too many for any number: beyond the column too.
+        static const QRegularExpression cifre(QStringLiteral("^[+-]?[0-9]+$"));
+        if (!cifre.match(i.testo).hasMatch())
+            return QStringLiteral("Il campo \"%1\" deve contenere un numero intero: \"%2\" non lo è. Non è stato "
+                                  "memorizzato nulla.")
+                .arg(i.campo, i.testo);
+    }
+    if (!ok || n < minimo || n > massimo)
+        return QStringLiteral("Il campo \"%1\" ammette un numero intero da %2 a %3: %4 è fuori da questi limiti. Non "
+                              "è stato memorizzato nulla.")
+            .arg(i.campo)
+            .arg(minimo)
+            .arg(massimo)
+            .arg(i.testo);
+    return QString();
 }
 
 db::Sql TTabellaSql::selezione() const

@@ -1,4 +1,5 @@
 #include "framework/session/TTabXForm.h"
+#include "platform/db/InUso.h"
 #include "platform/core/Testo.h"
 
 #include "framework/session/DatabaseOpen.h"
@@ -9,6 +10,34 @@
 #include "platform/ui/Interaction.h"
 
 #include <QDir>
+
+namespace {
+
+// The refusal of a user database that is another program's (tables, but
+// not the users' one); empty for a user database or a new empty one.
+QString databaseEstraneo(db::Database &utenti, const QString &cartella)
+{
+    try {
+        if (utenti.tableExists(QStringLiteral("UTENTI")))
+            return QString();
+        db::Transaction t(utenti, db::TransactionParams::readCommitted());
+        t.start();
+        db::Query altre(utenti, &t,
+                        "SELECT COUNT(*) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
+                        "AND RDB$RELATION_NAME <> 'TABSCRIPT'");
+        const bool estraneo = altre.scalar().toLongLong() > 0;
+        t.commit();
+        if (!estraneo)
+            return QString();
+    } catch (const db::Error &e) {
+        return QStringLiteral("Errore di lettura del database degli utenti %1user.fdb:\n%2").arg(cartella, e.message());
+    }
+    return QStringLiteral("Il file %1user.fdb è un database, ma non il database degli utenti di un'installazione (non "
+                          "ha la tabella degli utenti): il file non è stato modificato.")
+        .arg(cartella);
+}
+
+} // namespace
 
 TTabXForm::TTabXForm(QObject *owner, int modalita)
     : QObject(owner), Modalita(modalita),
@@ -32,9 +61,16 @@ TTabXForm::TTabXForm(QObject *owner, int modalita)
     // Ended while the creation was being said: the session does no more.
     if (ui::fineInCorso())
         return;
+    // Another program's database in the user database's place is named as
+    // such and left as it is: nothing is created in it.
+    if (const QString estraneo = databaseEstraneo(IBDatabaseUser, m_userFolder); !estraneo.isEmpty()) {
+        ui::error(estraneo);
+        return;
+    }
     m_userDbOk = true;
     ensureTabScript();
 }
+
 
 TTabXForm::~TTabXForm()
 {
@@ -346,7 +382,7 @@ void TTabXForm::ScriviParametroQuorven(const QString &sezione, const QString &no
             ins.exec();
             scrittura.commit();
         } catch (const db::Error &e) {
-            ui::error(e.eccezioneArchivio().isEmpty()
+            ui::error(!db::perUtente(e)
                           ? QStringLiteral("Errore interno di INSERT: impossibile aggiornare la tabella dei parametri")
                           : e.message());
         }
@@ -362,7 +398,7 @@ void TTabXForm::ScriviParametroQuorven(const QString &sezione, const QString &no
             upd.exec();
             scrittura.commit();
         } catch (const db::Error &e) {
-            ui::error(e.eccezioneArchivio().isEmpty()
+            ui::error(!db::perUtente(e)
                           ? QStringLiteral("Errore interno di UPDATE: impossibile aggiornare la tabella dei parametri")
                           : e.message());
         }
@@ -405,7 +441,7 @@ void TTabXForm::ScriviQuorven(int utente)
         upd.exec();
         scrittura.commit();
     } catch (const db::Error &e) {
-        ui::error(e.eccezioneArchivio().isEmpty()
+        ui::error(!db::perUtente(e)
                       ? QStringLiteral("Errore interno di UPDATE: impossibile aggiornare i parametri quorven dell'utente")
                       : e.message());
     }

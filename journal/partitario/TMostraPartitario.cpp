@@ -24,7 +24,7 @@ namespace {
 
 db::Error conTesto(const QString &testo, const db::Error &e)
 {
-    return db::Error(testo + "\r" + e.message(), e.codes(), e.sqlCode());
+    return db::Error(db::messaggioPasso(testo + "\r", e), e.codes(), e.sqlCode());
 }
 
 QVariant nullSeZero(qint64 v) { return v == 0 ? QVariant() : QVariant(qlonglong(v)); }

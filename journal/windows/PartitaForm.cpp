@@ -1,4 +1,5 @@
 #include "journal/windows/PartitaForm.h"
+#include "platform/db/InUso.h"
 
 #include "framework/dialogs/Dialogs.h"
 #include "framework/grid/QXVDataset.h"
@@ -718,7 +719,7 @@ void TPartitaForm::Nuovo()
         }
         tr.commit();
     } catch (const ledger::ErroreScrittura &e) {
-        ui::error(e.eccezioneArchivio().isEmpty()
+        ui::error(!db::perUtente(e)
                       ? QStringLiteral("Errore interno durante l'inserimento della nuova registrazione:\r") + e.testoDatabase
                       : e.message());
         return;

@@ -1,4 +1,5 @@
 #include "ledger/windows/TCauPagEdit2Frame.h"
+#include "framework/forms/InteroDigitato.h"
 #include "ledger/windows/CampiCauPag.h"
 
 #include "framework/dbutil/Descrizioni.h"
@@ -226,7 +227,7 @@ std::vector<TAssegnazione> TCauPagEdit2Frame::Valori()
     const int tipo = ComboTipoPagamento->currentIndex();
     return {AssegnaTestoLibero(QStringLiteral("TITOLO"), EditTitolo->text()),
             AssegnaTestoLibero(QStringLiteral("DESCRIZIONE"), EditDescrizione->text()),
-            AssegnaIntero(QStringLiteral("CAUSALECONTABILE"), EditCausale->text()),
+            AssegnaIntero(QStringLiteral("CAUSALECONTABILE"), EditCausale->text(), QStringLiteral("Causale contabile")),
             AssegnaTesto(QStringLiteral("SPESEAGGIUNTIVEDA"), EditDA->text().trimmed()),
             AssegnaTesto(QStringLiteral("CONTOSPESEAGGIUNTIVE"), EditConto->text().trimmed()),
             Assegna(QStringLiteral("IMPORTOSPESEAGGIUNTIVE"), importo.isEmpty() || !platform::Importo::parseTyped(importo)
@@ -236,7 +237,7 @@ std::vector<TAssegnazione> TCauPagEdit2Frame::Valori()
             AssegnaFlag(QStringLiteral("RIPDATANUMDESC"), CheckRipDataNumDesc->isChecked()),
             Assegna(QStringLiteral("VINCOLOTIPOPAGAMENTO"),
                     (tipo >= 0 && tipo < m_codiciTipi.size()) ? QVariant(m_codiciTipi[tipo].toLongLong()) : QVariant()),
-            AssegnaIntero(QStringLiteral("VINCOLOCODICEPAGAMENTO"), EditPagamento->text())};
+            AssegnaIntero(QStringLiteral("VINCOLOCODICEPAGAMENTO"), EditPagamento->text(), QStringLiteral("Pagamento"))};
 }
 
 QWidget *TCauPagEdit2Frame::PrimoControllo() { return EditDescrizione; }

@@ -1,4 +1,5 @@
 #include "ledger/windows/TCausaliEdit2Frame.h"
+#include "framework/forms/InteroDigitato.h"
 
 #include "framework/dbutil/Descrizioni.h"
 #include "ledger/CausaliContabili.h"
@@ -210,7 +211,7 @@ std::vector<TAssegnazione> TCausaliEdit2Frame::Valori()
         AssegnaTestoLibero("DESCRIZIONESINTETICA", c.EditDescrizioneSintetica->text()),
         AssegnaTesto("PULSANTESCADENZARIO", testoCombo(c.ComboPulsanteScadenzario)),
         AssegnaTesto("TIPOREGISTROIVA", c.EditTipoRegistrIva->text()),
-        AssegnaIntero("NREGISTROIVA", c.EditNRegistroIva->text()),
+        AssegnaIntero("NREGISTROIVA", c.EditNRegistroIva->text(), QStringLiteral("N. Reg. IVA")),
         AssegnaFlag("NUMEROPROTOCOLLO", c.CheckNumeroProtocollo->isChecked()),
         AssegnaFlag("DATADOCUMENTO", c.CheckDataDocumento->isChecked()),
         AssegnaFlag("NUMERODOCUMENTO", c.CheckNumeroDocumento->isChecked()),
@@ -237,7 +238,7 @@ std::vector<TAssegnazione> TCausaliEdit2Frame::Valori()
         v.push_back(AssegnaTesto("DA" + n, testoCombo(c.ComboDA[size_t(i)])));
         v.push_back(Assegna("TIPOIMPORTO" + n, indice(c.ComboTipoImporto[size_t(i)])));
     }
-    v.push_back(AssegnaIntero("IVAAUTOMAZIONI", c.EditIvaAutomazioni->text()));
+    v.push_back(AssegnaIntero("IVAAUTOMAZIONI", c.EditIvaAutomazioni->text(), QStringLiteral("Cod. IVA auto.")));
     return v;
 }
 

@@ -1,4 +1,5 @@
 #include "ledger/windows/TIniFtIntEdit2Frame.h"
+#include "framework/forms/InteroDigitato.h"
 #include "ledger/windows/CampiIniFtInt.h"
 
 #include "framework/session/DatabaseOpen.h"
@@ -100,9 +101,9 @@ bool TIniFtIntEdit2Frame::Valida()
 std::vector<TAssegnazione> TIniFtIntEdit2Frame::Valori()
 {
     return {Assegna(QStringLiteral("FT_NC"), RadioNotaCred->isChecked() ? QStringLiteral("N") : QStringLiteral("F")),
-            AssegnaIntero(QStringLiteral("CAUSALEFTFORN"), EditCausaleFtForn->text()),
-            AssegnaIntero(QStringLiteral("CAUSALEFTCLI"), EditCausaleFtCli->text()),
-            AssegnaIntero(QStringLiteral("CAUSALEGIRO"), EditCausaleGiro->text())};
+            AssegnaIntero(QStringLiteral("CAUSALEFTFORN"), EditCausaleFtForn->text(), QStringLiteral("Cau. Ft. For.")),
+            AssegnaIntero(QStringLiteral("CAUSALEFTCLI"), EditCausaleFtCli->text(), QStringLiteral("Cau. Ft. Cli.")),
+            AssegnaIntero(QStringLiteral("CAUSALEGIRO"), EditCausaleGiro->text(), QStringLiteral("Cau. Giro"))};
 }
 
 QWidget *TIniFtIntEdit2Frame::PrimoControllo() { return RadioFattura; }

@@ -216,8 +216,10 @@ bool TDaRitAccForm::Memorizza()
         ScritturaSoggetti(m_sessione->IBDatabase1)
             .DatiRitenuta(m_fornitore.testo("CODICE"), colonne, campi, m_segnaFornitore);
     } catch (const db::Error &e) {
+        // Another user's work is no internal error: the window's words for
+        // the supplier held, else the database layer's sentence.
         ui::error(e.isLockConflict() && !m_testoInUso.isEmpty()
-                      ? QStringLiteral("Errore interno durante il salvataggio dei dati:\n") + m_testoInUso
+                      ? m_testoInUso
                       : db::messaggioPasso(QStringLiteral("Errore interno durante il salvataggio dei dati:\n"), e));
         return false;
     }

@@ -2,6 +2,7 @@
 // engine configuration every connection starts from.
 
 #include "platform/db/Interno.h"
+#include "platform/db/InUso.h"
 #include "platform/db/RigaEliminata.h"
 
 #include <QCoreApplication>
@@ -56,6 +57,7 @@ namespace {
 // isc_random: a message of the engine's without a code of its own, its text
 // the argument.
 constexpr long kIscRandom = 335544382;
+constexpr long kIscLockTimeout = 335544510; // a wait for a row's lock that timed out
 
 std::vector<long> codesOf(IStatus *status)
 {
@@ -160,6 +162,20 @@ Error toError(IStatus *status)
         e.setOsError(osErrorOf(status));
         return e;
     }
+    // Another user's work in the way (a held row, a change committed
+    // meanwhile, a deadlock): one kind, told in Italian; the engine's text
+    // goes to the log. A row deleted meanwhile keeps its own sentence.
+    const auto haCodice = [&](long c) { return std::find(codici.begin(), codici.end(), c) != codici.end(); };
+    if (!testo.contains(QString::fromUtf8(kTestoRigaEliminata))
+        && (haCodice(db::code::lockConflict) || haCodice(db::code::deadlock) || haCodice(db::code::updateConflict)
+            || haCodice(db::code::concurrentTransaction) || haCodice(kIscLockTimeout))) {
+        qWarning().noquote() << QStringLiteral("Dati in uso da un altro utente:")
+                             << QString(testo).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        Error e(testoInUso(), std::move(codici));
+        e.setEccezioneArchivio(QString(), testo); // no exception of the archive: the engine's text alone
+        e.setOsError(osErrorOf(status));
+        return e;
+    }
     Error e(testo, std::move(codici));
     e.setOsError(osErrorOf(status));
     return e;
@@ -182,9 +198,26 @@ Error::Error(const QString &message, std::vector<long> codes, int sqlCode)
         m_message = avviso + m_message;
 }
 
+QString testoInUso(const QString &cosa)
+{
+    return (cosa.isEmpty() ? QStringLiteral("I dati richiesti sono") : cosa + QStringLiteral(" è"))
+        + QStringLiteral(" in uso da un altro utente: riprovare tra qualche istante.");
+}
+
+QString inUso(const Error &e, const QString &cosa)
+{
+    if (!e.isLockConflict())
+        return QString();
+    if (rigaEliminata(e))
+        return e.message();
+    return testoInUso(cosa);
+}
+
+bool perUtente(const Error &e) { return !e.eccezioneArchivio().isEmpty() || e.isLockConflict(); }
+
 QString messaggioPasso(const QString &passo, const Error &e)
 {
-    return e.eccezioneArchivio().isEmpty() ? passo + e.message() : e.message();
+    return perUtente(e) ? e.message() : passo + e.message();
 }
 
 bool Error::hasCode(long c) const
@@ -201,7 +234,7 @@ bool Error::isConnectionLost() const
 bool Error::isLockConflict() const
 {
     return hasCode(code::lockConflict) || hasCode(code::deadlock) || hasCode(code::updateConflict)
-        || hasCode(code::concurrentTransaction) || rigaEliminata(*this);
+        || hasCode(code::concurrentTransaction) || hasCode(kIscLockTimeout) || rigaEliminata(*this);
 }
 
 const char *const kTestoRigaEliminata =

@@ -322,6 +322,24 @@ void codificaParametri(ThrowStatusWrapper &status, Query::Impl &d, const std::ve
         switch (t) {
         case SQL_INT64: {
             ISC_INT64 raw = scaledFrom(v, par.scale);
+            // A SMALLINT or INTEGER column (bound as a BIGINT) holds less:
+            // said naming the column, as a text too long is, not left to the
+            // engine's overflow.
+            const qint64 minimo = par.tipoMotore == SQL_SHORT ? std::numeric_limits<qint16>::min()
+                                  : par.tipoMotore == SQL_LONG ? std::numeric_limits<qint32>::min()
+                                                               : std::numeric_limits<qint64>::min();
+            const qint64 massimo = par.tipoMotore == SQL_SHORT ? std::numeric_limits<qint16>::max()
+                                   : par.tipoMotore == SQL_LONG ? std::numeric_limits<qint32>::max()
+                                                                : std::numeric_limits<qint64>::max();
+            if (raw < minimo || raw > massimo) {
+                QString colonna = i < unsigned(nomi.size()) ? nomi[int(i)] : QString();
+                if (colonna.isEmpty())
+                    colonna = QString::fromUtf8(im->getField(&status, i));
+                const QString dove = colonna.isEmpty() ? QStringLiteral("il parametro %1").arg(i + 1)
+                                                       : QStringLiteral("la colonna %1").arg(colonna);
+                throw Error(QStringLiteral("Valore fuori intervallo per %1: %2").arg(dove, v.toString()),
+                            {335544321, 335544916}); // arithmetic exception, numeric value out of range
+            }
             std::memcpy(p, &raw, sizeof raw);
             break;
         }

@@ -478,7 +478,7 @@ TEST_F(Registrazioni, ADocumentIsPostedOnce)
     db::Transaction t(altro, db::TransactionParams::concurrencyNoWait());
     t.start();
     altro.execute(db::Sql::Composta(QStringLiteral("UPDATE DDT SET NOTE='in modifica' WHERE ID=%1").arg(id)), &t);
-    script.expectMessage(ui::Kind::Error, QStringLiteral("Errore interno durante lo scarico dell'ID DDT %1").arg(id));
+    script.expectMessage(ui::Kind::Error, "in uso da un altro utente: riprovare tra qualche istante");
     EXPECT_FALSE(elab->ScaricaArticoliDDTC(QString::number(id)));
     EXPECT_TRUE(movimenti(id).isEmpty());
     t.rollback();

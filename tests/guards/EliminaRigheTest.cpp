@@ -68,7 +68,7 @@ TEST_F(EliminaRighe, AFailureKeepsEverythingAndARetryGivesBackOnce)
     altra.start();
     db::Query blocco(altro().Archivio(), &altra, "UPDATE RIGHEDDT SET DESCRIZIONE=DESCRIZIONE WHERE NRIGA=4");
     blocco.exec();
-    script.expectMessage(ui::Kind::Error, "Errore interno durante l'azzeramento delle righe collegate ai movimenti ordini:");
+    script.expectMessage(ui::Kind::Error, "in uso da un altro utente: riprovare tra qualche istante.");
     EXPECT_FALSE(qt::riesce([&] { return bruvo->EliminaRigheDDT("500", "DDT", false); }));
     EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
     EXPECT_EQ(stato(), prima);
@@ -275,7 +275,7 @@ TEST_F(EliminaRigheFattura, AFailedRecalculationKeepsTheMovementsAndTheRows)
     altra.start();
     db::Query blocco(altro().Archivio(), &altra, "UPDATE PROGMAG SET ID=ID WHERE CODICE='SED-NOCE'");
     blocco.exec();
-    script.expectMessage(ui::Kind::Error, "Errore interno durante il ricalcolo progressivi:");
+    script.expectMessage(ui::Kind::Error, "in uso da un altro utente: riprovare tra qualche istante.");
     EXPECT_FALSE(qt::riesce([&] { return bruvo->EliminaRigheFattura("500", "FATTURE", 1); }));
     EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM MOVMAG").toInt(), 2);

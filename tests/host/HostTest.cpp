@@ -179,12 +179,37 @@ TEST(HostSenzaInstallazione, AnUnusableUserDatabaseIsNamedAndNothingIsMade)
         pagine = f.read(16384); // its header page and a little more: cut short
     }
     const bool radice = ::geteuid() == 0;
+    // Another program's database: sound, with a table of its own.
+    const QString altroProgramma = modello.filePath("altro.fdb");
+    {
+        db::Database d;
+        db::ConnectParams p;
+        p.database = altroProgramma;
+        d.create(p);
+        db::Transaction t(d);
+        t.start();
+        db::Query q(d, &t, "CREATE TABLE ARTICOLI_ALTRI (ID INTEGER, NOME VARCHAR(20))");
+        q.exec();
+        t.commit();
+    }
     const struct Caso {
         const char *nome;
         std::function<void(const QString &userDb)> prepara;
         const char *trovato;
         bool comeAltroUtente = false;
+        bool cartellaChiusa = false; // the user folder closed to the login that starts
     } casi[] = {
+        {"database di un altro programma", [&](const QString &f) { ASSERT_TRUE(QFile::copy(altroProgramma, f)); },
+         "è un database, ma non il database degli utenti di un'installazione (non ha la tabella degli utenti, ma "
+         "tabelle di altro genere)"},
+        {"cartella user non leggibile",
+         [&](const QString &f) {
+             ASSERT_TRUE(QFile::copy(altroProgramma, f));
+             if (!radice)
+                 ASSERT_TRUE(QFile::setPermissions(QFileInfo(f).path(), QFile::WriteOwner));
+         },
+         "non è accessibile a questo utente del sistema (la cartella user non è leggibile da questo utente)", radice,
+         true},
         {"database vuoto", [&](const QString &f) { ASSERT_TRUE(QFile::copy(vuoto, f)); }, "c'è ma è vuoto"},
         {"file di 0 byte",
          [](const QString &f) {
@@ -228,7 +253,14 @@ TEST(HostSenzaInstallazione, AnUnusableUserDatabaseIsNamedAndNothingIsMade)
             for (const QString &d : {home.path(), home.filePath("user")})
                 QFile::setPermissions(d, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
                                              QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup);
+            if (c.cartellaChiusa)
+                QFile::setPermissions(home.filePath("user"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         }
+        // The folder opened again at the end, for the temporary folder's removal.
+        struct Riapri {
+            QString d;
+            ~Riapri() { QFile::setPermissions(d, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); }
+        } riapri{home.filePath("user")};
         const auto elenco = [&] {
             QStringList tutto;
             QDirIterator it(home.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
@@ -277,7 +309,17 @@ TEST(HostSenzaInstallazione, AnUnusableUserDatabaseIsNamedAndNothingIsMade)
                                     "Apertura / creazione"})
             EXPECT_FALSE(uscita.contains(inglese)) << uscita.toStdString();
         EXPECT_FALSE(uscita.contains(": finestra aperta.")) << uscita.toStdString();
+        if (c.cartellaChiusa) // an installation may be there: never called missing
+            EXPECT_FALSE(uscita.contains("non contiene un'installazione")) << uscita.toStdString();
         EXPECT_EQ(elenco(), prima);
+        if (QString(c.nome) == "database di un altro programma") {
+            // Left as it was: no table of the installation's made in it.
+            db::Database d;
+            db::ConnectParams p;
+            p.database = home.filePath("user/user.fdb");
+            d.connect(p);
+            EXPECT_FALSE(d.tableExists("TABSCRIPT"));
+        }
     }
 }
 
@@ -396,6 +438,53 @@ TEST(DemoInstallation, IsMadeOverTheEmptyUserDatabaseOfAnEarlierStart)
 
     EXPECT_TRUE(init().startsWith(QString::fromUtf8("Installazione già presente")));
     EXPECT_EQ(utenti(), "1:admin:DEMO");
+}
+
+// Another program's database where the user database goes: the making of
+// the demo refuses it by name, and neither the making nor a program of the
+// suite started on the home writes into it.
+TEST(DemoInstallation, AnotherProgramsDatabaseIsNeitherMadeOverNorWrittenInto)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(QDir().mkpath(home.filePath("user")));
+    const QString file = home.filePath("user/user.fdb");
+    {
+        db::Database d;
+        db::ConnectParams p;
+        p.database = file;
+        d.create(p);
+        db::Transaction t(d);
+        t.start();
+        db::Query q(d, &t, "CREATE TABLE ARTICOLI_ALTRI (ID INTEGER, NOME VARCHAR(20))");
+        q.exec();
+        t.commit();
+    }
+    QProcess p;
+    p.start(QStringLiteral(QUADREL_BIN_DIR "/quadrel"), {"--home", home.path(), "--init-demo"});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    const QString errori = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_EQ(p.exitCode(), 1) << errori.toStdString();
+    EXPECT_TRUE(errori.contains("è un database, ma non il database degli utenti di un'installazione"))
+        << errori.toStdString();
+    EXPECT_FALSE(QFile::exists(home.filePath("dati/demo/archivio.fdb")));
+    {
+        QProcess documenti;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("QUADREL_ECO_MESSAGGI", "1");
+        documenti.setProcessEnvironment(env);
+        documenti.start(QStringLiteral(QUADREL_BIN_DIR "/quadrel-documenti"),
+                        {"--home", home.path(), "StoricoPrezzi", "TAV-NOCE", "90"});
+        ASSERT_TRUE(documenti.waitForFinished(120000));
+        const QString tutto = QString::fromUtf8(documenti.readAllStandardOutput() + documenti.readAllStandardError());
+        EXPECT_FALSE(tutto.contains("Table unknown")) << tutto.toStdString();
+    }
+    db::Database d;
+    db::ConnectParams c;
+    c.database = file;
+    d.connect(c);
+    EXPECT_FALSE(d.tableExists("TABSCRIPT"));
+    EXPECT_TRUE(d.tableExists("ARTICOLI_ALTRI"));
 }
 
 // A home folder that cannot be made (its parent is a file): the making

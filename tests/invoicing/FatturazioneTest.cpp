@@ -207,8 +207,7 @@ void Fatturazione::dueUtentiUnaNota()
         db::Transaction inCorso(altro().Archivio(), db::TransactionParams::concurrencyNoWait());
         inCorso.start();
         altro().Archivio().execute("UPDATE DDT SET FATTURATO=FATTURATO WHERE ID=9721", &inCorso);
-        script.expectMessage(ui::Kind::Error,
-                             QStringLiteral("Errore interno di riversamento del DDT 9721 nella fattura %1:").arg(k));
+        script.expectMessage(ui::Kind::Error, "in uso da un altro utente: riprovare tra qualche istante");
         EXPECT_EQ(bruvo->GiraDDTSuFTI("9721", QString::number(k), 0), 0);
         EXPECT_TRUE(script.log().last().contains("rimasta senza righe")) << script.log().last().toStdString();
         inCorso.rollback();
@@ -764,7 +763,7 @@ TEST_F(Fatturazione, AFailedTransferLeavesInvoiceAndNoteAsBefore)
     db::Transaction t(altro, db::TransactionParams::concurrencyNoWait());
     t.start();
     altro.execute("UPDATE DDT SET NOTE='in modifica' WHERE ID=9641", &t);
-    script.expectMessage(ui::Kind::Error, QStringLiteral("Errore interno di riversamento del DDT 9641 nella fattura %1:").arg(f));
+    script.expectMessage(ui::Kind::Error, "in uso da un altro utente: riprovare tra qualche istante");
     EXPECT_EQ(bruvo->GiraDDTSuFTI("9641", QString::number(f), 0), 0);
     EXPECT_EQ(righeDi("RIGHE", f), prima);
     EXPECT_EQ(campo("SELECT SPESETRASPORTO || '|' || COALESCE(BOLLO, '-') || '|' || TOTALEDOCUMENTO FROM FATTURE WHERE ID=?",

@@ -1318,7 +1318,7 @@ TEST_F(Finestre, WithholdingDataWrittenOrReported)
     t->start();
     db::Query q(sessione2->IBDatabase1, t.get(), "UPDATE FORNRA SET SESSO='M' WHERE CODICE='F001'");
     q.exec();
-    script.expectMessage(ui::Kind::Error, "Errore interno durante il salvataggio dei dati");
+    script.expectMessage(ui::Kind::Error, "in uso da");
     EXPECT_FALSE(d.Memorizza());
     t->rollback();
     EXPECT_UI_CLEAN(script);

@@ -1,4 +1,5 @@
 #include "platform/db/Database.h"
+#include "platform/db/InUso.h"
 #include "platform/db/EngineUpper.h"
 #include "tests/support/ConteggiScritture.h"
 #include "tests/support/TestSupport.h"
@@ -119,9 +120,22 @@ TEST(Database, NumericAndDecimalTravelExactly)
         ins.bind(6, 3);
         ins.exec();
     }
-    // Out of range is an error, never a wrap.
+    // Out of range is an error, never a wrap; a SMALLINT's is named, in
+    // Italian, before the engine sees it.
     ins.bind(2, QVariant::fromValue(Importo::fromInt(1000000)));
     EXPECT_THROW(ins.exec(), Error);
+    ins.bind(2, QVariant::fromValue(Importo::fromInt(1)));
+    for (const qint64 fuori : {qint64(40000), qint64(-32769)}) {
+        ins.bind(6, fuori);
+        try {
+            ins.exec();
+            ADD_FAILURE() << fuori << " stored in a SMALLINT";
+        } catch (const Error &e) {
+            EXPECT_EQ(e.message().toStdString(),
+                      QStringLiteral("Valore fuori intervallo per il parametro 7: %1").arg(fuori).toStdString());
+        }
+    }
+    ins.bind(6, 3);
     tr.commit();
 
     Query q(t.db(), nullptr, "SELECT A, P, C, D, N, S FROM TN ORDER BY ID");
@@ -297,13 +311,59 @@ TEST(Database, LockConflictBetweenAttachmentsIsRecognisedByCode)
 
     Transaction b(*other, TransactionParams::concurrencyNoWait());
     Query qb(*other, &b, "UPDATE T3 SET ID = ID WHERE ID = 1");
+    // Another user's work is one kind, in Italian, whatever the engine
+    // said: the engine's text kept for the log, no step's words before it.
+    auto comeInUso = [](const Error &e, const char *motore) {
+        EXPECT_TRUE(e.isLockConflict()) << e.testoMotore().toStdString();
+        EXPECT_NE(e.code(), 0);
+        EXPECT_EQ(e.message(), "I dati richiesti sono in uso da un altro utente: riprovare tra qualche istante.");
+        EXPECT_EQ(QString::fromUtf8(e.what()), e.message());
+        EXPECT_TRUE(e.testoMotore().contains(motore)) << motore << ": " << e.testoMotore().toStdString();
+        EXPECT_FALSE(e.testoMotore().contains("in uso")) << e.testoMotore().toStdString();
+        EXPECT_EQ(db::messaggioPasso("Errore interno durante il salvataggio dei dati:\r", e), e.message());
+        EXPECT_TRUE(db::perUtente(e));
+        EXPECT_EQ(db::inUso(e, "L'articolo \"A1\""),
+                  "L'articolo \"A1\" è in uso da un altro utente: riprovare tra qualche istante.");
+    };
     try {
         qb.exec();
         FAIL() << "expected a lock conflict";
     } catch (const Error &e) {
-        EXPECT_TRUE(e.isLockConflict()) << e.message().toStdString();
-        EXPECT_NE(e.code(), 0);
+        comeInUso(e, "update conflicts with concurrent update");
     }
+    // A row changed by a transaction that committed after ours started.
+    Transaction c(*other, TransactionParams::concurrencyNoWait());
+    c.start();
+    Query letto(*other, &c, "SELECT S FROM T3 WHERE ID = 1");
+    letto.scalar();
+    Query qa2(t.db(), &a, "UPDATE T3 SET S = 'b' WHERE ID = 1");
+    qa2.exec();
+    a.commit();
+    try {
+        Query qc(*other, &c, "UPDATE T3 SET S = 'c' WHERE ID = 1");
+        qc.exec();
+        FAIL() << "expected an update conflict";
+    } catch (const Error &e) {
+        comeInUso(e, "update conflicts with concurrent update");
+    }
+    c.rollback();
+    // A wait that times out.
+    Transaction d(t.db(), TransactionParams::concurrencyNoWait());
+    Query qd(t.db(), &d, "UPDATE T3 SET ID = ID WHERE ID = 1");
+    qd.exec();
+    TransactionParams attesa = TransactionParams::readCommitted();
+    attesa.wait = true;
+    attesa.lockTimeout = 1;
+    Transaction w(*other, attesa);
+    try {
+        Query qw(*other, &w, "UPDATE T3 SET ID = ID WHERE ID = 1");
+        qw.exec();
+        FAIL() << "expected a lock time-out";
+    } catch (const Error &e) {
+        comeInUso(e, "deadlock");
+    }
+    w.rollback();
+    d.rollback();
     // Another kind of error is not a lock conflict.
     try {
         Query bad(*other, &b, "SELECT * FROM NO_SUCH_TABLE");

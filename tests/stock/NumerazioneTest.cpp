@@ -218,12 +218,12 @@ TEST_F(Testate, TwoUsersNumberingOneSeriesGetTwoNumbers)
     ASSERT_TRUE(ok);
     EXPECT_EQ(numeroDi("FATTURE", mia), "0007");
 
-    // Held past the wait: an error, no header.
+    // Held past the wait: another user's work, said as such, no header.
     db::Transaction t2(altro, db::TransactionParams::readCommitted(true));
     t2.start();
     altro.execute("UPDATE NUMERAZIONEASSEGNAZIONE SET LINEA=LINEA WHERE TABELLA='FATTURE' AND LINEA='Z'", &t2);
     vusk->AttesaTurnoSecondi = 1;
-    script.expectMessage(ui::Kind::Error, "Errore interno: impossibile inserire un nuovo record");
+    script.expectMessage(ui::Kind::Error, "in uso da un altro utente: riprovare tra qualche istante");
     QString niente;
     EXPECT_FALSE(vusk->InserisciTestataFattura(niente, "Z", QDate(2026, 3, 4), QString()));
     EXPECT_TRUE(scalar("SELECT ID FROM FATTURE WHERE ID=?", {niente}).isNull());

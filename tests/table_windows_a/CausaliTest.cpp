@@ -422,6 +422,45 @@ TEST_F(CausaliTest, StoreChecksInTheirOrder)
     }
 }
 
+// A whole number typed beyond its column (N. Reg. IVA is a SMALLINT), or a
+// text that is no number, is refused naming the field, in Italian, with
+// nothing stored and the row still held for the correction.
+TEST_F(CausaliTest, AWholeNumberBeyondItsColumnOrNoNumberIsRefusedNamingTheField)
+{
+    sql("UPDATE CAUSALI SET TIPOREGISTROIVA=NULL, NREGISTROIVA=7 WHERE CODICE=5");
+    const struct {
+        const char *digitato, *avviso;
+    } casi[] = {
+        {"40000", "Il campo \"N. Reg. IVA\" ammette un numero intero da -32768 a 32767: 40000 è fuori da questi limiti"},
+        {"99999", "Il campo \"N. Reg. IVA\" ammette un numero intero da -32768 a 32767: 99999 è fuori da questi limiti"},
+        {"abc", "Il campo \"N. Reg. IVA\" deve contenere un numero intero: \"abc\" non lo è"},
+        {"12abc", "Il campo \"N. Reg. IVA\" deve contenere un numero intero: \"12abc\" non lo è"},
+        {"1,5", "Il campo \"N. Reg. IVA\" deve contenere un numero intero: \"1,5\" non lo è"},
+    };
+    for (const auto &k : casi) {
+        SCOPED_TRACE(k.digitato);
+        edit("5");
+        e().EditTipoRegistrIva->clear();
+        e().EditNRegistroIva->setText(k.digitato);
+        e().EditDescrizione->setText("Cambiata");
+        script.expectMessage(ui::Kind::Warning, QString::fromUtf8(k.avviso));
+        EXPECT_FALSE(w->Memorizzazione());
+        EXPECT_EQ(w->Stato(), TTabellaForm::Modifica);
+        EXPECT_FALSE(altro().CheckLockCausali("5", true)) << "the row stays held for the correction";
+        w->Annulla();
+        EXPECT_UI_CLEAN(script);
+        EXPECT_EQ(colonna("NREGISTROIVA", 5), "7");
+        EXPECT_NE(colonna("DESCRIZIONE", 5), "Cambiata");
+    }
+    // The column's limit itself is stored.
+    edit("5");
+    e().EditTipoRegistrIva->clear();
+    e().EditNRegistroIva->setText("32767");
+    EXPECT_TRUE(w->Memorizzazione());
+    EXPECT_EQ(colonna("NREGISTROIVA", 5), "32767");
+    EXPECT_UI_CLEAN(script);
+}
+
 TEST_F(CausaliTest, CodedValuesAreShownAndKept)
 {
     sql("UPDATE CAUSALI SET TIPOIMPORTO3=14, NUMEROFATTURA=2, TIPOMOVIMENTO=2 WHERE CODICE=4");

@@ -1,4 +1,5 @@
 #include "withholding/windows/TCauRitaEdit2Frame.h"
+#include "framework/forms/InteroDigitato.h"
 
 #include "framework/forms/TDecodificatore.h"
 #include "ledger/RicercaNelCampo.h"
@@ -124,7 +125,7 @@ std::vector<TAssegnazione> TCauRitaEdit2Frame::Valori()
             AssegnaFlag(QStringLiteral("ENASARCO"), CheckEnasarco->isChecked()),
             decimale(QStringLiteral("PERCENASARCO"), EditPercEnasarco),
             decimale(QStringLiteral("MAXIMPENASARCO"), EditMaxImpEnasarco),
-            AssegnaIntero(QStringLiteral("CAUSALEGIRORITENUTA"), EditCausaleGiro->text().trimmed())};
+            AssegnaIntero(QStringLiteral("CAUSALEGIRORITENUTA"), EditCausaleGiro->text().trimmed(), QStringLiteral("Cau. giro ritenuta"))};
 }
 
 QWidget *TCauRitaEdit2Frame::PrimoControllo() { return EditDescrizione; }
