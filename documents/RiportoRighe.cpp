@@ -678,14 +678,17 @@ bool RiportoDocumento::codiceInTestata(Esplosione &x)
     return true;
 }
 
-Importo RiportoDocumento::importoScontato(const Esplosione &x, const Importo &p, const Importo &q)
+Importo RiportoDocumento::importoScontato(const Esplosione &x, const Importo &p, const Importo &q, bool comeRiga)
 {
     stock::TDataModuleVusk *vusk = m_dm.DataModuleVusk();
     if (!vusk)
         throw std::runtime_error("Modulo documenti non assegnato: impossibile calcolare l'importo della riga");
-    const Importo s1 = zero(campoNumero(x.r, QStringLiteral("SCONTO"))),
-                  s2 = zero(campoNumero(x.r, QStringLiteral("SCONTO2"))),
-                  s3 = zero(campoNumero(x.r, QStringLiteral("SCONTO3")));
+    auto sconto = [&](const QString &campo) {
+        const Importo s = zero(campoNumero(x.r, campo));
+        return comeRiga ? s.rounded(2) : s;
+    };
+    const Importo s1 = sconto(QStringLiteral("SCONTO")), s2 = sconto(QStringLiteral("SCONTO2")),
+                  s3 = sconto(QStringLiteral("SCONTO3"));
     return alCentesimo(x.ddt ? vusk->CalcolaImportoRigaDDT(p, q, s1, s2, s3)
                              : vusk->CalcolaImportoRigaFattura(p, q, s1, s2, s3),
                        decimaliAzienda(), p, q, s1, s2, s3);
@@ -930,7 +933,7 @@ void RiportoDocumento::righeKit(Esplosione &x)
         quantita.push_back(k.quantita.times(x.quantitaOrdine, 4));
     const Importo totale = x.importoOrdine ? x.importoOrdine->rounded(2) : importoScontato(x, prezzoKit, x.quantitaOrdine);
     const auto righe = RigheComponentiKit(totale, daDistribuire, quantita, prezzi, x.prezzoDecimali,
-                                          [&](const Importo &p, const Importo &q) { return importoScontato(x, p, q); });
+                                          [&](const Importo &p, const Importo &q) { return importoScontato(x, p, q, true); });
     for (const RigaComponenteKit &riga : righe) {
         const ComponenteDistinta &b = x.componenti[riga.componente];
         RigaLavoro c;

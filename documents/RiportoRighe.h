@@ -214,7 +214,10 @@ protected:
     std::vector<ComponenteDistinta> distinta(const QString &codice, const QString &estensione);
     QString dataOrdine(const Esplosione &x);
     Importo prezzoCliente(const Esplosione &x, const QString &dataOrdine, const Importo &quantita);
-    Importo importoScontato(const Esplosione &x, const Importo &prezzo, const Importo &quantita);
+    // The row-amount routine of the document on the order row's discounts;
+    // `comeRiga`: the discounts as a component row holds them (two decimals).
+    Importo importoScontato(const Esplosione &x, const Importo &prezzo, const Importo &quantita,
+                            bool comeRiga = false);
     // The band a kit's notes name in "<FasciaRiferimento=n>": "0" for none
     // or a value that is no integer.
     static QString FasciaRiferimento(const QString &noteKit);

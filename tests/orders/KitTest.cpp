@@ -281,18 +281,31 @@ TEST_F(Kit, ASpreadComponentWithoutItsOwnVatCodeTakesTheKitsAndStaysInTheInvoice
 
 TEST_F(Kit, WithThreeDecimalsASpreadComponentsAmountIsRoundedOnce)
 {
-    // 6 x 8.00 less 0.0113% = 47.994576: to the cent 47.99, not 47.995 and then 48.00.
-    // The kit row: 60 less 0.0113% = 59.99.
+    // 6 x 8.00 less 0.24% = 47.8848: to the cent 47.88, not 47.885 and then 47.89.
+    // The kit row: 60 less 0.24% = 59.86; 3 x 4.00 less 0.24% = 11.97 would
+    // leave the rows a cent short, so the last takes 4.003 (11.98).
     mag->Decimali = 3;
     noteCliente("<TIPO ESPLOSIONE DISTINTA=8>");
-    ordine(900, true, "C001", {{"AB12", "3", "20", "59.99"}});
-    RigaDati r = dallOrdine(movimento(900, 1), "AB12", "3", "20", "59,99");
-    r.imposta("SCONTO", "0,0113");
+    ordine(900, true, "C001", {{"AB12", "3", "20", "59.86"}});
+    RigaDati r = dallOrdine(movimento(900, 1), "AB12", "3", "20", "59,86");
+    r.imposta("SCONTO", "0,24");
     ASSERT_TRUE(salva(bruvo->RiportaRigaDDTC("500", r, "T")));
     const QStringList scritte = righe("RIGHEDDT");
     ASSERT_EQ(scritte.size(), 5);
-    EXPECT_EQ(scritte[1].section('|', 3, 5), "6|8|47.99");
-    EXPECT_EQ(scritte[2].section('|', 3, 5), "3|4|12");
+    EXPECT_EQ(scritte[1].section('|', 3, 5), "6|8|47.88");
+    EXPECT_EQ(scritte[2].section('|', 3, 5), "3|4.003|11.98");
+    // A discount of more decimals than the row holds: the row's amount is
+    // that of the discount the row shows (0.01%: 6 x 8.00 = 47.9952, 48.00).
+    for (const char *t : {"RIGHEDDT", "MOVORD", "RIGHEORDC", "ORDC"})
+        sql(QStringLiteral("DELETE FROM %1").arg(t));
+    ordine(900, true, "C001", {{"AB12", "3", "20", "59.99"}});
+    r = dallOrdine(movimento(900, 1), "AB12", "3", "20", "59,99");
+    r.imposta("SCONTO", "0,0113");
+    ASSERT_TRUE(salva(bruvo->RiportaRigaDDTC("500", r, "T")));
+    const QStringList altre = righe("RIGHEDDT");
+    ASSERT_EQ(altre.size(), 5);
+    EXPECT_EQ(altre[1].section('|', 3, 5), "6|8|48");
+    EXPECT_EQ(altre[2].section('|', 3, 5), "3|3.997|11.99");
 }
 
 TEST_F(Kit, SpreadRowsKeepTheirQuantityAndAddUpToTheKitRow)
