@@ -19,6 +19,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <tuple>
@@ -97,6 +98,141 @@ std::vector<Importo> DistribuisciPrezzoKit(const Importo &P, const std::vector<C
     if (migliore)
         r[migliore->first] = migliore->second.J;
     return r;
+}
+
+namespace {
+
+// A non-negative unit price, with `decimali` decimals, whose row amount for
+// `quantita` is exactly `obiettivo`; none when no price gives it. The row
+// amount moves with the price (up for a positive quantity, down for a
+// negative one): the prices that give it are a range, found by halving, and
+// the one taken is the roundest (to the cent when the range holds one),
+// nearest the middle of the range. `sotto`: the greatest price whose amount
+// stays short of the target.
+std::optional<Importo> prezzoEsatto(const Importo &obiettivo, const Importo &quantita, int decimali,
+                                    const std::function<Importo(const Importo &, const Importo &)> &importoRiga,
+                                    Importo *sotto = nullptr)
+{
+    if (quantita.isZero())
+        return std::nullopt;
+    std::int64_t passo = 1;
+    for (int i = decimali; i < Importo::Decimals; ++i)
+        passo *= 10;
+    const bool negativa = quantita.isNegative();
+    const Importo meta = negativa ? -obiettivo : obiettivo;
+    auto valore = [&](std::int64_t n) {
+        const Importo v = importoRiga(Importo::fromScaled(n * passo), quantita);
+        return negativa ? -v : v;
+    };
+    if (meta < valore(0))
+        return std::nullopt;
+    // The least n whose amount reaches the target (`oltre`: passes it).
+    const std::int64_t limite = INT64_MAX / 4 / passo / 10000;
+    auto primo = [&](bool oltre, std::int64_t da) -> std::optional<std::int64_t> {
+        auto arriva = [&](std::int64_t n) { return oltre ? valore(n) > meta : valore(n) >= meta; };
+        if (arriva(da))
+            return da;
+        std::int64_t basso = da, alto = da + 1;
+        while (!arriva(alto)) {
+            basso = alto;
+            if (alto > limite)
+                return std::nullopt;
+            alto = da + 2 * (alto - da);
+        }
+        while (alto - basso > 1) {
+            const std::int64_t mezzo = basso + (alto - basso) / 2;
+            (arriva(mezzo) ? alto : basso) = mezzo;
+        }
+        return alto;
+    };
+    const auto da = primo(false, 0);
+    if (!da)
+        return std::nullopt;
+    if (sotto)
+        *sotto = Importo::fromScaled((*da > 0 ? *da - 1 : 0) * passo);
+    if (valore(*da) != meta)
+        return std::nullopt;
+    const auto oltre = primo(true, *da);
+    const std::int64_t basso = *da * passo, alto = (oltre ? *oltre - 1 : *da) * passo;
+    const std::int64_t mezzo = basso + (alto - basso) / 2;
+    for (int d = std::min(2, decimali); d <= decimali; ++d) {
+        std::int64_t g = 1;
+        for (int i = d; i < Importo::Decimals; ++i)
+            g *= 10;
+        const std::int64_t primoG = (basso + g - 1) / g * g, ultimoG = alto / g * g;
+        if (primoG > ultimoG)
+            continue;
+        const std::int64_t vicino = (mezzo + g / 2) / g * g;
+        return Importo::fromScaled(std::clamp(vicino, primoG, ultimoG));
+    }
+    return Importo::fromScaled(basso);
+}
+
+} // namespace
+
+std::vector<RigaComponenteKit> RigheComponentiKit(
+    const Importo &totale, const std::vector<ComponenteKit> &componenti, const std::vector<Importo> &quantita,
+    const std::vector<Importo> &prezzi, int decimaliPrezzo,
+    const std::function<Importo(const Importo &, const Importo &)> &importoRiga)
+{
+    const size_t N = componenti.size();
+    std::vector<RigaComponenteKit> righe(N);
+    Importo somma;
+    for (size_t k = 0; k < N; ++k) {
+        righe[k].componente = k;
+        righe[k].quantita = quantita[k];
+        righe[k].prezzo = prezzi[k].rounded(decimaliPrezzo);
+        righe[k].importo = importoRiga(righe[k].prezzo, righe[k].quantita);
+        somma += righe[k].importo;
+    }
+    if (somma == totale)
+        return righe;
+    // Which rows may take the difference, in the order they are tried: the
+    // last first; a quantity of 0.01 or less per kit only when no larger one
+    // can (a difference over so small a quantity makes a unit price far from
+    // its list price).
+    std::vector<size_t> ordine;
+    const Importo soglia = Importo::fromScaled(100);
+    for (bool piccole : {false, true})
+        for (size_t k = N; k-- > 0;)
+            if (!componenti[k].interno && componenti[k].quantita > Importo() && !quantita[k].isZero() &&
+                (componenti[k].quantita <= soglia) == piccole)
+                ordine.push_back(k);
+    if (ordine.empty())
+        return righe;
+    for (int decimali : {decimaliPrezzo, int(Importo::Decimals)}) {
+        for (size_t k : ordine) {
+            const Importo resto = totale - (somma - righe[k].importo);
+            if (const auto J = prezzoEsatto(resto, quantita[k], decimali, importoRiga)) {
+                righe[k].prezzo = *J;
+                righe[k].importo = resto;
+                return righe;
+            }
+        }
+        if (decimali >= Importo::Decimals)
+            break;
+    }
+    // No row closes the total at any price: one unit of the first row tried
+    // is priced apart.
+    for (size_t k : ordine) {
+        const Importo unita = quantita[k].isNegative() ? Importo(-1) : Importo(1);
+        if (quantita[k].abs() <= Importo(1))
+            continue;
+        const Importo resto = totale - (somma - righe[k].importo);
+        Importo J;
+        prezzoEsatto(resto, quantita[k], Importo::Decimals, importoRiga, &J);
+        const Importo q1 = quantita[k] - unita;
+        const Importo a1 = importoRiga(J, q1);
+        const auto J2 = prezzoEsatto(resto - a1, unita, Importo::Decimals, importoRiga);
+        if (!J2)
+            continue;
+        righe[k].quantita = q1;
+        righe[k].prezzo = J;
+        righe[k].importo = a1;
+        righe.insert(righe.begin() + std::ptrdiff_t(k) + 1, RigaComponenteKit{k, unita, *J2, resto - a1});
+        return righe;
+    }
+    return righe;
 }
 
 namespace {
@@ -563,14 +699,17 @@ bool RiportoDocumento::codiceInTestata(Esplosione &x)
     return true;
 }
 
-Importo RiportoDocumento::importoScontato(const Esplosione &x, const Importo &p, const Importo &q)
+Importo RiportoDocumento::importoScontato(const Esplosione &x, const Importo &p, const Importo &q, bool comeRiga)
 {
     stock::TDataModuleVusk *vusk = m_dm.DataModuleVusk();
     if (!vusk)
         throw std::runtime_error("Modulo documenti non assegnato: impossibile calcolare l'importo della riga");
-    const Importo s1 = zero(campoNumero(x.r, QStringLiteral("SCONTO"))),
-                  s2 = zero(campoNumero(x.r, QStringLiteral("SCONTO2"))),
-                  s3 = zero(campoNumero(x.r, QStringLiteral("SCONTO3")));
+    auto sconto = [&](const QString &campo) {
+        const Importo s = zero(campoNumero(x.r, campo));
+        return comeRiga ? s.rounded(2) : s;
+    };
+    const Importo s1 = sconto(QStringLiteral("SCONTO")), s2 = sconto(QStringLiteral("SCONTO2")),
+                  s3 = sconto(QStringLiteral("SCONTO3"));
     return alCentesimo(x.ddt ? vusk->CalcolaImportoRigaDDT(p, q, s1, s2, s3)
                              : vusk->CalcolaImportoRigaFattura(p, q, s1, s2, s3),
                        decimaliAzienda(), p, q, s1, s2, s3);
@@ -681,8 +820,10 @@ void RiportoDocumento::righeComponenti(Esplosione &x)
         w.estensione = taglia(b.estensione, 3);
         w.descrizione = taglia(b.descrizione, 50);
         w.udm = taglia(b.udm, 4);
+        // The quantity as the archive holds it (four decimals), so that the
+        // stock takes what the kits use.
         const Importo q = b.quantita.times(x.quantitaOrdine, 4);
-        w.quantita = q.rounded(2);
+        w.quantita = q;
         w.prezzo = prezzoCliente(x, quando, q).rounded(x.prezzoDecimali);
         if (b.noStampa == 1)
             w.note = TagNoStampaFattura;
@@ -803,26 +944,34 @@ void RiportoDocumento::righeKit(Esplosione &x)
                                                  x.ddt ? r[QStringLiteral("AGENTE")] : QString());
         daDistribuire.push_back(k);
     }
-    const std::vector<Importo> prezzi =
-        DistribuisciPrezzoKit(zero(campoNumero(r, QStringLiteral("PREZZOUNITARIO"))), daDistribuire);
-    for (size_t k = 0; k < x.componenti.size(); ++k) {
-        const ComponenteDistinta &b = x.componenti[k];
+    const Importo prezzoKit = zero(campoNumero(r, QStringLiteral("PREZZOUNITARIO")));
+    const std::vector<Importo> prezzi = DistribuisciPrezzoKit(prezzoKit, daDistribuire);
+    // Each row's quantity as the archive holds it (four decimals: the bill's
+    // quantity times the kit's), its amount that of the price and quantity
+    // it holds, the rows adding up to the kit row's amount.
+    std::vector<Importo> quantita;
+    for (const ComponenteKit &k : daDistribuire)
+        quantita.push_back(k.quantita.times(x.quantitaOrdine, 4));
+    const Importo totale = x.importoOrdine ? x.importoOrdine->rounded(2) : importoScontato(x, prezzoKit, x.quantitaOrdine);
+    const auto righe = RigheComponentiKit(totale, daDistribuire, quantita, prezzi, x.prezzoDecimali,
+                                          [&](const Importo &p, const Importo &q) { return importoScontato(x, p, q, true); });
+    for (const RigaComponenteKit &riga : righe) {
+        const ComponenteDistinta &b = x.componenti[riga.componente];
         RigaLavoro c;
         c.descrizione = taglia(b.descrizione, 50);
-        const Importo q = daDistribuire[k].quantita.times(x.quantitaOrdine, 4);
-        c.quantita = q.rounded(2);
+        c.quantita = riga.quantita;
         c.udm = taglia(b.udm, 4);
         // The component's share of the kit's price is sold like the kit:
         // without a VAT code of its own it takes the kit's, or its amount
         // would stay out of the document's VAT and total.
         c.codIva = vuotoOZero(b.codIva) ? x.ivaKit : b.codIva.trimmed();
-        c.prezzo = prezzi[k].rounded(x.prezzoDecimali);
+        c.prezzo = riga.prezzo;
         if (b.noStampa == 1)
             c.note = TagNoStampaFattura;
         sconti(r, c);
         if (x.ddt)
             c.percProvvigione = decimali(campoNumero(r, QStringLiteral("PERCPROVVIGIONE")), 2);
-        c.importo = importoScontato(x, prezzi[k], q);
+        c.importo = riga.importo;
         if (x.modo == 8) {
             c.codiceArticolo = taglia(b.codice, 30);
             c.estensione = taglia(b.estensione, 3);

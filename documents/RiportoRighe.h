@@ -69,6 +69,30 @@ struct ComponenteKit {
 // Exact: every step on the amount type.
 std::vector<Importo> DistribuisciPrezzoKit(const Importo &prezzoKit, const std::vector<ComponenteKit> &componenti);
 
+// A component row of a spread kit as it is written: the component it is
+// of (an index into the components), quantity, unit price and amount.
+struct RigaComponenteKit {
+    size_t componente = 0;
+    Importo quantita, prezzo, importo;
+};
+
+// The component rows of a spread kit as written, from each component's row
+// quantity and spread unit price: every row's amount is the row-amount
+// routine `importoRiga` (unit price, quantity) of the price and quantity it
+// holds, and the rows add up to the kit row's amount `totale`. The rounding
+// difference of the rows goes to one component (the last one that can take
+// it, preferring quantities above 0.01 per kit, at a price not below zero):
+// its price is the one whose row amount closes the total exactly, with
+// `decimaliPrezzo` decimals, else with the four the archive holds. When no
+// row can close it at any price (each row's amount moves by more than a cent
+// for the least step of its price), that component's quantity is written on
+// two rows, one unit of it priced apart so that the total closes. Inner
+// kits' components (priced from the bands) take no difference.
+std::vector<RigaComponenteKit> RigheComponentiKit(
+    const Importo &totale, const std::vector<ComponenteKit> &componenti, const std::vector<Importo> &quantita,
+    const std::vector<Importo> &prezzi, int decimaliPrezzo,
+    const std::function<Importo(const Importo &prezzo, const Importo &quantita)> &importoRiga);
+
 // A kit whose customer's notes name no explosion mode: what the user is
 // asked over (the kit, the customer, the order row's quantity and
 // discounts, shown locked).
@@ -196,7 +220,10 @@ protected:
     std::vector<ComponenteDistinta> distinta(const QString &codice, const QString &estensione);
     QString dataOrdine(const Esplosione &x);
     Importo prezzoCliente(const Esplosione &x, const QString &dataOrdine, const Importo &quantita);
-    Importo importoScontato(const Esplosione &x, const Importo &prezzo, const Importo &quantita);
+    // The row-amount routine of the document on the order row's discounts;
+    // `comeRiga`: the discounts as a component row holds them (two decimals).
+    Importo importoScontato(const Esplosione &x, const Importo &prezzo, const Importo &quantita,
+                            bool comeRiga = false);
     // The band a kit's notes name in "<FasciaRiferimento=n>": "0" for none
     // or a value that is no integer.
     static QString FasciaRiferimento(const QString &noteKit);

@@ -330,8 +330,9 @@ EsitoAnteprimaFtEl CaricaAnteprimaFtEl(db::Database &archivio, int causale, cons
         }
         if (corpi > 1)
             e.Memo << QStringLiteral("Il file ") + q(nome) + QStringLiteral(" contiene ") + QString::number(corpi)
-                          + QStringLiteral(" documenti: letto il primo, tralasciati gli altri ")
-                          + QString::number(corpi - 1);
+                          + QStringLiteral(" documenti: letto il primo, ")
+                          + (corpi == 2 ? QStringLiteral("tralasciato l'altro")
+                                        : QStringLiteral("tralasciati gli altri ") + QString::number(corpi - 1));
         doppi.bind("CAUSALE", qint64(causale));
         doppi.bind("DATADOCUMENTO", r.DataDoc.isValid() ? QVariant(r.DataDoc) : QVariant());
         doppi.bind("NDOCUMENTO", r.NumeroDoc);

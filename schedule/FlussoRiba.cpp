@@ -357,7 +357,7 @@ QString FormattaImportoRiba(int larghezza, const Importo &importo, int separator
         if (separatoreDecimali == 2)
             s = QLatin1Char('0') + s.left(p) + s.mid(p + 1);
         else
-            s = s.left(p) + specificato + s.mid(p + 1);
+            s = s.left(p) + TestoRiba(specificato) + s.mid(p + 1);
         break;
     }
     default:
@@ -476,7 +476,7 @@ struct PartiComuni {
 // The file's header record.
 QByteArray testaFile(const ImpostazioniRiba &imp, const PartiComuni &c)
 {
-    return chiudi(QLatin1Char(' ') + imp.codTesta + c.sia + c.nsAbi + c.data + sx(imp.nomeSupporto, 20) + c.data, 113,
+    return chiudi(QLatin1Char(' ') + TestoRiba(imp.codTesta) + c.sia + c.nsAbi + c.data + sx(imp.nomeSupporto, 20) + c.data, 113,
                   QStringLiteral("E      "))
                .toLatin1() +
            "\r\n";
@@ -487,7 +487,7 @@ QByteArray testaFile(const ImpostazioniRiba &imp, const PartiComuni &c)
 QByteArray codaFile(const ImpostazioniRiba &imp, const PartiComuni &c, qint64 n, const QString &totale,
                     qsizetype righe)
 {
-    return chiudi(QLatin1Char(' ') + imp.codCoda + c.sia + c.nsAbi + c.data + sx(imp.nomeSupporto, 20) + c.data +
+    return chiudi(QLatin1Char(' ') + TestoRiba(imp.codCoda) + c.sia + c.nsAbi + c.data + sx(imp.nomeSupporto, 20) + c.data +
                       contatore(n, 7) + totale + QStringLiteral("000000000000000") + contatore(righe + 1, 7) +
                       QStringLiteral("00000000"),
                   113, QStringLiteral("E      "))
@@ -568,12 +568,45 @@ void scriviRata(const ImpostazioniRiba &imp, const PartiComuni &c, const RataRib
     fine(i, 120);
 }
 
+// The settings whose values the records cannot carry without moving the
+// fields after them: each refused naming the setting.
+std::vector<QString> impostazioniErrate(const ImpostazioniRiba &imp)
+{
+    std::vector<QString> errori;
+    auto codice = [&](const QString &valore, const char *nome, const char *quale) {
+        const QString c = TestoRiba(valore);
+        if (c.size() != 2)
+            errori.push_back(QStringLiteral("Attenzione: il codice fisso di %1 del flusso RiBa (%2) ")
+                                 .arg(QLatin1String(quale), QLatin1String(nome)) +
+                             virgolette(c) + QStringLiteral(" deve essere di 2 caratteri"));
+    };
+    codice(imp.codTesta, "RIBA_CodFissoTestaRiba", "testa");
+    codice(imp.codCoda, "RIBA_CodFissoCodaRiba", "coda");
+    if (imp.separatoreDecimali == 3) {
+        const QString s = TestoRiba(imp.separatoreSpecificato);
+        if (s.size() != 1 || s.at(0).isDigit())
+            errori.push_back(QStringLiteral("Attenzione: il separatore dei decimali del flusso RiBa "
+                                            "(RIBA_SeparatoreSpecificato) ") +
+                             virgolette(s) + QStringLiteral(" deve essere un solo carattere, non una cifra"));
+    }
+    return errori;
+}
+
 // The instalments are taken where they are (a session's rows or the
 // caller's list): a copy of each would cost as much as its records.
 FlussoRiba componi(const ImpostazioniRiba &imp, const TBanca &nsBanca, const QDate &oggi,
                    const std::vector<const RataRiba *> &rate)
 {
     FlussoRiba f;
+    if (const std::vector<QString> errori = impostazioniErrate(imp); !errori.empty()) {
+        for (const QString &m : errori) {
+            TSegnalazioniScad s;
+            s.Messaggio = m;
+            s.Bloccante = true;
+            f.segnalazioni.push_back(s);
+        }
+        return f;
+    }
     const bool nsCodici = AbiRiba(nsBanca.CodiceBancaABI) && CabRiba(nsBanca.CodiceSportelloCAB);
     if (!scegliRate(imp, rate, f) || !nsCodici) {
         if (!nsCodici) {

@@ -171,16 +171,22 @@ TEST_F(AcquisizioneTest, AnteprimaDeiCasiDellaCartella)
 
 TEST_F(AcquisizioneTest, IlFileDiPiuDocumentiNomaIlFileNelRiepilogo)
 {
-    QByteArray due = xml({"1/FE", "2026-11-02", {{"N4", "10"}}, "10"});
     const QByteArray corpo = "<FatturaElettronicaBody><DatiGenerali><DatiGeneraliDocumento><Numero>2/FE</Numero>"
                              "</DatiGeneraliDocumento></DatiGenerali></FatturaElettronicaBody>";
-    due.replace("</p:FatturaElettronica>", corpo + corpo + "</p:FatturaElettronica>");
-    scrivi("lotto.xml", due);
-    const posting::EsitoAnteprimaFtEl e = anteprima(dm->Archivio());
-    ASSERT_EQ(e.Righe.size(), 1u);
-    EXPECT_EQ(e.Righe[0].NumeroDoc, "1/FE");
-    EXPECT_TRUE(e.Memo.contains(
-        "Il file \"lotto.xml\" contiene 3 documenti: letto il primo, tralasciati gli altri 2"));
+    // One body left out is said in the singular.
+    const std::pair<int, const char *> casi[] = {
+        {1, "Il file \"lotto.xml\" contiene 2 documenti: letto il primo, tralasciato l'altro"},
+        {2, "Il file \"lotto.xml\" contiene 3 documenti: letto il primo, tralasciati gli altri 2"},
+    };
+    for (const auto &[altri, atteso] : casi) {
+        QByteArray lotto = xml({"1/FE", "2026-11-02", {{"N4", "10"}}, "10"});
+        lotto.replace("</p:FatturaElettronica>", corpo.repeated(altri) + "</p:FatturaElettronica>");
+        scrivi("lotto.xml", lotto);
+        const posting::EsitoAnteprimaFtEl e = anteprima(dm->Archivio());
+        ASSERT_EQ(e.Righe.size(), 1u);
+        EXPECT_EQ(e.Righe[0].NumeroDoc, "1/FE");
+        EXPECT_TRUE(e.Memo.contains(QString::fromUtf8(atteso))) << e.Memo.join("\n").toStdString();
+    }
 }
 
 // The entries row by row, the header, the protocol and the register.

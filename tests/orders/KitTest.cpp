@@ -4,6 +4,7 @@
 
 #include "documents/windows/RipDistForm.h"
 #include "documents/RiportoRighe.h"
+#include "stock/ImportoRiga.h"
 #include "tests/orders/Fixture.h"
 
 #include <QComboBox>
@@ -67,6 +68,71 @@ TEST(DistribuzionePrezzoKit, ComponentsAddUpToTheKitPriceTheLastTakingTheRoundin
                                                 {I("1"), I("4"), true, I("-1")}};
     const auto r = documents::DistribuisciPrezzoKit(I("100"), interni);
     EXPECT_EQ(r, (std::vector<Importo>{I("7.25"), I("3"), I("4")}));
+}
+
+// The component rows as written: each row's quantity the archive's (four
+// decimals), its amount that of its price and quantity, the rows adding up to
+// the kit row's amount exactly.
+TEST(DistribuzionePrezzoKit, TheRowsAmountsAreTheirQuantityTimesPriceAndAddUpToTheKitRow)
+{
+    struct Caso {
+        const char *nome;
+        const char *prezzoKit;
+        const char *kit; // quantity of kits on the row
+        std::vector<ComponenteKit> componenti;
+        int decimaliPrezzo = 4;
+        const char *sconto = "0";
+        // "quantity|price|amount" of each row, when the case names them
+        std::vector<const char *> attese = {};
+    };
+    const std::vector<Caso> casi = {
+        // 8 x 7.07 = 56.56: the last row takes 23.40 of the 79.96, 11.70 a unit
+        {"four kits", "19.99", "4", {{I("2"), I("7.30")}, {I("0.5"), I("12.10")}}, 4, "0",
+         {"8|7.07|56.56", "2|11.7|23.4"}},
+        {"0.004 per kit", "0.40", "1", {{I("0.004"), I("100")}}, 4, "0", {"0.004|100|0.4"}},
+        {"0.005 per kit", "0.50", "1", {{I("0.005"), I("100")}}, 4, "0", {"0.005|100|0.5"}},
+        {"0.004 per kit, three kits", "0.40", "3", {{I("0.004"), I("100")}, {I("1"), I("0")}}, 3, "0",
+         {"0.012|100|1.2", "3|0|0"}},
+        {"a unit priced apart", "10.01", "1000", {{I("3"), I("3")}}, 3, "0", {"2999|3.3366|10006.46", "1|3.54|3.54"}},
+        {"four kits, discounts", "19.99", "4", {{I("2"), I("7.30")}, {I("0.5"), I("12.10")}}, 4, "12.5"},
+        {"invoice, three decimals", "3.5", "7", {{I("3"), I("1")}, {I("1"), I("1")}}, 3, "0"},
+        {"kits by the fraction", "6.99", "2.5", {{I("0.333"), I("4.5")}, {I("1.25"), I("2")}}, 3, "0"},
+        {"many kits, many rows", "47.13", "37", {{I("1"), I("9.99")}, {I("3"), I("3.33")}, {I("7"), I("1.11")}}, 3, "7"},
+        {"tiny quantities", "50", "7", {{I("0.005"), I("100")}, {I("0.01"), I("40")}, {I("2"), I("20")}}, 4, "0"},
+        {"free last component", "10", "3", {{I("1"), I("3.333")}, {I("1"), I("0")}}, 4, "0"},
+        {"large quantity, discounted", "0.0701", "9999", {{I("7"), I("0.01")}}, 3, "33"},
+    };
+    for (const Caso &c : casi) {
+        const Importo kit = I(c.kit), sconto = I(c.sconto);
+        auto importo = [&](const Importo &p, const Importo &q) {
+            return stock::importoRiga(p, q, sconto, Importo(), Importo(), 2);
+        };
+        std::vector<Importo> quantita;
+        for (const ComponenteKit &k : c.componenti)
+            quantita.push_back(k.quantita.times(kit, 4));
+        const Importo totale = importo(I(c.prezzoKit), kit);
+        const auto prezzi = documents::DistribuisciPrezzoKit(I(c.prezzoKit), c.componenti);
+        const auto righe =
+            documents::RigheComponentiKit(totale, c.componenti, quantita, prezzi, c.decimaliPrezzo, importo);
+        Importo somma;
+        std::vector<Importo> perComponente(c.componenti.size());
+        QStringList scritte;
+        for (const auto &r : righe) {
+            EXPECT_EQ(r.importo, importo(r.prezzo, r.quantita)) << c.nome;
+            EXPECT_GE(r.prezzo, Importo()) << c.nome;
+            somma += r.importo;
+            perComponente[r.componente] += r.quantita;
+            scritte << r.quantita.toCanonical() + "|" + r.prezzo.toCanonical() + "|" + r.importo.toCanonical();
+        }
+        EXPECT_EQ(somma, totale) << c.nome << ": " << scritte.join(", ").toStdString();
+        EXPECT_EQ(perComponente, quantita) << c.nome;
+        if (!c.attese.empty()) {
+            QStringList attese;
+            for (const char *a : c.attese)
+                attese << a;
+            EXPECT_EQ(scritte, attese) << c.nome;
+        }
+    }
 }
 
 TEST(RegoleRipDist, TagChecksAndButtons)
@@ -215,17 +281,84 @@ TEST_F(Kit, ASpreadComponentWithoutItsOwnVatCodeTakesTheKitsAndStaysInTheInvoice
 
 TEST_F(Kit, WithThreeDecimalsASpreadComponentsAmountIsRoundedOnce)
 {
-    // 6 x 8.00 less 0.0113% = 47.994576: to the cent 47.99, not 47.995 and then 48.00.
+    // 6 x 8.00 less 0.24% = 47.8848: to the cent 47.88, not 47.885 and then 47.89.
+    // The kit row: 60 less 0.24% = 59.86; 3 x 4.00 less 0.24% = 11.97 would
+    // leave the rows a cent short, so the last takes 4.003 (11.98).
     mag->Decimali = 3;
     noteCliente("<TIPO ESPLOSIONE DISTINTA=8>");
-    ordine(900, true, "C001", {{"AB12", "3", "20", "60"}});
-    RigaDati r = dallOrdine(movimento(900, 1), "AB12", "3", "20", "60");
-    r.imposta("SCONTO", "0,0113");
+    ordine(900, true, "C001", {{"AB12", "3", "20", "59.86"}});
+    RigaDati r = dallOrdine(movimento(900, 1), "AB12", "3", "20", "59,86");
+    r.imposta("SCONTO", "0,24");
     ASSERT_TRUE(salva(bruvo->RiportaRigaDDTC("500", r, "T")));
     const QStringList scritte = righe("RIGHEDDT");
     ASSERT_EQ(scritte.size(), 5);
-    EXPECT_EQ(scritte[1].section('|', 3, 5), "6|8|47.99");
-    EXPECT_EQ(scritte[2].section('|', 3, 5), "3|4|12");
+    EXPECT_EQ(scritte[1].section('|', 3, 5), "6|8|47.88");
+    EXPECT_EQ(scritte[2].section('|', 3, 5), "3|4.003|11.98");
+    // A discount of more decimals than the row holds: the row's amount is
+    // that of the discount the row shows (0.01%: 6 x 8.00 = 47.9952, 48.00).
+    for (const char *t : {"RIGHEDDT", "MOVORD", "RIGHEORDC", "ORDC"})
+        sql(QStringLiteral("DELETE FROM %1").arg(t));
+    ordine(900, true, "C001", {{"AB12", "3", "20", "59.99"}});
+    r = dallOrdine(movimento(900, 1), "AB12", "3", "20", "59,99");
+    r.imposta("SCONTO", "0,0113");
+    ASSERT_TRUE(salva(bruvo->RiportaRigaDDTC("500", r, "T")));
+    const QStringList altre = righe("RIGHEDDT");
+    ASSERT_EQ(altre.size(), 5);
+    EXPECT_EQ(altre[1].section('|', 3, 5), "6|8|48");
+    EXPECT_EQ(altre[2].section('|', 3, 5), "3|3.997|11.99");
+}
+
+TEST_F(Kit, SpreadRowsKeepTheirQuantityAndAddUpToTheKitRow)
+{
+    // Rows "quantity|price|amount" of the components, into a note and an
+    // invoice (three decimals of price): each row's amount its quantity
+    // times its price, the rows adding up to the kit row's amount.
+    kit("KQ4", {{"D1", "0.004", "100"}});
+    kit("KQ5", {{"D1", "0.005", "100"}});
+    kit("KR", {{"D2", "2", "7.30"}, {"D3", "0.5", "12.10"}});
+    noteCliente("<TIPO ESPLOSIONE DISTINTA=8>");
+    struct Caso {
+        const char *kit, *quantita, *prezzo, *importo;
+        QStringList attese;
+    };
+    const Caso casi[] = {
+        {"KQ4", "1", "0.40", "0.40", {"0.004|100|0.4"}},
+        {"KQ5", "1", "0.50", "0.50", {"0.005|100|0.5"}},
+        {"KR", "4", "19.99", "79.96", {"8|7.07|56.56", "2|11.7|23.4"}},
+        {"KR", "3", "19.99", "59.97", {"6|7.07|42.42", "1.5|11.7|17.55"}},
+    };
+    for (bool fattura : {false, true}) {
+        for (const Caso &c : casi) {
+            for (const char *t : {"RIGHEDDT", "RIGHE", "MOVORD", "RIGHEORDC", "ORDC"})
+                sql(QStringLiteral("DELETE FROM %1").arg(t));
+            ordine(900, true, "C001", {{c.kit, c.quantita, c.prezzo, c.importo}});
+            const QString prezzo = QString::fromLatin1(c.prezzo).replace('.', ','),
+                          importo = QString::fromLatin1(c.importo).replace('.', ',');
+            const RigaDati r = dallOrdine(movimento(900, 1), c.kit, c.quantita, prezzo.toLatin1().constData(),
+                                          importo.toLatin1().constData());
+            ASSERT_TRUE(fattura ? salva(bruvo->RiportaRigaFTC("500", r, "T"))
+                                : salva(bruvo->RiportaRigaDDTC("500", r, "T")))
+                << c.kit;
+            QStringList scritte;
+            for (const QString &riga : righe(fattura ? "RIGHE" : "RIGHEDDT"))
+                if (riga.section('|', 1, 1).startsWith('D'))
+                    scritte << riga.section('|', 3, 5);
+            EXPECT_EQ(scritte, c.attese) << c.kit << " x " << c.quantita << (fattura ? " invoice" : " note");
+        }
+    }
+}
+
+TEST_F(Kit, ThePostedNoteUnloadsTheComponentsQuantity)
+{
+    kit("KQ4", {{"D1", "0.004", "100"}});
+    noteCliente("<TIPO ESPLOSIONE DISTINTA=8>");
+    ordine(900, true, "C001", {{"KQ4", "3", "0.40", "1.20"}});
+    ASSERT_TRUE(salva(bruvo->RiportaRigaDDTC("500", dallOrdine(movimento(900, 1), "KQ4", "3", "0,40", "1,20"), "T")));
+    ASSERT_TRUE(bruvo->ScaricaArticoliDDTC("500"));
+    sessione->IBTransaction1.commitRetaining();
+    EXPECT_EQ(db::toImporto(scalar("SELECT SUM(QUANTITA) FROM MOVMAG WHERE CODICEARTICOLO='D1'")).toCanonical(),
+              "0.012");
+    EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
 }
 
 TEST_F(Kit, WithoutAModeTheDialogAsksAndItsButtonDecides)

@@ -349,6 +349,69 @@ TEST(FlussoRiba, AmountsAndBankCodesTheFileCannotCarryAreRefusedNamingTheInstalm
     }
 }
 
+TEST(FlussoRiba, HeaderAndTrailerCodesAndTheSeparatorAreConvertedAndAWrongLengthStopsTheFile)
+{
+    // Refused before the first line, naming the setting.
+    struct Rifiuto {
+        const char *nome;
+        std::function<void(ImpostazioniRiba &)> cambia;
+        std::vector<const char *> messaggi;
+    } rifiuti[] = {
+        {"header of one", [](ImpostazioniRiba &i) { i.codTesta = QStringLiteral("I"); },
+         {"Attenzione: il codice fisso di testa del flusso RiBa (RIBA_CodFissoTestaRiba) \"I\" deve essere di 2 "
+          "caratteri"}},
+        {"header of three", [](ImpostazioniRiba &i) { i.codTesta = QStringLiteral("IBX"); },
+         {"(RIBA_CodFissoTestaRiba) \"IBX\""}},
+        {"header with CR LF", [](ImpostazioniRiba &i) { i.codTesta = QStringLiteral("I\r\n"); },
+         {"(RIBA_CodFissoTestaRiba) \"I  \""}},
+        {"trailer of three", [](ImpostazioniRiba &i) { i.codCoda = QStringLiteral("EFF"); },
+         {"Attenzione: il codice fisso di coda del flusso RiBa (RIBA_CodFissoCodaRiba) \"EFF\" deve essere di 2 "
+          "caratteri"}},
+        {"both", [](ImpostazioniRiba &i) { i.codTesta = QStringLiteral("B"), i.codCoda = QStringLiteral("F"); },
+         {"(RIBA_CodFissoTestaRiba)", "(RIBA_CodFissoCodaRiba)"}},
+        {"empty separator", [](ImpostazioniRiba &i) { i.separatoreDecimali = 3, i.separatoreSpecificato.clear(); },
+         {"Attenzione: il separatore dei decimali del flusso RiBa (RIBA_SeparatoreSpecificato) \"\" deve essere "
+          "un solo carattere, non una cifra"}},
+        {"longer separator",
+         [](ImpostazioniRiba &i) { i.separatoreDecimali = 3, i.separatoreSpecificato = QStringLiteral(".."); },
+         {"(RIBA_SeparatoreSpecificato) \"..\""}},
+        {"digit separator",
+         [](ImpostazioniRiba &i) { i.separatoreDecimali = 3, i.separatoreSpecificato = QStringLiteral("5"); },
+         {"(RIBA_SeparatoreSpecificato) \"5\""}},
+    };
+    for (const Rifiuto &c : rifiuti) {
+        ImpostazioniRiba i = impostazioni();
+        c.cambia(i);
+        const FlussoRiba f = ComponiFlussoRiba(i, banca(), oggi, {rata1(), rata2()});
+        EXPECT_TRUE(f.righe.isEmpty()) << c.nome;
+        EXPECT_TRUE(f.chiavi.empty()) << c.nome;
+        ASSERT_EQ(f.segnalazioni.size(), c.messaggi.size()) << c.nome;
+        for (size_t k = 0; k < c.messaggi.size(); ++k) {
+            EXPECT_TRUE(f.segnalazioni[k].Bloccante) << c.nome;
+            EXPECT_TRUE(f.segnalazioni[k].Messaggio.contains(QString::fromUtf8(c.messaggi[k])))
+                << c.nome << ": " << f.segnalazioni[k].Messaggio.toStdString();
+        }
+    }
+    // Codes of two characters and the separator take the conversion every
+    // other field takes: no control or accented byte reaches the file, and
+    // the fields after them stay where they are.
+    ImpostazioniRiba i = impostazioni();
+    i.codTesta = QStringLiteral("\u00CCB");
+    i.codCoda = QStringLiteral("E") + QChar(0);
+    i.separatoreDecimali = 3;
+    i.separatoreSpecificato = QStringLiteral("\u00B4");
+    const FlussoRiba f = ComponiFlussoRiba(i, banca(), oggi, {rata1()});
+    ASSERT_EQ(f.righe.size(), 9);
+    const FlussoRiba normale = ComponiFlussoRiba(impostazioni(), banca(), oggi, {rata1()});
+    EXPECT_EQ(f.righe.at(0), QStringLiteral(" IB") + normale.righe.at(0).mid(3));
+    EXPECT_EQ(f.righe.at(8).left(3), QStringLiteral(" E "));
+    EXPECT_EQ(f.righe.at(8).mid(3), normale.righe.at(8).mid(3).replace(QStringLiteral("1234,50"),
+                                                                         QStringLiteral("1234'50")));
+    EXPECT_EQ(f.righe.at(1).mid(33, 13), QStringLiteral("0000001234'50"));
+    for (const char c : file(f))
+        EXPECT_TRUE(c == '\r' || c == '\n' || (c >= 0x20 && c < 0x7F)) << int(c);
+}
+
 TEST(FlussoRiba, LongTextsGiveTheirFirstCharactersAndTheFileGoesOn)
 {
     RataRiba r = rata2();

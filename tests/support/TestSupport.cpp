@@ -12,7 +12,10 @@
 namespace qt {
 
 namespace {
-// One QApplication per test program (widgets run offscreen).
+// One QApplication per test program (widgets run offscreen), and a working
+// folder of its own: what the code under test writes into the current
+// folder (a failed statement's "Errore.sql", a data module's log) is never
+// met, overwritten or removed by another test program running beside it.
 class QtEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
@@ -25,11 +28,21 @@ public:
             static char *argv[] = {name, nullptr};
             m_app = new QApplication(argc, argv);
         }
+        m_prima = QDir::currentPath();
+        m_cartella = std::make_unique<QTemporaryDir>();
+        if (!m_cartella->isValid() || !QDir::setCurrent(m_cartella->path()))
+            FAIL() << "cannot make the test program's working folder";
     }
-    void TearDown() override {}
+    void TearDown() override
+    {
+        QDir::setCurrent(m_prima);
+        m_cartella.reset();
+    }
 
 private:
     QApplication *m_app = nullptr;
+    QString m_prima;
+    std::unique_ptr<QTemporaryDir> m_cartella;
 };
 
 [[maybe_unused]] ::testing::Environment *const g_env =
