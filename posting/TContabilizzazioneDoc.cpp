@@ -656,7 +656,7 @@ bool TContabilizzazioneDoc::leggiFattura(Analisi &a)
     a.soggetto = testo(f, "CODICEPERSONA");
     a.registrato = intero(f, "REGISTRATO") == 1;
     a.causaleIncasso = testo(f, "CAUSALEINCASSO");
-    a.pagamento = int16_t(intero(f, "PAGAMENTO"));
+    a.pagamento = int32_t(intero(f, "PAGAMENTO"));
     if (acquisti) {
         a.dataRegistrazioneFattura = data(f, "DATAREGISTRAZIONE");
         a.protocolloVuoto = f.isNull(QStringLiteral("NPROTOCOLLO"));
