@@ -918,7 +918,7 @@ void TContabilizzazioneDoc::eccezioniGiroEffetti(Analisi &a)
     e.bind("NOLINEA", ledger::NoLinea());
     e.bind("TIPODOC", TipoRate(a.classificazione));
     e.bind("TIPODOCUMENTO", a.tipoDocumento);
-    e.bind("CODICEPERSONA", a.soggetto);
+    e.bind("CODICEPERSONA", a.soggetto.isEmpty() ? QVariant() : QVariant(a.soggetto)); // none: no row is its
     struct Eccezione {
         QString causale;
         qint64 nsBanca, potenziali;

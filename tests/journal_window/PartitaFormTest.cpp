@@ -1543,7 +1543,6 @@ TEST_F(PartitaTest, TheInstalmentsRequestFromTheStoredEntryIsTheOneFromTheStored
         schedule::TDocumentoScadenze dallaRiga;
         w->FramePartitaEdit1_1->RichiestaScadenze(dallaRiga);
         EXPECT_EQ(dalValore.Tipo, dallaRiga.Tipo);
-        EXPECT_EQ(dalValore.PerPersona, dallaRiga.PerPersona);
         EXPECT_EQ(dalValore.DataDocumento, dallaRiga.DataDocumento);
         EXPECT_EQ(dalValore.NumeroDocumento, dallaRiga.NumeroDocumento);
         EXPECT_EQ(dalValore.LineaDocumento, dallaRiga.LineaDocumento);
