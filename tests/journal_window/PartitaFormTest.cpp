@@ -829,6 +829,17 @@ TEST_F(PartitaTest, TheWidestValueOfEachHeaderColumnIsStoredBackAsItWas)
     for (const qint64 codice : {qint64(40000), qint64(2147483647)})
         sql("INSERT INTO PAGAMENT (CODICE, DESCRIZIONE, TIPOPAGAMENTO, NUMERORATE) VALUES (?, 'Rimessa diretta', 1, 1)",
             {codice});
+    // Reason 7 hides the payment field, its copy 77 shows it.
+    const char *causale =
+        "DESCRIZIONE, TIPOMOVIMENTO, TIPOREGISTROIVA, NREGISTROIVA, NUMEROPROTOCOLLO, DIVISA, CODICEPAGAMENTO, "
+        "DATADOCUMENTO, NUMERODOCUMENTO, NUMEROFATTURA, CLIENTE, FORNITORE, IVAAUTOMAZIONI, DACLIFOR, "
+        "DESCRIZIONEAGGIUNTIVA, CONTROLLOIMPORTI, IMPONIBILE, CONTO1, DA1, TIPOIMPORTO1, CONTO2, DA2, TIPOIMPORTO2, "
+        "CONTO3, DA3, TIPOIMPORTO3, CONTO4, DA4, TIPOIMPORTO4, CONTO5, DA5, TIPOIMPORTO5, CONTO6, DA6, TIPOIMPORTO6, "
+        "CONTO7, DA7, TIPOIMPORTO7, MOVIMENTACPARTITA, DESCRIZIONESINTETICA, CLIFORMOVPRINCIPALE, "
+        "PULSANTESCADENZARIO, AUTOCOMPDESCRSINT, AUTOCOMPNUMDOC, AUTOCOMPSEPNUMDATA, AUTOCOMPDATADOC";
+    sql("UPDATE CAUSALI SET CODICEPAGAMENTO=0, DIVISA=0 WHERE CODICE=7");
+    sql(QStringLiteral("INSERT INTO CAUSALI (CODICE, %1) SELECT 77, %1 FROM CAUSALI WHERE CODICE=7").arg(causale));
+    sql("UPDATE CAUSALI SET CODICEPAGAMENTO=1 WHERE CODICE=77");
     const char *colonne = "COALESCE(CAST(PAGAMENTO AS VARCHAR(11)),'-') || '|' || "
                           "COALESCE(CAST(DIVISA AS VARCHAR(6)),'-') || '|' || "
                           "COALESCE(CAST(FLAGCLIFOR AS VARCHAR(6)),'-')";
@@ -839,16 +850,16 @@ TEST_F(PartitaTest, TheWidestValueOfEachHeaderColumnIsStoredBackAsItWas)
     };
     const Caso casi[] = {{900, 40000, false}, {901, 2147483647, false}, {902, 40000, true}, {903, 2147483647, true}};
     for (const Caso &c : casi) {
-        SCOPED_TRACE(c.chiave);
-        sql("UPDATE CAUSALI SET CODICEPAGAMENTO=?, DIVISA=0 WHERE CODICE=7", {c.mostrato ? 1 : 0});
-        giroconto(c.chiave, QDate(2024, 5, 2)).scrivi(dm->Archivio());
+        giroconto(c.chiave, QDate(2024, 5, 2), c.mostrato ? 77 : 7).scrivi(dm->Archivio());
         sql("UPDATE PNOTA SET PAGAMENTO=?, DIVISA=32767, FLAGCLIFOR=32767 WHERE CODICEINTERNO=?",
             {c.pagamento, c.chiave});
+    }
+    auto w = apri();
+    for (const Caso &c : casi) {
+        SCOPED_TRACE(c.chiave);
         const QString prima =
             scalar(QStringLiteral("SELECT %1 FROM PNOTA WHERE CODICEINTERNO=?").arg(colonne), {c.chiave}).toString();
         ASSERT_EQ(prima, QString::number(c.pagamento) + "|32767|32767");
-
-        auto w = apri();
         ASSERT_TRUE(w->Posiziona(QString::number(c.chiave)));
         w->Edit();
         ASSERT_EQ(w->ModoCorrente(), journal::TPartitaForm::Modifica);
@@ -857,8 +868,8 @@ TEST_F(PartitaTest, TheWidestValueOfEachHeaderColumnIsStoredBackAsItWas)
         EXPECT_EQ(scalar(QStringLiteral("SELECT %1 FROM PNOTA WHERE CODICEINTERNO=?").arg(colonne), {c.chiave})
                       .toString(),
                   prima);
-        EXPECT_UI_CLEAN(script);
     }
+    EXPECT_UI_CLEAN(script);
 }
 
 // A reason with a VAT register that does not show the protocol number (the

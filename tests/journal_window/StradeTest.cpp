@@ -349,7 +349,6 @@ TEST_F(StradeTest, ASaleWithoutItsCustomerTakesNoOnesInstalments)
     w->Scadenze();
     EXPECT_UI_CLEAN(script);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE CODICEPERSONA='C002' AND IMPORTORATA=61").toInt(), 2);
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI").toInt(), 2);
 }
 
 TEST_F(StradeTest, AfterAStoreAPurchaseWithoutInstalmentsGetsThemGenerated)

@@ -317,10 +317,14 @@ TEST_F(ScadPagFormTest, ADocumentWithoutItsPartyTakesNoOnesInstalments)
     rata("SCADFOR", info.DataDocumento, "FT/12", "NO LINEA", 1, "F002", 61.0);
     const QString intatte = "SELECT COUNT(*) FROM %1 WHERE NUMERODOCUMENTO='FT/12' AND CODICEPERSONA='%2' "
                             "AND IMPORTORATA=61";
+    const auto righe = [&] {
+        return scalar("SELECT COUNT(*) FROM SCADCLI").toInt() + scalar("SELECT COUNT(*) FROM SCADFOR").toInt();
+    };
+    const int tutte = righe();
     auto intatti = [&] {
         EXPECT_EQ(scalar(intatte.arg("SCADCLI", "C002")).toInt(), 2);
         EXPECT_EQ(scalar(intatte.arg("SCADFOR", "F002")).toInt(), 1);
-        EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI").toInt() + scalar("SELECT COUNT(*) FROM SCADFOR").toInt(), 3);
+        EXPECT_EQ(righe(), tutte);
     };
 
     for (const auto tipo : {schedule::ScadenzeClienti, schedule::ScadenzeFornitori}) {
