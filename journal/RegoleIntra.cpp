@@ -363,7 +363,7 @@ VerificaIntra VerificaOk(const Digitato &d, ArchivioIntra &archivio)
     // The row's TIPOPAGAMENTO, nothing when the code is not one.
     const auto pagamento = [&](const QString &codice) -> std::optional<qint64> {
         const auto n = intero(codice);
-        if (!n || *n <= 0 || *n > 32767)
+        if (!n || *n <= 0 || *n > MassimoInteger)
             return std::nullopt;
         return archivio.TipoPagamento(*n);
     };
@@ -376,14 +376,14 @@ VerificaIntra VerificaOk(const Digitato &d, ArchivioIntra &archivio)
                                QStringLiteral(" impostato non è codificato"),
                            Campo::PagamentoFornitore);
         v.tipoPagamentoFornitore = *t;
-        forn.pagamento = int16_t(*intero(pagFor));
+        forn.pagamento = int32_t(*intero(pagFor));
     }
     if (!pagCli.isEmpty()) {
         if (!pagamento(pagCli))
             return rifiuta(QStringLiteral("Attenzione: il pagamento cliente ") + q(pagCli) +
                                QStringLiteral(" impostato non è codificato"),
                            Campo::PagamentoCliente);
-        cli.pagamento = int16_t(*intero(pagCli));
+        cli.pagamento = int32_t(*intero(pagCli));
     }
 
     // The same document of the supplier on the same reason is stored

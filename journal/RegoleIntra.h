@@ -53,7 +53,7 @@ struct Lato {
     QString conto;         // the subject's CONTO
     QString contropartita; // its CONTROPARTITAABITUALE
     QString codiceIva;
-    int16_t pagamento = 0; // 0: none typed
+    int32_t pagamento = 0; // 0: none typed
 };
 
 // The purchase registration (`cliente` false) or the customer registration

@@ -76,7 +76,7 @@ ledger::TRegistrazione RegistrazioneDaScrivere(const VoceGiornale &voce)
     p.Imponibile = voce.imponibile.OZero();
     p.Divisa = int16_t(voce.divisa.toLongLong());
     p.Cambio = LeggiCambio(voce.cambio.testo); // a rate, with all its decimals
-    p.Pagamento = int16_t(voce.pagamento.isEmpty() || !LeggiIntero(voce.pagamento, n) ? 0 : n);
+    p.Pagamento = int32_t(voce.pagamento.isEmpty() || !LeggiIntero(voce.pagamento, n) ? 0 : n);
     p.AnnoCompLiqIva = int32_t(voce.annoCompLiqIva.isEmpty() || !LeggiIntero(voce.annoCompLiqIva, n) ? 0 : n);
     p.MeseCompLiqIva = int32_t(voce.meseCompLiqIva.isEmpty() || !LeggiIntero(voce.meseCompLiqIva, n) ? 0 : n);
     ledger::TPNotaDigitata digitata;
@@ -243,11 +243,10 @@ VerificaVoce VerificaMemorizzazione(const VoceGiornale &voce, ArchivioVoce &arch
     if (!voce.cambio.Valido())
         return e.rifiuta(QStringLiteral("Attenzione: non è stato impostato un valore numerico valido per cambio"),
                          CampoVoce::Cambio);
-    // The entry holds the payment code in 16 bits: a code past them would be
-    // stored as another one.
+    // Stored in the entry's INTEGER column: a code past it would be stored
+    // as another one.
     if (!voce.pagamento.isEmpty() &&
-        (!LeggiIntero(voce.pagamento, n) || n < std::numeric_limits<int16_t>::min() ||
-         n > std::numeric_limits<int16_t>::max()))
+        LeggiInteroColonna(voce.pagamento, MinimoInteger, MassimoInteger, n) != InteroColonna::Valido)
         return e.rifiuta(QStringLiteral("Attenzione: il codice di pagamento deve essere numerico"), CampoVoce::Pagamento);
     // Stored in the entry's INTEGER column: a number past it would be
     // stored as another one.

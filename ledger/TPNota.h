@@ -31,10 +31,10 @@ struct TPNota {
     platform::Importo Imponibile;
     int16_t Divisa = 0;
     double Cambio = 0;                  // stored in single precision, as it always was
-    int16_t Pagamento = 0;
+    int32_t Pagamento = 0;
     int32_t NRigaBollato = 0;
     int32_t CodiceInterno = 0;          // the key; 0 = assign
-    uint8_t FlagCliFor = 2;             // 0 customer, 1 supplier, 2 none
+    int16_t FlagCliFor = 2;             // 0 customer, 1 supplier, 2 none
     QString NumeroPartita;
     int32_t AnnoCompLiqIva = 0;
     int32_t MeseCompLiqIva = 0;

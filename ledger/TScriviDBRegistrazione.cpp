@@ -97,7 +97,9 @@ void legaTestata(db::Query &h, const TPNota &p)
     h.bind("PAGAMENTO", interoONull(p.Pagamento));
     h.bind("NRIGABOLLATO", interoONull(p.NRigaBollato));
     h.bind("CODICEINTERNO", qint64(p.CodiceInterno));
-    h.bind("FLAGCLIFOR", p.FlagCliFor <= 1 ? QVariant(qint64(p.FlagCliFor)) : QVariant());
+    // 2 is "none", stored as NULL; any other value read from the entry is
+    // stored back as it was.
+    h.bind("FLAGCLIFOR", p.FlagCliFor == 2 ? QVariant() : QVariant(qint64(p.FlagCliFor)));
     h.bind("NUMEROPARTITA", testoONull(p.NumeroPartita));
     h.bind("ANNOCOMPLIQIVA",
            p.AnnoCompLiqIva == 0 ? QVariant() : QVariant(QString::number(p.AnnoCompLiqIva).rightJustified(4, '0')));

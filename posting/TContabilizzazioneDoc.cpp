@@ -656,7 +656,7 @@ bool TContabilizzazioneDoc::leggiFattura(Analisi &a)
     a.soggetto = testo(f, "CODICEPERSONA");
     a.registrato = intero(f, "REGISTRATO") == 1;
     a.causaleIncasso = testo(f, "CAUSALEINCASSO");
-    a.pagamento = int16_t(intero(f, "PAGAMENTO"));
+    a.pagamento = int32_t(intero(f, "PAGAMENTO"));
     if (acquisti) {
         a.dataRegistrazioneFattura = data(f, "DATAREGISTRAZIONE");
         a.protocolloVuoto = f.isNull(QStringLiteral("NPROTOCOLLO"));
@@ -918,7 +918,7 @@ void TContabilizzazioneDoc::eccezioniGiroEffetti(Analisi &a)
     e.bind("NOLINEA", ledger::NoLinea());
     e.bind("TIPODOC", TipoRate(a.classificazione));
     e.bind("TIPODOCUMENTO", a.tipoDocumento);
-    e.bind("CODICEPERSONA", a.soggetto);
+    e.bind("CODICEPERSONA", a.soggetto.isEmpty() ? QVariant() : QVariant(a.soggetto)); // none: no row is its
     struct Eccezione {
         QString causale;
         qint64 nsBanca, potenziali;

@@ -59,7 +59,7 @@ struct TInfoAnteprima {
     platform::Importo TotaleDaPagare;
     platform::Importo TotaleRate;
     uint8_t TipoEffetti = 0;     // 0 none/exception, 1 "Giro cassa", 2 "Incasso"
-    int16_t Pagamento = 0;
+    int32_t Pagamento = 0;
 };
 
 // One prepared instalment as the analysis read it: its kind and grouping
@@ -245,7 +245,7 @@ protected:
         bool registrato = false;
         bool protocolloVuoto = false;
         int32_t protocolloFattura = 0;
-        int16_t pagamento = 0;
+        int32_t pagamento = 0;
         platform::Importo speseBancarie, speseTrasporto, speseImballo, totaleImponibile, imponibileNetto, art15A,
             art15B, ritAcc, totaleDocumento, nettoDaPagare, scontoMaggiorazione, arrotondamento;
         QString codiciIva[5];

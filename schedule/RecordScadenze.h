@@ -134,8 +134,7 @@ struct TDocumentoScadenze {
     QString NumeroDocumento;
     QString LineaDocumento; // empty: the document has no series (stored "NO LINEA")
     int32_t IDDocumento = 0;
-    QString CodicePersona;
-    bool PerPersona = false; // the condition names the person even when CodicePersona is empty
+    QString CodicePersona; // the party whose instalments they are: a document without one has none
     int32_t CodicePagamento = 0;
     int32_t CodiceTipoPagamento = 0;
     Importo TotaleImposta;
@@ -169,5 +168,11 @@ inline QString GeneratoreScadenze(uint8_t tipo)
     return QStringLiteral("CODICEINTERNO%1COUNTER").arg(TabellaScadenze(tipo));
 }
 inline bool ScadenzeDiFornitore(uint8_t tipo) { return tipo == ScadenzeFornitori || tipo == ScadenzeOrdiniFornitori; }
+// A document's instalments are its party's: without one they are refused.
+inline QString MsgPersonaObbligatoria(uint8_t tipo)
+{
+    return ScadenzeDiFornitore(tipo) ? QStringLiteral("Attenzione: il codice fornitore è obbligatorio")
+                                     : QStringLiteral("Attenzione: il codice cliente è obbligatorio");
+}
 
 } // namespace schedule

@@ -29,7 +29,6 @@ TDocumentoScadenze DocumentoScadenze(bool fornitore, const QDate &dataDocumento,
     d.NumeroDocumento = numeroDocumento;
     d.LineaDocumento = lineaDocumento;
     d.CodicePersona = soggetto;
-    d.PerPersona = fornitore;
     d.CodicePagamento = codiceIntero(pagamento);
     d.TipoDoc = tipoDoc == QLatin1String("NC") ? 1 : 0;
     d.SceltaTipoDoc = !tipoDoc.isEmpty();
@@ -93,7 +92,6 @@ bool InfoScadenzeDocumento(TTabXForm *sessione, const TDocumentoScadenze &d, boo
     info.SceltaTipoDoc = d.SceltaTipoDoc;
     info.PerTipoDoc = d.PerTipoDoc;
     info.CodicePersona = d.CodicePersona;
-    info.PerPersona = fornitore;
     info.CodicePagamento = codicePagamento;
     info.CodiceTipoPagamento = decodificato ? pagamento.TipoPagamento : 0;
     // The subject's bank; the account number only when the terms ask for one.
@@ -132,7 +130,6 @@ TDocumentoScadenze documentoDellaRegistrazione(const TDocumentoScadenze &d)
     documento.NumeroDocumento = d.NumeroDocumento;
     documento.LineaDocumento = d.LineaDocumento;
     documento.CodicePersona = d.CodicePersona;
-    documento.PerPersona = true;
     documento.TipoDoc = d.TipoDoc;
     documento.PerTipoDoc = d.PerTipoDoc;
     return documento;

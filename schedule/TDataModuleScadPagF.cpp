@@ -470,7 +470,6 @@ void TDataModuleScadPagF::CaricaScadDocumento(uint8_t tipo, const QDate &data, c
                                               ArrayOfScadenze &scadenze, int tipoDoc)
 {
     scadenze.clear();
-    const bool fornitore = ScadenzeDiFornitore(tipo);
     const bool giro = tipo == ScadenzeClienti;
     QString sql = QStringLiteral("SELECT\n"
                                  "  NUMERORATA,\n"
@@ -493,7 +492,6 @@ void TDataModuleScadPagF::CaricaScadDocumento(uint8_t tipo, const QDate &data, c
     documento.DataDocumento = data;
     documento.NumeroDocumento = numero;
     documento.LineaDocumento = linea;
-    documento.PerPersona = fornitore;
     documento.CodicePersona = persona;
     documento.PerTipoDoc = tipoDoc >= 0;
     documento.TipoDoc = documento.PerTipoDoc ? tipoDoc : 0;
@@ -541,13 +539,6 @@ QDate dataDocumento(const QString &testo)
 } // namespace
 
 void TDataModuleScadPagF::CaricaScadCliDocumento(const QString &data, const QString &numero, const QString &linea,
-                                                 ArrayOfScadenze &scadenze, int tipoDoc)
-{
-    scadenze.clear();
-    CaricaScadDocumento(ScadenzeClienti, dataDocumento(data), numero, linea, QString(), scadenze, tipoDoc);
-}
-
-void TDataModuleScadPagF::CaricaScadCliDocumento(const QString &data, const QString &numero, const QString &linea,
                                                  const QString &cliente, ArrayOfScadenze &scadenze, int tipoDoc)
 {
     scadenze.clear();
@@ -562,10 +553,10 @@ void TDataModuleScadPagF::CaricaScadForDocumento(const QString &data, const QStr
 }
 
 void TDataModuleScadPagF::CaricaScadCliODocumento(const QString &data, const QString &numero, const QString &linea,
-                                                  ArrayOfScadenze &scadenze)
+                                                  const QString &cliente, ArrayOfScadenze &scadenze)
 {
     scadenze.clear();
-    CaricaScadDocumento(ScadenzeOrdiniClienti, dataDocumento(data), numero, linea, QString(), scadenze);
+    CaricaScadDocumento(ScadenzeOrdiniClienti, dataDocumento(data), numero, linea, cliente, scadenze);
 }
 
 void TDataModuleScadPagF::CaricaScadForODocumento(const QString &data, const QString &numero, const QString &linea,

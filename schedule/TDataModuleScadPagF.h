@@ -118,20 +118,18 @@ public:
     // "NO LINEA". In instalment order. `tipoDoc` 0 (invoice) or 1 (credit
     // note) reads only the instalments of that kind of document (none stored
     // counts as an invoice): an invoice and a credit note may share number,
-    // date and series; below 0, those of either kind.
-    void CaricaScadCliDocumento(const QString &data, const QString &numero, const QString &linea,
-                                ArrayOfScadenze &scadenze, int tipoDoc = -1);
-    // Only the customer's own: another customer's invoice of the same number
-    // and date is another document.
+    // date and series; below 0, those of either kind. Only the party's own:
+    // another customer's invoice of the same number and date is another
+    // document, and a document without its party has no instalments.
     void CaricaScadCliDocumento(const QString &data, const QString &numero, const QString &linea,
                                 const QString &cliente, ArrayOfScadenze &scadenze, int tipoDoc = -1);
     void CaricaScadForDocumento(const QString &data, const QString &numero, const QString &linea,
                                 const QString &fornitore, ArrayOfScadenze &scadenze, int tipoDoc = -1);
     void CaricaScadCliODocumento(const QString &data, const QString &numero, const QString &linea,
-                                 ArrayOfScadenze &scadenze);
+                                 const QString &cliente, ArrayOfScadenze &scadenze);
     void CaricaScadForODocumento(const QString &data, const QString &numero, const QString &linea,
                                  const QString &fornitore, ArrayOfScadenze &scadenze);
-    // The same by kind and date, of the person when one is named.
+    // The same by kind and date.
     void CaricaScadDocumento(uint8_t tipo, const QDate &data, const QString &numero, const QString &linea,
                              const QString &persona, ArrayOfScadenze &scadenze, int tipoDoc = -1);
 

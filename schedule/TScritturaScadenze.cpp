@@ -1,6 +1,7 @@
 #include "schedule/TScritturaScadenze.h"
 
 #include "ledger/NoLinea.h"
+#include "ledger/RegolePeriodo.h"
 #include "schedule/BlocchiSessioni.h"
 #include "schedule/TDataModuleScadPagF.h"
 
@@ -56,14 +57,6 @@ bool TScritturaScadenze::RateRaggruppate(const TDocumentoScadenze &documento)
     return raggruppate(m_db, *m_tr, TabellaScadenze(documento.Tipo), documento);
 }
 
-bool TScritturaScadenze::NominaPersona(const TDocumentoScadenze &d)
-{
-    // Two customers may each have an invoice of the same number and date
-    // (one with a series, one without: the series also takes the rows
-    // stored without one); only the party's own rows are its document's.
-    return d.PerPersona || !d.CodicePersona.isEmpty();
-}
-
 QString TScritturaScadenze::CondizioneDocumento(const TDocumentoScadenze &d, QVariantList &valori)
 {
     valori << ValoriDocumento(d);
@@ -72,8 +65,7 @@ QString TScritturaScadenze::CondizioneDocumento(const TDocumentoScadenze &d, QVa
         s += QStringLiteral("  LINEADOCUMENTO=?\n");
     else
         s += QStringLiteral("  (\n    LINEADOCUMENTO=?\n    OR\n    LINEADOCUMENTO=?\n  )\n");
-    if (NominaPersona(d))
-        s += QStringLiteral("  AND\n  CODICEPERSONA=?\n");
+    s += QStringLiteral("  AND\n  CODICEPERSONA=?\n");
     if (d.PerTipoDoc)
         s += QStringLiteral("  AND\n  COALESCE(TIPODOC,0)=?\n");
     return s;
@@ -86,8 +78,11 @@ QVariantList TScritturaScadenze::ValoriDocumento(const TDocumentoScadenze &d)
         valori << ledger::NoLinea();
     else
         valori << d.LineaDocumento << ledger::NoLinea();
-    if (NominaPersona(d))
-        valori << d.CodicePersona;
+    // Two customers may each have an invoice of the same number and date
+    // (one with a series, one without: the series also takes the rows
+    // stored without one); only the party's own rows are its document's. A
+    // document without its party has none: NULL matches no row.
+    valori << (d.CodicePersona.trimmed().isEmpty() ? QVariant() : QVariant(d.CodicePersona));
     if (d.PerTipoDoc)
         valori << d.TipoDoc;
     return valori;
@@ -452,8 +447,7 @@ void TScritturaScadenze::cancellaDocumento(const TDocumentoScadenze &d)
 {
     const QString tabella = TabellaScadenze(d.Tipo);
     const QVariantList valori = ValoriDocumento(d);
-    const int forma = int(d.Tipo) * 8 + (d.LineaDocumento.isEmpty() ? 4 : 0) + (NominaPersona(d) ? 2 : 0)
-                      + (d.PerTipoDoc ? 1 : 0);
+    const int forma = int(d.Tipo) * 4 + (d.LineaDocumento.isEmpty() ? 2 : 0) + (d.PerTipoDoc ? 1 : 0);
     db::Query *&del = m_cancella[forma];
     if (!del) {
         QVariantList ignorati;
@@ -479,6 +473,8 @@ db::Query &TScritturaScadenze::inserimento(uint8_t tipo, bool fresca)
 
 void TScritturaScadenze::Scrivi(const TDocumentoScadenze &d, const ArrayOfScadenze &scadenze)
 {
+    if (d.CodicePersona.trimmed().isEmpty() && !scadenze.empty())
+        throw ledger::ErroreRegola(MsgPersonaObbligatoria(d.Tipo));
     cancellaDocumento(d);
     if (scadenze.empty())
         return;

@@ -48,7 +48,9 @@ public:
     ~TScritturaScadenze();
 
     // Deletes the document's stored instalments and inserts `scadenze` in
-    // order (TOTALERATE the number of them). A database error passes.
+    // order (TOTALERATE the number of them). A database error passes;
+    // instalments of a document without its party are refused
+    // (ledger::ErroreRegola, MsgPersonaObbligatoria), nothing written.
     void Scrivi(const TDocumentoScadenze &documento, const ArrayOfScadenze &scadenze);
 
     // The document's stored instalments, those Scrivi replaces, with their
@@ -169,9 +171,8 @@ public:
     bool RateRaggruppate(const TDocumentoScadenze &documento);
 
     // The condition that selects a document's rows, with its values: its
-    // date, number and series, its party's code whenever it has one (or
-    // PerPersona asks for it), its kind with PerTipoDoc.
-    static bool NominaPersona(const TDocumentoScadenze &documento);
+    // date, number and series, its party's code (a document without one
+    // selects nothing), its kind with PerTipoDoc.
     static QString CondizioneDocumento(const TDocumentoScadenze &documento, QVariantList &valori);
     // The values alone, in the condition's order.
     static QVariantList ValoriDocumento(const TDocumentoScadenze &documento);

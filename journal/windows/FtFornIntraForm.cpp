@@ -947,7 +947,6 @@ bool TFtFornIntraForm::scrivi(const Documento &doc, Lato &forn, Lato &cli, const
             documento.DataDocumento = doc.dataDocumento;
             documento.NumeroDocumento = conAccento(doc.numeroDocumento);
             documento.CodicePersona = forn.soggetto; // the supplier checked, as the registration names it
-            documento.PerPersona = true;
             documento.CodicePagamento = int32_t(forn.pagamento);
             documento.CodiceTipoPagamento = int32_t(tipoPagamentoFor);
             documento.TotaleDocumento = doc.imponibile;

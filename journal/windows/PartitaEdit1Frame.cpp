@@ -517,7 +517,7 @@ void TPartitaEdit1Frame::VerificaPresenzaScadenze(const QString &chiave)
     const bool forn = m_causale.Soggetto == 1;
     const QString soggetto = (forn ? m_riga.testo("CODICEFORNITORE") : m_riga.testo("CODICECLIENTE")).trimmed();
     if (chiave.trimmed().isEmpty() || EditDataDoc->text().trimmed().isEmpty() ||
-        EditNDoc->text().trimmed().isEmpty() || (forn && soggetto.isEmpty()) ||
+        EditNDoc->text().trimmed().isEmpty() || soggetto.isEmpty() ||
         EditTipoRegIva->text().trimmed().isEmpty() || EditNRegIva->text().trimmed().isEmpty())
         return;
     if (!Sessione)

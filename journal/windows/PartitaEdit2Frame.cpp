@@ -419,7 +419,7 @@ void TPartitaEdit2Frame::SettaPerEditazione(const TRigaCorrente &riga)
     m_memorizzata.IdDocumento = int32_t(riga.valore("IDDOCUMENTO").toLongLong());
     m_memorizzata.NRigaBollato = int32_t(riga.valore("NRIGABOLLATO").toLongLong());
     const QVariant flag = riga.valore("FLAGCLIFOR");
-    m_memorizzata.FlagCliFor = flag.isNull() ? 2 : uint8_t(flag.toInt());
+    m_memorizzata.FlagCliFor = flag.isNull() ? 2 : int16_t(flag.toInt());
     m_memorizzata.NumeroPartita = riga.testo("NUMEROPARTITA");
     // What the entry holds in the fields its reason hides: the store keeps
     // it (journal::RegistrazioneDaScrivere), the user never saw it to clear.
@@ -433,7 +433,7 @@ void TPartitaEdit2Frame::SettaPerEditazione(const TRigaCorrente &riga)
     m_memorizzata.CodiceCliente = riga.testo("CODICECLIENTE");
     m_memorizzata.CodiceFornitore = riga.testo("CODICEFORNITORE");
     m_memorizzata.Imponibile = db::toImporto(riga.valore("IMPONIBILE"));
-    m_memorizzata.Pagamento = int16_t(riga.valore("PAGAMENTO").toInt());
+    m_memorizzata.Pagamento = int32_t(riga.valore("PAGAMENTO").toLongLong());
     m_memorizzata.Divisa = int16_t(riga.valore("DIVISA").toInt());
     m_memorizzata.Cambio = riga.valore("CAMBIO").toDouble();
     ledger::TPNotaDigitata memorizzata;

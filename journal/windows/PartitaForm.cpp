@@ -1041,8 +1041,14 @@ void TPartitaForm::Scadenze()
         ui::warning(QStringLiteral("Causale \"") + codiceCausale + QStringLiteral("\" non valida"));
         return;
     }
+    // A document's instalments are its party's, a customer's as a
+    // supplier's: without the party they would be another's.
     if (causale.Soggetto == 1 && rigaTesto(riga, "CODICEFORNITORE").isEmpty()) {
         ui::warning(QStringLiteral("Attenzione: il codice fornitore è obbligatorio"));
+        return;
+    }
+    if (causale.Soggetto == 0 && rigaTesto(riga, "CODICECLIENTE").isEmpty()) {
+        ui::warning(QStringLiteral("Attenzione: il codice cliente è obbligatorio"));
         return;
     }
     if (causale.Soggetto != 0 && causale.Soggetto != 1) {

@@ -772,7 +772,6 @@ void TScadPagForm::OkClick()
 TDocumentoScadenze TScadPagForm::documento() const
 {
     TDocumentoScadenze d = m_info;
-    d.PerPersona = m_info.PerPersona || ScadenzeDiFornitore(m_info.Tipo);
     d.CIN = EditCIN->text();
     d.CodiceIBAN = EditCodiceIBAN->text();
     d.CodicePersonaAlternativo = EditCodicePersonaAlternativo->isHidden() ? QString() : EditCodicePersonaAlternativo->text();
@@ -793,6 +792,12 @@ bool TScadPagForm::memorizza()
         return false;
     if (!m_dm->Connesso())
         return false;
+    // A document's instalments are its party's: without one, the store would
+    // write rows nobody's document reads again.
+    if (m_info.CodicePersona.trimmed().isEmpty()) {
+        ui::warning(MsgPersonaObbligatoria(m_info.Tipo));
+        return false;
+    }
     for (int i = 0; i < int(m_righe.size()); ++i) {
         const Riga &r = m_righe[size_t(i)];
         if (!r.DataScadenza.isValid()) {

@@ -234,6 +234,43 @@ TEST_F(FtFornIntraTest, OkChecksAsRulesRefuseInOrderWithTheirFields)
     EXPECT_UI_CLEAN(script);
 }
 
+// A payment code is an INTEGER: one past 16 bits that exists is taken whole
+// into the supplier's and the customer's registration.
+TEST_F(FtFornIntraTest, APaymentCodePastSixteenBitsIsTakenWhole)
+{
+    for (const qint64 codice : {qint64(40000), qint64(2147483647)})
+        sql("INSERT INTO PAGAMENT (CODICE, DESCRIZIONE, TIPOPAGAMENTO, NUMERORATE) VALUES (?, 'Rimessa diretta', 1, 1)",
+            {codice});
+    for (const char *codice : {"40000", "2147483647"}) {
+        SCOPED_TRACE(codice);
+        journal::intra::Digitato d;
+        d.tipoFattura = true;
+        d.dataDocumento = "28/11/2026";
+        d.dataRegistrazione = "10/12/2026";
+        d.importo = "1220";
+        d.imponibile = "1000";
+        d.causaleFornitore = "2";
+        d.causaleCliente = "1";
+        d.causaleGiro = "7";
+        d.fornitore = "F001";
+        d.cliente = "C001";
+        d.ivaFornitore = "22";
+        d.ivaCliente = "22";
+        d.pagamentoFornitore = codice;
+        d.pagamentoCliente = codice;
+        d.numeroDocumento = "DE-90";
+        journal::intra::ArchivioIntraDb archivio(*dm);
+        const journal::intra::VerificaIntra v = journal::intra::VerificaOk(d, archivio);
+        ASSERT_TRUE(v.accettata()) << v.rifiuto.toStdString();
+        EXPECT_EQ(v.fornitore.pagamento, QString(codice).toLongLong());
+        EXPECT_EQ(v.cliente.pagamento, QString(codice).toLongLong());
+        ledger::TRegistrazione r;
+        journal::intra::ComponiRegistrazione(*dm, v.doc, v.fornitore, false, r);
+        EXPECT_EQ(r.PNota.Pagamento, QString(codice).toLongLong());
+    }
+    EXPECT_UI_CLEAN(script);
+}
+
 // The amount, taxable amount and exchange rate are read as every typed
 // amount: a lone point is the decimal comma, points before a comma group
 // the thousands.

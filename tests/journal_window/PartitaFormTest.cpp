@@ -819,6 +819,59 @@ TEST_F(PartitaTest, FieldsTheReasonHidesKeepTheirStoredValuesWhenTheEntryIsStore
     EXPECT_UI_CLEAN(script);
 }
 
+// Each header value is held as wide as its column: an entry whose payment
+// code is past 16 bits (PAGAMENTO is an INTEGER), its currency and its
+// subject flag at the top of their SMALLINT columns, is opened and stored
+// unchanged with the fields hidden by its reason and with the payment field
+// shown, and keeps them all.
+TEST_F(PartitaTest, TheWidestValueOfEachHeaderColumnIsStoredBackAsItWas)
+{
+    for (const qint64 codice : {qint64(40000), qint64(2147483647)})
+        sql("INSERT INTO PAGAMENT (CODICE, DESCRIZIONE, TIPOPAGAMENTO, NUMERORATE) VALUES (?, 'Rimessa diretta', 1, 1)",
+            {codice});
+    // Reason 7 hides the payment field, its copy 77 shows it.
+    const char *causale =
+        "DESCRIZIONE, TIPOMOVIMENTO, TIPOREGISTROIVA, NREGISTROIVA, NUMEROPROTOCOLLO, DIVISA, CODICEPAGAMENTO, "
+        "DATADOCUMENTO, NUMERODOCUMENTO, NUMEROFATTURA, CLIENTE, FORNITORE, IVAAUTOMAZIONI, DACLIFOR, "
+        "DESCRIZIONEAGGIUNTIVA, CONTROLLOIMPORTI, IMPONIBILE, CONTO1, DA1, TIPOIMPORTO1, CONTO2, DA2, TIPOIMPORTO2, "
+        "CONTO3, DA3, TIPOIMPORTO3, CONTO4, DA4, TIPOIMPORTO4, CONTO5, DA5, TIPOIMPORTO5, CONTO6, DA6, TIPOIMPORTO6, "
+        "CONTO7, DA7, TIPOIMPORTO7, MOVIMENTACPARTITA, DESCRIZIONESINTETICA, CLIFORMOVPRINCIPALE, "
+        "PULSANTESCADENZARIO, AUTOCOMPDESCRSINT, AUTOCOMPNUMDOC, AUTOCOMPSEPNUMDATA, AUTOCOMPDATADOC";
+    sql("UPDATE CAUSALI SET CODICEPAGAMENTO=0, DIVISA=0 WHERE CODICE=7");
+    sql(QStringLiteral("INSERT INTO CAUSALI (CODICE, %1) SELECT 77, %1 FROM CAUSALI WHERE CODICE=7").arg(causale));
+    sql("UPDATE CAUSALI SET CODICEPAGAMENTO=1 WHERE CODICE=77");
+    const char *colonne = "COALESCE(CAST(PAGAMENTO AS VARCHAR(11)),'-') || '|' || "
+                          "COALESCE(CAST(DIVISA AS VARCHAR(6)),'-') || '|' || "
+                          "COALESCE(CAST(FLAGCLIFOR AS VARCHAR(6)),'-')";
+    struct Caso {
+        int chiave;
+        qint64 pagamento;
+        bool mostrato; // the reason shows the payment field
+    };
+    const Caso casi[] = {{900, 40000, false}, {901, 2147483647, false}, {902, 40000, true}, {903, 2147483647, true}};
+    for (const Caso &c : casi) {
+        giroconto(c.chiave, QDate(2024, 5, 2), c.mostrato ? 77 : 7).scrivi(dm->Archivio());
+        sql("UPDATE PNOTA SET PAGAMENTO=?, DIVISA=32767, FLAGCLIFOR=32767 WHERE CODICEINTERNO=?",
+            {c.pagamento, c.chiave});
+    }
+    auto w = apri();
+    for (const Caso &c : casi) {
+        SCOPED_TRACE(c.chiave);
+        const QString prima =
+            scalar(QStringLiteral("SELECT %1 FROM PNOTA WHERE CODICEINTERNO=?").arg(colonne), {c.chiave}).toString();
+        ASSERT_EQ(prima, QString::number(c.pagamento) + "|32767|32767");
+        ASSERT_TRUE(w->Posiziona(QString::number(c.chiave)));
+        w->Edit();
+        ASSERT_EQ(w->ModoCorrente(), journal::TPartitaForm::Modifica);
+        EXPECT_EQ(w->FramePartitaEdit2_1->EditPagamento->isHidden(), !c.mostrato);
+        ASSERT_TRUE(w->Memorizzazione()) << script.failures().join("\n").toStdString();
+        EXPECT_EQ(scalar(QStringLiteral("SELECT %1 FROM PNOTA WHERE CODICEINTERNO=?").arg(colonne), {c.chiave})
+                      .toString(),
+                  prima);
+    }
+    EXPECT_UI_CLEAN(script);
+}
+
 // A reason with a VAT register that does not show the protocol number (the
 // daily takings): the entry's number was given once, and storing the entry
 // again keeps it, as long as it stays in its register and year; an entry
@@ -1501,7 +1554,6 @@ TEST_F(PartitaTest, TheInstalmentsRequestFromTheStoredEntryIsTheOneFromTheStored
         schedule::TDocumentoScadenze dallaRiga;
         w->FramePartitaEdit1_1->RichiestaScadenze(dallaRiga);
         EXPECT_EQ(dalValore.Tipo, dallaRiga.Tipo);
-        EXPECT_EQ(dalValore.PerPersona, dallaRiga.PerPersona);
         EXPECT_EQ(dalValore.DataDocumento, dallaRiga.DataDocumento);
         EXPECT_EQ(dalValore.NumeroDocumento, dallaRiga.NumeroDocumento);
         EXPECT_EQ(dalValore.LineaDocumento, dallaRiga.LineaDocumento);

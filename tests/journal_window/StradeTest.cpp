@@ -320,6 +320,37 @@ TEST_F(StradeTest, InstalmentsButtonRefusals)
     EXPECT_UI_CLEAN(script);
 }
 
+// A sale stored without its customer: C002's invoice of the same number and
+// date is not its document. The panel does not show C002's instalments and
+// "&Scadenze" refuses, as for a purchase without its supplier.
+TEST_F(StradeTest, ASaleWithoutItsCustomerTakesNoOnesInstalments)
+{
+    for (const auto &[chiave, cliente] : {std::pair{103, QString()}, std::pair{104, QStringLiteral("C002")}}) {
+        qt::Registrazione r(QDate(2026, 12, 2));
+        r.chiave(chiave).numero(chiave).esercizio("C").causale("1").documento("12", QDate(2026, 11, 20));
+        r.registroIva("V", 1, chiave).importo(122, 100);
+        if (!cliente.isEmpty())
+            r.cliente(cliente);
+        r.dare("05001000003", 122).avere("30001000001", 100).iva("12002000001", "A", "22", 100, 22);
+        r.scrivi(dm->Archivio());
+    }
+    for (int n : {1, 2})
+        sql("INSERT INTO SCADCLI (CODICEINTERNO, DATADOCUMENTO, NUMERODOCUMENTO, LINEADOCUMENTO, NUMERORATA, "
+            "TOTALERATE, CODICEPERSONA, DATASCADENZA, IMPORTORATA, TIPODOC) VALUES (?, '2026-11-20', '12', "
+            "'NO LINEA', ?, 2, 'C002', '2026-12-31', 61, 0)",
+            {900 + n, n});
+    auto w = apri();
+    posiziona(*w, 104);
+    EXPECT_TRUE(w->FramePartitaEdit1_1->ScadenzePresenti()); // C002's own entry
+    posiziona(*w, 103);
+    EXPECT_FALSE(w->FramePartitaEdit1_1->ScadenzePresenti());
+    EXPECT_TRUE(w->FramePartitaEdit1_1->PanelScadenze->isHidden());
+    script.expectMessage(ui::Kind::Warning, "Attenzione: il codice cliente è obbligatorio");
+    w->Scadenze();
+    EXPECT_UI_CLEAN(script);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE CODICEPERSONA='C002' AND IMPORTORATA=61").toInt(), 2);
+}
+
 TEST_F(StradeTest, AfterAStoreAPurchaseWithoutInstalmentsGetsThemGenerated)
 {
     acquisto(100, "T-100");

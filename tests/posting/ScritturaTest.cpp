@@ -52,6 +52,34 @@ TEST_F(ScritturaTest, DocumentoEdEffettiConIMarchi)
               3);
 }
 
+// A payment code past 16 bits (PAGAMENTO is an INTEGER, on the invoice and
+// on the entry) reaches the document's entry whole.
+TEST_F(ScritturaTest, UnCodiceDiPagamentoOltreISediciBitArrivaIntero)
+{
+    const char *colonne = "DESCRIZIONE, TIPOPAGAMENTO, DECORRENZA, GIORNODECORRENZA, RICHIEDENCONTOCORRENTE, "
+                          "VALOREMINIMORATA, NUMERORATE, MESEESCLUSO1, MESEESCLUSO2, MESEESCLUSO3, TIPOESCLUSIONE1, "
+                          "TIPOESCLUSIONE2, TIPOESCLUSIONE3, GIORNOPOSTICIPO1, GIORNOPOSTICIPO2, GIORNOPOSTICIPO3, "
+                          "DIFFGGRATA1DADECORR, INTERVALLOMESITRARATE, IVASUPRIMARATA, PRIMARATASOLOIVA, "
+                          "CONDIZIONIPAGAMENTO, MODALITAPAGAMENTO";
+    for (const int codice : {40000, 2147483647}) {
+        SCOPED_TRACE(codice);
+        sql(QStringLiteral("INSERT INTO PAGAMENT (CODICE, %1) SELECT ?, %1 FROM PAGAMENT WHERE CODICE=3").arg(colonne),
+            {codice});
+        Fattura f;
+        f.pagamento = codice;
+        const int id = fattura(f);
+        Preparato p = analizza(*dm, id);
+        ASSERT_TRUE(p.Errori.isEmpty()) << p.Errori.join(";").toStdString();
+        EXPECT_EQ(p.Documento.PNota.Pagamento, codice);
+        auto m = motore();
+        ASSERT_NO_THROW(m->ScriviRegistrazioneDocumento(p));
+        ASSERT_NO_THROW(m->ScriviRegistrazioneEffetti(p));
+        EXPECT_EQ(scalar("SELECT PAGAMENTO FROM PNOTA WHERE CODICEINTERNO=?", {p.Documento.PNota.CodiceInterno})
+                      .toLongLong(),
+                  codice);
+    }
+}
+
 // Another customer's invoice of the same number and date, stored without a
 // series: its instalments are not this invoice's, neither in the analysis's
 // total of the instalments nor in the bills the posting marks.

@@ -91,14 +91,14 @@ TEST_F(ScheduleTest, LoadersTakeTheSeriesAndTheRowsWithoutOne)
     rata("SCADCLI", d, "12", "B", 3);
     rata("SCADCLI", d.addDays(1), "12", "A", 4);
     schedule::ArrayOfScadenze r;
-    scad->CaricaScadCliDocumento("14/03/2025", "12", "A", r);
+    scad->CaricaScadCliDocumento("14/03/2025", "12", "A", "C001", r);
     ASSERT_EQ(r.size(), 2u);
     EXPECT_EQ(r[0].NumeroRata, 1);
     EXPECT_EQ(r[1].NumeroRata, 2);
     EXPECT_EQ(r[1].DataScadenza, D(2025, 5, 14));
     EXPECT_EQ(r[1].Importo, Importo::fromInt(100));
     EXPECT_GT(r[1].CodiceInterno, 0);
-    scad->CaricaScadCliDocumento("14/03/2025", "12", "", r);
+    scad->CaricaScadCliDocumento("14/03/2025", "12", "", "C001", r);
     ASSERT_EQ(r.size(), 1u);
     EXPECT_EQ(r[0].NumeroRata, 1);
 
@@ -113,23 +113,23 @@ TEST_F(ScheduleTest, LoadersTakeTheSeriesAndTheRowsWithoutOne)
     // Orders.
     rata("SCADCLIO", d, "5", "NO LINEA", 1);
     rata("SCADFORO", d, "5", "X", 1, "F001");
-    scad->CaricaScadCliODocumento("14/03/2025", "5", "", r);
+    scad->CaricaScadCliODocumento("14/03/2025", "5", "", "C001", r);
     EXPECT_EQ(r.size(), 1u);
     scad->CaricaScadForODocumento("14/03/2025", "5", "X", "F001", r);
     EXPECT_EQ(r.size(), 1u);
 
     // NULL columns: no date, flags false, numbers 0.
     sql("INSERT INTO SCADCLI (CODICEINTERNO, DATADOCUMENTO, NUMERODOCUMENTO, LINEADOCUMENTO, NUMERORATA, "
-        "EMESSARICHIESTAPAGAMENTO, PAGATO, CONTABILIZZATO, ID_CONTABILIZZATO, ID_GIRO_EFFETTO_A_BANCA) "
-        "VALUES (9000, '2025-03-15', '99', 'NO LINEA', 1, NULL, NULL, NULL, NULL, 33)");
-    scad->CaricaScadCliDocumento("15/03/2025", "99", "", r);
+        "CODICEPERSONA, EMESSARICHIESTAPAGAMENTO, PAGATO, CONTABILIZZATO, ID_CONTABILIZZATO, ID_GIRO_EFFETTO_A_BANCA) "
+        "VALUES (9000, '2025-03-15', '99', 'NO LINEA', 1, 'C001', NULL, NULL, NULL, NULL, 33)");
+    scad->CaricaScadCliDocumento("15/03/2025", "99", "", "C001", r);
     ASSERT_EQ(r.size(), 1u);
     EXPECT_FALSE(r[0].DataScadenza.isValid());
     EXPECT_FALSE(r[0].Contabilizzato);
     EXPECT_EQ(r[0].Pagato, 0);
     EXPECT_EQ(r[0].ID_Giro_Effetto_A_Banca, 33);
 
-    EXPECT_THROW(scad->CaricaScadCliDocumento("31/02/2025", "12", "A", r), std::invalid_argument);
+    EXPECT_THROW(scad->CaricaScadCliDocumento("31/02/2025", "12", "A", "C001", r), std::invalid_argument);
     fmt::resetToSystem();
 }
 

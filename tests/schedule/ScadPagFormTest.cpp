@@ -6,7 +6,9 @@
 
 #include "platform/core/Formats.h"
 #include "framework/widgets/EditData.h"
+#include "ledger/RegolePeriodo.h"
 #include "schedule/ScadenzeDocumento.h"
+#include "schedule/TScritturaScadenze.h"
 #include "schedule/windows/ScadPagForm.h"
 #include "tests/support/Acceleratori.h"
 #include "tests/support/TestiInglesi.h"
@@ -302,6 +304,84 @@ TEST_F(ScadPagFormTest, AnotherCustomersInvoiceOfTheSameNumberIsNotTaken)
     EXPECT_EQ(conta("1=1"), 3);
 }
 
+// A document without its party has no instalments, on every road: C002's
+// invoice 12 is not the instalments of a customer-less (or supplier-less)
+// document of the same number and date, whether read, stored over, deleted
+// with its entry or read by the posting; the window and the writer refuse
+// to store a party-less document's instalments.
+TEST_F(ScadPagFormTest, ADocumentWithoutItsPartyTakesNoOnesInstalments)
+{
+    schedule::TDocumentoScadenze info = fattura();
+    rata("SCADCLI", info.DataDocumento, "FT/12", "NO LINEA", 1, "C002", 61.0);
+    rata("SCADCLI", info.DataDocumento, "FT/12", "NO LINEA", 2, "C002", 61.0);
+    rata("SCADFOR", info.DataDocumento, "FT/12", "NO LINEA", 1, "F002", 61.0);
+    const QString intatte = "SELECT COUNT(*) FROM %1 WHERE NUMERODOCUMENTO='FT/12' AND CODICEPERSONA='%2' "
+                            "AND IMPORTORATA=61";
+    const auto righe = [&] {
+        return scalar("SELECT COUNT(*) FROM SCADCLI").toInt() + scalar("SELECT COUNT(*) FROM SCADFOR").toInt();
+    };
+    const int tutte = righe();
+    auto intatti = [&] {
+        EXPECT_EQ(scalar(intatte.arg("SCADCLI", "C002")).toInt(), 2);
+        EXPECT_EQ(scalar(intatte.arg("SCADFOR", "F002")).toInt(), 1);
+        EXPECT_EQ(righe(), tutte);
+    };
+
+    for (const auto tipo : {schedule::ScadenzeClienti, schedule::ScadenzeFornitori}) {
+        SCOPED_TRACE(int(tipo));
+        schedule::TDocumentoScadenze senza = info;
+        senza.Tipo = tipo;
+        senza.CodicePersona.clear();
+        const QString messaggio = tipo == schedule::ScadenzeClienti
+                                      ? QStringLiteral("Attenzione: il codice cliente è obbligatorio")
+                                      : QStringLiteral("Attenzione: il codice fornitore è obbligatorio");
+
+        // Reads: the new entry's check, the loader, the entry's delete.
+        EXPECT_FALSE(schedule::ScadenzePresenti(sessione.get(), senza));
+        schedule::ArrayOfScadenze lette;
+        scad->CaricaScadDocumento(tipo, senza.DataDocumento, "FT/12", "", "", lette);
+        EXPECT_TRUE(lette.empty());
+        EXPECT_TRUE(schedule::ScadenzeCheVannoConDocumento(sessione.get(), senza).isEmpty());
+        {
+            db::Transaction tr(scad->Archivio());
+            tr.start();
+            EXPECT_TRUE(schedule::EliminaScadenzeDocumento(sessione.get(), &tr, senza).isEmpty());
+            schedule::TScritturaScadenze scrittura(scad->Archivio(), tr);
+            EXPECT_TRUE(scrittura.Memorizzate(senza).empty());
+            EXPECT_FALSE(scrittura.RateRaggruppate(senza));
+            // The writer: nothing to delete, and no rows without a party.
+            scrittura.Scrivi(senza, {});
+            schedule::TScadenza r;
+            r.NumeroRata = 1;
+            r.DataScadenza = D(2025, 2, 20);
+            r.Importo = Importo::fromInt(150);
+            try {
+                scrittura.Scrivi(senza, {r});
+                ADD_FAILURE() << "stored without its party";
+            } catch (const ledger::ErroreRegola &e) {
+                EXPECT_EQ(e.message(), messaggio);
+            }
+            tr.commit();
+        }
+        intatti();
+
+        // The window lists nothing and refuses to store.
+        schedule::TScadPagForm f(nullptr, sessione.get(), senza);
+        EXPECT_TRUE(f.Righe().empty());
+        f.ButtonNuovo->click();
+        f.EditDataScadenza->setText("20/02/2025");
+        f.EditDataScadenza->textEdited("20/02/2025");
+        f.EditImporto->setText("150");
+        f.EditImporto->textEdited("150");
+        f.ButtonMemorizza->click();
+        script.expectMessage(messaggio);
+        f.ButtonOk->click();
+        EXPECT_NE(f.result(), QDialog::Accepted);
+        EXPECT_UI_CLEAN(script);
+        intatti();
+    }
+}
+
 TEST_F(ScadPagFormTest, StoreTouchesOnlyTheDocumentsRows)
 {
     // Customer with a series: its series and "NO LINEA" go, another series stays.
@@ -331,7 +411,6 @@ TEST_F(ScadPagFormTest, StoreTouchesOnlyTheDocumentsRows)
     forn.DataDocumento = info.DataDocumento;
     forn.NumeroDocumento = "77";
     forn.CodicePersona = "F001";
-    forn.PerPersona = true;
     schedule::TScadPagForm f(nullptr, sessione.get(), forn);
     ASSERT_EQ(f.Righe().size(), 1u);
     f.EditImporto->setText("12,5");

@@ -70,7 +70,6 @@ TEST_F(ScheduleTest, TheWriterStoresEachDocumentsOwnValues)
     fornitore.Tipo = schedule::ScadenzeFornitori;
     fornitore.NumeroDocumento = QStringLiteral("W3");
     fornitore.CodicePersona = QStringLiteral("F001");
-    fornitore.PerPersona = true;
 
     {
         db::Transaction tr(scad->Archivio());

@@ -97,7 +97,7 @@ Registrazione &Registrazione::divisa(int divisa, double cambio)
 
 Registrazione &Registrazione::pagamento(int codice)
 {
-    m_r.PNota.Pagamento = int16_t(codice);
+    m_r.PNota.Pagamento = int32_t(codice);
     return *this;
 }
 
