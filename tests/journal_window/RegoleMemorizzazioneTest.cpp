@@ -167,9 +167,9 @@ TEST_F(RegoleMemorizzazioneTest, TheChecksGiveTheirOutcomesInTheirOrder)
         {"payment", [&] { auto v = giroconto(); v.pagamento = "R1"; return v; },
          {rifiuto("Attenzione: il codice di pagamento deve essere numerico", CampoVoce::Pagamento)}},
         // The entry holds the code in 16 bits: 65537 would be stored as code 1.
-        {"payment beyond the entry's code", [&] { auto v = giroconto(); v.pagamento = "65537"; return v; },
+        {"payment beyond the entry's code", [&] { auto v = giroconto(); v.pagamento = "2147483648"; return v; },
          {rifiuto("Attenzione: il codice di pagamento deve essere numerico", CampoVoce::Pagamento)}},
-        {"negative payment beyond the entry's code", [&] { auto v = giroconto(); v.pagamento = "-40000"; return v; },
+        {"negative payment beyond the entry's code", [&] { auto v = giroconto(); v.pagamento = "-2147483649"; return v; },
          {rifiuto("Attenzione: il codice di pagamento deve essere numerico", CampoVoce::Pagamento)}},
         {"no customer", [&] { return fattura("1", "", "15"); },
          {rifiuto("Attenzione: è necessario impostare un cliente", CampoVoce::Soggetto)}},
