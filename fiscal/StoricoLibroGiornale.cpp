@@ -104,9 +104,23 @@ QDate StoricoLibroGiornale::StampatoFino(const QDate &data)
     return v.isNull() ? QDate() : v.toDate();
 }
 
-bool StoricoLibroGiornale::Registra(const StampaDefinitivaGiornale &s, const std::vector<std::pair<qint64, int>> &stampate)
+bool StoricoLibroGiornale::Registra(const StampaDefinitivaGiornale &stampa,
+                                    const std::vector<std::pair<qint64, int>> &stampate)
 {
     db::WriteScope w(m_db);
+    StampaDefinitivaGiornale s = stampa;
+    if (s.NRegFinale) {
+        // A final number typed past the day's last registration records the
+        // last one the print took: a registration added to that day later
+        // gets the next number and must reach the next print.
+        db::Query u(m_db, &w.transaction(),
+                    u"SELECT MAX(NREGISTRAZIONE) FROM PNOTA WHERE DATAREGISTRAZIONE=? AND NREGISTRAZIONE<=?");
+        u.bind(0, s.DataFinale);
+        u.bind(1, *s.NRegFinale);
+        u.open();
+        if (!u.eof() && !u.value(0).isNull())
+            s.NRegFinale = u.value(0).toInt();
+    }
     {
         // The prints that share a day with the range, then whether they
         // share a registration: the days a range begins and ends on may be

@@ -898,7 +898,9 @@ void TContabilizzazioneDoc::rateMemorizzate(Analisi &a)
     }
     for (const schedule::TScadenza &s : a.memorizzate)
         a.info.TotaleRate += s.Importo;
-    if (ControlloTotaleRate && a.info.TotaleDaPagare != a.info.TotaleRate)
+    // A document without its party is refused as such: it has no instalments
+    // of its own to compare.
+    if (ControlloTotaleRate && !a.soggetto.trimmed().isEmpty() && a.info.TotaleDaPagare != a.info.TotaleRate)
         a.errori << QStringLiteral("Totale rate");
 }
 

@@ -414,6 +414,9 @@ std::vector<ledger::TRegistrazione> ComponiPagamentiInsoluti(ledger::TDataModule
     std::vector<ledger::TRegistrazione> r;
     CausalePagamento rimborso = causale;
     RimborsoNotaCredito(rimborso);
+    // The bank charged its commission once, on the bill it took: a credit
+    // note's member of the group carries none.
+    rimborso.spese = false;
     for (const ScadDaContab &s : scadenze) {
         // A credit note's instalment is money back to the customer, as on
         // the collections.

@@ -24,7 +24,8 @@ namespace {
 
 db::Error conTesto(const QString &testo, const db::Error &e)
 {
-    return db::Error(db::messaggioPasso(testo + "\r", e), e.codes(), e.sqlCode());
+    // Another user's held row is said alone; any other failure keeps the step.
+    return db::Error(e.isLockConflict() ? e.message() : testo + "\r" + e.message(), e.codes(), e.sqlCode());
 }
 
 QVariant nullSeZero(qint64 v) { return v == 0 ? QVariant() : QVariant(qlonglong(v)); }

@@ -563,6 +563,33 @@ TEST_F(NumerazioneLibri, AJournalBookEndingInTheMiddleOfADayGoesOnFromItsNextReg
     EXPECT_UI_CLEAN(script);
 }
 
+// A final number typed past the day's last registration records the last one
+// printed: a registration added to that day afterwards reaches the next print.
+TEST_F(NumerazioneLibri, AFinalNumberPastTheDayRecordsTheLastRegistrationPrinted)
+{
+    for (int n = 2; n <= 4; ++n) {
+        fisc::Reg r;
+        r.codice = 100 + n;
+        r.data = QDate(2026, 10, 11);
+        r.protocollo = 10 + n;
+        r.cliente = "C001";
+        r.importo = 122;
+        r.causale = 1;
+        r.nRegistrazione = n;
+        registrazione(r, {{"05001000001", "D", 0, {}, 0, 122},
+                          {"30001000001", "A", 0, {}, 0, 100},
+                          {"12002000001", "A", 100, 22, 22, 0}});
+    }
+    StampaDefinitivaGiornale s{QDate(2026, 1, 1), QDate(2026, 10, 11), QDate(2026, 10, 12), 1, 6, 1, 12};
+    s.NRegFinale = 99;
+    ASSERT_TRUE(StoricoLibroGiornale(dm->Archivio()).Registra(s));
+    EXPECT_EQ(scalar("SELECT NREGISTRAZIONEFINALE FROM STGIORN").toInt(), 4);
+    // The next range goes on from registration 5 of that day.
+    StampaDefinitivaGiornale t{QDate(2026, 10, 11), QDate(2026, 10, 11), QDate(2026, 10, 13), 7, 7, 13, 13};
+    t.NRegIniziale = 5;
+    EXPECT_TRUE(StoricoLibroGiornale(dm->Archivio()).Registra(t));
+}
+
 TEST(JournalRanges, OverlapByDateAndRegistration)
 {
     const auto r = [](QDate di, std::optional<int> ni, QDate df, std::optional<int> nf) {

@@ -303,6 +303,43 @@ TEST_F(InsolutiTest, ThePostingsOfAnUnpaidBillAreRefusedByTheInstalmentsStateInT
     sessioni.BloccaScadenze(s, false);
 }
 
+// The payment of an unpaid group of an invoice and a credit note: the bank's
+// commission is posted once, on the invoice, and every entry balances.
+TEST_F(InsolutiTest, APaidGroupWithACreditNoteTakesTheCommissionOnce)
+{
+    schedule::CausalePagamento c;
+    c.conto1 = "06001000001";
+    c.segno1 = "D";
+    c.spese = true;
+    c.contoSpese = "32001000001";
+    c.segnoSpese = "D";
+    c.importoSpese = platform::Importo::fromCents(500);
+    schedule::ConfigInsoluto cliente;
+    cliente.codiceCliente = "C001";
+    cliente.contoCliente = "05001000001";
+    schedule::ScadDaContab fattura, nota;
+    fattura.importoRata = platform::Importo::fromCents(100000);
+    nota.importoRata = platform::Importo::fromCents(20000);
+    nota.tipoDoc = 1;
+    const auto reg = schedule::ComponiPagamentiInsoluti(*dm, c, cliente, {fattura, nota}, QDate(2026, 12, 5), 0, {});
+    ASSERT_EQ(reg.size(), 2u);
+    platform::Importo spese, banca;
+    for (const auto &r : reg) {
+        platform::Importo dare, avere;
+        for (const auto &m : r.Movimenti) {
+            (m.DareAvere == "D" ? dare : avere) += m.ImportoTotale;
+            if (m.Conto == c.contoSpese)
+                spese += m.ImportoTotale;
+            if (m.Conto == c.conto1)
+                banca += m.DareAvere == "D" ? m.ImportoTotale : -m.ImportoTotale;
+        }
+        EXPECT_EQ(dare, avere);
+    }
+    EXPECT_EQ(spese, platform::Importo::fromCents(500));
+    // 1000 less the commission in, 200 back out: 795 at the bank.
+    EXPECT_EQ(banca, platform::Importo::fromCents(79500));
+}
+
 TEST_F(InsolutiTest, TheSessionHoldsTheUnpaidBillThroughTheWrite)
 {
     schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);

@@ -223,7 +223,8 @@ TEST_F(Testate, TwoUsersNumberingOneSeriesGetTwoNumbers)
     t2.start();
     altro.execute("UPDATE NUMERAZIONEASSEGNAZIONE SET LINEA=LINEA WHERE TABELLA='FATTURE' AND LINEA='Z'", &t2);
     vusk->AttesaTurnoSecondi = 1;
-    script.expectMessage(ui::Kind::Error, "in uso da un altro utente: riprovare tra qualche istante");
+    script.expectMessage(ui::Kind::Error, "Un altro utente sta numerando un documento della serie Z: nessun numero è "
+                                          "stato assegnato. Riprovare tra qualche istante.");
     QString niente;
     EXPECT_FALSE(vusk->InserisciTestataFattura(niente, "Z", QDate(2026, 3, 4), QString()));
     EXPECT_TRUE(scalar("SELECT ID FROM FATTURE WHERE ID=?", {niente}).isNull());
