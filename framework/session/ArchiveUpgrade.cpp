@@ -422,7 +422,8 @@ namespace {
 bool nomeUtenteSemplice(const QString &nome)
 {
     static const QRegularExpression semplice(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]{0,30}$"));
-    return semplice.match(nome).hasMatch();
+    // PUBLIC is everybody: a grant to it is no reading login.
+    return semplice.match(nome).hasMatch() && nome.compare(QLatin1String("PUBLIC"), Qt::CaseInsensitive) != 0;
 }
 } // namespace
 
@@ -474,17 +475,30 @@ bool ConcediLettura(db::Database &archive, const QStringList &utenti)
             }
             if (mancanti.isEmpty())
                 continue;
-            db::Transaction t(archive, db::TransactionParams::concurrencyNoWait());
-            t.start();
+            // Each relation in a unit of its own: one the module's login may
+            // not grant (another program's), or one dropped meanwhile, leaves
+            // the reading login without that relation only, not without the
+            // others; only a login that could grant nothing falls back.
+            int concesse = 0;
             for (QString relazione : std::as_const(mancanti)) {
                 // A name of the catalogue, quoted as it is kept; the login's
                 // name is a plain one (checked above).
                 relazione.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-                archive.execute(db::Sql::Composta(QStringLiteral("GRANT SELECT ON \"%1\" TO USER %2")
-                                                      .arg(relazione, utente.toUpper())),
-                                &t);
+                db::Transaction t(archive, db::TransactionParams::concurrencyNoWait());
+                try {
+                    t.start();
+                    archive.execute(db::Sql::Composta(QStringLiteral("GRANT SELECT ON \"%1\" TO USER %2")
+                                                          .arg(relazione, utente.toUpper())),
+                                    &t);
+                    t.commit();
+                    ++concesse;
+                } catch (const db::Error &) {
+                    if (t.active())
+                        t.rollback();
+                }
             }
-            t.commit();
+            if (concesse == 0)
+                return false;
         }
         return true;
     } catch (const db::Error &) {
