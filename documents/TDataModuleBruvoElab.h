@@ -181,7 +181,9 @@ public:
     bool ImpostaCliConFATTF(const QString &idDocumento, const QString &codice);
 
     // The back-order mark of one order movement (fields BACKORD and ID of
-    // the row), committed (retaining).
+    // the row), written in the caller's unit as the carries are: it is kept
+    // when the caller saves its work and dropped with it (a movement with
+    // nothing open keeps the mark 0).
     void MettiBackOrd(const documents::RigaDati &riga);
     // Marks an order ("ORDC" or "ORDF") as completely fulfilled when none of
     // its movements is open; true for another table name (nothing done).
