@@ -40,6 +40,23 @@ enum class Azione { Stampa, PDF, Anteprima, Niente };
 
 class NumerazioneLibri : public fisc::Archivio {
 protected:
+    // 11 October holds registrations 1 to 4 (the first is the archive's).
+    void undiciOttobre()
+    {
+        for (int n = 2; n <= 4; ++n) {
+            fisc::Reg r;
+            r.codice = 100 + n;
+            r.data = QDate(2026, 10, 11);
+            r.protocollo = 10 + n;
+            r.cliente = "C001";
+            r.importo = 122;
+            r.causale = 1;
+            r.nRegistrazione = n;
+            registrazione(r, {{"05001000001", "D", 0, {}, 0, 122},
+                              {"30001000001", "A", 0, {}, 0, 100},
+                              {"12002000001", "A", 100, 22, 22, 0}});
+        }
+    }
     void SetUp() override
     {
         fisc::Archivio::SetUp();
@@ -487,20 +504,7 @@ TEST_F(NumerazioneLibri, AJournalRangeRecordedMeanwhileByAnotherUserIsNotRecorde
 // book once, numbered in sequence.
 TEST_F(NumerazioneLibri, AJournalBookEndingInTheMiddleOfADayGoesOnFromItsNextRegistration)
 {
-    // 11 October holds registrations 1 to 4.
-    for (int n = 2; n <= 4; ++n) {
-        fisc::Reg r;
-        r.codice = 100 + n;
-        r.data = QDate(2026, 10, 11);
-        r.protocollo = 10 + n;
-        r.cliente = "C001";
-        r.importo = 122;
-        r.causale = 1;
-        r.nRegistrazione = n;
-        registrazione(r, {{"05001000001", "D", 0, {}, 0, 122},
-                          {"30001000001", "A", 0, {}, 0, 100},
-                          {"12002000001", "A", 100, 22, 22, 0}});
-    }
+    undiciOttobre();
     fiscal::TSLibGiornFBForm f(nullptr, dm.get());
     f.Motore = &fake;
     f.GruppoTipoStampa->button(1)->click();
@@ -567,19 +571,7 @@ TEST_F(NumerazioneLibri, AJournalBookEndingInTheMiddleOfADayGoesOnFromItsNextReg
 // printed: a registration added to that day afterwards reaches the next print.
 TEST_F(NumerazioneLibri, AFinalNumberPastTheDayRecordsTheLastRegistrationPrinted)
 {
-    for (int n = 2; n <= 4; ++n) {
-        fisc::Reg r;
-        r.codice = 100 + n;
-        r.data = QDate(2026, 10, 11);
-        r.protocollo = 10 + n;
-        r.cliente = "C001";
-        r.importo = 122;
-        r.causale = 1;
-        r.nRegistrazione = n;
-        registrazione(r, {{"05001000001", "D", 0, {}, 0, 122},
-                          {"30001000001", "A", 0, {}, 0, 100},
-                          {"12002000001", "A", 100, 22, 22, 0}});
-    }
+    undiciOttobre();
     StampaDefinitivaGiornale s{QDate(2026, 1, 1), QDate(2026, 10, 11), QDate(2026, 10, 12), 1, 6, 1, 12};
     s.NRegFinale = 99;
     ASSERT_TRUE(StoricoLibroGiornale(dm->Archivio()).Registra(s));

@@ -21,6 +21,20 @@
 
 namespace {
 
+// A sound database of another program: a table of its own, no users.
+void creaDatabaseDiAltroProgramma(const QString &file)
+{
+    db::Database d;
+    db::ConnectParams p;
+    p.database = file;
+    d.create(p);
+    db::Transaction t(d);
+    t.start();
+    db::Query q(d, &t, "CREATE TABLE ARTICOLI_ALTRI (ID INTEGER, NOME VARCHAR(20))");
+    q.exec();
+    t.commit();
+}
+
 // A host started with one function called at once, offscreen.
 class Host {
 public:
@@ -181,17 +195,7 @@ TEST(HostSenzaInstallazione, AnUnusableUserDatabaseIsNamedAndNothingIsMade)
     const bool radice = ::geteuid() == 0;
     // Another program's database: sound, with a table of its own.
     const QString altroProgramma = modello.filePath("altro.fdb");
-    {
-        db::Database d;
-        db::ConnectParams p;
-        p.database = altroProgramma;
-        d.create(p);
-        db::Transaction t(d);
-        t.start();
-        db::Query q(d, &t, "CREATE TABLE ARTICOLI_ALTRI (ID INTEGER, NOME VARCHAR(20))");
-        q.exec();
-        t.commit();
-    }
+    creaDatabaseDiAltroProgramma(altroProgramma);
     const struct Caso {
         const char *nome;
         std::function<void(const QString &userDb)> prepara;
@@ -448,17 +452,7 @@ TEST(DemoInstallation, AnotherProgramsDatabaseIsNeitherMadeOverNorWrittenInto)
     QTemporaryDir home;
     ASSERT_TRUE(QDir().mkpath(home.filePath("user")));
     const QString file = home.filePath("user/user.fdb");
-    {
-        db::Database d;
-        db::ConnectParams p;
-        p.database = file;
-        d.create(p);
-        db::Transaction t(d);
-        t.start();
-        db::Query q(d, &t, "CREATE TABLE ARTICOLI_ALTRI (ID INTEGER, NOME VARCHAR(20))");
-        q.exec();
-        t.commit();
-    }
+    creaDatabaseDiAltroProgramma(file);
     QProcess p;
     p.start(QStringLiteral(QUADREL_BIN_DIR "/quadrel"), {"--home", home.path(), "--init-demo"});
     ASSERT_TRUE(p.waitForFinished(120000));
