@@ -450,6 +450,7 @@ bool ConcediLettura(db::Database &archive) { return ConcediLettura(archive, Uten
 
 bool ConcediLettura(db::Database &archive, const QStringList &utenti)
 {
+    bool tutte = true;
     try {
         for (const QString &utente : utenti) {
             if (!nomeUtenteSemplice(utente))
@@ -476,10 +477,10 @@ bool ConcediLettura(db::Database &archive, const QStringList &utenti)
             if (mancanti.isEmpty())
                 continue;
             // Each relation in a unit of its own: one the module's login may
-            // not grant (another program's), or one dropped meanwhile, leaves
-            // the reading login without that relation only, not without the
-            // others; only a login that could grant nothing falls back.
-            int concesse = 0;
+            // not grant (another program's), or one dropped meanwhile, does
+            // not keep the others from the reading login. While any is
+            // missing the answer is no, so the tool never reads through a
+            // login that lacks a relation; the next opening grants the rest.
             for (QString relazione : std::as_const(mancanti)) {
                 // A name of the catalogue, quoted as it is kept; the login's
                 // name is a plain one (checked above).
@@ -491,16 +492,14 @@ bool ConcediLettura(db::Database &archive, const QStringList &utenti)
                                                           .arg(relazione, utente.toUpper())),
                                     &t);
                     t.commit();
-                    ++concesse;
                 } catch (const db::Error &) {
                     if (t.active())
                         t.rollback();
+                    tutte = false;
                 }
             }
-            if (concesse == 0)
-                return false;
         }
-        return true;
+        return tutte;
     } catch (const db::Error &) {
         return false;
     }

@@ -371,6 +371,7 @@ void TIntScadForm::ContabPagInsoluto()
     // A commission as large as a bill would leave the bank's row nothing.
     schedule::CausalePagamento rimborso = f.Causale;
     schedule::RimborsoNotaCredito(rimborso);
+    rimborso.spese = false; // a credit note's member carries no commission
     for (const auto &s : scadenze)
         if (const QString spese = schedule::RifiutoSpese(s.tipoDoc == 1 ? rimborso : f.Causale, s.importoRata);
             !spese.isEmpty()) {
