@@ -66,7 +66,11 @@ void TRitenuteAcconto::CalcolaFattRa(TFattRa &f, bool chiedi, const platform::In
     else if (!f.ScadenzaEnasarco.isValid())
         f.ScadenzaEnasarco = CalcolaScadenzaEnasarco(f.DataFattura);
 
-    // ENASARCO already due in the invoice's year for this supplier.
+    // ENASARCO already charged on this supplier's commissions of the
+    // invoice's calendar year: the annual ceiling is of the commissions of
+    // the year, whatever quarter their contribution falls due in (a fourth
+    // quarter's contribution is due the next February, yet belongs to its
+    // own year).
     db::Database &a = m_dm.Archivio();
     const int anno = f.DataFattura.year();
     Importo precedenti;
@@ -75,46 +79,23 @@ void TRitenuteAcconto::CalcolaFattRa(TFattRa &f, bool chiedi, const platform::In
         tr.start();
         db::Query q(a, &tr,
                     "SELECT\n"
-                    "  DATAFATTURA,\n"
-                    "  PERCRITENUTA,\n"
-                    "  SCADENZAENASARCO,\n"
                     "  IMPORTOENASARCO\n"
                     "FROM\n"
                     "  FATTRA\n"
                     "WHERE\n"
                     "  FORNITORE=:FORNITORE\n"
                     "  AND\n"
-                    "  (\n"
-                    "    (\n"
-                    "      SCADENZAENASARCO IS NOT NULL\n"
-                    "      AND\n"
-                    "      EXTRACT(YEAR FROM SCADENZAENASARCO)=:ANNO\n"
-                    "    )\n"
-                    "    OR\n"
-                    "    (\n"
-                    "      SCADENZAENASARCO IS NULL\n"
-                    "      AND\n"
-                    "      EXTRACT(YEAR FROM DATAFATTURA)>=:ANNOPRECEDENTE\n"
-                    "      AND\n"
-                    "      EXTRACT(YEAR FROM DATAFATTURA)<=:ANNO2\n"
-                    "    )\n"
-                    "  )\n"
+                    "  DATAFATTURA>=:DAL\n"
                     "  AND\n"
-                    "  ID<>:ID\n"
-                    "ORDER BY\n"
-                    "  DATAFATTURA");
+                    "  DATAFATTURA<=:AL\n"
+                    "  AND\n"
+                    "  ID<>:ID");
         q.bind("FORNITORE", f.Fornitore);
-        q.bind("ANNO", anno);
-        q.bind("ANNOPRECEDENTE", anno - 1);
-        q.bind("ANNO2", anno);
+        q.bind("DAL", QDate(anno, 1, 1));
+        q.bind("AL", QDate(anno, 12, 31));
         q.bind("ID", qint64(f.Id));
-        for (q.open(); !q.eof(); q.next()) {
-            const Importo importo = q.asImporto("IMPORTOENASARCO");
-            if (!q.isNull("SCADENZAENASARCO"))
-                precedenti += importo;
-            else if (!q.isNull("DATAFATTURA") && CalcolaScadenzaEnasarco(q.asDate("DATAFATTURA")).year() == anno)
-                precedenti += importo;
-        }
+        for (q.open(); !q.eof(); q.next())
+            precedenti += q.asImporto("IMPORTOENASARCO");
         q.close();
     }
     Importo e = f.Compensi.percent(f.PercEnasarco, 2, Rounding::HalfEven);

@@ -92,6 +92,15 @@ const QStringList &LettureSoggetti::ColonneDaAltroSoggetto()
     return colonne;
 }
 
+const QStringList &LettureSoggetti::DestinazioniDaAltroSoggetto()
+{
+    static const QStringList colonne{"DRAGSOC1",      "DINDIRIZZO1", "DCAP1",       "DCITTA1",      "DPROVINCIA1",
+                                     "DNAZIONE1",     "DCODICEPAESE1", "DTIPOPAESE1", "DRAGSOC2",   "DINDIRIZZO2",
+                                     "DCAP2",         "DCITTA2",     "DPROVINCIA2", "DNAZIONE2",    "DCODICEPAESE2",
+                                     "DTIPOPAESE2"};
+    return colonne;
+}
+
 QHash<QString, int> LettureSoggetti::LunghezzeTesti(db::Database &archivio, bool clienti)
 {
     db::ReadScope l(archivio);

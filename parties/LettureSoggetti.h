@@ -70,6 +70,8 @@ struct LettureSoggetti {
     // from a customer (the code, the account and the rest stay the new
     // record's own).
     static const QStringList &ColonneDaAltroSoggetto();
+    // The two delivery destinations of page 2, taken with them.
+    static const QStringList &DestinazioniDaAltroSoggetto();
     // The characters each text column of the customers' or suppliers' table
     // holds, by column name (other columns are missing).
     static QHash<QString, int> LunghezzeTesti(db::Database &archivio, bool clienti);

@@ -703,23 +703,28 @@ void TCliForForm::AcquisisciDaAltroSoggetto()
     DataModule()->RicercaQXVForm(d.testo(), codice);
     if (codice.isEmpty())
         return;
-    // The page-1 columns the other party lends; the code, the account and
-    // every other column of the new record stay as they are.
-    const QStringList &colonne = LettureSoggetti::ColonneDaAltroSoggetto();
+    // The page-1 columns the other party lends and its two delivery
+    // destinations of page 2; the code, the account and every other column
+    // of the new record stay as they are.
+    const QStringList &pagina1 = LettureSoggetti::ColonneDaAltroSoggetto();
+    const QStringList &pagina2 = LettureSoggetti::DestinazioniDaAltroSoggetto();
     const QHash<QString, QString> valori =
-        LettureSoggetti::Colonne(Sessione()->IBDatabase1, !m_clienti, codice, colonne);
+        LettureSoggetti::Colonne(Sessione()->IBDatabase1, !m_clienti, codice, pagina1 + pagina2);
     // A party deleted meanwhile empties the controls, as an empty column does.
     // Each value comes whole, also when longer than what its field lets the
     // user type (a foreign IBAN, a long account number: cut, they would be
     // another one), cut only to what the record's own column holds (a
     // customer's e-mail into a supplier's shorter column).
     const QHash<QString, int> lunghezze = LettureSoggetti::LunghezzeTesti(Sessione()->IBDatabase1, m_clienti);
-    TFramePagina1Edit2 *p = Frame2()->Pagina1;
-    for (const QString &c : colonne) {
-        const int n = lunghezze.value(c);
-        const QString v = valori.value(c);
-        p->mostra(c, n > 0 ? v.left(n) : v);
-    }
+    const auto mostra = [&](PaginaCampi *p, const QStringList &colonne) {
+        for (const QString &c : colonne) {
+            const int n = lunghezze.value(c);
+            const QString v = valori.value(c);
+            p->mostra(c, n > 0 ? v.left(n) : v);
+        }
+    };
+    mostra(Frame2()->Pagina1, pagina1);
+    mostra(Frame2()->Pagina2, pagina2);
 }
 
 // --- delete -------------------------------------------------------------------------

@@ -1429,7 +1429,12 @@ void MostraQueryConExport(const grid::QueryToolRequest &r, const QString &nomeEx
     if (r.user != 0 && QFileInfo::exists(platform::hostFolder() + QStringLiteral("user/user.fdb"))) {
         sessione = std::make_unique<TTabXForm>();
         if (sessione->userDatabaseOk()) {
-            sessione->NumeroUtente = r.user;
+            // The user's name and current firm; the tool then works on the
+            // firm of the window that opened it, where its export settings
+            // are stored and read back.
+            sessione->SetUserPerNum(r.user);
+            if (!r.iniSection.trimmed().isEmpty())
+                sessione->DittaCorrente = r.iniSection;
             const QString utente = QString::number(r.user);
             sessione->Inserisci(QStringLiteral("QRV"), QStringLiteral("Archivio"), QString(),
                                 sessione->CaricaParametro(QStringLiteral("Archivio")), QString(), QString(), QString(),

@@ -132,10 +132,15 @@ TEST_F(Ritenute, EnasarcoCeiling)
     for (const auto &c : casi) {
         SCOPED_TRACE(c.nome);
         sql("DELETE FROM FATTRA");
+        // The commissions of the invoice's calendar year count, with or
+        // without a due date of their contribution.
         precedente(1, c.precedenti / 2, QDate(2024, 5, 20));
-        // Without a due date, counted by the due date its invoice date gives.
-        precedente(2, c.precedenti / 2, QDate(), QDate(2023, 11, 5));
-        precedente(3, 999, QDate(), QDate(2023, 6, 5)); // due in 2023
+        precedente(2, c.precedenti / 2, QDate(), QDate(2024, 2, 5));
+        precedente(3, 999, QDate(), QDate(2023, 6, 5));
+        // The previous year's fourth quarter falls due in February of this
+        // one, yet belongs to the previous year's ceiling.
+        precedente(4, 3980, QDate(2024, 2, 20), QDate(2023, 11, 15));
+        precedente(5, 500, QDate(), QDate(2023, 11, 5));
         ui::ScriptedInteraction script;
         if (c.avviso)
             script.expectMessage("Attenzione: massimale ENASARCO superato.");

@@ -1541,6 +1541,23 @@ TEST_F(AcquisizioneDati, ANewCustomerTakesTheChosenSuppliersDataAndStoresOnlyOnS
     sql("UPDATE FORNITO SET RAGSOC=?, TIPOPAESE='E', EMAIL='ordini@legnami.example', TELEFONO2=NULL "
         "WHERE CODICE='F001'",
         {QString::fromUtf8("Legnami dell´Isola S.p.A.")});
+    // Both delivery destinations of page 2 come along.
+    const std::pair<const char *, const char *> destinazioni[] = {
+        {"DRAGSOC1", "Legnami - Magazzino Nord"}, {"DINDIRIZZO1", "Via del Porto 4"}, {"DCAP1", "31100"},
+        {"DCITTA1", "Treviso"},                   {"DPROVINCIA1", "TV"},             {"DNAZIONE1", "Italia"},
+        {"DCODICEPAESE1", "IT"},                  {"DTIPOPAESE1", "E"},             {"DRAGSOC2", "Legnami - Deposito Sud"},
+        {"DINDIRIZZO2", "Rue du Port 9"},         {"DCAP2", "06000"},               {"DCITTA2", "Nice"},
+        {"DPROVINCIA2", ""},                      {"DNAZIONE2", "Francia"},         {"DCODICEPAESE2", "FR"},
+        {"DTIPOPAESE2", "C"}};
+    {
+        QStringList assegnazioni;
+        QVariantList valori;
+        for (const auto &[colonna, valore] : destinazioni) {
+            assegnazioni << QString::fromUtf8(colonna) + "=?";
+            valori << QString::fromUtf8(valore);
+        }
+        sql("UPDATE FORNITO SET " + assegnazioni.join(", ") + " WHERE CODICE='F001'", valori);
+    }
     auto w = apri(true);
     nuovo(*w, "0001");
     scrivi(*w, "TELEFONO2", "333 1234567"); // an empty column empties its control
@@ -1575,6 +1592,8 @@ TEST_F(AcquisizioneDati, ANewCustomerTakesTheChosenSuppliersDataAndStoresOnlyOnS
     };
     for (const auto &[colonna, valore] : attesi)
         EXPECT_EQ(p1(*w).testo(colonna), QString::fromUtf8(valore)) << colonna;
+    for (const auto &[colonna, valore] : destinazioni)
+        EXPECT_EQ(w->Frame2()->Pagina2->testo(colonna), QString::fromUtf8(valore)) << colonna;
     // Nothing is written before the store.
     EXPECT_TRUE(scalar("SELECT RAGSOC FROM CLIENTI WHERE CODICE='0001'").isNull());
 
@@ -1592,6 +1611,11 @@ TEST_F(AcquisizioneDati, ANewCustomerTakesTheChosenSuppliersDataAndStoresOnlyOnS
               QString::fromUtf8("Legnami dell´Isola S.p.A."));
     EXPECT_EQ(scalar("SELECT CODICEIBAN FROM CLIENTI WHERE CODICE='0001'").toString(), "IT05K0890412000000000456789");
     EXPECT_EQ(scalar("SELECT TIPOPAESE FROM CLIENTI WHERE CODICE='0001'").toString(), "E");
+    for (const auto &[colonna, valore] : destinazioni)
+        EXPECT_EQ(scalar("SELECT COALESCE(" + QString::fromUtf8(colonna) + ", '') FROM CLIENTI WHERE CODICE='0001'")
+                      .toString(),
+                  QString::fromUtf8(valore))
+            << colonna;
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM FORNITO WHERE CODICE='F001'").toInt(), 1);
     EXPECT_UI_CLEAN(script);
 }
@@ -1645,6 +1669,16 @@ TEST_F(AcquisizioneDati, ANewSupplierTakesACustomersData)
     EXPECT_EQ(p1(*w).testo("CF"), "VRDLCU80A01A944U");
     EXPECT_EQ(p1(*w).testo("CITTA"), "Bologna");
     EXPECT_EQ(p1(*w).testo("CODICEBANCA"), "B02"); // the customer's bank comes along
+    // And its destinations, the empty ones emptying what the new record held.
+    EXPECT_EQ(w->Frame2()->Pagina2->testo("DRAGSOC2"), "");
+    sql("UPDATE CLIENTI SET DRAGSOC2='Bar Centrale - Dehors', DCITTA2='Bologna' WHERE CODICE='C002'");
+    w->Frame2()->Pagina2->imposta("DCAP1", "99999");
+    scegli("verdi");
+    w->AcquisisciDaAltroSoggetto();
+    EXPECT_EQ(w->Frame2()->Pagina2->testo("DRAGSOC2"), "Bar Centrale - Dehors");
+    EXPECT_EQ(w->Frame2()->Pagina2->testo("DCITTA2"), "Bologna");
+    EXPECT_EQ(w->Frame2()->Pagina2->testo("DCAP1"),
+              scalar("SELECT COALESCE(DCAP1, '') FROM CLIENTI WHERE CODICE='C002'").toString());
     w->Annulla();
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM FORNITO WHERE CODICE='F900'").toInt(), 0);
     EXPECT_UI_CLEAN(script);
