@@ -285,9 +285,7 @@ bool TTabXForm::SettaValoreMTabX(const QString &nome, const QString &valore, boo
 }
 
 // ---------------------------------------------------------------------------
-QString TTabXForm::CaricaParametro(const QString &nome) { return CaricaParametroDitta(DittaCorrente, nome); }
-
-QString TTabXForm::CaricaParametroDitta(const QString &ditta, const QString &nome)
+QString TTabXForm::CaricaParametro(const QString &nome)
 {
     if (!m_userDbOk)
         return QString();
@@ -295,7 +293,7 @@ QString TTabXForm::CaricaParametroDitta(const QString &ditta, const QString &nom
         db::Query q(IBDatabaseUser, &TransazioneUser,
                     "SELECT VALORE FROM TABQUORVEN WHERE (UTENTE = :U) AND (INTESTAZIONE = :I) AND (PARAMETRO = :P)");
         q.bind("U", QString::number(NumeroUtente));
-        q.bind("I", ditta);
+        q.bind("I", DittaCorrente);
         q.bind("P", nome);
         q.open();
         QString r = q.eof() ? QString() : q.value(0).toString();

@@ -69,9 +69,6 @@ public:
     // A read that fails is reported (and gives the empty text); a write whose
     // read of the existing row fails is reported and writes nothing.
     QString CaricaParametro(const QString &nome);
-    // The same parameter of another firm of this user (a window working on
-    // the firm it was opened for, whatever the user's current one is).
-    QString CaricaParametroDitta(const QString &ditta, const QString &nome);
     // Several at once, in their order, through one prepared statement;
     // the same values and messages as reading them one by one.
     QStringList CaricaParametri(const QStringList &nomi);

@@ -8,7 +8,7 @@ namespace querytool {
 QString ImpostazioniDitta::leggi(const QString &chiave) const
 {
     if (m_sessione)
-        return m_sessione->CaricaParametroDitta(m_ditta, chiave); // where scrivi() puts it
+        return m_sessione->CaricaParametro(chiave);
     return platform::IniFile(m_fileIni).read(m_ditta, chiave);
 }
 
