@@ -716,7 +716,7 @@ void TCliForForm::AcquisisciDaAltroSoggetto()
     // another one), cut only to what the record's own column holds (a
     // customer's e-mail into a supplier's shorter column).
     const QHash<QString, int> lunghezze = LettureSoggetti::LunghezzeTesti(Sessione()->IBDatabase1, m_clienti);
-    const auto mostra = [&](PaginaCampi *p, const QStringList &colonne) {
+    const auto mostra = [&](auto *p, const QStringList &colonne) {
         for (const QString &c : colonne) {
             const int n = lunghezze.value(c);
             const QString v = valori.value(c);

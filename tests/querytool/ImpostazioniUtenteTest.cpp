@@ -42,7 +42,7 @@ TEST(QueryImpostazioniUtente, TheExportSettingsOfAUserAreReadBackFromTheGridsF8)
     grid::QueryTool *prima = grid::registerQueryTool(&strumentoQuery());
     // A program that exists and ends at once, as the spreadsheet program.
     const QString programma = QStringLiteral("/bin/true");
-    const QString file = platform::withSlash(cartella.path()) + "CLIENTI.xlsx";
+    const QString file = platform::withSlash(cartella.path()) + "CLIENTI.CSV";
 
     ui::ScriptedInteraction s;
     s.expectModal("TIBLQueryForm", [&](QDialog *d) {
@@ -51,11 +51,11 @@ TEST(QueryImpostazioniUtente, TheExportSettingsOfAUserAreReadBackFromTheGridsF8)
         s.expectModal("TQIBEspForm", [&](QDialog *e) {
             auto *f = static_cast<TQIBEspForm *>(e);
             EXPECT_EQ(f->windowTitle(), "Esporta - Ditta: DEMO");
-            f->EditTipoExport->setCurrentIndex(int(TipoExport::ExcelX));
+            f->EditTipoExport->setCurrentIndex(int(TipoExport::Testo));
             f->EditCartella->setText(platform::withSlash(cartella.path()));
             f->EditTag->setText("<BR>");
             f->EditProgramma->setText(programma);
-            f->conferma(8); // "Apri foglio calcolo": export, then open it
+            f->conferma(8); // "Apri foglio calcolo": the file, then the program on it
             return e->result();
         });
         w->Esporta();
