@@ -180,13 +180,16 @@ void ScriviIncasso(ledger::TDataModuleQuadrel &dm, const ModoScadenze &modo, led
                             + QStringLiteral(" WHERE CODICEINTERNO=:K")));
             g.bind(QStringLiteral("K"), chiave);
             if (g.scalar().toInt() != 0)
-                throw db::Error(QStringLiteral("la scadenza cod.Int. %1 risulta raggruppata (da un altro utente): va "
-                                               "contabilizzata la sua scadenza capogruppo; nessuna registrazione è "
-                                               "stata memorizzata")
-                                    .arg(chiave));
-            throw db::Error(QStringLiteral("la scadenza cod.Int. %1 risulta già contabilizzata o insoluta (da un altro "
-                                           "utente): nessuna registrazione è stata memorizzata")
-                                .arg(chiave));
+                throw contabilizza::altroUtente(
+                    QStringLiteral("La scadenza cod.Int. %1 risulta raggruppata (da un altro utente): va "
+                                   "contabilizzata la sua scadenza capogruppo; nessuna registrazione è stata "
+                                   "memorizzata")
+                        .arg(chiave));
+            throw contabilizza::altroUtente(
+                QStringLiteral("La scadenza cod.Int. %1 risulta già contabilizzata o insoluta (da un altro utente): "
+                               "nessuna registrazione è stata memorizzata. Analizzare di nuovo le scadenze del "
+                               "soggetto.")
+                    .arg(chiave));
         }
     }
     s.Conferma();

@@ -23,6 +23,12 @@ inline db::Error conflitto(const db::Error &e, qint64 chiave)
                      e.codes(), e.sqlCode());
 }
 
+// Another user's work found in the way of a road on an instalment (posted,
+// marked unpaid or grouped meanwhile): the database layer's kind of another
+// user's work, so that every road says it as such, never as an internal
+// error; `testo` says what happened and what to do.
+inline db::Error altroUtente(const QString &testo) { return db::Error(testo, {db::code::updateConflict}); }
+
 // Runs the statement that marks instalment `chiave`. Another user's posting
 // of the same instalment, still running or committed meanwhile, makes the
 // engine report a conflict: said as what happened, not in the engine's

@@ -265,9 +265,11 @@ void ContabilizzazionePagamenti::Scrivi(std::vector<ledger::TRegistrazione> &reg
     else
         riporto = std::make_unique<RiportoInVivo>(tr, m_modo, m_sessione, MarcaScadenza::Contabilizzato);
     auto giaContabilizzata = [](qint64 k) {
-        return db::Error(QStringLiteral("la scadenza cod.Int. %1 risulta già contabilizzata (da un altro utente): "
-                                        "nessuna registrazione è stata memorizzata")
-                             .arg(k));
+        return contabilizza::altroUtente(QStringLiteral("La scadenza cod.Int. %1 risulta già contabilizzata (da un altro "
+                                                        "utente): nessuna registrazione è stata memorizzata. Ripetere "
+                                                        "la contabilizzazione: le scadenze già contabilizzate non "
+                                                        "saranno riproposte.")
+                                             .arg(k));
     };
     std::vector<std::pair<qint64, bool>> nelVivo;
     auto segna = [&](const RigaAnteprima &x, qint32 id) {
@@ -310,9 +312,11 @@ void ContabilizzazionePagamenti::Scrivi(std::vector<ledger::TRegistrazione> &reg
                 const bool insoluta = !l.eof() && l.asInt(0) == 0 && l.asInt(1) >= 2;
                 l.close();
                 if (insoluta)
-                    throw db::Error(QStringLiteral("la scadenza cod.Int. %1 risulta insoluta (segnata da un altro "
-                                                   "utente): nessuna registrazione è stata memorizzata")
-                                        .arg(x.codiceInterno));
+                    throw contabilizza::altroUtente(
+                        QStringLiteral("La scadenza cod.Int. %1 risulta insoluta (segnata da un altro utente): nessuna "
+                                       "registrazione è stata memorizzata. Ripetere \"Contabilizza Distinta\": la "
+                                       "scadenza insoluta sarà lasciata fuori.")
+                            .arg(x.codiceInterno));
             }
             if (m_storico) {
                 db::Query l(a, &tr,
@@ -321,8 +325,10 @@ void ContabilizzazionePagamenti::Scrivi(std::vector<ledger::TRegistrazione> &reg
                 l.bind(QStringLiteral("K"), x.codiceInterno);
                 const QVariant contabilizzata = l.scalar();
                 if (!contabilizzata.isNull() && contabilizzata.toInt() == 0)
-                    throw db::Error(QStringLiteral("la scadenza cod.Int. %1 non risulta più %2 (da un altro utente): "
-                                                   "nessuna registrazione è stata memorizzata")
+                    throw contabilizza::altroUtente(
+                        QStringLiteral("La scadenza cod.Int. %1 non risulta più %2 (da un altro utente): nessuna "
+                                       "registrazione è stata memorizzata. Ripetere la contabilizzazione sulla "
+                                       "situazione attuale.")
                                         .arg(x.codiceInterno)
                                         .arg(stato == QLatin1String("PAGATO") ? QStringLiteral("pagata")
                                                                               : QStringLiteral("emessa")));

@@ -4,8 +4,12 @@
 #include "ledger/TDataModuleQuadrel.h"
 #include "platform/db/Database.h"
 #include "schedule/CausaliIncasso.h"
+#include "schedule/ContabilizzaComune.h"
 #include "schedule/RiportoInVivo.h"
 #include "schedule/ScritturaSessione.h"
+
+#include <QHash>
+#include <QSet>
 
 namespace schedule {
 
@@ -81,6 +85,9 @@ struct LuogoEffetto {
     // Otherwise where the entry moved the bill: the accounts of its rows
     // on the side opposite the customer's.
     QStringList conti;
+    // The one account it moved the bill onto is a transit account of the
+    // bills ("Effetti s.b.f."), not a cash box nor another of our banks.
+    bool transito = false;
 };
 
 // The decision of a charge-back by where the bill's entries left it.
@@ -118,6 +125,35 @@ DecisioneInsoluto decidiInsoluto(db::Database &a, db::Transaction &tr, qint64 se
     // Once transferred, the bank has it: the transfer moved it there.
     if (girata)
         return d;
+
+    // What the accounts are: our banks' own (BANCHE), and the transit
+    // account of the bills, the one the transfer to a bank (or the
+    // invoices' move of their bills) takes them from. Any other account a
+    // bill was collected onto (the cash box) never had it at a bank.
+    QHash<QString, QString> contiBanche;
+    {
+        db::Query q(a, &tr, u"SELECT\n  CODICE,\n  CONTO\nFROM\n  BANCHE\nWHERE\n  CONTO IS NOT NULL");
+        for (q.open(); !q.eof(); q.next()) {
+            const QString conto = q.asString(QStringLiteral("CONTO")).trimmed();
+            if (!conto.isEmpty() && !contiBanche.contains(conto))
+                contiBanche.insert(conto, q.asString(QStringLiteral("CODICE")).trimmed());
+        }
+        q.close();
+    }
+    QSet<QString> contiTransito;
+    {
+        db::Query q(a, &tr,
+                    u"SELECT\n  CONTO1, CONTO2, CONTO3, CONTO4, CONTO5, CONTO6, CONTO7\nFROM\n  CAUSALI\nWHERE\n"
+                     "  CODICE IN (SELECT CAUSALE_GIRO_EFFETTI_A_BANCA FROM BANCHE)\n"
+                     "  OR\n  CODICE IN (SELECT CAUSALEGIROCASSAEFFETTI FROM TIPIDOC)");
+        for (q.open(); !q.eof(); q.next())
+            for (int i = 0; i < 7; ++i) {
+                const QString conto = q.value(i).toString().trimmed();
+                if (!conto.isEmpty() && !contiBanche.contains(conto) && conto != contoCliente)
+                    contiTransito.insert(conto);
+            }
+        q.close();
+    }
 
     struct Rata {
         qint64 rata = 0, registrazione = 0;
@@ -188,6 +224,7 @@ DecisioneInsoluto decidiInsoluto(db::Database &a, db::Transaction &tr, qint64 se
             for (const auto &[conto, lato] : righe)
                 if (lato != latoCliente && conto != contoCliente && !l.conti.contains(conto))
                     l.conti << conto;
+            l.transito = l.conti.size() == 1 && contiTransito.contains(l.conti.front());
         }
         d.luoghi.push_back(l);
     }
@@ -198,6 +235,27 @@ DecisioneInsoluto decidiInsoluto(db::Database &a, db::Transaction &tr, qint64 se
         const QString registrazione = QStringLiteral("(registrazione n° %1 del %2)")
                                           .arg(l.numero)
                                           .arg(l.data.toString(QStringLiteral("dd/MM/yyyy")));
+        // Collected by another road, onto the cash box or another of our
+        // banks: the bank of the bill never had it, and the account it went
+        // onto never gave it back; crediting either would put in the books
+        // money that never moved.
+        if (l.conti.size() == 1 && !l.transito) {
+            const QString conto = l.conti.front();
+            if (const auto altra = contiBanche.constFind(conto); altra != contiBanche.constEnd())
+                d.rifiuto = QStringLiteral("La scadenza selezionata risulta incassata sul conto ") + virgolette(conto)
+                            + QStringLiteral(" della ns. banca ") + virgolette(altra.value()) + QLatin1Char(' ')
+                            + registrazione + QStringLiteral(", non tramite la ns. banca ") + virgolette(banca)
+                            + QStringLiteral(" impostata nella scadenza: l'insoluto non può essere riaccreditato a "
+                                             "questa banca; se l'effetto è tornato insoluto dalla ns. banca ")
+                            + virgolette(altra.value()) + QStringLiteral(", registrarlo in prima nota");
+            else
+                d.rifiuto = QStringLiteral("La scadenza selezionata risulta incassata direttamente sul conto ")
+                            + virgolette(conto) + QLatin1Char(' ') + registrazione
+                            + QStringLiteral(", non tramite la ns. banca ") + virgolette(banca)
+                            + QStringLiteral(": un effetto non presentato in banca non torna insoluto; per annullare "
+                                             "l'incasso stornare la registrazione in prima nota");
+            return d;
+        }
         // A bill its posting moved onto "Effetti s.b.f." is not at the
         // bank: where the bank takes its bills through the transfer, the
         // transfer comes first (a charge-back crediting the bank would leave
@@ -281,7 +339,7 @@ void LuoghiEffetti(db::Database &a, qint64 sessione, qint64 chiave, std::vector<
         if (!d.rifiuto.isEmpty())
             continue;
         for (const LuogoEffetto &l : d.luoghi)
-            if (l.rata == s.codiceInterno && l.contabilizzata && !l.inBanca && l.conti.size() == 1)
+            if (l.rata == s.codiceInterno && l.contabilizzata && !l.inBanca && l.transito)
                 s.contoEffetti = l.conti.front();
     }
 }
@@ -415,12 +473,23 @@ std::vector<ledger::TRegistrazione> ComponiPagamentiInsoluti(ledger::TDataModule
     CausalePagamento rimborso = causale;
     RimborsoNotaCredito(rimborso);
     // The bank charged its commission once, on the bill it took: a credit
-    // note's member of the group carries none.
+    // note's member of the group carries none, the invoices' members share
+    // the one commission.
     rimborso.spese = false;
-    for (const ScadDaContab &s : scadenze) {
+    std::vector<platform::Importo> pesi;
+    for (const ScadDaContab &s : scadenze)
+        pesi.push_back(s.tipoDoc == 1 ? platform::Importo() : s.importoRata);
+    const std::vector<platform::Importo> quote =
+        causale.spese ? QuoteCommissione(causale.importoSpese, pesi) : std::vector<platform::Importo>(pesi.size());
+    for (size_t i = 0; i < scadenze.size(); ++i) {
+        const ScadDaContab &s = scadenze[i];
         // A credit note's instalment is money back to the customer, as on
         // the collections.
-        const CausalePagamento &c = s.tipoDoc == 1 ? rimborso : causale;
+        CausalePagamento c = s.tipoDoc == 1 ? rimborso : causale;
+        if (c.spese) {
+            c.importoSpese = quote[i];
+            c.spese = !quote[i].isZero();
+        }
         ledger::TRegistrazione reg;
         dm.ResetPNota(reg.PNota);
         ledger::TPNota &p = reg.PNota;
@@ -461,6 +530,41 @@ std::vector<ledger::TRegistrazione> ComponiPagamentiInsoluti(ledger::TDataModule
         r.push_back(std::move(reg));
     }
     return r;
+}
+
+std::vector<platform::Importo> QuoteCommissione(const platform::Importo &spese,
+                                               const std::vector<platform::Importo> &importi)
+{
+    std::vector<platform::Importo> r(importi.size());
+    platform::Importo totale;
+    size_t maggiore = importi.size();
+    for (size_t i = 0; i < importi.size(); ++i) {
+        if (!importi[i].isNegative())
+            totale += importi[i];
+        if (importi[i] > platform::Importo() && (maggiore == importi.size() || importi[i] > importi[maggiore]))
+            maggiore = i;
+    }
+    if (maggiore == importi.size())
+        return r;
+    // In proportion to each bill, so that no share is larger than its own
+    // instalment while the commission is below the bill; what the rounding
+    // leaves goes to the largest, where it weighs least.
+    platform::Importo assegnate;
+    for (size_t i = 0; i < importi.size(); ++i)
+        if (importi[i] > platform::Importo()) {
+            r[i] = spese.proportion(importi[i], totale, 2);
+            assegnate += r[i];
+        }
+    r[maggiore] += spese - assegnate;
+    return r;
+}
+
+QString RifiutoSpesePagamento(const CausalePagamento &causale, const std::vector<ScadDaContab> &scadenze)
+{
+    platform::Importo effetto;
+    for (const ScadDaContab &s : scadenze)
+        effetto += s.tipoDoc == 1 ? -s.importoRata : s.importoRata;
+    return RifiutoSpese(causale, effetto);
 }
 
 std::vector<ledger::TRegistrazione> ComponiInsoluti(ledger::TDataModuleQuadrel &dm, const ConfigInsoluto &c,
@@ -533,9 +637,11 @@ void ScriviConMarche(ledger::TDataModuleQuadrel &dm, const ModoScadenze &modo, q
     RiportoInVivo riporto(tr, modo, sessione, marcaScadenze);
     auto segna = [&](qint64 k, const QVariant &id) {
         if (marca.Marca(colonnaFlag, colonnaId, k, id) != 1)
-            throw db::Error(QStringLiteral("la scadenza cod.Int. %1 risulta già contabilizzata: nessuna "
-                                           "registrazione è stata memorizzata")
-                                .arg(k));
+            throw contabilizza::altroUtente(QStringLiteral("La scadenza cod.Int. %1 risulta già contabilizzata: "
+                                                           "nessuna registrazione è stata memorizzata. Chiudere la "
+                                                           "sessione di editazione e riaprirla sulla situazione "
+                                                           "attuale.")
+                                                .arg(k));
         riporto.Riporta(k, false);
     };
     for (size_t i = 0; i < registrazioni.size(); ++i) {

@@ -73,8 +73,12 @@ struct ConfigInsoluto {
 // transferred, at a bank that takes its bills through the transfer
 // (whatever its setting was at posting), or onto no single such account;
 // or not posted at all at a bank that takes its bills through the
-// transfer. Where the bills' entries decide it, not the reason they were
-// posted on: a bill collected onto our bank's account is the bank's. Empty
+// transfer; or collected by another road, onto an account that is neither
+// our bank's nor the bills' transit account (the one the banks' transfer
+// reasons, or the invoices' move of their bills, take them from): the cash
+// box, or another of our banks (BANCHE), said as such. Where the bills'
+// entries decide it, not the reason they were posted on: a bill collected
+// onto our bank's account is the bank's. Empty
 // when it may go on or the instalment is not in the session
 // (ControllaConfigInsoluto then says so).
 QString RifiutoStatoInsoluto(db::Database &archivio, qint64 sessione, qint64 chiave, bool pagamento);
@@ -82,8 +86,9 @@ QString RifiutoStatoInsoluto(db::Database &archivio, qint64 sessione, qint64 chi
 // Where the charge-back of the session's instalment `chiave` finds each of
 // `scadenze` (its own, or a group head's members): an instalment whose own
 // posting (or its head's) moved it onto an account other than our bank's
-// and that was never transferred gets that account (contoEffetti), which
-// RifiutoStatoInsoluto has accepted only when the bank takes no transfer.
+// and that was never transferred gets that account (contoEffetti) when it
+// is the bills' transit account, which RifiutoStatoInsoluto has accepted
+// only when the bank takes no transfer.
 void LuoghiEffetti(db::Database &archivio, qint64 sessione, qint64 chiave, std::vector<ScadDaContab> &scadenze);
 
 // The configuration of the instalment `chiave` of the session: payment
@@ -99,6 +104,8 @@ QString ControllaConfigInsoluto(db::Database &archivio, qint64 sessione, qint64 
 // on the other side, and its expenses), the customer's row for the bill and
 // the bank's row for what reached it, as `ImportoConto1` gives it; a credit
 // note's instalment is a refund, as on the collections (RimborsoNotaCredito);
+// the reason's commission is the bill's, once, shared over the invoices'
+// instalments (QuoteCommissione), none on a credit note's;
 // `descrizione` gives the grouped description of an instalment when
 // `stdContabScad` is 1.
 struct CausalePagamento;
@@ -107,6 +114,18 @@ std::vector<ledger::TRegistrazione> ComponiPagamentiInsoluti(ledger::TDataModule
                                                      const std::vector<ScadDaContab> &scadenze, const QDate &data,
                                                      int stdContabScad,
                                                      const std::function<QString(qint64)> &descrizione);
+
+// The bank's commission on the payment of one bill over the instalments it
+// gathers (`importi`: a credit note's as zero), to the cent: in proportion
+// to each instalment, the rounding's rest on the largest, so that they add
+// up to `spese`; all zero when no instalment is above zero.
+std::vector<platform::Importo> QuoteCommissione(const platform::Importo &spese,
+                                               const std::vector<platform::Importo> &importi);
+
+// The refusal of a payment reason whose commission the bank would keep out
+// of the bill as large as the bill itself (the group's net, its credit
+// notes taken off); empty when it may be posted.
+QString RifiutoSpesePagamento(const CausalePagamento &causale, const std::vector<ScadDaContab> &scadenze);
 
 // One entry per instalment: customer "D" bill + share, CONTO1 "A" (the bill
 // alone when the reason has CONTO2, which takes the share). A bill still on

@@ -45,9 +45,10 @@ void RiportoInVivo::Riporta(qint64 chiave, bool capogruppo)
         },
         chiave);
     if (scritte != 1)
-        throw db::Error(QStringLiteral("la scadenza cod.Int. %1 risulta già contabilizzata o pagata (da un altro utente): "
-                                       "nessuna registrazione è stata memorizzata")
-                            .arg(chiave));
+        throw altroUtente(QStringLiteral("La scadenza cod.Int. %1 risulta già contabilizzata o pagata (da un altro "
+                                         "utente): nessuna registrazione è stata memorizzata. Chiudere la sessione di "
+                                         "editazione e riaprirla sulla situazione attuale.")
+                              .arg(chiave));
     if (capogruppo)
         d->membri(chiave);
 }

@@ -5,6 +5,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/WriteScope.h"
 #include "schedule/BlocchiSessioni.h"
+#include "schedule/InterrogazioneInsoluti.h"
 #include "schedule/PresenzaSessione.h"
 #include "schedule/ScritturaSessione.h"
 #include "schedule/TDataModuleScadPagF.h"
@@ -117,7 +118,15 @@ SqlVista ComponiSQLInterrogazione(const ModoScadenze &modo, const VistaScadenze 
             s.origine << QStringLiteral("  AND") << QStringLiteral("  COALESCE(AA.EMESSARICHIESTAPAGAMENTO,0)=0");
             break;
         case 2:
-            s.origine << QStringLiteral("  AND") << QStringLiteral("  COALESCE(AA.PAGATO,0)=0");
+            if (!modo.fornitori() && VistaInsoluti(vista.id))
+                // The unpaid-items road shows the customer's bills that came
+                // back unpaid too, until their payment is posted: it is the
+                // road their charge-back and payment are reached by.
+                s.origine << QStringLiteral("  AND")
+                          << QStringLiteral("  (COALESCE(AA.PAGATO,0) IN (0,2) OR (AA.PAGATO=3 AND "
+                                            "COALESCE(AA.CONTABILIZZATO_PAGINS,0)=0))");
+            else
+                s.origine << QStringLiteral("  AND") << QStringLiteral("  COALESCE(AA.PAGATO,0)=0");
             break;
         case 3:
             s.origine << QStringLiteral("  AND") << QStringLiteral("  COALESCE(AA.CONTABILIZZATO,0)=0");

@@ -7,6 +7,7 @@
 #include "ledger/TDataModuleQuadrel.h"
 #include "platform/core/Formats.h"
 #include "platform/db/Database.h"
+#include "platform/db/InUso.h"
 #include "platform/ui/Interaction.h"
 #include "schedule/TDataModuleScadPagF.h"
 
@@ -246,8 +247,13 @@ void TContPagForm::ButtonContabilizzaClick()
         // refused, which the user can act on, not a fault of the program.
         regola = e.message();
     } catch (const db::Error &e) {
-        errore = db::messaggioPasso(
-            QStringLiteral("Errore interno durante l'aggiornamento della sessione di editazione scadenze:\r"), e);
+        // Another user's work in the way (a bill posted or marked unpaid
+        // meanwhile) is said as such, with what to do.
+        if (db::perUtente(e))
+            regola = e.message();
+        else
+            errore = db::messaggioPasso(
+                QStringLiteral("Errore interno durante l'aggiornamento della sessione di editazione scadenze:\r"), e);
     }
     avviso.close();
     GridAnteprima->setEnabled(true);

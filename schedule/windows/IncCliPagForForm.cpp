@@ -7,6 +7,7 @@
 #include "ledger/TDataModuleQuadrel.h"
 #include "platform/core/Formats.h"
 #include "platform/db/Database.h"
+#include "platform/db/InUso.h"
 #include "platform/ui/Interaction.h"
 #include "schedule/CausaliIncasso.h"
 #include "schedule/IncassoDiretto.h"
@@ -384,6 +385,8 @@ void TIncCliPagForForm::ButtonContabilizzaClick()
         const QString correzione = ledger::CorrezioneRichiesta(e);
         if (!correzione.isEmpty())
             ui::warning(correzione);
+        else if (db::perUtente(e))
+            ui::warning(e.message());
         else
             ui::error(db::messaggioPasso(QStringLiteral("Errore interno durante il salvataggio della registrazione:\r"), e));
         return;

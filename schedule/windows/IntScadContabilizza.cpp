@@ -10,6 +10,7 @@
 #include "ledger/NoLinea.h"
 #include "ledger/RegolePeriodo.h"
 #include "platform/db/Database.h"
+#include "platform/db/InUso.h"
 #include "platform/db/WriteScope.h"
 #include "platform/ui/Interaction.h"
 #include "schedule/windows/ContPagForm.h"
@@ -302,10 +303,13 @@ void TIntScadForm::ContabilizzaInsoluto()
         ui::warning(e.message());
         return;
     } catch (const db::Error &e) {
-        ui::error(db::messaggioPasso(QStringLiteral("Errore interno durante il salvataggio della registrazione insoluto "
-                                                    "per la scadenza cod.Int. ")
-                                         + m_codiceScadenza + QStringLiteral(":\r"),
-                                     e));
+        if (db::perUtente(e))
+            ui::warning(e.message());
+        else
+            ui::error(db::messaggioPasso(QStringLiteral("Errore interno durante il salvataggio della registrazione "
+                                                        "insoluto per la scadenza cod.Int. ")
+                                             + m_codiceScadenza + QStringLiteral(":\r"),
+                                         e));
         return;
     }
     SegnaModificata();
@@ -368,16 +372,12 @@ void TIntScadForm::ContabPagInsoluto()
     f.MemoRiepilogo->setPlainText(righe.join(QLatin1Char('\n')));
     if (ui::execModal(&f) != QDialog::Accepted)
         return;
-    // A commission as large as a bill would leave the bank's row nothing.
-    schedule::CausalePagamento rimborso = f.Causale;
-    schedule::RimborsoNotaCredito(rimborso);
-    rimborso.spese = false; // a credit note's member carries no commission
-    for (const auto &s : scadenze)
-        if (const QString spese = schedule::RifiutoSpese(s.tipoDoc == 1 ? rimborso : f.Causale, s.importoRata);
-            !spese.isEmpty()) {
-            ui::warning(spese);
-            return;
-        }
+    // A commission as large as the bill would leave the bank's row nothing:
+    // the bank took the group as one bill, and its commission once.
+    if (const QString spese = schedule::RifiutoSpesePagamento(f.Causale, scadenze); !spese.isEmpty()) {
+        ui::warning(spese);
+        return;
+    }
     ledger::TDataModuleQuadrel dmq(nullptr, m_session);
     bool ok = false;
     int stdContabScad = m_session->ValoreTabX(QStringLiteral("StdContabScad"), false).trimmed().toInt(&ok);
@@ -395,7 +395,11 @@ void TIntScadForm::ContabPagInsoluto()
         ui::warning(e.message());
         return;
     } catch (const db::Error &e) {
-        ui::error(db::messaggioPasso(QStringLiteral("Errore interno durante l'aggiornamento della sessione di editazione scadenze:\r"), e));
+        if (db::perUtente(e))
+            ui::warning(e.message());
+        else
+            ui::error(db::messaggioPasso(
+                QStringLiteral("Errore interno durante l'aggiornamento della sessione di editazione scadenze:\r"), e));
         return;
     }
     SegnaModificata();

@@ -8,6 +8,7 @@
 #include "framework/grid/QXVDataset.h"
 #include "framework/grid/TQXVGrid.h"
 #include "platform/db/Database.h"
+#include "platform/db/InUso.h"
 #include "platform/ui/Interaction.h"
 #include "schedule/StatiSessione.h"
 
@@ -92,7 +93,10 @@ void TIntScadForm::segna(int s)
     try {
         m_stati->Segna(m_sessione, m_codiceScadenza.toLongLong(), schedule::NuovoStato(segno));
     } catch (const db::Error &e) {
-        ui::error(db::messaggioPasso(errore + QStringLiteral("\r"), e));
+        if (db::perUtente(e))
+            ui::warning(e.message());
+        else
+            ui::error(db::messaggioPasso(errore + QStringLiteral("\r"), e));
         return;
     }
     SegnaModificata();

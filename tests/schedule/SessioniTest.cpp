@@ -538,6 +538,58 @@ TEST_F(SessioniTest, TheUnpaidItemsViewOfAUserWithALongName)
     EXPECT_EQ(scalar("SELECT CODICECLIFOR FROM INTSCAC WHERE ID=?", {id}).toString(), "C001");
 }
 
+// The unpaid-items road's view shows the customer's open bills and those
+// that came back unpaid, until their payment is posted: its charge-back and
+// payment are reached there. Another view of the unpaid bills alone keeps
+// to the open ones.
+TEST_F(SessioniTest, TheUnpaidItemsViewShowsTheCustomersReturnedBills)
+{
+    const qint64 id = schedule::PreparaInterrogazioneInsoluti(sessione.get(), QStringLiteral("C003"), QDate());
+    const QVariant tipo = scalar("SELECT CODICETIPOPAGAMENTO FROM INTSCAC WHERE ID=?", {id});
+    const struct {
+        int pagato, pagamentoContabilizzato;
+        bool mostrata;
+    } casi[] = {{0, 0, true}, {2, 0, true}, {3, 0, true}, {3, 1, false}, {1, 0, false}};
+    QList<int> attese;
+    int numero = 0;
+    for (const auto &c : casi) {
+        const int k = scadenza("C003", D(2026, 11, 30), 100, c.pagato, 0, QString::number(++numero));
+        sql("UPDATE SCADCLI SET TIPOPAGAMENTO=?, CONTABILIZZATO_INS=?, CONTABILIZZATO_PAGINS=? WHERE "
+            "CODICEINTERNO=?",
+            {tipo, c.pagato >= 2 ? 1 : 0, c.pagamentoContabilizzato, k});
+        if (c.mostrata)
+            attese << k;
+    }
+    // Another customer's returned bill.
+    const int altro = scadenza("C001", D(2026, 11, 30), 100, 2, 0, "9");
+    sql("UPDATE SCADCLI SET TIPOPAGAMENTO=? WHERE CODICEINTERNO=?", {tipo, altro});
+
+    auto leggi = [&](qint64 vista) {
+        db::Transaction tr(sessione->IBDatabase1, db::TransactionParams::readCommitted());
+        tr.start();
+        db::Query q(sessione->IBDatabase1, &tr, db::Sql(u"SELECT * FROM INTSCAC WHERE ID=:ID"));
+        q.bind(QStringLiteral("ID"), vista);
+        q.open();
+        return VistaScadenze::daRiga([&](const QString &c) { return q.value(c); });
+    };
+    SessioniScadenze s(*scad, {0, false});
+    const VistaScadenze insoluti = leggi(id);
+    EXPECT_EQ(insoluti.selezione.toInt(), 2);
+    EXPECT_EQ(s.Conteggio(insoluti), attese.size());
+    const auto aperta = s.Apri(insoluti);
+    ASSERT_EQ(aperta.esito, SessioniScadenze::Apertura::Aperta) << aperta.errore.toStdString();
+    EXPECT_EQ(colonna(QStringLiteral("SELECT CODICEINTERNO FROM EDITASCA WHERE CODICESESSIONE=%1 ORDER BY NRIGA")
+                          .arg(aperta.sessione)),
+              attese);
+    s.BloccaScadenze(aperta.sessione, false);
+
+    // The same selection in a view of the firm's: the open bill alone.
+    sql("INSERT INTO INTSCAC (ID, TITOLO, CODICECLIFOR, CODICETIPOPAGAMENTO, SELEZIONE, SELEZIONE1) VALUES (77, "
+        "'Non pagate', 'C003', ?, 2, 0)",
+        {tipo});
+    EXPECT_EQ(s.Conteggio(leggi(77)), 1);
+}
+
 TEST(NumeroRaggruppamento, MarksTheGroupsNumber)
 {
     const std::pair<const char *, const char *> casi[] = {

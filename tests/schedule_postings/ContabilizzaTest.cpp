@@ -609,23 +609,42 @@ void DistintaTest::distinta()
     EXPECT_EQ(stati(), prima);
     EXPECT_EQ(entries(), 0);
 
-    // Another user marks bill 8 unpaid while the window is open: refused,
-    // nothing kept, bill 8 stays unpaid.
-    script.expectMessage("Nella distinta sono state trovate 1 o più scadenze non pagate.", ui::Yes);
-    script.expectMessage(ui::Kind::Information, "1 scadenza della distinta risulta insoluta");
-    script.expectModal("TContPagForm", [&](QDialog *d) {
-        auto *f = static_cast<schedule::TContPagForm *>(d);
-        f->EditCausalePag->setText("1");
-        sql("UPDATE SCADCLI SET PAGATO=2 WHERE CODICEINTERNO=8");
-        script.expectMessage(ui::Kind::Error, "cod.Int. 8 risulta insoluta");
-        f->ButtonContabilizzaClick();
-        return int(QDialog::Rejected);
-    });
-    w.ContabilizzaDistinta();
-    EXPECT_EQ(entries(), 0);
-    EXPECT_EQ(scalar("SELECT PAGATO FROM SCADCLI WHERE CODICEINTERNO=8").toInt(), 2);
-    sql("UPDATE SCADCLI SET PAGATO=0 WHERE CODICEINTERNO=8");
-    EXPECT_EQ(stati(), prima);
+    // Another user marks bill 8 unpaid, or posts it, while the window is
+    // open: refused as that user's work (never an internal error), with what
+    // to do, nothing kept.
+    const struct {
+        const char *altroUtente; // what the other user wrote on bill 8
+        const char *indietro;
+        QString avviso;
+    } altri[] = {
+        {"UPDATE SCADCLI SET PAGATO=2 WHERE CODICEINTERNO=8", "UPDATE SCADCLI SET PAGATO=0 WHERE CODICEINTERNO=8",
+         QStringLiteral("La scadenza cod.Int. 8 risulta insoluta (segnata da un altro utente): nessuna registrazione è "
+                        "stata memorizzata. Ripetere \"Contabilizza Distinta\": la scadenza insoluta sarà lasciata "
+                        "fuori.")},
+        {"UPDATE SCADCLI SET PAGATO=1, CONTABILIZZATO=1 WHERE CODICEINTERNO=8",
+         "UPDATE SCADCLI SET PAGATO=0, CONTABILIZZATO=0 WHERE CODICEINTERNO=8",
+         QStringLiteral("La scadenza cod.Int. 8 risulta già contabilizzata (da un altro utente): nessuna registrazione "
+                        "è stata memorizzata.")},
+    };
+    for (const auto &altro : altri) {
+        SCOPED_TRACE(altro.altroUtente);
+        script.expectMessage("Nella distinta sono state trovate 1 o più scadenze non pagate.", ui::Yes);
+        script.expectMessage(ui::Kind::Information, "1 scadenza della distinta risulta insoluta");
+        script.expectModal("TContPagForm", [&](QDialog *d) {
+            auto *f = static_cast<schedule::TContPagForm *>(d);
+            f->EditCausalePag->setText("1");
+            sql(altro.altroUtente);
+            script.expectMessage(ui::Kind::Warning, altro.avviso);
+            f->ButtonContabilizzaClick();
+            return int(QDialog::Rejected);
+        });
+        w.ContabilizzaDistinta();
+        EXPECT_UI_CLEAN(script);
+        EXPECT_FALSE(script.log().join('\n').contains("Errore interno"));
+        EXPECT_EQ(entries(), 0);
+        sql(altro.indietro);
+        EXPECT_EQ(stati(), prima);
+    }
 
     // Posted with "INC BANCA": every bill but 7, each paid with its entry in
     // the live table, the session and the snapshot; bill 7 untouched.

@@ -79,16 +79,19 @@ protected:
     // Bill 5 of the session (RiBa, bank 1, 1000,00 here) and 6 (a credit
     // note of the same customer, 200,00) grouped under the head 950
     // (800,00: what went to the bank), all in `pagato`.
-    void gruppo(qint64 s, int pagato)
+    // With `fattura6`, 6 is an invoice of `importo6` and the head their sum.
+    void gruppo(qint64 s, int pagato, int importo5 = 1000, int importo6 = 200, bool fattura6 = false)
     {
-        sql("UPDATE EDITASCA SET IMPORTORATA=1000 WHERE CODICESESSIONE=? AND CODICEINTERNO=5", {s});
-        sql("UPDATE EDITASCA SET IMPORTORATA=200, TIPODOC=1, CODICEPERSONA='C001', CODICEPAGAMENTO=3, "
+        sql("UPDATE EDITASCA SET IMPORTORATA=? WHERE CODICESESSIONE=? AND CODICEINTERNO=5", {importo5, s});
+        sql("UPDATE EDITASCA SET IMPORTORATA=?, TIPODOC=?, CODICEPERSONA='C001', CODICEPAGAMENTO=3, "
             "CODICENSBANCA=1, NUMERORATA=2 WHERE CODICESESSIONE=? AND CODICEINTERNO=6",
-            {s});
+            {importo6, fattura6 ? 0 : 1, s});
         db::Database &a = sessione->IBDatabase1;
         db::WriteScope w(a);
         schedule::ScritturaSessione scrittura(a, w.transaction(), s);
-        scrittura.InserisciCapo(false, 950, 5, "G1", platform::Importo::fromCents(80000), QString(), 0);
+        scrittura.InserisciCapo(false, 950, 5, "G1",
+                                platform::Importo::fromCents(100 * (fattura6 ? importo5 + importo6 : importo5 - importo6)),
+                                QString(), 0);
         ASSERT_EQ(scrittura.Raggruppa({5, 6}, 950), 2);
         w.commit();
         sql("UPDATE EDITASCA SET PAGATO=? WHERE CODICESESSIONE=? AND CODICEINTERNO IN (5, 6, 950)", {pagato, s});
@@ -340,6 +343,88 @@ TEST_F(InsolutiTest, APaidGroupWithACreditNoteTakesTheCommissionOnce)
     EXPECT_EQ(banca, platform::Importo::fromCents(79500));
 }
 
+// The bank's commission on one bill shared over the instalments it gathers:
+// in proportion, to the cent, adding up to the commission; a credit note's
+// instalment takes none.
+TEST(QuoteCommissione, OneCommissionSharedOverTheBillsInstalments)
+{
+    struct Caso {
+        double spese;
+        std::vector<double> importi, quote;
+    };
+    const Caso casi[] = {
+        {3.50, {100, 50}, {2.33, 1.17}},
+        {3.50, {100}, {3.50}},
+        {3.50, {1000, 0, 200}, {2.92, 0, 0.58}},
+        {0.01, {10, 10, 10}, {0.01, 0, 0}},
+        {1.00, {10, 10, 10}, {0.34, 0.33, 0.33}},
+        {3.50, {0.50, 100}, {0.02, 3.48}},
+        {3.50, {0, 0}, {0, 0}},
+    };
+    for (const Caso &c : casi) {
+        std::vector<Importo> importi;
+        for (double i : c.importi)
+            importi.push_back(Importo::fromDouble(i));
+        const auto q = schedule::QuoteCommissione(Importo::fromDouble(c.spese), importi);
+        ASSERT_EQ(q.size(), c.quote.size());
+        Importo somma;
+        for (size_t i = 0; i < q.size(); ++i) {
+            EXPECT_EQ(q[i], Importo::fromDouble(c.quote[i])) << c.spese << " #" << i;
+            EXPECT_LE(q[i], importi[i].isZero() ? Importo() : importi[i]);
+            somma += q[i];
+        }
+        bool qualcuna = false;
+        for (const Importo &i : importi)
+            qualcuna = qualcuna || i > Importo();
+        EXPECT_EQ(somma, qualcuna ? Importo::fromDouble(c.spese) : Importo());
+    }
+}
+
+// The payment of an unpaid group of two invoices (100,00 + 50,00: one bill
+// of 150,00) on "INC RIBA" (commission 3,50): the bank kept its commission
+// once, shared over the two entries, and the window weighs the commission
+// against the bill, not each member.
+TEST_F(InsolutiTest, ThePaymentOfAnUnpaidGroupTakesTheCommissionOncePerBill)
+{
+    schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
+    apri(w);
+    const qint64 s = w.CodiceSessione();
+    gruppo(s, 3, 100, 50, true);
+    w.RiapriSessione(950);
+    auto scegli = [&](QDialog *d) {
+        auto *f = static_cast<schedule::TContPagInsForm *>(d);
+        f->EditCausalePag->setText("2");
+        f->ButtonSiClick();
+        return f->result();
+    };
+    // As large as the bill: refused, naming the bill's amount.
+    sql("UPDATE CAUPAGC SET IMPORTOSPESEAGGIUNTIVE=150 WHERE ID=2");
+    script.expectModal("TContPagInsForm", scegli);
+    script.expectMessage(QString::fromUtf8("non inferiori all'importo della scadenza \"150,00\""));
+    w.ContabPagInsoluto();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA").toInt(), 0);
+    sql("UPDATE CAUPAGC SET IMPORTOSPESEAGGIUNTIVE=3.5 WHERE ID=2");
+    script.expectModal("TContPagInsForm", scegli);
+    w.ContabPagInsoluto();
+    const QString cliente = scalar("SELECT CONTO FROM CLIENTI WHERE CODICE='C001'").toString();
+    const qint64 pag5 = scalar("SELECT ID_CONTABILIZZATO_PAGINS FROM SCADCLI WHERE CODICEINTERNO=5").toLongLong();
+    const qint64 pag6 = scalar("SELECT ID_CONTABILIZZATO_PAGINS FROM SCADCLI WHERE CODICEINTERNO=6").toLongLong();
+    ASSERT_GT(pag5, 0);
+    ASSERT_GT(pag6, 0);
+    EXPECT_EQ(righe(pag5), "06001000001 D 97.67|" + cliente + " A 100.00|20002000003 D 2.33");
+    EXPECT_EQ(righe(pag6), "06001000001 D 48.83|" + cliente + " A 50.00|20002000003 D 1.17");
+    auto saldo = [&](const QString &conto) {
+        return scalar("SELECT SUM(IIF(DAREAVERE='D', IMPORTOTOTALE, -IMPORTOTOTALE)) FROM PNOTAMOV WHERE CONTO=?",
+                      {conto})
+            .toDouble();
+    };
+    EXPECT_DOUBLE_EQ(saldo("20002000003"), 3.50);
+    EXPECT_DOUBLE_EQ(saldo("06001000001"), 146.50);
+    EXPECT_DOUBLE_EQ(saldo(cliente), -150.0);
+    script.expectMessage("procedere con l'aggiornamento?", ui::No);
+    w.ChiudiSessione();
+}
+
 TEST_F(InsolutiTest, TheSessionHoldsTheUnpaidBillThroughTheWrite)
 {
     schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
@@ -566,7 +651,9 @@ TEST_F(InsolutiTest, ACreditNoteAloneIsNoUnpaidBill)
 // reason of no type, or on "INC BANCA", it is the bank's; moved onto
 // "Effetti s.b.f." by its invoice's bills entry and never transferred, it
 // waits for the transfer where the bank takes one, and where the bank
-// takes none its charge-back takes it back from "Effetti s.b.f.".
+// takes none its charge-back takes it back from "Effetti s.b.f.". Collected
+// in cash or onto another of our banks, it was never bank 1's: refused,
+// saying where it went, whatever the bank's setting.
 TEST_F(InsolutiTest, AChargeBackReadsTheAccountsTheBillsEntryMoved)
 {
     // A reason of no movement type that collects onto the bank.
@@ -585,6 +672,13 @@ TEST_F(InsolutiTest, AChargeBackReadsTheAccountsTheBillsEntryMoved)
         QString rifiuto;    // empty: accepted
         QString righe;      // the charge-back's rows when accepted
     };
+    const QString cassa = QString::fromUtf8("La scadenza selezionata risulta incassata direttamente sul conto "
+                                            "\"06002000001\" (registrazione n° 1 del 30/11/2026), non tramite la ns. "
+                                            "banca \"1\": un effetto non presentato in banca non torna insoluto; per "
+                                            "annullare l'incasso stornare la registrazione in prima nota");
+    const QString altraBanca = QString::fromUtf8("La scadenza selezionata risulta incassata sul conto \"06001000002\" "
+                                                 "della ns. banca \"2\" (registrazione n° 1 del 30/11/2026), non "
+                                                 "tramite la ns. banca \"1\" impostata nella scadenza");
     const QString inBanca = cliente + " D 3811.40|06001000001 A 3806.40|06001000001 A 5.00";
     const QString daEffetti = cliente + " D 3811.40|" + sbf + " A 3806.40|06001000001 A 5.00";
     const Caso casi[] = {
@@ -594,6 +688,13 @@ TEST_F(InsolutiTest, AChargeBackReadsTheAccountsTheBillsEntryMoved)
         {"bills entry, no transfer", "15", sbf, false, 0, "17", {}, daEffetti},
         {"bills entry, transfer without reason", "15", sbf, false, 1, nullptr, {}, daEffetti},
         {"bills entry, transfer", "15", sbf, false, 1, "17", "eseguire prima \"Giro effetti a banca\"", {}},
+        // Collected by another road: the cash box, or another of our banks,
+        // never had it from bank 1 nor gives it back.
+        {"cash", "21", "06002000001", true, 0, "17", cassa, {}},
+        {"cash, transfer bank", "21", "06002000001", true, 1, "17", cassa, {}},
+        {"cash, no transfer reason", "21", "06002000001", true, 0, nullptr, cassa, {}},
+        {"another bank", "21", "06001000002", true, 0, "17", altraBanca, {}},
+        {"another bank, transfer bank", "21", "06001000002", true, 1, "17", altraBanca, {}},
     };
     for (const Caso &c : casi) {
         SCOPED_TRACE(c.nome);
