@@ -97,7 +97,8 @@ bool createDemoInstallation(const QString &home, const QString &schemaDir, QStri
     const QString listini = home + "/dati/demo/listini.fdb";
     QString trovato;
     const StatoInstallazione prima = esaminaInstallazione(home, &trovato);
-    if (prima == StatoInstallazione::NonLeggibile) {
+    if (prima == StatoInstallazione::NonLeggibile || prima == StatoInstallazione::SolaLettura ||
+        prima == StatoInstallazione::InUso) {
         // A folder this login cannot read may hold the firm's users.
         *message = messaggioInstallazione(home, prima, trovato);
         return false;
@@ -110,6 +111,8 @@ bool createDemoInstallation(const QString &home, const QString &schemaDir, QStri
         case StatoInstallazione::Danneggiato:
         case StatoInstallazione::Estraneo:
         case StatoInstallazione::NonLeggibile:
+        case StatoInstallazione::SolaLettura:
+        case StatoInstallazione::InUso:
             // What is there may be the firm's users: never made over.
             *message = messaggioInstallazione(home, stato, trovato);
             return false;

@@ -9,12 +9,18 @@
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <utility>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace host {
 
 namespace {
+
+constexpr long kNoPriv = 335544352;              // isc_no_priv: no read-write access to the file
+constexpr long kDatabaseSolaLettura = 335544765; // isc_read_only_database
+constexpr long kAltraIstanza = 335545107;        // isc_already_opened: another engine instance holds it
 
 // What a database opened as the user database holds.
 enum class Contenuto {
@@ -24,14 +30,43 @@ enum class Contenuto {
     Estraneo, // tables of another kind: another program's database
 };
 
-Contenuto contenuto(db::Database &d)
+// The users' database is known by its own tables and the columns the suite
+// reads of them (the module reads the same before it writes anything into
+// it): another program's table that happens to be named UTENTI is not it.
+const std::vector<std::pair<QString, QStringList>> &tabelleUtenti()
 {
+    static const std::vector<std::pair<QString, QStringList>> tabelle{
+        {QStringLiteral("UTENTI"), {QStringLiteral("CODICE"), QStringLiteral("NOMEUTENTE"), QStringLiteral("DITTA")}},
+        {QStringLiteral("TABQUORVEN"),
+         {QStringLiteral("UTENTE"), QStringLiteral("INTESTAZIONE"), QStringLiteral("PARAMETRO"), QStringLiteral("VALORE")}},
+    };
+    return tabelle;
+}
+
+// What of the users' tables and columns `d` lacks ("UTENTI",
+// "UTENTI.CODICE"), read from the catalogue.
+QStringList mancantiDegliUtenti(db::Database &d)
+{
+    QStringList mancano;
+    for (const auto &[tabella, colonne] : tabelleUtenti()) {
+        if (!d.tableExists(tabella)) {
+            mancano << tabella;
+            continue;
+        }
+        for (const QString &c : colonne)
+            if (!d.columnExists(tabella, c))
+                mancano << tabella + QLatin1Char('.') + c;
+    }
+    return mancano;
+}
+
+Contenuto contenuto(db::Database &d, QString *dettaglio = nullptr)
+{
+    const QStringList mancano = mancantiDegliUtenti(d);
+    if (mancano.isEmpty())
+        return Contenuto::Utenti;
     db::Transaction t(d);
     t.start();
-    if (d.tableExists(QStringLiteral("UTENTI"))) {
-        t.commit();
-        return Contenuto::Utenti;
-    }
     db::Query altre(d, &t,
                     "SELECT COUNT(*) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
                     "AND RDB$RELATION_NAME <> 'TABSCRIPT'");
@@ -41,6 +76,12 @@ Contenuto contenuto(db::Database &d)
         vuoto = righe.scalar().toLongLong() == 0;
     }
     t.commit();
+    if (dettaglio && !vuoto)
+        *dettaglio = d.tableExists(QStringLiteral("UTENTI"))
+            ? QStringLiteral("ha una tabella UTENTI, ma non le tabelle e le colonne degli utenti di "
+                             "un'installazione: mancano %1")
+                  .arg(mancano.join(QStringLiteral(", ")))
+            : QStringLiteral("non ha la tabella degli utenti, ma tabelle di altro genere");
     return vuoto ? Contenuto::Vuoto : Contenuto::Estraneo;
 }
 
@@ -149,12 +190,12 @@ StatoInstallazione esaminaInstallazione(const QString &home, QString *dettaglio)
         db::ConnectParams p;
         p.database = userDb;
         d.connect(p);
-        switch (contenuto(d)) {
+        QString estraneo;
+        switch (contenuto(d, &estraneo)) {
         case Contenuto::Vuoto:
             return esito(StatoInstallazione::Vuoto, QStringLiteral("il database non contiene né utenti né impostazioni"));
         case Contenuto::Estraneo:
-            return esito(StatoInstallazione::Estraneo,
-                         QStringLiteral("non ha la tabella degli utenti, ma tabelle di altro genere"));
+            return esito(StatoInstallazione::Estraneo, estraneo);
         case Contenuto::Utenti:
             break;
         }
@@ -165,6 +206,14 @@ StatoInstallazione esaminaInstallazione(const QString &home, QString *dettaglio)
         if (e.osError() == EACCES || e.osError() == EPERM || e.osError() == EROFS)
             return esito(StatoInstallazione::NonLeggibile,
                          QStringLiteral("il sistema nega l'accesso al file a questo utente"));
+        // A sound file the engine may read but not write (read-only to
+        // everyone, the administrator's login too).
+        if (e.hasCode(kNoPriv) || e.hasCode(kDatabaseSolaLettura))
+            return esito(StatoInstallazione::SolaLettura, QString());
+        // Held open by an engine of another configuration (a Firebird
+        // server on this computer, or a program with another lock folder).
+        if (e.hasCode(kAltraIstanza))
+            return esito(StatoInstallazione::InUso, QString());
         return esito(StatoInstallazione::Danneggiato, QStringLiteral("il motore del database non riesce a leggerlo"));
     }
 }
@@ -216,6 +265,21 @@ QString messaggioInstallazione(const QString &home, StatoInstallazione stato, co
                               "Se il file appartiene a un altro programma, spostarlo in un'altra cartella prima di "
                               "creare l'installazione (quadrel --home %3 --init-demo crea quella dimostrativa).")
             .arg(file, perche, home);
+    case StatoInstallazione::SolaLettura:
+        return QStringLiteral("Il database degli utenti %1 è di sola lettura: il motore del database deve poterlo "
+                              "scrivere anche solo per aprirlo, e nessuna funzione può essere aperta.\n"
+                              "Rendere il file scrivibile (chmod u+w %1, come proprietario del file o come "
+                              "amministratore), senza toccarne il contenuto, poi avviare di nuovo il programma.")
+            .arg(file);
+    case StatoInstallazione::InUso:
+        return QStringLiteral("Il database degli utenti %1 è già aperto da un'altra istanza del motore del database "
+                              "(un server Firebird su questo computer, o un programma che usa un'altra cartella di "
+                              "lock del motore): nessuna funzione può essere aperta e il file non è stato "
+                              "modificato.\n"
+                              "Chiudere il programma che lo tiene aperto, oppure fermare il server che lo tiene "
+                              "(o raggiungere l'installazione attraverso quel server), poi avviare di nuovo il "
+                              "programma.")
+            .arg(file);
     case StatoInstallazione::NonLeggibile:
         return QStringLiteral("Il database degli utenti %1 non è accessibile a questo utente del sistema%2: "
                               "nessuna funzione può essere aperta.\n"

@@ -22,6 +22,8 @@ enum class StatoInstallazione {
     Danneggiato,  // not a database the engine can read
     Estraneo,     // a sound database, but not a user database (another program's)
     NonLeggibile, // this user may not read or write it (or its folder)
+    SolaLettura,  // a file the engine may read but not write (read-only to the administrator too)
+    InUso,        // held open by another engine instance (a server, another lock folder)
 };
 
 // Looks at `home` before anything is prepared there: the file's kind,

@@ -1,9 +1,9 @@
 #include "ledger/TDataModuleQuadrel.h"
 
 #include "ledger/TCalcoloProgrPConti.h"
+#include "framework/session/PresenzaArchivio.h"
 #include "platform/ui/Interaction.h"
 
-#include <QFileInfo>
 
 namespace ledger {
 
@@ -16,7 +16,7 @@ TDataModuleQuadrel::TDataModuleQuadrel(QObject *owner, TTabXForm *session) : QOb
         m_session->InserisciQRV(nomi[i], valori.value(i));
 
     const QString archivio = m_session->GetV(QStringLiteral("Archivio"));
-    if (archivio.isEmpty() || !QFileInfo(archivio).isFile()) {
+    if (!session::ArchivioPresente(archivio)) {
         ui::message(ui::Kind::Warning,
                     QStringLiteral("Attenzione: l'archivio non è stato trovato.") + "\r\n"
                         + QStringLiteral("Impossibile procedere"),

@@ -5,6 +5,7 @@
 #include "contracts/QXVDescrittore.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "platform/core/Formats.h"
+#include "framework/session/PresenzaArchivio.h"
 #include "platform/ui/Interaction.h"
 #include "schedule/BlocchiSessioni.h"
 #include "schedule/CalcoloScadenze.h"
@@ -14,7 +15,6 @@
 #include "platform/db/WriteScope.h"
 #include "schedule/TScritturaScadenze.h"
 
-#include <QFileInfo>
 
 #include <stdexcept>
 
@@ -75,7 +75,7 @@ TDataModuleScadPagF::TDataModuleScadPagF(QObject *owner, TTabXForm *session) : Q
 
     if (!m_session->IBDatabase1.connected()) {
         const QString archivio = m_session->GetV(QStringLiteral("Archivio"));
-        if (!archivio.isEmpty() && QFileInfo(archivio).isFile()) {
+        if (session::ArchivioPresente(archivio)) {
             m_session->ConnettiDatabase1(QStringLiteral("Archivio"));
         } else {
             ui::message(ui::Kind::Warning,

@@ -4,6 +4,7 @@
 #include "platform/db/WriteScope.h"
 #include "platform/ui/Interaction.h"
 
+#include <QDebug>
 #include <QRegularExpression>
 #include <QHash>
 #include <QSet>
@@ -218,6 +219,79 @@ bool addConstraint(db::Database &archive, const ArchiveAddition &a)
     }
 }
 
+// The engine's refusal of a change to a login without the rights.
+constexpr long kNoPriv = 335544352; // isc_no_priv
+// An object another attachment uses.
+constexpr long kObjInUse = 335544453; // isc_obj_in_use
+
+// Runs the statements of some additions in a transaction of their own,
+// commits them and looks for each. Additions that another attachment made
+// meanwhile are no failure.
+template <typename F>
+void aggiungi(db::Database &archive, const std::vector<const ArchiveAddition *> &passo, F &&statements)
+{
+    auto tutte = [&] {
+        for (const ArchiveAddition *a : passo)
+            if (!a->presentIn(archive))
+                return false;
+        return true;
+    };
+    try {
+        db::WriteScope scope(archive);
+        statements(scope.transaction());
+        scope.commit();
+    } catch (const db::Error &) {
+        if (tutte())
+            return;
+        throw;
+    }
+    for (const ArchiveAddition *a : passo)
+        if (!a->presentIn(archive))
+            throw db::Error(QStringLiteral("%1: non presente dopo la conferma").arg(a->describe()));
+}
+
+// A relation whose creation was cut off in its commit (the program killed)
+// leaves its pages listed under its number, which the engine gives to the
+// next table it creates: that table then finds another's index structures
+// in place of its own, and no index can be made on it. Each such number the
+// engine is still to give is taken by a table of no use, then given back
+// with it, which takes the leftover pages away too.
+void liberaRelazioniOrfane(db::Database &archive)
+{
+    static const QString segnaposto = QStringLiteral("QUADREL_RIPARAZIONE");
+    // A login the engine does not let read its pages' list finds none: the
+    // upgrade then goes on as it would.
+    auto orfana = [&] {
+        try {
+            db::Transaction t(archive, db::TransactionParams::readCommitted());
+            t.start();
+            db::Query q(archive, &t,
+                        "SELECT FIRST 1 1 FROM RDB$PAGES P CROSS JOIN RDB$DATABASE D "
+                        "WHERE P.RDB$RELATION_ID >= D.RDB$RELATION_ID AND NOT EXISTS (SELECT 1 FROM RDB$RELATIONS R "
+                        "WHERE R.RDB$RELATION_ID = P.RDB$RELATION_ID)");
+            const bool c = !q.scalar().isNull();
+            t.commit();
+            return c;
+        } catch (const db::Error &) {
+            return false;
+        }
+    };
+    auto esegui = [&](const QString &sql) {
+        db::WriteScope scope(archive);
+        archive.execute(db::Sql::Composta(sql), &scope.transaction());
+        scope.commit();
+    };
+    // Left by an opening killed between the two steps.
+    if (archive.tableExists(segnaposto))
+        esegui(QStringLiteral("DROP TABLE %1").arg(segnaposto));
+    // Each round moves the engine's next number on by at least one; the
+    // numbers stop at 32767.
+    for (int giro = 0; giro < 32768 && orfana(); ++giro) {
+        esegui(QStringLiteral("CREATE TABLE %1 (A INTEGER)").arg(segnaposto));
+        esegui(QStringLiteral("DROP TABLE %1").arg(segnaposto));
+    }
+}
+
 } // namespace
 
 std::vector<ArchiveAddition> additionsFromScript(const QString &script, const QStringList &kept)
@@ -293,7 +367,17 @@ std::vector<ArchiveAddition> frameworkAdditions()
     };
 }
 
-UpgradeResult upgradeArchive(db::Database &archive, const std::vector<ArchiveAddition> &additions)
+namespace {
+
+// Why an upgrade stopped, for the message.
+enum class Arresto {
+    Nessuno,
+    Diritti, // the login may not alter the archive
+    InUso,   // another attachment holds what must change (the next opening goes on)
+    Motore,  // the engine's own refusal: the archive's inner structures
+};
+
+UpgradeResult aggiorna(db::Database &archive, const std::vector<ArchiveAddition> &additions, Arresto *arresto)
 {
     UpgradeResult r;
     for (const ArchiveAddition &a : additions) {
@@ -316,7 +400,7 @@ UpgradeResult upgradeArchive(db::Database &archive, const std::vector<ArchiveAdd
         // the table's statement names it; another area's columns of that
         // table are added after it.
         QHash<QString, QString> newTables; // table -> its CREATE statement
-        std::vector<const ArchiveAddition *> withTable;
+        QHash<const ArchiveAddition *, std::vector<const ArchiveAddition *>> withTable;
         for (const ArchiveAddition &a : additions) {
             if (a.withdrawn || a.kind == ArchiveAddition::Kind::Constraint)
                 continue;
@@ -324,7 +408,9 @@ UpgradeResult upgradeArchive(db::Database &archive, const std::vector<ArchiveAdd
                 const QRegularExpression named(QStringLiteral("[(,]\\s*%1\\s").arg(QRegularExpression::escape(a.name)),
                                                QRegularExpression::CaseInsensitiveOption);
                 if (named.match(newTables.value(a.table)).hasMatch()) {
-                    withTable.push_back(&a);
+                    for (const ArchiveAddition *t : todo)
+                        if (t->kind == ArchiveAddition::Kind::Table && t->table == a.table)
+                            withTable[t].push_back(&a);
                     continue;
                 }
                 todo.push_back(&a);
@@ -336,19 +422,40 @@ UpgradeResult upgradeArchive(db::Database &archive, const std::vector<ArchiveAdd
                 (a.isRoutine() || a.isConversion() ? routines : todo).push_back(&a);
             }
         }
-        if (!todo.empty()) {
-            db::WriteScope scope(archive);
-            for (const ArchiveAddition *a : todo) {
-                archive.execute(db::Sql::Composta(a->ddl), &scope.transaction());
-                for (const QString &s : a->then) // a kept table's indexes
-                    archive.execute(db::Sql::Composta(s), &scope.transaction());
-            }
-            scope.commit();
+        // A program killed while a new table's creation committed leaves the
+        // engine's pages of a relation that does not exist: cleared before a
+        // table is made, or the new one would be given them.
+        if (!newTables.isEmpty())
+            liberaRelazioniOrfane(archive);
+        // Each table's additions in a transaction of their own (the engine
+        // keeps a limited number of a table's shapes: one change of shape a
+        // table at each upgrade), committed and then looked for: a program
+        // killed at any moment leaves whole steps behind, and the next
+        // opening adds the rest. A table's steps keep their order, and a
+        // table comes before its columns and indexes.
+        QStringList ordine;
+        QHash<QString, std::vector<const ArchiveAddition *>> passi;
+        for (const ArchiveAddition *a : todo) {
+            const QString chiave = a->table.isEmpty() ? QLatin1Char('#') + a->describe() : a->table;
+            if (!passi.contains(chiave))
+                ordine << chiave;
+            passi[chiave].push_back(a);
         }
-        for (const ArchiveAddition *a : todo)
-            r.added << a->describe();
-        for (const ArchiveAddition *a : withTable)
-            r.added << a->describe();
+        for (const QString &chiave : std::as_const(ordine)) {
+            const std::vector<const ArchiveAddition *> &passo = passi[chiave];
+            aggiungi(archive, passo, [&](db::Transaction &t) {
+                for (const ArchiveAddition *a : passo) {
+                    archive.execute(db::Sql::Composta(a->ddl), &t);
+                    for (const QString &s : a->then) // a kept table's indexes
+                        archive.execute(db::Sql::Composta(s), &t);
+                }
+            });
+            for (const ArchiveAddition *a : passo) {
+                r.added << a->describe();
+                for (const ArchiveAddition *c : withTable.value(a))
+                    r.added << c->describe();
+            }
+        }
         for (const ArchiveAddition *a : routines) {
             if (a->isConversion()) {
                 for (const QString &step : a->then) {
@@ -359,15 +466,18 @@ UpgradeResult upgradeArchive(db::Database &archive, const std::vector<ArchiveAdd
                 r.added << a->describe();
                 continue;
             }
-            db::WriteScope scope(archive);
-            archive.execute(db::Sql::Composta(a->ddl), &scope.transaction());
-            for (const QString &s : a->then)
-                archive.execute(db::Sql::Composta(s), &scope.transaction());
-            scope.commit();
+            aggiungi(archive, {a}, [&](db::Transaction &t) {
+                archive.execute(db::Sql::Composta(a->ddl), &t);
+                for (const QString &s : a->then)
+                    archive.execute(db::Sql::Composta(s), &t);
+            });
             r.added << a->describe();
         }
     } catch (const db::Error &e) {
         r.error = e.message();
+        *arresto = e.hasCode(kNoPriv)                           ? Arresto::Diritti
+                   : e.isLockConflict() || e.hasCode(kObjInUse) ? Arresto::InUso
+                                                                : Arresto::Motore;
         r.missing.clear();
         for (const ArchiveAddition &a : additions) {
             if (a.withdrawn || a.kind == ArchiveAddition::Kind::Constraint)
@@ -403,18 +513,56 @@ UpgradeResult upgradeArchive(db::Database &archive, const std::vector<ArchiveAdd
     return r;
 }
 
+} // namespace
+
+UpgradeResult upgradeArchive(db::Database &archive, const std::vector<ArchiveAddition> &additions)
+{
+    Arresto arresto = Arresto::Nessuno;
+    return aggiorna(archive, additions, &arresto);
+}
+
 bool AggiornaArchivio(db::Database &archive, const std::vector<ArchiveAddition> &additions)
 {
-    const UpgradeResult r = upgradeArchive(archive, additions);
+    Arresto arresto = Arresto::Nessuno;
+    const UpgradeResult r = aggiorna(archive, additions, &arresto);
     // The query tool's reading, at each opening (the relations of other
     // programs too). Without it the tool reads through the module's login.
     ConcediLettura(archive);
     if (r.ok())
         return true;
-    ui::error(QStringLiteral("Impossibile aggiornare l'archivio: mancano %1.\n"
-                             "Le funzioni che li usano non potranno funzionare. Aprire il modulo una volta "
-                             "con un utente che abbia i diritti per modificare l'archivio.\n\n%2")
-                  .arg(r.missing.join(QStringLiteral(", ")), r.error));
+    if (arresto == Arresto::Diritti) {
+        ui::error(QStringLiteral("Impossibile aggiornare l'archivio: mancano %1.\n"
+                                 "Le funzioni che li usano non potranno funzionare. Aprire il modulo una volta "
+                                 "con un utente che abbia i diritti per modificare l'archivio.\n\n%2")
+                      .arg(r.missing.join(QStringLiteral(", ")), r.error));
+        return false;
+    }
+    if (arresto == Arresto::InUso) {
+        ui::error(QStringLiteral("Impossibile aggiornare l'archivio ora: mancano %1.\n"
+                                 "Un altro utente sta usando le parti dell'archivio da modificare: aprire di nuovo "
+                                 "il modulo tra qualche istante, e l'aggiornamento riprende da dove si è fermato.")
+                      .arg(r.missing.mid(0, 10).join(QStringLiteral(", "))));
+        return false;
+    }
+    // The engine's own refusal, whoever the login: the rights are not the
+    // matter, the archive's inner structures are.
+    qWarning().noquote() << QStringLiteral("Aggiornamento dell'archivio %1 non riuscito:").arg(archive.name())
+                         << r.error;
+    constexpr qsizetype elencati = 10;
+    QString mancano = r.missing.mid(0, elencati).join(QStringLiteral(", "));
+    if (r.missing.size() > elencati)
+        mancano += QStringLiteral(" e altri %1 elementi").arg(r.missing.size() - elencati);
+    ui::error(QStringLiteral("Impossibile aggiornare l'archivio %1: mancano %2.\n"
+                             "Il motore del database non riesce ad aggiungerli: l'archivio ha strutture interne "
+                             "danneggiate, come le lascia un programma chiuso a forza (o un computer spento) mentre "
+                             "modificava l'archivio. I dati registrati non sono toccati, ma le funzioni che usano "
+                             "gli elementi mancanti non potranno funzionare.\n"
+                             "Per ripararlo, con tutti gli utenti fuori dai programmi che usano l'archivio: farne "
+                             "una copia di sicurezza e ripristinarla in un nuovo file (gbak -b archivio.fdb "
+                             "archivio.fbk, poi gbak -c archivio.fbk archivio-ripristinato.fdb), mettere il file "
+                             "ripristinato al posto dell'archivio e aprire di nuovo il modulo, che completa "
+                             "l'aggiornamento.")
+                  .arg(archive.name(), mancano));
     return false;
 }
 

@@ -2,8 +2,9 @@
 // The module's own additions to a firm's archive. The archive may have been
 // created and kept by another program of the suite, which knows nothing of
 // the tables, columns, generators and indexes this module adds: opening it
-// adds those that are missing, once, in a transaction of its own, before any
-// window works. New archives get the same additions from the schema scripts,
+// adds those that are missing, once, before any window works, each table's
+// additions in a transaction of their own: a program killed half way leaves
+// whole steps behind, and the next opening adds the rest. New archives get the same additions from the schema scripts,
 // so on them the step finds nothing to do.
 //
 // Procedures and triggers are compiled against what the archive holds once
@@ -116,10 +117,13 @@ struct UpgradeResult {
 };
 
 // Takes away the withdrawals the archive still has, each in a transaction of
-// its own; then adds the additions the archive lacks, in their order, all in one
-// transaction: either all of them are added or none; then each procedure or
-// trigger the archive lacks, in order, each with its own statements in a
-// transaction of its own (none when something before failed). Never throws.
+// its own; then adds the additions the archive lacks, in their order, those
+// of one table (or a generator, an exception) in a transaction of their own,
+// committed and then looked for, the first step that fails stopping the rest;
+// then each procedure or trigger the archive lacks, in order, each with its
+// own statements in a transaction of its own (none when something before
+// failed). Before a table is made, what a creation cut off in its commit left
+// in the engine's pages is cleared. Never throws.
 // Constraints come after, each in a transaction of its own, and only while
 // their obstacle query finds nothing; the module works without them, so one
 // left out is not missing: it is deferred, and not tried again on that
@@ -127,9 +131,12 @@ struct UpgradeResult {
 // table).
 UpgradeResult upgradeArchive(db::Database &archive, const std::vector<ArchiveAddition> &additions);
 
-// upgradeArchive, and when something stays missing (typically a user without
-// the rights to alter the archive) a message that names it. The archive
-// still opens: the functions that need the missing parts fail on their own.
+// upgradeArchive, and when something stays missing a message that names it:
+// to a login the engine refused, to open the module once with one that may
+// alter the archive; while another attachment holds what must change, to
+// open it again shortly; otherwise, that the archive's inner structures are
+// damaged and how to repair them. The archive still opens: the functions
+// that need the missing parts fail on their own.
 bool AggiornaArchivio(db::Database &archive, const std::vector<ArchiveAddition> &additions);
 
 // The logins the query tool reads through, held by the engine to reading:

@@ -1,4 +1,5 @@
 #include "framework/session/DatabaseOpen.h"
+#include "framework/session/PresenzaArchivio.h"
 
 #include "framework/grid/GridStore.h"
 
@@ -7,6 +8,7 @@
 #include "platform/ui/Interaction.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <QFont>
@@ -57,8 +59,23 @@ Connector::Result DatabaseConnector::connect(const QString &name, const QString 
         return Result::Connected;
     } catch (const db::Error &e) {
         m_error = e.message();
-        if (!isRemoteName(name))
+        if (!isRemoteName(name)) {
+            // A sound file this computer's engine cannot take, said for what
+            // it is before the engine's words.
+            constexpr long altraIstanza = 335545107; // isc_already_opened
+            constexpr long senzaPermesso = 335544352; // isc_no_priv (read-write access to the file)
+            if (e.hasCode(altraIstanza))
+                m_error = QStringLiteral("Il file %1 è già aperto da un'altra istanza del motore del database (un "
+                                         "server Firebird su questo computer, o un programma che usa un'altra "
+                                         "cartella di lock del motore): chiudere quel programma, oppure raggiungere "
+                                         "il file attraverso il server.\n")
+                              .arg(name) + m_error;
+            else if (e.hasCode(senzaPermesso) && e.osError() == 0)
+                m_error = QStringLiteral("Il file %1 è di sola lettura: il motore del database deve poterlo scrivere. "
+                                         "Renderlo scrivibile (chmod u+w), poi riprovare.\n")
+                              .arg(name) + m_error;
             return QFile::exists(platform::normalizePath(name)) ? Result::Failed : Result::Missing;
+        }
         // On a server only a file the server itself found missing; never an
         // alias it does not know, a refused login or a server out of reach.
         // A server passes the system's reason on as text, not as a number:
@@ -262,6 +279,23 @@ bool ApriDatabase(Connector &c, const QString &folderIn, const QString &fileName
     // Only an answer that led to the database is kept.
     ScriviServerInDatiIni(folder, si);
     return true;
+}
+
+bool ArchivioPresente(const QString &percorso)
+{
+    if (percorso.trimmed().isEmpty())
+        return false;
+    if (QFileInfo(platform::normalizePath(percorso)).isFile())
+        return true;
+    QString folder, file;
+    platform::splitPath(percorso, folder, file);
+    if (file.isEmpty())
+        return false;
+    // Only a server and its alias name a database that is nowhere in the
+    // folder: that database or nothing, never one created in its place.
+    const platform::IniFile ini(iniPath(folder));
+    return !ini.read(kConfig, QStringLiteral("Nome Server")).trimmed().isEmpty() &&
+           !ini.read(kConfig, QStringLiteral("Alias")).trimmed().isEmpty();
 }
 
 bool ApriDatabase(db::Database &database, const QString &folder, const QString &fileName, const QString &user,

@@ -11,14 +11,43 @@
 
 #include <QDir>
 
+#include <utility>
+#include <vector>
+
 namespace {
 
+// The users' database is known by its own tables and the columns the suite
+// reads of them (the host looks for the same): another program's table that
+// happens to be named UTENTI is not it.
+const std::vector<std::pair<QString, QStringList>> &tabelleUtenti()
+{
+    static const std::vector<std::pair<QString, QStringList>> tabelle{
+        {QStringLiteral("UTENTI"), {QStringLiteral("CODICE"), QStringLiteral("NOMEUTENTE"), QStringLiteral("DITTA")}},
+        {QStringLiteral("TABQUORVEN"),
+         {QStringLiteral("UTENTE"), QStringLiteral("INTESTAZIONE"), QStringLiteral("PARAMETRO"), QStringLiteral("VALORE")}},
+    };
+    return tabelle;
+}
+
 // The refusal of a user database that is another program's (tables, but
-// not the users' one); empty for a user database or a new empty one.
+// not the users' ones with their columns); empty for a user database or a
+// new empty one. Read before anything is written into it.
 QString databaseEstraneo(db::Database &utenti, const QString &cartella)
 {
+    QStringList mancano;
+    bool tabellaUtenti = false;
     try {
-        if (utenti.tableExists(QStringLiteral("UTENTI")))
+        for (const auto &[tabella, colonne] : tabelleUtenti()) {
+            if (!utenti.tableExists(tabella)) {
+                mancano << tabella;
+                continue;
+            }
+            tabellaUtenti = tabellaUtenti || tabella == QLatin1String("UTENTI");
+            for (const QString &c : colonne)
+                if (!utenti.columnExists(tabella, c))
+                    mancano << tabella + QLatin1Char('.') + c;
+        }
+        if (mancano.isEmpty())
             return QString();
         db::Transaction t(utenti, db::TransactionParams::readCommitted());
         t.start();
@@ -32,9 +61,13 @@ QString databaseEstraneo(db::Database &utenti, const QString &cartella)
     } catch (const db::Error &e) {
         return QStringLiteral("Errore di lettura del database degli utenti %1user.fdb:\n%2").arg(cartella, e.message());
     }
-    return QStringLiteral("Il file %1user.fdb è un database, ma non il database degli utenti di un'installazione (non "
-                          "ha la tabella degli utenti): il file non è stato modificato.")
-        .arg(cartella);
+    const QString perche = tabellaUtenti
+        ? QStringLiteral("ha una tabella UTENTI, ma non le tabelle e le colonne degli utenti di un'installazione: "
+                         "mancano %1").arg(mancano.join(QStringLiteral(", ")))
+        : QStringLiteral("non ha la tabella degli utenti");
+    return QStringLiteral("Il file %1user.fdb è un database, ma non il database degli utenti di un'installazione (%2): "
+                          "il file non è stato modificato.")
+        .arg(cartella, perche);
 }
 
 } // namespace

@@ -14,9 +14,14 @@
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 
 #include <algorithm>
+#include <cstdio>
+
+#include <signal.h>
 
 namespace {
 
@@ -302,6 +307,7 @@ TEST_F(ArchiveUpgrade, AUserWithoutRightsIsToldWhatIsMissingAndNothingIsAdded)
     EXPECT_FALSE(session::AggiornaArchivio(d, entry::moduleArchiveAdditions()));
     EXPECT_UI_CLEAN(script);
     const QString shown = script.log().join("\n");
+    EXPECT_TRUE(shown.contains("con un utente che abbia i diritti per modificare l'archivio")) << shown.toStdString();
     EXPECT_TRUE(shown.contains("tabella PROTOCOLLOASSEGNAZIONE")) << shown.toStdString();
     EXPECT_TRUE(shown.contains("indice PNOTA_REGISTRO_NPROTOCOLLO su PNOTA")) << shown.toStdString();
     for (const ArchiveAddition &a : entry::moduleArchiveAdditions())
@@ -535,3 +541,177 @@ TEST_F(ArchiveUpgrade, SettlementPeriodsTurnIntoZeroPaddedTextEvenWhenBrokenOff)
         d.execute("DELETE FROM IVAMESI");
     }
 }
+
+// --- an upgrade killed at any moment ------------------------------------------
+
+namespace {
+
+const char *const kArchivioDaAggiornare = "QUADREL_PROVA_AGGIORNAMENTO";
+
+// Run only as the process of the kill case below: upgrades the archive it is
+// given, saying "@pronto" once connected and "@fatto" when done.
+// With kTabelleInUnaVolta, it makes that many tables of its own with their
+// keys in one transaction instead, "@pronto" said just before the commit.
+const char *const kTabelleInUnaVolta = "QUADREL_PROVA_TABELLE";
+
+TEST(AggiornamentoUcciso, Figlio)
+{
+    if (qEnvironmentVariable(kArchivioDaAggiornare).isEmpty())
+        GTEST_SKIP() << "solo come processo della prova dell'aggiornamento interrotto";
+    db::Database d;
+    d.connect(paramsFor(qEnvironmentVariable(kArchivioDaAggiornare)));
+    if (const int tabelle = qEnvironmentVariableIntValue(kTabelleInUnaVolta); tabelle > 0) {
+        db::Transaction t(d);
+        t.start();
+        for (int i = 0; i < tabelle; ++i)
+            d.execute(db::Sql::Composta(QStringLiteral("CREATE TABLE ALTRA%1 (ID INTEGER NOT NULL, B VARCHAR(20), "
+                                                       "CONSTRAINT PK_ALTRA%1 PRIMARY KEY (ID))")
+                                            .arg(i)),
+                      &t);
+        std::printf("@pronto\n");
+        std::fflush(stdout);
+        t.commit();
+        std::printf("@fatto\n");
+        std::fflush(stdout);
+        return;
+    }
+    std::printf("@pronto\n");
+    std::fflush(stdout);
+    const session::UpgradeResult r = session::upgradeArchive(d, entry::moduleArchiveAdditions());
+    std::printf(r.ok() ? "@fatto\n" : "@fallito %s\n", r.error.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+// The upgrade in a process of its own, killed `dopoMs` after it connected
+// (never, when negative): the milliseconds the upgrade took when it ended on
+// its own, -1 when killed.
+qint64 aggiornaInFiglio(const QString &archivio, qint64 dopoMs, QString *uscita, int tabelle = 0)
+{
+    QProcess figlio;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(kArchivioDaAggiornare, archivio);
+    if (tabelle > 0)
+        env.insert(kTabelleInUnaVolta, QString::number(tabelle));
+    figlio.setProcessEnvironment(env);
+    figlio.setProcessChannelMode(QProcess::MergedChannels);
+    figlio.start(QFile::symLinkTarget("/proc/self/exe"), {"--gtest_filter=AggiornamentoUcciso.Figlio"});
+    QElapsedTimer limite, upgrade;
+    limite.start();
+    bool pronto = false, fatto = false;
+    while (limite.elapsed() < 120000 && figlio.state() != QProcess::NotRunning && !fatto) {
+        if (pronto && dopoMs >= 0 && upgrade.elapsed() >= dopoMs)
+            break;
+        figlio.waitForReadyRead(pronto && dopoMs >= 0 ? 1 : 50);
+        while (figlio.canReadLine()) {
+            const QString r = QString::fromUtf8(figlio.readLine()).trimmed();
+            *uscita += r + "\n";
+            if (r == "@pronto") {
+                pronto = true;
+                upgrade.start();
+            } else if (r == "@fatto") {
+                fatto = true;
+            }
+        }
+    }
+    const qint64 durata = fatto ? upgrade.elapsed() : -1;
+    if (figlio.state() != QProcess::NotRunning)
+        ::kill(pid_t(figlio.processId()), SIGKILL);
+    figlio.waitForFinished(30000);
+    *uscita += QString::fromUtf8(figlio.readAll());
+    return durata;
+}
+
+// An older program's archive, upgraded by a process killed at points spread
+// over its upgrade (its commits too): the next opening completes the
+// upgrade without a word, and the archive is then whole.
+TEST_F(ArchiveUpgrade, AKillAtAnyMomentLeavesAnArchiveTheNextOpeningCompletes)
+{
+    // A file of its own for each kill: the constraints an opening tried on
+    // an archive are not tried again while the process lives.
+    const QString vecchio = inst.folder() + "vecchio.fdb";
+    ASSERT_TRUE(QFile::copy(inst.archivePath(), vecchio));
+    QString prova;
+    auto dacapo = [&](int k) {
+        prova = inst.folder() + QStringLiteral("prova%1.fdb").arg(k);
+        return QFile::copy(vecchio, prova);
+    };
+    ASSERT_TRUE(dacapo(0));
+    QString uscita;
+    const qint64 durata = aggiornaInFiglio(prova, -1, &uscita);
+    ASSERT_GT(durata, 0) << uscita.toStdString();
+
+    const auto all = entry::moduleArchiveAdditions();
+    constexpr int uccisioni = 16;
+    int interrotti = 0;
+    for (int k = 1; k <= uccisioni; ++k) {
+        const qint64 dopo = durata * k / (uccisioni + 1);
+        SCOPED_TRACE("ucciso dopo " + std::to_string(dopo) + " ms di " + std::to_string(durata));
+        ASSERT_TRUE(dacapo(k));
+        uscita.clear();
+        if (aggiornaInFiglio(prova, dopo, &uscita) < 0)
+            ++interrotti;
+        db::Database d;
+        d.connect(paramsFor(prova));
+        ui::ScriptedInteraction script;
+        EXPECT_TRUE(session::AggiornaArchivio(d, all));
+        EXPECT_UI_CLEAN(script);
+        for (const ArchiveAddition &a : all)
+            EXPECT_EQ(a.presentIn(d), !a.withdrawn) << a.describe().toStdString();
+        EXPECT_TRUE(session::upgradeArchive(d, all).added.isEmpty());
+        EXPECT_TRUE(ledger::RigheConTestataGarantite(d));
+        d.disconnect();
+        QFile::remove(prova);
+    }
+    // Most kills fell inside the upgrade (the machine may run faster or
+    // slower than when it was measured).
+    EXPECT_GE(interrotti, uccisioni / 2);
+}
+
+// Tables whose creation a kill cut off in its commit leave their pages
+// listed under numbers the engine gives again: the next table made would
+// get another's index structures, and no index could be made on it ("cannot
+// create index"). Killed until that is so, the archive is then upgraded by
+// the next opening without a word, and the leftovers are gone.
+TEST_F(ArchiveUpgrade, PagesLeftByACreationKilledInItsCommitAreClearedByTheNextOpening)
+{
+    const QString vecchio = inst.folder() + "vecchio.fdb";
+    ASSERT_TRUE(QFile::copy(inst.archivePath(), vecchio));
+    constexpr int tabelle = 300;
+    QString prova = inst.folder() + "intero.fdb", uscita;
+    ASSERT_TRUE(QFile::copy(vecchio, prova));
+    const qint64 durata = aggiornaInFiglio(prova, -1, &uscita, tabelle);
+    ASSERT_GT(durata, 0) << uscita.toStdString();
+    auto avanzi = [](db::Database &d) {
+        db::Transaction t(d, db::TransactionParams::readCommitted());
+        db::Query q(d, &t,
+                    "SELECT COUNT(*) FROM RDB$PAGES P CROSS JOIN RDB$DATABASE D WHERE P.RDB$RELATION_ID >= "
+                    "D.RDB$RELATION_ID AND NOT EXISTS (SELECT 1 FROM RDB$RELATIONS R WHERE R.RDB$RELATION_ID = "
+                    "P.RDB$RELATION_ID)");
+        return q.scalar().toInt();
+    };
+    bool danneggiato = false;
+    for (int k = 1; k < 40 && !danneggiato; ++k) {
+        prova = inst.folder() + QStringLiteral("ucciso%1.fdb").arg(k);
+        ASSERT_TRUE(QFile::copy(vecchio, prova));
+        uscita.clear();
+        aggiornaInFiglio(prova, durata * (k % 10 + 1) / 11, &uscita, tabelle);
+        db::Database d;
+        d.connect(paramsFor(prova));
+        danneggiato = avanzi(d) > 0;
+        if (!danneggiato) {
+            d.disconnect();
+            QFile::remove(prova);
+        }
+    }
+    ASSERT_TRUE(danneggiato) << "no kill fell inside the commit";
+    db::Database d;
+    d.connect(paramsFor(prova));
+    ui::ScriptedInteraction script;
+    EXPECT_TRUE(session::AggiornaArchivio(d, entry::moduleArchiveAdditions()));
+    EXPECT_UI_CLEAN(script);
+    EXPECT_EQ(avanzi(d), 0);
+    for (const ArchiveAddition &a : entry::moduleArchiveAdditions())
+        EXPECT_EQ(a.presentIn(d), !a.withdrawn) << a.describe().toStdString();
+}
+
+} // namespace

@@ -90,7 +90,9 @@ TEST_F(EntryRoadTest, MissingArchiveWarnsAndOpensNoWindow)
 }
 
 // A user number the user database does not hold, or a user database whose
-// users cannot be read, is reported on both roads and opens nothing.
+// users cannot be read (a column of theirs gone: not the users' database as
+// the module knows it, named before anything is written), is reported on
+// both roads and opens nothing.
 TEST_F(EntryRoadTest, UnknownOrUnreadableUserIsReportedAndOpensNoWindow)
 {
     ui::ScriptedInteraction script;
@@ -101,7 +103,9 @@ TEST_F(EntryRoadTest, UnknownOrUnreadableUserIsReportedAndOpensNoWindow)
         EXPECT_UI_CLEAN(script);
     }
     inst.userSql("ALTER TABLE UTENTI ALTER COLUMN DITTA TO DITTA_ALTROVE");
-    script.expectMessage(ui::Kind::Error, "Errore di lettura dell'utente numero 1 dal database utenti:");
+    script.expectMessage(ui::Kind::Error, "non il database degli utenti di un'installazione (ha una tabella UTENTI, "
+                                          "ma non le tabelle e le colonne degli utenti di un'installazione: mancano "
+                                          "UTENTI.DITTA): il file non è stato modificato.");
     entry::run(entry::Function::Causali, 1, 23);
     EXPECT_TRUE(ModuleWindow::openWindows().isEmpty());
     EXPECT_UI_CLEAN(script);

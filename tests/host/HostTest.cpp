@@ -21,18 +21,31 @@
 
 namespace {
 
-// A sound database of another program: a table of its own, no users.
-void creaDatabaseDiAltroProgramma(const QString &file)
+// A sound database of another program: a table of its own, no users; or,
+// `conUtenti`, its own users' table too, named as the installation's is.
+void creaDatabaseDiAltroProgramma(const QString &file, bool conUtenti = false)
 {
     db::Database d;
     db::ConnectParams p;
     p.database = file;
     d.create(p);
-    db::Transaction t(d);
-    t.start();
-    db::Query q(d, &t, "CREATE TABLE ARTICOLI_ALTRI (ID INTEGER, NOME VARCHAR(20))");
-    q.exec();
-    t.commit();
+    QStringList ddl{"CREATE TABLE ARTICOLI_ALTRI (ID INTEGER, NOME VARCHAR(20))"};
+    if (conUtenti)
+        ddl << "CREATE TABLE UTENTI (ID INTEGER NOT NULL PRIMARY KEY, LOGIN VARCHAR(30), RUOLO VARCHAR(20))";
+    for (const QString &s : ddl) {
+        db::Transaction t(d);
+        t.start();
+        db::Query q(d, &t, db::Sql::Composta(s));
+        q.exec();
+        t.commit();
+    }
+    if (conUtenti) {
+        db::Transaction t(d);
+        t.start();
+        db::Query q(d, &t, "INSERT INTO UTENTI (ID, LOGIN, RUOLO) VALUES (1, 'mario', 'magazzino')");
+        q.exec();
+        t.commit();
+    }
 }
 
 // A host started with one function called at once, offscreen.
@@ -196,16 +209,44 @@ TEST(HostSenzaInstallazione, AnUnusableUserDatabaseIsNamedAndNothingIsMade)
     // Another program's database: sound, with a table of its own.
     const QString altroProgramma = modello.filePath("altro.fdb");
     creaDatabaseDiAltroProgramma(altroProgramma);
+    // Another program's, with its own UTENTI (ID, LOGIN, RUOLO).
+    const QString altriUtenti = modello.filePath("altriutenti.fdb");
+    creaDatabaseDiAltroProgramma(altriUtenti, true);
+    // A sound user database held open by an engine of another configuration
+    // (this process's lock folder, not the one the host uses).
+    std::unique_ptr<db::Database> tenuto;
     const struct Caso {
         const char *nome;
         std::function<void(const QString &userDb)> prepara;
         const char *trovato;
         bool comeAltroUtente = false;
         bool cartellaChiusa = false; // the user folder closed to the login that starts
+        bool altraIstanza = false;   // the host's engine uses the machine's lock folder
     } casi[] = {
         {"database di un altro programma", [&](const QString &f) { ASSERT_TRUE(QFile::copy(altroProgramma, f)); },
          "è un database, ma non il database degli utenti di un'installazione (non ha la tabella degli utenti, ma "
          "tabelle di altro genere)"},
+        {"database di un altro programma con la sua tabella UTENTI",
+         [&](const QString &f) { ASSERT_TRUE(QFile::copy(altriUtenti, f)); },
+         "è un database, ma non il database degli utenti di un'installazione (ha una tabella UTENTI, ma non le "
+         "tabelle e le colonne degli utenti di un'installazione: mancano UTENTI.CODICE, UTENTI.NOMEUTENTE, "
+         "UTENTI.DITTA, TABQUORVEN)"},
+        {"database degli utenti di sola lettura",
+         [&](const QString &f) {
+             ASSERT_TRUE(QFile::copy(qt::templatePath("user"), f));
+             ASSERT_TRUE(QFile::setPermissions(f, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+         },
+         radice ? "è di sola lettura" : "mancano i permessi di lettura e scrittura sul file"},
+        {"database degli utenti aperto da un'altra istanza del motore",
+         [&](const QString &f) {
+             ASSERT_TRUE(QFile::copy(qt::templatePath("user"), f));
+             QFile::setPermissions(f, QFile::ReadOwner | QFile::WriteOwner);
+             tenuto = std::make_unique<db::Database>();
+             db::ConnectParams p;
+             p.database = f;
+             tenuto->connect(p);
+         },
+         "è già aperto da un'altra istanza del motore del database", false, false, true},
         {"cartella user non leggibile",
          [&](const QString &f) {
              ASSERT_TRUE(QFile::copy(altroProgramma, f));
@@ -280,6 +321,8 @@ TEST(HostSenzaInstallazione, AnUnusableUserDatabaseIsNamedAndNothingIsMade)
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("QUADREL_ECO_MESSAGGI", "1");
         env.remove("FIREBIRD");
+        if (c.altraIstanza)
+            env.remove("FIREBIRD_LOCK");
         p.setProcessEnvironment(env);
         QStringList argomenti{"--home", home.path(), "--user", "1", "--call", "ShowCausaliFormX"};
         QString programma = QStringLiteral(QUADREL_BIN_DIR "/quadrel");
@@ -316,7 +359,8 @@ TEST(HostSenzaInstallazione, AnUnusableUserDatabaseIsNamedAndNothingIsMade)
         if (c.cartellaChiusa) // an installation may be there: never called missing
             EXPECT_FALSE(uscita.contains("non contiene un'installazione")) << uscita.toStdString();
         EXPECT_EQ(elenco(), prima);
-        if (QString(c.nome) == "database di un altro programma") {
+        tenuto.reset();
+        if (QString(c.nome).startsWith("database di un altro programma")) {
             // Left as it was: no table of the installation's made in it.
             db::Database d;
             db::ConnectParams p;
@@ -449,10 +493,12 @@ TEST(DemoInstallation, IsMadeOverTheEmptyUserDatabaseOfAnEarlierStart)
 // suite started on the home writes into it.
 TEST(DemoInstallation, AnotherProgramsDatabaseIsNeitherMadeOverNorWrittenInto)
 {
+  for (bool conUtenti : {false, true}) {
+    SCOPED_TRACE(conUtenti ? "with its own UTENTI" : "without users");
     QTemporaryDir home;
     ASSERT_TRUE(QDir().mkpath(home.filePath("user")));
     const QString file = home.filePath("user/user.fdb");
-    creaDatabaseDiAltroProgramma(file);
+    creaDatabaseDiAltroProgramma(file, conUtenti);
     QProcess p;
     p.start(QStringLiteral(QUADREL_BIN_DIR "/quadrel"), {"--home", home.path(), "--init-demo"});
     ASSERT_TRUE(p.waitForFinished(120000));
@@ -472,6 +518,8 @@ TEST(DemoInstallation, AnotherProgramsDatabaseIsNeitherMadeOverNorWrittenInto)
         ASSERT_TRUE(documenti.waitForFinished(120000));
         const QString tutto = QString::fromUtf8(documenti.readAllStandardOutput() + documenti.readAllStandardError());
         EXPECT_FALSE(tutto.contains("Table unknown")) << tutto.toStdString();
+        EXPECT_FALSE(tutto.contains("Column unknown")) << tutto.toStdString();
+        EXPECT_TRUE(tutto.contains("non il database degli utenti di un'installazione")) << tutto.toStdString();
     }
     db::Database d;
     db::ConnectParams c;
@@ -479,6 +527,7 @@ TEST(DemoInstallation, AnotherProgramsDatabaseIsNeitherMadeOverNorWrittenInto)
     d.connect(c);
     EXPECT_FALSE(d.tableExists("TABSCRIPT"));
     EXPECT_TRUE(d.tableExists("ARTICOLI_ALTRI"));
+  }
 }
 
 // A home folder that cannot be made (its parent is a file): the making
