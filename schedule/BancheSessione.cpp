@@ -5,6 +5,15 @@
 
 namespace schedule {
 
+QString CondizioneBancaDaProporre(const QString &a)
+{
+    return QStringLiteral("%1.CODICENSBANCA IS NULL AND COALESCE(%1.EMESSARICHIESTAPAGAMENTO,0)=0 AND "
+                          "COALESCE(%1.PAGATO,0)=0 AND COALESCE(%1.CONTABILIZZATO,0)=0 AND "
+                          "COALESCE(%1.CONTABILIZZATO_INS,0)=0 AND COALESCE(%1.CONTABILIZZATO_PAGINS,0)=0 AND "
+                          "%1.ID_GIRO_EFFETTO_A_BANCA IS NULL")
+        .arg(a);
+}
+
 QString BancheSessione::soggetti() const
 {
     return m_tipo == ScadenzeFornitori ? QStringLiteral("FORNITO") : QStringLiteral("CLIENTI");
@@ -70,7 +79,7 @@ std::vector<RigaBancaSessione> BancheSessione::Righe(db::Transaction &tr, bool n
 std::vector<TotaleBancaSessione> BancheSessione::Totali(db::Transaction &tr, bool nascondiEmesse)
 {
     db::Query t(m_db, &tr,
-                db::Sql::Composta(QStringLiteral("SELECT\n  A.CODICENSBANCA,\n  B.DESCRIZIONE,\n  SUM(A.IMPORTORATA) TOT_IMPORTO\nFROM\n"
+                db::Sql::Composta(QStringLiteral("SELECT\n  A.CODICENSBANCA,\n  B.DESCRIZIONE,\n  SUM(CASE WHEN COALESCE(A.TIPODOC,0)=1 THEN -A.IMPORTORATA ELSE A.IMPORTORATA END) TOT_IMPORTO\nFROM\n"
                                "  EDITASCA A\n  INNER JOIN BANCHE B ON\n  A.CODICENSBANCA=B.CODICE\nWHERE\n"
                                "  A.CODICESESSIONE=:S\n  AND\n  COALESCE(A.CODICEINTRAGGRUPP,0)<=0")
                     + condizioneEmesse(nascondiEmesse)
@@ -97,11 +106,12 @@ RiepilogoBancheSessione BancheSessione::Riepilogo()
     RiepilogoBancheSessione r;
     r.totale = conta(QStringLiteral("SELECT COUNT(*) FROM EDITASCA WHERE CODICESESSIONE=:S"));
     if (r.totale > 0)
-        r.senzaBanca = conta(QStringLiteral("SELECT COUNT(*) FROM EDITASCA WHERE CODICESESSIONE=:S AND CODICENSBANCA IS NULL"));
+        r.senzaBanca = conta(QStringLiteral("SELECT COUNT(*) FROM EDITASCA A WHERE A.CODICESESSIONE=:S AND ") +
+                             CondizioneBancaDaProporre(QStringLiteral("A")));
     if (r.senzaBanca > 0) {
         const QString base = QStringLiteral("FROM EDITASCA A LEFT JOIN ") + soggetti()
-                             + QStringLiteral(" B ON A.CODICEPERSONA=B.CODICE WHERE A.CODICESESSIONE=:S AND "
-                                              "A.CODICENSBANCA IS NULL");
+                             + QStringLiteral(" B ON A.CODICEPERSONA=B.CODICE WHERE A.CODICESESSIONE=:S AND ") +
+                             CondizioneBancaDaProporre(QStringLiteral("A"));
         r.soggetti = conta(QStringLiteral("SELECT COUNT(DISTINCT A.CODICEPERSONA) ") + base);
         r.soggettiConBanca =
             conta(QStringLiteral("SELECT COUNT(DISTINCT A.CODICEPERSONA) ") + base + QStringLiteral(" AND B.NSBANCA IS NOT NULL"));
@@ -128,8 +138,8 @@ std::vector<std::pair<QString, qint64>> BancheSessione::BancheDaProporre(db::Tra
     db::Query q(m_db, &tr,
                 db::Sql::Composta(QStringLiteral("SELECT\n  A.CODICEPERSONA,\n  B.NSBANCA\nFROM\n  EDITASCA A\n  INNER JOIN ") + soggetti()
                     + QStringLiteral(" B ON\n  A.CODICEPERSONA=B.CODICE\nWHERE\n  A.CODICESESSIONE=:S\n  AND\n"
-                                     "  A.CODICENSBANCA IS NULL\n  AND\n  B.NSBANCA IS NOT NULL\nGROUP BY\n"
-                                     "  A.CODICEPERSONA,\n  B.NSBANCA")));
+                                     "  ") + CondizioneBancaDaProporre(QStringLiteral("A"))
+                    + QStringLiteral("\n  AND\n  B.NSBANCA IS NOT NULL\nGROUP BY\n  A.CODICEPERSONA,\n  B.NSBANCA")));
     q.bind(QStringLiteral("S"), m_sessione);
     std::vector<std::pair<QString, qint64>> coppie;
     for (q.open(); !q.eof(); q.next())

@@ -91,14 +91,19 @@ void schedule::TDataModuleScadPagF::TrovaScadenzeRaggruppabili(int32_t sessione,
     db::Query r(a, &tr,
                 u"SELECT\n  CODICEPERSONA,\n  DATASCADENZA,\n"
                  "  COALESCE(CODICEBANCAAPPOGGIO,0) AS CODICEBANCAAPPOGGIO,\n"
-                 "  COALESCE(CODICENSBANCA,0) AS CODICENSBANCA\nFROM\n  EDITASCA\nWHERE\n"
+                 "  COALESCE(CODICENSBANCA,0) AS CODICENSBANCA,\n"
+                 "  COALESCE(CODICEPERSONAALTERNATIVO,'') AS PAGATORE\nFROM\n  EDITASCA\nWHERE\n"
                  "  CODICESESSIONE=:S\n  AND\n  CODICEINTERNO=:K");
     r.bind(QStringLiteral("S"), sessione);
     r.bind(QStringLiteral("K"), chiave);
     r.open();
     QVariant persona, scadenza;
     qint64 banca = 0, nsBanca = 0;
+    // One bill asks one payer: the instalments another payer settles for
+    // the customer (CODICEPERSONAALTERNATIVO) are another group's.
+    QString pagatore;
     if (!r.eof()) {
+        pagatore = r.asString(QStringLiteral("PAGATORE")).trimmed();
         persona = r.value(QStringLiteral("CODICEPERSONA"));
         scadenza = r.value(QStringLiteral("DATASCADENZA"));
         banca = r.asInt(QStringLiteral("CODICEBANCAAPPOGGIO"));
@@ -115,6 +120,9 @@ void schedule::TDataModuleScadPagF::TrovaScadenzeRaggruppabili(int32_t sessione,
         << (banca == 0 ? QStringLiteral("  COALESCE(CODICEBANCAAPPOGGIO,0)=0") : QStringLiteral("  CODICEBANCAAPPOGGIO=:BANCA"));
     sql << QStringLiteral("  AND")
         << (nsBanca == 0 ? QStringLiteral("  COALESCE(CODICENSBANCA,0)=0") : QStringLiteral("  CODICENSBANCA=:NSBANCA"));
+    sql << QStringLiteral("  AND")
+        << (pagatore.isEmpty() ? QStringLiteral("  TRIM(COALESCE(CODICEPERSONAALTERNATIVO,''))=''")
+                               : QStringLiteral("  TRIM(COALESCE(CODICEPERSONAALTERNATIVO,''))=:PAGATORE"));
     sql << QStringLiteral("  AND") << QStringLiteral("  COALESCE(EMESSARICHIESTAPAGAMENTO,0)=0") << QStringLiteral("  AND")
         << QStringLiteral("  COALESCE(PAGATO,0)=0") << QStringLiteral("  AND") << QStringLiteral("  COALESCE(CONTABILIZZATO,0)=0")
         << QStringLiteral("  AND") << QStringLiteral("  COALESCE(RAGGRUPPATO,0)=0") << QStringLiteral("  AND")
@@ -125,7 +133,8 @@ void schedule::TDataModuleScadPagF::TrovaScadenzeRaggruppabili(int32_t sessione,
                                 {QStringLiteral("PERSONA"), persona},
                                 {QStringLiteral("SCADENZA"), scadenza},
                                 {QStringLiteral("BANCA"), banca},
-                                {QStringLiteral("NSBANCA"), nsBanca}});
+                                {QStringLiteral("NSBANCA"), nsBanca},
+                                {QStringLiteral("PAGATORE"), pagatore}});
     q.open();
     while (!q.eof()) {
         risultato.push_back(int32_t(q.asInt(QStringLiteral("CODICEINTERNO"))));
@@ -147,7 +156,8 @@ int32_t schedule::TDataModuleScadPagF::RaggruppaScadenze(uint8_t tipo, int32_t s
     try {
         db::WriteScope w(a);
         db::Query r(a, &w.transaction(),
-                    db::Sql::Composta(QStringLiteral("SELECT\n  CODICEINTERNO,\n  NUMERODOCUMENTO,\n  IMPORTORATA,\n")
+                    db::Sql::Composta(QStringLiteral("SELECT\n  CODICEINTERNO,\n  NUMERODOCUMENTO,\n  IMPORTORATA,\n"
+                                                     "  TRIM(COALESCE(CODICEPERSONAALTERNATIVO,'')) AS PAGATORE,\n")
                         + QLatin1String(ColonneStato)
                         + QStringLiteral("\nFROM\n  EDITASCA\nWHERE\n  CODICESESSIONE=:S\n  AND\n")
                         + elenco + QStringLiteral("\nORDER BY\n  DATADOCUMENTO,\n  NUMERODOCUMENTO")));
@@ -157,7 +167,9 @@ int32_t schedule::TDataModuleScadPagF::RaggruppaScadenze(uint8_t tipo, int32_t s
         QString numero;
         Importo somma;
         QSet<int32_t> lette;
+        QSet<QString> pagatori;
         while (!r.eof()) {
+            pagatori.insert(r.asString(QStringLiteral("PAGATORE")));
             const int32_t chiave = int32_t(r.asInt(QStringLiteral("CODICEINTERNO")));
             lette.insert(chiave);
             // Read in the grouping's own transaction: a row issued, paid or
@@ -184,6 +196,12 @@ int32_t schedule::TDataModuleScadPagF::RaggruppaScadenze(uint8_t tipo, int32_t s
                 throw std::runtime_error(
                     QStringLiteral("La scadenza con CodiceInterno %1 non è nella sessione di editazione").arg(chiave)
                         .toStdString());
+        // The head carries one payer: bills of two cannot be one.
+        if (pagatori.size() > 1)
+            throw std::runtime_error(
+                QStringLiteral("Le scadenze scelte hanno pagatori diversi (cliente per scadenze alternativo): non possono "
+                               "far parte dello stesso raggruppamento")
+                    .toStdString());
         numero = schedule::NumeroRaggruppamento(numero);
         int32_t nuovo = 0;
         if (tipo == 0 || tipo == 1)

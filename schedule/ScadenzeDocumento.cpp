@@ -3,7 +3,10 @@
 #include "framework/session/TTabXForm.h"
 #include "journal/Regole.h"
 #include "platform/db/ReadScope.h"
+#include "ledger/RegolePeriodo.h"
+#include "schedule/SessioniScadenze.h"
 #include "schedule/TScritturaScadenze.h"
+#include "schedule/VisteScadenze.h"
 #include "schedule/TDataModuleScadPagF.h"
 
 #include <limits>
@@ -159,6 +162,84 @@ QStringList EliminaScadenzeDocumento(TTabXForm *sessione, db::Transaction *tr, c
             throw;
         throw db::Error(QStringLiteral("le scadenze del documento sono in uso o sono state cambiate da un altro "
                                        "utente: nulla è stato eliminato"));
+    }
+}
+
+namespace {
+
+bool stessoDocumento(const TDocumentoScadenze &a, const TDocumentoScadenze &b)
+{
+    return a.Tipo == b.Tipo && a.DataDocumento == b.DataDocumento && a.NumeroDocumento == b.NumeroDocumento &&
+           a.LineaDocumento == b.LineaDocumento && a.CodicePersona == b.CodicePersona &&
+           (!a.PerTipoDoc || !b.PerTipoDoc || a.TipoDoc == b.TipoDoc);
+}
+
+} // namespace
+
+void SeguiRegistrazione(TTabXForm *sessione, db::Transaction &tr, const TDocumentoScadenze &prima,
+                        const std::optional<TDocumentoScadenze> &dopo)
+{
+    if (dopo && stessoDocumento(prima, *dopo))
+        return;
+    db::Database &archivio = sessione->IBDatabase1;
+    const TDocumentoScadenze da = documentoDellaRegistrazione(prima);
+    try {
+        TScritturaScadenze scrittura(archivio, tr);
+        if (scrittura.Memorizzate(da).empty())
+            return;
+        if (!dopo || dopo->Tipo != da.Tipo || dopo->CodicePersona.trimmed().isEmpty()) {
+            QStringList rate = scrittura.ScadenzeAvviate(da);
+            rate << scrittura.ScadenzeNonAvviate(da);
+            throw ledger::ErroreRegola(
+                QStringLiteral("Attenzione: la registrazione non è stata memorizzata: con le modifiche non sarebbe più "
+                               "il documento delle sue scadenze nello scadenzario:\r\r") +
+                rate.join(QLatin1Char('\r')) +
+                QStringLiteral("\r\rMantenere il soggetto, il registro IVA e i riferimenti del documento, oppure "
+                               "eliminare prima le scadenze (\"Scadenze\", \"Azzera tutto\")."));
+        }
+        TDocumentoScadenze a = documentoDellaRegistrazione(*dopo);
+        const bool pagatore = a.CodicePersona != da.CodicePersona;
+        if (pagatore) {
+            // The payer's data as the instalments editor stores them for the
+            // new party: its bank, the account when the terms ask for one,
+            // CIN, IBAN and the alternative payer.
+            TDocumentoScadenze info;
+            TDocumentoScadenze richiesta = a;
+            richiesta.CodicePagamento = dopo->CodicePagamento;
+            InfoScadenzeDocumento(sessione, richiesta, false, info);
+            a.CodiceBanca = info.CodiceBanca;
+            a.DescrizioneBanca = info.DescrizioneBanca;
+            a.ABI = info.ABI;
+            a.CAB = info.CAB;
+            a.NContoCorrente = info.NContoCorrente;
+            ModoScadenze modo;
+            modo.tipo = a.Tipo == ScadenzeFornitori ? 1 : 0;
+            const bool alternativo =
+                a.Tipo == ScadenzeClienti &&
+                sessione->ValoreTabX(QStringLiteral("AbilitaCodPersAlternativo"), false).trimmed() == QLatin1String("1");
+            if (const auto soggetto = VisteScadenze(archivio, modo).Soggetto(a.CodicePersona, alternativo)) {
+                a.CIN = soggetto->cin;
+                a.CodiceIBAN = soggetto->iban;
+                a.CodicePersonaAlternativo = soggetto->alternativo;
+            }
+        }
+        const QStringList fermi = scrittura.SpostaDocumento(da, a, pagatore);
+        if (!fermi.isEmpty())
+            throw ledger::ErroreRegola(
+                QStringLiteral("Attenzione: la registrazione non è stata memorizzata: le scadenze del documento non "
+                               "possono seguire il nuovo soggetto o i nuovi riferimenti del documento:\r\r") +
+                fermi.join(QLatin1Char('\r')) +
+                QStringLiteral("\r\rMantenere il soggetto e i riferimenti del documento, oppure sistemare prima le "
+                               "scadenze nello scadenzario."));
+    } catch (const ledger::ErroreRegola &) {
+        throw;
+    } catch (const db::Error &e) {
+        if (!e.isLockConflict())
+            throw;
+        throw db::Error(QStringLiteral("Attenzione: le scadenze del documento sono in uso da parte di un altro utente "
+                                       "(sessione di editazione scadenze aperta) o sono state cambiate: la "
+                                       "registrazione non è stata memorizzata. Riprovare quando l'altro utente ha "
+                                       "finito."));
     }
 }
 

@@ -13,6 +13,7 @@
 #include <QDate>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 class TTabXForm;
@@ -63,6 +64,19 @@ bool InfoScadenzeDocumento(TTabXForm *sessione, const TDocumentoScadenze &docume
 // each. Only the subject's own instalments go with its entry.
 QStringList EliminaScadenzeDocumento(TTabXForm *sessione, db::Transaction *tr,
                                      const TDocumentoScadenze &documento);
+// The instalments of the document `prima` (a journal entry's, as stored
+// before its store) when the entry is stored again as `dopo` (none: no
+// longer a document with instalments: no register, no party, no
+// references), in the store's transaction `tr`. The same document keeps
+// them; another (the party corrected, other references) takes them, with
+// its party's payer data when the party changed. What stops them (some the
+// schedule has worked on, rows the new document has of its own, an entry
+// that is no longer a document) is thrown as ledger::ErroreRegola naming
+// them, and another user's hold on them as a db::Error in Italian: the
+// caller undoes its transaction.
+void SeguiRegistrazione(TTabXForm *sessione, db::Transaction &tr, const TDocumentoScadenze &prima,
+                        const std::optional<TDocumentoScadenze> &dopo);
+
 // The instalments that would go with the document's entry (those with no
 // life of their own), one line each ("Rata 1 del 31/12/2026 di 491,29"),
 // read as committed.

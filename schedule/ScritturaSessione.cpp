@@ -1,6 +1,7 @@
 #include "schedule/ScritturaSessione.h"
 
 #include "ledger/NoLinea.h"
+#include "schedule/BancheSessione.h"
 
 #include <QStringList>
 
@@ -156,8 +157,9 @@ qint64 ScritturaSessione::AssegnaBanca(qint64 chiave, const QVariant &banca)
 qint64 ScritturaSessione::AssegnaBancaPersona(const QString &persona, const QVariant &banca)
 {
     db::Query &q = preparata(QStringLiteral("bancaPersona"), []() -> db::Sql {
-        return u"UPDATE EDITASCA SET\nCODICENSBANCA=:CODICENSBANCA\nWHERE\n  CODICESESSIONE=:S\n"
-                "  AND\n  CODICEPERSONA=:CODICEPERSONA";
+        return db::Sql::Composta(QStringLiteral("UPDATE EDITASCA A SET\nA.CODICENSBANCA=:CODICENSBANCA\nWHERE\n"
+                                                "  A.CODICESESSIONE=:S\n  AND\n  A.CODICEPERSONA=:CODICEPERSONA\n  AND\n  ")
+                                 + CondizioneBancaDaProporre(QStringLiteral("A")));
     });
     q.bind(QStringLiteral("CODICENSBANCA"), banca);
     q.bind(QStringLiteral("S"), m_sessione);
@@ -176,7 +178,8 @@ void ScritturaSessione::InserisciCapo(bool fornitori, qint32 nuovo, qint64 parte
                     "LINEADOCUMENTO,\nNUMERORATA,\nCODICEPERSONA,\nTOTALERATE,\nDATASCADENZA,\nCODICEPAGAMENTO,\n"
                     "TIPOPAGAMENTO,\nIMPORTORATA,\nIMPORTODOCUMENTO,\nCODICEBANCAAPPOGGIO,\nDESCRIZIONEBANCA,\n"
                     "CODICEBANCAABI,\nCODICESPORTELLOCAB,\nNOTE,\nEMESSARICHIESTAPAGAMENTO,\nPAGATO,\n"
-                    "CODICENSBANCA,\nCONTABILIZZATO,\nRIEMISSIONE,\nTIPODOC,\nRAGGRUPPATO,\nCODICEINTRAGGRUPP\n)\n"
+                    "CODICENSBANCA,\nCONTABILIZZATO,\nRIEMISSIONE,\nTIPODOC,\nRAGGRUPPATO,\nCODICEINTRAGGRUPP,\n"
+                    "NCONTOCORRENTE,\nCIN,\nCODICEIBAN,\nCODICEPERSONAALTERNATIVO\n)\n"
                     "SELECT\n  A.CODICESESSIONE,\n  CAST(:NUOVO AS INTEGER),\n  A.DATADOCUMENTO,\n"
                     "  CAST(:NUMERO AS VARCHAR(30)),\n  CAST(:NOLINEA AS VARCHAR(10)),\n  (\n    SELECT\n"
                     "      COALESCE(COUNT(*),0)+1\n    FROM\n      EDITASCA B\n    WHERE\n"
@@ -189,7 +192,8 @@ void ScritturaSessione::InserisciCapo(bool fornitori, qint32 nuovo, qint64 parte
                         "  A.TIPOPAGAMENTO,\n  CAST(:IMPORTO AS NUMERIC(18,4)),\n  0,\n  A.CODICEBANCAAPPOGGIO,\n"
                         "  A.DESCRIZIONEBANCA,\n  A.CODICEBANCAABI,\n  A.CODICESPORTELLOCAB,\n"
                         "  CAST(:NOTE AS VARCHAR(2000)),\n  0,\n  0,\n  A.CODICENSBANCA,\n  0,\n  A.RIEMISSIONE,\n"
-                        "  CAST(:TIPODOC AS SMALLINT),\n  0,\n  -A.CODICEINTERNO\nFROM\n  EDITASCA A\nWHERE\n"
+                        "  CAST(:TIPODOC AS SMALLINT),\n  0,\n  -A.CODICEINTERNO,\n"
+                        "  A.NCONTOCORRENTE,\n  A.CIN,\n  A.CODICEIBAN,\n  A.CODICEPERSONAALTERNATIVO\nFROM\n  EDITASCA A\nWHERE\n"
                         "  A.CODICESESSIONE=:S\n  AND\n  A.CODICEINTERNO=:H")));
     i.bind(QStringLiteral("NUOVO"), nuovo);
     i.bind(QStringLiteral("NUMERO"), numero);

@@ -62,11 +62,13 @@ public:
 
     // Our bank of one row.
     qint64 AssegnaBanca(qint64 chiave, const QVariant &banca);
-    // Our bank of every row of one customer or supplier.
+    // Our bank of the rows of one customer or supplier that have none and
+    // that the schedule has not worked on (CondizioneBancaDaProporre).
     qint64 AssegnaBancaPersona(const QString &persona, const QVariant &banca);
 
     // A group head `nuovo` made from the row `partenza` (a supplier's heads
-    // are numbered per supplier).
+    // are numbered per supplier), with its payer and the payer's bank and
+    // account: the bill asks the members' payer for their sum.
     void InserisciCapo(bool fornitori, qint32 nuovo, qint64 partenza, const QString &numero, const Importo &importo,
                        const QString &note, int tipoDoc);
     // The rows of `chiavi` merged into the group `nuovo`.

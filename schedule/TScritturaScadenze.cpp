@@ -225,6 +225,83 @@ QStringList TScritturaScadenze::EliminaDocumento(const TDocumentoScadenze &d)
     return ScadenzeAvviate(d);
 }
 
+QStringList TScritturaScadenze::SpostaDocumento(const TDocumentoScadenze &da, const TDocumentoScadenze &a,
+                                                bool pagatore)
+{
+    if (da.Tipo != a.Tipo || a.CodicePersona.trimmed().isEmpty())
+        throw std::logic_error("SpostaDocumento: documento di destinazione senza soggetto o di altro tipo");
+    const QString tabella = TabellaScadenze(da.Tipo);
+    QVariantList valoriDa;
+    const QString condizioneDa = CondizioneDocumento(da, valoriDa);
+    // Rows the new document already has (other than those moving, which a
+    // series left out may share): two sets would be one document's.
+    {
+        QVariantList valori;
+        const QString condizioneA = CondizioneDocumento(a, valori);
+        valori << valoriDa;
+        db::Query q(m_db, m_tr,
+                    db::Sql::Composta(QStringLiteral("SELECT NUMERORATA, DATASCADENZA, IMPORTORATA FROM %1\nWHERE\n").arg(tabella)
+                                      + condizioneA + QStringLiteral("  AND NOT (\n") + condizioneDa
+                                      + QStringLiteral(")\nORDER BY NUMERORATA, CODICEINTERNO")));
+        for (int i = 0; i < valori.size(); ++i)
+            q.bind(i, valori[i]);
+        QStringList presenti;
+        for (q.open(); !q.eof(); q.next())
+            presenti << QStringLiteral("Rata %1 del %2 di %3: già del documento di destinazione")
+                            .arg(q.asInt(QStringLiteral("NUMERORATA")))
+                            .arg(q.value(QStringLiteral("DATASCADENZA")).toDate().toString(QStringLiteral("dd/MM/yyyy")))
+                            .arg(q.asImporto(QStringLiteral("IMPORTORATA")).format(QStringLiteral("#,##0.00")));
+        q.close();
+        if (!presenti.isEmpty())
+            return presenti;
+    }
+
+    QStringList set{QStringLiteral("CODICEPERSONA=?")};
+    QVariantList valori{a.CodicePersona};
+    if (a.DataDocumento != da.DataDocumento) {
+        set << QStringLiteral("DATADOCUMENTO=?");
+        valori << a.DataDocumento;
+    }
+    if (a.NumeroDocumento != da.NumeroDocumento) {
+        set << QStringLiteral("NUMERODOCUMENTO=?");
+        valori << a.NumeroDocumento;
+    }
+    // A row stored without the series stays so while the series is the same.
+    if (a.LineaDocumento != da.LineaDocumento) {
+        set << QStringLiteral("LINEADOCUMENTO=?");
+        valori << (a.LineaDocumento.isEmpty() ? ledger::NoLinea() : a.LineaDocumento);
+    }
+    if (a.PerTipoDoc && (!da.PerTipoDoc || a.TipoDoc != da.TipoDoc)) {
+        set << QStringLiteral("TIPODOC=?");
+        valori << a.TipoDoc;
+    }
+    if (pagatore) {
+        set << QStringLiteral("CODICEBANCAAPPOGGIO=?") << QStringLiteral("DESCRIZIONEBANCA=?")
+            << QStringLiteral("CODICEBANCAABI=?") << QStringLiteral("CODICESPORTELLOCAB=?")
+            << QStringLiteral("NCONTOCORRENTE=?") << QStringLiteral("CIN=?") << QStringLiteral("CODICEIBAN=?");
+        valori << oNull(a.CodiceBanca) << oNull(QString(a.DescrizioneBanca).replace(QLatin1Char('\''), QStringLiteral("´")))
+               << oNull(a.ABI) << oNull(a.CAB) << oNull(a.NContoCorrente) << oNull(a.CIN) << oNull(a.CodiceIBAN);
+        if (!ScadenzeDiFornitore(a.Tipo)) {
+            set << QStringLiteral("CODICEPERSONAALTERNATIVO=?");
+            valori << oNull(a.CodicePersonaAlternativo);
+        }
+    }
+    valori << valoriDa;
+    db::Query u(m_db, m_tr,
+                db::Sql::Composta(QStringLiteral("UPDATE %1 SET\n  ").arg(tabella) + set.join(QStringLiteral(",\n  "))
+                                  + QStringLiteral("\nWHERE\n") + condizioneDa + QStringLiteral("  AND\n  NOT ")
+                                  + condizioneAvviata(da.Tipo == ScadenzeClienti)));
+    for (int i = 0; i < valori.size(); ++i)
+        u.bind(i, valori[i]);
+    u.exec();
+    // An open editing session holding them keeps them: read as they were.
+    if (const std::optional<LatoScadenze> lato = LatoVivo(da.Tipo); lato && u.rowsAffected() > 0)
+        schedule::BlocchiSessioni::RispettaCondizione(*m_tr, *lato, condizioneDa, valoriDa);
+    // Those with a life of their own stayed (also one marked by another user
+    // since any look): the document cannot move in halves.
+    return ScadenzeAvviate(da);
+}
+
 const std::vector<TScritturaScadenze::MarcaRegistrazione> &TScritturaScadenze::MarcheRegistrazione()
 {
     // The reference, what the posting did to the instalment (as undone),

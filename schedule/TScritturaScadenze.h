@@ -73,6 +73,16 @@ public:
     // as ScadenzeAvviate. When it is not empty the document cannot go and the
     // caller undoes its transaction (instalments may have been deleted).
     QStringList EliminaDocumento(const TDocumentoScadenze &documento);
+    // The instalments of a document whose entry now names another one `a`
+    // (another party, or other references): its rows move onto `a` (its
+    // date, number, series and kind where they changed, its party) and,
+    // with `pagatore`, take the payer's data of `a` (the bank, account, CIN,
+    // IBAN and, for customers, the alternative payer), the data of the party
+    // they now belong to. Only those with no life of their own move: the
+    // answer names the others (as ScadenzeAvviate), or the rows `a` already
+    // holds of its own (then nothing is written); when it is not empty the
+    // document cannot move and the caller undoes its transaction.
+    QStringList SpostaDocumento(const TDocumentoScadenze &da, const TDocumentoScadenze &a, bool pagatore);
 
     // A collection or payment entry `registrazione` that goes (also the
     // posting of an unpaid bill or of its payment, and the transfer of bills

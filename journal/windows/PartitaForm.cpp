@@ -98,6 +98,18 @@ bool documentoConScadenze(ledger::TDataModuleQuadrel &dm, const TRigaCorrente &r
     tr.commit();
     return !altre;
 }
+// The document the entry is as the store wrote it, by the rules the stored
+// one is read with (a VAT register, the document's references, the party
+// of its reason's kind); none when it is no longer such a document.
+std::optional<schedule::TDocumentoScadenze> documentoMemorizzato(const journal::VoceGiornale &voce)
+{
+    schedule::TDocumentoScadenze d = schedule::RichiestaScadenze(voce, QString());
+    if (voce.tipoRegIva.trimmed().isEmpty() || voce.nRegIva.trimmed().isEmpty() || d.NumeroDocumento.isEmpty() ||
+        !d.DataDocumento.isValid() || d.CodicePersona.isEmpty() ||
+        (voce.causaleAgganciata.Soggetto != 0 && voce.causaleAgganciata.Soggetto != 1))
+        return std::nullopt;
+    return d;
+}
 } // namespace
 
 // The completion entries of the entry when it is a reverse-charge purchase
@@ -775,9 +787,20 @@ bool TPartitaForm::Memorizzazione()
         return false;
     bool ok = false;
     try {
+        // The document the stored entry is, whose instalments follow it when
+        // its party or its references change (read under the entry's lock).
+        schedule::TDocumentoScadenze prima;
+        const TRigaCorrente riga = RigaCorrente();
+        const bool conScadenze = m_modo == Modifica && rigaTesto(riga, "CODICEINTERNO") == m_chiave.trimmed() &&
+                                 documentoConScadenze(*m_dm, riga, prima);
         // Header, rows and marks commit together; the lock ends with them.
-        ok = ledger::scriviSottoBloccoPNota(*m_dm, m_chiave, MsgInUsoPNota, [this](db::Transaction &tr) {
-            return FramePartitaEdit2_1->Memorizza(m_chiave, m_modo, tr);
+        ok = ledger::scriviSottoBloccoPNota(*m_dm, m_chiave, MsgInUsoPNota, [&](db::Transaction &tr) {
+            if (!FramePartitaEdit2_1->Memorizza(m_chiave, m_modo, tr))
+                return false;
+            if (conScadenze)
+                schedule::SeguiRegistrazione(m_sessione, tr, prima,
+                                             documentoMemorizzato(FramePartitaEdit2_1->VoceMemorizzata()));
+            return true;
         });
         FramePartitaEdit2_1->RilasciaTurni();
     } catch (const std::exception &e) {

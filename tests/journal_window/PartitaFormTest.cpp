@@ -2943,6 +2943,83 @@ TEST_F(CancellaFatturaTest, ACreditNoteEntryOfTheSameNumberIsAnotherDocument)
     eliminaLaFatturaAccantoAllaNota();
 }
 
+// An invoice's entry whose party is corrected takes its instalments along,
+// with the new party's bank and account, so that they are still the entry's
+// when it is deleted: a customer's (entry 16) and a supplier's (entry 17,
+// invoice A-1342 of F001 with instalments 6 and 7) alike.
+TEST_F(CancellaFatturaTest, TheInstalmentsFollowTheEntrysPartyAndGoWithItsDelete)
+{
+    struct Caso {
+        int registrazione;
+        const char *tabella, *chiavi, *dopo, *iban, *banca;
+    };
+    for (const Caso &c : {Caso{16, "SCADCLI", "7, 8", "C001", "IT37X0306901603000012345678", "Banca Lombarda - Ag. 3 Milano"},
+                          Caso{17, "SCADFOR", "6, 7", "F003", "", ""}}) {
+        SCOPED_TRACE(c.registrazione);
+        const auto conta = [&](const QString &dove) {
+            return scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE CODICEINTERNO IN (%2) AND ")
+                              .arg(QLatin1String(c.tabella), QLatin1String(c.chiavi)) + dove)
+                .toInt();
+        };
+        auto w = apri();
+        posiziona(*w, c.registrazione);
+        w->Edit();
+        ASSERT_EQ(w->ModoCorrente(), journal::TPartitaForm::Modifica);
+        w->FramePartitaEdit2_1->EditPersona->setText(QLatin1String(c.dopo));
+        ASSERT_TRUE(w->Memorizzazione()) << script.failures().join("\n").toStdString();
+        EXPECT_EQ(conta(QStringLiteral("CODICEPERSONA='%1' AND COALESCE(CODICEIBAN,'')='%2' AND "
+                                       "COALESCE(DESCRIZIONEBANCA,'')='%3'")
+                            .arg(QLatin1String(c.dopo), QLatin1String(c.iban), QLatin1String(c.banca))),
+                  2)
+            << "the instalments stayed with the party the entry no longer has";
+        script.expectMessage("Confermare l'eliminazione della registrazione?", ui::Yes);
+        w->Elimina();
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CODICEINTERNO=?", {c.registrazione}).toInt(), 0);
+        EXPECT_EQ(conta(QStringLiteral("1=1")), 0) << "the instalments outlived their entry";
+    }
+    EXPECT_UI_CLEAN(script);
+}
+
+// Instalments the schedule has worked on, or a document of the new party
+// that has instalments of its own, keep the entry's party: the store is
+// refused naming them and nothing is written.
+TEST_F(CancellaFatturaTest, AnEntryWhoseInstalmentsCannotFollowKeepsItsParty)
+{
+    const auto invariato = [&] {
+        EXPECT_EQ(scalar("SELECT CODICECLIENTE FROM PNOTA WHERE CODICEINTERNO=16").toString(), "C003");
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE CODICEINTERNO IN (7, 8) AND CODICEPERSONA='C003'").toInt(), 2);
+    };
+    sql("UPDATE SCADCLI SET EMESSARICHIESTAPAGAMENTO=1 WHERE CODICEINTERNO=8");
+    auto w = apri();
+    posiziona(*w, 16);
+    w->Edit();
+    ASSERT_EQ(w->ModoCorrente(), journal::TPartitaForm::Modifica);
+    w->FramePartitaEdit2_1->EditPersona->setText("C001");
+    script.expectMessage(ui::Kind::Warning, "Rata 2 del 31/01/2027 di 491,30: emessa richiesta pagamento");
+    EXPECT_FALSE(w->Memorizzazione());
+    invariato();
+
+    // Open again, but C001 has an instalment of its own for invoice 6 of
+    // that day (the edit started again, to read the schedule as it is now).
+    sql("UPDATE SCADCLI SET EMESSARICHIESTAPAGAMENTO=0 WHERE CODICEINTERNO=8");
+    sql("INSERT INTO SCADCLI (CODICEINTERNO, DATADOCUMENTO, NUMERODOCUMENTO, LINEADOCUMENTO, NUMERORATA, "
+        "CODICEPERSONA, DATASCADENZA, IMPORTORATA, TIPODOC) VALUES (900, '2026-11-18', '6', 'NO LINEA', 1, 'C001', "
+        "'2026-12-31', 75, 0)");
+    w->Annulla();
+    w->Edit();
+    ASSERT_EQ(w->ModoCorrente(), journal::TPartitaForm::Modifica);
+    w->FramePartitaEdit2_1->EditPersona->setText("C001");
+    script.expectMessage(ui::Kind::Warning, "Rata 1 del 31/12/2026 di 75,00: già del documento di destinazione");
+    EXPECT_FALSE(w->Memorizzazione());
+    invariato();
+
+    // The party as it was: the store goes through.
+    w->FramePartitaEdit2_1->EditPersona->setText("C003");
+    ASSERT_TRUE(w->Memorizzazione()) << script.failures().join("\n").toStdString();
+    invariato();
+    EXPECT_UI_CLEAN(script);
+}
+
 TEST_F(CancellaFatturaTest, AnInstalmentMarkedAfterTheCheckKeepsTheInvoiceAndEverythingOfIt)
 {
     auto w = apri();

@@ -876,7 +876,8 @@ TEST_F(IntScadFormTest, BankAssignmentCancelUndoesOnlyItsOwnWork)
     }
     EXPECT_EQ(scalar("SELECT CODICENSBANCA FROM EDITASCA WHERE CODICESESSIONE=? AND CODICEINTERNO=6", {s}).toInt(), 2);
 
-    // The proposal: C003's bank for every one of its instalments.
+    // The proposal: C003's bank for its instalment without one (7); 8 keeps
+    // the bank it was given.
     sql("UPDATE CLIENTI SET NSBANCA=NULL");
     sql("UPDATE CLIENTI SET NSBANCA=3 WHERE CODICE='C003'");
     sql("UPDATE EDITASCA SET CODICENSBANCA=1 WHERE CODICESESSIONE=? AND CODICEINTERNO=8", {s});
@@ -890,7 +891,8 @@ TEST_F(IntScadFormTest, BankAssignmentCancelUndoesOnlyItsOwnWork)
         p.OkClick();
     }
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM EDITASCA WHERE CODICESESSIONE=? AND CODICEPERSONA='C003' AND "
-                     "CODICENSBANCA=3", {s}).toInt(), 2);
+                     "CODICENSBANCA=3", {s}).toInt(), 1);
+    EXPECT_EQ(scalar("SELECT CODICENSBANCA FROM EDITASCA WHERE CODICESESSIONE=? AND CODICEINTERNO=8", {s}).toInt(), 1);
     w.ChiudiSessione();
 }
 

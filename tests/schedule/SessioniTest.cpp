@@ -8,6 +8,7 @@
 #include "schedule/ArchivioScadenze.h"
 #include "schedule/BlocchiSessioni.h"
 #include "schedule/InterrogazioneInsoluti.h"
+#include "schedule/BancheSessione.h"
 #include "schedule/TScritturaScadenze.h"
 #include "schedule/ScritturaSessione.h"
 #include "schedule/SessioniScadenze.h"
@@ -264,6 +265,13 @@ TEST_F(SessioniTest, TheSessionsRowStopsEveryWriterOfItsInstalmentsAndNoOther)
         {"a document's instalments written again",
          [&](db::Transaction &tr) { schedule::TScritturaScadenze(d, tr).Scrivi(documento("1"), una); }, false},
         {"a document deleted", [&](db::Transaction &tr) { schedule::TScritturaScadenze(d, tr).EliminaDocumento(documento("1")); },
+         false},
+        {"a document moved to another customer",
+         [&](db::Transaction &tr) {
+             schedule::TDocumentoScadenze doc = documento("1");
+             doc.CodicePersona = QStringLiteral("C002");
+             schedule::TScritturaScadenze(d, tr).SpostaDocumento(documento("1"), doc, true);
+         },
          false},
         {"a collection unlinked", [&](db::Transaction &tr) { schedule::TScritturaScadenze(d, tr).SganciaIncasso(77, true); },
          false},
@@ -645,6 +653,114 @@ TEST_F(SessioniTest, GroupingOnTheCompatibleInstalments)
     s.Salva(aperta.sessione);
     EXPECT_EQ(scalar("SELECT CODICEINTRAGGRUPP FROM SCADCLI WHERE CODICEINTERNO=?", {k13}).toInt(), testa);
     EXPECT_DOUBLE_EQ(scalar("SELECT IMPORTORATA FROM SCADCLI WHERE CODICEINTERNO=?", {testa}).toDouble(), 160.0);
+}
+
+// Instalments C002 settles for C001 (the alternative payer, with its bank
+// and account stored on them) make one bill for C002: the head carries the
+// payer and its account, and an instalment of another payer never joins.
+TEST_F(SessioniTest, AGroupCarriesItsMembersPayerAndNeverMixesTwo)
+{
+    const QDate scad1 = D(2026, 5, 31);
+    const int k1 = scadenza("C001", scad1, 100, 0, 0, "31", D(2026, 1, 1));
+    const int k2 = scadenza("C001", scad1, 50, 0, 0, "32", D(2026, 1, 2));
+    const int proprio = scadenza("C001", scad1, 70, 0, 0, "33", D(2026, 1, 3)); // C001 pays it itself
+    const int altro = scadenza("C001", scad1, 40, 0, 0, "34", D(2026, 1, 4));   // another payer
+    sql("UPDATE SCADCLI SET CODICEPERSONAALTERNATIVO='C002', CODICEIBAN='IT60X0542811101000000123456', CIN='X', "
+        "NCONTOCORRENTE='000000123456' WHERE CODICEINTERNO IN (?, ?)",
+        {k1, k2});
+    sql("UPDATE SCADCLI SET CODICEPERSONAALTERNATIVO='C003' WHERE CODICEINTERNO=?", {altro});
+
+    SessioniScadenze s(*scad, {0, false});
+    const auto aperta = s.Apri(vista(1));
+    ASSERT_EQ(aperta.esito, SessioniScadenze::Apertura::Aperta);
+    const int32_t sess = int32_t(aperta.sessione);
+    schedule::ArrayOfInteger compatibili;
+    scad->TrovaScadenzeRaggruppabili(sess, k1, compatibili);
+    EXPECT_EQ(compatibili, (schedule::ArrayOfInteger{k2}));
+    scad->TrovaScadenzeRaggruppabili(sess, proprio, compatibili);
+    EXPECT_EQ(compatibili, (schedule::ArrayOfInteger{})) << "C001's own bill joined another payer's";
+    // Asked directly, two payers are refused and nothing is written.
+    try {
+        scad->RaggruppaScadenze(0, sess, k1, {proprio});
+        ADD_FAILURE() << "a group of two payers was formed";
+    } catch (const std::runtime_error &e) {
+        EXPECT_TRUE(QString::fromStdString(e.what()).contains("pagatori diversi")) << e.what();
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM EDITASCA WHERE CODICESESSIONE=? AND COALESCE(CODICEINTRAGGRUPP,0)<>0", {sess})
+                  .toInt(),
+              0);
+
+    const int32_t testa = scad->RaggruppaScadenze(0, sess, k1, {k2});
+    ASSERT_GT(testa, 0);
+    EXPECT_EQ(scalar("SELECT CODICEPERSONAALTERNATIVO || '|' || CODICEIBAN || '|' || CIN || '|' || NCONTOCORRENTE "
+                     "FROM EDITASCA WHERE CODICESESSIONE=? AND CODICEINTERNO=?",
+                     {sess, testa})
+                  .toString(),
+              "C002|IT60X0542811101000000123456|X|000000123456");
+    // Saved, the schedule's bill asks C002.
+    s.BloccaScadenze(aperta.sessione, false);
+    s.Salva(aperta.sessione);
+    EXPECT_EQ(scalar("SELECT CODICEPERSONAALTERNATIVO || '|' || CODICEIBAN FROM SCADCLI WHERE CODICEINTERNO=?", {testa})
+                  .toString(),
+              "C002|IT60X0542811101000000123456");
+}
+
+// Our bank in a session of C001 (our bank 1 on its record): the totals per
+// bank count a credit note negative, and "Proponi Ns. Banca" counts and
+// assigns only the open instalments without a bank; a bill issued through
+// bank 2, or one already paid, keeps what it has.
+TEST_F(SessioniTest, BankTotalsNetCreditNotesAndTheProposalChangesOnlyWhatItCounts)
+{
+    const QDate scad1 = D(2026, 6, 30);
+    const int fattura = scadenza("C001", scad1, 100, 0, 0, "41");
+    const int nota = scadenza("C001", scad1, 30, 0, 1, "NC42");
+    const int aperta = scadenza("C001", scad1, 20, 0, 0, "43");
+    const int emessa = scadenza("C001", scad1, 25, 0, 0, "44");
+    const int pagata = scadenza("C001", scad1, 15, 1, 0, "45");
+    sql("UPDATE SCADCLI SET CODICENSBANCA=2 WHERE CODICEINTERNO IN (?, ?)", {fattura, nota});
+    sql("UPDATE SCADCLI SET CODICENSBANCA=2, EMESSARICHIESTAPAGAMENTO=1 WHERE CODICEINTERNO=?", {emessa});
+    ASSERT_EQ(scalar("SELECT NSBANCA FROM CLIENTI WHERE CODICE='C001'").toInt(), 1);
+
+    SessioniScadenze s(*scad, {0, false});
+    VistaScadenze v = vista(1);
+    v.codiceCliFor = QStringLiteral("C001");
+    const auto apertura = s.Apri(v);
+    ASSERT_EQ(apertura.esito, SessioniScadenze::Apertura::Aperta);
+    const qint64 sess = apertura.sessione;
+    db::Database &a = sessione->IBDatabase1;
+    BancheSessione banche(a, sess, ScadenzeClienti);
+    {
+        db::Transaction tr(a, db::TransactionParams::readCommitted());
+        tr.start();
+        // Bank 2: 100,00 - 30,00 + 25,00 (demo's bank 1 rows aside).
+        bool trovata = false;
+        for (const TotaleBancaSessione &t : banche.Totali(tr, false))
+            if (t.codiceNsBanca == QLatin1String("2")) {
+                trovata = true;
+                EXPECT_EQ(db::toImporto(t.totale), platform::Importo::fromInt(95));
+            }
+        EXPECT_TRUE(trovata);
+    }
+    const RiepilogoBancheSessione r = banche.Riepilogo();
+    EXPECT_EQ(r.senzaBanca, 1) << "the summary counts an instalment the proposal does not change";
+    {
+        db::Transaction tr(a, db::TransactionParams::readCommitted());
+        tr.start();
+        ScritturaSessione scrittura(a, tr, sess);
+        qint64 scritte = 0;
+        for (const auto &[persona, banca] : banche.BancheDaProporre(tr))
+            scritte += scrittura.AssegnaBancaPersona(persona, banca);
+        EXPECT_EQ(scritte, r.senzaBanca);
+        tr.commit();
+    }
+    const auto banca = [&](int chiave) {
+        return scalar("SELECT CODICENSBANCA FROM EDITASCA WHERE CODICESESSIONE=? AND CODICEINTERNO=?", {sess, chiave});
+    };
+    EXPECT_EQ(banca(aperta).toInt(), 1);
+    EXPECT_EQ(banca(emessa).toInt(), 2) << "an issued bill left the bank that holds it";
+    EXPECT_EQ(banca(fattura).toInt(), 2);
+    EXPECT_TRUE(banca(pagata).isNull()) << "a paid instalment was given a bank";
+    s.BloccaScadenze(sess, false);
 }
 
 // A month of daily invoices of one customer grouped into one bill: the
