@@ -316,19 +316,31 @@ std::optional<DocumentoRegistrazione> DocumentoDellaRegistrazione(db::Database &
 
 std::optional<QString> GiroBollaPresente(db::Database &archivio, db::Transaction &tr, const QDate &data,
                                          qint64 causale, const platform::Importo &importo, const QString &documento,
-                                         const QString &descrizione)
+                                         const QDate &dataDocumento, const QString &descrizione, bool descrizioneIntera)
 {
+    // A transfer carries its bill's document whole; one written without it
+    // (by an earlier version) is told by its description where that was
+    // not cut, or else by its amount with the cut description.
     QString testo = QStringLiteral("SELECT\n  NREGISTRAZIONE\nFROM\n  PNOTA\nWHERE\n  DATAREGISTRAZIONE=:DATA\n"
-                                   "  AND\n  CAUSALE=:CAUSALE\n  AND\n  IMPORTO=:IMPORTO");
-    if (!documento.isEmpty())
-        testo += QStringLiteral("\n  AND\n  (DESCRIZIONESUPPLEMENTARE CONTAINING :DOCUMENTO OR "
-                                "DESCRIZIONESUPPLEMENTARE=:DESCRIZIONE)");
+                                   "  AND\n  CAUSALE=:CAUSALE");
+    const bool conDocumento = !documento.isEmpty() && dataDocumento.isValid();
+    if (conDocumento)
+        testo += descrizioneIntera
+                     ? QStringLiteral("\n  AND\n  ((NDOCUMENTO=:DOCUMENTO\n  AND\n  DATADOCUMENTO=:DATADOCUMENTO)\n  OR\n"
+                                      "  (COALESCE(NDOCUMENTO, '')=''\n  AND\n  DESCRIZIONESUPPLEMENTARE=:DESCRIZIONE))")
+                     : QStringLiteral("\n  AND\n  ((NDOCUMENTO=:DOCUMENTO\n  AND\n  DATADOCUMENTO=:DATADOCUMENTO)\n  OR\n"
+                                      "  (COALESCE(NDOCUMENTO, '')=''\n  AND\n  DESCRIZIONESUPPLEMENTARE=:DESCRIZIONE\n"
+                                      "  AND\n  ABS(IMPORTO-:IMPORTO)<0.005))");
+    else
+        testo += QStringLiteral("\n  AND\n  ABS(IMPORTO-:IMPORTO)<0.005");
     db::Query q(archivio, &tr, db::Sql::Composta(testo));
     q.bind("DATA", data);
     q.bind("CAUSALE", causale);
-    q.bind("IMPORTO", importo);
-    if (!documento.isEmpty()) {
+    if (!conDocumento || !descrizioneIntera)
+        q.bind("IMPORTO", importo);
+    if (conDocumento) {
         q.bind("DOCUMENTO", documento);
+        q.bind("DATADOCUMENTO", dataDocumento);
         q.bind("DESCRIZIONE", descrizione);
     }
     q.open();

@@ -140,10 +140,14 @@ std::optional<DocumentoRegistrazione> DocumentoDellaRegistrazione(db::Database &
                                                                   bool acquisto, qint64 codiceInterno);
 
 // The registration number of a customs-bill transfer already made: same
-// day, reason and amount and, when `documento` is not empty, the document
-// number in the description or the description `descrizione`.
+// day and reason and, for a bill with a document, the transfer of that
+// document (its whole number `documento` and date); for a bill without one,
+// the same amount. A transfer stored without its bill's document is found
+// by its description `descrizione` as stored (`descrizioneIntera`: nothing
+// of it was cut), or, cut, by that and the amount.
 std::optional<QString> GiroBollaPresente(db::Database &archivio, db::Transaction &tr, const QDate &data,
                                          qint64 causale, const platform::Importo &importo, const QString &documento,
-                                         const QString &descrizione);
+                                         const QDate &dataDocumento, const QString &descrizione,
+                                         bool descrizioneIntera);
 
 } // namespace journal::partita

@@ -6,6 +6,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace journal {
 
 QString CampoRifCliVerificato(ledger::TDataModuleQuadrel *dm, const QString &impostazione)
@@ -38,6 +40,20 @@ bool ReverseChargePresente(ledger::TDataModuleQuadrel *dm, const QString &fornit
     return q.scalar().toLongLong() > 0;
 }
 
+namespace {
+// The reference text as the writer stores it: apostrophes as "´", 30
+// characters; `intero` tells whether nothing was cut (a cut text is shared
+// by every document it was cut from, and tells none of them).
+QString riferimentoMemorizzato(const QString &riferimento, bool *intero = nullptr)
+{
+    QString testo = riferimento;
+    testo.replace(QLatin1Char('\''), QChar(0x00B4));
+    if (intero)
+        *intero = testo.size() <= 30;
+    return testo.left(30);
+}
+} // namespace
+
 QStringList CompletamentoReverseCharge(db::Database &archivio, db::Transaction &tr, const QString &riferimento,
                                        const QDate &data, const QString &causaleVendita, const QString &cliente,
                                        const QString &causaleGiro, const QString &contoFornitore,
@@ -45,26 +61,34 @@ QStringList CompletamentoReverseCharge(db::Database &archivio, db::Transaction &
 {
     if (cliente.isEmpty())
         return {};
-    // The text as the writer stores it: apostrophes as "´", 30 characters.
-    QString testo = riferimento.left(30);
-    testo.replace(QLatin1Char('\''), QChar(0x00B4));
+    bool intero = false;
+    const QString testo = riferimentoMemorizzato(riferimento, &intero);
     auto codice = [](const QString &causale) {
         bool ok = false;
         const qint64 c = causale.trimmed().toLongLong(&ok);
         return ok ? QVariant(c) : QVariant();
     };
-    // The compensating sale carries the purchase's document: the text alone
-    // is shared by the documents it was cut from.
+    // Both entries carry the purchase's document whole: the text alone is
+    // shared by the documents it was cut from. A transfer written without
+    // it (by an earlier version) is told by its text only where the text
+    // was not cut.
     const bool documento = !nDocumento.trimmed().isEmpty() && dataDocumento.isValid();
+    const QString delDocumento = QStringLiteral("\n  AND\n  NDOCUMENTO=:NDOCUMENTO\n  AND\n  DATADOCUMENTO=:DATADOCUMENTO");
+    QString giroDelDocumento;
+    if (documento)
+        giroDelDocumento = intero ? QStringLiteral("\n  AND\n  ((NDOCUMENTO=:NDOCUMENTO\n  AND\n  DATADOCUMENTO=:DATADOCUMENTO)"
+                                                 "\n  OR\n  COALESCE(NDOCUMENTO, '')='')")
+                                  : delDocumento;
+    else if (!intero)
+        giroDelDocumento = QStringLiteral("\n  AND\n  1=0");
     db::Query q(archivio, &tr,
                 db::Sql::Composta(QStringLiteral("SELECT\n  NREGISTRAZIONE,\n  DATAREGISTRAZIONE\nFROM\n  PNOTA\nWHERE\n"
                                "  DESCRIZIONESUPPLEMENTARE=:RIFERIMENTO\n  AND\n"
                                "  ((CAUSALE=:VENDITA\n  AND\n  CODICECLIENTE=:CLIENTE%1)\n  OR\n"
-                               "  (CAUSALE=:GIRO\n  AND\n  DATAREGISTRAZIONE=:DATA\n  AND\n  EXISTS (SELECT 1 FROM "
+                               "  (CAUSALE=:GIRO\n  AND\n  DATAREGISTRAZIONE=:DATA%2\n  AND\n  EXISTS (SELECT 1 FROM "
                                "PNOTAMOV M WHERE M.CODICEREGISTRAZIONE=PNOTA.CODICEINTERNO AND M.CONTO=:CONTO AND "
                                "M.DAREAVERE='D')))\nORDER BY\n  CODICEINTERNO")
-                    .arg(documento ? QStringLiteral("\n  AND\n  NDOCUMENTO=:NDOCUMENTO\n  AND\n  DATADOCUMENTO=:DATADOCUMENTO")
-                                   : QString())));
+                    .arg(documento ? delDocumento : QString(), giroDelDocumento)));
     if (documento) {
         q.bind("NDOCUMENTO", nDocumento.trimmed());
         q.bind("DATADOCUMENTO", dataDocumento);
@@ -87,16 +111,55 @@ bool ReverseChargePresente(ledger::TDataModuleQuadrel *dm, const QString &fornit
                            const QDate &data, const QString &contoFornitore, const QString &nDocumento,
                            const QDate &dataDocumento)
 {
-    // The supplier's entry with the text; the compensating sale only with
-    // the purchase's document (CompletamentoReverseCharge).
-    if (ReverseChargePresente(dm, fornitore, riferimento, QString(), QString()))
-        return true;
     db::Database &a = dm->Archivio();
     db::Transaction tr(a, db::TransactionParams::readCommitted());
     tr.start();
+    // The supplier's entry with the text: with a cut text, only the one of
+    // this document.
+    bool intero = false;
+    const QString testo = riferimentoMemorizzato(riferimento, &intero);
+    {
+        const bool documento = !nDocumento.trimmed().isEmpty() && dataDocumento.isValid();
+        if (intero || documento) {
+            db::Query q(a, &tr,
+                        db::Sql::Composta(QStringLiteral("SELECT\n  COUNT(*) AS TOT\nFROM\n  PNOTA\nWHERE\n"
+                                                         "  DESCRIZIONESUPPLEMENTARE=:RIFERIMENTO\n  AND\n"
+                                                         "  CODICEFORNITORE=:FORNITORE%1")
+                                              .arg(intero ? QString()
+                                                          : QStringLiteral("\n  AND\n  NDOCUMENTO=:NDOCUMENTO\n  AND\n"
+                                                                           "  DATADOCUMENTO=:DATADOCUMENTO"))));
+            q.bind("RIFERIMENTO", testo);
+            q.bind("FORNITORE", fornitore);
+            if (!intero) {
+                q.bind("NDOCUMENTO", nDocumento.trimmed());
+                q.bind("DATADOCUMENTO", dataDocumento);
+            }
+            if (q.scalar().toLongLong() > 0)
+                return true;
+        }
+    }
+    // The completion's own entries (CompletamentoReverseCharge).
     return !CompletamentoReverseCharge(a, tr, riferimento, data, causaleVendita, cliente, causaleGiro, contoFornitore,
                                        nDocumento, dataDocumento)
                 .isEmpty();
+}
+
+CodiciIvaReverseCharge LeggiCodiciIvaReverseCharge(db::Database &archivio, db::Transaction &tr)
+{
+    // The link is a column another program of the suite may not have added.
+    const bool collegati = archivio.columnExists(QStringLiteral("CODIVA"), QStringLiteral("CODICECOLLEGATOREVERSE"));
+    db::Query q(archivio, &tr,
+                collegati ? db::Sql(u"SELECT\n  CODICE,\n  ALIQUOTA,\n  CODICECOLLEGATOREVERSE\nFROM\n  CODIVA")
+                          : db::Sql(u"SELECT\n  CODICE,\n  ALIQUOTA,\n  CAST(NULL AS INTEGER) AS CODICECOLLEGATOREVERSE\n"
+                                    "FROM\n  CODIVA"));
+    CodiciIvaReverseCharge r;
+    for (q.open(); !q.eof(); q.next()) {
+        const QString codice = q.asString("CODICE").trimmed();
+        r.aliquota.insert(codice, q.isNull("ALIQUOTA") ? platform::Importo() : q.asImporto("ALIQUOTA"));
+        if (!q.isNull("CODICECOLLEGATOREVERSE"))
+            r.collegato.insert(codice, q.asString("CODICECOLLEGATOREVERSE").trimmed());
+    }
+    return r;
 }
 
 bool CodiceIvaCodificato(ledger::TDataModuleQuadrel *dm, const QString &codice)
@@ -237,6 +300,31 @@ std::optional<AcquistoLetto> LeggiAcquistoReverseCharge(db::Database &archivio, 
     p.imponibile = q.isNull("IMPONIBILE") ? platform::Importo() : q.asImporto("IMPONIBILE");
     p.annoCompLiqIva = q.asString("ANNOCOMPLIQIVA").trimmed().toInt();
     p.meseCompLiqIva = q.asString("MESECOMPLIQIVA").trimmed().toInt();
+    // Its VAT rows by code: the output VAT follows them rate by rate.
+    db::Query m(archivio, &tr,
+                "SELECT\n  CODICEIVA,\n  DAREAVERE,\n  IMPONIBILE,\n  IMPOSTA\nFROM\n  PNOTAMOV\nWHERE\n"
+                "  CODICEREGISTRAZIONE=:CODICE\n  AND\n  COALESCE(CODICEIVA, 0)<>0\nORDER BY\n  NRIGA");
+    m.bind("CODICE", codiceInterno);
+    QString primoLato;
+    for (m.open(); !m.eof(); m.next()) {
+        const QString codice = m.asString("CODICEIVA").trimmed();
+        const QString lato = m.asString("DAREAVERE").trimmed().toUpper();
+        if (primoLato.isEmpty())
+            primoLato = lato;
+        const platform::Importo imponibile = m.isNull("IMPONIBILE") ? platform::Importo() : m.asImporto("IMPONIBILE");
+        const platform::Importo imposta = m.isNull("IMPOSTA") ? platform::Importo() : m.asImporto("IMPOSTA");
+        auto it = std::find_if(p.righeIva.begin(), p.righeIva.end(),
+                               [&](const IvaAcquisto &i) { return i.codice == codice; });
+        if (it == p.righeIva.end())
+            it = p.righeIva.insert(p.righeIva.end(), IvaAcquisto{codice, {}, {}});
+        if (lato == primoLato) {
+            it->imponibile += imponibile;
+            it->imposta += imposta;
+        } else {
+            it->imponibile -= imponibile;
+            it->imposta -= imposta;
+        }
+    }
     return r;
 }
 

@@ -44,13 +44,19 @@ bool ReverseChargePresente(ledger::TDataModuleQuadrel *dm, const QString &fornit
 // `dataDocumento`: the text, cut to 30 characters, may have lost the
 // document's date or the end of its number) and the transfer (transfer
 // reason, on the purchase's registration date `data`, with a Dare row on the
-// supplier's account `contoFornitore`: it names no subject), each as "n° " +
+// supplier's account `contoFornitore` and the purchase's document; one
+// without a document, written so by an earlier version, counts only where
+// the text was not cut: it names no subject), each as "n° " +
 // number + " del " + date, in the order of their keys. Empty when there are
 // none, and for a supplier without a transitory customer (never completed).
 QStringList CompletamentoReverseCharge(db::Database &archivio, db::Transaction &tr, const QString &riferimento,
                                        const QDate &data, const QString &causaleVendita, const QString &cliente,
                                        const QString &causaleGiro, const QString &contoFornitore,
                                        const QString &nDocumento, const QDate &dataDocumento);
+
+// The VAT codes' rates and, where the archive has the column, the code each
+// reverse-charge code stands for.
+CodiciIvaReverseCharge LeggiCodiciIvaReverseCharge(db::Database &archivio, db::Transaction &tr);
 
 // True when `codice` (a reason's VAT code) names a row of the VAT codes.
 bool CodiceIvaCodificato(ledger::TDataModuleQuadrel *dm, const QString &codice);

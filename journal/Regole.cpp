@@ -140,6 +140,13 @@ bool LeggiImporto(const QString &testo, Importo &valore, bool vuotoZero)
     return true;
 }
 
+bool OltreIlCentesimo(const Importo &valore) { return valore != valore.rounded(2); }
+
+QString MsgPiuDiDueDecimali(const QString &campo)
+{
+    return QStringLiteral("Attenzione: ") + campo + QStringLiteral(" può avere al massimo due decimali");
+}
+
 double LeggiCambio(const QString &testo)
 {
     // Read as an amount is typed, every decimal kept.
@@ -261,7 +268,12 @@ void ComponiGiroBolla(const ledger::TPNota &bolla, const ledger::TMovimenti &mov
     if (!bolla.NDocumento.trimmed().isEmpty() && bolla.DataDocumento.isValid())
         p.DescrizioneSupplementare += QLatin1Char(' ') + bolla.NDocumento.trimmed() + QLatin1Char(' ') +
                                       bolla.DataDocumento.toString(QStringLiteral("dd/MM/yy"));
-    p.Importo = bolla.Importo;
+    // The bill's document, whole: the description keeps only its start.
+    if (!bolla.NDocumento.trimmed().isEmpty() && bolla.DataDocumento.isValid()) {
+        p.NDocumento = bolla.NDocumento.trimmed();
+        p.DataDocumento = bolla.DataDocumento;
+    }
+    p.Importo = bolla.Importo.rounded(2);
     p.NRigaBollato = bolla.NRigaBollato;
     p.NumeroPartita = bolla.NumeroPartita;
     for (const ledger::TPNotaMov &m : movimenti) {
@@ -300,16 +312,74 @@ QString ContoIvaVendita(const ledger::TCausale &vendita)
     return {};
 }
 
-void ComponiReverseCharge(const AcquistoReverseCharge &a, const ledger::TCausale &vendita, const QString &contoIvaVendita,
-                          const ledger::TCausale &giro, const QString &contoRicavi, const QString &contoCliente,
-                          const QString &contoFornitore, ledger::TRegistrazione &v, ledger::TRegistrazione &g)
+QString ComponiReverseCharge(const AcquistoReverseCharge &a, const ledger::TCausale &vendita,
+                             const CodiciIvaReverseCharge &codiciIva, const QString &contoIvaVendita,
+                             const ledger::TCausale &giro, const QString &contoRicavi, const QString &contoCliente,
+                             const QString &contoFornitore, ledger::TRegistrazione &v, ledger::TRegistrazione &g)
 {
+    using platform::Importo;
+    const QString formato = QStringLiteral("###,###,##0.00");
+    // A header stored with a fraction of a cent gives rows in cents.
+    const Importo importo = a.importo.rounded(2);
+    const Importo imponibile = a.imponibile.rounded(2);
+    const Importo imposta = importo - imponibile;
+    const QString codiceVendita = vendita.IvaAutomazioni.trimmed();
+    std::vector<IvaAcquisto> righeIva;
+    for (const IvaAcquisto &r : a.righeIva)
+        righeIva.push_back({r.codice.trimmed(), r.imponibile.rounded(2), r.imposta.rounded(2)});
+    if (righeIva.empty()) {
+        righeIva.push_back({codiceVendita, imponibile, imposta});
+    } else {
+        Importo totaleImposta;
+        for (const IvaAcquisto &r : righeIva)
+            totaleImposta += r.imposta;
+        if (totaleImposta != imposta)
+            return QStringLiteral("Attenzione: l'imposta delle righe IVA della registrazione (") +
+                   totaleImposta.format(formato) +
+                   QStringLiteral(") non corrisponde alla differenza tra importo e imponibile (") +
+                   imposta.format(formato) + QStringLiteral("): correggere la registrazione di acquisto");
+    }
+    // Each output VAT row on a code whose rate gives its tax (a cent of
+    // play, for a tax rounded by hand): the registers and the settlement
+    // read the rate from the code.
+    for (IvaAcquisto &r : righeIva) {
+        const QString candidati[] = {r.codice, codiciIva.collegato.value(r.codice).trimmed(), codiceVendita};
+        QString scelto;
+        for (const QString &c : candidati) {
+            if (c.isEmpty() || !codiciIva.aliquota.contains(c))
+                continue;
+            if ((ImpostaDiRiga(r.imponibile, codiciIva.aliquota.value(c)) - r.imposta).abs() <= Importo::fromCents(1)) {
+                scelto = c;
+                break;
+            }
+        }
+        if (scelto.isEmpty()) {
+            const auto aliquota = [&](const QString &c) {
+                return codiciIva.aliquota.contains(c)
+                           ? codiciIva.aliquota.value(c).format(QStringLiteral("0.##")) + QLatin1Char('%')
+                           : QStringLiteral("non codificato");
+            };
+            const QString causale = QStringLiteral("del codice IVA \"") + codiceVendita +
+                                    QStringLiteral("\" della causale di vendita compensativa (") +
+                                    aliquota(codiceVendita) + QLatin1Char(')');
+            return QStringLiteral("Attenzione: l'imposta ") + r.imposta.format(formato) +
+                   QStringLiteral(" su un imponibile di ") + r.imponibile.format(formato) +
+                   QStringLiteral(" non corrisponde all'aliquota ") +
+                   (r.codice == codiceVendita ? causale
+                                              : QStringLiteral("del codice IVA \"") + r.codice + QStringLiteral("\" (") +
+                                                    aliquota(r.codice) + QStringLiteral(") né a quella ") + causale) +
+                   QStringLiteral(": movimenti integrativi non generati");
+        }
+        r.codice = scelto;
+    }
+
     const QString riferimento = RiferimentoReverseCharge(a.nDocumento, a.dataDocumento);
-    auto riga = [](ledger::TRegistrazione &r, const QString &conto, const char *lato, const platform::Importo &importo) {
+    const QDate dataDocumento = QDate::fromString(a.dataDocumento, QStringLiteral("dd/MM/yyyy"));
+    auto riga = [](ledger::TRegistrazione &r, const QString &conto, const char *lato, const Importo &valore) {
         ledger::TPNotaMov m;
         m.Conto = conto;
         m.DareAvere = QString::fromLatin1(lato);
-        m.ImportoTotale = importo;
+        m.ImportoTotale = valore;
         r.Movimenti.push_back(m);
         return &r.Movimenti.back();
     };
@@ -321,25 +391,27 @@ void ComponiReverseCharge(const AcquistoReverseCharge &a, const ledger::TCausale
     pv.Causale = vendita.Codice;
     pv.DescrizioneSupplementare = riferimento;
     pv.NDocumento = a.nDocumento;
-    pv.DataDocumento = QDate::fromString(a.dataDocumento, QStringLiteral("dd/MM/yyyy"));
+    pv.DataDocumento = dataDocumento;
     pv.LineaDocumento = a.lineaDocumento;
     pv.IdDocumento = a.idDocumento;
     pv.TipoRegistroIva = vendita.TipoRegistroIva;
     pv.NRegistroIva = vendita.NRegistroIva;
     pv.CodiceCliente = a.cliente;
     pv.FlagCliFor = 0;
-    pv.Importo = a.importo;
-    pv.Imponibile = a.imponibile;
+    pv.Importo = importo;
+    pv.Imponibile = imponibile;
     // Settled in the purchase's VAT period: the output VAT offsets the input
     // VAT of the same settlement.
     pv.AnnoCompLiqIva = a.annoCompLiqIva;
     pv.MeseCompLiqIva = a.meseCompLiqIva;
-    riga(v, contoCliente, "D", a.importo);
-    riga(v, contoRicavi, "A", a.imponibile);
-    ledger::TPNotaMov *iva = riga(v, contoIvaVendita, "A", platform::Importo());
-    iva->CodiceIva = vendita.IvaAutomazioni;
-    iva->Imponibile = a.imponibile;
-    iva->Imposta = a.importo - a.imponibile;
+    riga(v, contoCliente, "D", importo);
+    riga(v, contoRicavi, "A", imponibile);
+    for (const IvaAcquisto &r : righeIva) {
+        ledger::TPNotaMov *iva = riga(v, contoIvaVendita, "A", Importo());
+        iva->CodiceIva = r.codice;
+        iva->Imponibile = r.imponibile;
+        iva->Imposta = r.imposta;
+    }
 
     g = ledger::TRegistrazione();
     ledger::TPNota &pg = g.PNota;
@@ -347,12 +419,17 @@ void ComponiReverseCharge(const AcquistoReverseCharge &a, const ledger::TCausale
     pg.Esercizio = QStringLiteral("C");
     pg.Causale = giro.Codice;
     pg.DescrizioneSupplementare = riferimento;
+    // The purchase's document, whole: the reference text is cut, and two
+    // invoices of a supplier registered on one day would share it.
+    pg.NDocumento = a.nDocumento;
+    pg.DataDocumento = dataDocumento;
     pg.TipoRegistroIva = giro.TipoRegistroIva;
     pg.NRegistroIva = giro.NRegistroIva;
-    pg.Importo = a.importo;
-    riga(g, contoCliente, "A", a.importo);
-    riga(g, contoRicavi, "D", a.imponibile);
-    riga(g, contoFornitore, "D", a.importo - a.imponibile);
+    pg.Importo = importo;
+    riga(g, contoCliente, "A", importo);
+    riga(g, contoRicavi, "D", imponibile);
+    riga(g, contoFornitore, "D", imposta);
+    return {};
 }
 
 int RimuoviSegnapostiAbbandonati(db::Database &database)

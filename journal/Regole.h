@@ -12,11 +12,13 @@
 #include "platform/db/Database.h"
 
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
 
 #include <optional>
+#include <vector>
 
 namespace journal {
 
@@ -70,6 +72,12 @@ bool ImponibileDaTotale(const platform::Importo &totale, const platform::Importo
 // text reads as a number, exactly. An empty text reads as 0 only when
 // `vuotoZero`.
 bool LeggiImporto(const QString &testo, platform::Importo &valore, bool vuotoZero = true);
+// A money amount is kept in cents: true when `valore` carries a fraction of
+// a cent, which no row built from it could take whole.
+bool OltreIlCentesimo(const platform::Importo &valore);
+// The refusal of such an amount typed in a field (`campo` with its article:
+// "l'importo", "l'imponibile").
+QString MsgPiuDiDueDecimali(const QString &campo);
 // An exchange rate typed as an amount is (same separators), every decimal
 // kept: an amount holds four, the archive's rates six. 0 when the text is
 // empty or not a number.
@@ -119,7 +127,10 @@ void TotaliScadenze(const platform::Importo &importo, const platform::Importo &i
 
 // The transfer entry of a customs bill: dated and numbered like the bill,
 // on the transfer reason, with the bill's first two plain rows (VAT rows are
-// never taken) on the opposite side. Key and number left 0 for the writer.
+// never taken) on the opposite side, and the bill's document number and
+// date whole, by which a second run finds it (its description is cut to the
+// writer's width). Its amount is to the cent. Key and number left 0 for
+// the writer.
 void ComponiGiroBolla(const ledger::TPNota &bolla, const ledger::TMovimenti &movimenti, const QString &causaleGiro,
                       ledger::TRegistrazione &giro);
 // True when the rows have a Dare and an Avere total that agree (and there
@@ -127,6 +138,13 @@ void ComponiGiroBolla(const ledger::TPNota &bolla, const ledger::TMovimenti &mov
 bool GiroQuadrato(const ledger::TMovimenti &righe, platform::Importo &dare, platform::Importo &avere);
 
 // --- reverse-charge completion -----------------------------------------------------
+
+// One VAT code of the purchase: its rows' taxable amount and tax, added up
+// (a row on the other side than the first taken away).
+struct IvaAcquisto {
+    QString codice;
+    platform::Importo imponibile, imposta;
+};
 
 // The purchase to complete, as the completion window reads it.
 struct AcquistoReverseCharge {
@@ -141,6 +159,8 @@ struct AcquistoReverseCharge {
     // The VAT period the purchase is settled in (ANNOCOMPLIQIVA,
     // MESECOMPLIQIVA), 0 when it has none of its own.
     int32_t annoCompLiqIva = 0, meseCompLiqIva = 0;
+    // Its VAT rows by code, in the order of their first row.
+    std::vector<IvaAcquisto> righeIva;
 };
 
 // The reference text both generated entries carry: "Rif.Ft.Rev.Ch." +
@@ -150,14 +170,28 @@ QString RiferimentoReverseCharge(const QString &nDocumento, const QString &dataD
 // the first template row that has one and amount type "IVA IMPONIBILE";
 // empty when there is none.
 QString ContoIvaVendita(const ledger::TCausale &vendita);
+// The VAT codes as the completion reads them: each code's rate and, for a
+// reverse-charge code (CODICECOLLEGATOREVERSE), the code it stands for.
+struct CodiciIvaReverseCharge {
+    QHash<QString, platform::Importo> aliquota;
+    QHash<QString, QString> collegato;
+};
+
 // The compensating sales entry (transitory customer Dare the total, revenue
-// Avere the taxable amount, output VAT Avere as a VAT row) and the transfer
+// Avere the taxable amount, output VAT Avere as VAT rows) and the transfer
 // entry (customer Avere the total, revenue Dare the taxable amount,
-// supplier Dare the VAT). Keys and numbers left 0 for the writer.
-void ComponiReverseCharge(const AcquistoReverseCharge &acquisto, const ledger::TCausale &vendita,
-                          const QString &contoIvaVendita, const ledger::TCausale &giro, const QString &contoRicavi,
-                          const QString &contoCliente, const QString &contoFornitore, ledger::TRegistrazione &venditaOut,
-                          ledger::TRegistrazione &giroOut);
+// supplier Dare the VAT, with the purchase's document). Every amount is
+// taken to the cent. The output VAT follows the purchase's VAT rows code by
+// code (the sales reason's code for a purchase without any), each on a code
+// whose rate gives its tax: the purchase's own, the code it stands for, or
+// the sales reason's, in this order. Keys and numbers left 0 for the
+// writer. Returns the refusal (empty when both are built): the VAT rows not
+// adding up to the total less the taxable amount, or a tax no code gives.
+QString ComponiReverseCharge(const AcquistoReverseCharge &acquisto, const ledger::TCausale &vendita,
+                             const CodiciIvaReverseCharge &codiciIva, const QString &contoIvaVendita,
+                             const ledger::TCausale &giro, const QString &contoRicavi, const QString &contoCliente,
+                             const QString &contoFornitore, ledger::TRegistrazione &venditaOut,
+                             ledger::TRegistrazione &giroOut);
 
 // Integer typed as text: true when the whole (trimmed) text is one.
 bool LeggiIntero(const QString &testo, qint64 &valore);

@@ -97,7 +97,8 @@ void ComponiRegistrazione(const ledger::TDataModuleQuadrel &dm, const Documento 
 }
 
 void ComponiGiro(const Documento &doc, const QString &causaleGiro, const QString &contoFornitore,
-                 const QString &conto1CausaleCliente, const QString &contoCliente, ledger::TRegistrazione &r)
+                 const ledger::TRegistrazione &registrazioneCliente, const QString &conto1CausaleCliente,
+                 const QString &contoCliente, ledger::TRegistrazione &r)
 {
     r = ledger::TRegistrazione();
     ledger::TPNota &p = r.PNota;
@@ -112,7 +113,23 @@ void ComponiGiro(const Documento &doc, const QString &causaleGiro, const QString
     const QString dare = doc.notaCredito ? QStringLiteral("A") : QStringLiteral("D");
     const QString avere = doc.notaCredito ? QStringLiteral("D") : QStringLiteral("A");
     r.Movimenti.push_back(riga(contoFornitore, dare, doc.Imposta()));
-    r.Movimenti.push_back(riga(conto1CausaleCliente, dare, doc.imponibile));
+    // The sale never happened: the taxable amount leaves the very accounts
+    // the customer registration put it on, which are the customer's
+    // counterpart when its reason moves it, not the reason's first account.
+    const ledger::TMovimenti &cliente = registrazioneCliente.Movimenti;
+    const QString latoCliente = cliente.empty() ? QString() : cliente.front().DareAvere.trimmed().toUpper();
+    bool ripresa = false;
+    for (size_t i = 1; i < cliente.size(); ++i) {
+        const ledger::TPNotaMov &m = cliente[i];
+        const QString iva = m.CodiceIva.trimmed();
+        if (!iva.isEmpty() && iva != QLatin1String("0"))
+            continue;
+        r.Movimenti.push_back(
+            riga(m.Conto, m.DareAvere.trimmed().toUpper() == latoCliente ? avere : dare, m.ImportoTotale));
+        ripresa = true;
+    }
+    if (!ripresa)
+        r.Movimenti.push_back(riga(conto1CausaleCliente, dare, doc.imponibile));
     r.Movimenti.push_back(riga(contoCliente, avere, doc.importo));
 }
 
@@ -178,12 +195,18 @@ VerificaIntra VerificaOk(const Digitato &d, ArchivioIntra &archivio)
     const auto importo = Importo::parseTyped(d.importo);
     if (!importo)
         return rifiuta(QStringLiteral("Attenzione: impostare un importo valido"), Campo::Importo);
+    // Every row is built from these: a fraction of a cent would be kept by
+    // some rows and lost by the account totals.
+    if (OltreIlCentesimo(*importo))
+        return rifiuta(MsgPiuDiDueDecimali(QStringLiteral("l'importo")), Campo::Importo);
     doc.importo = *importo;
     if (d.imponibile.trimmed().isEmpty())
         return rifiuta(QStringLiteral("Attenzione: è necessario impostare un imponibile"), Campo::Imponibile);
     const auto imponibile = Importo::parseTyped(d.imponibile);
     if (!imponibile)
         return rifiuta(QStringLiteral("Attenzione: è impostare un imponibile valido"), Campo::Imponibile);
+    if (OltreIlCentesimo(*imponibile))
+        return rifiuta(MsgPiuDiDueDecimali(QStringLiteral("l'imponibile")), Campo::Imponibile);
     doc.imponibile = *imponibile;
     // The VAT is the total less the taxable amount: a taxable amount above
     // the total leaves the entries unbalanced by the difference.
@@ -360,6 +383,28 @@ VerificaIntra VerificaOk(const Digitato &d, ArchivioIntra &archivio)
         return rifiuta(QStringLiteral("Attenzione: il codice IVA cliente ") + q(cli.codiceIva) +
                            QStringLiteral(" impostato non è codificato"),
                        Campo::IvaCliente);
+    // Both VAT rows carry the total less the taxable amount as their tax:
+    // at a code of another rate the registers and the settlement would
+    // show a tax that rate does not give (a cent of play, for the
+    // supplier's own rounding).
+    for (const auto &[codice, lato, campo] :
+         {std::tuple<QString, QString, Campo>{forn.codiceIva, QStringLiteral("fornitore"), Campo::IvaFornitore},
+          std::tuple<QString, QString, Campo>{cli.codiceIva, QStringLiteral("cliente"), Campo::IvaCliente}}) {
+        const std::optional<Importo> aliquota = archivio.AliquotaIva(*intero(codice));
+        if (!aliquota)
+            continue;
+        const Importo attesa = ImpostaDiRiga(doc.imponibile, *aliquota);
+        if ((imposta - attesa).abs() > Importo::fromCents(1)) {
+            const QString formato = QStringLiteral("###,###,##0.00");
+            return rifiuta(QStringLiteral("Attenzione: l'imposta (") + imposta.format(formato) +
+                               QStringLiteral(") non corrisponde all'aliquota del codice IVA ") + lato +
+                               QLatin1Char(' ') + q(codice) + QStringLiteral(" (") +
+                               aliquota->format(QStringLiteral("0.##")) + QStringLiteral("% di ") +
+                               doc.imponibile.format(formato) + QStringLiteral(" = ") + attesa.format(formato) +
+                               QStringLiteral("): correggere l'importo, l'imponibile o il codice IVA"),
+                           campo);
+        }
+    }
     // The row's TIPOPAGAMENTO, nothing when the code is not one.
     const auto pagamento = [&](const QString &codice) -> std::optional<qint64> {
         const auto n = intero(codice);

@@ -61,11 +61,17 @@ struct Lato {
 // and its VAT counterpart.
 void ComponiRegistrazione(const ledger::TDataModuleQuadrel &dm, const Documento &doc, const Lato &lato, bool cliente,
                           ledger::TRegistrazione &r);
-// The transfer: the VAT on the supplier's account, the taxable amount on the
-// customer reason's first account and the total on the customer's account,
-// "D", "D", "A" for an invoice and the other way round for a credit note.
+// The transfer: the VAT on the supplier's account, the taxable amount taken
+// back from the accounts the customer registration `registrazioneCliente`
+// posted it on (its plain rows after the customer's own: the customer's
+// counterpart, or the reason's template rows; the customer reason's first
+// account `conto1CausaleCliente` when it has none) and the total on the
+// customer's account, "D", "D", "A" for an invoice and the other way round
+// for a credit note (a row the customer registration posted on the
+// customer's own side is taken back on the other).
 void ComponiGiro(const Documento &doc, const QString &causaleGiro, const QString &contoFornitore,
-                 const QString &conto1CausaleCliente, const QString &contoCliente, ledger::TRegistrazione &r);
+                 const ledger::TRegistrazione &registrazioneCliente, const QString &conto1CausaleCliente,
+                 const QString &contoCliente, ledger::TRegistrazione &r);
 
 // The VAT section of a reason is incomplete: no register number and either
 // no VAT side or a VAT to post without a VAT account.
@@ -122,6 +128,8 @@ public:
     virtual std::optional<Soggetto> Cliente(const QString &codice) = 0;
     virtual bool EsisteConto(const QString &codice) = 0;
     virtual bool EsisteCodiceIva(qint64 codice) = 0;
+    // The rate of a VAT code; none when the code is not there.
+    virtual std::optional<platform::Importo> AliquotaIva(qint64 codice) = 0;
     // The payment terms' TIPOPAGAMENTO (0 when NULL); none when no such terms.
     virtual std::optional<qint64> TipoPagamento(qint64 codice) = 0;
     // The supplier's document already stored on the reason: its number and date.

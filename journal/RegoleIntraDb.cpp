@@ -1,5 +1,7 @@
 #include "journal/RegoleIntraDb.h"
 
+#include "journal/LettureFtFornIntra.h"
+
 #include "ledger/PianoDeiConti.h"
 #include "ledger/TDataModuleQuadrel.h"
 
@@ -92,6 +94,12 @@ bool ArchivioIntraDb::EsisteCodiceIva(qint64 codice)
     db::Query &c = *m_iva;
     c.bind("CODICE", codice);
     return c.scalar().toLongLong() != 0;
+}
+
+std::optional<platform::Importo> ArchivioIntraDb::AliquotaIva(qint64 codice)
+{
+    const std::optional<CodiceIva> c = LeggiCodiceIva(m_dm.Archivio(), lettura(), codice);
+    return c ? std::optional<platform::Importo>(c->aliquota) : std::nullopt;
 }
 
 std::optional<qint64> ArchivioIntraDb::TipoPagamento(qint64 codice)

@@ -28,6 +28,7 @@ public:
     std::optional<Soggetto> Cliente(const QString &codice) override;
     bool EsisteConto(const QString &codice) override;
     bool EsisteCodiceIva(qint64 codice) override;
+    std::optional<platform::Importo> AliquotaIva(qint64 codice) override;
     std::optional<qint64> TipoPagamento(qint64 codice) override;
     std::optional<Registrata> DocumentoRegistrato(const QString &fornitore, const QString &numeroDocumento,
                                                   const QDate &dataDocumento, qint64 causale) override;

@@ -237,9 +237,20 @@ VerificaVoce VerificaMemorizzazione(const VoceGiornale &voce, ArchivioVoce &arch
             return e.rifiuta(QStringLiteral("Attenzione: è necessario impostare un importo non nullo"),
                              CampoVoce::Importo);
     }
+    // The rows are kept to the cent, and so is the entry: the roads that
+    // build rows from its amounts (the reverse-charge completion, the
+    // customs-bill transfer) take them as stored.
+    // An amount stored so by another program and left as it was stays.
+    const auto oltreIlCentesimo = [&voce](const Importo &valore, const Importo &memorizzato) {
+        return OltreIlCentesimo(valore) && !(voce.modifica && valore == memorizzato);
+    };
+    if (oltreIlCentesimo(voce.importo.OZero(), voce.memorizzata.Importo))
+        return e.rifiuta(MsgPiuDiDueDecimali(QStringLiteral("l'importo")), CampoVoce::Importo);
     if (!voce.imponibile.Valido())
         return e.rifiuta(QStringLiteral("Attenzione: non è stato impostato un valore numerico valido per imponibile"),
                          CampoVoce::Imponibile);
+    if (oltreIlCentesimo(voce.imponibile.OZero(), voce.memorizzata.Imponibile))
+        return e.rifiuta(MsgPiuDiDueDecimali(QStringLiteral("l'imponibile")), CampoVoce::Imponibile);
     if (!voce.cambio.Valido())
         return e.rifiuta(QStringLiteral("Attenzione: non è stato impostato un valore numerico valido per cambio"),
                          CampoVoce::Cambio);

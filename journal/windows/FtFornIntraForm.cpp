@@ -881,7 +881,8 @@ bool TFtFornIntraForm::scrivi(const Documento &doc, Lato &forn, Lato &cli, const
     ledger::TRegistrazione acquisto, vendita, giro;
     journal::intra::ComponiRegistrazione(*m_dm, doc, forn, false, acquisto);
     journal::intra::ComponiRegistrazione(*m_dm, doc, cli, true, vendita);
-    journal::intra::ComponiGiro(doc, causaleGiro.Codice, forn.conto, cli.causale.Conto[0].trimmed(), cli.conto, giro);
+    journal::intra::ComponiGiro(doc, causaleGiro.Codice, forn.conto, vendita, cli.causale.Conto[0].trimmed(), cli.conto,
+                                giro);
     for (ledger::TRegistrazione *r : {&acquisto, &vendita, &giro})
         for (ledger::TPNotaMov &m : r->Movimenti)
             if (!m.Conto.trimmed().isEmpty())

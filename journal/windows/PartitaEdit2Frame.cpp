@@ -432,6 +432,7 @@ void TPartitaEdit2Frame::SettaPerEditazione(const TRigaCorrente &riga)
     m_memorizzata.NProtocollo = int32_t(riga.valore("NPROTOCOLLO").toLongLong());
     m_memorizzata.CodiceCliente = riga.testo("CODICECLIENTE");
     m_memorizzata.CodiceFornitore = riga.testo("CODICEFORNITORE");
+    m_memorizzata.Importo = db::toImporto(riga.valore("IMPORTO"));
     m_memorizzata.Imponibile = db::toImporto(riga.valore("IMPONIBILE"));
     m_memorizzata.Pagamento = int32_t(riga.valore("PAGAMENTO").toLongLong());
     m_memorizzata.Divisa = int16_t(riga.valore("DIVISA").toInt());

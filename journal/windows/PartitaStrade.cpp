@@ -641,14 +641,13 @@ void TPartitaForm::GiroBollaDoganale()
     m_dm->OttieniMovimentiPNota(chiave, movimenti);
     ledger::TRegistrazione giro;
     journal::ComponiGiroBolla(bolla, movimenti, causaleGiro, giro);
-    // Transferred already: same day, transfer reason, amount and (when the
-    // bill has one) document number in the description, or the description
-    // as the writer stores the one this transfer would get (cut to its
-    // length: a long number is not whole in it). Told to the user.
+    // Transferred already: same day and transfer reason, and the bill's
+    // document (or, without one, its amount). Told to the user.
+    const QString descrizione = session::ApiceAcuto(giro.PNota.DescrizioneSupplementare);
     const auto giaGirata = [&](db::Transaction &tr) {
         const std::optional<QString> presente = journal::partita::GiroBollaPresente(
-            a, tr, bolla.DataRegistrazione, causaleGiroN, bolla.Importo, bolla.NDocumento,
-            platform::primiCaratteri(session::ApiceAcuto(giro.PNota.DescrizioneSupplementare), 30));
+            a, tr, bolla.DataRegistrazione, causaleGiroN, giro.PNota.Importo, giro.PNota.NDocumento,
+            giro.PNota.DataDocumento, platform::primiCaratteri(descrizione, 30), descrizione.size() <= 30);
         if (presente)
             ui::warning(QStringLiteral("Attenzione: è già presente il giro conto\r(NRegistrazione: ") + *presente +
                         QLatin1Char(')'));

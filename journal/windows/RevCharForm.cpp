@@ -332,8 +332,15 @@ void TRevCharForm::ButtonGenMovClick()
         return;
 
     ledger::TRegistrazione regVendita, regGiro;
-    journal::ComponiReverseCharge(p, vendita, contoIva, giro, contoRicavi, cliente.conto, fornitore.conto,
-                                  regVendita, regGiro);
+    const journal::CodiciIvaReverseCharge codiciIva =
+        journal::LeggiCodiciIvaReverseCharge(m_dm->Archivio(), scrittura.transazione());
+    if (const QString rifiuto = journal::ComponiReverseCharge(p, vendita, codiciIva, contoIva, giro, contoRicavi,
+                                                              cliente.conto, fornitore.conto, regVendita, regGiro);
+        !rifiuto.isEmpty()) {
+        scrittura.Annulla();
+        ui::warning(rifiuto);
+        return;
+    }
 
     // One transaction: a failure at any step leaves none of the entries.
     QString passo;

@@ -197,6 +197,13 @@ bool TCauPagEdit2Frame::Valida()
         ui::warning(QStringLiteral("Specificare un importo spese valido"));
         return false;
     }
+    // The expenses become a row of every payment posted with the reason: a
+    // row is in cents.
+    if (const auto v = importo.isEmpty() ? std::nullopt : platform::Importo::parseTyped(importo);
+        v && *v != v->rounded(2)) {
+        ui::warning(QStringLiteral("Specificare un importo spese con al massimo due decimali"));
+        return false;
+    }
     if (!da.isEmpty() && da != QLatin1String("D") && da != QLatin1String("A")) {
         ui::warning(QStringLiteral("Specificare segno valido per le spese aggiuntive"));
         return false;

@@ -345,6 +345,10 @@ bool TEditaScadEdit2Frame::Memorizza(qint64 sessione, qint64 codiceInterno)
         if (!i)
             return rifiuta(EditImportoRata,
                            QStringLiteral("Attenzione: impostare un numero decimale valido per Importo rata"));
+        // Posted as it is by the payments and collections: a row is in cents.
+        if (*i != i->rounded(2))
+            return rifiuta(EditImportoRata,
+                           QStringLiteral("Attenzione: l'importo rata può avere al massimo due decimali"));
         importoRata = QVariant::fromValue(*i);
     }
     if (!EditImportoDocumento->text().trimmed().isEmpty()) {
@@ -352,6 +356,9 @@ bool TEditaScadEdit2Frame::Memorizza(qint64 sessione, qint64 codiceInterno)
         if (!i)
             return rifiuta(EditImportoDocumento,
                            QStringLiteral("Attenzione: impostare un numero decimale valido per Importo doc."));
+        if (*i != i->rounded(2))
+            return rifiuta(EditImportoDocumento,
+                           QStringLiteral("Attenzione: l'importo documento può avere al massimo due decimali"));
         importoDocumento = QVariant::fromValue(*i);
     }
     schedule::VisteScadenze viste(m_dm->Archivio(), m_modo);

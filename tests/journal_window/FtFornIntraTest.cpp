@@ -178,6 +178,11 @@ TEST_F(FtFornIntraTest, OkChecksAsRulesRefuseInOrderWithTheirFields)
          "Attenzione: l'imponibile (1.300,00) supera l'importo totale del documento (1.220,00): correggere "
          "l'imponibile o l'importo",
          Campo::Imponibile},
+        // Every row is built from the amounts: none keeps a fraction of a cent.
+        {"amount past the cent", [](auto &d) { d.importo = "1220,555"; },
+         "Attenzione: l'importo può avere al massimo due decimali", Campo::Importo},
+        {"taxable past the cent", [](auto &d) { d.imponibile = "1000,333"; },
+         "Attenzione: l'imponibile può avere al massimo due decimali", Campo::Imponibile},
         {"rate", [](auto &d) { d.cambio = "x"; }, "Attenzione: impostare un cambio valido", Campo::Cambio},
         {"supplier reason", [](auto &d) { d.causaleFornitore = "99"; },
          "Attenzione: la causale fornitore \"99\" non è codificata"},
@@ -189,6 +194,16 @@ TEST_F(FtFornIntraTest, OkChecksAsRulesRefuseInOrderWithTheirFields)
         {"unknown customer", [](auto &d) { d.cliente = "C9"; }, "Attenzione: il cliente \"C9\" non è codificato"},
         {"VAT code not a number", [](auto &d) { d.ivaCliente = "22 OR 1=1"; },
          "Attenzione: il codice IVA cliente \"22 OR 1=1\" impostato non è codificato", Campo::IvaCliente},
+        // The VAT is the total less the taxable: at a code of another rate
+        // the registers would show 220 of tax at 10 %.
+        {"supplier VAT code of another rate", [](auto &d) { d.ivaFornitore = "10"; },
+         "Attenzione: l'imposta (220,00) non corrisponde all'aliquota del codice IVA fornitore \"10\" (10% di "
+         "1.000,00 = 100,00): correggere l'importo, l'imponibile o il codice IVA",
+         Campo::IvaFornitore},
+        {"customer VAT code of another rate", [](auto &d) { d.ivaCliente = "308"; },
+         "Attenzione: l'imposta (220,00) non corrisponde all'aliquota del codice IVA cliente \"308\" (0% di "
+         "1.000,00 = 0,00): correggere l'importo, l'imponibile o il codice IVA",
+         Campo::IvaCliente},
         {"supplier's terms", [](auto &d) { d.pagamentoFornitore = "40000"; },
          "Attenzione: il pagamento fornitore \"40000\" impostato non è codificato", Campo::PagamentoFornitore},
         {"supplier's counterpart not in the chart", [](auto &) {},
@@ -354,25 +369,38 @@ TEST_F(FtFornIntraTest, ThreeRegistrationsOfAnInvoiceAndOfACreditNote)
     journal::intra::ComponiRegistrazione(*dm, doc, f, false, r);
     EXPECT_EQ(righe(r.Movimenti), "12001000001 A 1220; 20001000002 D 1000; 05002000001 D 0 iva 22 1000/220");
 
-    journal::intra::ComponiRegistrazione(*dm, doc, c, true, r);
-    EXPECT_EQ(righe(r.Movimenti), "05001000001 D 1220; 30001000001 A 1000; 12002000001 A 0 iva 22 1000/220");
-    EXPECT_EQ(r.PNota.CodiceCliente, "C001");
-    EXPECT_EQ(r.PNota.TipoRegistroIva, "V");
-    EXPECT_EQ(r.PNota.FlagCliFor, 0);
+    ledger::TRegistrazione cliente;
+    journal::intra::ComponiRegistrazione(*dm, doc, c, true, cliente);
+    EXPECT_EQ(righe(cliente.Movimenti), "05001000001 D 1220; 30001000001 A 1000; 12002000001 A 0 iva 22 1000/220");
+    EXPECT_EQ(cliente.PNota.CodiceCliente, "C001");
+    EXPECT_EQ(cliente.PNota.TipoRegistroIva, "V");
+    EXPECT_EQ(cliente.PNota.FlagCliFor, 0);
 
-    journal::intra::ComponiGiro(doc, "7", "12001000001", "30001000001", "05001000001", r);
+    journal::intra::ComponiGiro(doc, "7", "12001000001", cliente, "30001000001", "05001000001", r);
     EXPECT_EQ(righe(r.Movimenti), "12001000001 D 220; 30001000001 D 1000; 05001000001 A 1220");
     EXPECT_EQ(r.PNota.DescrizioneSupplementare, "GIRO CONTO");
     EXPECT_TRUE(r.PNota.CodiceFornitore.isEmpty() && r.PNota.NDocumento.isEmpty() && r.PNota.TipoRegistroIva.isEmpty());
     doc.notaCredito = true;
-    journal::intra::ComponiGiro(doc, "7", "12001000001", "30001000001", "05001000001", r);
+    journal::intra::ComponiGiro(doc, "7", "12001000001", cliente, "30001000001", "05001000001", r);
     EXPECT_EQ(righe(r.Movimenti), "12001000001 A 220; 30001000001 A 1000; 05001000001 D 1220");
+
+    // A customer reason that moves the counterpart credits the customer's:
+    // the transfer takes the amount back from that account, not from the
+    // reason's first one.
+    doc.notaCredito = false;
+    c.causale.MovimentaCPartita = 1;
+    c.contropartita = "30001000002";
+    journal::intra::ComponiRegistrazione(*dm, doc, c, true, cliente);
+    EXPECT_EQ(righe(cliente.Movimenti), "05001000001 D 1220; 30001000002 A 1000; 12002000001 A 0 iva 22 1000/220");
+    journal::intra::ComponiGiro(doc, "7", "12001000001", cliente, "30001000001", "05001000001", r);
+    EXPECT_EQ(righe(r.Movimenti), "12001000001 D 220; 30001000002 D 1000; 05001000001 A 1220");
+    c.causale.MovimentaCPartita = 0;
 
     // No VAT: the VAT row has no account, the transfer's first row is 0.
     doc.importo = imp("1000");
-    journal::intra::ComponiRegistrazione(*dm, doc, c, true, r);
-    EXPECT_EQ(righe(r.Movimenti), "05001000001 D 1000; 30001000001 A 1000;  A 0 iva 22 1000/0");
-    journal::intra::ComponiGiro(doc, "7", "12001000001", "30001000001", "05001000001", r);
+    journal::intra::ComponiRegistrazione(*dm, doc, c, true, cliente);
+    EXPECT_EQ(righe(cliente.Movimenti), "05001000001 D 1000; 30001000001 A 1000;  A 0 iva 22 1000/0");
+    journal::intra::ComponiGiro(doc, "7", "12001000001", cliente, "30001000001", "05001000001", r);
     EXPECT_EQ(r.Movimenti[0].ImportoTotale, Importo());
 }
 
@@ -768,18 +796,45 @@ TEST_F(FtFornIntraTest, OkWritesTheThreeRegistrationsTheProtocolsAndTheInstalmen
     EXPECT_UI_CLEAN(script);
 }
 
+// A customer reason that moves the counterpart credits the customer's own
+// (30001000002, not the reason's first account 30001000001): the transfer
+// takes the sale back from there, and neither revenue account keeps a sale
+// that never happened.
+TEST_F(FtFornIntraTest, TheTransferTakesTheSaleBackFromTheAccountTheCustomerRegistrationCredited)
+{
+    sql("UPDATE CAUSALI SET MOVIMENTACPARTITA=1 WHERE CODICE=1");
+    sql("UPDATE CLIENTI SET CONTROPARTITAABITUALE='30001000002' WHERE CODICE='C001'");
+    auto w = apri();
+    compila(*w);
+    w->ButtonOkClick();
+    ASSERT_EQ(w->result(), int(QDialog::Accepted));
+    const auto saldo = [&](const char *conto) {
+        return scalar("SELECT COALESCE(SUM(CASE WHEN DAREAVERE='D' THEN IMPORTOTOTALE ELSE -IMPORTOTOTALE END), 0) "
+                      "FROM PNOTAMOV WHERE CONTO=? AND COALESCE(CODICEIVA, 0)=0",
+                      {QString::fromLatin1(conto)})
+            .toDouble();
+    };
+    EXPECT_EQ(saldo("30001000002"), 0.0);
+    EXPECT_EQ(saldo("30001000001"), 0.0);
+    const int giro = scalar("SELECT CODICEINTERNO FROM PNOTA WHERE CAUSALE=7").toInt();
+    EXPECT_EQ(righeStored(giro), "12001000001 D 220; 30001000002 D 1000; 05001000001 A 1220");
+    EXPECT_UI_CLEAN(script);
+}
+
 TEST_F(FtFornIntraTest, ACreditNoteTurnsTheTransferAndMarksItsInstalments)
 {
-    // The credit note is typed with its total equal to its taxable: a VAT row of no tax on purpose.
-    controllaInvarianti = false;
+    // The credit note is typed with its total equal to its taxable, on a
+    // code of no tax.
     auto w = apri();
     compila(*w, "INTRA NC", "1000", "1000"); // no VAT as well
+    w->EditCodIVAFornitore->setText("308");
+    w->EditCodIVACliente->setText("308");
     w->ButtonOkClick();
     ASSERT_EQ(w->result(), int(QDialog::Accepted));
     const int giro = scalar("SELECT CODICEINTERNO FROM PNOTA WHERE CAUSALE=7").toInt();
     EXPECT_EQ(righeStored(giro), "12001000001 A 0; 30001000001 A 1000; 05001000001 D 1000");
     const int acquisto = w->CodiceInternoRegFornitore.toInt();
-    EXPECT_EQ(righeStored(acquisto), "12001000001 D 1000; 20001000001 A 1000;  A 0 iva 22 1000/0");
+    EXPECT_EQ(righeStored(acquisto), "12001000001 D 1000; 20001000001 A 1000;  A 0 iva 308 1000/0");
     EXPECT_EQ(scalar("SELECT MIN(TIPODOC) || MAX(TIPODOC) FROM SCADFOR").toString(), "11");
     EXPECT_UI_CLEAN(script);
 }

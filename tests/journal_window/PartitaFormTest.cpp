@@ -510,12 +510,12 @@ TEST_F(PartitaTest, ACodeTypedInTheRowsThatCannotBeReadIsShown)
 }
 
 // Amounts a double cannot hold travel exactly from the edits to the archive
-// and back: rows of 0,1 and 0,2 balance one of 0,3, and 1,015 is stored as
-// typed.
+// and back: rows of 0,1 and 0,2 balance one of 0,3, and 1,01 is stored as
+// typed (an amount is typed to the cent).
 TEST_F(PartitaTest, AmountsAreStoredAndReadBackExactly)
 {
     auto w = apri();
-    nuovoGiroconto(*w, "1,015");
+    nuovoGiroconto(*w, "1,01");
     auto *f = w->FramePartitaEdit2_1;
     f->EditDataRegistrazione->setText("15/05/2024");
     f->ImpostaCella1(0, journal::TPartitaEdit2Frame::C1Importo, "0,1");
@@ -533,7 +533,7 @@ TEST_F(PartitaTest, AmountsAreStoredAndReadBackExactly)
         q.open();
         return db::toImporto(q.value(0));
     };
-    EXPECT_EQ(esatto("SELECT IMPORTO FROM PNOTA WHERE CODICEINTERNO=?"), platform::Importo::fromScaled(10150));
+    EXPECT_EQ(esatto("SELECT IMPORTO FROM PNOTA WHERE CODICEINTERNO=?"), platform::Importo::fromScaled(10100));
     EXPECT_EQ(esatto("SELECT SUM(IIF(DAREAVERE='D', IMPORTOTOTALE, -IMPORTOTOTALE)) FROM PNOTAMOV "
                      "WHERE CODICEREGISTRAZIONE=?"),
               platform::Importo());

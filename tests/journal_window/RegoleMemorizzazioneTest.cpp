@@ -162,6 +162,23 @@ TEST_F(RegoleMemorizzazioneTest, TheChecksGiveTheirOutcomesInTheirOrder)
         {"taxable amount", [&] { auto v = giroconto(); v.imponibile = journal::ImportoDigitato::Da("a"); return v; },
          {rifiuto("Attenzione: non è stato impostato un valore numerico valido per imponibile",
                   CampoVoce::Imponibile)}},
+        // The header is kept to the cent as its rows are: the roads that build
+        // rows from it would take the fraction into them.
+        {"amount past the cent", [&] { auto v = giroconto(); v.importo = journal::ImportoDigitato::Da("100,555"); return v; },
+         {rifiuto("Attenzione: l'importo può avere al massimo due decimali", CampoVoce::Importo)}},
+        {"taxable amount past the cent",
+         [&] { auto v = giroconto(); v.imponibile = journal::ImportoDigitato::Da("1.000,333"); return v; },
+         {rifiuto("Attenzione: l'imponibile può avere al massimo due decimali", CampoVoce::Imponibile)}},
+        // Stored so by another program and left as it was: it stays.
+        {"amount past the cent as stored",
+         [&] {
+             auto v = giroconto();
+             v.modifica = true;
+             v.importo = journal::ImportoDigitato::Da("100,555");
+             v.memorizzata.Importo = v.importo.OZero();
+             return v;
+         },
+         {}},
         {"exchange rate", [&] { auto v = giroconto(); v.cambio = journal::ImportoDigitato::Da("1,2,3"); return v; },
          {rifiuto("Attenzione: non è stato impostato un valore numerico valido per cambio", CampoVoce::Cambio)}},
         {"payment", [&] { auto v = giroconto(); v.pagamento = "R1"; return v; },
@@ -275,7 +292,15 @@ TEST_F(RegoleMemorizzazioneTest, TheChecksGiveTheirOutcomesInTheirOrder)
         {"VAT section", [&] { auto v = fattura("1", "C001", "15"); v.importo = journal::ImportoDigitato::Da("150"); return v; },
          {rifiuto("Attenzione: gli importi movimentati nella sezione IVA non quadrano con l'importo della registrazione")}},
         {"VAT section a thousandth apart",
-         [&] { auto v = fattura("1", "C001", "15"); v.importo = journal::ImportoDigitato::Da("122,001"); return v; }, {}},
+         [&] {
+             // An amount past the cent is one another program stored.
+             auto v = fattura("1", "C001", "15");
+             v.importo = journal::ImportoDigitato::Da("122,001");
+             v.modifica = true;
+             v.memorizzata.Importo = v.importo.OZero();
+             return v;
+         },
+         {}},
         {"withholding record", [&] { return fattura("2", "F002", "P/1"); },
          {avviso("Avvertimento: Deve essere generata la scadenza della ritenuta d'acconto")}},
         {"withholding record present", [&] { return fattura("2", "F002", "P/1"); }, {},

@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSet>
 
 #include <future>
 
@@ -173,7 +174,9 @@ TEST_F(ReverseChargeTest, ALinkedSupplierGetsBothEntriesAtOnceAndASecondRunIsRef
                       "30001000001 A 1000\n"
                       "12002000001 A 0 iva 22 1000 220")
                   .arg(Riferimento));
-    EXPECT_EQ(registrazione(giro), QString("01/12/2026|C|32|%1|-|-|-|-|-|-|-|-|-|-|1220|-\n"
+    // The transfer carries the purchase's document whole: its reference
+    // text is cut, and is shared by the invoices it was cut from.
+    EXPECT_EQ(registrazione(giro), QString("01/12/2026|C|32|%1|77/B|28/11/2026|-|-|-|-|-|-|-|-|1220|-\n"
                                            "05001000003 A 1220\n"
                                            "30001000001 D 1000\n"
                                            "12001000001 D 220")
@@ -688,7 +691,10 @@ TEST_F(ReverseChargeTest, TheEntriesFollowThePurchaseAsItIsWhenGenerated)
     collega("F001", "RC01", "05001000003");
     {
         journal::TRevCharForm f(nullptr, dm.get(), "201");
-        fattura(201, "F001", "77/B").importo(610, 500).riscrivi(dm->Archivio());
+        qt::Registrazione minore = fattura(201, "F001", "77/B");
+        minore.record().Movimenti.clear();
+        minore.importo(610, 500).avere("12001000001", 610).dare("20001000001", 500).iva("05002000001", "D", "22", 500, 110);
+        minore.riscrivi(dm->Archivio());
         script.expectMessage(ui::Kind::Confirmation, "Generare i movimenti integrativi Reverse Charge?", ui::Yes);
         script.expectMessage(ui::Kind::Information, "Generazione effettuata");
         f.ButtonGenMov->click();
@@ -867,6 +873,132 @@ TEST_F(ReverseChargeTest, TheMenuRoadRefusesWithItsMessages)
     altro().CheckLockPNota(QString(), false);
     EXPECT_EQ(registrazioni(), 5);
     EXPECT_UI_CLEAN(script);
+}
+
+// The output VAT is booked at the rate the purchase's tax was worked out
+// on, code by code: a purchase at 10 % is never integrated on the sales
+// reason's 22 % code. A purchase without VAT rows takes the reason's code
+// when its rate gives the tax, and is refused, naming the rate, when not.
+TEST_F(ReverseChargeTest, TheOutputVatFollowsThePurchasesRatesRowByRow)
+{
+    collega("F001", "RC01", "05001000003");
+    struct Caso {
+        const char *nome;
+        double importo, imponibile;
+        QList<std::tuple<QString, double, double>> iva; // code, taxable, tax
+        const char *righeVendita; // empty: refused with `rifiuto`
+        const char *rifiuto;
+    } casi[] = {
+        {"10 %", 1100, 1000, {{"10", 1000, 100}},
+         "05001000003 D 1100\n30001000001 A 1000\n12002000001 A 0 iva 10 1000 100", ""},
+        {"22 % and 10 %", 1160, 1000, {{"22", 500, 110}, {"10", 500, 50}},
+         "05001000003 D 1160\n30001000001 A 1000\n12002000001 A 0 iva 22 500 110\n12002000001 A 0 iva 10 500 50",
+         ""},
+        // A reverse-charge code of no rate stands for its linked code.
+        {"reverse-charge code", 1220, 1000, {{"617", 1000, 220}},
+         "05001000003 D 1220\n30001000001 A 1000\n12002000001 A 0 iva 22 1000 220", ""},
+        {"no VAT row, 22 %", 1220, 1000, {}, "05001000003 D 1220\n30001000001 A 1000\n12002000001 A 0 iva 22 1000 220",
+         ""},
+        {"no VAT row, 10 %", 1100, 1000, {}, "",
+         "Attenzione: l'imposta 100,00 su un imponibile di 1.000,00 non corrisponde all'aliquota del codice IVA \"22\" "
+         "della causale di vendita compensativa (22%): movimenti integrativi non generati"},
+        {"VAT rows not the header's", 1100, 1000, {{"22", 1000, 220}}, "",
+         "Attenzione: l'imposta delle righe IVA della registrazione (220,00) non corrisponde alla differenza tra "
+         "importo e imponibile (100,00): correggere la registrazione di acquisto"},
+    };
+    if (scalar("SELECT COUNT(*) FROM CODIVA WHERE CODICE=617").toInt() == 0)
+        sql("INSERT INTO CODIVA (CODICE, ALIQUOTA, DESCRIZIONERIDOTTA, CODICECOLLEGATOREVERSE) "
+            "VALUES (617, 0, 'Rev. charge art.17', 22)");
+    for (const Caso &c : casi) {
+        SCOPED_TRACE(c.nome);
+        sql("DELETE FROM PNOTAMOV WHERE CODICEREGISTRAZIONE<>201");
+        sql("DELETE FROM PNOTA WHERE CODICEINTERNO<>201");
+        qt::Registrazione r = fattura(201, "F001", "77/B");
+        r.record().Movimenti.clear();
+        // The rows balance; the header says what the case says.
+        double totale = c.iva.isEmpty() ? c.importo : 0;
+        for (const auto &[codice, imponibile, imposta] : c.iva)
+            totale += imponibile + imposta;
+        r.importo(c.importo, c.imponibile).avere("12001000001", totale);
+        for (const auto &[codice, imponibile, imposta] : c.iva)
+            r.dare("20001000001", imponibile).iva("05002000001", "D", codice, imponibile, imposta);
+        if (c.iva.isEmpty())
+            r.dare("20001000001", c.importo);
+        r.riscrivi(dm->Archivio());
+        journal::TRevCharForm f(nullptr, dm.get(), "201");
+        script.expectMessage(ui::Kind::Confirmation, "Generare i movimenti integrativi Reverse Charge?", ui::Yes);
+        if (*c.righeVendita) {
+            script.expectMessage(ui::Kind::Information, "Generazione effettuata");
+            f.ButtonGenMov->click();
+            EXPECT_EQ(registrazione(chiaveDi(31)).section('\n', 1), c.righeVendita);
+        } else {
+            script.expectMessage(ui::Kind::Warning, c.rifiuto);
+            f.ButtonGenMov->click();
+            EXPECT_EQ(registrazioni(), 1);
+        }
+        EXPECT_UI_CLEAN(script);
+        script.reset();
+    }
+}
+
+// An amount stored with a fraction of a cent (by another program) gives
+// rows in cents: the customer's total is 1223,11, not 1223,105, against the
+// purchase's output VAT of 220,56, and the sale balances as the account
+// totals take it.
+TEST_F(ReverseChargeTest, AHeaderPastTheCentGivesRowsInCents)
+{
+    collega("F001", "RC01", "05001000003");
+    qt::Registrazione r = fattura(201, "F001", "77/B");
+    r.record().Movimenti.clear();
+    r.importo(1223.105, 1002.55)
+        .avere("12001000001", 1223.11)
+        .dare("20001000001", 1002.55)
+        .iva("05002000001", "D", "22", 1002.55, 220.56);
+    r.riscrivi(dm->Archivio());
+    ASSERT_EQ(scalar("SELECT IMPORTO FROM PNOTA WHERE CODICEINTERNO=201").toString(), "1223.105");
+    journal::TRevCharForm f(nullptr, dm.get(), "201");
+    script.expectMessage(ui::Kind::Confirmation, "Generare i movimenti integrativi Reverse Charge?", ui::Yes);
+    script.expectMessage(ui::Kind::Information, "Generazione effettuata");
+    f.ButtonGenMov->click();
+    EXPECT_UI_CLEAN(script);
+    EXPECT_EQ(registrazione(chiaveDi(31)).section('\n', 1),
+              "05001000003 D 1223,11\n30001000001 A 1002,55\n12002000001 A 0 iva 22 1002,55 220,56");
+    EXPECT_EQ(registrazione(chiaveDi(32)).section('\n', 1),
+              "05001000003 A 1223,11\n30001000001 D 1002,55\n12001000001 D 220,56");
+}
+
+// Two invoices of one supplier registered on one day whose numbers differ
+// only past the reference's 30 characters: each is completed, and each is
+// held only by its own completion entries.
+TEST_F(ReverseChargeTest, LongNumbersOfOneDayAreCompletedEachOnItsOwn)
+{
+    collega("F001", "RC01", "05001000003");
+    sql("DELETE FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=201");
+    sql("DELETE FROM PNOTA WHERE CODICEINTERNO=201");
+    const char *numeri[] = {"INV-2026-000000123", "INV-2026-000000124"};
+    ASSERT_EQ(journal::RiferimentoReverseCharge(numeri[0], "28/11/2026"),
+              journal::RiferimentoReverseCharge(numeri[1], "28/11/2026"));
+    acquisto(211, "F001", numeri[0]);
+    acquisto(212, "F001", numeri[1]);
+    for (const int chiave : {211, 212}) {
+        SCOPED_TRACE(chiave);
+        journal::TRevCharForm f(nullptr, dm.get(), QString::number(chiave));
+        script.expectMessage(ui::Kind::Confirmation, "Generare i movimenti integrativi Reverse Charge?", ui::Yes);
+        script.expectMessage(ui::Kind::Information, "Generazione effettuata");
+        f.ButtonGenMov->click();
+        EXPECT_UI_CLEAN(script);
+        script.reset();
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE IN (31, 32)").toInt(), 4);
+    QSet<QString> tutte;
+    for (const char *numero : numeri) {
+        const QStringList completamento = journal::CompletamentoAcquisto(
+            sessione.get(), dm.get(), "30", "F001", numero, QDate(2026, 11, 28), QDate(2026, 12, 1));
+        EXPECT_EQ(completamento.size(), 2) << numero;
+        for (const QString &r : completamento)
+            tutte.insert(r);
+    }
+    EXPECT_EQ(tutte.size(), 4) << "each purchase is held by its own entries";
 }
 
 TEST_F(ReverseChargeTest, TheDuplicateTestComparesTheStoredReferenceWhole)

@@ -830,6 +830,52 @@ TEST_F(GiroBollaTest, ASecondRunFindsTheTransferWhateverTheNumbersLength)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE=21").toInt(), 4);
 }
 
+// Bills are told apart by their whole document: two bills of one day and
+// amount whose numbers (MRN) differ only past the description's 30
+// characters, and a bill "10" beside a transfer whose description holds
+// "10" in its date, each get their transfer; a transfer written without
+// its bill's document is still found by its whole description.
+TEST_F(GiroBollaTest, BillsAreToldApartByTheirWholeDocument)
+{
+    const char *numeri[] = {"26IT076110X0123456", "26IT076110X0123457", "DOG/77", "10"};
+    int chiave = 300;
+    for (const char *numero : numeri)
+        bolla(++chiave, numero, {{"D", "1234.5"}, {"A", "1234.5"}});
+    auto w = apri();
+    chiave = 300;
+    for (const char *numero : numeri) {
+        SCOPED_TRACE(numero);
+        posiziona(*w, ++chiave);
+        script.expectMessage(ui::Kind::Confirmation, "Confermare il giro bolla doganale?", ui::Yes);
+        script.expectMessage(ui::Kind::Information, "Giro effettuato");
+        w->GiroBollaDoganale();
+        w->AnnullaSelezione();
+        EXPECT_UI_CLEAN(script);
+        script.reset();
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE=21").toInt(), 4);
+    EXPECT_EQ(scalar("SELECT COUNT(DISTINCT NDOCUMENTO) FROM PNOTA WHERE CAUSALE=21").toInt(), 4);
+
+    // A transfer stored with the description alone.
+    bolla(401, "DOG/78", {{"D", "1234.5"}, {"A", "1234.5"}});
+    qt::Registrazione(QDate(2026, 11, 12))
+        .chiave(402)
+        .numero(9)
+        .esercizio("C")
+        .causale("21")
+        .descrizione("GCTO DDT.DOG. DOG/78 10/11/26")
+        .importo(1234.5)
+        .avere("20001000001", 1234.5)
+        .dare("12001000001", 1234.5)
+        .scrivi(dm->Archivio());
+    w->AggiornaVisualizzazione();
+    posiziona(*w, 401);
+    script.expectMessage(ui::Kind::Warning, "Attenzione: è già presente il giro conto\r(NRegistrazione: 9)");
+    w->GiroBollaDoganale();
+    EXPECT_UI_CLEAN(script);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE=21").toInt(), 5);
+}
+
 // The transfer's reason named by the settings no longer in the reasons
 // table: refused before anything is written, not a transfer naming nothing.
 TEST_F(GiroBollaTest, ATransferReasonNoLongerCodedIsRefusedAndNothingIsStored)

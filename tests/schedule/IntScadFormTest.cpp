@@ -318,6 +318,10 @@ TEST_F(IntScadFormTest, SessionStoresAnInstalmentKeepsTheLocksAndSavesOnClose)
     e->EditImportoRata->setText("1..2");
     script.expectMessage("Attenzione: impostare un numero decimale valido per Importo rata");
     EXPECT_FALSE(w.EditaScad_Memorizzazione());
+    // Posted as it is: an instalment is in cents.
+    e->EditImportoRata->setText("650,555");
+    script.expectMessage("Attenzione: l'importo rata può avere al massimo due decimali");
+    EXPECT_FALSE(w.EditaScad_Memorizzazione());
     // Amounts read as the journal reads them: the keypad's point, groups.
     e->EditImportoRata->setText("650.5");
     e->EditImportoDocumento->setText("1.234,56");

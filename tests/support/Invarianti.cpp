@@ -25,6 +25,14 @@ struct Regola {
     "      WHEN COALESCE(TRIM(m.CONTO), '') <> '' THEN COALESCE(m.IMPOSTA, 0) ELSE 0 END) "                          \
     "* (CASE WHEN m.DAREAVERE = 'D' THEN 1 ELSE -1 END)"
 
+// The same with each amount taken to the cent, as the account totals take
+// it: an entry of rows with fractions of a cent may balance as stored and
+// not in the accounts.
+#define SALDO_RIGA_CENTESIMO                                                                                          \
+    "(CASE WHEN COALESCE(m.CODICEIVA, 0) = 0 THEN ROUND(COALESCE(m.IMPORTOTOTALE, 0), 2) "                           \
+    "      WHEN COALESCE(TRIM(m.CONTO), '') <> '' THEN ROUND(COALESCE(m.IMPOSTA, 0), 2) ELSE 0 END) "                \
+    "* (CASE WHEN m.DAREAVERE = 'D' THEN 1 ELSE -1 END)"
+
 // A movement of a production: one of the production's causals, against a
 // customer order (its RIFIDDOC is the order's id).
 #define PRODUZIONE                                                                                                    \
@@ -37,6 +45,11 @@ const Regola kRegole[] = {
      "SELECT p.CODICEINTERNO, p.NDOCUMENTO, SUM(" SALDO_RIGA ") AS DIFFERENZA FROM PNOTA p "
      "JOIN PNOTAMOV m ON m.CODICEREGISTRAZIONE = p.CODICEINTERNO GROUP BY p.CODICEINTERNO, p.NDOCUMENTO "
      "HAVING ABS(SUM(" SALDO_RIGA ")) >= 0.005"},
+    {"registrazione non quadrata al centesimo",
+     {"PNOTA", "PNOTAMOV"},
+     "SELECT p.CODICEINTERNO, p.NDOCUMENTO, SUM(" SALDO_RIGA_CENTESIMO ") AS DIFFERENZA FROM PNOTA p "
+     "JOIN PNOTAMOV m ON m.CODICEREGISTRAZIONE = p.CODICEINTERNO GROUP BY p.CODICEINTERNO, p.NDOCUMENTO "
+     "HAVING SUM(" SALDO_RIGA_CENTESIMO ") <> 0"},
     {"protocollo IVA usato due volte nel registro e nell'anno",
      {"PNOTA"},
      "SELECT TIPOREGISTROIVA, NREGISTROIVA, EXTRACT(YEAR FROM DATAREGISTRAZIONE) AS ANNO, NPROTOCOLLO, "

@@ -3,7 +3,8 @@
 // what must hold after any road of the module has run, whatever it did.
 //
 //  - every journal entry balances (its rows, VAT rows by their tax when they
-//    name an account, add up to zero; a VAT code of 0 marks a plain row);
+//    name an account, add up to zero; a VAT code of 0 marks a plain row),
+//    also with each row taken to the cent, as the account totals take it;
 //    every row that moves an account has its side, "D" or "A"; a VAT row's
 //    tax is its rate times its taxable;
 //  - no VAT protocol is used twice in a register and year;

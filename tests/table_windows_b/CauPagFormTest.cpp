@@ -132,6 +132,7 @@ TEST_F(CauPagFormTest, ChecksTheCodesInTheirOrder)
     const Caso casi[] = {
         {"x", "", "", "", "", "Specificare una causale valida"},
         {"", "1,2,3", "", "", "", "Specificare un importo spese valido"},
+        {"", "2,555", "", "", "", "Specificare un importo spese con al massimo due decimali"},
         {"", "", "", "uno", "", "Specificare un pagamento valido"},
         {"999", "", "", "", "99999999999", "Attenzione: la causale \"999\" non è codificata"},
         {"", "", "", "99", "", "Attenzione: il pagamento \"99\" non è codificato"},

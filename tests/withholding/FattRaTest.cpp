@@ -242,6 +242,10 @@ TEST_F(FattRaTest, StoreChecksRunInTheirOrder)
         EXPECT_FALSE(w->Memorizzazione()) << c.avviso;
         campo(f, c.colonna)->clear();
     }
+    // An amount the transfer posts is in cents.
+    campo(f, "COMPENSI")->setText("1000,555");
+    script.expectMessage(ui::Kind::Warning, "Specificare un valore con al massimo due decimali per Compensi");
+    EXPECT_FALSE(w->Memorizzazione());
     w->FattRaEditFrame2->ButtonAnnulla->click();
     EXPECT_EQ(testo("SELECT CAST(COMPENSI AS VARCHAR(30)) FROM FATTRA WHERE ID=1"), "1000.0000");
     EXPECT_UI_CLEAN(script);

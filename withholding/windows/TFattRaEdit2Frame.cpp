@@ -201,6 +201,13 @@ bool TFattRaEdit2Frame::Valida()
             e->setFocus();
             return false;
         }
+        // An amount the transfer posts is in cents (a rate keeps its decimals).
+        if (!c.data && !c.percentuale && *numero != numero->rounded(2)) {
+            ui::warning(QString::fromUtf8(c.messaggio).replace(QStringLiteral("un valore valido"),
+                                                                QStringLiteral("un valore con al massimo due decimali")));
+            e->setFocus();
+            return false;
+        }
     }
     return true;
 }
