@@ -128,7 +128,9 @@ DecisioneInsoluto decidiInsoluto(db::Database &a, db::Transaction &tr, qint64 se
 
     // What the accounts are: our banks' own (BANCHE), and the transit
     // account of the bills, the one the transfer to a bank (or the
-    // invoices' move of their bills) takes them from. Any other account a
+    // invoices' move of their bills) takes them from, or the one a payment
+    // reason kept for RiBa bills posts them onto (a firm whose banks take no
+    // transfer has no other). Any other account a
     // bill was collected onto (the cash box) never had it at a bank.
     QHash<QString, QString> contiBanche;
     {
@@ -145,7 +147,9 @@ DecisioneInsoluto decidiInsoluto(db::Database &a, db::Transaction &tr, qint64 se
         db::Query q(a, &tr,
                     u"SELECT\n  CONTO1, CONTO2, CONTO3, CONTO4, CONTO5, CONTO6, CONTO7\nFROM\n  CAUSALI\nWHERE\n"
                      "  CODICE IN (SELECT CAUSALE_GIRO_EFFETTI_A_BANCA FROM BANCHE)\n"
-                     "  OR\n  CODICE IN (SELECT CAUSALEGIROCASSAEFFETTI FROM TIPIDOC)");
+                     "  OR\n  CODICE IN (SELECT CAUSALEGIROCASSAEFFETTI FROM TIPIDOC)\n"
+                     "  OR\n  CODICE IN (SELECT P.CAUSALECONTABILE FROM CAUPAGC P INNER JOIN TIPIPAG T ON "
+                     "P.VINCOLOTIPOPAGAMENTO=T.CODICE WHERE T.REGOLE CONTAINING 'TipoPagamentoRiba=SI')");
         for (q.open(); !q.eof(); q.next())
             for (int i = 0; i < 7; ++i) {
                 const QString conto = q.value(i).toString().trimmed();

@@ -736,4 +736,38 @@ TEST_F(InsolutiTest, AChargeBackReadsTheAccountsTheBillsEntryMoved)
 }
 
 
+// A firm whose banks take no transfer and whose invoices post no bills
+// entry: its RiBa bills reach "Effetti s.b.f." by the payment reason bound
+// to RiBa bills ("RIBA SBF"), and that account is still the bills' transit
+// account, not a cash box: the charge-back takes the bill back from it.
+TEST_F(InsolutiTest, ABillPostedOntoTheBillsAccountByARibaReasonIsChargedBackFromIt)
+{
+    sql("UPDATE BANCHE SET CRITERI_CONTAB_SCAD_RIBA=0, CAUSALE_GIRO_EFFETTI_A_BANCA=NULL");
+    sql("UPDATE TIPIDOC SET CAUSALEGIROCASSAEFFETTI=NULL");
+    sql("UPDATE INTSCAC SET SELEZIONE=4 WHERE ID=11");
+    const QString sbf = "05004000001";
+    const QString cliente = scalar("SELECT CONTO FROM CLIENTI WHERE CODICE='C001'").toString();
+    incassa(5, "15", sbf, true);
+    schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
+    ASSERT_TRUE(w.Posiziona(w.IntScad_Grid, "ID", 11));
+    script.expectMessage("Trovate ", ui::Yes);
+    w.EditaScadenze();
+    ASSERT_EQ(w.Pagina(), 1);
+    sql("UPDATE EDITASCA SET PAGATO=2 WHERE CODICESESSIONE=? AND CODICEINTERNO=5", {w.CodiceSessione()});
+    w.RiapriSessione(5);
+    script.expectModal("TContabInsolutForm", [&](QDialog *d) {
+        auto *f = static_cast<schedule::TContabInsolutForm *>(d);
+        f->EditDataRegistraz->setText("05/12/2026");
+        f->ButtonSiClick();
+        return f->result();
+    });
+    w.ContabilizzaInsoluto();
+    const qint64 id = scalar("SELECT ID_CONTABILIZZATO_INS FROM SCADCLI WHERE CODICEINTERNO=5").toLongLong();
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(righe(id), cliente + " D 3811.40|" + sbf + " A 3806.40|06001000001 A 5.00");
+    script.expectMessage("procedere con l'aggiornamento?", ui::No);
+    w.ChiudiSessione();
+    EXPECT_UI_CLEAN(script);
+}
+
 } // namespace
