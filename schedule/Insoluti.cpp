@@ -243,8 +243,18 @@ DecisioneInsoluto decidiInsoluto(db::Database &a, db::Transaction &tr, qint64 se
         // banks: the bank of the bill never had it, and the account it went
         // onto never gave it back; crediting either would put in the books
         // money that never moved.
-        if (l.conti.size() == 1 && !l.transito) {
-            const QString conto = l.conti.front();
+        // The bank's commission may sit on a row of its own beside the
+        // account that took the money: another of our banks among the rows
+        // is where the bill went, whatever else the entry moved.
+        QString altraBanca;
+        bool suTransito = false;
+        for (const QString &conto : l.conti) {
+            if (altraBanca.isEmpty() && contiBanche.contains(conto))
+                altraBanca = conto;
+            suTransito = suTransito || contiTransito.contains(conto);
+        }
+        if (!altraBanca.isEmpty() || (l.conti.size() == 1 && !l.transito)) {
+            const QString conto = altraBanca.isEmpty() ? l.conti.front() : altraBanca;
             if (const auto altra = contiBanche.constFind(conto); altra != contiBanche.constEnd())
                 d.rifiuto = QStringLiteral("La scadenza selezionata risulta incassata sul conto ") + virgolette(conto)
                             + QStringLiteral(" della ns. banca ") + virgolette(altra.value()) + QLatin1Char(' ')
@@ -266,7 +276,7 @@ DecisioneInsoluto decidiInsoluto(db::Database &a, db::Transaction &tr, qint64 se
         // the customer owing it twice and the bills' account holding it
         // still); where it takes none, the charge-back takes the bill back
         // from that account.
-        if (giroPossibile) {
+        if (giroPossibile && suTransito) {
             d.rifiuto = QStringLiteral("La scadenza selezionata risulta contabilizzata negli effetti s.b.f. ")
                         + registrazione
                         + QStringLiteral(" e non girata a banca: eseguire prima \"Giro effetti a banca\" e poi "

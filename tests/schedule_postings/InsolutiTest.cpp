@@ -99,7 +99,9 @@ protected:
     // A collection (or the invoice's bills entry) of the live bill `k`
     // written as the posting roads write it: `conto` on `lato` against the
     // customer's account, on the accounting reason `causale`.
-    qint64 incassa(qint64 k, const QString &causale, const QString &conto, bool paga)
+    // With `commissione`, 3,50 of the bill goes onto that account, the rest
+    // onto `conto`.
+    qint64 incassa(qint64 k, const QString &causale, const QString &conto, bool paga, const QString &commissione = {})
     {
         const platform::Importo importo = platform::Importo::fromCents(
             scalar("SELECT CAST(IMPORTORATA*100 AS BIGINT) FROM SCADCLI WHERE CODICEINTERNO=?", {k}).toLongLong());
@@ -118,6 +120,15 @@ protected:
             r.Movimenti.back().Conto = c;
             r.Movimenti.back().DareAvere = lato;
             r.Movimenti.back().ImportoTotale = importo;
+        }
+        if (!commissione.isEmpty()) {
+            const platform::Importo spese = platform::Importo::fromCents(350);
+            r.Movimenti.front().ImportoTotale = importo - spese;
+            ledger::TPNotaMov m;
+            m.Conto = commissione;
+            m.DareAvere = "D";
+            m.ImportoTotale = spese;
+            r.Movimenti.insert(r.Movimenti.begin() + 1, m);
         }
         schedule::ScriviIncasso(*dm, schedule::ModoScadenze{0, false}, r, k, paga);
         return r.PNota.CodiceInterno;
@@ -671,6 +682,7 @@ TEST_F(InsolutiTest, AChargeBackReadsTheAccountsTheBillsEntryMoved)
         const char *giro;   // the bank's transfer reason
         QString rifiuto;    // empty: accepted
         QString righe;      // the charge-back's rows when accepted
+        QString commissione; // the collection's commission account, if any
     };
     const QString cassa = QString::fromUtf8("La scadenza selezionata risulta incassata direttamente sul conto "
                                             "\"06002000001\" (registrazione n° 1 del 30/11/2026), non tramite la ns. "
@@ -695,6 +707,12 @@ TEST_F(InsolutiTest, AChargeBackReadsTheAccountsTheBillsEntryMoved)
         {"cash, no transfer reason", "21", "06002000001", true, 0, nullptr, cassa, {}},
         {"another bank", "21", "06001000002", true, 0, "17", altraBanca, {}},
         {"another bank, transfer bank", "21", "06001000002", true, 1, "17", altraBanca, {}},
+        // The same with the bank's commission on a row of its own: still told
+        // where it went, never sent to the transfer.
+        {"another bank with commission, transfer bank", "21", "06001000002", true, 1, "17", altraBanca, {},
+         "20002000003"},
+        {"cash with commission, transfer bank", "21", "06002000001", true, 1, "17",
+         QString::fromUtf8("senza il conto della ns. banca \"1\" né un unico conto degli effetti"), {}, "20002000003"},
     };
     for (const Caso &c : casi) {
         SCOPED_TRACE(c.nome);
@@ -703,7 +721,7 @@ TEST_F(InsolutiTest, AChargeBackReadsTheAccountsTheBillsEntryMoved)
             "ID_CONTABILIZZATO_INS=NULL WHERE CODICEINTERNO=5");
         sql("UPDATE BANCHE SET CRITERI_CONTAB_SCAD_RIBA=?, CAUSALE_GIRO_EFFETTI_A_BANCA=? WHERE CODICE=1",
             {c.criterio, c.giro ? QVariant(QString::fromLatin1(c.giro)) : QVariant()});
-        incassa(5, c.causale, c.conto, c.paga);
+        incassa(5, c.causale, c.conto, c.paga, c.commissione);
         schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
         ASSERT_TRUE(w.Posiziona(w.IntScad_Grid, "ID", 11));
         script.expectMessage("Trovate ", ui::Yes);
