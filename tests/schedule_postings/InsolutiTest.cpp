@@ -788,4 +788,57 @@ TEST_F(InsolutiTest, ABillPostedOntoTheBillsAccountByARibaReasonIsChargedBackFro
     EXPECT_UI_CLEAN(script);
 }
 
+// Another user posts the charge-back, or the later payment, of the same
+// bill while this session holds it marked: this road writes nothing and
+// says it as that user's work, with what to do, never as an internal error.
+TEST_F(InsolutiTest, AnotherUsersPostingOfTheSameUnpaidBillIsSaidAsSuch)
+{
+    const struct {
+        const char *nome;
+        int pagato;
+        const char *altroUtente;
+    } casi[] = {
+        {"charge-back", 2, "UPDATE SCADCLI SET CONTABILIZZATO_INS=1 WHERE CODICEINTERNO=5"},
+        {"payment", 3, "UPDATE SCADCLI SET CONTABILIZZATO_PAGINS=1 WHERE CODICEINTERNO=5"},
+    };
+    for (const auto &c : casi) {
+        SCOPED_TRACE(c.nome);
+        schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
+        apri(w);
+        const qint64 s = w.CodiceSessione();
+        sql("UPDATE EDITASCA SET PAGATO=? WHERE CODICESESSIONE=? AND CODICEINTERNO=5", {c.pagato, s});
+        w.RiapriSessione(5);
+        sql(c.altroUtente);
+        const QString avviso = QString::fromUtf8("La scadenza cod.Int. 5 risulta già contabilizzata o pagata (da "
+                                                 "un altro utente): nessuna registrazione è stata memorizzata. "
+                                                 "Chiudere la sessione");
+        if (c.pagato == 2) {
+            script.expectModal("TContabInsolutForm", [&](QDialog *d) {
+                auto *f = static_cast<schedule::TContabInsolutForm *>(d);
+                f->EditDataRegistraz->setText("05/12/2026");
+                f->ButtonSiClick();
+                return f->result();
+            });
+            script.expectMessage(ui::Kind::Warning, avviso);
+            w.ContabilizzaInsoluto();
+        } else {
+            script.expectModal("TContPagInsForm", [&](QDialog *d) {
+                auto *f = static_cast<schedule::TContPagInsForm *>(d);
+                f->EditCausalePag->setText("1");
+                f->ButtonSiClick();
+                return f->result();
+            });
+            script.expectMessage(ui::Kind::Warning, avviso);
+            w.ContabPagInsoluto();
+        }
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA").toInt(), 0);
+        EXPECT_FALSE(script.log().join('\n').contains("Errore interno"));
+        script.expectMessage("procedere con l'aggiornamento?", ui::No);
+        w.SegnaModificata();
+        w.ChiudiSessione();
+        EXPECT_UI_CLEAN(script);
+        sql("UPDATE SCADCLI SET PAGATO=0, CONTABILIZZATO_INS=0, CONTABILIZZATO_PAGINS=0 WHERE CODICEINTERNO=5");
+    }
+}
+
 } // namespace
