@@ -134,28 +134,48 @@ DecisioneInsoluto decidiInsoluto(db::Database &a, db::Transaction &tr, qint64 se
     // bill was collected onto (the cash box) never had it at a bank.
     QHash<QString, QString> contiBanche;
     {
-        db::Query q(a, &tr, u"SELECT\n  CODICE,\n  CONTO\nFROM\n  BANCHE\nWHERE\n  CONTO IS NOT NULL");
-        for (q.open(); !q.eof(); q.next()) {
-            const QString conto = q.asString(QStringLiteral("CONTO")).trimmed();
-            if (!conto.isEmpty() && !contiBanche.contains(conto))
-                contiBanche.insert(conto, q.asString(QStringLiteral("CODICE")).trimmed());
-        }
+        // A bank's account is its record's and the one its reason for unpaid
+        // bills credits (the record may name none).
+        db::Query q(a, &tr,
+                    u"SELECT\n  B.CODICE,\n  B.CONTO,\n  C.CONTO1 AS CONTO_INSOLUTO\nFROM\n  BANCHE B\n"
+                     "  LEFT JOIN CAUSALI C ON B.CAUSALECONTABILEINSOLUTO=C.CODICE\nORDER BY\n  B.CODICE");
+        for (q.open(); !q.eof(); q.next())
+            for (const QString &colonna : {QStringLiteral("CONTO"), QStringLiteral("CONTO_INSOLUTO")}) {
+                const QString conto = q.asString(colonna).trimmed();
+                if (!conto.isEmpty() && !contiBanche.contains(conto))
+                    contiBanche.insert(conto, q.asString(QStringLiteral("CODICE")).trimmed());
+            }
         q.close();
     }
     QSet<QString> contiTransito;
     {
+        // The transfer to a bank credits the transit account (the bank's
+        // own is the one it debits); the reasons that move the bills there
+        // debit it.
         db::Query q(a, &tr,
-                    u"SELECT\n  CONTO1, CONTO2, CONTO3, CONTO4, CONTO5, CONTO6, CONTO7\nFROM\n  CAUSALI\nWHERE\n"
-                     "  CODICE IN (SELECT CAUSALE_GIRO_EFFETTI_A_BANCA FROM BANCHE)\n"
-                     "  OR\n  CODICE IN (SELECT CAUSALEGIROCASSAEFFETTI FROM TIPIDOC)\n"
-                     "  OR\n  CODICE IN (SELECT P.CAUSALECONTABILE FROM CAUPAGC P INNER JOIN TIPIPAG T ON "
+                    u"SELECT\n  C.CONTO1, C.CONTO2, C.CONTO3, C.CONTO4, C.CONTO5, C.CONTO6, C.CONTO7,\n"
+                     "  C.DA1, C.DA2, C.DA3, C.DA4, C.DA5, C.DA6, C.DA7,\n"
+                     "  IIF(C.CODICE IN (SELECT CAUSALE_GIRO_EFFETTI_A_BANCA FROM BANCHE),1,0) AS GIRO,\n"
+                     "  IIF(C.CODICE IN (SELECT CAUSALEGIROCASSAEFFETTI FROM TIPIDOC)\n"
+                     "      OR C.CODICE IN (SELECT P.CAUSALECONTABILE FROM CAUPAGC P INNER JOIN TIPIPAG T ON "
+                     "P.VINCOLOTIPOPAGAMENTO=T.CODICE WHERE T.REGOLE CONTAINING 'TipoPagamentoRiba=SI'),1,0) AS "
+                     "EFFETTI\nFROM\n  CAUSALI C\nWHERE\n"
+                     "  C.CODICE IN (SELECT CAUSALE_GIRO_EFFETTI_A_BANCA FROM BANCHE)\n"
+                     "  OR\n  C.CODICE IN (SELECT CAUSALEGIROCASSAEFFETTI FROM TIPIDOC)\n"
+                     "  OR\n  C.CODICE IN (SELECT P.CAUSALECONTABILE FROM CAUPAGC P INNER JOIN TIPIPAG T ON "
                      "P.VINCOLOTIPOPAGAMENTO=T.CODICE WHERE T.REGOLE CONTAINING 'TipoPagamentoRiba=SI')");
-        for (q.open(); !q.eof(); q.next())
+        for (q.open(); !q.eof(); q.next()) {
+            const bool giro = q.asInt(QStringLiteral("GIRO")) == 1;
+            const bool effetti = q.asInt(QStringLiteral("EFFETTI")) == 1;
             for (int i = 0; i < 7; ++i) {
                 const QString conto = q.value(i).toString().trimmed();
-                if (!conto.isEmpty() && !contiBanche.contains(conto) && conto != contoCliente)
+                const QString lato = q.value(7 + i).toString().trimmed().toUpper();
+                const bool latoTransito = lato.isEmpty() || (giro && lato == QLatin1String("A"))
+                                          || (effetti && lato == QLatin1String("D"));
+                if (!conto.isEmpty() && latoTransito && !contiBanche.contains(conto) && conto != contoCliente)
                     contiTransito.insert(conto);
             }
+        }
         q.close();
     }
 

@@ -841,4 +841,37 @@ TEST_F(InsolutiTest, AnotherUsersPostingOfTheSameUnpaidBillIsSaidAsSuch)
     }
 }
 
+// Our bank's account may be named by its reasons alone (its record has
+// none): a bill collected onto bank 2's account is still told as collected
+// at bank 2, never taken for the bills' transit account bank 2's transfer
+// reason also names.
+TEST_F(InsolutiTest, AnotherBankKnownByItsReasonsAloneIsStillOurBank)
+{
+    sql("INSERT INTO CAUSALI (CODICE, DESCRIZIONE, TIPOMOVIMENTO, DATADOCUMENTO, NUMERODOCUMENTO, CLIENTE, "
+        "FORNITORE, CONTO1, DA1, TIPOIMPORTO1) VALUES (21, 'Incasso generico', 0, 0, 0, 0, 0, '06001000001', 'D', 6)");
+    sql("UPDATE BANCHE SET CONTO=NULL WHERE CODICE=2");
+    sql("UPDATE INTSCAC SET SELEZIONE=4 WHERE ID=11");
+    for (const char *giro : {"17", static_cast<const char *>(nullptr)}) {
+        SCOPED_TRACE(giro ? giro : "no transfer reason");
+        svuotaGiornale();
+        sql("UPDATE SCADCLI SET PAGATO=0, CONTABILIZZATO=0, ID_CONTABILIZZATO=NULL WHERE CODICEINTERNO=5");
+        sql("UPDATE BANCHE SET CAUSALE_GIRO_EFFETTI_A_BANCA=? WHERE CODICE=1",
+            {giro ? QVariant(QString::fromLatin1(giro)) : QVariant()});
+        incassa(5, "21", "06001000002", true);
+        schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
+        ASSERT_TRUE(w.Posiziona(w.IntScad_Grid, "ID", 11));
+        script.expectMessage("Trovate ", ui::Yes);
+        w.EditaScadenze();
+        ASSERT_EQ(w.Pagina(), 1);
+        sql("UPDATE EDITASCA SET PAGATO=2 WHERE CODICESESSIONE=? AND CODICEINTERNO=5", {w.CodiceSessione()});
+        w.RiapriSessione(5);
+        script.expectMessage(QString::fromUtf8("La scadenza selezionata risulta incassata sul conto \"06001000002\" "
+                                               "della ns. banca \"2\""));
+        w.ContabilizzaInsoluto();
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA").toInt(), 1);
+        w.ChiudiSessione();
+        EXPECT_UI_CLEAN(script);
+    }
+}
+
 } // namespace
