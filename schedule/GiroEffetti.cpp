@@ -5,6 +5,7 @@
 #include "ledger/TDataModuleQuadrel.h"
 #include "platform/db/Database.h"
 #include "schedule/BlocchiSessioni.h"
+#include "schedule/ContabilizzaComune.h"
 #include "schedule/RiportoInVivo.h"
 #include "schedule/ScritturaSessione.h"
 #include "schedule/TScritturaScadenze.h"
@@ -279,8 +280,10 @@ void ScriviGiro(ledger::TDataModuleQuadrel &dm, const ModoScadenze &modo, qint64
     db::Transaction &tr = s.transazione();
     const qint32 id = registrazione.PNota.CodiceInterno;
     auto rifiuto = [] {
-        return db::Error(QStringLiteral("uno o più effetti risultano già pagati o girati a banca (da un altro "
-                                        "utente): nessuna registrazione è stata memorizzata"));
+        return contabilizza::altroUtente(QStringLiteral("Uno o più effetti risultano già pagati o girati a banca (da "
+                                                        "un altro utente): nessuna registrazione è stata memorizzata. "
+                                                        "Chiudere la sessione di editazione e riaprirla sulla "
+                                                        "situazione attuale."));
     };
     if (modo.storico) {
         // Nothing holds the live bills of a snapshot: they are compared with
@@ -288,9 +291,10 @@ void ScriviGiro(ledger::TDataModuleQuadrel &dm, const ModoScadenze &modo, qint64
         // for, so that a bill another user changed meanwhile (its amount,
         // bank, due date, state) is not transferred as the snapshot says.
         if (differenzeGiro(a, tr, modo, sessione) > 0)
-            throw db::Error(QStringLiteral("rilevate differenze nelle scadenze tra la situazione storicizzata e la "
-                                           "situazione attuale (modificate da un altro utente): nessuna registrazione "
-                                           "è stata memorizzata"));
+            throw contabilizza::altroUtente(
+                QStringLiteral("Rilevate differenze nelle scadenze tra la situazione storicizzata e la situazione "
+                               "attuale (modificate da un altro utente): nessuna registrazione è stata memorizzata. "
+                               "Chiudere la sessione di editazione e riaprirla sulla situazione attuale."));
         db::Query conta(a, &tr,
                         u"SELECT COUNT(*) FROM EDITASCA WHERE CODICESESSIONE=:S AND "
                          "COALESCE(CODICEINTRAGGRUPP,0)<=0");

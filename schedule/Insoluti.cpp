@@ -128,30 +128,54 @@ DecisioneInsoluto decidiInsoluto(db::Database &a, db::Transaction &tr, qint64 se
 
     // What the accounts are: our banks' own (BANCHE), and the transit
     // account of the bills, the one the transfer to a bank (or the
-    // invoices' move of their bills) takes them from. Any other account a
+    // invoices' move of their bills) takes them from, or the one a payment
+    // reason kept for RiBa bills posts them onto (a firm whose banks take no
+    // transfer has no other). Any other account a
     // bill was collected onto (the cash box) never had it at a bank.
     QHash<QString, QString> contiBanche;
     {
-        db::Query q(a, &tr, u"SELECT\n  CODICE,\n  CONTO\nFROM\n  BANCHE\nWHERE\n  CONTO IS NOT NULL");
-        for (q.open(); !q.eof(); q.next()) {
-            const QString conto = q.asString(QStringLiteral("CONTO")).trimmed();
-            if (!conto.isEmpty() && !contiBanche.contains(conto))
-                contiBanche.insert(conto, q.asString(QStringLiteral("CODICE")).trimmed());
-        }
+        // A bank's account is its record's and the one its reason for unpaid
+        // bills credits (the record may name none).
+        db::Query q(a, &tr,
+                    u"SELECT\n  B.CODICE,\n  B.CONTO,\n  C.CONTO1 AS CONTO_INSOLUTO\nFROM\n  BANCHE B\n"
+                     "  LEFT JOIN CAUSALI C ON B.CAUSALECONTABILEINSOLUTO=C.CODICE\nORDER BY\n  B.CODICE");
+        for (q.open(); !q.eof(); q.next())
+            for (const QString &colonna : {QStringLiteral("CONTO"), QStringLiteral("CONTO_INSOLUTO")}) {
+                const QString conto = q.asString(colonna).trimmed();
+                if (!conto.isEmpty() && !contiBanche.contains(conto))
+                    contiBanche.insert(conto, q.asString(QStringLiteral("CODICE")).trimmed());
+            }
         q.close();
     }
     QSet<QString> contiTransito;
     {
+        // The transfer to a bank credits the transit account (the bank's
+        // own is the one it debits); the reasons that move the bills there
+        // debit it.
         db::Query q(a, &tr,
-                    u"SELECT\n  CONTO1, CONTO2, CONTO3, CONTO4, CONTO5, CONTO6, CONTO7\nFROM\n  CAUSALI\nWHERE\n"
-                     "  CODICE IN (SELECT CAUSALE_GIRO_EFFETTI_A_BANCA FROM BANCHE)\n"
-                     "  OR\n  CODICE IN (SELECT CAUSALEGIROCASSAEFFETTI FROM TIPIDOC)");
-        for (q.open(); !q.eof(); q.next())
+                    u"SELECT\n  C.CONTO1, C.CONTO2, C.CONTO3, C.CONTO4, C.CONTO5, C.CONTO6, C.CONTO7,\n"
+                     "  C.DA1, C.DA2, C.DA3, C.DA4, C.DA5, C.DA6, C.DA7,\n"
+                     "  IIF(C.CODICE IN (SELECT CAUSALE_GIRO_EFFETTI_A_BANCA FROM BANCHE),1,0) AS GIRO,\n"
+                     "  IIF(C.CODICE IN (SELECT CAUSALEGIROCASSAEFFETTI FROM TIPIDOC)\n"
+                     "      OR C.CODICE IN (SELECT P.CAUSALECONTABILE FROM CAUPAGC P INNER JOIN TIPIPAG T ON "
+                     "P.VINCOLOTIPOPAGAMENTO=T.CODICE WHERE T.REGOLE CONTAINING 'TipoPagamentoRiba=SI'),1,0) AS "
+                     "EFFETTI\nFROM\n  CAUSALI C\nWHERE\n"
+                     "  C.CODICE IN (SELECT CAUSALE_GIRO_EFFETTI_A_BANCA FROM BANCHE)\n"
+                     "  OR\n  C.CODICE IN (SELECT CAUSALEGIROCASSAEFFETTI FROM TIPIDOC)\n"
+                     "  OR\n  C.CODICE IN (SELECT P.CAUSALECONTABILE FROM CAUPAGC P INNER JOIN TIPIPAG T ON "
+                     "P.VINCOLOTIPOPAGAMENTO=T.CODICE WHERE T.REGOLE CONTAINING 'TipoPagamentoRiba=SI')");
+        for (q.open(); !q.eof(); q.next()) {
+            const bool giro = q.asInt(QStringLiteral("GIRO")) == 1;
+            const bool effetti = q.asInt(QStringLiteral("EFFETTI")) == 1;
             for (int i = 0; i < 7; ++i) {
                 const QString conto = q.value(i).toString().trimmed();
-                if (!conto.isEmpty() && !contiBanche.contains(conto) && conto != contoCliente)
+                const QString lato = q.value(7 + i).toString().trimmed().toUpper();
+                const bool latoTransito = lato.isEmpty() || (giro && lato == QLatin1String("A"))
+                                          || (effetti && lato == QLatin1String("D"));
+                if (!conto.isEmpty() && latoTransito && !contiBanche.contains(conto) && conto != contoCliente)
                     contiTransito.insert(conto);
             }
+        }
         q.close();
     }
 
@@ -239,8 +263,18 @@ DecisioneInsoluto decidiInsoluto(db::Database &a, db::Transaction &tr, qint64 se
         // banks: the bank of the bill never had it, and the account it went
         // onto never gave it back; crediting either would put in the books
         // money that never moved.
-        if (l.conti.size() == 1 && !l.transito) {
-            const QString conto = l.conti.front();
+        // The bank's commission may sit on a row of its own beside the
+        // account that took the money: another of our banks among the rows
+        // is where the bill went, whatever else the entry moved.
+        QString altraBanca;
+        bool suTransito = false;
+        for (const QString &conto : l.conti) {
+            if (altraBanca.isEmpty() && contiBanche.contains(conto))
+                altraBanca = conto;
+            suTransito = suTransito || contiTransito.contains(conto);
+        }
+        if (!altraBanca.isEmpty() || (l.conti.size() == 1 && !l.transito)) {
+            const QString conto = altraBanca.isEmpty() ? l.conti.front() : altraBanca;
             if (const auto altra = contiBanche.constFind(conto); altra != contiBanche.constEnd())
                 d.rifiuto = QStringLiteral("La scadenza selezionata risulta incassata sul conto ") + virgolette(conto)
                             + QStringLiteral(" della ns. banca ") + virgolette(altra.value()) + QLatin1Char(' ')
@@ -262,7 +296,7 @@ DecisioneInsoluto decidiInsoluto(db::Database &a, db::Transaction &tr, qint64 se
         // the customer owing it twice and the bills' account holding it
         // still); where it takes none, the charge-back takes the bill back
         // from that account.
-        if (giroPossibile) {
+        if (giroPossibile && suTransito) {
             d.rifiuto = QStringLiteral("La scadenza selezionata risulta contabilizzata negli effetti s.b.f. ")
                         + registrazione
                         + QStringLiteral(" e non girata a banca: eseguire prima \"Giro effetti a banca\" e poi "

@@ -197,6 +197,12 @@ void TIntScadForm::GiroEffettiBanca()
         ui::warning(e.message());
         return;
     } catch (const db::Error &e) {
+        // Another user's work in the way (a bill paid, transferred or
+        // changed meanwhile) is said as such, with what to do.
+        if (db::perUtente(e)) {
+            ui::warning(e.message());
+            return;
+        }
         ui::error(QStringLiteral("Operazione fallita:\r") + (m_modo.storico ? QStringLiteral("Errore durante l'aggiornamento delle scadenze")
                                                                           : QStringLiteral("Errore durante l'aggiornamento delle scadenze in editazione"))
                   + QStringLiteral("\r") + e.message());

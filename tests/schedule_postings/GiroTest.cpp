@@ -7,6 +7,7 @@
 
 #include "framework/widgets/EditData.h"
 #include "platform/core/Formats.h"
+#include "platform/db/InUso.h"
 #include "schedule/GiroEffetti.h"
 #include "schedule/windows/TInsDataGiroEffettiBancaForm.h"
 #include "schedule/windows/TIntScadForm.h"
@@ -238,7 +239,9 @@ TEST_F(GiroTest, AHistoricTransferMeetsABillChangedWhileTheDateIsChosen)
         schedule::ScriviGiro(*dm, storico, s, reg);
         ADD_FAILURE() << "transferred bills that differ from the snapshot";
     } catch (const db::Error &e) {
-        EXPECT_TRUE(e.message().contains("rilevate differenze")) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains("Rilevate differenze")) << e.message().toStdString();
+        // Another user's work: the window says it as such, not as a failure.
+        EXPECT_TRUE(db::perUtente(e));
     }
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA").toInt(), 0);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE NUMERODOCUMENTO IN ('400', '500', '334.5') AND "

@@ -99,7 +99,9 @@ protected:
     // A collection (or the invoice's bills entry) of the live bill `k`
     // written as the posting roads write it: `conto` on `lato` against the
     // customer's account, on the accounting reason `causale`.
-    qint64 incassa(qint64 k, const QString &causale, const QString &conto, bool paga)
+    // With `commissione`, 3,50 of the bill goes onto that account, the rest
+    // onto `conto`.
+    qint64 incassa(qint64 k, const QString &causale, const QString &conto, bool paga, const QString &commissione = {})
     {
         const platform::Importo importo = platform::Importo::fromCents(
             scalar("SELECT CAST(IMPORTORATA*100 AS BIGINT) FROM SCADCLI WHERE CODICEINTERNO=?", {k}).toLongLong());
@@ -118,6 +120,15 @@ protected:
             r.Movimenti.back().Conto = c;
             r.Movimenti.back().DareAvere = lato;
             r.Movimenti.back().ImportoTotale = importo;
+        }
+        if (!commissione.isEmpty()) {
+            const platform::Importo spese = platform::Importo::fromCents(350);
+            r.Movimenti.front().ImportoTotale = importo - spese;
+            ledger::TPNotaMov m;
+            m.Conto = commissione;
+            m.DareAvere = "D";
+            m.ImportoTotale = spese;
+            r.Movimenti.insert(r.Movimenti.begin() + 1, m);
         }
         schedule::ScriviIncasso(*dm, schedule::ModoScadenze{0, false}, r, k, paga);
         return r.PNota.CodiceInterno;
@@ -671,6 +682,7 @@ TEST_F(InsolutiTest, AChargeBackReadsTheAccountsTheBillsEntryMoved)
         const char *giro;   // the bank's transfer reason
         QString rifiuto;    // empty: accepted
         QString righe;      // the charge-back's rows when accepted
+        QString commissione; // the collection's commission account, if any
     };
     const QString cassa = QString::fromUtf8("La scadenza selezionata risulta incassata direttamente sul conto "
                                             "\"06002000001\" (registrazione n° 1 del 30/11/2026), non tramite la ns. "
@@ -695,6 +707,12 @@ TEST_F(InsolutiTest, AChargeBackReadsTheAccountsTheBillsEntryMoved)
         {"cash, no transfer reason", "21", "06002000001", true, 0, nullptr, cassa, {}},
         {"another bank", "21", "06001000002", true, 0, "17", altraBanca, {}},
         {"another bank, transfer bank", "21", "06001000002", true, 1, "17", altraBanca, {}},
+        // The same with the bank's commission on a row of its own: still told
+        // where it went, never sent to the transfer.
+        {"another bank with commission, transfer bank", "21", "06001000002", true, 1, "17", altraBanca, {},
+         "20002000003"},
+        {"cash with commission, transfer bank", "21", "06002000001", true, 1, "17",
+         QString::fromUtf8("senza il conto della ns. banca \"1\" né un unico conto degli effetti"), {}, "20002000003"},
     };
     for (const Caso &c : casi) {
         SCOPED_TRACE(c.nome);
@@ -703,7 +721,7 @@ TEST_F(InsolutiTest, AChargeBackReadsTheAccountsTheBillsEntryMoved)
             "ID_CONTABILIZZATO_INS=NULL WHERE CODICEINTERNO=5");
         sql("UPDATE BANCHE SET CRITERI_CONTAB_SCAD_RIBA=?, CAUSALE_GIRO_EFFETTI_A_BANCA=? WHERE CODICE=1",
             {c.criterio, c.giro ? QVariant(QString::fromLatin1(c.giro)) : QVariant()});
-        incassa(5, c.causale, c.conto, c.paga);
+        incassa(5, c.causale, c.conto, c.paga, c.commissione);
         schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
         ASSERT_TRUE(w.Posiziona(w.IntScad_Grid, "ID", 11));
         script.expectMessage("Trovate ", ui::Yes);
@@ -735,5 +753,125 @@ TEST_F(InsolutiTest, AChargeBackReadsTheAccountsTheBillsEntryMoved)
     }
 }
 
+
+// A firm whose banks take no transfer and whose invoices post no bills
+// entry: its RiBa bills reach "Effetti s.b.f." by the payment reason bound
+// to RiBa bills ("RIBA SBF"), and that account is still the bills' transit
+// account, not a cash box: the charge-back takes the bill back from it.
+TEST_F(InsolutiTest, ABillPostedOntoTheBillsAccountByARibaReasonIsChargedBackFromIt)
+{
+    sql("UPDATE BANCHE SET CRITERI_CONTAB_SCAD_RIBA=0, CAUSALE_GIRO_EFFETTI_A_BANCA=NULL");
+    sql("UPDATE TIPIDOC SET CAUSALEGIROCASSAEFFETTI=NULL");
+    sql("UPDATE INTSCAC SET SELEZIONE=4 WHERE ID=11");
+    const QString sbf = "05004000001";
+    const QString cliente = scalar("SELECT CONTO FROM CLIENTI WHERE CODICE='C001'").toString();
+    incassa(5, "15", sbf, true);
+    schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
+    ASSERT_TRUE(w.Posiziona(w.IntScad_Grid, "ID", 11));
+    script.expectMessage("Trovate ", ui::Yes);
+    w.EditaScadenze();
+    ASSERT_EQ(w.Pagina(), 1);
+    sql("UPDATE EDITASCA SET PAGATO=2 WHERE CODICESESSIONE=? AND CODICEINTERNO=5", {w.CodiceSessione()});
+    w.RiapriSessione(5);
+    script.expectModal("TContabInsolutForm", [&](QDialog *d) {
+        auto *f = static_cast<schedule::TContabInsolutForm *>(d);
+        f->EditDataRegistraz->setText("05/12/2026");
+        f->ButtonSiClick();
+        return f->result();
+    });
+    w.ContabilizzaInsoluto();
+    const qint64 id = scalar("SELECT ID_CONTABILIZZATO_INS FROM SCADCLI WHERE CODICEINTERNO=5").toLongLong();
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(righe(id), cliente + " D 3811.40|" + sbf + " A 3806.40|06001000001 A 5.00");
+    script.expectMessage("procedere con l'aggiornamento?", ui::No);
+    w.ChiudiSessione();
+    EXPECT_UI_CLEAN(script);
+}
+
+// Another user posts the charge-back, or the later payment, of the same
+// bill while this session holds it marked: this road writes nothing and
+// says it as that user's work, with what to do, never as an internal error.
+TEST_F(InsolutiTest, AnotherUsersPostingOfTheSameUnpaidBillIsSaidAsSuch)
+{
+    const struct {
+        const char *nome;
+        int pagato;
+        const char *altroUtente;
+    } casi[] = {
+        {"charge-back", 2, "UPDATE SCADCLI SET CONTABILIZZATO_INS=1 WHERE CODICEINTERNO=5"},
+        {"payment", 3, "UPDATE SCADCLI SET CONTABILIZZATO_PAGINS=1 WHERE CODICEINTERNO=5"},
+    };
+    for (const auto &c : casi) {
+        SCOPED_TRACE(c.nome);
+        schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
+        apri(w);
+        const qint64 s = w.CodiceSessione();
+        sql("UPDATE EDITASCA SET PAGATO=? WHERE CODICESESSIONE=? AND CODICEINTERNO=5", {c.pagato, s});
+        w.RiapriSessione(5);
+        sql(c.altroUtente);
+        const QString avviso = QString::fromUtf8("La scadenza cod.Int. 5 risulta già contabilizzata o pagata (da "
+                                                 "un altro utente): nessuna registrazione è stata memorizzata. "
+                                                 "Chiudere la sessione");
+        if (c.pagato == 2) {
+            script.expectModal("TContabInsolutForm", [&](QDialog *d) {
+                auto *f = static_cast<schedule::TContabInsolutForm *>(d);
+                f->EditDataRegistraz->setText("05/12/2026");
+                f->ButtonSiClick();
+                return f->result();
+            });
+            script.expectMessage(ui::Kind::Warning, avviso);
+            w.ContabilizzaInsoluto();
+        } else {
+            script.expectModal("TContPagInsForm", [&](QDialog *d) {
+                auto *f = static_cast<schedule::TContPagInsForm *>(d);
+                f->EditCausalePag->setText("1");
+                f->ButtonSiClick();
+                return f->result();
+            });
+            script.expectMessage(ui::Kind::Warning, avviso);
+            w.ContabPagInsoluto();
+        }
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA").toInt(), 0);
+        EXPECT_FALSE(script.log().join('\n').contains("Errore interno"));
+        script.expectMessage("procedere con l'aggiornamento?", ui::No);
+        w.SegnaModificata();
+        w.ChiudiSessione();
+        EXPECT_UI_CLEAN(script);
+        sql("UPDATE SCADCLI SET PAGATO=0, CONTABILIZZATO_INS=0, CONTABILIZZATO_PAGINS=0 WHERE CODICEINTERNO=5");
+    }
+}
+
+// Our bank's account may be named by its reasons alone (its record has
+// none): a bill collected onto bank 2's account is still told as collected
+// at bank 2, never taken for the bills' transit account bank 2's transfer
+// reason also names.
+TEST_F(InsolutiTest, AnotherBankKnownByItsReasonsAloneIsStillOurBank)
+{
+    sql("INSERT INTO CAUSALI (CODICE, DESCRIZIONE, TIPOMOVIMENTO, DATADOCUMENTO, NUMERODOCUMENTO, CLIENTE, "
+        "FORNITORE, CONTO1, DA1, TIPOIMPORTO1) VALUES (21, 'Incasso generico', 0, 0, 0, 0, 0, '06001000001', 'D', 6)");
+    sql("UPDATE BANCHE SET CONTO=NULL WHERE CODICE=2");
+    sql("UPDATE INTSCAC SET SELEZIONE=4 WHERE ID=11");
+    for (const char *giro : {"17", static_cast<const char *>(nullptr)}) {
+        SCOPED_TRACE(giro ? giro : "no transfer reason");
+        svuotaGiornale();
+        sql("UPDATE SCADCLI SET PAGATO=0, CONTABILIZZATO=0, ID_CONTABILIZZATO=NULL WHERE CODICEINTERNO=5");
+        sql("UPDATE BANCHE SET CAUSALE_GIRO_EFFETTI_A_BANCA=? WHERE CODICE=1",
+            {giro ? QVariant(QString::fromLatin1(giro)) : QVariant()});
+        incassa(5, "21", "06001000002", true);
+        schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
+        ASSERT_TRUE(w.Posiziona(w.IntScad_Grid, "ID", 11));
+        script.expectMessage("Trovate ", ui::Yes);
+        w.EditaScadenze();
+        ASSERT_EQ(w.Pagina(), 1);
+        sql("UPDATE EDITASCA SET PAGATO=2 WHERE CODICESESSIONE=? AND CODICEINTERNO=5", {w.CodiceSessione()});
+        w.RiapriSessione(5);
+        script.expectMessage(QString::fromUtf8("La scadenza selezionata risulta incassata sul conto \"06001000002\" "
+                                               "della ns. banca \"2\""));
+        w.ContabilizzaInsoluto();
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA").toInt(), 1);
+        w.ChiudiSessione();
+        EXPECT_UI_CLEAN(script);
+    }
+}
 
 } // namespace
