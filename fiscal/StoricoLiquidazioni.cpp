@@ -1,6 +1,7 @@
 #include "fiscal/StoricoLiquidazioni.h"
 
 #include "platform/db/Database.h"
+#include "platform/db/InUso.h"
 #include "platform/db/WriteScope.h"
 
 #include <tuple>
@@ -150,9 +151,17 @@ std::optional<qint64> StoricoLiquidazioni::Inserisci(const QString &anno, const 
         q.exec();
     } catch (const db::Error &e) {
         // Added meanwhile by another user, uncommitted when this one looked:
-        // the period's unique key refuses the second row.
-        if (e.hasCode(db::code::uniqueKeyViolation) || e.hasCode(db::code::noDup))
-            return std::nullopt;
+        // the period's unique key refuses the second row. The engine says
+        // the same of one still uncommitted when the wait for it ended: that
+        // one may yet be undone, and is another user's work in the way, not
+        // a period already there.
+        if (e.hasCode(db::code::uniqueKeyViolation) || e.hasCode(db::code::noDup)) {
+            w.rollback();
+            if (Esiste(anno, mese))
+                return std::nullopt;
+            throw db::Error(db::testoInUso(QStringLiteral("Il periodo %1 %2 dello storico liquidazioni").arg(mese, anno)),
+                            {db::code::lockConflict});
+        }
         throw;
     }
     w.commit();

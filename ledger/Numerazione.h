@@ -33,8 +33,8 @@ public:
     // lower, so that neither a lower number nor an older reading of another
     // user's number is ever stored; in a read-committed transaction of its
     // own, tried again while another user holds the register's row (up to
-    // six times, waiting for it up to `attesaSecondi` in all, 0 without
-    // limit), committed. Errors: db::Error, nothing written.
+    // six times, waiting for it up to `attesaSecondi` in all, 0 the
+    // connection's wait), committed. Errors: db::Error, nothing written.
     static void AlzaUltimoProtocollo(db::Database &archivio, const QString &tipo, int numero, qint64 protocollo,
                                      int attesaSecondi = 30);
     // The same in the caller's transaction, for a road that writes an entry

@@ -534,6 +534,71 @@ QStringList DefinizioniColonne(const std::vector<db::FieldInfo> &campi, int colo
     return out;
 }
 
+namespace {
+
+// Whether the engine takes `nome` (a valid name, see NomeTabellaValido) for
+// a word of its language: asked of the engine itself, which knows its own.
+bool ParolaRiservata(db::Database &d, const QString &nome)
+{
+    // As a column's name, the place where a word of the language cannot
+    // stand: the engine answers with a syntax error (SQLCODE -104), a token
+    // it did not expect or a statement it finds cut short.
+    constexpr int erroreSintassi = -104;
+    db::TransactionParams p = db::TransactionParams::readCommitted();
+    p.readOnly = true;
+    db::Transaction t(d, p);
+    t.start();
+    try {
+        db::Query q(d, &t, db::Sql::Composta(QStringLiteral("SELECT 1 AS ") + nome + QStringLiteral(" FROM RDB$DATABASE")));
+        q.prepare();
+    } catch (const db::Error &e) {
+        constexpr long tokenSconosciuto = 335544634, fineInattesa = 335544851, fineInattesaVecchia = 335544608;
+        if (e.sqlCode() == erroreSintassi || e.hasCode(tokenSconosciuto) || e.hasCode(fineInattesa) ||
+            e.hasCode(fineInattesaVecchia))
+            return true;
+        throw;
+    }
+    return false;
+}
+
+// An object of the archive that depends on table `nome` ("la vista V",
+// "la procedura P", "il trigger T"), or empty.
+QString UsataDa(db::Database &d, const QString &nome)
+{
+    db::TransactionParams p = db::TransactionParams::readCommitted();
+    p.readOnly = true;
+    db::Transaction t(d, p);
+    t.start();
+    db::Query q(d, &t,
+                "SELECT FIRST 1 TRIM(D.RDB$DEPENDENT_NAME), D.RDB$DEPENDENT_TYPE FROM RDB$DEPENDENCIES D "
+                "WHERE D.RDB$DEPENDED_ON_NAME = ? AND D.RDB$DEPENDED_ON_TYPE = 0 "
+                "AND D.RDB$DEPENDENT_TYPE IN (1, 2, 5, 15, 19) "
+                "AND NOT EXISTS (SELECT 1 FROM RDB$TRIGGERS T WHERE D.RDB$DEPENDENT_TYPE = 2 "
+                "AND T.RDB$TRIGGER_NAME = D.RDB$DEPENDENT_NAME AND T.RDB$RELATION_NAME = ?) "
+                "ORDER BY D.RDB$DEPENDENT_TYPE, D.RDB$DEPENDENT_NAME");
+    q.bind(0, nome);
+    q.bind(1, nome);
+    q.open();
+    if (q.eof())
+        return QString();
+    const auto riga = q.row();
+    const QString dipendente = riga[0].toString();
+    switch (riga[1].toInt()) {
+    case 1:
+        return QStringLiteral("la vista %1").arg(dipendente);
+    case 2:
+        return QStringLiteral("il trigger %1").arg(dipendente);
+    case 5:
+        return QStringLiteral("la procedura %1").arg(dipendente);
+    case 15:
+        return QStringLiteral("la funzione %1").arg(dipendente);
+    default:
+        return QStringLiteral("il package %1").arg(dipendente);
+    }
+}
+
+} // namespace
+
 bool EsportaTabella(RisultatoQuery &r, db::Database &archivio, const QString &nomeDato, const QString &cartellaLavoro,
                     const platform::Interlocutore &io)
 {
@@ -542,6 +607,14 @@ bool EsportaTabella(RisultatoQuery &r, db::Database &archivio, const QString &no
         io.Avvisa(QStringLiteral("Nome tabella non valido: \"%1\".\nSono ammessi lettere, cifre e \"_\", iniziando con "
                                  "una lettera, al massimo 31 caratteri.")
                       .arg(nomeDato));
+        return false;
+    }
+    // A word of the engine's language cannot name a table spelled as the
+    // tool spells it: the engine would take it for the statement's own.
+    if (ParolaRiservata(archivio, nome)) {
+        io.Avvisa(QStringLiteral("Nome tabella non valido: \"%1\" è una parola riservata dell'archivio.\n\nAssegnare "
+                                 "un altro nome (si consigliano nomi che iniziano con \"TMP\").")
+                      .arg(nome));
         return false;
     }
     // Checked before any table is made or dropped: a refused statement
@@ -579,6 +652,15 @@ bool EsportaTabella(RisultatoQuery &r, db::Database &archivio, const QString &no
             io.Avvisa(rifiuto);
             return false;
         }
+        // A view, a procedure or a trigger of the archive that reads the
+        // table keeps it: it cannot be dropped, and is not offered to be.
+        if (const QString usa = UsataDa(d, nome); !usa.isEmpty()) {
+            io.Avvisa(QStringLiteral("La tabella %1 esiste già e non può essere sovrascritta: la usa %2 "
+                                     "dell'archivio.\n\nAssegnare un altro nome (si consigliano nomi che iniziano "
+                                     "con \"TMP\").")
+                          .arg(nome, usa));
+            return false;
+        }
         if (!io.Chiedi({QStringLiteral("La tabella esiste già.\nEssendo che il nome inizia con \"TMP\", può essere "
                                        "sovrascritta: procedo con sovrascrittura?"),
                         false, true}))
@@ -589,7 +671,13 @@ bool EsportaTabella(RisultatoQuery &r, db::Database &archivio, const QString &no
             d.execute(db::Sql::Composta(QStringLiteral("DROP TABLE ") + nome), &t);
             t.commit();
         } catch (const db::Error &e) {
-            io.Errore(QStringLiteral("Fallita eliminazione tabella:\n") + e.message());
+            // Read by another user now, or by an object added since the
+            // look above: the table stays as it is.
+            qWarning("%s", qUtf8Printable(e.testoMotore()));
+            io.Errore(QStringLiteral("Fallita eliminazione tabella: la tabella %1 è in uso (da un altro utente o da "
+                                     "un oggetto dell'archivio) e resta com'era.\n\nAssegnare un altro nome, o "
+                                     "riprovare quando non è più in uso.")
+                          .arg(nome));
             return false;
         }
     }

@@ -3,6 +3,8 @@
 #include "framework/session/ArchiveUpgrade.h"
 #include "framework/session/DatabaseOpen.h"
 
+#include <QRegularExpression>
+
 #include <cmath>
 
 namespace querytool {
@@ -45,20 +47,52 @@ bool LoginLetturaInUso(db::Database &d)
     return tenuto;
 }
 
+QString RifiutoSolaLettura(const QString &testoMotore)
+{
+    const QString prima =
+        QStringLiteral("L'interrogazione chiede all'archivio ciò che l'utente di sola lettura non può fare");
+    // The object the engine names (its kind and name), where it names one.
+    static const QRegularExpression oggetto(
+        QStringLiteral("no permission for (\\w+) access to (\\w+) \"?([^\"\\s]+)"));
+    const QRegularExpressionMatch m = oggetto.match(testoMotore);
+    if (!m.hasMatch())
+        return prima + QStringLiteral(" (far avanzare un generatore, richiamare una procedura o una funzione, "
+                                      "scrivere, leggere una tabella che non gli è concessa): non viene eseguita.");
+    const QString azione = m.captured(1).toUpper(), tipo = m.captured(2).toUpper(), nome = m.captured(3);
+    if (azione == QLatin1String("SELECT") && (tipo == QLatin1String("TABLE") || tipo == QLatin1String("VIEW")))
+        return prima + QStringLiteral(": leggere %1 %2, che non gli è ancora concessa (aggiunta all'archivio dopo "
+                                      "l'apertura dello strumento). L'interrogazione non viene eseguita: chiudere e "
+                                      "riaprire lo strumento di interrogazione, che la rende leggibile.")
+                           .arg(tipo == QLatin1String("VIEW") ? QStringLiteral("la vista") : QStringLiteral("la tabella"),
+                                nome);
+    // Anything else asked of a table is a write.
+    if (tipo == QLatin1String("TABLE") || tipo == QLatin1String("VIEW"))
+        return prima + QStringLiteral(": scrivere nella tabella %1 (una procedura o una funzione che le condizioni "
+                                      "richiamano vi scrive). L'interrogazione non viene eseguita: togliere dalle "
+                                      "condizioni la procedura o la funzione.")
+                           .arg(nome);
+    if (tipo == QLatin1String("GENERATOR") || tipo == QLatin1String("SEQUENCE"))
+        return prima + QStringLiteral(": far avanzare il generatore %1. L'interrogazione non viene eseguita: "
+                                      "toglierlo dalle condizioni.")
+                           .arg(nome);
+    return prima + QStringLiteral(": richiamare %1 %2. L'interrogazione non viene eseguita: toglierla dalle "
+                                  "condizioni.")
+                       .arg(tipo == QLatin1String("FUNCTION") ? QStringLiteral("la funzione")
+                                                              : QStringLiteral("la procedura"),
+                            nome);
+}
+
 namespace {
 constexpr long nessunPermesso = 335544352; // isc_no_priv
 
-// The engine's refusal of what the login may not do, said as the tool's.
+// The engine's refusal of what the login may not do, said as the tool's
+// alone; the engine's own text goes to the log.
 [[noreturn]] void rifiutoDelMotore(const db::Error &e)
 {
-    if (e.hasCode(nessunPermesso))
-        throw ErroreComposizione(
-            QStringLiteral("L'interrogazione chiede all'archivio ciò che l'utente di sola lettura non può fare "
-                           "(far avanzare un generatore, richiamare una procedura o una funzione, scrivere, "
-                           "leggere una tabella che non gli è concessa): non viene eseguita.\n\n%1")
-                .arg(e.message()),
-            QString());
-    throw;
+    if (!e.hasCode(nessunPermesso))
+        throw;
+    qWarning("%s", qUtf8Printable(e.testoMotore()));
+    throw ErroreComposizione(RifiutoSolaLettura(e.testoMotore()), QString());
 }
 } // namespace
 

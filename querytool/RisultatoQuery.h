@@ -33,6 +33,10 @@ db::ConnectParams LoginLettura(db::ConnectParams base, bool letturaConcessa = tr
 // anything but SELECT (or REFERENCES): no USAGE on a generator, no EXECUTE
 // on a routine, no write. Read from the catalogue at each call.
 bool LoginLetturaInUso(db::Database &d);
+// What the engine refused to the reading login (its text `testoMotore`, a
+// "no permission" refusal), said in Italian alone: what the statement asked,
+// on which table, view, procedure or generator, and what the user can do.
+QString RifiutoSolaLettura(const QString &testoMotore);
 
 class RisultatoQuery {
 public:

@@ -9,11 +9,20 @@
 #include "schedule/ContabilizzaComune.h"
 #include "schedule/TScritturaScadenze.h"
 
+#include <limits>
 #include <utility>
 
 namespace schedule {
 
 using namespace contabilizza;
+
+namespace {
+// The reasons' IDs are whole numbers of 32 bits.
+bool IdCausalePagamento(qlonglong id)
+{
+    return id >= std::numeric_limits<qint32>::min() && id <= std::numeric_limits<qint32>::max();
+}
+} // namespace
 
 QString LeggiCausalePagamento(ledger::TDataModuleQuadrel &dm, db::Transaction &tr, uint8_t tipo, const QString &testo,
                               CausalePagamento &c, const std::function<QString(CausalePagamento &)> &secondoConto)
@@ -23,8 +32,9 @@ QString LeggiCausalePagamento(ledger::TDataModuleQuadrel &dm, db::Transaction &t
     const QString P = QStringLiteral("Attenzione: la causale pagamento ") + virgolette(testo);
     bool numero = false;
     const qlonglong id = testo.trimmed().toLongLong(&numero);
-    // A text that is no ID names no payment reason.
-    if (!numero)
+    // A text that is no ID names no payment reason, nor does a number no
+    // ID column can hold (the engine would refuse it as out of range).
+    if (!numero || !IdCausalePagamento(id))
         return P + QStringLiteral(" non è codificata");
     db::Database &a = dm.Archivio();
     db::Query q(a, &tr,
@@ -106,6 +116,8 @@ QString LeggiCausalePagamento(ledger::TDataModuleQuadrel &dm, db::Transaction &t
 bool DecodificaCausalePagamento(db::Database &a, uint8_t tipo, qlonglong id, QString &titolo,
                                 QString &descrizione)
 {
+    if (!IdCausalePagamento(id))
+        return false;
     db::Transaction tr(a, db::TransactionParams::readCommitted());
     tr.start();
     db::Query q(a, &tr,

@@ -100,6 +100,9 @@ void TStampaFiscaleForm::Intesta(const QString &titolo)
                    s->DittaCorrente);
     dialogs::CaricaIcona(this);
     m_anno = Intero(s->ValoreTabX(QStringLiteral("AnnoCorrente"), false), QDate::currentDate().year());
+    // A stored year the prints cannot store is not proposed.
+    if (m_anno < 1 || m_anno > 9999)
+        m_anno = QDate::currentDate().year();
     EditAnnoCorrente->setText(QString::number(m_anno));
 }
 
@@ -124,7 +127,10 @@ bool TStampaFiscaleForm::ChiediAnno()
         }
         bool ok = false;
         const int anno = valore.trimmed().toInt(&ok);
-        if (!ok) {
+        // The prints store the year as four digits: a year past them would
+        // stop the print on the column, and 0 or below would be printed (and
+        // a definitive print recorded) as a year that never was.
+        if (!ok || anno < 1 || anno > 9999) {
             ui::warning(QStringLiteral("Specificare un anno valido di riferimento"));
             continue;
         }

@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace ledger {
 
 TNRegIvaForm::TNRegIvaForm(QWidget *owner, TDataModuleQuadrel *dataModule) : QDialog(owner), m_dm(dataModule)
@@ -101,10 +103,25 @@ void TNRegIvaForm::ButtonOkClick()
         return;
     }
     // The number is a SMALLINT of the table: refuse what is not one.
+    // A whole number past it is said as such, not as a text that is no
+    // number.
     bool ok = false;
-    const int n = numero.toInt(&ok);
-    if (!ok || n < 0 || n > 32767) {
+    const qlonglong n = numero.toLongLong(&ok);
+    const QString assoluto = numero.startsWith(u'-') ? numero.mid(1) : numero;
+    const bool cifre =
+        !assoluto.isEmpty() && std::all_of(assoluto.begin(), assoluto.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    if (!ok && !cifre) {
         ui::warning(QStringLiteral("Il numero deve essere numerico"));
+        EditNumero->setFocus();
+        return;
+    }
+    if (numero.startsWith(u'-') && (!ok || n < 0)) {
+        ui::warning(QStringLiteral("Il numero non può essere negativo"));
+        EditNumero->setFocus();
+        return;
+    }
+    if (!ok || n > 32767) {
+        ui::warning(QStringLiteral("Il numero è troppo grande: il massimo è 32767"));
         EditNumero->setFocus();
         return;
     }

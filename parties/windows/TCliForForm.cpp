@@ -875,11 +875,20 @@ void TCliForForm::Elimina()
     if (LettureSoggetti::ContoDiAltri(Sessione()->IBDatabase1, m_clienti, codice, conto))
         return;
     // The account goes once its record is gone; a refusal (another program
-    // uses the account) is told and leaves the record deleted.
+    // uses the account, another user holds it) is told as what it is: the
+    // record is deleted, the account is not, and why. Never a retry of a
+    // delete that is done.
     try {
         ledger::PianoDeiConti(Sessione()->IBDatabase1).Elimina(conto);
     } catch (const db::Error &e) {
-        ui::error(db::messaggioPasso(QStringLiteral("Errore interno durante l'eliminazione del conto:\n"), e));
+        const QString fatto = msg("Il cliente è stato eliminato, ma il suo conto %1 no:\n",
+                                  "Il fornitore è stato eliminato, ma il suo conto %1 no:\n")
+                                  .arg(conto);
+        ui::error(fatto + (e.isLockConflict()
+                               ? QStringLiteral("il conto è in uso da un altro utente. Eliminarlo dal piano dei conti "
+                                                "quando non sarà più in uso.")
+                               : db::messaggioPasso(QStringLiteral("Errore interno durante l'eliminazione del conto:\n"),
+                                                    e)));
     }
 }
 

@@ -243,7 +243,7 @@ struct TransactionParams {
     Isolation isolation = Isolation::Concurrency;
     bool recVersion = true; // read committed only
     bool wait = true;
-    int lockTimeout = 0;    // seconds, with wait; 0 = forever
+    int lockTimeout = 0;    // seconds, with wait; 0 = the connection's wait (platform/db/AttesaBlocchi.h), never forever
     bool readOnly = false;
 
     static TransactionParams concurrencyNoWait()

@@ -4,6 +4,7 @@
 // the private state of the database, transaction and statement objects.
 // Only platform/db includes it; everyone else speaks through Database.h.
 
+#include "platform/db/AttesaBlocchi.h"
 #include "platform/db/Database.h"
 
 #include <firebird/Interface.h>
@@ -84,6 +85,8 @@ struct Database::Impl {
     std::map<QString, QStringList> primaryKeys;
     // Generators found in the catalogue: their names are safe to compose.
     std::set<QString> generators;
+    // The wait of the transactions that name none (AttesaBlocchi.h).
+    int attesaBlocchi = AttesaBlocchiSecondi;
 };
 
 struct Transaction::Impl {

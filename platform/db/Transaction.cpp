@@ -39,6 +39,10 @@ TransactionParams TransactionParams::fromNames(const QStringList &names)
     return p;
 }
 
+int attesaBlocchi(const Database &database) { return database.impl()->attesaBlocchi; }
+
+void impostaAttesaBlocchi(Database &database, int secondi) { database.impl()->attesaBlocchi = secondi < 1 ? 1 : secondi; }
+
 Transaction::Transaction(Database &db, TransactionParams params)
     : m_db(&db), m_params(params), d(std::make_unique<Impl>())
 {
@@ -89,8 +93,12 @@ void Transaction::start()
             break;
         }
         tpb->insertTag(&status, m_params.wait ? isc_tpb_wait : isc_tpb_nowait);
-        if (m_params.wait && m_params.lockTimeout > 0)
-            tpb->insertInt(&status, isc_tpb_lock_timeout, m_params.lockTimeout);
+        // A wait is always bounded: another user who keeps a row (a window
+        // left open on it) would otherwise freeze this one's road for as
+        // long as he keeps it, with no message.
+        if (m_params.wait)
+            tpb->insertInt(&status, isc_tpb_lock_timeout,
+                           m_params.lockTimeout > 0 ? m_params.lockTimeout : m_db->impl()->attesaBlocchi);
         tpb->insertTag(&status, m_params.readOnly ? isc_tpb_read : isc_tpb_write);
         return m_db->impl()->att->startTransaction(&status, tpb->getBufferLength(&status), tpb->getBuffer(&status));
     });

@@ -240,6 +240,24 @@ void EsportaRiba(TIntScadForm &browser)
                            1);
     TExpRibaForm f(&browser, &dm, QDate(), modo);
     if (!f.CaricaScadenze(road.Sessione(), road.Banca(), road.Chiavi(), segnalazioni, &road.Righe())) {
+        // A refusal that is no instalment's (a setting of the file, our
+        // bank's codes, the total) is said as itself: in the instalments'
+        // list it would read as an instalment with no document.
+        QStringList generali;
+        ArrayOfSegnalazioniScad dirate;
+        for (const TSegnalazioniScad &s : segnalazioni) {
+            if (s.CodicePersona.isEmpty() && s.NumeroDocumento.isEmpty() && !s.DataDocumento.isValid() &&
+                s.NumeroRata == 0)
+                generali << s.Messaggio;
+            else
+                dirate.push_back(s);
+        }
+        if (!generali.isEmpty())
+            ui::error(QStringLiteral("Impossibile generare il flusso RiBa:\r") + generali.join(QLatin1Char('\r')) +
+                      QStringLiteral("\rCorreggere e rieseguire l'operazione"));
+        segnalazioni = std::move(dirate);
+        if (segnalazioni.empty())
+            return;
         MostraSegnalazioni(&browser, &dm, QStringLiteral("Errori flusso RiBa"),
                            QStringLiteral("Scadenze che il flusso RiBa non può contenere"), segnalazioni, 1, 1,
                            QStringLiteral("E' stato rilevato almeno un errore BLOCCANTE, pertanto non è possibile "

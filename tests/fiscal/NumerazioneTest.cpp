@@ -299,10 +299,19 @@ TEST_F(NumerazioneLibri, RegistersOfOneHundredAndAboveAndTheYearDialog)
     EXPECT_EQ(f.ListBoxRegIva->currentItem()->text(), "V 10 Vendite sede tre");
     // The checks of the year dialog.
     script.expectInput({""}).expectMessage("Specificare l'anno di riferimento");
-    script.expectInput({"duemila"}).expectMessage("Specificare un anno valido di riferimento");
+    for (const char *fuori : {"duemila", "20266", "0", "-1", "10000"})
+        script.expectInput({fuori}).expectMessage("Specificare un anno valido di riferimento");
     script.expectInput({"2025"}, false);
     f.ButtonAnnoCorrenteClick();
     EXPECT_EQ(f.Anno(), 2026);
+    // The journal book's dialog is the same one: a year it cannot store is
+    // refused, one it can is taken.
+    fiscal::TSLibGiornFBForm g(nullptr, dm.get());
+    for (const char *fuori : {"20266", "0", "-1"})
+        script.expectInput({fuori}).expectMessage("Specificare un anno valido di riferimento");
+    script.expectInput({"9999"});
+    g.ButtonAnnoCorrenteClick();
+    EXPECT_EQ(g.EditAnnoCorrente->text(), "9999");
     EXPECT_UI_CLEAN(script);
 }
 

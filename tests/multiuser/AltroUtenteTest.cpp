@@ -12,13 +12,22 @@
 // empty for none) and the tables whose rows must come out as they were
 // (`tabelle`).
 
+#include "fiscal/StoricoChiusure.h"
+#include "fiscal/StoricoLiquidazioni.h"
 #include "ledger/ScritturaRegistrazioni.h"
 #include "ledger/windows/TCausaliForm.h"
+#include "platform/db/AttesaBlocchi.h"
 #include "schedule/CausaliIncasso.h"
+#include "schedule/EsportazioneRiba.h"
+#include "schedule/SessioniScadenze.h"
+#include "schedule/StatiSessione.h"
+#include "schedule/TDataModuleScadPagF.h"
 #include "tests/guards/ProduzioneFixture.h"
 
 #include <QCryptographicHash>
+#include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <functional>
 #include <tuple>
@@ -43,6 +52,12 @@ const std::vector<Strada> &strade();
 class AltroUtente : public ProduzioneFixture, public ::testing::WithParamInterface<std::tuple<size_t, bool>> {
 public:
     AltroUtente() { suServer = std::get<1>(GetParam()); }
+    void TearDown() override
+    {
+        sessioni.reset();
+        scad.reset();
+        ProduzioneFixture::TearDown();
+    }
     // What the roads' rows use.
     using ProduzioneFixture::annulla;
     using ProduzioneFixture::ordineKit;
@@ -115,11 +130,32 @@ public:
         rinnovaSessione();
         ASSERT_EQ(scalar("SELECT COUNT(*) FROM PROGMAG").toInt(), 3);
     }
+    // An editing session of the schedule browser over customer C001's
+    // instalments, open as the browser leaves it.
+    void apriSessione()
+    {
+        scad = std::make_unique<schedule::TDataModuleScadPagF>(nullptr, sessione.get());
+        sessioni = std::make_unique<schedule::SessioniScadenze>(*scad, schedule::ModoScadenze{0, false});
+        schedule::VistaScadenze v;
+        v.selezione = 4;
+        v.selezione1 = 2;
+        v.codiceCliFor = QStringLiteral("C001");
+        const auto aperta = sessioni->Apri(v);
+        ASSERT_EQ(aperta.esito, schedule::SessioniScadenze::Apertura::Aperta) << aperta.errore.toStdString();
+        codiceSessione = aperta.sessione;
+    }
     qint64 chiave = 0;
+    qint64 codiceSessione = 0;
+    std::unique_ptr<schedule::TDataModuleScadPagF> scad;
+    std::unique_ptr<schedule::SessioniScadenze> sessioni;
+    QTemporaryDir cartella;
 };
 
 const QStringList kMagazzino{"MOVMAG", "MOVORD", "PROGMAG", "BARCODEUNICILAV"};
 const QStringList kGiornale{"PNOTA", "PNOTAMOV", "PCONTI", "SCADCLI"};
+const QStringList kSessione{"EDITASCA", "SCADCLI"};
+const char *const kRataTenuta =
+    "UPDATE SCADCLI SET CONTABILIZZATO=CONTABILIZZATO WHERE CODICEINTERNO=(SELECT MAX(CODICEINTERNO) FROM SCADCLI)";
 
 const std::vector<Strada> &strade()
 {
@@ -213,6 +249,71 @@ const std::vector<Strada> &strade()
              return t.detto([&] { schedule::ScriviIncasso(*t.dm, schedule::ModoScadenze{0, false}, r, t.chiave, true, 1); });
          },
          QString(), kGiornale},
+        // The closings' history recalculating the chart's running totals
+        // while another user edits an account in the chart window.
+        {"RicalcoloProgressivi", nullptr, {"UPDATE PCONTI SET CODICE=CODICE WHERE CODICE='06001000001'"},
+         [](AltroUtente &t) {
+             return t.detto([&] {
+                 try {
+                     fiscal::chiusura::StoricoChiusure(*t.dm).RicalcolaProgressivi();
+                 } catch (const fiscal::chiusura::ErroreChiusura &e) {
+                     ui::error(e.messaggio);
+                 }
+             });
+         },
+         QString(), {"PCONTI"}},
+        // A new VAT settlement period that another user is adding too.
+        {"NuovoPeriodoLiquidazione", nullptr,
+         {"INSERT INTO IVAMESI (ID, ANNO, MESE) VALUES (GEN_ID(IDIVAMESICOUNTER, 1), '2031', '01')"},
+         [](AltroUtente &t) {
+             return t.detto([&] {
+                 if (!fiscal::liq::StoricoLiquidazioni(t.dm->Archivio()).Inserisci("2031", "01", platform::Importo(), 1))
+                     ui::warning(QStringLiteral("Attenzione: il periodo impostato è già presente nello storico"));
+             });
+         },
+         QString(), {"IVAMESI"}},
+        // The RiBa file marking its bills in the session and writing them
+        // back to instalments another user is posting.
+        {"RibaSegnaEmesse",
+         [](AltroUtente &t) {
+             t.chiave = t.rata();
+             t.apriSessione();
+         },
+         {kRataTenuta},
+         [](AltroUtente &t) {
+             schedule::FlussoRiba flusso;
+             flusso.chiavi = {int32_t(t.chiave)};
+             const QString file = t.cartella.filePath(QStringLiteral("riba.txt"));
+             const QString letto = t.detto([&] {
+                 schedule::EsportazioneRiba::Scrivi(*t.scad, schedule::ModoScadenze{0, false}, t.codiceSessione, flusso,
+                                                    file, true);
+             });
+             EXPECT_FALSE(QFile::exists(file)) << "a file that says the bills were presented";
+             return letto;
+         },
+         QString(), kSessione},
+        // A status mark of the session on a row another user holds.
+        {"SessioneSegnoDiStato",
+         [](AltroUtente &t) {
+             t.chiave = t.rata();
+             t.apriSessione();
+         },
+         {"UPDATE EDITASCA SET PAGATO=PAGATO WHERE CODICEINTERNO=(SELECT MAX(CODICEINTERNO) FROM SCADCLI)"},
+         [](AltroUtente &t) {
+             return t.detto([&] {
+                 schedule::StatiSessione(*t.scad, schedule::ModoScadenze{0, false}).Segna(t.codiceSessione, t.chiave, 1);
+             });
+         },
+         QString(), kSessione},
+        // The session's work written back to an instalment another user is
+        // posting.
+        {"SessioneSalvata",
+         [](AltroUtente &t) {
+             t.chiave = t.rata();
+             t.apriSessione();
+         },
+         {kRataTenuta},
+         [](AltroUtente &t) { return t.detto([&] { t.sessioni->Salva(t.codiceSessione); }); }, QString(), kSessione},
         // A table window's row another user holds.
         {"TabellaCausaliModifica", nullptr, {"UPDATE CAUSALI SET CODICE=CODICE WHERE CODICE=3"},
          [](AltroUtente &t) {
@@ -236,6 +337,9 @@ TEST_P(AltroUtente, IsToldInItalianWithWhatToDoAndNothingIsKept)
     script.reset();
     rinnovaSessione();
     const QString prima = impronta(s.tabelle);
+    // Each road waits for the other user as long as every other does, here
+    // a second, then tells him; never for as long as the row is held.
+    db::impostaAttesaBlocchi(dm->Archivio(), 1);
 
     db::Transaction altra(altro().Archivio(), db::TransactionParams::concurrencyNoWait());
     altra.start();

@@ -1282,6 +1282,31 @@ TEST_F(Finestre, DeleteAfterAFailedCountOrARefusedAccount)
     EXPECT_UI_CLEAN(script);
 }
 
+// The account another user holds (open in the chart window) cannot go with
+// its supplier: the user reads that the supplier was deleted and its account
+// was not, and why; never a retry of a delete that is done.
+TEST_F(Finestre, DeleteWhileAnotherUserHoldsTheAccount)
+{
+    svuotaGiornale();
+    sql("DELETE FROM SCADFOR WHERE CODICEPERSONA='F003'");
+    auto w = apri(false);
+    ASSERT_TRUE(w->Posiziona("F003"));
+    db::Transaction altra(altro().Archivio(), db::TransactionParams::concurrencyNoWait());
+    db::Query tiene(altro().Archivio(), &altra, "UPDATE PCONTI SET CODICE=CODICE WHERE CODICE='12001000003'");
+    tiene.exec();
+    ASSERT_EQ(tiene.rowsAffected(), 1);
+    script.expectMessage("Elimino tale conto?", ui::Yes);
+    script.expectMessage("Eliminare il record selezionato?", ui::Yes);
+    script.expectMessage(ui::Kind::Error,
+                         "Il fornitore è stato eliminato, ma il suo conto 12001000003 no:\nil conto è in uso da un "
+                         "altro utente. Eliminarlo dal piano dei conti quando non sarà più in uso.");
+    w->Elimina();
+    altra.rollback();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM FORNITO WHERE CODICE='F003'").toInt(), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PCONTI WHERE CODICE='12001000003'").toInt(), 1);
+    EXPECT_UI_CLEAN(script);
+}
+
 TEST_F(Finestre, WithholdingDataWrittenOrReported)
 {
     TRigaCorrente f;

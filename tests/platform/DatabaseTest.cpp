@@ -1,8 +1,11 @@
+#include "platform/db/AttesaBlocchi.h"
 #include "platform/db/Database.h"
 #include "platform/db/InUso.h"
 #include "platform/db/EngineUpper.h"
 #include "tests/support/ConteggiScritture.h"
 #include "tests/support/TestSupport.h"
+
+#include <QElapsedTimer>
 
 using namespace db;
 
@@ -372,6 +375,65 @@ TEST(Database, LockConflictBetweenAttachmentsIsRecognisedByCode)
     } catch (const Error &e) {
         EXPECT_FALSE(e.isLockConflict());
     }
+}
+
+// A writer that asks to wait and names no time (every write scope's
+// default) waits the connection's time and then gives up as another user's
+// work, never for as long as the other user keeps the row; so does one that
+// meets a key another user is inserting. A time the writer names is kept.
+TEST(Database, AWaitThatNamesNoTimeEndsAfterTheConnectionsWait)
+{
+    qt::TempDb t;
+    t.db().execute("CREATE TABLE T4 (ID INTEGER NOT NULL PRIMARY KEY)");
+    t.db().execute("INSERT INTO T4 VALUES (1)");
+    auto other = t.attachAgain();
+    EXPECT_EQ(attesaBlocchi(*other), AttesaBlocchiSecondi);
+    EXPECT_EQ(AttesaBlocchiSecondi, 30);
+    impostaAttesaBlocchi(*other, 0);
+    EXPECT_EQ(attesaBlocchi(*other), 1);
+
+    Transaction tiene(t.db(), TransactionParams::concurrencyNoWait());
+    Query(t.db(), &tiene, "UPDATE T4 SET ID = ID WHERE ID = 1").exec();
+    Query(t.db(), &tiene, "INSERT INTO T4 VALUES (2)").exec();
+    struct Caso {
+        const char *nome;
+        TransactionParams parametri;
+        const char *sql;
+    };
+    TransactionParams nominata;
+    nominata.lockTimeout = 2;
+    const Caso casi[] = {
+        {"an update, concurrency", TransactionParams{}, "UPDATE T4 SET ID = ID WHERE ID = 1"},
+        {"an update, read committed", TransactionParams::readCommitted(), "UPDATE T4 SET ID = ID WHERE ID = 1"},
+        {"a time the writer names", nominata, "UPDATE T4 SET ID = ID WHERE ID = 1"},
+    };
+    for (const Caso &c : casi) {
+        SCOPED_TRACE(c.nome);
+        Transaction w(*other, c.parametri);
+        QElapsedTimer tempo;
+        tempo.start();
+        try {
+            Query(*other, &w, db::Sql::Composta(QString::fromUtf8(c.sql))).exec();
+            ADD_FAILURE() << "written past another user's row";
+        } catch (const Error &e) {
+            EXPECT_TRUE(e.isLockConflict()) << e.testoMotore().toStdString();
+            EXPECT_EQ(e.message(), "I dati richiesti sono in uso da un altro utente: riprovare tra qualche istante.");
+        }
+        const int attesa = c.parametri.lockTimeout > 0 ? c.parametri.lockTimeout : 1;
+        EXPECT_LT(tempo.elapsed(), attesa * 1000 + 5000);
+        w.rollback();
+    }
+    // A key another user is inserting: the engine ends the wait with the
+    // key's refusal, as if the key were there (the caller looks again).
+    {
+        Transaction w(*other);
+        QElapsedTimer tempo;
+        tempo.start();
+        EXPECT_THROW(Query(*other, &w, "INSERT INTO T4 VALUES (2)").exec(), Error);
+        EXPECT_LT(tempo.elapsed(), 6000);
+        w.rollback();
+    }
+    tiene.rollback();
 }
 
 // A connection taken away (here its attachment shut down from another one)

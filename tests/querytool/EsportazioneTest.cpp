@@ -221,6 +221,8 @@ TEST_F(EsportazioneTest, TabellaDellArchivio)
     apri("NOME <> ?", {QStringLiteral("ABC")});
     t.db().execute("CREATE TABLE CLIENTIX (A INTEGER)");
     t.db().execute("CREATE TABLE TMPVECCHIA (A INTEGER)");
+    t.db().execute("CREATE TABLE TMPLETTA (A INTEGER)");
+    t.db().execute("CREATE VIEW VLETTA AS SELECT A FROM TMPLETTA");
     auto righe = [&](const QString &tabella) {
         db::Transaction tr(t.db(), db::TransactionParams::readCommitted());
         tr.start();
@@ -246,6 +248,12 @@ TEST_F(EsportazioneTest, TabellaDellArchivio)
         {"RDB$RELATIONS", ui::Ok, "Nome tabella non valido", false},
         {"TMP; DROP TABLE QESP", ui::Ok, "Nome tabella non valido", false},
         {"TMPNOMEMOLTOLUNGOOLTRETRENTUNOCAR", ui::Ok, "Nome tabella non valido", false},
+        // Words of the engine's language, and a table a view reads: said
+        // as such, the table kept.
+        {"order", ui::Ok, "Nome tabella non valido: \"ORDER\" è una parola riservata dell'archivio.", false},
+        {"SELECT", ui::Ok, "Nome tabella non valido: \"SELECT\" è una parola riservata dell'archivio.", false},
+        {"TMPLETTA", ui::Ok,
+         "La tabella TMPLETTA esiste già e non può essere sovrascritta: la usa la vista VLETTA dell'archivio.", false},
     };
     for (const auto &c : casi) {
         s.expectMessage(c.messaggio, c.risposta);
@@ -255,6 +263,8 @@ TEST_F(EsportazioneTest, TabellaDellArchivio)
     }
     EXPECT_EQ(righe("TMPVECCHIA"), 2);
     EXPECT_EQ(righe("CLIENTIX"), 0);
+    EXPECT_TRUE(t.db().tableExists("TMPLETTA"));
+    EXPECT_FALSE(t.db().tableExists("ORDER"));
     EXPECT_TRUE(t.db().tableExists("QESP"));
 
     // A failed insert is a failure: its empty table goes, the statement and

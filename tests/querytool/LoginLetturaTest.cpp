@@ -30,6 +30,37 @@ struct Ambiente {
     }
 };
 
+// What the engine refuses to the reading login, said in Italian alone with
+// the object it names and what the user can do.
+TEST(LoginLettura, IlRifiutoDelMotoreNominaLOggettoELaVia)
+{
+    const struct {
+        const char *motore;
+        const char *detto;
+    } casi[] = {
+        {"no permission for SELECT access to TABLE NUOVA\n-Effective user is LETTORE",
+         ": leggere la tabella NUOVA, che non gli è ancora concessa"},
+        {"no permission for SELECT access to VIEW VNUOVA", ": leggere la vista VNUOVA"},
+        {"no permission for INSERT access to TABLE LOGQ\n-Effective user is LETTORE",
+         ": scrivere nella tabella LOGQ (una procedura o una funzione che le condizioni richiamano vi scrive)"},
+        {"no permission for EXECUTE access to PROCEDURE QAVANZA", ": richiamare la procedura QAVANZA."},
+        {"no permission for EXECUTE access to FUNCTION FSCRIVE", ": richiamare la funzione FSCRIVE."},
+        {"no permission for USAGE access to GENERATOR PNOTACODICEINTERNO",
+         ": far avanzare il generatore PNOTACODICEINTERNO."},
+        {"qualcos'altro", " (far avanzare un generatore, richiamare una procedura"},
+    };
+    for (const auto &c : casi) {
+        const QString t = RifiutoSolaLettura(QString::fromUtf8(c.motore));
+        EXPECT_TRUE(t.startsWith(
+            QStringLiteral("L'interrogazione chiede all'archivio ciò che l'utente di sola lettura non può fare") +
+            QString::fromUtf8(c.detto)))
+            << t.toStdString();
+        EXPECT_FALSE(t.contains("permission")) << t.toStdString();
+    }
+    EXPECT_TRUE(RifiutoSolaLettura("no permission for SELECT access to TABLE NUOVA")
+                    .endsWith("chiudere e riaprire lo strumento di interrogazione, che la rende leggibile."));
+}
+
 TEST(LoginLettura, IlMotoreRifiutaGeneratoriEProcedureAChiPuoSoloLeggere)
 {
     qt::FirebirdServer server;
@@ -77,6 +108,23 @@ TEST(LoginLettura, IlMotoreRifiutaGeneratoriEProcedureAChiPuoSoloLeggere)
     ris.leggiTutti();
     EXPECT_GT(ris.righeLette(), 0);
 
+    // A table another program adds once the tool is open is not yet the
+    // login's: said in Italian alone, with the table and the way out.
+    a.execute("CREATE TABLE NUOVADOPO (A INTEGER)");
+    {
+        RisultatoQuery r(d, db::TransactionParams::readCommitted());
+        Composta c;
+        c.righe = {"SELECT A", "FROM NUOVADOPO"};
+        try {
+            r.apri(c);
+            ADD_FAILURE() << "eseguita";
+        } catch (const ErroreComposizione &e) {
+            EXPECT_TRUE(e.testo().contains("leggere la tabella NUOVADOPO")) << e.testo().toStdString();
+            EXPECT_TRUE(e.testo().contains("chiudere e riaprire lo strumento")) << e.testo().toStdString();
+            EXPECT_FALSE(e.testo().contains("permission")) << e.testo().toStdString();
+        }
+    }
+
     // Under that login a procedure of the archive is left to the engine,
     // which refuses what the login was not given: said in Italian.
     EXPECT_TRUE(LoginLetturaInUso(d));
@@ -90,6 +138,9 @@ TEST(LoginLettura, IlMotoreRifiutaGeneratoriEProcedureAChiPuoSoloLeggere)
         } catch (const ErroreComposizione &e) {
             EXPECT_TRUE(e.testo().startsWith("L'interrogazione chiede all'archivio ciò che l'utente di sola lettura"))
                 << e.testo().toStdString();
+            EXPECT_TRUE(e.testo().contains("QAVANZA") || e.testo().contains("PNOTACODICEINTERNO"))
+                << e.testo().toStdString();
+            EXPECT_FALSE(e.testo().contains("permission")) << e.testo().toStdString();
         }
     }
     {

@@ -247,6 +247,24 @@ TEST_F(EsportaRibaTest, AnInstalmentTheFileCannotHoldStopsTheExport)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM EDITASCA").toInt(), 0);
 }
 
+// A setting the file cannot carry is refused as the setting it is, never as
+// an instalment with no document in the instalments' list; the road leaves
+// nothing behind.
+TEST_F(EsportaRibaTest, ARefusedSettingIsToldAsTheSetting)
+{
+    imposta("RIBA_CodFissoTestaRiba", "I");
+    schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
+    ASSERT_TRUE(w.Posiziona(w.IntScad_Grid, "ID", 50));
+    script.expectMessage("Confermare generazione", ui::Yes);
+    script.expectMessage(ui::Kind::Error,
+                         "Impossibile generare il flusso RiBa:\rAttenzione: il codice fisso di testa del flusso RiBa "
+                         "(RIBA_CodFissoTestaRiba) \"I\" deve essere di 2 caratteri\rCorreggere e rieseguire "
+                         "l'operazione");
+    w.FrameIntScadEdit1_1->ButtonEsporta->click();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM EDITASCA").toInt(), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE EMESSARICHIESTAPAGAMENTO=1 AND CODICEPERSONA='R01'").toInt(), 0);
+}
+
 TEST_F(EsportaRibaTest, ACollectedOrReturnedBillIsLeftOutOfTheFileAndOfTheMarks)
 {
     // "Solo non emessa rich.pag.": a was collected and posted without ever

@@ -103,6 +103,8 @@ TEST_F(ContabilizzaTest, PaymentReasonRefusalsInTheirOrder)
     const Caso casi[] = {
         {"", "abc", "Attenzione: la causale pagamento \"abc\" non è codificata"},
         {"", "99", "Attenzione: la causale pagamento \"99\" non è codificata"},
+        {"", "3000000000", "Attenzione: la causale pagamento \"3000000000\" non è codificata"},
+        {"", "-3000000000", "Attenzione: la causale pagamento \"-3000000000\" non è codificata"},
         {"UPDATE CAUPAGC SET CAUSALECONTABILE=NULL WHERE ID=4", "4",
          "Attenzione: la causale pagamento \"4\" non ha la causale contabile assegnata"},
         {"UPDATE CAUPAGC SET CAUSALECONTABILE=77 WHERE ID=4", "4",
@@ -146,6 +148,15 @@ TEST_F(ContabilizzaTest, PaymentReasonRefusalsInTheirOrder)
         else
             EXPECT_TRUE(r.isEmpty()) << c.prima << " -> " << r.toStdString();
     }
+    // The code typed in the schedule windows, decoded as the user types it:
+    // one no reason can have decodes to nothing, as an unknown one does.
+    for (const qlonglong id : {3000000000LL, -3000000000LL, 99LL}) {
+        QString titolo, descrizione;
+        EXPECT_FALSE(schedule::DecodificaCausalePagamento(sessione->IBDatabase1, 0, id, titolo, descrizione)) << id;
+        EXPECT_FALSE(schedule::DecodificaCausalePagamento(sessione->IBDatabase1, 1, id, titolo, descrizione)) << id;
+    }
+    QString titolo, descrizione;
+    EXPECT_TRUE(schedule::DecodificaCausalePagamento(sessione->IBDatabase1, 0, 4, titolo, descrizione));
 }
 
 TEST_F(ContabilizzaTest, OneEntryPerInstalmentWithExpensesAndTheMarksGoLiveWithIt)

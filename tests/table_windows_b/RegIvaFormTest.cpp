@@ -66,13 +66,20 @@ TEST_F(RegIvaFormTest, TheDialogProposesTheNextNumberAndRefusesAUsedPair)
         f->ButtonOk->click(); // used
         f->EditNumero->setText("tre");
         f->ButtonOk->click(); // not a number
+        for (const char *fuori : {"40000", "99999999999", "-2"}) {
+            f->EditNumero->setText(fuori);
+            f->ButtonOk->click(); // a number the register cannot have
+        }
         f->EditNumero->setText("6");
         f->ButtonOk->click();
         return f->result();
     });
     script.expectMessage(ui::Kind::Warning, "Specificare un tipo ed un numero")
         .expectMessage(ui::Kind::Warning, "Questi tipo e numero sono già stati usati in un registro IVA")
-        .expectMessage(ui::Kind::Warning, "Il numero deve essere numerico");
+        .expectMessage(ui::Kind::Warning, "Il numero deve essere numerico")
+        .expectMessage(ui::Kind::Warning, "Il numero è troppo grande: il massimo è 32767")
+        .expectMessage(ui::Kind::Warning, "Il numero è troppo grande: il massimo è 32767")
+        .expectMessage(ui::Kind::Warning, "Il numero non può essere negativo");
     w->FrameRegIvaEdit1_1->ButtonNuovo->click();
     ASSERT_EQ(w->Stato(), TTabellaForm::Inserimento);
     EXPECT_EQ(w->FrameRegIvaEdit2_1->EditCodice->text(), "V");
