@@ -207,6 +207,12 @@ std::vector<session::ArchiveAddition> fiscalAdditions()
         A::generator("IDLOGCHIUAPECONTCOUNTER"),
         A::column("LOGCHIUAPECONT", "DATAOPERAZIONE", "DATE"),
         A::column("LOGCHIUAPECONT", "OPERATORE", "INTEGER"),
+        // The registrations each closing wrote, which its undo takes.
+        A::newTable("LOGCHIUAPECONTREG",
+                    "CREATE TABLE LOGCHIUAPECONTREG ("
+                    " IDCHIUSURA INTEGER NOT NULL,"
+                    " CODICEREGISTRAZIONE INTEGER NOT NULL,"
+                    " CONSTRAINT PK_LOGCHIUAPECONTREG PRIMARY KEY (IDCHIUSURA, CODICEREGISTRAZIONE))"),
         // The journal-entry export.
         A::column("PNOTA", "INFO1", "VARCHAR(15)"),
         // The register's print of a month or quarter by competence.

@@ -421,7 +421,13 @@ void ChiusuraConti::Esegui(const Richiesta &richiesta,
         // The log row.
         step(PassoChiusura::Storicizzazione, "Storicizzazione chiusura");
         try {
-            StoricoChiusure::InserisciLog(a, scrittura.transazione(), m_dm.Sessione()->GetNumUser(), rq.chiusura, rq.apertura);
+            // With the registrations it wrote, so that its undo takes those
+            // and nothing else the journal holds on its reasons and dates.
+            std::vector<qint64> scritte;
+            for (const ledger::TRegistrazione &r : regs)
+                scritte.push_back(r.PNota.CodiceInterno);
+            StoricoChiusure::InserisciLog(a, scrittura.transazione(), m_dm.Sessione()->GetNumUser(), rq.chiusura,
+                                          rq.apertura, scritte);
         } catch (const db::Error &e) {
             throw ErroreChiusura(db::messaggioPasso("Errore interno durante la storicizzazione della chiusura nel log:" + CR, e),
                                  false);

@@ -82,9 +82,23 @@ QString StoricoChiusure::PreparaAnnullamento(Annullamento &a)
     }
     db::Transaction t(m_dm.Archivio(), db::TransactionParams::readCommitted());
     t.start();
+    // What the closings of D recorded they wrote (none for a closing logged
+    // before they were recorded, or a row written by hand).
+    std::vector<int> registrate;
+    {
+        db::Query r(m_dm.Archivio(), &t,
+                    "SELECT\n  R.CODICEREGISTRAZIONE\nFROM\n  LOGCHIUAPECONTREG R\n"
+                    "  JOIN LOGCHIUAPECONT L ON\n  L.ID=R.IDCHIUSURA\nWHERE\n  L.DATACHIUSURA=:DATA");
+        r.bind("DATA", a.chiusura);
+        for (r.open(); !r.eof(); r.next())
+            registrate.push_back(int(r.asInt("CODICEREGISTRAZIONE")));
+    }
+    const bool registrata = !registrate.empty();
     db::Query q(m_dm.Archivio(), &t,
-                "SELECT\n  CODICEINTERNO\nFROM\n  PNOTA\nWHERE\n  CAUSALE=:CAUSALE\n  AND\n  DATAREGISTRAZIONE=:DATA\n"
-                "ORDER BY\n  CODICEINTERNO");
+                "SELECT\n  CODICEINTERNO,\n  NREGISTRAZIONE\nFROM\n  PNOTA\nWHERE\n  CAUSALE=:CAUSALE\n  AND\n"
+                "  DATAREGISTRAZIONE=:DATA\nORDER BY\n  CODICEINTERNO");
+    QString primaMancante;
+    bool qualcuna = false;
     for (const Ricerca &r : ricerche) {
         const QString codice = imp.*r.campo;
         const QString mancante =
@@ -93,26 +107,58 @@ QString StoricoChiusure::PreparaAnnullamento(Annullamento &a)
         q.bind("DATA", r.data);
         bool trovata = false;
         for (q.open(); !q.eof(); q.next()) {
-            trovata = true;
             const int c = int(q.asInt("CODICEINTERNO"));
+            qualcuna = true;
+            if (registrata && std::find(registrate.begin(), registrate.end(), c) == registrate.end()) {
+                // Not the closing's: an entry the user posted on its
+                // reason and date stays where it is, named.
+                const QString nome = QStringLiteral("n° %1 del %2 (cod. interno %3)")
+                                         .arg(q.asString("NREGISTRAZIONE").trimmed(), data(r.data), QString::number(c));
+                if (!a.estranee.contains(nome))
+                    a.estranee << nome;
+                continue;
+            }
+            trovata = true;
             if (std::find(a.codici.begin(), a.codici.end(), c) == a.codici.end()) {
                 a.codici.push_back(c);
                 a.mancanti.push_back(mancante);
             }
         }
         q.close();
-        if (!trovata) {
-            a.codici.clear();
-            a.mancanti.clear();
-            return mancante;
-        }
+        if (!trovata && primaMancante.isEmpty())
+            primaMancante = mancante;
+    }
+    if (!registrata && !qualcuna) {
+        // A row no closing's registration goes with: written by hand (a
+        // mistyped one locks the open year), taken back alone.
+        a.codici.clear();
+        a.mancanti.clear();
+        a.manuale = true;
+        return QString();
+    }
+    if (!primaMancante.isEmpty()) {
+        a.codici.clear();
+        a.mancanti.clear();
+        a.estranee.clear();
+        return primaMancante;
     }
     return QString();
 }
 
 QString StoricoChiusure::Domanda(const Annullamento &a)
 {
-    return "Annullare la chiusura effettuata in data " + data(a.chiusura) + "?";
+    if (a.manuale)
+        return "Nessuna registrazione di chiusura accompagna il record dello storico con data chiusura " +
+               data(a.chiusura) +
+               (a.apertura.isValid() ? " e data apertura " + data(a.apertura) : QString()) +
+               " (inserito manualmente)." + CR + "Eliminare il record dallo storico?";
+    QString d = "Annullare la chiusura effettuata in data " + data(a.chiusura) + "?";
+    if (!a.estranee.isEmpty())
+        d += CR + (a.estranee.size() == 1 ? QStringLiteral("La registrazione ") : QStringLiteral("Le registrazioni ")) +
+             a.estranee.join(QStringLiteral(", ")) +
+             (a.estranee.size() == 1 ? QStringLiteral(" non è stata scritta dalla chiusura e resta in prima nota.")
+                                     : QStringLiteral(" non sono state scritte dalla chiusura e restano in prima nota."));
+    return d;
 }
 
 QString StoricoChiusure::Annulla(const Annullamento &a,
@@ -184,6 +230,11 @@ QString StoricoChiusure::Annulla(const Annullamento &a,
     }
     QDate p, q;
     try {
+        db::Query registrate(db, &tr,
+                             "DELETE FROM LOGCHIUAPECONTREG\nWHERE\n  IDCHIUSURA IN (SELECT ID FROM LOGCHIUAPECONT WHERE "
+                             "DATACHIUSURA=:DATA)");
+        registrate.bind("DATA", a.chiusura);
+        registrate.exec();
         db::Query log(db, &tr, "DELETE FROM LOGCHIUAPECONT\nWHERE\n  DATACHIUSURA=:DATA");
         log.bind("DATA", a.chiusura);
         log.exec();
@@ -256,15 +307,26 @@ void StoricoChiusure::RicalcolaProgressivi(const std::function<void(int)> &avanz
 }
 
 void StoricoChiusure::InserisciLog(db::Database &a, db::Transaction &t, int operatore, const QDate &chiusura,
-                                   const QDate &apertura)
+                                   const QDate &apertura, const std::vector<qint64> &registrazioni)
 {
     db::Query q(a, &t,
                 "INSERT INTO LOGCHIUAPECONT\n  (ID, DATAOPERAZIONE, OPERATORE, DATACHIUSURA, DATAAPERTURA)\n"
-                "VALUES\n  (GEN_ID(IDLOGCHIUAPECONTCOUNTER,1), CURRENT_DATE, :OPERATORE, :DATACHIUSURA, :DATAAPERTURA)");
+                "VALUES\n  (GEN_ID(IDLOGCHIUAPECONTCOUNTER,1), CURRENT_DATE, :OPERATORE, :DATACHIUSURA, :DATAAPERTURA)\n"
+                "RETURNING\n  ID");
     q.bind("OPERATORE", operatore);
     q.bind("DATACHIUSURA", chiusura);
     q.bind("DATAAPERTURA", apertura.isValid() ? QVariant(apertura) : QVariant());
     q.exec();
+    if (registrazioni.empty())
+        return;
+    const qint64 id = q.value(QStringLiteral("ID")).toLongLong();
+    db::Query r(a, &t,
+                "INSERT INTO LOGCHIUAPECONTREG\n  (IDCHIUSURA, CODICEREGISTRAZIONE)\nVALUES\n  (:ID, :CODICE)");
+    for (const qint64 codice : registrazioni) {
+        r.bind("ID", id);
+        r.bind("CODICE", codice);
+        r.exec();
+    }
 }
 
 void StoricoChiusure::InserisciManuale(const QDate &chiusura, const QDate &apertura)

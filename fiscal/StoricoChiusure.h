@@ -35,16 +35,27 @@ public:
 
     // What an undo removes: the latest closing D (opening O, null when
     // none) and the internal codes of its registrations, distinct, in the
-    // order met.
+    // order met. A closing that recorded its registrations takes those
+    // alone: another entry on its reasons and dates (one the user posted on
+    // the opening day) is named in `estranee` and stays. A closing logged
+    // before the registrations were recorded is found by its reasons and
+    // dates. A log row that no closing's registration goes with (written
+    // by hand, `manuale`) is taken back alone.
     struct Annullamento {
         QDate chiusura, apertura;
         std::vector<int> codici;
         // For each code, the warning of the reason that found it.
         std::vector<QString> mancanti;
+        // The other entries met on the closing's reasons and dates, named
+        // ("n° 3 del 01/01/2027").
+        QStringList estranee;
+        bool manuale = false;
     };
     // Steps 1 to 3 of the undo: the warning that stops it, or empty (then
     // `a` is filled and the question may be asked).
     QString PreparaAnnullamento(Annullamento &a);
+    // The question before the undo: the closing's, naming the entries it
+    // leaves; for a row written by hand, whether to take it back.
     static QString Domanda(const Annullamento &a);
     // Deletes the registrations (through the journal's writer, whose rules
     // hold for them) and the log rows of D, and recalculates the
@@ -68,10 +79,11 @@ public:
     void RicalcolaProgressivi(const std::function<void(int)> &avanzamento = {});
     // One log row as the closing writes it; a null opening is stored NULL.
     void InserisciManuale(const QDate &chiusura, const QDate &apertura);
-    // The same row inside the caller's transaction: the closing writes it
-    // with its registrations so that both commit or neither.
+    // The same row inside the caller's transaction, with the internal codes
+    // of the registrations the closing wrote: the closing writes them with
+    // its registrations so that all commit or none.
     static void InserisciLog(db::Database &a, db::Transaction &t, int operatore, const QDate &chiusura,
-                             const QDate &apertura);
+                             const QDate &apertura, const std::vector<qint64> &registrazioni = {});
     // The manual dialog's checks over the two texts: the warning, or empty.
     static QString ControllaManuale(const QString &chiusura, const QString &apertura, QDate &dc, QDate &da);
 

@@ -359,7 +359,13 @@ QDate ChiusuraDellaRiapertura(db::Database &archivio, db::Transaction &tr, qint6
     db::Query q(archivio, &tr,
                 u"SELECT FIRST 1\n  L.DATACHIUSURA\nFROM\n  PNOTA P\n  JOIN LOGCHIUAPECONT L ON\n"
                  "  L.DATAAPERTURA=P.DATAREGISTRAZIONE\nWHERE\n  P.CODICEINTERNO=:CODICE\n  AND\n"
-                 "  P.CAUSALE=:CAUSALE\nORDER BY\n  L.DATACHIUSURA DESC");
+                 "  P.CAUSALE=:CAUSALE\n  AND\n"
+                 // A closing that recorded what it wrote owns those entries
+                 // alone: another entry of its opening day is the user's.
+                 "  (EXISTS (SELECT 1 FROM LOGCHIUAPECONTREG R WHERE R.IDCHIUSURA=L.ID AND "
+                 "R.CODICEREGISTRAZIONE=P.CODICEINTERNO)\n"
+                 "   OR NOT EXISTS (SELECT 1 FROM LOGCHIUAPECONTREG R WHERE R.IDCHIUSURA=L.ID))\n"
+                 "ORDER BY\n  L.DATACHIUSURA DESC");
     q.bind("CODICE", codiceInterno);
     q.bind("CAUSALE", causale);
     q.open();

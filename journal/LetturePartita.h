@@ -78,7 +78,8 @@ int UltimoAnnoProtocolli(db::Database &archivio, db::Transaction &tr, const QStr
 
 // The closing date of the logged year-end closing whose reopening entry
 // `codiceInterno` is (dated on the log's reopening date, on the reopening
-// reason `causaleApertura`, the setting CauApConPat); null when it is none.
+// reason `causaleApertura`, the setting CauApConPat, and, when the closing
+// recorded the registrations it wrote, one of them); null when it is none.
 QDate ChiusuraDellaRiapertura(db::Database &archivio, db::Transaction &tr, qint64 codiceInterno,
                               const QString &causaleApertura);
 

@@ -168,7 +168,14 @@ QString RifiutoGiornaleStampato(const VoceGiornale &voce, const QDate &data, Arc
 {
     if (voce.modifica && data == voce.memorizzata.DataRegistrazione)
         return QString();
-    return ledger::RifiutoGiornaleStampatoFino(archivio.GiornaleStampatoFino(data));
+    // A new entry carries the number it was begun with on its day; an entry
+    // moved to another day takes that day's next one.
+    std::optional<int> numero;
+    qint64 n = 0;
+    if (!voce.modifica && LeggiIntero(voce.nRegistrazione.trimmed(), n) && n > 0)
+        numero = int(n);
+    const auto s = archivio.GiornaleStampato(data, numero);
+    return s ? ledger::RifiutoGiornaleStampatoFino(s->fine, s->nFine) : QString();
 }
 
 VerificaVoce VerificaMemorizzazione(const VoceGiornale &voce, ArchivioVoce &archivio)

@@ -7,6 +7,7 @@
 // layer; a refusal, or an answer other than Yes, ends the store.
 
 #include "journal/VoceGiornale.h"
+#include "ledger/RegolePeriodo.h"
 
 #include <QDate>
 #include <QString>
@@ -91,9 +92,14 @@ public:
     };
     virtual std::optional<Completamento> CompletamentoDi(qint64 codiceInterno) = 0;
     // While the journal-print lock is on (BloccaReg "Solo giornale" or
-    // "Giornale e reg.iva"): the end of the definitive print of the journal
-    // book whose range holds `data`; null when none does, or the lock is off.
-    virtual QDate GiornaleStampatoFino(const QDate &) { return {}; }
+    // "Giornale e reg.iva"): the definitive print of the journal book whose
+    // range holds registration `numero` of `data` (none: the day's next
+    // one), by day and number (a print may end in the middle of a day);
+    // none when no print does, or the lock is off.
+    virtual std::optional<ledger::StampaGiornaleDefinitiva> GiornaleStampato(const QDate &, std::optional<int>)
+    {
+        return std::nullopt;
+    }
 };
 
 struct VerificaVoce {
@@ -127,7 +133,9 @@ QString RifiutoPeriodoChiuso(const QDate &data, ArchivioVoce &archivio);
 // The journal-print rule of an entry stored new or moved to another date:
 // a date inside a range the journal book has printed definitively is
 // refused while the journal-print lock is on (the book, printed on, would
-// never carry the entry), naming the print's last date. Empty when it
+// never carry the entry), naming the print's last date; judged on the
+// entry's number on its day, so that a day printed up to a registration
+// takes new entries after it. Empty when it
 // passes; the store runs it again just before it writes, as the rules
 // above.
 QString RifiutoGiornaleStampato(const VoceGiornale &voce, const QDate &data, ArchivioVoce &archivio);

@@ -9,6 +9,9 @@
 #include "ledger/TRitenuteAcconto.h"
 #include "platform/core/Formats.h"
 
+#include <climits>
+#include <utility>
+
 namespace journal {
 
 ArchivioVoceDb::ArchivioVoceDb(TTabXForm *sessione, ledger::TDataModuleQuadrel *dm, QString contoErarioAcq,
@@ -26,20 +29,33 @@ QDate ArchivioVoceDb::DataBlocco()
 
 QDate ArchivioVoceDb::DataUltimaChiusura() { return m_dm->DataUltimaChiusura(); }
 
-QDate ArchivioVoceDb::GiornaleStampatoFino(const QDate &data)
+std::optional<ledger::StampaGiornaleDefinitiva> ArchivioVoceDb::GiornaleStampato(const QDate &data,
+                                                                                 std::optional<int> numero)
 {
     bool ok = false;
     const int modo = m_sessione->ValoreTabX(QStringLiteral("BloccaReg"), false).trimmed().toInt(&ok);
     if (!ok || !ledger::BloccoGiornale(modo))
-        return {};
+        return std::nullopt;
     db::Transaction t(m_sessione->IBDatabase1, db::TransactionParams::readCommitted());
     t.start();
     db::Query q(m_sessione->IBDatabase1, &t,
-                u"SELECT MAX(DATAFINALE) FROM STGIORN WHERE DATAINIZIALE<=:DATA AND DATAFINALE>=:DATA2");
+                u"SELECT DATAINIZIALE, DATAFINALE, NREGISTRAZIONEINIZIALE, NREGISTRAZIONEFINALE FROM STGIORN "
+                 "WHERE DATAINIZIALE<=:DATA AND DATAFINALE>=:DATA2");
     q.bind("DATA", data);
     q.bind("DATA2", data);
-    const QVariant v = q.scalar();
-    return v.isNull() ? QDate() : v.toDate();
+    const auto numeroDi = [&](int i) {
+        return q.value(i).isNull() ? std::nullopt : std::optional<int>(q.value(i).toInt());
+    };
+    // The print that holds the registration, by day and number: two prints
+    // may share the day one ends and the next begins on.
+    std::optional<ledger::StampaGiornaleDefinitiva> r;
+    for (q.open(); !q.eof(); q.next()) {
+        const ledger::StampaGiornaleDefinitiva s{q.asDate(0), q.asDate(1), numeroDi(2), numeroDi(3)};
+        if (ledger::StampaGiornaleContiene(s, data, numero) &&
+            (!r || std::pair{s.fine, s.nFine.value_or(INT_MAX)} > std::pair{r->fine, r->nFine.value_or(INT_MAX)}))
+            r = s;
+    }
+    return r;
 }
 
 std::optional<bool> ArchivioVoceDb::Soggetto(bool fornitore, const QString &codice)

@@ -32,7 +32,8 @@ public:
     QString ContoErarioIvaVendite() override { return m_erarioVen; }
     std::optional<Riapertura> RiaperturaDi(qint64 codiceInterno) override;
     std::optional<Completamento> CompletamentoDi(qint64 codiceInterno) override;
-    QDate GiornaleStampatoFino(const QDate &data) override;
+    std::optional<ledger::StampaGiornaleDefinitiva> GiornaleStampato(const QDate &data,
+                                                                      std::optional<int> numero) override;
 
 private:
     TTabXForm *m_sessione;

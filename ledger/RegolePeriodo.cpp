@@ -2,6 +2,8 @@
 
 #include "platform/core/Formats.h"
 
+#include <limits>
+
 namespace ledger {
 
 namespace {
@@ -25,12 +27,27 @@ QString RifiutoUltimaChiusura(const QDate &data, const QDate &ultimaChiusura)
            gg(ultimaChiusura);
 }
 
-QString RifiutoGiornaleStampatoFino(const QDate &fino)
+QString RifiutoGiornaleStampatoFino(const QDate &fino, std::optional<int> nFino)
 {
     if (!fino.isValid())
         return QString();
     return QStringLiteral("Attenzione: il libro giornale è già stato stampato in definitiva fino al ") + gg(fino) +
+           (nFino ? QStringLiteral(" (registrazione n° %1)").arg(*nFino) : QString()) +
            QStringLiteral(": la data di registrazione rientra nel periodo stampato");
+}
+
+bool StampaGiornaleContiene(const StampaGiornaleDefinitiva &s, const QDate &data, std::optional<int> numero)
+{
+    if (!data.isValid() || data < s.inizio || data > s.fine)
+        return false;
+    // On its first day from its first registration (none: the day's
+    // first); an entry not numbered yet takes the day's next number.
+    if (data == s.inizio && s.nInizio && numero && *numero < *s.nInizio)
+        return false;
+    // On its last day up to its last registration (none: the day's last).
+    if (data == s.fine && s.nFine && (!numero || *numero > *s.nFine))
+        return false;
+    return true;
 }
 
 QString GuardiaDataBlocco(const QDate &dataBlocco, const QDate &dataRegistrazione)
@@ -129,7 +146,7 @@ void RegolePeriodo::EccezioneChiusura(const QDate &chiusura, const QDate &apertu
 QString RegolePeriodo::ColonneLettura()
 {
     return QStringLiteral("ABILITATO VARCHAR(40), BLOCCO VARCHAR(40), MODO VARCHAR(40), CHIUSURA DATE, "
-                          "INIZIO DATE, FINE DATE");
+                          "INIZIO DATE, FINE DATE, NINIZIO INTEGER, NFINE INTEGER");
 }
 
 QString RegolePeriodo::PsqlLettura()
@@ -149,9 +166,10 @@ QString RegolePeriodo::PsqlStampe()
     // surely leave it off are left out): the prints are read otherwise for
     // nothing. Which values lock is decided on MODO as read, here.
     return QStringLiteral("  IF (COALESCE(MODO, '') NOT IN ('', '0', '2')) THEN\n"
-                          "    FOR SELECT DATAINIZIALE, DATAFINALE FROM STGIORN\n"
+                          "    FOR SELECT DATAINIZIALE, DATAFINALE, NREGISTRAZIONEINIZIALE, NREGISTRAZIONEFINALE\n"
+                          "      FROM STGIORN\n"
                           "      WHERE DATAINIZIALE IS NOT NULL AND DATAFINALE IS NOT NULL\n"
-                          "      INTO :INIZIO, :FINE\n"
+                          "      INTO :INIZIO, :FINE, :NINIZIO, :NFINE\n"
                           "    DO\n"
                           "      SUSPEND;\n");
 }
@@ -166,9 +184,12 @@ void RegolePeriodo::Leggi(db::Query &q, int c)
         m_modo = 0;
     m_chiusura = q.value(c + 3).isNull() ? QDate() : q.value(c + 3).toDate();
     m_stampe.clear();
+    const auto numero = [&](int i) {
+        return q.value(i).isNull() ? std::nullopt : std::optional<int>(q.value(i).toInt());
+    };
     while (q.next())
         if (!q.value(c + 4).isNull() && !q.value(c + 5).isNull())
-            m_stampe.emplace_back(q.value(c + 4).toDate(), q.value(c + 5).toDate());
+            m_stampe.push_back({q.value(c + 4).toDate(), q.value(c + 5).toDate(), numero(c + 6), numero(c + 7)});
     if (!BloccoGiornale(m_modo))
         m_stampe.clear();
     m_letto = true;
@@ -206,14 +227,17 @@ int RegolePeriodo::ModoBlocco()
     return m_modo;
 }
 
-std::optional<std::pair<QDate, QDate>> RegolePeriodo::StampaGiornale(const QDate &data)
+std::optional<StampaGiornaleDefinitiva> RegolePeriodo::StampaGiornale(const QDate &data, std::optional<int> numero)
 {
     leggi();
-    std::optional<std::pair<QDate, QDate>> r;
+    std::optional<StampaGiornaleDefinitiva> r;
     if (!BloccoGiornale(m_modo) || !data.isValid())
         return r;
+    const auto fine = [](const StampaGiornaleDefinitiva &s) {
+        return std::pair{s.fine, s.nFine ? *s.nFine : std::numeric_limits<int>::max()};
+    };
     for (const auto &s : m_stampe)
-        if (s.first <= data && data <= s.second && (!r || s.second > r->second))
+        if (StampaGiornaleContiene(s, data, numero) && (!r || fine(s) > fine(*r)))
             r = s;
     return r;
 }
@@ -223,7 +247,7 @@ bool RegolePeriodo::esente(const QDate &data) const
     return data.isValid() && (data == m_eccChiusura || data == m_eccApertura);
 }
 
-QString RegolePeriodo::rifiutoData(const QDate &data)
+QString RegolePeriodo::rifiutoData(const QDate &data, std::optional<int> numero)
 {
     leggi();
     if (QString r = RifiutoDataBlocco(data, m_blocco); !r.isEmpty())
@@ -231,8 +255,8 @@ QString RegolePeriodo::rifiutoData(const QDate &data)
     if (!esente(data))
         if (QString r = RifiutoUltimaChiusura(data, m_chiusura); !r.isEmpty())
             return r;
-    if (const auto s = StampaGiornale(data))
-        return RifiutoGiornaleStampatoFino(s->second);
+    if (const auto s = StampaGiornale(data, numero))
+        return RifiutoGiornaleStampatoFino(s->fine, s->nFine);
     return QString();
 }
 
@@ -247,7 +271,11 @@ QString RegolePeriodo::RifiutoNuova(const TPNota &p, bool conRighe)
 {
     if (!conRighe)
         return QString();
-    if (const QString r = rifiutoData(p.DataRegistrazione); !r.isEmpty())
+    // Not numbered yet, it takes the day's next number: after what a print
+    // that ended in the middle of the day took.
+    if (const QString r = rifiutoData(p.DataRegistrazione,
+                                      p.NRegistrazione > 0 ? std::optional<int>(p.NRegistrazione) : std::nullopt);
+        !r.isEmpty())
         return conVoce(r, p);
     return QString();
 }
@@ -269,10 +297,16 @@ QString RegolePeriodo::RifiutoRiscrittura(const TPNota &p, bool conRighe, const 
     if (!esente(data))
         if (QString r = RifiutoUltimaChiusura(data, m_chiusura); !r.isEmpty())
             return conVoce(r, p);
-    // An entry that keeps its date keeps its place in the printed book.
-    if (m.segnaposto || data != m.p.DataRegistrazione)
-        if (const auto s = StampaGiornale(data))
-            return conVoce(RifiutoGiornaleStampatoFino(s->second), p);
+    // An entry that keeps its date keeps its place in the printed book; a
+    // header begun and stored now keeps the number it was begun with on its
+    // day, a moved entry takes its new day's next one.
+    if (m.segnaposto || data != m.p.DataRegistrazione) {
+        const std::optional<int> numero = data == m.p.DataRegistrazione && m.p.NRegistrazione > 0
+                                              ? std::optional<int>(m.p.NRegistrazione)
+                                              : std::nullopt;
+        if (const auto s = StampaGiornale(data, numero))
+            return conVoce(RifiutoGiornaleStampatoFino(s->fine, s->nFine), p);
+    }
     return QString();
 }
 
@@ -285,8 +319,17 @@ QString RegolePeriodo::RifiutoEliminazione(const Memorizzata &m)
     if (QString r = GuardiaDataBlocco(m_blocco, data); !r.isEmpty())
         return conVoce(r, m.p);
     if (QString r = GuardiaStampaGiornale(m_modo, m.p.NRigaBollato); !r.isEmpty()) {
-        if (const auto s = StampaGiornale(data))
-            r += QStringLiteral(" (libro giornale stampato in definitiva dal %1 al %2)").arg(gg(s->first), gg(s->second));
+        // The print that holds it, by day and number: two prints may end
+        // on the same day.
+        const std::optional<int> numero =
+            m.p.NRegistrazione > 0 ? std::optional<int>(m.p.NRegistrazione) : std::nullopt;
+        if (const auto s = StampaGiornale(data, numero)) {
+            const auto estremo = [](const QDate &d, const std::optional<int> &n) {
+                return gg(d) + (n ? QStringLiteral(" n° %1").arg(*n) : QString());
+            };
+            r += QStringLiteral(" (libro giornale stampato in definitiva dal %1 al %2)")
+                     .arg(estremo(s->inizio, s->nInizio), estremo(s->fine, s->nFine));
+        }
         return conVoce(r, m.p);
     }
     if (!esente(data))

@@ -41,8 +41,21 @@ public:
 QString RifiutoDataBlocco(const QDate &data, const QDate &blocco);
 QString RifiutoUltimaChiusura(const QDate &data, const QDate &ultimaChiusura);
 // A date being stored inside the journal book's definitive print that ends
-// on `fino` (null: none).
-QString RifiutoGiornaleStampatoFino(const QDate &fino);
+// on `fino` (null: none), at its registration `nFino` when it ended in the
+// middle of that day.
+QString RifiutoGiornaleStampatoFino(const QDate &fino, std::optional<int> nFino = std::nullopt);
+
+// A definitive print of the journal book as the lock reads it: its first
+// and last day, and the registration numbers it began and ended at on them
+// (none: the whole day).
+struct StampaGiornaleDefinitiva {
+    QDate inizio, fine;
+    std::optional<int> nInizio, nFine;
+};
+// Whether the print holds the registration `numero` of `data`; none: an
+// entry not numbered yet, which takes the day's next number, after every
+// registration of the day.
+bool StampaGiornaleContiene(const StampaGiornaleDefinitiva &s, const QDate &data, std::optional<int> numero);
 
 // A stored entry (edited or deleted): dated on or before the block date,
 // printed definitively (`modo` the setting BloccaReg: 0 none, 1 journal
@@ -114,20 +127,21 @@ public:
     QDate DataBlocco();
     QDate DataUltimaChiusura();
     int ModoBlocco();
-    // The definitive journal print (start, end) that holds `data` and ends
-    // last, while the journal-print lock is on; none otherwise.
-    std::optional<std::pair<QDate, QDate>> StampaGiornale(const QDate &data);
+    // The definitive journal print that holds registration `numero` of
+    // `data` (none: the day's next one) and ends last, while the
+    // journal-print lock is on; none otherwise.
+    std::optional<StampaGiornaleDefinitiva> StampaGiornale(const QDate &data, std::optional<int> numero);
 
 private:
     void leggi();
-    QString rifiutoData(const QDate &data);
+    QString rifiutoData(const QDate &data, std::optional<int> numero);
     bool esente(const QDate &data) const;
 
     db::Database &m_db;
     bool m_letto = false;
     QDate m_blocco, m_chiusura;
     int m_modo = 0;
-    std::vector<std::pair<QDate, QDate>> m_stampe;
+    std::vector<StampaGiornaleDefinitiva> m_stampe;
     QDate m_eccChiusura, m_eccApertura;
 };
 

@@ -32,13 +32,16 @@ TCalcoloProgrPConti::TCalcoloProgrPConti(QObject *owner, TDataModuleQuadrel &dat
         m_proprio->start();
         m_tr = m_proprio.get();
     }
+    // A VAT row (its code above 0) counts its tax, whether or not its code
+    // is still in CODIVA, as the ledger card counts its rows: an account's
+    // balance never depends on the range it is read over.
     const QString somma = QStringLiteral("  SUM(\n"
                                          "    IIF(\n"
                                          "      A.DAREAVERE='%1',\n"
                                          "      IIF(\n"
-                                         "        B.CODICE IS NULL,\n"
-                                         "        CAST(A.IMPORTOTOTALE AS DECIMAL(18,2)),\n"
-                                         "        CAST(A.IMPOSTA AS DECIMAL(18,2))\n"
+                                         "        COALESCE(A.CODICEIVA,0)>0,\n"
+                                         "        CAST(A.IMPOSTA AS DECIMAL(18,2)),\n"
+                                         "        CAST(A.IMPORTOTOTALE AS DECIMAL(18,2))\n"
                                          "        ),\n"
                                          "      0\n"
                                          "    )\n"
@@ -48,8 +51,6 @@ TCalcoloProgrPConti::TCalcoloProgrPConti(QObject *owner, TDataModuleQuadrel &dat
     m_q = std::make_unique<db::Query>(m_dm.Archivio(), m_tr,
                                       db::Sql::Composta(somme
                                           + "  PNOTAMOV A\n"
-                                            "  LEFT JOIN CODIVA B ON\n"
-                                            "  A.CODICEIVA IS NOT NULL AND A.CODICEIVA=B.CODICE\n"
                                             "  INNER JOIN PNOTA C ON\n"
                                             "  A.CODICEREGISTRAZIONE=C.CODICEINTERNO\n"
                                             "WHERE\n"
@@ -72,8 +73,6 @@ TCalcoloProgrPConti::TCalcoloProgrPConti(QObject *owner, TDataModuleQuadrel &dat
     m_qTutte = std::make_unique<db::Query>(m_dm.Archivio(), m_tr,
                                            db::Sql::Composta(somme
                                                + "  PNOTAMOV A\n"
-                                                 "  LEFT JOIN CODIVA B ON\n"
-                                                 "  A.CODICEIVA IS NOT NULL AND A.CODICEIVA=B.CODICE\n"
                                                  "WHERE\n"
                                                  "  A.CONTO=:CONTO"));
     m_qFuoriLimiti = std::make_unique<db::Query>(m_dm.Archivio(), m_tr,
@@ -81,8 +80,6 @@ TCalcoloProgrPConti::TCalcoloProgrPConti(QObject *owner, TDataModuleQuadrel &dat
                                                      + "  PNOTA C\n"
                                                        "  INNER JOIN PNOTAMOV A ON\n"
                                                        "  A.CODICEREGISTRAZIONE=C.CODICEINTERNO+0\n"
-                                                       "  LEFT JOIN CODIVA B ON\n"
-                                                       "  A.CODICEIVA IS NOT NULL AND A.CODICEIVA=B.CODICE\n"
                                                        "WHERE\n"
                                                        "  (\n"
                                                        "    C.DATAREGISTRAZIONE IS NULL\n"
@@ -102,8 +99,6 @@ TCalcoloProgrPConti::TCalcoloProgrPConti(QObject *owner, TDataModuleQuadrel &dat
                                                + "  PNOTA C\n"
                                                  "  INNER JOIN PNOTAMOV A ON\n"
                                                  "  A.CODICEREGISTRAZIONE=C.CODICEINTERNO\n"
-                                                 "  LEFT JOIN CODIVA B ON\n"
-                                                 "  A.CODICEIVA IS NOT NULL AND A.CODICEIVA=B.CODICE\n"
                                                  "WHERE\n"
                                                  "  C.DATAREGISTRAZIONE>=:DATAINIZIO\n"
                                                  "  AND\n"

@@ -213,6 +213,8 @@ void TScriviDBRegistrazione::Scrivi(TRegistrazione &registrazione)
     const auto regole = [&] {
         if (const QString r = m_regole.RifiutoNuova(p, conRighe); !r.isEmpty()) {
             p.CodiceInterno = chiaveData;
+            if (numerata)
+                p.NRegistrazione = 0;
             throw ErroreRegola(r + QStringLiteral(": non è stata memorizzata"));
         }
     };
@@ -303,6 +305,11 @@ void TScriviDBRegistrazione::Scrivi(TRegistrazione &registrazione)
             if (n != previsto)
                 numera(p.CodiceInterno, n);
             p.NRegistrazione = int32_t(n);
+            // The journal book's print judged on the number given: a day
+            // printed up to a registration takes the numbers after it, and
+            // no number it holds is given again.
+            if (conRighe)
+                regole();
             m_ultimiDati[p.DataRegistrazione] = n;
         }
         if (m_conferma == Conferma::DalChiamante) {
@@ -409,6 +416,10 @@ void TScriviDBRegistrazione::Riscrivi(TRegistrazione &registrazione)
                         n = u->second + 1;
                 }
                 p.NRegistrazione = int32_t(n);
+                // Moved, judged on the number its new day gave it.
+                if (!registrazione.Movimenti.empty())
+                    if (const QString r = m_regole.RifiutoNuova(p, true); !r.isEmpty())
+                        throw ErroreRegola(r + QStringLiteral(": non è stata memorizzata"));
             }
             if (m_conferma == Conferma::DalChiamante) {
                 int &u = m_ultimiNumeri[p.DataRegistrazione];
@@ -423,6 +434,8 @@ void TScriviDBRegistrazione::Riscrivi(TRegistrazione &registrazione)
                 throw db::Error(QStringLiteral("la registrazione con CODICEINTERNO ") + QString::number(chiave) +
                                 QStringLiteral(" non esiste più: è stata eliminata da un altro utente"));
         } catch (const Errore &) {
+            throw;
+        } catch (const ErroreRegola &) {
             throw;
         } catch (const db::Error &e) {
             throw errore(Passo::Testata, "Errore interno durante il salvataggio dei dati:", e);

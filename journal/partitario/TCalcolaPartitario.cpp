@@ -31,8 +31,7 @@ QString limitiSql(bool inizio, bool fine)
     return s;
 }
 
-// Codes (VAT codes of the opening rows, accounts of the counter-accounts)
-// looked up in groups of this many.
+// Codes (accounts of the counter-accounts) looked up in groups of this many.
 constexpr int kCodiciPerLettura = 50;
 
 QString taglia(const QString &s, int n) { return platform::primiCaratteri(s, n); }
@@ -82,7 +81,6 @@ TCalcolaPartitario::~TCalcolaPartitario()
 {
     m_principali.clear();
     m_soggetto.reset();
-    m_codiciIva.reset();
     m_descrizioniConti.reset();
     if (m_tr && m_tr->active())
         m_tr->rollback();
@@ -170,35 +168,6 @@ int TCalcolaPartitario::ordineDescSupp()
         m_ordineDescSupp = ok ? letto : 0;
     }
     return *m_ordineDescSupp;
-}
-
-// The VAT codes of the earlier rows that exist, read in groups.
-QSet<qint64> TCalcolaPartitario::codiciIvaEsistenti(const std::vector<Precedente> &precedenti)
-{
-    QSet<qint64> codici, esistenti;
-    for (const Precedente &p : precedenti)
-        if (!p.codiceIva.isNull())
-            codici.insert(p.codiceIva.toLongLong());
-    if (codici.isEmpty())
-        return esistenti;
-    if (!m_codiciIva) {
-        QString sql = QStringLiteral("SELECT CODICE FROM CODIVA WHERE CODICE IN (");
-        for (int i = 0; i < kCodiciPerLettura; ++i)
-            sql += i ? QStringLiteral(",?") : QStringLiteral("?");
-        m_codiciIva = std::make_unique<db::Query>(m_dm->Archivio(), m_tr.get(), db::Sql::Composta(sql + ")"));
-        m_codiciIva->prepare();
-    }
-    const QList<qint64> elenco(codici.cbegin(), codici.cend());
-    for (qsizetype inizio = 0; inizio < elenco.size(); inizio += kCodiciPerLettura) {
-        for (int i = 0; i < kCodiciPerLettura; ++i) {
-            const qsizetype k = inizio + i;
-            m_codiciIva->bind(i, k < elenco.size() ? elenco[k] : elenco[inizio]);
-        }
-        for (m_codiciIva->open(); !m_codiciIva->eof(); m_codiciIva->next())
-            esistenti.insert(m_codiciIva->value(0).toLongLong());
-        m_codiciIva->close();
-    }
-    return esistenti;
 }
 
 uint8_t TCalcolaPartitario::tipoSoggetto(const ledger::TPartitario &partitario)
@@ -331,13 +300,12 @@ std::optional<TCalcolaPartitario::Precedente> TCalcolaPartitario::PrecedenteDi(c
     return p;
 }
 
-void TCalcolaPartitario::TotaliIniziali(const std::vector<Precedente> &precedenti,
-                                        const QSet<qint64> &codiciEsistenti, Importo &dare, Importo &avere)
+void TCalcolaPartitario::TotaliIniziali(const std::vector<Precedente> &precedenti, Importo &dare, Importo &avere)
 {
     dare = Importo();
     avere = Importo();
     for (const Precedente &p : precedenti) {
-        const bool conIva = !p.codiceIva.isNull() && codiciEsistenti.contains(p.codiceIva.toLongLong());
+        const bool conIva = p.codiceIva.toLongLong() > 0;
         const Importo importo = (conIva ? p.imposta : p.importoTotale).rounded(2, Rounding::HalfAwayFromZero);
         (p.dare ? dare : avere) += importo;
     }
@@ -488,8 +456,6 @@ void TCalcolaPartitario::Azzera()
 {
     for (auto &[k, q] : m_principali)
         q->close();
-    if (m_codiciIva)
-        m_codiciIva->close();
     if (m_descrizioniConti)
         m_descrizioniConti->close();
     m_tr->restart();
@@ -625,7 +591,7 @@ void TCalcolaPartitario::ComponiScheda(ledger::TPartitario &card, Lettura &letta
     card.Righe.reserve(lette.size() + (apertura ? 1 : 0));
     if (apertura) {
         Importo dare, avere;
-        TotaliIniziali(precedenti, codiciIvaEsistenti(precedenti), dare, avere);
+        TotaliIniziali(precedenti, dare, avere);
         card.TotaleDare = dare;
         card.TotaleAvere = avere;
         card.Righe.push_back(RigaApertura(dare, avere));

@@ -149,11 +149,12 @@ protected:
     };
     static bool PrimaDelPeriodo(const QDate &data, const QDate &inizio);
     static std::optional<Precedente> PrecedenteDi(const RigaLetta &riga);
-    // The opening totals as the account-totals calculator sums: a row whose
-    // VAT code exists (`codiciEsistenti`) counts its tax, any other its total
-    // amount, each rounded to the cent (halves away from zero).
-    static void TotaliIniziali(const std::vector<Precedente> &precedenti, const QSet<qint64> &codiciEsistenti,
-                               platform::Importo &dare, platform::Importo &avere);
+    // The opening totals as the card's rows and the account-totals
+    // calculator count: a VAT row (its code above 0, whether or not the code
+    // is still in CODIVA) its tax, any other its total amount, each rounded
+    // to the cent (halves away from zero).
+    static void TotaliIniziali(const std::vector<Precedente> &precedenti, platform::Importo &dare,
+                               platform::Importo &avere);
     static ledger::TPartitario_Riga RigaApertura(const platform::Importo &dare, const platform::Importo &avere);
 
     // What the card shows as the counter-account.
@@ -174,7 +175,6 @@ private:
     // totals).
     std::map<int, std::unique_ptr<db::Query>> m_principali;
     std::unique_ptr<db::Query> m_soggetto;
-    std::unique_ptr<db::Query> m_codiciIva;
     std::unique_ptr<db::Query> m_descrizioniConti;
     // "OrdineDescSupp", read once per calculator (one display or one print
     // run), not once per card.
@@ -194,7 +194,6 @@ private:
     db::Query &principale(int limiti);
     void bindLimiti(db::Query &q, int limiti, const QString &conto);
     int ordineDescSupp();
-    QSet<qint64> codiciIvaEsistenti(const std::vector<Precedente> &precedenti);
     uint8_t tipoSoggetto(const ledger::TPartitario &partitario);
     QHash<QString, QVariant> descrizioniConti(const QSet<QString> &codici);
 };

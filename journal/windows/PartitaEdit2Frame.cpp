@@ -369,6 +369,7 @@ void TPartitaEdit2Frame::svuota()
         e->clear();
     ComboDivisa->setCurrentIndex(-1);
     m_note.clear();
+    m_descrMostrata.clear();
     --m_scrivendo;
     m_fattRaId.clear();
     m_fattRaDataPagamento = QDate();
@@ -384,6 +385,12 @@ void TPartitaEdit2Frame::SettaTestoNote(const QString &t)
 {
     m_note = t;
     EditDescrSuppl->setText(platform::primiCaratteri(t, 30));
+    m_descrMostrata = EditDescrSuppl->text();
+}
+
+QString TPartitaEdit2Frame::TestoNote() const
+{
+    return EditDescrSuppl->text() != m_descrMostrata ? EditDescrSuppl->text() : m_note;
 }
 
 void TPartitaEdit2Frame::SettaPerInserimento(const QString &codiceInterno)
@@ -487,6 +494,7 @@ void TPartitaEdit2Frame::SettaPerEditazione(const TRigaCorrente &riga)
         EditDescrSuppl->clear();
         m_note.clear();
     }
+    m_descrMostrata = EditDescrSuppl->text();
     if (c.Divisa) {
         const int i = ComboCodDivisa.indexOf(riga.testo("DIVISA"));
         ComboDivisa->setCurrentIndex(riga.testo("DIVISA").isEmpty() ? -1 : i);
@@ -784,7 +792,7 @@ void TPartitaEdit2Frame::descrizioneSupplementare()
 {
     TNoteQuadrelForm f(window(), QStringLiteral("Impostazione descrizione"),
                        QStringLiteral("Impostare la descrizione supplementare:"),
-                       m_note.isEmpty() ? EditDescrSuppl->text() : m_note, false);
+                       TestoNote().isEmpty() ? EditDescrSuppl->text() : TestoNote(), false);
     LimitaMemo(f.MemoNote, LunghezzaNote);
     if (ui::execModal(&f) != QDialog::Accepted)
         return;

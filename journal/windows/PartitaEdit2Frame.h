@@ -96,7 +96,10 @@ public:
 
     const ledger::TCausale &Causale() const { return m_causale; }
     int TipoSoggetto() const { return m_tipoSoggetto; }
-    QString TestoNote() const { return m_note; }
+    // The whole supplementary description: the notes the box was cut from,
+    // or what the box holds once it no longer shows what the window put
+    // there (a description typed in the box replaces its notes).
+    QString TestoNote() const;
     void SettaTestoNote(const QString &t);
     // The FATTRA row whose payment date the store will write (empty: none).
     QString PagamentoRitenutaPendente() const { return m_fattRaId; }
@@ -166,6 +169,9 @@ private:
     QString m_causalePrecedente, m_personaPrecedente;
     QString m_segnoPrimo;
     QString m_note;
+    // What the window last put in EditDescrSuppl (from the notes or the
+    // stored entry).
+    QString m_descrMostrata;
     QString m_contoErarioAcq, m_contoErarioVen;
     int m_scrivendo = 0;
     // The field an Enter was last pressed in (its release acts there only).

@@ -64,7 +64,7 @@ journal::VoceGiornale TPartitaEdit2Frame::Voce() const
     v.annoCompLiqIva = EditAnnoCompLiqIva->text();
     v.meseCompLiqIva = EditMeseCompLiqIva->text();
     v.descrizioneSupplementare = EditDescrSuppl->text();
-    v.note = m_note;
+    v.note = TestoNote();
     for (int r = 0; r < GridMovimenti1->rowCount(); ++r) {
         if (rigaVuota1(r))
             continue;

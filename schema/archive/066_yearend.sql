@@ -4,6 +4,15 @@ ALTER TABLE LOGCHIUAPECONT
   ADD DATAOPERAZIONE DATE,
   ADD OPERATORE      INTEGER;
 
+-- The registrations each closing wrote, committed with its log row: its undo
+-- takes exactly these, whatever else the journal holds on the same reasons
+-- and dates.
+CREATE TABLE LOGCHIUAPECONTREG (
+  IDCHIUSURA          INTEGER NOT NULL,
+  CODICEREGISTRAZIONE INTEGER NOT NULL,
+  CONSTRAINT PK_LOGCHIUAPECONTREG PRIMARY KEY (IDCHIUSURA, CODICEREGISTRAZIONE)
+);
+
 -- The journal-entry export for the outside accounting program: the export
 -- that first exported a registration, the exports' log and the mappings of
 -- reasons and accounts (kept by the outside program's set-up).

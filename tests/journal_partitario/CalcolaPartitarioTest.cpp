@@ -254,8 +254,8 @@ TEST_F(Calcolo, CardOrderIsTheEnginesWithMissingDatesAndNumbers)
 
 TEST_F(Calcolo, OpeningRowSumsAsTheAccountTotalsCalculator)
 {
-    // Before the start: a VAT row whose code exists counts its tax, one
-    // whose code does not its total; each amount rounded to the cent
+    // Before the start: a VAT row counts its tax, whether or not its code
+    // is still in CODIVA (99 is not); each amount rounded to the cent
     // (halves away from zero); rows on no side, of undated headers and of
     // headers before 1900 count nowhere.
     registrazione(1, QDate(2023, 3, 1), {{Banca, "D", 100.005}, {Banca, "A", 0.015}});
@@ -277,15 +277,15 @@ TEST_F(Calcolo, OpeningRowSumsAsTheAccountTotalsCalculator)
     EXPECT_EQ(p.NumeroRighe, 3);
     const ledger::TPartitario_Riga &apertura = p.Righe[0];
     EXPECT_EQ(apertura.Dare, imp("121.99"));  // 100.01 + 21.99 - 0.01
-    EXPECT_EQ(apertura.Avere, imp("60.52"));  // 0.02 + 50.50 + 10
+    EXPECT_EQ(apertura.Avere, imp("17.02"));  // 0.02 + 7 + 10
     ledger::TProgrPConti progressivi;
     progressivi.Conto = Banca;
     ledger::TCalcoloProgrPConti(nullptr, *dm).Calcola(progressivi, QDate(), inizio.addDays(-1));
     EXPECT_EQ(apertura.Dare, progressivi.TotaleDare);
     EXPECT_EQ(apertura.Avere, progressivi.TotaleAvere);
-    EXPECT_EQ(apertura.SaldoProg, imp("61.47"));
+    EXPECT_EQ(apertura.SaldoProg, imp("104.97"));
     EXPECT_EQ(p.Righe[1].CodiceInternoReg, 7);
-    EXPECT_EQ(p.Righe[2].SaldoProg, imp("63.47"));
+    EXPECT_EQ(p.Righe[2].SaldoProg, imp("106.97"));
     EXPECT_EQ(p.TotaleDare, imp("124.99"));
 
     // With an end date as well, and with a start before 1900: nothing
@@ -295,6 +295,28 @@ TEST_F(Calcolo, OpeningRowSumsAsTheAccountTotalsCalculator)
     ASSERT_FALSE(tutto.Righe.empty());
     EXPECT_TRUE(tutto.Righe[0].Dare.isZero());
     EXPECT_TRUE(tutto.Righe[0].Avere.isZero());
+}
+
+// A VAT row whose code was deleted from CODIVA since: the card counts its
+// tax on its row and in the opening totals alike, so the account's balance
+// is the same read whole or from 1 March with the opening totals.
+TEST_F(Calcolo, AVatRowWhoseCodeWasDeletedCountsItsTaxOnEveryRange)
+{
+    registrazione(1, QDate(2024, 2, 10), {{Banca, "A", 122, 99, 22}});
+    registrazione(2, QDate(2024, 3, 5), {{Banca, "D", 10}});
+    registrazione(3, QDate(2024, 3, 20), {{Banca, "A", 20}});
+    const ledger::TPartitario tutto = partitario(Banca, QDate(), QDate(), true);
+    const ledger::TPartitario daMarzo = partitario(Banca, QDate(2024, 3, 1), QDate(), true);
+    ASSERT_EQ(tutto.Righe.size(), 3u);
+    ASSERT_EQ(daMarzo.Righe.size(), 3u);
+    EXPECT_EQ(tutto.Righe[0].Avere, imp("22"));
+    EXPECT_EQ(daMarzo.Righe[0].Avere, imp("22"));
+    EXPECT_EQ(tutto.Righe.back().SaldoProg, imp("-32"));
+    EXPECT_EQ(daMarzo.Righe.back().SaldoProg, imp("-32"));
+    ledger::TProgrPConti progressivi;
+    progressivi.Conto = Banca;
+    ledger::TCalcoloProgrPConti(nullptr, *dm).Calcola(progressivi, QDate(), QDate());
+    EXPECT_EQ(progressivi.TotaleDare - progressivi.TotaleAvere, imp("-32"));
 }
 
 TEST_F(Calcolo, RunningBalanceToTheEvenCentAndRowsOnNoSide)
@@ -531,14 +553,16 @@ TEST(PassiPartitario, OpeningTotals)
          {precedente(true, {}, "100.005", "0"), precedente(true, {}, "-0.005", "0"),
           precedente(false, {}, "0.015", "0")},
          "100", "0.02"},
-        {"an existing VAT code counts the tax", {precedente(true, 22, "999", "21.994")}, "21.99", "0"},
-        {"a VAT code that does not exist counts the total", {precedente(false, 99, "50.5", "7")}, "0", "50.5"},
+        {"a VAT row counts the tax", {precedente(true, 22, "999", "21.994")}, "21.99", "0"},
+        // Its code deleted from CODIVA since: still a VAT row, as the card's
+        // rows count it.
+        {"a VAT code no longer coded counts the tax too", {precedente(false, 99, "50.5", "7")}, "0", "7"},
+        {"a VAT code of 0 is no code", {precedente(false, 0, "50.5", "7")}, "0", "50.5"},
     };
-    const QSet<qint64> esistenti = {22};
     for (const Caso &c : casi) {
         SCOPED_TRACE(c.nome);
         Importo dare(imp("5")), avere(imp("5"));
-        Passi::TotaliIniziali(c.precedenti, esistenti, dare, avere);
+        Passi::TotaliIniziali(c.precedenti, dare, avere);
         EXPECT_EQ(dare, imp(c.dare));
         EXPECT_EQ(avere, imp(c.avere));
     }

@@ -612,6 +612,51 @@ TEST_F(PartitaTest, TheSupplementaryDescriptionTakesWhatTheNotesColumnHolds)
     EXPECT_UI_CLEAN(script);
 }
 
+// A description longer than the box (63 characters) is edited: "Giro
+// marzo" put in the box replaces the whole description, notes included,
+// and the next edit's dialog brings the new one. An entry whose notes are
+// not its description's (written by another road) keeps them when the box
+// is left as it was.
+TEST_F(PartitaTest, ADescriptionPutInTheBoxReplacesTheNotesItWasCutFrom)
+{
+    const QString lunga = QStringLiteral("Giroconto dalla banca alla cassa per le spese del mese di marzo");
+    giroconto(900, QDate(2024, 5, 2)).descrizione(lunga).scrivi(dm->Archivio());
+    giroconto(901, QDate(2024, 5, 2)).descrizione("Fattura 12").note("Consegna in due lotti").scrivi(dm->Archivio());
+    const auto testata = [&](int chiave) {
+        return scalar("SELECT DESCRIZIONESUPPLEMENTARE || '|' || NOTE FROM PNOTA WHERE CODICEINTERNO=?", {chiave})
+            .toString();
+    };
+    ASSERT_EQ(testata(900), lunga.left(30) + '|' + lunga);
+
+    auto w = apri();
+    auto *f = w->FramePartitaEdit2_1;
+    ASSERT_TRUE(w->Posiziona("900"));
+    w->Edit();
+    ASSERT_EQ(w->ModoCorrente(), journal::TPartitaForm::Modifica);
+    f->EditDescrSuppl->setText("Giro marzo");
+    ASSERT_TRUE(w->Memorizzazione()) << script.failures().join("\n").toStdString();
+    EXPECT_EQ(testata(900), "Giro marzo|Giro marzo");
+
+    ASSERT_TRUE(w->Posiziona("900"));
+    w->Edit();
+    script.expectModal("TNoteQuadrelForm", [&](QDialog *d) {
+        EXPECT_EQ(d->findChild<QPlainTextEdit *>("MemoNote")->toPlainText(), "Giro marzo");
+        return int(QDialog::Accepted);
+    });
+    f->ButtonDescrSuppl->click();
+    ASSERT_TRUE(w->Memorizzazione()) << script.failures().join("\n").toStdString();
+    EXPECT_EQ(testata(900), "Giro marzo|Giro marzo");
+
+    ASSERT_TRUE(w->Posiziona("901"));
+    w->Edit();
+    f->EditImporto->setText("150");
+    f->ImpostaCella1(0, journal::TPartitaEdit2Frame::C1Importo, "150");
+    f->ImpostaCella1(1, journal::TPartitaEdit2Frame::C1Importo, "150");
+    ASSERT_TRUE(w->Memorizzazione()) << script.failures().join("\n").toStdString();
+    EXPECT_EQ(testata(901), "Fattura 12|Consegna in due lotti");
+    EXPECT_UI_CLEAN(script);
+}
+
 // The party's code takes no more than a party's code holds (20 characters):
 // a longer text typed or pasted stops there, so that neither its decoding
 // nor the store meet the archive's error, and a code that names nobody is

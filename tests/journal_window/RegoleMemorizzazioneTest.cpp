@@ -366,6 +366,44 @@ TEST_F(RegoleMemorizzazioneTest, ADateTheJournalBookPrintedIsRefusedWhileTheJour
     }
 }
 
+// The book printed definitively up to registration 2 of 31 May: the next
+// print goes on from registration 3 of that day, so a new entry numbered
+// after it is taken; a number the print holds, or an earlier day, is not.
+// An entry moved to that day takes its next number and is taken.
+TEST_F(RegoleMemorizzazioneTest, ADayPrintedUpToARegistrationTakesTheNumbersAfterIt)
+{
+    sql("DELETE FROM STGIORN");
+    sql("INSERT INTO STGIORN (ID, DATAINIZIALE, DATAFINALE, DATASTAMPA, NPRIMAPAGINA, NULTIMAPAGINA, "
+        "NPRIMAREGISTRAZIONE, NULTIMAREGISTRAZIONE, NREGISTRAZIONEFINALE) VALUES (1, '2024-05-01', '2024-05-31', "
+        "'2024-06-05', 1, 3, 1, 20, 2)");
+    impostazione("BloccaReg", "1");
+    const QString refuso = "Attenzione: il libro giornale è già stato stampato in definitiva fino al 31/05/2024 "
+                           "(registrazione n° 2): la data di registrazione rientra nel periodo stampato";
+    struct Caso {
+        const char *data, *numero, *memorizzata;
+        bool rifiutata;
+    };
+    const Caso casi[] = {
+        {"31/05/2024", "3", "", false},
+        {"31/05/2024", "2", "", true},
+        {"30/05/2024", "7", "", true},
+        {"31/05/2024", "1", "2024-06-15", false},
+    };
+    journal::ArchivioVoceDb archivio(sessione.get(), dm.get(), QString(), QString());
+    for (const Caso &c : casi) {
+        SCOPED_TRACE(std::string(c.data) + " " + c.numero);
+        journal::VoceGiornale v = giroconto();
+        v.dataRegistrazione = c.data;
+        v.nRegistrazione = c.numero;
+        if (*c.memorizzata) {
+            v.modifica = true;
+            v.memorizzata.DataRegistrazione = QDate::fromString(c.memorizzata, Qt::ISODate);
+        }
+        EXPECT_EQ(journal::RifiutoGiornaleStampato(v, QDate::fromString(c.data, "dd/MM/yyyy"), archivio),
+                  c.rifiutata ? refuso : QString());
+    }
+}
+
 // Signs typed in lower case are written back upper case, after the
 // outcomes that come before the rows' pass; the entry is stored with them.
 TEST_F(RegoleMemorizzazioneTest, LowerCaseSignsAreWrittenBackAndStored)

@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <future>
+#include <optional>
 
 #include <functional>
 
@@ -34,20 +35,28 @@ protected:
         return qt::Registrazione(data).causale("1").dare("05001000001", 5).avere("30001000001", 5).scrivi(
             dm->Archivio());
     }
-    // The journal book printed definitively over [inizio, fine], its entries
-    // marked as the print marks them.
-    void stampaGiornale(const QDate &inizio, const QDate &fine)
+    // The journal book printed definitively over [inizio, fine] (from
+    // registration `nInizio` of the first day, up to `nFine` of the last;
+    // none: the whole day), its entries marked as the print marks them.
+    void stampaGiornale(const QDate &inizio, const QDate &fine, std::optional<int> nInizio = std::nullopt,
+                        std::optional<int> nFine = std::nullopt)
     {
         std::vector<std::pair<qint64, int>> stampate;
         db::Transaction t(dm->Archivio(), db::TransactionParams::readCommitted());
         t.start();
         db::Query q(dm->Archivio(), &t,
-                    "SELECT CODICEINTERNO FROM PNOTA WHERE DATAREGISTRAZIONE BETWEEN ? AND ? ORDER BY CODICEINTERNO");
+                    "SELECT CODICEINTERNO, DATAREGISTRAZIONE, NREGISTRAZIONE FROM PNOTA WHERE DATAREGISTRAZIONE "
+                    "BETWEEN ? AND ? ORDER BY DATAREGISTRAZIONE, NREGISTRAZIONE");
         q.bind(0, inizio);
         q.bind(1, fine);
         int n = 0;
-        for (q.open(); !q.eof(); q.next())
+        for (q.open(); !q.eof(); q.next()) {
+            const QDate d = q.asDate(1);
+            const int numero = int(q.asInt(2));
+            if ((d == inizio && nInizio && numero < *nInizio) || (d == fine && nFine && numero > *nFine))
+                continue;
             stampate.emplace_back(q.value(0).toLongLong(), ++n);
+        }
         q.close();
         t.commit();
         fiscal::StampaDefinitivaGiornale s;
@@ -57,6 +66,8 @@ protected:
         s.PrimaPagina = 1;
         s.UltimaPagina = 1;
         s.UltimaRegistrazione = n;
+        s.NRegIniziale = nInizio;
+        s.NRegFinale = nFine;
         ASSERT_TRUE(fiscal::StoricoLibroGiornale(dm->Archivio()).Registra(s, stampate));
     }
     void blocco(const QString &abilitato, const QString &data)
@@ -285,6 +296,62 @@ TEST_F(RegolePeriodo, StoredEntriesAreNeitherRewrittenNorRemoved)
     // No lock: the print binds nothing.
     sessione->SettaValoreTabX("BloccaReg", "0", false);
     EXPECT_EQ(elimina(ottobre), "");
+}
+
+// Three entries on 05/10, the book printed definitively up to registration
+// 2 of that day, the journal lock on: the next print goes on from
+// registration 3, so a new entry of 05/10 (numbered 4) and an entry moved
+// to it are taken; a number the print holds, or a day before, is not. A
+// second print, of registrations 3 to 5 of the same day, ends on the same
+// day: a printed registration is refused naming the print that holds it.
+TEST_F(RegolePeriodo, ADayPrintedUpToARegistrationTakesNewEntries)
+{
+    for (int i = 0; i < 3; ++i)
+        memorizza({2026, 10, 5});
+    const qint64 ottobre6 = memorizza({2026, 10, 6});
+    stampaGiornale({2026, 10, 1}, {2026, 10, 5}, std::nullopt, 2);
+    sessione->SettaValoreTabX("BloccaReg", "1", false);
+    const QString stampato = "Attenzione: il libro giornale è già stato stampato in definitiva fino al 05/10/2026 "
+                             "(registrazione n° 2): la data di registrazione rientra nel periodo stampato\r";
+
+    EXPECT_EQ(scrivi(voce({2026, 10, 5})), "");
+    EXPECT_EQ(scalar("SELECT MAX(NREGISTRAZIONE) FROM PNOTA WHERE DATAREGISTRAZIONE = '2026-10-05'").toInt(), 4);
+    ledger::TRegistrazione numerata = voce({2026, 10, 5});
+    numerata.PNota.NRegistrazione = 2;
+    EXPECT_EQ(scrivi(numerata), stampato + "Registrazione n° 2 del 05/10/2026 (documento n° 7 del 05/10/2026): non è "
+                                           "stata memorizzata");
+    EXPECT_EQ(scrivi(voce({2026, 10, 4})), stampato + "Registrazione del 04/10/2026 (documento n° 7 del 04/10/2026): "
+                                                      "non è stata memorizzata");
+    {
+        ledger::TRegistrazione r = voce({2026, 10, 5});
+        r.PNota.CodiceInterno = int32_t(ottobre6);
+        db::Transaction t(dm->Archivio());
+        ledger::TScriviDBRegistrazione w(nullptr, *dm, t);
+        EXPECT_NO_THROW(w.Riscrivi(r));
+    }
+    EXPECT_EQ(scalar("SELECT NREGISTRAZIONE FROM PNOTA WHERE CODICEINTERNO = ?", {ottobre6}).toInt(), 5);
+
+    stampaGiornale({2026, 10, 5}, {2026, 10, 5}, 3, 5);
+    const auto elimina = [&](int numero) -> QString {
+        const qint64 chiave =
+            scalar("SELECT CODICEINTERNO FROM PNOTA WHERE DATAREGISTRAZIONE = '2026-10-05' AND NREGISTRAZIONE = ?",
+                   {numero})
+                .toLongLong();
+        try {
+            db::Transaction t(dm->Archivio());
+            ledger::TScriviDBRegistrazione w(nullptr, *dm, t);
+            w.Elimina(chiave);
+        } catch (const db::Error &e) {
+            return e.message();
+        }
+        return QString();
+    };
+    const QString giaStampata = "Attenzione: la registrazione risulta già stampata in definitava nel giornale (libro "
+                                "giornale stampato in definitiva dal ";
+    EXPECT_TRUE(elimina(1).startsWith(giaStampata + "01/10/2026 al 05/10/2026 n° 2)"));
+    EXPECT_TRUE(elimina(4).startsWith(giaStampata + "05/10/2026 n° 3 al 05/10/2026 n° 5)"));
+    EXPECT_EQ(scrivi(voce({2026, 10, 5})), "");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE DATAREGISTRAZIONE = '2026-10-05'").toInt(), 6);
 }
 
 // The closing's unit writes its entries on its date and its reopening's,

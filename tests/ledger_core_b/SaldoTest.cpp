@@ -48,13 +48,14 @@ TEST_F(Saldo, RowsSinceTheLastClosingAndVatRowsByTheirTax)
     registrazione(3, QDate(2024, 1, 2), {{"05002000001", "D", 10, 77, 3}});
     platform::Importo saldo;
     QString colonna;
-    // No closing: every row; the unknown VAT code counts its total amount;
-    // amounts are cut to cents row by row.
+    // No closing: every row; a VAT row counts its tax, its code in CODIVA
+    // or not (77 is not), as the ledger card counts it; amounts are cut to
+    // cents row by row.
     dm->CalcolaSaldo("05002000001", saldo, colonna);
-    EXPECT_NEAR(saldo.toDouble(), 1000 + 22 + 10 - 5.56, 1e-9);
+    EXPECT_NEAR(saldo.toDouble(), 1000 + 22 + 3 - 5.56, 1e-9);
     sql("INSERT INTO LOGCHIUAPECONT (ID, DATACHIUSURA, DATAAPERTURA) VALUES (1, '2023-12-31', '2024-01-01')");
     dm->CalcolaSaldo("05002000001", saldo, colonna);
-    EXPECT_NEAR(saldo.toDouble(), 22 + 10 - 5.56, 1e-9);
+    EXPECT_NEAR(saldo.toDouble(), 22 + 3 - 5.56, 1e-9);
     EXPECT_EQ(colonna, "A");
 
     ledger::TDataModuleQuadrel *d = dm;
@@ -62,8 +63,8 @@ TEST_F(Saldo, RowsSinceTheLastClosingAndVatRowsByTheirTax)
     ledger::TProgrPConti p;
     p.Conto = "05002000001";
     calcolo.Calcola(p, QDate(2024, 1, 2), QDate(2024, 1, 2));
-    EXPECT_DOUBLE_EQ(p.TotaleDare.toDouble(), 10);
-    EXPECT_DOUBLE_EQ(p.SaldoDare.toDouble(), 10);
+    EXPECT_DOUBLE_EQ(p.TotaleDare.toDouble(), 3);
+    EXPECT_DOUBLE_EQ(p.SaldoDare.toDouble(), 3);
     EXPECT_DOUBLE_EQ(p.SaldoAvere.toDouble(), 0);
     p.Conto = "40001000001";
     calcolo.Calcola(p, QDate(), QDate());
@@ -215,7 +216,7 @@ TEST_F(Saldo, BulkRecalculationMatchesTheAccountByAccountRoad)
                   {{"40001000001", "D", 50.5, {}, 0},
                    {"05002000001", "D", 0, 60, 11.11},
                    {"12001000001", "A", 61.61, {}, 0},
-                   {"05001000002", "A", 5, 77, 1}}); // an unknown VAT code counts its total
+                   {"05001000002", "A", 5, 77, 1}}); // a VAT code no longer coded counts its tax too
     registrazione(3, QDate(2024, 5, 1),
                   {{"05001", "D", 40, {}, 0}, {"05", "A", 40, {}, 0}, {"40001 ", "D", 3, {}, 0},
                    {"99001000001", "A", 3, {}, 0}, {"12001000002", "X", 9, {}, 0}});
@@ -258,9 +259,9 @@ TEST_F(Saldo, BulkRecalculationMatchesTheAccountByAccountRoad)
     // own posting and both customers; the mastro its own and the conto's.
     const QStringList anno = esegui(false, true, QDate(2024, 1, 1), QDate(2024, 12, 31));
     const QString oggi = QDate::currentDate().toString(Qt::ISODate);
-    for (const QString &atteso : {"05 999 999 178.12 45 173.12 40 " + oggi, "05001 999 999 167.01 5 162.01 0 " + oggi,
+    for (const QString &atteso : {"05 999 999 178.12 41 177.12 40 " + oggi, "05001 999 999 167.01 1 166.01 0 " + oggi,
                                   "05001000001 999 999 122.01 0 122.01 0 " + oggi,
-                                  "05001000002 999 999 5 5 0 0 " + oggi,
+                                  "05001000002 999 999 5 1 4 0 " + oggi,
                                   "12001000002 999 999 0 7.25 0 7.25 " + oggi,
                                   "12002000001 999 999 0 22 0 22 " + oggi, "40001 999 999 53.5 0 53.5 0 " + oggi})
         EXPECT_TRUE(anno.contains(atteso)) << atteso.toStdString() << "\n" << anno.join('\n').toStdString();

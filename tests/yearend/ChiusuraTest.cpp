@@ -5,6 +5,7 @@
 #include "fiscal/ChiusuraConti.h"
 #include "fiscal/StoricoChiusure.h"
 #include "fiscal/StoricoLibroGiornale.h"
+#include "journal/LetturePartita.h"
 #include "journal/Regole.h"
 #include "ledger/ScritturaRegistrazioni.h"
 #include "ledger/TDataModuleQuadrel.h"
@@ -19,6 +20,7 @@
 #include <future>
 #include <optional>
 #include <set>
+#include <variant>
 
 using namespace fiscal::chiusura;
 
@@ -783,15 +785,139 @@ TEST_F(Chiusura, UndoStopsWhereRegistrationsAreMissing)
     impostazione("CauChiuConPat", "");
     dm->TransazionePrincipale().restart();
     EXPECT_EQ(s.PreparaAnnullamento(a), "Attenzione: la causale chiusura conti patrimoniali non è parametrizzata");
-    // The demo firm's 2023 closing has no registrations in an empty journal.
+    sql("DELETE FROM LOGCHIUAPECONTREG");
     sql("DELETE FROM LOGCHIUAPECONT WHERE DATACHIUSURA = '2026-12-31'");
     impostazione("CauChiuConPat", "11");
     dm->TransazionePrincipale().restart();
-    EXPECT_EQ(s.PreparaAnnullamento(a), "Nessuna registrazione di giro conti economici (causale \"9\") rilevata alla "
-                                        "data di ultima chiusura (31/12/2023)");
+    // The demo firm's 2023 closing has no registrations in an empty journal:
+    // a row no closing's registration goes with, taken back alone.
+    EXPECT_EQ(s.PreparaAnnullamento(a), "");
+    EXPECT_TRUE(a.manuale);
+    EXPECT_TRUE(a.codici.empty());
     sql("DELETE FROM LOGCHIUAPECONT");
     EXPECT_EQ(s.PreparaAnnullamento(a), "Nessuna chiusura nel log");
     EXPECT_EQ(conta("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE IN (9, 10, 11)"), 5);
+}
+
+namespace {
+// An entry the user posts through the writer every road passes, with its
+// period rules: its key, or the rule that refused it.
+std::variant<qint64, QString> posta(ledger::TDataModuleQuadrel &dm, const QDate &data, const char *causale,
+                                    const char *dare, const char *avere, double importo)
+{
+    ledger::TRegistrazione r;
+    r.PNota.DataRegistrazione = data;
+    r.PNota.Esercizio = "C";
+    r.PNota.Causale = QString::fromLatin1(causale);
+    r.PNota.Importo = platform::Importo::fromDouble(importo);
+    for (const auto &[conto, lato] : {std::pair{dare, "D"}, std::pair{avere, "A"}}) {
+        ledger::TPNotaMov m;
+        m.Conto = QString::fromLatin1(conto);
+        m.DareAvere = QString::fromLatin1(lato);
+        m.ImportoTotale = platform::Importo::fromDouble(importo);
+        r.Movimenti.push_back(m);
+    }
+    try {
+        ledger::ScritturaRegistrazioni w(dm);
+        w.Scrivi(r);
+        w.Conferma();
+    } catch (const ledger::ErroreRegola &e) {
+        return e.message();
+    }
+    return qint64(r.PNota.CodiceInterno);
+}
+} // namespace
+
+// An entry the user posts on the reopening's reason and day (the open
+// period takes it) is not the closing's: the undo takes the seven
+// registrations the closing wrote, names the user's in its question and
+// leaves it, with the running totals counting it. The journal window does
+// not take it for the reopening either. A closing logged before its
+// registrations were recorded is still found by its reasons and dates.
+TEST_F(Chiusura, UndoTakesOnlyTheRegistrationsTheClosingWrote)
+{
+    anno2026();
+    ChiusuraConti c(*p);
+    Richiesta rq;
+    ASSERT_EQ(c.Controlla("31/12/2026", "01/01/2027", rq), "");
+    c.Esegui(rq);
+    const auto utente = posta(*p, {2027, 1, 1}, "12", "06001000001", "05001000001", 50);
+    ASSERT_TRUE(std::holds_alternative<qint64>(utente)) << std::get<QString>(utente).toStdString();
+    const qint64 chiave = std::get<qint64>(utente);
+    const QString numero = scalar("SELECT NREGISTRAZIONE FROM PNOTA WHERE CODICEINTERNO = ?", {chiave}).toString();
+    {
+        db::Transaction t(dm->Archivio());
+        t.start();
+        EXPECT_FALSE(journal::partita::ChiusuraDellaRiapertura(dm->Archivio(), t, chiave, "12").isValid());
+        const qint64 riapertura =
+            scalar("SELECT MIN(CODICEINTERNO) FROM PNOTA WHERE CAUSALE = 12 AND CODICEINTERNO <> ?", {chiave}).toLongLong();
+        EXPECT_EQ(journal::partita::ChiusuraDellaRiapertura(dm->Archivio(), t, riapertura, "12"), QDate(2026, 12, 31));
+    }
+
+    StoricoChiusure s(*p);
+    StoricoChiusure::Annullamento a;
+    ASSERT_EQ(s.PreparaAnnullamento(a), "");
+    EXPECT_EQ(a.codici.size(), 7u);
+    EXPECT_EQ(std::count(a.codici.begin(), a.codici.end(), int(chiave)), 0);
+    EXPECT_EQ(StoricoChiusure::Domanda(a),
+              "Annullare la chiusura effettuata in data 31/12/2026?\rLa registrazione n° " + numero +
+                  " del 01/01/2027 (cod. interno " + QString::number(chiave) +
+                  ") non è stata scritta dalla chiusura e resta in prima nota.");
+    ASSERT_EQ(s.Annulla(a), "");
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE IN (9, 10, 11, 12)"), 1);
+    EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM PNOTAMOV WHERE CODICEREGISTRAZIONE = %1").arg(chiave)), 2);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM LOGCHIUAPECONT WHERE DATACHIUSURA = '2026-12-31'"), 0);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM LOGCHIUAPECONTREG"), 0);
+    // From 2024 on again: the year's cash (300 + 100) and the user's 50.
+    EXPECT_EQ(scalar("SELECT PROGRDARE FROM PCONTI WHERE CODICE = '06001000001'").toString().toDouble(), 450);
+
+    // Closed again, then logged as an older version did: by reasons and
+    // dates, the user's entry among them.
+    sql(QStringLiteral("UPDATE PNOTA SET CAUSALE = 1 WHERE CODICEINTERNO = %1").arg(chiave));
+    ASSERT_EQ(c.Controlla("31/12/2026", "01/01/2027", rq), "");
+    c.Esegui(rq);
+    sql(QStringLiteral("UPDATE PNOTA SET CAUSALE = 12 WHERE CODICEINTERNO = %1").arg(chiave));
+    sql("DELETE FROM LOGCHIUAPECONTREG");
+    ASSERT_EQ(s.PreparaAnnullamento(a), "");
+    EXPECT_EQ(a.codici.size(), 8u);
+    EXPECT_TRUE(a.estranee.isEmpty());
+}
+
+// A log row typed with the wrong year (31/12/2027 for 2026) closes the open
+// year to every entry; no closing's registration goes with it, so the
+// history takes it back, asked, and the year is open again, its running
+// totals from the real closing's reopening. The real closing stays and can
+// still be undone.
+TEST_F(Chiusura, AManualRowNoClosingFollowsIsTakenBack)
+{
+    anno2026();
+    ChiusuraConti c(*p);
+    Richiesta rq;
+    ASSERT_EQ(c.Controlla("31/12/2026", "01/01/2027", rq), "");
+    c.Esegui(rq);
+    StoricoChiusure s(*p);
+    s.InserisciManuale({2027, 12, 31}, {2028, 1, 1});
+    const auto rifiutata = posta(*p, {2027, 3, 1}, "1", "06001000001", "05001000001", 80);
+    ASSERT_TRUE(std::holds_alternative<QString>(rifiutata));
+    EXPECT_TRUE(std::get<QString>(rifiutata).contains("data precedente alla data dell'ultima chiusura 31/12/2027"));
+
+    StoricoChiusure::Annullamento a;
+    ASSERT_EQ(s.PreparaAnnullamento(a), "");
+    EXPECT_TRUE(a.manuale);
+    EXPECT_TRUE(a.codici.empty());
+    EXPECT_EQ(StoricoChiusure::Domanda(a),
+              "Nessuna registrazione di chiusura accompagna il record dello storico con data chiusura 31/12/2027 e "
+              "data apertura 01/01/2028 (inserito manualmente).\rEliminare il record dallo storico?");
+    ASSERT_EQ(s.Annulla(a), "");
+    EXPECT_EQ(scalar("SELECT MAX(DATACHIUSURA) FROM LOGCHIUAPECONT").toDate(), QDate(2026, 12, 31));
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE IN (9, 10, 11, 12)"), 7);
+    // The running totals from the real closing's reopening: 400 of cash.
+    EXPECT_EQ(scalar("SELECT PROGRDARE FROM PCONTI WHERE CODICE = '06001000001'").toString().toDouble(), 400);
+    EXPECT_TRUE(std::holds_alternative<qint64>(posta(*p, {2027, 3, 1}, "1", "06001000001", "05001000001", 80)));
+
+    ASSERT_EQ(s.PreparaAnnullamento(a), "");
+    EXPECT_FALSE(a.manuale);
+    EXPECT_EQ(a.codici.size(), 7u);
 }
 
 // A year without revenues or costs: the closing's two economic registrations

@@ -55,6 +55,15 @@ TEST_F(FinestreChiusura, CloseThenUndoFromTheHistory)
     h->ButtonAnnullaUltimaChiusura->click();
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM LOGCHIUAPECONT WHERE DATACHIUSURA = '2026-12-31'").toInt(), 0);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE IN (9, 10, 11, 12)").toInt(), 0);
+    // The demo's 2023 row has no closing's registrations with it: the undo
+    // offers to take the row back, and keeps it when told no.
+    script.expectMessage(ui::Kind::Confirmation,
+                         "Nessuna registrazione di chiusura accompagna il record dello storico con data chiusura "
+                         "31/12/2023 e data apertura 01/01/2024 (inserito manualmente).\rEliminare il record dallo "
+                         "storico?",
+                         ui::No);
+    h->ButtonAnnullaUltimaChiusura->click();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM LOGCHIUAPECONT").toInt(), 1);
     h.reset();
     f->CheckUltimaChiusura();
     EXPECT_EQ(f->LabelUltimaChiusura->text(), "- Data ultima chiusura: 31/12/2023\n- Data ultima apertura: 01/01/2024");
