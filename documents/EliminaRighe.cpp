@@ -81,14 +81,6 @@ bool TDataModuleBruvoElab::eliminaRigheOrdine(bool daFattura, const QString &idT
     qint64 id = 0;
     if (!documents::idDocumento(idTesto, id) || !moduliAssegnati(false))
         return false;
-    // 1. The document's warehouse and its opening.
-    QString magazzino, apertura;
-    MagazzinoLinea(QString(), stock::TabellaTestate(g.documento), idTesto, magazzino);
-    if (magazzino != m_mag->MagazzinoCorrente)
-        AperturaMagazzino(magazzino, apertura);
-    else
-        apertura = m_mag->AperturaCorrente;
-
     // 2. A transaction of its own: everything below commits together.
     db::WriteScope scope(archivio(), db::TransactionParams::concurrencyNoWait());
     db::Transaction &tr = scope.transaction();
@@ -125,28 +117,35 @@ bool TDataModuleBruvoElab::eliminaRigheOrdine(bool daFattura, const QString &idT
         consegnato = std::make_unique<documents::ScritturaLavorazioni>(db, tr);
 
     // c. The linked rows, in row order.
+    // The order movement's own warehouse and goods location: an order of
+    // one warehouse may be carried into a document of another.
     struct Collegata {
         QString codice, estensione;
         QVariant quantita;
         qint64 movimento, ordine;
+        int magazzino;
+        QString ubicazione;
     };
     std::vector<Collegata> collegate;
     {
         db::Query q(db, &tr,
                     db::Sql::Composta(QStringLiteral("SELECT A.CODICEARTICOLO, A.ESTENSIONECODICE, A.%1 AS QTA, B.ID AS ID_MOVORD, "
-                                   "B.RIFIDDOC AS ID_ORD FROM %2 A INNER JOIN MOVORD B ON A.RIFMOVORD=B.ID WHERE A.%3=? "
-                                   "ORDER BY A.NRIGA")
+                                   "B.RIFIDDOC AS ID_ORD, B.MAGAZZINO, B.UBICAZIONEMERCE "
+                                   "FROM %2 A INNER JOIN MOVORD B ON A.RIFMOVORD=B.ID WHERE A.%3=? ORDER BY A.NRIGA")
                         .arg(colonnaQuantita, righe, chiave)));
         q.bind(0, id);
         for (q.open(); !q.eof(); q.next())
             collegate.push_back({q.value(0).isNull() ? QString() : q.value(0).toString(),
                                  q.value(1).isNull() ? QString() : q.value(1).toString(), q.value(2), q.value(3).toLongLong(),
-                                 q.value(4).toLongLong()});
+                                 q.value(4).toLongLong(), int(q.value(5).toLongLong()),
+                                 q.value(6).isNull() ? QString() : q.value(6).toString().trimmed()});
     }
 
-    // d-e. Quantities given back, the ordered articles collected.
-    stock::TRicalcolatoreProgressivi collettore(nullptr, m_session, tr);
-    collettore.SettaMagazzinoApertura(magazzino.toInt(), apertura.toInt(), stock::TDataModuleMagF::oggi());
+    // d-e. Quantities given back, the ordered articles collected by the
+    // warehouse of the order movement they were given back to.
+    std::map<int, std::unique_ptr<stock::TRicalcolatoreProgressivi>> collettori;
+    const bool ubicazioni = g.ordini == stock::Documento::OrdineCliente &&
+                            ValoreTabX(QStringLiteral("GestioneUbicazioni"), false) == QLatin1String("1");
     std::vector<qint64> elencoOrdini;
     for (const Collegata &c : collegate) {
         if (std::find(elencoOrdini.begin(), elencoOrdini.end(), c.ordine) == elencoOrdini.end())
@@ -167,11 +166,21 @@ bool TDataModuleBruvoElab::eliminaRigheOrdine(bool daFattura, const QString &idT
                                 QString::number(c.movimento) + QStringLiteral(":\r"), e));
             }
         }
-        collettore.AggiungiArticolo(c.codice, c.estensione);
+        auto &collettore = collettori[c.magazzino];
+        if (!collettore) {
+            collettore = std::make_unique<stock::TRicalcolatoreProgressivi>(nullptr, m_session, tr);
+            collettore->SettaMagazzinoData(c.magazzino, stock::TDataModuleMagF::oggi());
+        }
+        collettore->AggiungiArticolo(c.codice, c.estensione);
+        // The quantity committed at the order's goods location.
+        if (ubicazioni && !c.ubicazione.isEmpty() &&
+            !m_mag->CalcoloUbicazioneGiacenzeV2(QString::number(c.magazzino), c.ubicazione, c.codice, c.estensione, tr))
+            return false;
     }
     // f. The progressives, in this transaction.
     try {
-        collettore.Ricalcola(false);
+        for (auto &[w, collettore] : collettori)
+            collettore->Ricalcola(false);
     } catch (const std::exception &e) {
         throw db::Error(messaggioPasso(QStringLiteral("Errore interno durante il ricalcolo progressivi:\r"), e));
     }
@@ -228,13 +237,14 @@ bool TDataModuleBruvoElab::EliminaRigheFattura(const QString &idFattura, const Q
         qint64 id;
         QVariant linea, idNota;
         int daDdt, magazzino;
-        QString codice, estensione, seriale;
+        QString codice, estensione, seriale, ubicazione;
     };
     std::vector<Movimento> elenco;
     {
         db::Query q(db, &tr,
                     db::Sql::Composta(QStringLiteral("SELECT DISTINCT M.ID, M.RIFIDDOC, M.RIFLINEADOC, COALESCE(R.DADDT,0) AS DADDT, "
-                                   "D.ID AS IDDDT, M.MAGAZZINO, M.CODICEARTICOLO, M.ESTENSIONECODICEART, M.NUMEROSERIALE "
+                                   "D.ID AS IDDDT, M.MAGAZZINO, M.CODICEARTICOLO, M.ESTENSIONECODICEART, M.NUMEROSERIALE, "
+                                   "M.UBICAZIONE "
                                    "FROM %1 R LEFT JOIN MOVMAG M ON M.ID=R.RIFMOVMAG LEFT JOIN %2 D ON "
                                    "D.IDFATTURA=R.CODICEFATTURA AND D.ID=M.RIFIDDOC AND "
                                    "COALESCE(D.LINEA,'')=COALESCE(M.RIFLINEADOC,'') WHERE R.CODICEFATTURA=? AND "
@@ -245,10 +255,12 @@ bool TDataModuleBruvoElab::EliminaRigheFattura(const QString &idFattura, const Q
             elenco.push_back({q.value(0).toLongLong(), q.value(2), q.value(4), int(q.value(3).toLongLong()),
                               int(q.value(5).toLongLong()), q.value(6).isNull() ? QString() : q.value(6).toString(),
                               q.value(7).isNull() ? QString() : q.value(7).toString(),
-                              q.value(8).isNull() ? QString() : q.value(8).toString()});
+                              q.value(8).isNull() ? QString() : q.value(8).toString(),
+                              q.value(9).isNull() ? QString() : q.value(9).toString().trimmed()});
     }
     // 2. The marks cleared, the movements deleted with their articles collected.
     std::map<int, std::unique_ptr<stock::TRicalcolatoreProgressivi>> collettori;
+    const bool ubicazioni = ValoreTabX(QStringLiteral("GestioneUbicazioni"), false) == QLatin1String("1");
     {
         stock::ScritturaDocumenti documenti(db, tr);
         documents::ScritturaMovimenti scrittura(db, tr);
@@ -282,6 +294,12 @@ bool TDataModuleBruvoElab::EliminaRigheFattura(const QString &idFattura, const Q
             c->AggiungiArticolo(m.codice, m.estensione);
             if (!m.seriale.isEmpty())
                 c->AggiungiSeriale(m.seriale);
+            // The location the deleted movement moved, as the posting's undo
+            // brings it back.
+            if (ubicazioni && !m.ubicazione.isEmpty() &&
+                (!moduliAssegnati(false) || !m_mag->CalcoloUbicazioneGiacenzeV2(QString::number(m.magazzino), m.ubicazione, m.codice, m.estensione,
+                                                     tr)))
+                return false;
         }
     }
     // 3. The rows that carry a movement.

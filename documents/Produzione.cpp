@@ -306,11 +306,27 @@ bool TDataModuleBruvoElab::ProduciArticolo(const QString &idOrdine, int rigaTest
             throw db::Error(QStringLiteral("Data documento non valida: \"%1\"").arg(dataDoc));
     }
     const qint64 w = m_mag->MagazzinoCorrente.toLongLong(), o = m_mag->AperturaCorrente.toLongLong();
-    const QString scarico = ValoreTabX(QStringLiteral("CauMagScaricoProd"), false);
-    const QString carico = ValoreTabX(QStringLiteral("CauMagCaricoProd"), false);
+    const QString scarico = ValoreTabX(QStringLiteral("CauMagScaricoProd"), false).trimmed();
+    const QString carico = ValoreTabX(QStringLiteral("CauMagCaricoProd"), false).trimmed();
     db::WriteScope scope(archivio(), db::TransactionParams::concurrencyNoWait());
     db::Transaction &tr = scope.transaction();
     db::Database &db = archivio();
+    // The production's causals, before anything is written: without them
+    // the movements would move no stock while the order's commitments were
+    // released all the same.
+    for (const auto &[nome, causale] : {std::pair{QStringLiteral("CauMagScaricoProd"), scarico},
+                                        std::pair{QStringLiteral("CauMagCaricoProd"), carico}}) {
+        if (causale.isEmpty())
+            throw db::Error(QStringLiteral("Impossibile produrre: l'impostazione %1 (causale di magazzino della "
+                                           "produzione) è vuota. Indicarla nelle impostazioni del magazzino.")
+                                .arg(nome));
+        db::Query q(db, &tr, u"SELECT COUNT(*) FROM CAUMAG1 WHERE CODICE=?");
+        q.bind(0, causale);
+        if (q.scalar().toInt() == 0)
+            throw db::Error(QStringLiteral("Impossibile produrre: l'impostazione %1 indica la causale di magazzino "
+                                           "\"%2\", che non esiste. Correggerla nelle impostazioni del magazzino.")
+                                .arg(nome, causale));
+    }
 
     // 1-2. The bill and the order's kit block.
     const std::vector<RigaDistinta> distinta = leggiDistinta(db, tr, codiceKit, estensioneKit, w, o);
@@ -417,16 +433,18 @@ bool TDataModuleBruvoElab::AnnullaProduzioneOrdine(const QString &idOrdine, cons
     if (!documents::idDocumento(idOrdine, ordine) || !moduliAssegnati(false))
         return false;
     const qint64 w = m_mag->MagazzinoCorrente.toLongLong();
-    const QString scarico = ValoreTabX(QStringLiteral("CauMagScaricoProd"), false);
-    const QString carico = ValoreTabX(QStringLiteral("CauMagCaricoProd"), false);
     db::WriteScope scope(archivio(), db::TransactionParams::concurrencyNoWait());
     db::Transaction &tr = scope.transaction();
     db::Database &db = archivio();
     const QString errore = QStringLiteral("Errore interno durante l'annullamento della produzione");
     inUnita(scope, errore, [&] {
-        // 1. The production's own movements: of this order, under its
-        // operation name, with the production's causals.
+        // 1. The production's own movements: of this order, in the warehouse
+        // and under the operation name the production recorded, whatever
+        // the settings' causals are now. A component's unload is the one
+        // whose causal takes stock away (or that fulfilled an order row);
+        // the kit's load brings it.
         struct Mosso {
+            qint64 id;
             QString codice, estensione;
             bool scarico;
             qint64 nriga;
@@ -436,21 +454,27 @@ bool TDataModuleBruvoElab::AnnullaProduzioneOrdine(const QString &idOrdine, cons
         std::vector<std::pair<QString, QString>> articoli;
         {
             db::Query q(db, &tr,
-                        u"SELECT CODICEARTICOLO, COALESCE(ESTENSIONECODICEART,''), CAUSALE, RIFNRIGADOC, "
-                         "QUANTITA, RIFMOVORD, EVASAPRODUZIONE FROM MOVMAG WHERE MAGAZZINO=? AND "
-                         "NOMEOPERAZIONE=? AND RIFIDDOC=? AND CAUSALE IN (?, ?) ORDER BY ID");
+                        u"SELECT M.CODICEARTICOLO, COALESCE(M.ESTENSIONECODICEART,''), "
+                         "IIF(COALESCE(C.MOVIMENTAQPRESENTE,0)<0 OR (C.CODICE IS NULL AND "
+                         "(M.RIFMOVORD IS NOT NULL OR M.EVASAPRODUZIONE IS NOT NULL)),1,0), M.RIFNRIGADOC, "
+                         "M.QUANTITA, M.RIFMOVORD, M.EVASAPRODUZIONE, M.ID FROM MOVMAG M "
+                         "LEFT JOIN CAUMAG1 C ON C.CODICE=M.CAUSALE WHERE M.MAGAZZINO=? AND "
+                         "M.NOMEOPERAZIONE=? AND M.RIFIDDOC=? ORDER BY M.ID");
             q.bind(0, w);
             q.bind(1, operazione);
             q.bind(2, ordine);
-            q.bind(3, scarico);
-            q.bind(4, carico);
             for (q.open(); !q.eof(); q.next()) {
-                mossi.push_back({testo(q, 0), testo(q, 1), testo(q, 2) == scarico && scarico != carico,
+                mossi.push_back({q.value(7).toLongLong(), testo(q, 0), testo(q, 1), q.value(2).toInt() == 1,
                                  q.value(3).isNull() ? 0 : q.value(3).toLongLong(), q.value(4), q.value(5), q.value(6)});
                 if (std::find(articoli.begin(), articoli.end(), std::pair{testo(q, 0), testo(q, 1)}) == articoli.end())
                     articoli.push_back({testo(q, 0), testo(q, 1)});
             }
         }
+        if (mossi.empty())
+            throw Fallimento{QStringLiteral("Nessun movimento della produzione \"%1\" dell'ordine %2 nel magazzino "
+                                            "%3: non c'è niente da annullare.")
+                                 .arg(operazione, idOrdine.trimmed())
+                                 .arg(w)};
         std::sort(articoli.begin(), articoli.end());
         QString inScrittura;
         passo(errore, [&] {
@@ -474,7 +498,8 @@ bool TDataModuleBruvoElab::AnnullaProduzioneOrdine(const QString &idOrdine, cons
             }
             // 3. Its movements deleted.
             inScrittura = QStringLiteral("La produzione dell'ordine");
-            scrivi(movimenti, [&] { movimenti.eliminaProduzione(w, operazione, ordine, scarico, carico); });
+            for (const Mosso &m : mossi)
+                scrivi(movimenti, [&] { movimenti.eliminaMovimento(m.id); });
         }, inScrittura);
         // 4. Their progressives, inside the unit.
         for (const auto &a : articoli)

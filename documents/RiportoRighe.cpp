@@ -11,6 +11,7 @@
 #include "platform/db/ReadScope.h"
 #include "platform/db/WriteScope.h"
 #include "stock/ImportoRiga.h"
+#include "stock/ProgressiviSospesi.h"
 #include "stock/ScritturaRigheDocumenti.h"
 #include "stock/TRicalcolatoreProgressivi.h"
 #include "stock/TArticolo.h"
@@ -316,6 +317,15 @@ struct RiportoDocumento::Impl {
     std::unique_ptr<ScritturaLavorazioni> lavorazioni;
     bool magazzinoLetto = false;
     QString magazzino, apertura;
+    // Whether the stock by location is kept (customer orders' committed
+    // quantity at their goods location), read once.
+    std::optional<bool> gestioneUbicazioni;
+    bool ubicazioni(TTabXForm *s)
+    {
+        if (!gestioneUbicazioni)
+            gestioneUbicazioni = s->ValoreTabX(QStringLiteral("GestioneUbicazioni"), false) == QLatin1String("1");
+        return *gestioneUbicazioni;
+    }
     // The settings, read once per document.
     bool impostazioniLette = false;
     bool distinte = false, soloKit = false, lavorazioniAttive = false;
@@ -1156,8 +1166,23 @@ bool RiportoDocumento::riporta(const RigaDati &r, const QString &modo)
             }
         }
     }
-    if (!c.isEmpty() && m_articoli.insert({c, e}).second)
-        m_ordineArticoli.emplace_back(c, e);
+    // The totals owed: those of the order movement's own warehouse, and the
+    // committed quantity at its goods location, which the fulfilment changed.
+    if (!c.isEmpty()) {
+        int magazzino = d->magazzino.toInt();
+        QString ubicazione;
+        if (!id.isEmpty()) {
+            db::Query q(s->IBDatabase1, &transazione(), u"SELECT MAGAZZINO, UBICAZIONEMERCE FROM MOVORD WHERE ID=?");
+            q.bind(0, id.toLongLong());
+            q.open();
+            if (!q.eof()) {
+                magazzino = int(q.value(0).toLongLong());
+                if (d->ubicazioni(s))
+                    ubicazione = q.value(1).isNull() ? QString() : q.value(1).toString().trimmed();
+            }
+        }
+        m_sospesi.insert({magazzino, c, e, ubicazione});
+    }
     return true;
 }
 
@@ -1250,106 +1275,85 @@ bool RiportoDocumento::inserisciTesto(const QString &descrizione, const QString 
 
 namespace {
 
-// The articles whose stock totals wait for the window's work to be saved,
-// by transaction, warehouse and opening: every carry of one unsaved window
-// adds to the same recalculation, run once the window commits.
-struct TotaliInAttesa {
+// One recalculation after the window's save, whatever it carried: what the
+// carries owe is written in the window's unit, so the recalculation only
+// needs to run once the unit commits (a drop forgets both).
+struct RicalcoloDopoSalvataggio {
     TTabXForm *sessione = nullptr;
     platform::Interlocutore io;
-    int magazzino = 0, apertura = 0;
-    std::vector<std::pair<QString, QString>> articoli;
-    std::set<std::pair<QString, QString>> visti;
+    std::set<std::tuple<int, QString, QString, QString>> annotati;
 };
-using ChiaveAttesa = std::tuple<const db::Transaction *, int, int>;
-thread_local std::map<ChiaveAttesa, std::weak_ptr<TotaliInAttesa>> t_inAttesa;
+thread_local std::map<const db::Transaction *, std::weak_ptr<RicalcoloDopoSalvataggio>> t_dopoSalvataggio;
 
 // How long the recalculation after the save waits for another user's
 // posting that holds an article's totals row (it holds it for as long as
 // its own recalculation takes).
 constexpr int kAttesaProgressivi = 3;
 
-QString elencoArticoli(const std::vector<std::pair<QString, QString>> &articoli)
+QString elencoArticoli(const std::vector<stock::ProgressivoSospeso> &articoli)
 {
     QStringList t;
-    for (const auto &[c, e] : articoli)
-        t << (e.isEmpty() ? c : c + QLatin1Char(' ') + e);
+    for (const stock::ProgressivoSospeso &p : articoli) {
+        const QString a = p.estensione.isEmpty() ? p.codice : p.codice + QLatin1Char(' ') + p.estensione;
+        if (!t.contains(a))
+            t << a;
+    }
     return t.join(QStringLiteral(", "));
 }
 
 // The totals brought up to date in a unit of their own, begun after the
 // window's commit, so that they count what it saved and what other users
-// committed. A row another user adds or changes meanwhile is met again with
-// a new snapshot; one held past the wait leaves the user told which
-// articles to recalculate.
-void ricalcolaSalvati(const TotaliInAttesa &p)
+// committed; a failure leaves them owed and the user told.
+void ricalcolaSalvati(const RicalcoloDopoSalvataggio &p)
 {
-    db::Database &db = p.sessione->IBDatabase1;
-    QString motivo;
-    for (int tentativo = 0; tentativo < 3; ++tentativo) {
-        db::TransactionParams par;
-        par.wait = true;
-        par.lockTimeout = kAttesaProgressivi;
-        db::Transaction t(db, par);
-        try {
-            t.start();
-            stock::TRicalcolatoreProgressivi r(nullptr, p.sessione, t);
-            r.SettaMagazzinoApertura(p.magazzino, p.apertura, stock::TDataModuleMagF::oggi());
-            for (const auto &[c, e] : p.articoli)
-                r.AggiungiArticolo(c, e);
-            r.Ricalcola(false);
-            t.commit();
-            return;
-        } catch (const db::Error &e) {
-            try {
-                t.rollback();
-            } catch (const db::Error &) {
-            }
-            motivo = e.isLockConflict() ? QStringLiteral("un altro utente li sta aggiornando")
-                                        : e.message();
-            // A row changed or added by a user that committed meanwhile: met
-            // again with a new snapshot. A wait run out: not again.
-            constexpr long attesaScaduta = 335544510; // isc_lock_timeout
-            if (!e.hasCode(attesaScaduta) && (e.hasCode(db::code::updateConflict) ||
-                                               e.hasCode(db::code::uniqueKeyViolation) || e.hasCode(db::code::noDup)))
-                continue;
-            break;
-        } catch (const std::exception &e) {
-            motivo = QString::fromUtf8(e.what());
-            break;
-        }
-    }
+    const stock::EsitoSospesi esito = stock::SaldaProgressiviSospesi(p.sessione, kAttesaProgressivi);
+    if (esito.riuscito)
+        return;
     p.io.Avvisa(QStringLiteral("Attenzione: il documento è stato salvato, ma i progressivi di magazzino di %1 non "
-                               "sono stati ricalcolati (%2). Ricalcolarli dal ricalcolo dei progressivi di magazzino.")
-                    .arg(elencoArticoli(p.articoli), motivo));
+                               "sono stati ricalcolati (%2). Restano da ricalcolare: lo saranno al prossimo "
+                               "salvataggio di un documento o alla prossima apertura.")
+                    .arg(elencoArticoli(esito.rimasti), esito.motivo));
 }
 
 } // namespace
 
 bool RiportoDocumento::ricalcola()
 {
-    if (m_ordineArticoli.empty())
+    if (m_sospesi.empty())
         return true;
     // Not in the window's unit: the totals row of an article is brought up
     // to date by every user's posting of it, and held by the window's unit
-    // it would stop theirs until the window is saved or dropped. The
-    // articles wait for the window's commit (a drop forgets them).
+    // it would stop theirs until the window is saved or dropped. What is
+    // owed is written in the unit (insert only), recalculated after its
+    // commit and cleared by whoever recalculates it.
     db::Transaction &tr = transazione();
-    for (auto it = t_inAttesa.begin(); it != t_inAttesa.end();)
-        it = it->second.expired() ? t_inAttesa.erase(it) : std::next(it);
-    const ChiaveAttesa chiave{&tr, d->magazzino.toInt(), d->apertura.toInt()};
-    std::shared_ptr<TotaliInAttesa> attesa = t_inAttesa[chiave].lock();
-    if (!attesa) {
-        attesa = std::make_shared<TotaliInAttesa>();
-        attesa->sessione = m_dm.Sessione();
-        attesa->io = m_dm.Interlocutore();
-        attesa->magazzino = std::get<1>(chiave);
-        attesa->apertura = std::get<2>(chiave);
-        t_inAttesa[chiave] = attesa;
-        db::afterCommit(tr, [attesa] { ricalcolaSalvati(*attesa); });
+    for (auto it = t_dopoSalvataggio.begin(); it != t_dopoSalvataggio.end();)
+        it = it->second.expired() ? t_dopoSalvataggio.erase(it) : std::next(it);
+    std::shared_ptr<RicalcoloDopoSalvataggio> dopo = t_dopoSalvataggio[&tr].lock();
+    if (!dopo) {
+        dopo = std::make_shared<RicalcoloDopoSalvataggio>();
+        dopo->sessione = m_dm.Sessione();
+        dopo->io = m_dm.Interlocutore();
+        t_dopoSalvataggio[&tr] = dopo;
+        db::afterCommit(tr, [dopo] { ricalcolaSalvati(*dopo); });
     }
-    for (const auto &a : m_ordineArticoli)
-        if (attesa->visti.insert(a).second)
-            attesa->articoli.push_back(a);
+    // Marked written only once all are: a failure undoes the carry's writes
+    // with these.
+    std::vector<std::tuple<int, QString, QString, QString>> nuovi;
+    for (const auto &a : m_sospesi)
+        if (!dopo->annotati.count(a))
+            nuovi.push_back(a);
+    try {
+        stock::ProgressiviSospesi sospesi(m_dm.Sessione(), tr);
+        for (const auto &a : nuovi)
+            sospesi.Annota(std::get<0>(a), std::get<1>(a), std::get<2>(a), std::get<3>(a));
+    } catch (const db::Error &e) {
+        m_dm.Interlocutore().Errore(db::messaggioPasso(
+            QStringLiteral("Impossibile annotare i progressivi di magazzino da ricalcolare:\r"), e));
+        return false;
+    }
+    dopo->annotati.insert(nuovi.begin(), nuovi.end());
+    m_sospesi.clear();
     return true;
 }
 

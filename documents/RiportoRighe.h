@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <tuple>
 #include <vector>
 
 namespace documents { class TDataModuleBruvoElab; }
@@ -244,8 +245,9 @@ private:
     bool m_clienteLetto = false;
     QString m_cliente, m_ivaAbituale, m_noteTecniche;
     QString m_ultimoCodice;
-    std::set<std::pair<QString, QString>> m_articoli;
-    std::vector<std::pair<QString, QString>> m_ordineArticoli;
+    // The totals the carries owe, not yet written: warehouse, article,
+    // extension, goods location.
+    std::set<std::tuple<int, QString, QString, QString>> m_sospesi;
     std::unique_ptr<Impl> d;
 };
 

@@ -61,14 +61,6 @@ int ScritturaMovimenti::eliminaMovimento(qint64 id, const QVariant &rifLineaDoc)
                   {id, QVariant(rifLineaDoc.toString())});
 }
 
-int ScritturaMovimenti::eliminaProduzione(const QVariant &magazzino, const QString &nomeOperazione, qint64 ordine,
-                                          const QString &causaleScarico, const QString &causaleCarico)
-{
-    return esegui(m_delMagProduzione,
-                  "DELETE FROM MOVMAG WHERE MAGAZZINO=? AND NOMEOPERAZIONE=? AND RIFIDDOC=? AND CAUSALE IN (?, ?)",
-                  {magazzino, nomeOperazione, ordine, causaleScarico, causaleCarico});
-}
-
 qint64 ScritturaMovimenti::inserisci(const MovimentoOrdine &m)
 {
     const qint64 id = m.id ? m.id : m_db.nextGeneratorValue(QStringLiteral("IDMOVORDCOUNTER"), 1, &m_tr);

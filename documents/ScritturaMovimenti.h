@@ -55,11 +55,6 @@ public:
     // that series (no series and the empty one alike). The rows deleted.
     int eliminaMovimento(qint64 id);
     int eliminaMovimento(qint64 id, const QVariant &rifLineaDoc);
-    // The movements of one production of an order: its operation, its
-    // order (two orders may share a number and so an operation name), its
-    // unload and load causals.
-    int eliminaProduzione(const QVariant &magazzino, const QString &nomeOperazione, qint64 ordine,
-                          const QString &causaleScarico, const QString &causaleCarico);
 
     // --- MOVORD ----------------------------------------------------------------
     qint64 inserisci(const MovimentoOrdine &m);
@@ -88,7 +83,7 @@ private:
     db::Transaction &m_tr;
     QString m_ultimoTesto;
     QVariantList m_ultimiValori;
-    std::unique_ptr<db::Query> m_insMag, m_insOrd, m_delMag, m_delMagLinea, m_delMagProduzione, m_delOrd, m_evasa,
+    std::unique_ptr<db::Query> m_insMag, m_insOrd, m_delMag, m_delMagLinea, m_delOrd, m_evasa,
         m_togliEvasa, m_evadiTutto, m_evasaAnnullata, m_ordinata, m_backOrd;
 };
 

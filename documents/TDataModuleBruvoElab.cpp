@@ -3,6 +3,7 @@
 
 #include "framework/session/TTabXForm.h"
 #include "platform/core/Paths.h"
+#include "stock/ProgressiviSospesi.h"
 #include "stock/ScritturaRigheDocumenti.h"
 #include "stock/TDataModuleMagF.h"
 
@@ -23,8 +24,16 @@ TDataModuleBruvoElab::TDataModuleBruvoElab(QObject *owner, TTabXForm *session) :
 {
     setObjectName(QStringLiteral("DataModuleBruvoElab"));
     m_transazione2 = std::make_unique<db::Transaction>(archivio(), db::TransactionParams::concurrencyNoWait());
-    if (archivio().connected())
+    if (archivio().connected()) {
         m_transazione2->start();
+        // The stock totals a save left owed (its recalculation did not run
+        // to its end: the program stopped, a row was held): brought up to
+        // date now, without waiting for another user; what is held stays
+        // owed for the next save or opening.
+        const stock::EsitoSospesi esito = stock::SaldaProgressiviSospesi(m_session, 0);
+        if (!esito.riuscito)
+            qWarning("Progressivi di magazzino ancora da ricalcolare: %s", qUtf8Printable(esito.motivo));
+    }
 }
 
 TDataModuleBruvoElab::~TDataModuleBruvoElab() = default;

@@ -409,6 +409,17 @@ void scriviGiacenza(db::Database &db, db::Transaction &tr, const QVariantList &v
 }
 } // namespace
 
+void TDataModuleMagF::RicalcolaUbicazione(TTabXForm *sessione, db::Transaction &tr, qint64 magazzino,
+                                          const QString &ubicazione, const QString &codice, const QString &estensione)
+{
+    const QString tag = sessione->ValoreTabX(QStringLiteral("TagNonUbicato"), false);
+    if (!tag.isEmpty() && ubicazione.startsWith(tag))
+        return;
+    db::Database &db = sessione->IBDatabase1;
+    const Giacenza g = leggiGiacenza(db, tr, magazzino, ubicazione, codice, estensione, true);
+    scriviGiacenza(db, tr, valoriGiacenza(magazzino, ubicazione, codice, estensione, g));
+}
+
 bool TDataModuleMagF::CalcoloUbicazioneGiacenzeV2(const QString &magazzino, const QString &ubicazione,
                                                   const QString &codice, const QString &estensione, db::Transaction &tr)
 {

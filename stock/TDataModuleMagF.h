@@ -173,6 +173,10 @@ public:
     // starting with the setting "TagNonUbicato" is left alone.
     bool CalcoloUbicazioneGiacenzeV2(const QString &magazzino, const QString &ubicazione, const QString &codice,
                                      const QString &estensione, db::Transaction &tr);
+    // The same for a caller without the stock data module (the totals a save
+    // left owed): a failure throws.
+    static void RicalcolaUbicazione(TTabXForm *sessione, db::Transaction &tr, qint64 magazzino,
+                                    const QString &ubicazione, const QString &codice, const QString &estensione);
     // The same in the operation's transaction (UnitaScrittura) or, called
     // on its own, in the session's main transaction, not committed; an
     // empty location writes nothing. A failed write: "Errore.sql" in the

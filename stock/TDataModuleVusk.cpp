@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <vector>
+#include "platform/db/ReadScope.h"
 #include "platform/db/WriteScope.h"
 #include "stock/ImportoRiga.h"
 #include "stock/LetturaNumeri.h"
@@ -355,6 +356,40 @@ Turno prendiTurno(db::Database &d, db::Transaction &turno, const QString &tabell
     }
 }
 
+// A header's key that no row holds. Another program of the suite, or an
+// import, may have written headers past the counter: a key drawn that one
+// of them already holds moves the counter past the table's highest key, so
+// that the next headers do not meet them one by one. Read as committed now.
+qint64 chiaveLibera(db::Database &d, const QString &tabella, const QString &generatore, qint64 chiave)
+{
+    for (int tentativo = 0; tentativo < 3; ++tentativo) {
+        qint64 massima = 0;
+        {
+            db::ReadScope lettura(d);
+            db::Query q(d, &lettura.transaction(),
+                        db::Sql::Composta(QStringLiteral("SELECT (SELECT COUNT(*) FROM %1 WHERE ID=?), (SELECT MAX(ID) FROM %1) "
+                                                         "FROM RDB$DATABASE")
+                                              .arg(tabella)));
+            q.bind(0, chiave);
+            q.open();
+            if (q.value(0).toInt() == 0)
+                return chiave;
+            massima = q.value(1).toLongLong();
+        }
+        chiave = d.nextGeneratorValue(generatore, std::max<qint64>(1, massima - chiave + 1));
+    }
+    return chiave;
+}
+
+// A header refused because its key is taken (written meanwhile by another
+// program past the counter): said in Italian, with what to do.
+QString chiaveOccupata(bool acquisti)
+{
+    return QStringLiteral("Impossibile inserire la nuova %1: il suo numero interno è già usato da un documento "
+                          "scritto da un altro programma. Riprovare.")
+        .arg(acquisti ? QStringLiteral("fattura d'acquisto") : QStringLiteral("fattura"));
+}
+
 } // namespace
 
 bool TDataModuleVusk::inserisciTestata(bool acquisti, QString &chiave, const QString &serie, const QDate &data,
@@ -370,8 +405,9 @@ bool TDataModuleVusk::inserisciTestata(bool acquisti, QString &chiave, const QSt
     db::WriteScope scope(archivio(), tp);
     db::Transaction &turno = scope.transaction();
     try {
-        chiave = m_sessione->ValoreGeneratore(acquisti ? QStringLiteral("IDFATTURECARCOUNTER")
-                                                       : QStringLiteral("IDFATTURECOUNTER"));
+        const QString generatore = acquisti ? QStringLiteral("IDFATTURECARCOUNTER") : QStringLiteral("IDFATTURECOUNTER");
+        chiave = QString::number(
+            chiaveLibera(archivio(), tabella, generatore, m_sessione->ValoreGeneratore(generatore).toLongLong()));
         QString numero;
         if (numeroDato) {
             numero = *numeroDato;
@@ -392,6 +428,10 @@ bool TDataModuleVusk::inserisciTestata(bool acquisti, QString &chiave, const QSt
         return false;
     } catch (const db::Error &e) {
         scope.rollback();
+        if (!db::perUtente(e) && (e.hasCode(db::code::uniqueKeyViolation) || e.hasCode(db::code::noDup))) {
+            Interlocutore().Errore(chiaveOccupata(acquisti));
+            return false;
+        }
         Interlocutore().Errore(db::perUtente(e) ? e.message()
                                : acquisti                       ? messaggio
                                                                 : messaggio + QLatin1Char('\n') + e.message());
@@ -435,7 +475,7 @@ QString TDataModuleVusk::ScriviTestataFattura(db::Transaction &tr, bool acquisti
             const QVariant modo = q.scalar();
             controllaOrdine(serie, !modo.isNull() && modo.toInt() == 1, data, tr);
         }
-        nuova = archivio().nextGeneratorValue(generatore, 1, &tr);
+        nuova = chiaveLibera(archivio(), tabella, generatore, archivio().nextGeneratorValue(generatore, 1, &tr));
     } else {
         // The key comes with the turn; it is the header's once the number
         // is found (a search that fails leaves a gap in the keys, as a
@@ -443,7 +483,7 @@ QString TDataModuleVusk::ScriviTestataFattura(db::Transaction &tr, bool acquisti
         const Turno t =
             prendiTurno(archivio(), tr, tabella, serie, qint64(AttesaTurnoSecondi) * 1000, generatore);
         numero = prossimoNumero(acquisti, serie, data, tr, &t.serie, true);
-        nuova = t.chiave;
+        nuova = chiaveLibera(archivio(), tabella, generatore, t.chiave);
     }
     const QString chiave = QString::number(nuova);
     if (chiaveData)

@@ -32,6 +32,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 
@@ -786,6 +787,134 @@ void aggiungiServiziMagazzino(std::map<QString, Operazione> &o)
                               }};
 }
 
+// --- the operations' arguments ------------------------------------------------------
+// Every argument is checked by the name its operation gives it before the
+// operation runs: the module's roads read a text that is no number as 0 and
+// would write rows for warehouse 0 (or one that does not exist) and call it
+// done. A whole number where one is asked, within an INTEGER column; a
+// warehouse and an opening the archive holds; one of the values listed.
+
+// The arguments' names that take a whole number.
+bool argomentoIntero(const QString &nome)
+{
+    static const QStringList nomi{"ID",         "ID_ORDINE", "ID_DDT",    "ID_NOTA", "ID_FATTURA",
+                                  "ID_DOCUMENTO", "ID_MOVORD", "ID_DDTCAR", "RIGA_TESTATA", "LUNGHEZZA",
+                                  "LARGHEZZA",  "SELEZIONE", "MODO",      "MESE",    "ANNO",
+                                  "MAGAZZINO",  "APERTURA"};
+    return nomi.contains(nome);
+}
+
+qint64 intero(const QString &nome, const QString &t)
+{
+    bool ok = false;
+    const QString v = t.trimmed();
+    const qint64 n = v.toLongLong(&ok);
+    if (!ok || v.startsWith(QLatin1Char('+')) || n < 0 || n > std::numeric_limits<qint32>::max())
+        throw std::runtime_error(
+            QStringLiteral("%1 non valido: \"%2\" (un numero intero da 0 a %3)")
+                .arg(nome, t)
+                .arg(std::numeric_limits<qint32>::max())
+                .toStdString());
+    return n;
+}
+
+bool esiste(TTabXForm &s, const db::Sql &sql, const QVariantList &valori)
+{
+    db::Transaction tr(s.IBDatabase1, db::TransactionParams::readCommitted());
+    tr.start();
+    db::Query q(s.IBDatabase1, &tr, sql);
+    for (int i = 0; i < valori.size(); ++i)
+        q.bind(i, valori[i]);
+    return q.scalar().toInt() > 0;
+}
+
+// One argument of the description: its name and, when listed, its values
+// ("DDT|DDTCAR", "0|1") or its range ("0-3").
+struct Argomento {
+    QString nome, valori;
+    bool facoltativo = false, ripetuto = false;
+};
+
+std::vector<Argomento> argomentiDescritti(const QString &descrizione)
+{
+    std::vector<Argomento> r;
+    const QStringList parti = descrizione.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (int i = 0; i < parti.size(); ++i) {
+        QString t = parti[i];
+        Argomento a;
+        if (t.startsWith(QLatin1Char('['))) {
+            a.facoltativo = true;
+            QString tutto = t;
+            while (!tutto.endsWith(QLatin1Char(']')) && i + 1 < parti.size())
+                tutto += QLatin1Char(' ') + parti[++i];
+            const QStringList p = tutto.mid(1, tutto.size() - 2).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            t = p.value(0);
+            a.valori = p.value(1);
+        }
+        if (t.endsWith(QLatin1String("..."))) {
+            a.ripetuto = true;
+            t.chop(3);
+        }
+        if (t.contains(QLatin1Char('|')) || t.contains(QLatin1Char('-'))) {
+            a.valori = t;
+            a.nome = QStringLiteral("Valore");
+        } else {
+            a.nome = t;
+        }
+        r.push_back(a);
+    }
+    return r;
+}
+
+void controllaArgomenti(TTabXForm &s, const QString &descrizione, const QStringList &valori)
+{
+    const std::vector<Argomento> attesi = argomentiDescritti(descrizione);
+    QString magazzino;
+    for (int i = 0; i < valori.size() && !attesi.empty(); ++i) {
+        const Argomento &a = i < int(attesi.size()) ? attesi[size_t(i)] : attesi.back();
+        if (i >= int(attesi.size()) && !a.ripetuto)
+            break; // extra words: the operation's own (a text, a note)
+        const QString v = valori[i].trimmed();
+        if (!a.valori.isEmpty()) {
+            const QStringList ammessi = a.valori.split(QLatin1Char('|'));
+            const int trattino = int(a.valori.indexOf(QLatin1Char('-')));
+            const bool intervallo = ammessi.size() == 1 && trattino > 0;
+            bool ok = intervallo ? false : ammessi.contains(v);
+            if (intervallo) {
+                bool n = false;
+                const int x = v.toInt(&n);
+                ok = n && !v.startsWith(QLatin1Char('+')) && x >= a.valori.left(trattino).toInt() &&
+                     x <= a.valori.mid(trattino + 1).toInt();
+            }
+            if (!ok)
+                throw std::runtime_error(QStringLiteral("%1 non valido: \"%2\" (ammessi: %3)")
+                                             .arg(a.nome == QLatin1String("Valore") ? QStringLiteral("Valore")
+                                                                                    : a.nome,
+                                                  valori[i], a.valori)
+                                             .toStdString());
+        }
+        if (!argomentoIntero(a.nome))
+            continue;
+        const qint64 n = intero(a.nome, valori[i]);
+        if (a.nome == QLatin1String("MAGAZZINO")) {
+            if (!esiste(s,
+                        u"SELECT COUNT(*) FROM RDB$DATABASE WHERE EXISTS (SELECT 1 FROM MAGAZZINI WHERE CODICE=?) "
+                         "OR EXISTS (SELECT 1 FROM APERTUREMAG WHERE MAGAZZINO=?)",
+                        {n, n}))
+                throw std::runtime_error(
+                    QStringLiteral("Magazzino %1 non trovato nell'archivio").arg(n).toStdString());
+            magazzino = QString::number(n);
+        } else if (a.nome == QLatin1String("APERTURA") && n != 0 && !magazzino.isEmpty()) {
+            if (!esiste(s, u"SELECT COUNT(*) FROM APERTUREMAG WHERE MAGAZZINO=? AND IDAPERTURA=?",
+                        {magazzino.toLongLong(), n}))
+                throw std::runtime_error(QStringLiteral("Apertura %1 del magazzino %2 non trovata nell'archivio")
+                                             .arg(n)
+                                             .arg(magazzino)
+                                             .toStdString());
+        }
+    }
+}
+
 std::map<QString, Operazione> operazioni()
 {
     std::map<QString, Operazione> o;
@@ -1355,9 +1484,16 @@ int main(int argc, char **argv)
         }
         if (o == QLatin1String("--home"))
             home = args.takeFirst();
-        else if (o == QLatin1String("--user"))
-            utente = args.takeFirst().toInt();
-        else
+        else if (o == QLatin1String("--user")) {
+            bool numero = false;
+            const QString u = args.takeFirst();
+            utente = u.trimmed().toInt(&numero);
+            if (!numero || utente <= 0) {
+                std::fprintf(stderr, "%s\n",
+                             QStringLiteral("Utente non valido: '%1' (un numero).").arg(u).toLocal8Bit().constData());
+                return uso();
+            }
+        } else
             distinte = args.takeFirst() != QLatin1String("0");
     }
     if (home.isEmpty())
@@ -1405,7 +1541,10 @@ int main(int argc, char **argv)
         // An operation whose road fails throws the reason: shown, and the
         // operation did not succeed.
         bool ok = false;
-        ui::guard([&] { ok = op.esegui(s, elab, mag, args.mid(1), toccati); });
+        ui::guard([&] {
+            controllaArgomenti(s, op.argomenti, args.mid(1));
+            ok = op.esegui(s, elab, mag, args.mid(1), toccati);
+        });
         scrivi(QStringLiteral("%1: %2").arg(args.first(), ok ? QStringLiteral("riuscita") : QStringLiteral("non riuscita")));
         if (!ok && (args.size() < 2))
             scrivi(QStringLiteral("argomenti: ") + op.argomenti);

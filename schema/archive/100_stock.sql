@@ -211,6 +211,22 @@ CREATE INDEX PROGMAG_RICERCA ON PROGMAG (MAGAZZINO, IDAPERTURA, CODICE, ESTENSIO
 -- once find it taken.
 CREATE UNIQUE INDEX UQ_PROGMAG_ARTICOLO ON PROGMAG COMPUTED BY (MAGAZZINO || '|' || IDAPERTURA || '|' || CODICE || '|' || COALESCE(ESTENSIONE, ''));
 
+-- Stock totals owed: an article of a warehouse (and the goods location of
+-- an order movement) whose movements a save changed, written in that save's
+-- own unit and only ever inserted, so that no user waits on another's row;
+-- whoever recalculates the article clears its rows. A crash after the save
+-- leaves them here for the next save, posting or opening.
+CREATE GENERATOR IDPROGMAGSOSPESICOUNTER;
+CREATE TABLE PROGMAGSOSPESI (
+  ID              INTEGER NOT NULL,
+  MAGAZZINO       INTEGER NOT NULL,
+  CODICE          VARCHAR(30) NOT NULL,
+  ESTENSIONE      VARCHAR(3),
+  UBICAZIONE      VARCHAR(12),
+  DATAORA         TIMESTAMP DEFAULT CURRENT_TIMESTAMP,
+  CONSTRAINT PK_PROGMAGSOSPESI PRIMARY KEY (ID)
+);
+
 CREATE TABLE SERIALI (
   SERIALE         VARCHAR(40) NOT NULL,
   CODICEARTICOLO  VARCHAR(30),

@@ -131,6 +131,45 @@ TEST(DocumentiTool, ARecalculationOfAnUnknownArticleWritesNoRow)
     }
 }
 
+// A warehouse, opening, id or choice that is no number, lies outside its
+// column or names nothing is refused in Italian before the operation runs:
+// no totals row for warehouse 0 or 40000, no operation said done.
+TEST(DocumentiTool, AnArgumentThatIsNoNumberOrNamesNothingWritesNothing)
+{
+    qt::TestInstallation inst;
+    const QString progressivi = "SELECT COUNT(*) || '/' || COALESCE(SUM(ID), 0) FROM PROGMAG";
+    const QString prima = campo(inst.archivePath(), progressivi);
+    struct Caso {
+        QStringList argomenti;
+        QString detto;
+    };
+    const Caso casi[] = {
+        {{"RicalcolaProgressivi", "12abc", "31/12/2026", "TAV-NOCE"}, "MAGAZZINO non valido: \"12abc\""},
+        {{"RicalcolaProgressivi", "-", "31/12/2026", "TAV-NOCE"}, "MAGAZZINO non valido: \"-\""},
+        {{"RicalcolaProgressivi", "3000000000", "31/12/2026", "TAV-NOCE"}, "MAGAZZINO non valido: \"3000000000\""},
+        {{"RicalcolaProgressivi", "40000", "31/12/2026", "TAV-NOCE"}, "Magazzino 40000 non trovato nell'archivio"},
+        {{"RicalcoloProgMag", "12abc", "2", "0", "0", "TAV-NOCE"}, "MAGAZZINO non valido"},
+        {{"RicalcoloProgMag", "40000", "2", "0", "0", "TAV-NOCE"}, "Magazzino 40000 non trovato"},
+        {{"RicalcoloProgMag", "1", "7", "0", "0", "TAV-NOCE"}, "Apertura 7 del magazzino 1 non trovata"},
+        {{"RicalcoloProgMag", "1", "x", "0", "0", "TAV-NOCE"}, "APERTURA non valido"},
+        {{"CalcoloGiacenze", "0", "TAV-NOCE"}, "Magazzino 0 non trovato"},
+        {{"EliminaRigheDDT", "4301", "DDTX"}, "Valore non valido: \"DDTX\" (ammessi: DDT|DDTCAR)"},
+        {{"EliminaRigheFattura", "12abc", "FATTURE"}, "ID non valido: \"12abc\""},
+        {{"GiraDDTSuFTI", "4301", "4101", "9"}, "SELEZIONE non valido: \"9\" (ammessi: 0-3)"},
+    };
+    for (const Caso &c : casi) {
+        SCOPED_TRACE(c.argomenti.join(' ').toStdString());
+        const Esito e = esegui(inst.folder(), c.argomenti);
+        EXPECT_EQ(e.codice, 1) << racconta(e);
+        EXPECT_TRUE(e.errori.contains(c.detto)) << racconta(e);
+        EXPECT_TRUE(e.uscita.contains(c.argomenti.first() + ": non riuscita")) << racconta(e);
+        EXPECT_EQ(campo(inst.archivePath(), progressivi), prima);
+    }
+    // The same with what exists: done.
+    const Esito e = esegui(inst.folder(), {"RicalcolaProgressivi", "1", "31/12/2026", "TAV-NOCE"});
+    EXPECT_EQ(e.codice, 0) << racconta(e);
+}
+
 // A rows table the renumbering refuses is not read by the program either:
 // no statement built from the refused name, no engine text, no rows of
 // another table; a refused one fails the run.
@@ -275,7 +314,7 @@ TEST(DocumentiTool, AWholeOrderTransferNeedsItsDocumentAndOrder)
     } casi[] = {
         {{"RiportaTuttoDDTC", "4101", "888888"}, "Documento ORDC ID 888888 non trovato"},
         {{"RiportaTuttoDDTC", "999999", "9001"}, "Documento DDT ID 999999 non trovato"},
-        {{"RiportaTuttoFTC", "abc", "9001"}, "Documento FATTURE ID abc non trovato"},
+        {{"RiportaTuttoFTC", "abc", "9001"}, "ID_DOCUMENTO non valido: \"abc\""},
         {{"RiportaTuttoDDTF", "9103", "888888"}, "Documento ORDF ID 888888 non trovato"},
     };
     for (const auto &c : casi) {

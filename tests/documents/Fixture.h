@@ -51,7 +51,9 @@ protected:
         sql("INSERT INTO TIPIDOC (LINEA, TIPODOCUMENTO, DESCRIZIONE, CAUMAG) VALUES ('V', 'DDT', 'DDT di vendita', 'VEN')");
         sql("INSERT INTO TIPIDOC (LINEA, TIPODOCUMENTO, DESCRIZIONE, CAUMAG) VALUES ('V', 'COR', 'Corrispettivo', 'VEN')");
         sql("INSERT INTO TIPIDOC (LINEA, TIPODOCUMENTO, DESCRIZIONE, CAUMAG) VALUES ('A', 'DDTC', 'DDT di carico', 'CAR')");
+        sql("DELETE FROM RIGHEORDC");
         sql("DELETE FROM ORDC");
+        sql("DELETE FROM RIGHEORDF");
         sql("DELETE FROM ORDF");
         // Opening stock: 10 tables at 100, 40 chairs at 45 (opening 2).
         apertura("TAV-NOCE", "10", "100", "A01");

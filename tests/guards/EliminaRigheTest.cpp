@@ -58,6 +58,50 @@ TEST_F(EliminaRighe, QuantitiesGoBackAndTheRowsAreRenumberedInOneTransaction)
     EXPECT_EQ(ordiniCli("TAV-NOCE"), "1");
 }
 
+// An order of warehouse 2 carried into a note of warehouse 1: what the
+// rows give back is warehouse 2's, its open orders and the committed
+// quantity at the order's goods location, whether locations are kept or not.
+TEST_F(EliminaRighe, TheOrderMovementsWarehouseAndLocationAreRecalculated)
+{
+    for (const char *ubicazioni : {"1", "0"}) {
+        SCOPED_TRACE(ubicazioni);
+        for (const char *t : {"RIGHEDDT", "MOVORD", "RIGHEORDC", "ORDC", "PROGMAG", "UBICAZIONIGIACENZE", "APERTUREMAG"})
+            sql(QStringLiteral("DELETE FROM %1 WHERE %2").arg(t, QString(t) == "APERTUREMAG" ? "MAGAZZINO=2" : "1=1"));
+        impostazione("GestioneUbicazioni", ubicazioni);
+        sql("INSERT INTO APERTUREMAG (MAGAZZINO, IDAPERTURA, DATAAPERTURA) VALUES (2, 1, '2026-01-01')");
+        notaDaOrdine();
+        sql("UPDATE MOVORD SET MAGAZZINO=2, UBICAZIONEMERCE='C01' WHERE RIFIDDOC=900");
+        // As the carry left them: 6 chairs and no table open at C01.
+        sql("INSERT INTO UBICAZIONIGIACENZE (MAGAZZINO, CODICEUBICAZIONE, CODICEARTICOLO, ESTENSIONECODICE, "
+            "QUANTITAPRESENTE, QUANTITAIMPEGNATA) VALUES (2, 'C01', 'SED-NOCE', '', 0, 6)");
+        sql("INSERT INTO UBICAZIONIGIACENZE (MAGAZZINO, CODICEUBICAZIONE, CODICEARTICOLO, ESTENSIONECODICE, "
+            "QUANTITAPRESENTE, QUANTITAIMPEGNATA) VALUES (2, 'C01', 'TAV-NOCE', '', 0, 0)");
+        ASSERT_TRUE(bruvo->EliminaRigheDDT("500", "DDT", false)) << detto().toStdString();
+        auto ordini = [&](int magazzino, const char *articolo) {
+            const QVariant v = scalar("SELECT ORDINICLI FROM PROGMAG WHERE CODICE=? AND MAGAZZINO=?",
+                                      {QString(articolo), magazzino});
+            return v.isNull() ? QString("-") : db::toImporto(v).toCanonical();
+        };
+        EXPECT_EQ(ordini(2, "SED-NOCE"), "12");
+        EXPECT_EQ(ordini(2, "TAV-NOCE"), "1");
+        EXPECT_EQ(ordini(1, "SED-NOCE"), "-");
+        const QVariant impegno =
+            scalar("SELECT QUANTITAIMPEGNATA FROM UBICAZIONIGIACENZE WHERE MAGAZZINO=2 AND CODICEUBICAZIONE='C01' "
+                   "AND CODICEARTICOLO='SED-NOCE'");
+        if (QString(ubicazioni) == "1") {
+            EXPECT_EQ(db::toImporto(impegno).toCanonical(), "12");
+            EXPECT_EQ(db::toImporto(scalar("SELECT QUANTITAIMPEGNATA FROM UBICAZIONIGIACENZE WHERE MAGAZZINO=2 AND "
+                                           "CODICEUBICAZIONE='C01' AND CODICEARTICOLO='TAV-NOCE'"))
+                          .toCanonical(),
+                      "1");
+        } else {
+            // Locations not kept: their rows are nobody's to bring up to date.
+            EXPECT_EQ(db::toImporto(impegno).toCanonical(), "6");
+            sql("DELETE FROM UBICAZIONIGIACENZE");
+        }
+    }
+}
+
 TEST_F(EliminaRighe, AFailureKeepsEverythingAndARetryGivesBackOnce)
 {
     notaDaOrdine();
@@ -150,6 +194,8 @@ TEST_F(EliminaRighe, RowsTwoFiveNineBecomeOneTwoThree)
 // rows refuses them, with nothing written.
 TEST_F(EliminaRighe, AnOrdersRowsAreNotRenumbered)
 {
+    sql("INSERT INTO ORDC (ID, LINEA, TIPODOCUMENTO, DATADOCUMENTO, NDOCUMENTO, CODICECLIENTE) "
+        "VALUES (700, 'V', 'OC', '2026-12-01', '70', 'C001')");
     for (int n : {2, 5})
         sql("INSERT INTO RIGHEORDC (CODICEDOCUMENTO, NRIGA, DESCRIZIONE) VALUES (700, ?, 'Riga')", {n});
     script.expectMessage(ui::Kind::Error, "Tabella righe non valida");
@@ -207,6 +253,29 @@ TEST_F(EliminaRigheFattura, TheMovementsGoWithTheirProgressivesRecalculated)
     EXPECT_EQ(scalar("SELECT FATTURATO FROM DDT WHERE ID=600").toInt(), 0);
     EXPECT_EQ(scalar("SELECT SCARICATO FROM FATTURE WHERE ID=500").toInt(), 0);
     EXPECT_EQ(colonna("RIGHE", "CODICEFATTURA", 500, "DESCRIZIONE"), (QStringList{"1:Riga 1", "2:Riga 5"}));
+}
+
+// A posted row's location goes back with its movement, as the posting's
+// undo brings it back: the article's recalculation of every location could
+// not, for it visits only locations that still have movements.
+TEST_F(EliminaRigheFattura, TheDeletedMovementsLocationIsRecalculated)
+{
+    impostazione("GestioneUbicazioni", "1");
+    sql("UPDATE MOVMAG SET UBICAZIONE='B07', QUANTITA=2.5 WHERE ID=?", {tavolo});
+    {
+        db::Transaction t(sessione->IBDatabase1, db::TransactionParams::concurrencyNoWait());
+        t.start();
+        ASSERT_TRUE(mag->CalcoloUbicazioneGiacenzeV2("1", "B07", "TAV-NOCE", "", t)) << detto().toStdString();
+        t.commit();
+    }
+    EXPECT_EQ(db::toImporto(scalar("SELECT QUANTITAPRESENTE FROM UBICAZIONIGIACENZE WHERE CODICEUBICAZIONE='B07'"))
+                  .toCanonical(),
+              "-2.5");
+    ASSERT_TRUE(bruvo->EliminaRigheFattura("500", "FATTURE", 1)) << detto().toStdString();
+    EXPECT_EQ(db::toImporto(scalar("SELECT QUANTITAPRESENTE FROM UBICAZIONIGIACENZE WHERE CODICEUBICAZIONE='B07'"))
+                  .toCanonical(),
+              "0");
+    EXPECT_EQ(presente("TAV-NOCE"), "0");
 }
 
 TEST_F(EliminaRigheFattura, WithoutTheMovementFlagTheMovementsStay)

@@ -318,6 +318,8 @@ TEST_F(Rigenera, AnOrdersRowsOrAnotherKeyAreRefused)
 {
     ordine(900, true, "C001", {{"SED-NOCE", "10"}});
     const qint64 m = movimento(900, 1);
+    sql("INSERT INTO ORDC (ID, LINEA, TIPODOCUMENTO, DATADOCUMENTO, NDOCUMENTO, CODICECLIENTE) "
+        "VALUES (700, 'V', 'OC', '2026-12-01', '70', 'C001')");
     sql("INSERT INTO RIGHEORDC (CODICEDOCUMENTO, NRIGA, DESCRIZIONE, RIFMOVORD) VALUES (700, 3, 'Riga', ?)", {m});
     righeNota({1, 3});
     const QStringList ordine = colonna("RIGHEORDC", "CODICEDOCUMENTO", 700, "NRIGA");

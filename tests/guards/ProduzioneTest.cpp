@@ -210,6 +210,8 @@ TEST_F(Produzione, AFailureMidwayLeavesNothing)
 
 TEST_F(Produzione, ALaunchResizedInOneUnit)
 {
+    // The test takes a component's order movement away by hand, its totals left as they were.
+    controllaInvarianti = false;
     ordineKit("10", "20", "10");
     ASSERT_TRUE(bruvo->RidimensionaLancio("900", 1, "KIT-A", "", "OC", "", "", 4));
     EXPECT_EQ(colonna("RIGHEORDC", "CODICEDOCUMENTO", 900, "DESCRIZIONE").first(),
@@ -244,6 +246,66 @@ TEST_F(Produzione, ABlockWithoutItsClosingRowIsRefused)
     EXPECT_FALSE(produci(1));
     EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
     EXPECT_TRUE(movimenti().isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+using namespace guardie;
+
+// A production whose causals are not set, or name none the archive holds,
+// would move no stock while releasing the order's commitments: refused
+// before anything is written, naming the setting.
+TEST_F(Produzione, UnsetOrUnknownCausalsAreRefusedNamingTheSetting)
+{
+    ordineKit();
+    struct Caso {
+        const char *nome;
+        QString valore;
+    };
+    for (const Caso &c : {Caso{"CauMagScaricoProd", QString()}, Caso{"CauMagCaricoProd", ""},
+                          Caso{"CauMagScaricoProd", "NOPE"}, Caso{"CauMagCaricoProd", "NOPE"}}) {
+        SCOPED_TRACE(std::string(c.nome) + "=" + c.valore.toStdString());
+        impostazione("CauMagScaricoProd", "PRS");
+        impostazione("CauMagCaricoProd", "PRK");
+        impostazione(c.nome, c.valore);
+        script.expectMessage(ui::Kind::Error, QStringLiteral("l'impostazione %1").arg(c.nome));
+        EXPECT_FALSE(produci(1));
+        EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+        EXPECT_TRUE(movimenti().isEmpty());
+        EXPECT_EQ(evase(), "4 0 0 - / 8 0 0 - / 4 0 0 -");
+        EXPECT_EQ(lavorazioni("AGGMAGPROD"), "1.0000,1.0000");
+    }
+}
+
+// The undo finds the production by what it recorded (warehouse, order,
+// operation), whatever the settings' causals are now; with nothing left
+// to undo it says so.
+TEST_F(Produzione, TheUndoFindsItsMovementsWhateverTheCausalsAreNow)
+{
+    ordineKit();
+    for (const QString &ora : {QStringLiteral("PRS2"), QString()}) {
+        SCOPED_TRACE(ora.toStdString());
+        impostazione("CauMagScaricoProd", "PRS");
+        impostazione("CauMagCaricoProd", "PRK");
+        script.expectMessage(ui::Kind::Warning, "andranno in negativo");
+        ASSERT_TRUE(produci(1));
+        EXPECT_EQ(presente("COMP-A"), "-2");
+        EXPECT_EQ(presente("KIT-A"), "1");
+        impostazione("CauMagScaricoProd", ora);
+        impostazione("CauMagCaricoProd", ora.isNull() ? QString() : QStringLiteral("PRK2"));
+        ASSERT_TRUE(annulla());
+        EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+        EXPECT_TRUE(movimenti().isEmpty());
+        EXPECT_EQ(evase(), "4 0 0 - / 8 0 0 - / 4 0 0 -");
+        EXPECT_EQ(presente("COMP-A"), "0");
+        EXPECT_EQ(presente("KIT-A"), "0");
+        EXPECT_EQ(lavorazioni("AGGMAGPROD"), "1.0000,1.0000");
+        script.expectMessage(ui::Kind::Error, "Nessun movimento della produzione \"PROD 12\" dell'ordine 900");
+        EXPECT_FALSE(annulla());
+        EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+    }
 }
 
 } // namespace

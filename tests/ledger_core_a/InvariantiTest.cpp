@@ -117,6 +117,32 @@ TEST_F(InvariantiTest, EachWrongDocumentStockOrRowIsNamed)
         {"a supplier instalment of a document that does not exist",
          {"UPDATE SCADFOR SET IDDOCUMENTO = 99999 WHERE CODICEINTERNO = 101"},
          "scadenza fornitore di un documento che non esiste: CODICEINTERNO=101"},
+        {"a warehouse's open customer orders off from its order movements",
+         {"UPDATE PROGMAG SET ORDINICLI = COALESCE(ORDINICLI, 0) + 1 WHERE ID = 5"},
+         "ordini aperti del magazzino diversi dai loro movimenti: ID=5"},
+        {"a warehouse's open supplier orders off from its order movements",
+         {"UPDATE PROGMAG SET ORDINIFOR = COALESCE(ORDINIFOR, 0) + 2.5 WHERE ID = 5"},
+         "ordini aperti del magazzino diversi dai loro movimenti: ID=5"},
+        {"a location left holding what a deleted movement took",
+         {"INSERT INTO UBICAZIONIGIACENZE (MAGAZZINO, CODICEUBICAZIONE, CODICEARTICOLO, ESTENSIONECODICE, "
+          "QUANTITAPRESENTE, QUANTITAIMPEGNATA) VALUES (1, 'B07', 'TAV-NOCE', '', -2.5, 0)"},
+         "giacenza di ubicazione diversa dai suoi movimenti: MAGAZZINO=1, CODICEUBICAZIONE=B07"},
+        {"a location committing what no open order commits",
+         {"INSERT INTO UBICAZIONIGIACENZE (MAGAZZINO, CODICEUBICAZIONE, CODICEARTICOLO, ESTENSIONECODICE, "
+          "QUANTITAPRESENTE, QUANTITAIMPEGNATA) VALUES (2, 'C01', 'TAV-NOCE', '', 0, 1.5)"},
+         "giacenza di ubicazione diversa dai suoi movimenti: MAGAZZINO=2, CODICEUBICAZIONE=C01"},
+        {"a delivery note's row without its note",
+         {"INSERT INTO RIGHEDDT (CODICEDOCUMENTO, NRIGA) VALUES (99999, 1)"},
+         "riga di documento di trasporto senza il suo documento: CODICEDOCUMENTO=99999, NRIGA=1"},
+        {"an invoice's row without its invoice",
+         {"INSERT INTO RIGHE (CODICEFATTURA, NRIGA) VALUES (99999, 1)"},
+         "riga di fattura senza la sua fattura: CODICEFATTURA=99999, NRIGA=1"},
+        {"a goods-in note's row without its note",
+         {"INSERT INTO RIGHEDDTCAR (CODICEDOCUMENTO, NRIGA) VALUES (99999, 1)"},
+         "riga di documento di carico senza il suo documento: CODICEDOCUMENTO=99999, NRIGA=1"},
+        {"a customer order's row without its order",
+         {"INSERT INTO RIGHEORDC (CODICEDOCUMENTO, NRIGA) VALUES (99999, 1)"},
+         "riga d'ordine cliente senza il suo ordine: CODICEDOCUMENTO=99999, NRIGA=1"},
     };
     for (const Caso &c : casi) {
         SCOPED_TRACE(c.rotto);
@@ -134,6 +160,38 @@ TEST_F(InvariantiTest, EachWrongDocumentStockOrRowIsNamed)
         }
         const QStringList trovate = qt::VerificaInvarianti(copia.db());
         EXPECT_TRUE(trovate.join("\n").contains(c.atteso)) << trovate.join("\n").toStdString();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A total stored to the cent is rounded from its movements, halves away
+// from zero: a movement of 0,125 stored as 0,13 holds; 0,14 does not.
+TEST_F(InvariantiTest, AStockTotalRoundedToTheCentFromItsMovementsHolds)
+{
+    for (const auto &[presente, rotto] : {std::pair{"0.13", false}, std::pair{"0.12", false}, std::pair{"0.14", true}}) {
+        SCOPED_TRACE(presente);
+        qt::TempDb copia(QStringLiteral("demo"));
+        {
+            db::Transaction tr(copia.db());
+            tr.start();
+            for (const QString &s :
+                 {QStringLiteral("INSERT INTO CAUMAG1 (CODICE, MOVIMENTAQPRESENTE) VALUES ('TSTMEZZO', 1)"),
+                  QStringLiteral("INSERT INTO MOVMAG (ID, MAGAZZINO, CAUSALE, DATA, CODICEARTICOLO, QUANTITA) VALUES "
+                                 "(GEN_ID(IDMOVMAGCOUNTER, 1), 1, 'TSTMEZZO', '2026-08-01', 'MEZZOCENT', 0.125)"),
+                  QStringLiteral("INSERT INTO PROGMAG (ID, MAGAZZINO, IDAPERTURA, CODICE, QUANTITAPRESENTE) VALUES "
+                                 "(GEN_ID(IDPROGMAGCOUNTER, 1), 1, 2, 'MEZZOCENT', %1)")
+                      .arg(QLatin1String(presente))}) {
+                db::Query q(copia.db(), &tr, db::Sql::Composta(s));
+                q.exec();
+            }
+            tr.commit();
+        }
+        const QStringList trovate = qt::VerificaInvarianti(copia.db());
+        EXPECT_EQ(trovate.join("\n").contains("progressivo di magazzino diverso dai suoi movimenti"), rotto)
+            << trovate.join("\n").toStdString();
     }
 }
 

@@ -29,6 +29,7 @@ protected:
         sql("DELETE FROM MOVMAG");
         sql("DELETE FROM MOVORD");
         sql("DELETE FROM PROGMAG");
+        sql("DELETE FROM UBICAZIONIGIACENZE");
         stock::TDataModuleMagF::setOggi(QDate(2026, 12, 14));
         mag = std::make_unique<stock::TDataModuleMagF>(nullptr, sessione.get());
         mag->SettaInterlocutore(ui::interlocutore());

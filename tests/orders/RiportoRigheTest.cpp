@@ -269,6 +269,52 @@ TEST_F(RiportoRiga, AProgressiveRowAnotherUserHoldsLeavesTheCarryAndTheNextCount
     EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
 }
 
+// What a save owes the stock totals is written with the save: a
+// recalculation that cannot run after it (a held row here, a program
+// stopped at the commit alike) leaves the article owed in the archive, and
+// the next opening of the documents brings the totals up to date. A
+// window dropped owes nothing. The order's own warehouse is the one owed.
+TEST_F(RiportoRiga, TotalsOwedAfterASaveAreKeptUntilRecalculated)
+{
+    ordine(900, true, "C001", {{"SED-NOCE", "10", "10", "100"}});
+    sql("INSERT INTO APERTUREMAG (MAGAZZINO, IDAPERTURA, DATAAPERTURA) VALUES (2, 1, '2026-01-01')");
+    sql("UPDATE MOVORD SET MAGAZZINO=2 WHERE RIFIDDOC=900");
+    const qint64 m = movimento(900, 1);
+    auto ordiniCli2 = [&] {
+        const QVariant v = scalar("SELECT ORDINICLI FROM PROGMAG WHERE CODICE='SED-NOCE' AND MAGAZZINO=2");
+        return v.isNull() ? QString("-") : db::toImporto(v).toCanonical();
+    };
+    auto dovuti = [&] { return scalar("SELECT COUNT(*) FROM PROGMAGSOSPESI").toInt(); };
+    // Dropped with the window: nothing owed, nothing changed.
+    ASSERT_TRUE(bruvo->RiportaRigaDDTC("500", selezione(m, "SED-NOCE", "2", "0", "10", "0", "0"), "S"));
+    sessione->IBTransaction1.rollbackRetaining();
+    EXPECT_EQ(dovuti(), 0);
+    EXPECT_EQ(mov(m), "10 0 0 -");
+    // Saved while another user holds the totals row: owed, and said so.
+    db::Transaction altra(altro().Archivio(), db::TransactionParams::concurrencyNoWait());
+    altra.start();
+    {
+        stock::TRicalcoloProgMag r(nullptr, sessione2.get(), altra);
+        r.SettaMagazzinoApertura(2, 1, QDate(2026, 12, 14));
+        r.CaricaArticolo(QStringLiteral("SED-NOCE"), QString());
+        r.Ricalcola(false);
+    }
+    ASSERT_TRUE(bruvo->RiportaRigaDDTC("500", selezione(m, "SED-NOCE", "2", "0", "10", "0", "0"), "S"));
+    script.expectMessage(ui::Kind::Warning, "non sono stati ricalcolati");
+    salva(true);
+    altra.commit();
+    EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+    EXPECT_EQ(mov(m), "10 2 0 1");
+    EXPECT_EQ(ordiniCli2(), "10");
+    EXPECT_EQ(dovuti(), 1);
+    EXPECT_EQ(scalar("SELECT MAGAZZINO FROM PROGMAGSOSPESI").toInt(), 2);
+    // The next opening of the documents clears it.
+    documents::TDataModuleBruvoElab(nullptr, sessione2.get());
+    EXPECT_EQ(dovuti(), 0);
+    EXPECT_EQ(ordiniCli2(), "8");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PROGMAG WHERE MAGAZZINO=1").toInt(), 0);
+}
+
 // The window has been open a while (the session's snapshot began before)
 // when another user's recalculation adds the article's progressive row:
 // the recalculation after the window's save begins after it and brings
@@ -353,6 +399,8 @@ using namespace ordini;
 // saved after the window's snapshot began counts too.
 TEST_F(RiportoRiga, AnUnsavedCarryCountsAsCarried)
 {
+    // The fixture takes orders away and fulfils a movement by hand, their totals left as they were.
+    controllaInvarianti = false;
     for (const Tipo &t : kTipi) {
         SCOPED_TRACE(t.nome);
         pulisci();

@@ -154,6 +154,8 @@ TEST_F(RiportoTutto, ReferenceRowsThenTheRowsInTheOrdersRowOrder)
 
 TEST_F(RiportoTutto, TemplatesAndTheCustomersReference)
 {
+    // The fixture takes order headers away by hand and leaves the demo's rows.
+    controllaInvarianti = false;
     struct Caso {
         const char *modello;
         const char *nota;
@@ -220,6 +222,8 @@ TEST_F(RiportoTutto, SupplierOrderGetsItsFixedReference)
 // as it was.
 TEST_F(RiportoTutto, AllRowsTakeTheOrdersOwnMovementsOnly)
 {
+    // The fixture writes order movements by hand, their totals left as they were.
+    controllaInvarianti = false;
     struct Caso {
         bool cliente, stessaSerie;
         const char *documento, *riga;

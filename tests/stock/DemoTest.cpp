@@ -9,6 +9,8 @@ namespace {
 
 class DemoMagazzino : public qt::DataModuleTest {
 protected:
+    // What the documents' and stock roads leave behind keeps the books' invariants.
+    DemoMagazzino() { controllaInvarianti = true; }
     // Every row of a table as INSERT statements, in key order.
     QStringList righe(const QString &tabella, const QString &ordine)
     {

@@ -50,6 +50,8 @@ TEST(Numerazione, NextNumberOfASeries)
 
 class Testate : public qt::DataModuleTest {
 protected:
+    // What the documents' and stock roads leave behind keeps the books' invariants.
+    Testate() { controllaInvarianti = true; }
     void SetUp() override
     {
         DataModuleTest::SetUp();
@@ -155,6 +157,32 @@ TEST_F(Testate, HeaderInsertsDrawKeyAndNumberAndCommitAtOnce)
     EXPECT_EQ(numeroDi("FATTURECAR", car), "0001/A");
     ASSERT_TRUE(vusk->InserisciTestataFatturaCarNum(car, "F-77:'x'", QDate(2026, 4, 2), "A", "FF"));
     EXPECT_EQ(numeroDi("FATTURECAR", car), "F-77:'x'");
+    EXPECT_UI_CLEAN(script);
+}
+
+// Headers another program wrote past the counter (an import): a new header
+// takes a key no row holds, and the counter moves past them.
+TEST_F(Testate, AHeaderTakesAKeyNoRowHolds)
+{
+    for (const auto &[tabella, generatore] : {std::pair{"FATTURE", "IDFATTURECOUNTER"},
+                                              std::pair{"FATTURECAR", "IDFATTURECARCOUNTER"}}) {
+        SCOPED_TRACE(tabella);
+        const qint64 prossimo =
+            scalar(QStringLiteral("SELECT GEN_ID(%1, 0) FROM RDB$DATABASE").arg(generatore)).toLongLong() + 1;
+        for (qint64 k = prossimo; k < prossimo + 3; ++k)
+            sql(QStringLiteral("INSERT INTO %1 (ID, LINEA, DATADOCUMENTO, NDOCUMENTO) VALUES (?, 'X', '2026-01-01', ?)")
+                    .arg(tabella),
+                {k, QString::number(k)});
+        const bool acquisti = QString(tabella) == "FATTURECAR";
+        QString chiave, seconda;
+        ASSERT_TRUE(acquisti ? vusk->InserisciTestataFatturaCar(chiave, "Z", QDate(2026, 4, 2), "FF")
+                             : vusk->InserisciTestataFattura(chiave, "Z", QDate(2026, 4, 2), "FT"));
+        EXPECT_GE(chiave.toLongLong(), prossimo + 3);
+        ASSERT_TRUE(acquisti ? vusk->InserisciTestataFatturaCarNum(seconda, "N-1", QDate(2026, 4, 2), "Z", "FF")
+                             : vusk->InserisciTestataFattura(seconda, "Z", QDate(2026, 4, 3), "FT"));
+        EXPECT_GT(seconda.toLongLong(), chiave.toLongLong());
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE LINEA='Z'").arg(tabella)).toInt(), 2);
+    }
     EXPECT_UI_CLEAN(script);
 }
 

@@ -19,6 +19,8 @@ QDate d(const char *iso) { return QDate::fromString(QString::fromLatin1(iso), "y
 
 class Prezzi : public qt::DataModuleTest {
 protected:
+    // What the documents' and stock roads leave behind keeps the books' invariants.
+    Prezzi() { controllaInvarianti = true; }
     void SetUp() override
     {
         DataModuleTest::SetUp();

@@ -143,6 +143,9 @@ TEST_F(ProgMag, EveryTotalByItsMultiplier)
 
 TEST_F(ProgMag, OrdersUpToTheEndFromAnyDate)
 {
+    // The row is recalculated up to an end date on purpose: orders dated
+    // after it are left out of it, as they are not of today's totals.
+    controllaInvarianti = false;
     ordine("2025-01-10", "OC", "10", "4", "1");    // before the opening: counts, 5 open
     ordine("2026-08-01", "OF", "8", "0", "0", 1);  // supplier, not e-commerce
     ordine("2026-08-02", "OC", "3", "0", "0", 1);

@@ -8,6 +8,8 @@ namespace {
 
 class TotaliDemo : public qt::DataModuleTest {
 protected:
+    // What the documents' and stock roads leave behind keeps the books' invariants.
+    TotaliDemo() { controllaInvarianti = true; }
     // The summary's and totals' columns of the invoice, one text each.
     QStringList riepilogo(const QString &tabella, int id)
     {

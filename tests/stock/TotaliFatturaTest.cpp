@@ -12,6 +12,8 @@ using platform::Importo;
 
 class Totali : public qt::DataModuleTest {
 protected:
+    // What the documents' and stock roads leave behind keeps the books' invariants.
+    Totali() { controllaInvarianti = true; }
     void SetUp() override
     {
         DataModuleTest::SetUp();
@@ -116,6 +118,8 @@ TEST_F(Totali, PurchaseSlotsRunFromTheHighestRateAndTheLowestTakesTheExpenses)
 
 TEST_F(Totali, SixCodesAreRefusedAndAMissingHeaderIsAFailure)
 {
+    // The refused header keeps the total the fixture wrote by hand.
+    controllaInvarianti = false;
     fattura("FATTURE", 9005, "TOTALEDOCUMENTO", {77},
             {{"22", "1"}, {"10", "2"}, {"4", "3"}, {"310", "4"}, {"308", "5"}, {"617", "6"}});
     script.expectMessage(ui::Kind::Error, "Superato il numero massimo di codici IVA gestibili");

@@ -52,6 +52,8 @@ public:
 
 class Vusk : public qt::DataModuleTest {
 protected:
+    // What the documents' and stock roads leave behind keeps the books' invariants.
+    Vusk() { controllaInvarianti = true; }
     void SetUp() override
     {
         DataModuleTest::SetUp();

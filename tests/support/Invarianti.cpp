@@ -159,7 +159,36 @@ const Regola kRegoleIvaEScadenze[] = {
     "AND COALESCE(v.ESTENSIONECODICEART, '') = COALESCE(g.ESTENSIONE, '') AND v.DATA >= a.DATAAPERTURA "             \
     "AND COALESCE(c.NESSUNAOPERAZIONE, 0) = 0 AND NOT EXISTS (SELECT 1 FROM TABX x WHERE x.NOME = 'CausaleChiusura' " \
     "AND TRIM(x.TESTO) = COALESCE(v.CAUSALE, ''))), 0)"
-#define TOTALE_DIVERSO(colonna, m) "ABS(COALESCE(g." colonna ", 0) - " SOMMA_MOVIMENTI(m) ") >= 0.005"
+// A total stored to the cent differs from its movements when it is more than
+// half a cent away: 0,125 rounded half away from zero is stored as 0,13.
+#define TOTALE_DIVERSO(colonna, m) "ABS(COALESCE(g." colonna ", 0) - " SOMMA_MOVIMENTI(m) ") > 0.005"
+
+// The open quantity of the warehouse's order movements of the row's article
+// and extension, with the causal's multiplier `m`.
+#define SOMMA_ORDINI(m)                                                                                               \
+    "COALESCE((SELECT SUM((COALESCE(o.QUANTITAORDINATA, 0) - COALESCE(o.QUANTITAEVASA, 0) "                          \
+    "- COALESCE(o.QUANTITAANNULLATA, 0)) * COALESCE(c." m ", 0)) FROM MOVORD o JOIN CAUORD c ON c.CODICE = o.CAUSALE " \
+    "WHERE o.MAGAZZINO = g.MAGAZZINO AND o.CODICEARTICOLO = g.CODICE "                                               \
+    "AND COALESCE(o.ESTENSIONECODICEART, '') = COALESCE(g.ESTENSIONE, '')), 0)"
+
+// What a location holds, from the movements of its warehouse, article and
+// extension that name it (a pre-load counts as present, a pre-unload as gone),
+// and what customer orders commit there.
+#define GIACENZA_UBICAZIONE                                                                                           \
+    "COALESCE((SELECT SUM(COALESCE(v.QUANTITA * c.MOVIMENTAQPRESENTE, 0) + COALESCE(v.QUANTITA * "                   \
+    "c.MOVIMENTAQPRECARICATA, 0) - COALESCE(v.QUANTITA * c.MOVIMENTAQPRESCARICATA, 0)) FROM MOVMAG v "             \
+    "JOIN CAUMAG1 c ON c.CODICE = v.CAUSALE WHERE v.MAGAZZINO = u.MAGAZZINO AND v.CODICEARTICOLO = u.CODICEARTICOLO " \
+    "AND COALESCE(v.ESTENSIONECODICEART, '') = u.ESTENSIONECODICE AND v.UBICAZIONE = u.CODICEUBICAZIONE), 0)"
+#define IMPEGNO_UBICAZIONE                                                                                            \
+    "COALESCE((SELECT SUM((COALESCE(o.QUANTITAORDINATA, 0) - COALESCE(o.QUANTITAEVASA, 0) "                          \
+    "- COALESCE(o.QUANTITAANNULLATA, 0)) * c.INCORDCLICONQORD) FROM MOVORD o JOIN CAUORD c ON c.CODICE = o.CAUSALE " \
+    "WHERE o.MAGAZZINO = u.MAGAZZINO AND o.CODICEARTICOLO = u.CODICEARTICOLO "                                       \
+    "AND COALESCE(o.ESTENSIONECODICEART, '') = u.ESTENSIONECODICE AND o.UBICAZIONEMERCE = u.CODICEUBICAZIONE "       \
+    "AND c.INCORDCLICONQORD > 0), 0)"
+
+// A document row whose header is not there.
+#define RIGA_SENZA_TESTATA(righe, chiave, testata)                                                                    \
+    "SELECT r." chiave ", r.NRIGA FROM " righe " r WHERE NOT EXISTS (SELECT 1 FROM " testata " t WHERE t.ID = r." chiave ")"
 
 // An invoice's totals agree with its rows and its VAT slots (checked once
 // they are computed: a header whose totals were never computed carries none).
@@ -226,6 +255,37 @@ const Regola kRegoleDocumenti[] = {
      TOTALE_DIVERSO("QALTRISCARICHI", "MOVIMENTAQALTRISCARICHI") " OR "
      TOTALE_DIVERSO("QPRECARICATA", "MOVIMENTAQPRECARICATA") " OR "
      TOTALE_DIVERSO("QPRESCARICATA", "MOVIMENTAQPRESCARICATA") ")"},
+    // The open orders of the opening in force, against every open order
+    // movement of the warehouse (an order counts whatever its date).
+    {"ordini aperti del magazzino diversi dai loro movimenti",
+     {"PROGMAG", "APERTUREMAG", "MOVORD", "CAUORD"},
+     "SELECT g.ID, g.MAGAZZINO, g.IDAPERTURA, g.CODICE, g.ESTENSIONE, g.ORDINICLI, "
+     SOMMA_ORDINI("INCORDCLICONQORD") " AS CLI_DAI_MOVIMENTI, g.ORDINIFOR, "
+     SOMMA_ORDINI("INCORDFORCONQORD") " AS FOR_DAI_MOVIMENTI FROM PROGMAG g "
+     "JOIN APERTUREMAG a ON a.MAGAZZINO = g.MAGAZZINO AND a.IDAPERTURA = g.IDAPERTURA "
+     "WHERE NOT EXISTS (SELECT 1 FROM APERTUREMAG b WHERE b.MAGAZZINO = a.MAGAZZINO AND b.DATAAPERTURA > a.DATAAPERTURA) "
+     "AND (ABS(COALESCE(g.ORDINICLI, 0) - " SOMMA_ORDINI("INCORDCLICONQORD") ") > 0.005 "
+     "OR ABS(COALESCE(g.ORDINIFOR, 0) - " SOMMA_ORDINI("INCORDFORCONQORD") ") > 0.005)"},
+    {"giacenza di ubicazione diversa dai suoi movimenti",
+     {"UBICAZIONIGIACENZE", "MOVMAG", "CAUMAG1", "MOVORD", "CAUORD"},
+     "SELECT u.MAGAZZINO, u.CODICEUBICAZIONE, u.CODICEARTICOLO, u.ESTENSIONECODICE, u.QUANTITAPRESENTE, "
+     GIACENZA_UBICAZIONE " AS DAI_MOVIMENTI, u.QUANTITAIMPEGNATA, " IMPEGNO_UBICAZIONE " AS IMPEGNO_DAGLI_ORDINI "
+     "FROM UBICAZIONIGIACENZE u WHERE ABS(COALESCE(u.QUANTITAPRESENTE, 0) - " GIACENZA_UBICAZIONE ") > 0.005 "
+     "OR ABS(COALESCE(u.QUANTITAIMPEGNATA, 0) - " IMPEGNO_UBICAZIONE ") > 0.005"},
+    {"riga di documento di trasporto senza il suo documento",
+     {"RIGHEDDT", "DDT"}, RIGA_SENZA_TESTATA("RIGHEDDT", "CODICEDOCUMENTO", "DDT")},
+    {"riga di corrispettivo senza il suo documento",
+     {"RCORRISP", "CORRISP"}, RIGA_SENZA_TESTATA("RCORRISP", "CODICEDOCUMENTO", "CORRISP")},
+    {"riga di documento di carico senza il suo documento",
+     {"RIGHEDDTCAR", "DDTCAR"}, RIGA_SENZA_TESTATA("RIGHEDDTCAR", "CODICEDOCUMENTO", "DDTCAR")},
+    {"riga di fattura senza la sua fattura",
+     {"RIGHE", "FATTURE"}, RIGA_SENZA_TESTATA("RIGHE", "CODICEFATTURA", "FATTURE")},
+    {"riga di fattura d'acquisto senza la sua fattura",
+     {"RIGHEFATTURECAR", "FATTURECAR"}, RIGA_SENZA_TESTATA("RIGHEFATTURECAR", "CODICEFATTURA", "FATTURECAR")},
+    {"riga d'ordine cliente senza il suo ordine",
+     {"RIGHEORDC", "ORDC"}, RIGA_SENZA_TESTATA("RIGHEORDC", "CODICEDOCUMENTO", "ORDC")},
+    {"riga d'ordine fornitore senza il suo ordine",
+     {"RIGHEORDF", "ORDF"}, RIGA_SENZA_TESTATA("RIGHEORDF", "CODICEDOCUMENTO", "ORDF")},
     {"fattura con totali diversi dalle sue righe",
      {"FATTURE", "RIGHE"},
      TOTALI_FATTURA("FATTURE", "RIGHE", " - COALESCE(f.ARTICOLO15A, 0) + COALESCE(f.ARTICOLO15B, 0)")},

@@ -13,13 +13,14 @@
 //    posting marks at their entry, instalments of an invoice entered in the
 //    journal at that entry, invoices at their entry, stock movements at
 //    their document, supplier instalments at their document, a note marked
-//    billed at its invoice;
+//    billed at its invoice, every document row at its document;
 //  - nothing marked done once was done twice: a delivery note billed by one
 //    invoice and each of its rows once, a document row posted into stock
 //    once, an instalment posted by one entry;
-//  - derived totals agree with what they derive from: the stock totals of
-//    the opening in force with their movements, an invoice's totals with its
-//    rows and VAT slots.
+//  - derived totals agree with what they derive from: the stock totals and
+//    the open orders of the opening in force with their movements, the stock
+//    and the committed quantity of each location with its movements, an
+//    invoice's totals with its rows and VAT slots.
 //
 // Written apart from the program's code, from the rules' own words.
 
