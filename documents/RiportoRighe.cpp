@@ -252,15 +252,34 @@ QString occupato(const QString &codice)
 // the window: the window's unit reads through the snapshot it began with,
 // which its saves (commits that retain it) keep, and every retry conflicts
 // again; only a document opened again begins a new one.
-QString occupato(const QString &codice, const db::Error &err)
+QString occupato(const QString &codice, const db::Error &err, bool salvatoDopo = false)
 {
-    constexpr long attesaScaduta = 335544510; // isc_lock_timeout
-    if (err.hasCode(db::code::updateConflict) && !err.hasCode(db::code::lockConflict) && !err.hasCode(attesaScaduta))
+    if (salvatoDopo)
         return QStringLiteral("Impossibile riportare il prodotto %1: la riga d'ordine è stata modificata da un altro "
                               "utente dopo l'apertura di questo documento. Salvare o annullare le modifiche, chiudere e "
                               "riaprire il documento, poi riprovare.")
             .arg(codice);
     return occupato(codice) + QLatin1Char('\n') + err.message();
+}
+
+// Whether the order movement the window's unit failed to write is free
+// now: then what stopped it was a change saved after the unit began, which
+// the unit's snapshot can never take up, not work still held (the engine
+// says both alike).
+bool liberoOra(db::Database &db, qint64 movimento)
+{
+    try {
+        db::Transaction t(db, db::TransactionParams::readCommitted(false));
+        t.start();
+        db::Query q(db, &t, u"SELECT ID FROM MOVORD WHERE ID=? WITH LOCK");
+        q.bind(0, movimento);
+        q.open();
+        q.close();
+        t.rollback();
+        return true;
+    } catch (const db::Error &) {
+        return false;
+    }
 }
 
 // The kind of document the rows are carried into.
@@ -1146,7 +1165,7 @@ bool RiportoDocumento::riporta(const RigaDati &r, const QString &modo)
             const QString file = m_dm.FileErroreSql();
             salvaErrore(file, movimenti.ultimoTesto() + QStringLiteral("\n-- ") + err.message() + QStringLiteral("\n"));
             if (err.isLockConflict()) {
-                m_dm.Interlocutore().Errore(occupato(c, err));
+                m_dm.Interlocutore().Errore(occupato(c, err, liberoOra(s->IBDatabase1, id.toLongLong())));
                 return false;
             }
             m_dm.Interlocutore().Errore(db::messaggioPasso(QStringLiteral("Errore interno durante il riporto del prodotto ") + c + QStringLiteral(" - ") +

@@ -145,6 +145,7 @@ TEST_P(UnitaFinestra, EveryOperationWorksInTheWindowsUnitOrRefusesItsUnsavedWork
     const bool nonSalvato = stato == Finestra::Riporto || stato == Finestra::RigaDigitata;
     const int righeNota = righeFinestra("RIGHEDDT", "CODICEDOCUMENTO", 500);
     const int righeFattura = righeFinestra("RIGHE", "CODICEFATTURA", 500);
+    const int fatture = scalar("SELECT COUNT(*) FROM FATTURE").toInt();
 
     for (const Operazione &op : operazioni()) {
         SCOPED_TRACE(op.nome);
@@ -194,7 +195,7 @@ TEST_P(UnitaFinestra, EveryOperationWorksInTheWindowsUnitOrRefusesItsUnsavedWork
         // Nothing posted, invoiced or moved beside the window's work.
         EXPECT_EQ(scalar("SELECT COUNT(*) FROM MOVMAG").toInt(), 0);
         EXPECT_EQ(scalar("SELECT COALESCE(FATTURATO,0) FROM DDT WHERE ID=500").toInt(), 0);
-        EXPECT_EQ(scalar("SELECT COUNT(*) FROM FATTURE WHERE ID>502").toInt(), 0);
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM FATTURE").toInt(), fatture);
     }
     EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
 }
