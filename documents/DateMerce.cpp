@@ -41,7 +41,7 @@ bool TDataModuleBruvoElab::controllaDataMerce(stock::Documento documento, const 
         if (e.isLockConflict()) {
             Interlocutore().Errore(QStringLiteral("Impossibile impostare la data %1 merce del documento ID %2: il "
                                                   "documento ha modifiche non ancora salvate in un'altra sessione. "
-                                                  "Riprovare dopo che saranno salvate o annullate.\r")
+                                                  "Riprovare dopo che saranno salvate o annullate.\n")
                                        .arg(colonna == QLatin1String("DATAARRIVOMERCE") ? QStringLiteral("arrivo")
                                                                                          : QStringLiteral("partenza"),
                                             chiave.trimmed()) +

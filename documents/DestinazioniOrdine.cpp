@@ -6,6 +6,7 @@
 #include "platform/db/InUso.h"
 #include "documents/ScritturaRigheOrdine.h"
 #include "documents/TDataModuleBruvoElab.h"
+#include "documents/UnitaFinestra.h"
 #include "framework/session/TTabXForm.h"
 #include "platform/db/ReadScope.h"
 #include "platform/core/Interlocutore.h"
@@ -104,6 +105,16 @@ QString differenza(const QString &etichetta, const QString &ordine, const QStrin
 }
 } // namespace
 
+// The header and the rows these checks and writes compare the order with
+// are those the window shows: read in a transaction of their own, a
+// window's unsaved rows or header would not count (an order's goods sent to
+// another order's destination). Such a document is saved first.
+void TDataModuleBruvoElab::nonSalvatoRifiutato(stock::Documento documento, qint64 id)
+{
+    if (UnitaFinestra::nonSalvato(archivio(), m_session->IBTransaction1, documento, id))
+        throw db::Error(UnitaFinestra::RifiutoNonSalvato(QStringLiteral("riportare i dati dell'ordine"), documento, id));
+}
+
 QString TDataModuleBruvoElab::tabellaOrdine(const QString &tabella) const
 {
     const QString t = tabella.trimmed().toUpper();
@@ -187,6 +198,7 @@ bool TDataModuleBruvoElab::SettaDestinazione(const QString &idDocumento, const Q
     const QString colonnaParte = cliente ? QStringLiteral("CODICECLIENTE") : QStringLiteral("CODICEFORNITORE");
     const bool copiaInfo1 = cliente && ValoreTabX(QStringLiteral("Info1OrdCSuDDT"), false) == QLatin1String("1");
     const qint64 idDoc = idDocumento.trimmed().toLongLong(), idOrd = idOrdine.trimmed().toLongLong();
+    nonSalvatoRifiutato(cliente ? stock::Documento::Ddt : stock::Documento::DdtCarico, idDoc);
     // Read and written in a transaction of its own: the session's main one
     // holds the windows' pending work and is not this call's to commit.
     db::WriteScope scope(archivio(), db::TransactionParams::concurrencyNoWait());
@@ -326,6 +338,7 @@ bool TDataModuleBruvoElab::SettaDestinazioneFT(const QString &idFattura, const Q
     const bool vendita = tipo == QLatin1String("FT");
     const QString fattura = vendita ? QStringLiteral("FATTURE") : QStringLiteral("FATTURECAR");
     const QString ordini = vendita ? QStringLiteral("ORDC") : tabellaOrdine(tipo);
+    nonSalvatoRifiutato(stock::FatturaDi(stock::LatoDi(!vendita)), idFattura.trimmed().toLongLong());
     db::WriteScope scope(archivio(), db::TransactionParams::concurrencyNoWait());
     db::Transaction &tr = scope.transaction();
     const QString campi = QStringLiteral("SPESETRASPORTO, SPESEIMBALLO") +
@@ -384,6 +397,7 @@ bool TDataModuleBruvoElab::VerificaDestinazione(const QString &idDocumento, cons
     const bool cliente = ordini == QLatin1String("ORDC");
     const QString documento = cliente ? QStringLiteral("DDT") : QStringLiteral("DDTCAR");
     const QString parti = cliente ? QStringLiteral("CLIENTI") : QStringLiteral("FORNITO");
+    nonSalvatoRifiutato(cliente ? stock::Documento::Ddt : stock::Documento::DdtCarico, idDocumento.trimmed().toLongLong());
     // The checks read what is committed when asked, never the session's
     // snapshot: a header made in a transaction of its own, or rows another
     // user carried into the note, since that snapshot began count.
@@ -445,6 +459,7 @@ bool TDataModuleBruvoElab::VerificaDestinazione(const QString &idDocumento, cons
 
 bool TDataModuleBruvoElab::VerificaDestinazioneFt(const QString &idFattura, const QString &idOrdine)
 {
+    nonSalvatoRifiutato(stock::Documento::Fattura, idFattura.trimmed().toLongLong());
     db::ReadScope lettura(archivio());
     db::Transaction &tr = lettura.transaction();
     auto leggi = [&](const QString &tabella, const QString &id, QString &prot, QString &data) {
@@ -476,6 +491,7 @@ bool TDataModuleBruvoElab::VerificaDestinazioneFt(const QString &idFattura, cons
 bool TDataModuleBruvoElab::popolaTrasporto(stock::Documento documento, const QString &idDocumento,
                                            const QString &ordini, const QString &idOrdine)
 {
+    nonSalvatoRifiutato(documento, idDocumento.trimmed().toLongLong());
     // A transaction of its own: the session's main one holds the windows'
     // pending work and is not this call's to commit.
     db::WriteScope scope(archivio(), db::TransactionParams::concurrencyNoWait());
@@ -554,6 +570,7 @@ bool TDataModuleBruvoElab::SettaAgeDdtDaOrdC(const QString &idOrdine, const QStr
         }
         return a;
     };
+    nonSalvatoRifiutato(stock::Documento::Ddt, idDdt.trimmed().toLongLong());
     db::WriteScope scope(archivio(), db::TransactionParams::concurrencyNoWait());
     db::Transaction &tr = scope.transaction();
     db::Query d(archivio(), &tr,

@@ -11,6 +11,7 @@
 #include "documents/ScritturaLavorazioni.h"
 #include "documents/ScritturaMovimenti.h"
 #include "documents/TDataModuleBruvoElab.h"
+#include "documents/UnitaFinestra.h"
 #include "documents/ValoriDocumenti.h"
 #include "framework/session/TTabXForm.h"
 #include "platform/db/WriteScope.h"
@@ -81,6 +82,11 @@ bool TDataModuleBruvoElab::eliminaRigheOrdine(bool daFattura, const QString &idT
     qint64 id = 0;
     if (!documents::idDocumento(idTesto, id) || !moduliAssegnati(false))
         return false;
+    // The window's unsaved rows are not seen by this transaction: they
+    // would stay, delivered, while their quantities were given back.
+    if (UnitaFinestra::nonSalvato(archivio(), m_session->IBTransaction1, g.documento, id))
+        throw db::Error(UnitaFinestra::RifiutoNonSalvato(QStringLiteral("eliminare le righe collegate agli ordini"),
+                                                         g.documento, id));
     // 2. A transaction of its own: everything below commits together.
     db::WriteScope scope(archivio(), db::TransactionParams::concurrencyNoWait());
     db::Transaction &tr = scope.transaction();
@@ -224,6 +230,9 @@ bool TDataModuleBruvoElab::EliminaRigheFattura(const QString &idFattura, const Q
     const stock::Documento fattura = vendita ? stock::Documento::Fattura : stock::Documento::FatturaCarico;
     const QString righe = stock::TabellaRighe(fattura);
     const stock::Documento note = vendita ? stock::Documento::Ddt : stock::Documento::DdtCarico;
+    if (UnitaFinestra::nonSalvato(archivio(), m_session->IBTransaction1, fattura, id))
+        throw db::Error(UnitaFinestra::RifiutoNonSalvato(QStringLiteral("eliminare le righe con movimenti di magazzino"),
+                                                         fattura, id));
     db::WriteScope scope(archivio(), db::TransactionParams::concurrencyNoWait());
     db::Transaction &tr = scope.transaction();
     db::Database &db = archivio();
@@ -360,6 +369,9 @@ bool TDataModuleBruvoElab::SistemaNumerazioneRighe(const QString &idDocumento, c
         !archivio().columnExists(t, chiave) || !archivio().columnExists(t, "NRIGA")) {
         throw db::Error(QStringLiteral("Tabella righe non valida: \"%1\"").arg(tabellaRighe));
     }
+    // Numbered apart from the window's unsaved rows, two rows would share a number.
+    if (UnitaFinestra::nonSalvato(archivio(), m_session->IBTransaction1, *tipo, id))
+        throw db::Error(UnitaFinestra::RifiutoNonSalvato(QStringLiteral("rinumerare le righe"), *tipo, id));
     try {
         db::WriteScope scope(archivio(), db::TransactionParams::concurrencyNoWait());
         rinumera(archivio(), scope.transaction(), *tipo, id);

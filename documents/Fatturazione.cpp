@@ -18,6 +18,7 @@
 
 #include "documents/TDataModuleBruvoElab.h"
 #include "documents/TestiRighe.h"
+#include "documents/UnitaFinestra.h"
 #include "framework/session/TTabXForm.h"
 #include "platform/db/CursoreChiuso.h"
 #include "platform/db/WriteScope.h"
@@ -714,6 +715,20 @@ int concludi(const platform::Interlocutore &io, db::WriteScope &scope, Esito esi
     return 0;
 }
 
+// A note or an invoice the window holds unsaved work on: refused (told),
+// true. The transfer works in a transaction of its own and cannot see that
+// work: its rows would collide with the window's, or be numbered beside
+// them, and a header it removes as empty would leave the window's rows
+// without one.
+bool nonSalvato(TDataModuleBruvoElab &dm, db::Database &d, stock::Documento documento, qint64 id)
+{
+    if (!UnitaFinestra::nonSalvato(d, dm.Sessione()->IBTransaction1, documento, id))
+        return false;
+    dm.Interlocutore().Errore(
+        UnitaFinestra::RifiutoNonSalvato(QStringLiteral("riversare il documento in fattura"), documento, id));
+    return true;
+}
+
 } // namespace
 
 static int gira(TDataModuleBruvoElab &dm, db::Database &d, const Genere &g, const QString &chiaveTesto,
@@ -721,6 +736,8 @@ static int gira(TDataModuleBruvoElab &dm, db::Database &d, const Genere &g, cons
 {
     const qint64 chiave = chiaveDa(chiaveTesto);
     const qint64 dest = chiaveDa(destTesto);
+    if (nonSalvato(dm, d, g.nota, chiave) || nonSalvato(dm, d, g.fattura(), dest))
+        return 0;
     const Impostazioni imp = impostazioni(dm, g);
     // A sales invoice made from a note without a number takes it here, in
     // the unit that gives it its first rows, under its series' turn: a
@@ -827,6 +844,11 @@ static int generaTestata(TDataModuleBruvoElab &dm, db::Database &archivio, Testa
     const Genere &genereGiro = ddt ? kDdtInFattura : acquisti ? kCaricoInFattura : kCaricoInNota;
     // A delivery note's discount setting comes with the transfer's.
     const bool giro = selezioneGiro.has_value();
+    if (nonSalvato(dm, archivio, ddt ? stock::Documento::Ddt : stock::Documento::DdtCarico, chiave))
+        return 0;
+    for (const QString &altra : altreNote)
+        if (nonSalvato(dm, archivio, stock::Documento::Ddt, chiaveDa(altra)))
+            return 0;
     Impostazioni imp;
     if (ddt || giro)
         imp = impostazioni(dm, genereGiro);

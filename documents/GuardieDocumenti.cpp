@@ -7,6 +7,7 @@
 #include "documents/GeneriScarico.h"
 #include "stock/ScritturaRigheDocumenti.h"
 #include "documents/TDataModuleBruvoElab.h"
+#include "documents/UnitaFinestra.h"
 #include "framework/session/TTabXForm.h"
 #include "platform/core/Interlocutore.h"
 #include "platform/db/WriteScope.h"
@@ -333,6 +334,12 @@ bool TDataModuleBruvoElab::PopolaRifMovMagFattura(const QString &tabella, const 
     Nota n;
     if (!notaPerRiferimenti(archivio(), tr, tabella, idDocumento, id, n, io))
         return false;
+    // The note's rows as the window shows them, not as saved.
+    if (const stock::Documento nota = tabella.trimmed().toUpper() == QLatin1String("DDT") ? stock::Documento::Ddt : stock::Documento::DdtCarico;
+        UnitaFinestra::nonSalvato(archivio(), m_session->IBTransaction1, nota, id)) {
+        io.Errore(UnitaFinestra::RifiutoNonSalvato(QStringLiteral("aggiornare i riferimenti ai movimenti"), nota, id));
+        return false;
+    }
     const stock::Documento fattura = stock::FatturaDi(stock::LatoDi(n.fornitore));
     const QString righe = stock::TabellaRighe(fattura);
     const QString rif = n.fornitore ? QStringLiteral("RIFDDTCAR") : QStringLiteral("RIFDDT");
@@ -396,6 +403,12 @@ bool TDataModuleBruvoElab::AzzeraRifMovMagFattura(const QString &tabella, const 
     Nota n;
     if (!notaPerRiferimenti(archivio(), tr, tabella, idDocumento, id, n, io))
         return false;
+    // The note's rows as the window shows them, not as saved.
+    if (const stock::Documento nota = tabella.trimmed().toUpper() == QLatin1String("DDT") ? stock::Documento::Ddt : stock::Documento::DdtCarico;
+        UnitaFinestra::nonSalvato(archivio(), m_session->IBTransaction1, nota, id)) {
+        io.Errore(UnitaFinestra::RifiutoNonSalvato(QStringLiteral("aggiornare i riferimenti ai movimenti"), nota, id));
+        return false;
+    }
     const stock::Documento fattura = stock::FatturaDi(stock::LatoDi(n.fornitore));
     try {
         stock::ScritturaRigheDocumenti righeNota(archivio(), tr);

@@ -11,6 +11,7 @@
 #include "documents/ScritturaMovimenti.h"
 #include "documents/TDataModuleBruvoElab.h"
 #include "documents/TestiRighe.h"
+#include "documents/UnitaFinestra.h"
 #include "documents/ValoriDocumenti.h"
 #include "framework/session/TTabXForm.h"
 #include "stock/TRicalcolatoreProgressivi.h"
@@ -196,6 +197,12 @@ bool TDataModuleBruvoElab::scarica(const GenereScarico &g, const QString &idTest
     qint64 id = 0;
     if (!documents::idDocumento(idTesto, id, Interlocutore()) || !moduliAssegnati(true))
         return false;
+    // The posting reads the rows as saved: rows the window has not saved
+    // would never be posted, the document marked posted all the same.
+    if (UnitaFinestra::nonSalvato(archivio(), m_session->IBTransaction1, g.documento, id)) {
+        Interlocutore().Errore(UnitaFinestra::RifiutoNonSalvato(QStringLiteral("eseguire ") + g.azione, g.documento, id));
+        return false;
+    }
     TTabXForm *s = m_session;
     CorniceRegistrazione c(*this);
     db::Database &db = c.archivio();
@@ -429,6 +436,11 @@ bool TDataModuleBruvoElab::annullaScarico(const GenereScarico &g, const QString 
     qint64 id = 0;
     if (!documents::idDocumento(idTesto, id, Interlocutore()) || !moduliAssegnati(false))
         return false;
+    if (UnitaFinestra::nonSalvato(archivio(), m_session->IBTransaction1, g.documento, id)) {
+        Interlocutore().Errore(
+            UnitaFinestra::RifiutoNonSalvato(QStringLiteral("eseguire ") + g.annullamento, g.documento, id));
+        return false;
+    }
     CorniceRegistrazione c(*this);
     db::Database &db = c.archivio();
     // The series as the posting wrote it on the movements: a document
@@ -474,6 +486,26 @@ bool TDataModuleBruvoElab::annullaScarico(const GenereScarico &g, const QString 
         c.movimentiDocumento(QStringLiteral("MOVMAG"), QStringLiteral("UBICAZIONE"), id, linea, QString(),
                              operazioniAltriGeneri(g), produzione, operazioniProprie(g));
     if (movimenti.empty()) {
+        // Marked posted with nothing posted (a posting of another program
+        // cut short, a mark set by hand): the posting would refuse it as
+        // done and this undo would have nothing to undo, so the mark goes
+        // and the document can be posted again.
+        bool marcato = false;
+        try {
+            db::Query m(db, &c.tr(), db::Sql::Composta(QStringLiteral("SELECT COALESCE(SCARICATO,0) FROM %1 WHERE ID=?")
+                                                           .arg(g.testata())));
+            m.bind(0, id);
+            marcato = m.scalar().toLongLong() != 0;
+            if (marcato) {
+                stock::ScritturaDocumenti(db, c.tr()).TogliScaricato(g.documento, id);
+                stock::ScritturaRigheDocumenti(db, c.tr()).TogliMovimentiRighe(g.documento, id);
+                c.commit();
+                return true;
+            }
+        } catch (const db::Error &e) {
+            c.errore(QStringLiteral("Fallito aggiornamento %1%2:\r").arg(g.sigla, idTesto) + e.message());
+            return false;
+        }
         c.errore(QStringLiteral("Impossibile eseguire %1 dell'%2%3: il documento non ha movimenti di magazzino.")
                      .arg(g.annullamento, g.sigla, idTesto));
         return false;

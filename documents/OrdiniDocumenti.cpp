@@ -116,7 +116,10 @@ bool TDataModuleBruvoElab::riportaTutto(TipoRiporto tipo, const QString &idDocum
         db::Transaction &letta = lettura.transaction();
         // Guard: no movement of the order fulfilled or cancelled yet, as
         // committed now (another user's carry) nor in the window's unit (a
-        // carry of this window not saved yet).
+        // carry of this window not saved yet). Through the unit only what
+        // it wrote: the rest it sees as its snapshot began, which may be
+        // older than another user's giving a delivery back, or this
+        // window's own linked-row delete, and would refuse a free order.
         const QString movimentiOrdine =
             QStringLiteral("FROM MOVORD M JOIN %1 O ON O.ID=M.RIFIDDOC AND O.LINEA=M.RIFLINEADOC "
                            "JOIN TIPIDOC T ON T.LINEA=O.LINEA AND T.TIPODOCUMENTO=O.TIPODOCUMENTO AND M.CAUSALE=T.CAUMAG ")
@@ -125,7 +128,8 @@ bool TDataModuleBruvoElab::riportaTutto(TipoRiporto tipo, const QString &idDocum
             db::Query g(archivio(), t,
                         db::Sql::Composta(QStringLiteral("SELECT FIRST 1 1 ") + movimentiOrdine +
                             QStringLiteral("WHERE M.RIFIDDOC=? AND (COALESCE(M.QUANTITAEVASA,0)<>0 OR "
-                                           "COALESCE(M.QUANTITAANNULLATA,0)<>0)")));
+                                           "COALESCE(M.QUANTITAANNULLATA,0)<>0)") +
+                            (t == &tr ? QStringLiteral(" AND M.RDB$RECORD_VERSION=CURRENT_TRANSACTION") : QString())));
             g.bind(0, ordine);
             if (!g.scalar().isNull()) {
                 Interlocutore().Errore((cliente ? QStringLiteral("Impossibile riportare i prodotti dell'ordine ")

@@ -9,6 +9,7 @@
 #include "stock/ScritturaRigheDocumenti.h"
 #include "documents/ScritturaMovimenti.h"
 #include "documents/TDataModuleBruvoElab.h"
+#include "documents/UnitaFinestra.h"
 #include "documents/ValoriDocumenti.h"
 #include "framework/session/TTabXForm.h"
 #include "platform/ui/Interaction.h"
@@ -127,6 +128,11 @@ bool TDataModuleBruvoElab::CreaPreMovElabV2(const QString &tipo, const QString &
     qint64 id = 0;
     if (!documents::idDocumento(idTesto, id) || !moduliAssegnati(true))
         return false;
+    // Rows the window has not saved would get no pre-movement.
+    if (UnitaFinestra::nonSalvato(archivio(), m_session->IBTransaction1, g->documento, id)) {
+        Interlocutore().Errore(UnitaFinestra::RifiutoNonSalvato(QStringLiteral("creare i premovimenti"), g->documento, id));
+        return false;
+    }
     TTabXForm *s = m_session;
     CorniceRegistrazione c(*this);
     db::Database &db = c.archivio();
@@ -257,6 +263,11 @@ bool TDataModuleBruvoElab::AzzeraPreMovElabV2(const QString &tipo, const QString
     qint64 id = 0;
     if (!documents::idDocumento(idTesto, id) || !moduliAssegnati(false))
         return false;
+    // The rows' links are cleared beside the window's unsaved rows.
+    if (UnitaFinestra::nonSalvato(archivio(), m_session->IBTransaction1, g->documento, id)) {
+        Interlocutore().Errore(UnitaFinestra::RifiutoNonSalvato(QStringLiteral("eliminare i premovimenti"), g->documento, id));
+        return false;
+    }
     CorniceRegistrazione c(*this);
     db::Database &db = c.archivio();
     QString causale;

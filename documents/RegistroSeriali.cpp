@@ -6,6 +6,7 @@
 
 #include "documents/ScritturaRigheOrdine.h"
 #include "documents/TDataModuleBruvoElab.h"
+#include "documents/UnitaFinestra.h"
 #include "framework/session/TTabXForm.h"
 #include "platform/core/Formats.h"
 #include "platform/core/Interlocutore.h"
@@ -37,6 +38,15 @@ qint64 leggiId(const QString &testo)
     if (!ok)
         throw db::Error(QStringLiteral("Identificativo di documento non valido: \"%1\"").arg(testo));
     return id;
+}
+
+// The registry reads a document's serial rows as saved: rows the window
+// holds unsaved would be left out of it. Such a document is saved first.
+void salvatoPrima(db::Database &db, TTabXForm *sessione, const QString &testata, qint64 id)
+{
+    const stock::Documento d = stock::DocumentoDi(testata);
+    if (UnitaFinestra::nonSalvato(db, sessione->IBTransaction1, d, id))
+        throw db::Error(UnitaFinestra::RifiutoNonSalvato(QStringLiteral("aggiornare l'anagrafica seriali"), d, id));
 }
 
 // A reference is present when it reads as a non-empty text (a stored 0 is
@@ -194,6 +204,7 @@ bool TDataModuleBruvoElab::CaricaSerialeAnaSerMag(const QString &idDocumento, bo
         throw db::Error(QStringLiteral("Modo di caricamento dei seriali non valido: %1").arg(modo));
     }
     const Documento &doc = *documentoEntrata(ddtCar);
+    salvatoPrima(archivio(), m_session, doc.testata, id);
     db::WriteScope scope(archivio(), db::TransactionParams::concurrencyNoWait());
     db::Transaction &tr = scope.transaction();
     const QString savepoint = QStringLiteral("CARICOSERIALI");
@@ -495,6 +506,7 @@ bool TDataModuleBruvoElab::scaricoSeriali(const QString &idDocumento, const QStr
 {
     const qint64 id = leggiId(idDocumento);
     const Documento *doc = documentoUscita(tipo);
+    salvatoPrima(archivio(), m_session, doc->testata, id);
     // Read committed: the registry is written in transactions of their own
     // (this module's and other programs'), never the session's snapshot.
     db::Transaction tr(archivio(), db::TransactionParams::readCommitted(false));

@@ -243,8 +243,44 @@ namespace {
 QString occupato(const QString &codice)
 {
     return QStringLiteral("Impossibile riportare il prodotto %1: la riga d'ordine o il documento sono in modifica da "
-                          "un altro utente. Riprovare dopo che le modifiche saranno salvate o annullate.\r")
+                          "un altro utente. Riprovare dopo che le modifiche saranno salvate o annullate.")
         .arg(codice);
+}
+
+// Another user's work in the way of a carry. Held by a unit still open, it
+// goes once that unit is saved or dropped: a retry then goes through. Saved
+// by a unit that committed after the window's began, it never goes for
+// the window: the window's unit reads through the snapshot it began with,
+// which its saves (commits that retain it) keep, and every retry conflicts
+// again; only a document opened again begins a new one.
+QString occupato(const QString &codice, const db::Error &err, bool salvatoDopo = false)
+{
+    if (salvatoDopo)
+        return QStringLiteral("Impossibile riportare il prodotto %1: la riga d'ordine è stata modificata da un altro "
+                              "utente dopo l'apertura di questo documento. Salvare o annullare le modifiche, chiudere e "
+                              "riaprire il documento, poi riprovare.")
+            .arg(codice);
+    return occupato(codice) + QLatin1Char('\n') + err.message();
+}
+
+// Whether the order movement the window's unit failed to write is free
+// now: then what stopped it was a change saved after the unit began, which
+// the unit's snapshot can never take up, not work still held (the engine
+// says both alike).
+bool liberoOra(db::Database &db, qint64 movimento)
+{
+    try {
+        db::Transaction t(db, db::TransactionParams::readCommitted(false));
+        t.start();
+        db::Query q(db, &t, u"SELECT ID FROM MOVORD WHERE ID=? WITH LOCK");
+        q.bind(0, movimento);
+        q.open();
+        q.close();
+        t.rollback();
+        return true;
+    } catch (const db::Error &) {
+        return false;
+    }
 }
 
 // The kind of document the rows are carried into.
@@ -1048,7 +1084,7 @@ bool RiportoDocumento::inserisci(const RigaLavoro &w, const QString &codiceOrdin
                               QStringLiteral("\n-- ") +
                               err.message() + QStringLiteral("\n"));
         if (err.isLockConflict()) {
-            m_dm.Interlocutore().Errore(occupato(codiceOrdine) + err.message());
+            m_dm.Interlocutore().Errore(occupato(codiceOrdine, err));
             return false;
         }
         m_dm.Interlocutore().Errore(db::messaggioPasso(QStringLiteral("Errore interno durante il riporto del prodotto ") + codiceOrdine +
@@ -1139,7 +1175,7 @@ bool RiportoDocumento::riporta(const RigaDati &r, const QString &modo)
             const QString file = m_dm.FileErroreSql();
             salvaErrore(file, movimenti.ultimoTesto() + QStringLiteral("\n-- ") + err.message() + QStringLiteral("\n"));
             if (err.isLockConflict()) {
-                m_dm.Interlocutore().Errore(occupato(c) + err.message());
+                m_dm.Interlocutore().Errore(occupato(c, err, liberoOra(s->IBDatabase1, id.toLongLong())));
                 return false;
             }
             m_dm.Interlocutore().Errore(db::messaggioPasso(QStringLiteral("Errore interno durante il riporto del prodotto ") + c + QStringLiteral(" - ") +
@@ -1157,7 +1193,7 @@ bool RiportoDocumento::riporta(const RigaDati &r, const QString &modo)
                 salvaErrore(file, lavorazioni.ultimoTesto() + QStringLiteral("\n-- ") + err.message() +
                                       QStringLiteral("\n"));
                 if (err.isLockConflict()) {
-                    m_dm.Interlocutore().Errore(occupato(c) + err.message());
+                    m_dm.Interlocutore().Errore(occupato(c, err));
                     return false;
                 }
                 m_dm.Interlocutore().Errore(db::messaggioPasso(QStringLiteral("Errore interno durante l'aggiornamento lavorazioni. Controllare il file ") +

@@ -126,6 +126,17 @@ public:
     // A log not saved or a swap undone is told to the module's Interlocutore.
     bool RiparaAgo(const QString &idOrdine, const QString &seriale);
 
+    // --- the window's unit --------------------------------------------------------
+    // A documents window keeps its work unsaved in the session's main
+    // transaction. The carries, the party of a header, the back-order mark,
+    // the fulfilment mark and the goods dates work in that unit, under a
+    // savepoint. Every other operation over a document commits on its own
+    // and cannot see the window's unsaved work: while the window holds
+    // unsaved work on a document the operation touches (its header or rows
+    // added or changed), it is refused with "... ha modifiche non ancora
+    // salvate. Salvare prima il documento, poi riprovare." (told, or thrown
+    // where the operation throws its failures), nothing written.
+
     // --- orders into documents --------------------------------------------------
     // One order row carried into a delivery note (RIGHEDDT), a sales invoice
     // (RIGHE), a goods-in note (RIGHEDDTCAR) or a purchase invoice
@@ -259,7 +270,9 @@ public:
     bool ScaricaArticoliFATTCV2(const QString &id);
     bool ScaricaArticoliFATTF(const QString &id);
     bool ScaricaArticoliFATTFV2(const QString &id);
-    // The undo: the document's movements (by id and series) deleted, the
+    // A document marked posted without a movement (a posting of another
+    // program cut short): its undo takes the mark away, so that it can be
+    // posted. The undo: the document's movements (by id and series) deleted, the
     // progressives of the warehouses and locations they name recalculated,
     // the header mark and the rows' references cleared; one transaction.
     bool AnnullaScaricaArticoliDDTC(const QString &id);
@@ -496,6 +509,9 @@ private:
     bool popolaTrasporto(stock::Documento documento, const QString &idDocumento, const QString &tabellaOrdine,
                          const QString &idOrdine);
     QString tabellaOrdine(const QString &tabella) const;
+    // Throws the refusal (db::Error) when the window's unit holds unsaved
+    // work on the document.
+    void nonSalvatoRifiutato(stock::Documento documento, qint64 id);
     bool riportaRiga(documents::TipoRiporto tipo, const QString &idDocumento, const documents::RigaDati &riga,
                      const QString &modo);
     bool riportaTutto(documents::TipoRiporto tipo, const QString &idDocumento, const QString &idOrdine,

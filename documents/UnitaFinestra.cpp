@@ -50,4 +50,41 @@ void UnitaFinestra::annulla()
     }
 }
 
+bool UnitaFinestra::nonSalvato(db::Database &db, db::Transaction &finestra, stock::Documento documento, qint64 id)
+{
+    if (!finestra.active())
+        return false;
+    // A record version the transaction wrote carries its number; a save
+    // (a commit, retaining or not) gives the transaction a new one, so what
+    // was saved no longer counts.
+    const bool fattura = documento == stock::Documento::Fattura || documento == stock::Documento::FatturaCarico;
+    const QString sql =
+        QStringLiteral("SELECT FIRST 1 1 FROM RDB$DATABASE WHERE EXISTS (SELECT 1 FROM %1 WHERE ID=? AND "
+                       "RDB$RECORD_VERSION=CURRENT_TRANSACTION) OR EXISTS (SELECT 1 FROM %2 WHERE %3=? AND "
+                       "RDB$RECORD_VERSION=CURRENT_TRANSACTION)")
+            .arg(stock::TabellaTestate(documento), stock::TabellaRighe(documento),
+                 fattura ? QStringLiteral("CODICEFATTURA") : QStringLiteral("CODICEDOCUMENTO"));
+    db::Query q(db, &finestra, db::Sql::Composta(sql));
+    q.bind(0, id);
+    q.bind(1, id);
+    return !q.scalar().isNull();
+}
+
+QString UnitaFinestra::RifiutoNonSalvato(const QString &azione, stock::Documento documento, qint64 id)
+{
+    QString nome;
+    switch (documento) {
+    case stock::Documento::Ddt: nome = QStringLiteral("il DDT"); break;
+    case stock::Documento::DdtCarico: nome = QStringLiteral("il DDT di carico"); break;
+    case stock::Documento::Fattura: nome = QStringLiteral("la fattura"); break;
+    case stock::Documento::FatturaCarico: nome = QStringLiteral("la fattura di acquisto"); break;
+    case stock::Documento::Corrispettivo: nome = QStringLiteral("il corrispettivo"); break;
+    default: nome = QStringLiteral("il documento"); break;
+    }
+    return QStringLiteral("Impossibile %1: %2 ID %3 ha modifiche non ancora salvate. Salvare prima il documento, poi "
+                          "riprovare.")
+        .arg(azione, nome)
+        .arg(id);
+}
+
 } // namespace documents

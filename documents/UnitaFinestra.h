@@ -7,6 +7,7 @@
 // nothing, so that its writes are saved or dropped with the window's.
 
 #include "platform/db/Database.h"
+#include "stock/TipiDocumento.h"
 
 #include <QString>
 
@@ -21,6 +22,17 @@ public:
     ~UnitaFinestra();
     UnitaFinestra(const UnitaFinestra &) = delete;
     UnitaFinestra &operator=(const UnitaFinestra &) = delete;
+
+    // Whether the window's transaction `finestra` holds work not saved yet
+    // on a document: its header or one of its rows added or changed there
+    // since the window last saved. An operation that commits on its own
+    // cannot see that work and would write beside it (a row numbered twice,
+    // a header removed under the window's rows, goods delivered that the
+    // user removed): it refuses such a document (RifiutoNonSalvato).
+    static bool nonSalvato(db::Database &db, db::Transaction &finestra, stock::Documento documento, qint64 id);
+    // The refusal: "Impossibile <azione>: <documento> ID <id> ha modifiche
+    // non ancora salvate. Salvare prima il documento, poi riprovare."
+    static QString RifiutoNonSalvato(const QString &azione, stock::Documento documento, qint64 id);
 
     db::Transaction &transazione() { return m_tr; }
     // The operation's writes stay in the window's unit.

@@ -185,12 +185,27 @@ TEST_F(Registrazioni, WhichRowsEachKindPosts)
     script.expectMessage(ui::Kind::Error, "è già stato eseguito");
     EXPECT_FALSE(elab->ScaricaArticoliDDTC(QString::number(vuoto)));
     EXPECT_EQ(scaricato(doctest::kDDT, vuoto), "7");
-    // Never posted: the undo finds nothing, says so and leaves the mark.
+    // Marked but never posted: the undo takes the mark away, which the
+    // posting would refuse for ever and no undo could clear; then it finds
+    // nothing, and says so.
+    EXPECT_TRUE(elab->AnnullaScaricaArticoliDDTC(QString::number(vuoto)));
+    EXPECT_EQ(scaricato(doctest::kDDT, vuoto), "0");
     script.expectMessage(ui::Kind::Error, QStringLiteral("Impossibile eseguire l'annullamento scarico dell'ID DDT %1: "
                                                          "il documento non ha movimenti di magazzino.")
                                               .arg(vuoto));
     EXPECT_FALSE(elab->AnnullaScaricaArticoliDDTC(QString::number(vuoto)));
-    EXPECT_EQ(scaricato(doctest::kDDT, vuoto), "7");
+    EXPECT_EQ(scaricato(doctest::kDDT, vuoto), "0");
+    // A note with an article, marked and without movements: undone, then
+    // posted as any other.
+    const qint64 marcata = documento(doctest::kDDT, {Riga{"TAV-NOCE", {}, "2", "100"}});
+    sql("UPDATE DDT SET SCARICATO=1 WHERE ID=?", {marcata});
+    script.expectMessage(ui::Kind::Error, "è già stato eseguito");
+    EXPECT_FALSE(elab->ScaricaArticoliDDTC(QString::number(marcata)));
+    EXPECT_TRUE(elab->AnnullaScaricaArticoliDDTC(QString::number(marcata)));
+    EXPECT_EQ(scaricato(doctest::kDDT, marcata), "0");
+    ASSERT_TRUE(elab->ScaricaArticoliDDTC(QString::number(marcata)));
+    EXPECT_EQ(movimenti(marcata).size(), 1);
+    EXPECT_NE(scaricato(doctest::kDDT, marcata), "0");
     // A document that does not exist is said so.
     script.expectMessage(ui::Kind::Error,
                          "Impossibile eseguire l'annullamento scarico dell'ID DDT 987654: il documento non esiste.");

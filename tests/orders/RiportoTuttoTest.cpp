@@ -117,6 +117,62 @@ protected:
         EXPECT_EQ(scalar("SELECT COUNT(*) FROM PROGMAG WHERE CODICE='SED-NOCE'").toInt(), 1);
         EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
     }
+    // The window's unit reads and writes through the snapshot it began
+    // with, which its saves (commits that keep the transaction) keep. An
+    // order given back by another user after it began is free: the guard
+    // does not refuse it as fulfilled; the movement, saved after the
+    // window began, cannot be written by the window's unit, which says to
+    // open the document again, not to retry (a retry after a save meets the
+    // same). Held by another user's unsaved work: retry once it is saved,
+    // the two sentences apart.
+    void istantaneaDellaFinestra()
+    {
+        ordine(900, true, "C001", {{"SED-NOCE", "10", "10", "100", QString(), false, "4"}});
+        const qint64 m = movimento(900, 1);
+        db::Transaction &finestra = sessione->IBTransaction1;
+        ASSERT_TRUE(finestra.active());
+        const QString riaprire = "Impossibile riportare il prodotto SED-NOCE: la riga d'ordine è stata modificata da "
+                                 "un altro utente dopo l'apertura di questo documento. Salvare o annullare le "
+                                 "modifiche, chiudere e riaprire il documento, poi riprovare.";
+        {
+            db::Transaction altra(altro().Archivio(), db::TransactionParams::concurrencyNoWait());
+            altra.start();
+            altro().Archivio().execute(db::Sql::Composta(QStringLiteral("UPDATE MOVORD SET QUANTITAEVASA=0 WHERE ID=%1").arg(m)),
+                                       &altra);
+            altra.commit();
+        }
+        script.expectMessage(ui::Kind::Error, riaprire);
+        EXPECT_FALSE(bruvo->RiportaTuttoDDTC("500", "900", false, false));
+        finestra.commitRetaining();
+        script.expectMessage(ui::Kind::Error, riaprire);
+        EXPECT_FALSE(bruvo->RiportaTuttoDDTC("500", "900", false, false));
+        // The document opened again: carried.
+        finestra.commit();
+        finestra.start();
+        ASSERT_TRUE(salva(bruvo->RiportaTuttoDDTC("500", "900", false, false)));
+        EXPECT_EQ(mov(m), "10 10 0 -");
+
+        // Another user's unsaved work on a movement: retry once saved; once
+        // saved after the window began, open the document again.
+        ordine(901, true, "C001", {{"TAV-NOCE", "3"}}, QString(), "13");
+        const qint64 m1 = movimento(901, 1);
+        db::Transaction altra(altro().Archivio(), db::TransactionParams::concurrencyNoWait());
+        altra.start();
+        altro().Archivio().execute(db::Sql::Composta(QStringLiteral("UPDATE MOVORD SET ID=ID WHERE ID=%1").arg(m1)), &altra);
+        script.expectMessage(ui::Kind::Error, "la riga d'ordine o il documento sono in modifica da un altro utente. "
+                                              "Riprovare dopo che le modifiche saranno salvate o annullate.\n");
+        EXPECT_FALSE(bruvo->RiportaTuttoDDTC("500", "901", false, false));
+        altra.commit();
+        finestra.commitRetaining();
+        script.expectMessage(ui::Kind::Error, "Impossibile riportare il prodotto TAV-NOCE: la riga d'ordine è stata "
+                                              "modificata da un altro utente dopo l'apertura di questo documento.");
+        EXPECT_FALSE(bruvo->RiportaTuttoDDTC("500", "901", false, false));
+        finestra.commit();
+        finestra.start();
+        ASSERT_TRUE(salva(bruvo->RiportaTuttoDDTC("500", "901", false, false)));
+        EXPECT_EQ(mov(m1), "3 3 0 -");
+        EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+    }
     void righeEsistenti(const char *tabella, const char *chiave, int n)
     {
         for (int k = 1; k <= n; ++k)
@@ -622,6 +678,16 @@ protected:
 TEST_F(RiportoTuttoServer, APartyOntoAHeaderAnotherUserHoldsIsRefused)
 {
     righeAltrui();
+}
+
+TEST_F(RiportoTutto, AMovementSavedAfterTheWindowBeganSaysToOpenTheDocumentAgain)
+{
+    istantaneaDellaFinestra();
+}
+
+TEST_F(RiportoTuttoServer, AMovementSavedAfterTheWindowBeganSaysToOpenTheDocumentAgain)
+{
+    istantaneaDellaFinestra();
 }
 
 TEST_F(RiportoTutto, AnUnsavedCarryHoldsNoStockTotalsAnotherUsersPostingNeeds)

@@ -269,7 +269,11 @@ TEST_F(Seriali, AFailedLoadKeepsNothing)
     registra("BAD", Stato::Uscito);
     rifiuta();
     documento("DDTCAR", 705, "DA", {{1, "N1"}, {2, "U1"}, {3, "BAD"}, {4, "N4"}});
-    dm->Archivio().execute("UPDATE DDTCAR SET NOTE='in sospeso' WHERE ID=705", &sessione->IBTransaction1);
+    // The session's pending work is on another note: on this one the load is
+    // refused until it is saved.
+    sql("INSERT INTO DDTCAR (ID, LINEA, TIPODOCUMENTO, DATADOCUMENTO, NDOCUMENTO) VALUES (706, 'DA', 'DDTF', "
+        "'2026-12-14', '706')");
+    dm->Archivio().execute("UPDATE DDTCAR SET NOTE='in sospeso' WHERE ID=706", &sessione->IBTransaction1);
 
     script.expectMessage(ui::Kind::Error, "Errore eliminazione vecchio seriale in ANASERMAG:\n");
     EXPECT_FALSE(qt::riesce([&] { return elab->CaricaSerialeAnaSerMag("705", true, 1); }));
@@ -279,8 +283,8 @@ TEST_F(Seriali, AFailedLoadKeepsNothing)
     EXPECT_TRUE(f.readAll().startsWith("DELETE FROM ANASERMAG"));
     QDir::setCurrent(prima);
     // Pending, not committed, still there.
-    EXPECT_EQ(scalar("SELECT NOTE FROM DDTCAR WHERE ID=705").toString(), "");
-    db::Query n(dm->Archivio(), &sessione->IBTransaction1, "SELECT NOTE FROM DDTCAR WHERE ID=705");
+    EXPECT_EQ(scalar("SELECT NOTE FROM DDTCAR WHERE ID=706").toString(), "");
+    db::Query n(dm->Archivio(), &sessione->IBTransaction1, "SELECT NOTE FROM DDTCAR WHERE ID=706");
     EXPECT_EQ(n.scalar().toString(), "in sospeso");
     sessione->IBTransaction1.commit();
     EXPECT_EQ(riga("N1"), "-");
