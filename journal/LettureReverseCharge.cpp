@@ -6,8 +6,6 @@
 
 #include <QRegularExpression>
 
-#include <algorithm>
-
 namespace journal {
 
 QString CampoRifCliVerificato(ledger::TDataModuleQuadrel *dm, const QString &impostazione)
@@ -300,7 +298,9 @@ std::optional<AcquistoLetto> LeggiAcquistoReverseCharge(db::Database &archivio, 
     p.imponibile = q.isNull("IMPONIBILE") ? platform::Importo() : q.asImporto("IMPONIBILE");
     p.annoCompLiqIva = q.asString("ANNOCOMPLIQIVA").trimmed().toInt();
     p.meseCompLiqIva = q.asString("MESECOMPLIQIVA").trimmed().toInt();
-    // Its VAT rows by code: the output VAT follows them rate by rate.
+    // Its VAT rows one by one: the output VAT follows them row by row, each
+    // within the cent its own rate allows (rows of one code added up could
+    // drift by a cent for each).
     db::Query m(archivio, &tr,
                 "SELECT\n  CODICEIVA,\n  DAREAVERE,\n  IMPONIBILE,\n  IMPOSTA\nFROM\n  PNOTAMOV\nWHERE\n"
                 "  CODICEREGISTRAZIONE=:CODICE\n  AND\n  COALESCE(CODICEIVA, 0)<>0\nORDER BY\n  NRIGA");
@@ -313,17 +313,10 @@ std::optional<AcquistoLetto> LeggiAcquistoReverseCharge(db::Database &archivio, 
             primoLato = lato;
         const platform::Importo imponibile = m.isNull("IMPONIBILE") ? platform::Importo() : m.asImporto("IMPONIBILE");
         const platform::Importo imposta = m.isNull("IMPOSTA") ? platform::Importo() : m.asImporto("IMPOSTA");
-        auto it = std::find_if(p.righeIva.begin(), p.righeIva.end(),
-                               [&](const IvaAcquisto &i) { return i.codice == codice; });
-        if (it == p.righeIva.end())
-            it = p.righeIva.insert(p.righeIva.end(), IvaAcquisto{codice, {}, {}});
-        if (lato == primoLato) {
-            it->imponibile += imponibile;
-            it->imposta += imposta;
-        } else {
-            it->imponibile -= imponibile;
-            it->imposta -= imposta;
-        }
+        if (lato == primoLato)
+            p.righeIva.push_back(IvaAcquisto{codice, imponibile, imposta});
+        else
+            p.righeIva.push_back(IvaAcquisto{codice, -imponibile, -imposta});
     }
     return r;
 }

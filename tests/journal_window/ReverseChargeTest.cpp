@@ -897,6 +897,13 @@ TEST_F(ReverseChargeTest, TheOutputVatFollowsThePurchasesRatesRowByRow)
         // A reverse-charge code of no rate stands for its linked code.
         {"reverse-charge code", 1220, 1000, {{"617", 1000, 220}},
          "05001000003 D 1220\n30001000001 A 1000\n12002000001 A 0 iva 22 1000 220", ""},
+        // Each row's tax is its own rate's to the cent; added up by code they
+        // would be two cents off the rate of their sum.
+        {"four rows at 22 %", 49.16, 40.28, {{"22", 10.07, 2.22}, {"22", 10.07, 2.22}, {"22", 10.07, 2.22},
+                                             {"22", 10.07, 2.22}},
+         "05001000003 D 49,16\n30001000001 A 40,28\n12002000001 A 0 iva 22 10,07 2,22\n12002000001 A 0 iva 22 10,07 "
+         "2,22\n12002000001 A 0 iva 22 10,07 2,22\n12002000001 A 0 iva 22 10,07 2,22",
+         ""},
         {"no VAT row, 22 %", 1220, 1000, {}, "05001000003 D 1220\n30001000001 A 1000\n12002000001 A 0 iva 22 1000 220",
          ""},
         {"no VAT row, 10 %", 1100, 1000, {}, "",
