@@ -41,13 +41,19 @@ bool ReverseChargePresente(ledger::TDataModuleQuadrel *dm, const QString &fornit
 namespace {
 // The reference text as the writer stores it: apostrophes as "´", 30
 // characters; `intero` tells whether nothing was cut (a cut text is shared
-// by every document it was cut from, and tells none of them).
-QString riferimentoMemorizzato(const QString &riferimento, bool *intero = nullptr)
+// by every document it was cut from, and tells none of them). The text
+// comes cut already (RiferimentoReverseCharge): whether it was is told by
+// the document it is of, when there is one.
+QString riferimentoMemorizzato(const QString &riferimento, const QString &nDocumento, const QDate &dataDocumento,
+                               bool *intero)
 {
     QString testo = riferimento;
     testo.replace(QLatin1Char('\''), QChar(0x00B4));
-    if (intero)
-        *intero = testo.size() <= 30;
+    *intero = testo.size() <= 30;
+    if (!nDocumento.trimmed().isEmpty() && dataDocumento.isValid())
+        *intero = *intero && (QStringLiteral("Rif.Ft.Rev.Ch.") + nDocumento.trimmed() + QLatin1Char('-') +
+                              dataDocumento.toString(QStringLiteral("dd/MM/yyyy")))
+                                     .size() <= 30;
     return testo.left(30);
 }
 } // namespace
@@ -60,7 +66,7 @@ QStringList CompletamentoReverseCharge(db::Database &archivio, db::Transaction &
     if (cliente.isEmpty())
         return {};
     bool intero = false;
-    const QString testo = riferimentoMemorizzato(riferimento, &intero);
+    const QString testo = riferimentoMemorizzato(riferimento, nDocumento, dataDocumento, &intero);
     auto codice = [](const QString &causale) {
         bool ok = false;
         const qint64 c = causale.trimmed().toLongLong(&ok);
@@ -68,15 +74,30 @@ QStringList CompletamentoReverseCharge(db::Database &archivio, db::Transaction &
     };
     // Both entries carry the purchase's document whole: the text alone is
     // shared by the documents it was cut from. A transfer written without
-    // it (by an earlier version) is told by its text only where the text
-    // was not cut.
+    // it (by an earlier version, which completed one purchase only of a
+    // text and day) is told by its text where the text was not cut. Cut, it
+    // is of a purchase without a transfer of its own document, and not of
+    // this one while the sale of another such purchase of the same text
+    // and day is there (with that sale gone, it is held by each purchase it
+    // may be of, never by none).
     const bool documento = !nDocumento.trimmed().isEmpty() && dataDocumento.isValid();
     const QString delDocumento = QStringLiteral("\n  AND\n  NDOCUMENTO=:NDOCUMENTO\n  AND\n  DATADOCUMENTO=:DATADOCUMENTO");
     QString giroDelDocumento;
     if (documento)
-        giroDelDocumento = intero ? QStringLiteral("\n  AND\n  ((NDOCUMENTO=:NDOCUMENTO\n  AND\n  DATADOCUMENTO=:DATADOCUMENTO)"
-                                                 "\n  OR\n  COALESCE(NDOCUMENTO, '')='')")
-                                  : delDocumento;
+        giroDelDocumento =
+            intero ? QStringLiteral("\n  AND\n  ((NDOCUMENTO=:NDOCUMENTO\n  AND\n  DATADOCUMENTO=:DATADOCUMENTO)"
+                                    "\n  OR\n  COALESCE(NDOCUMENTO, '')='')")
+                   : QStringLiteral("\n  AND\n  ((NDOCUMENTO=:NDOCUMENTO\n  AND\n  DATADOCUMENTO=:DATADOCUMENTO)"
+                                    "\n  OR\n  (COALESCE(NDOCUMENTO, '')=''\n  AND\n  NOT EXISTS (SELECT 1 FROM PNOTA G "
+                                    "WHERE G.DESCRIZIONESUPPLEMENTARE=:RIFERIMENTO AND G.CAUSALE=:GIRO AND "
+                                    "G.DATAREGISTRAZIONE=:DATA AND G.NDOCUMENTO=:NDOCUMENTO AND "
+                                    "G.DATADOCUMENTO=:DATADOCUMENTO)\n  AND\n  NOT EXISTS (SELECT 1 FROM PNOTA V "
+                                    "WHERE V.DESCRIZIONESUPPLEMENTARE=:RIFERIMENTO AND V.CAUSALE=:VENDITA AND "
+                                    "V.CODICECLIENTE=:CLIENTE AND V.DATAREGISTRAZIONE=:DATA AND "
+                                    "(V.NDOCUMENTO<>:NDOCUMENTO OR V.DATADOCUMENTO<>:DATADOCUMENTO) AND NOT EXISTS "
+                                    "(SELECT 1 FROM PNOTA G WHERE G.DESCRIZIONESUPPLEMENTARE=:RIFERIMENTO AND "
+                                    "G.CAUSALE=:GIRO AND G.DATAREGISTRAZIONE=:DATA AND G.NDOCUMENTO=V.NDOCUMENTO AND "
+                                    "G.DATADOCUMENTO=V.DATADOCUMENTO))))");
     else if (!intero)
         giroDelDocumento = QStringLiteral("\n  AND\n  1=0");
     db::Query q(archivio, &tr,
@@ -115,7 +136,7 @@ bool ReverseChargePresente(ledger::TDataModuleQuadrel *dm, const QString &fornit
     // The supplier's entry with the text: with a cut text, only the one of
     // this document.
     bool intero = false;
-    const QString testo = riferimentoMemorizzato(riferimento, &intero);
+    const QString testo = riferimentoMemorizzato(riferimento, nDocumento, dataDocumento, &intero);
     {
         const bool documento = !nDocumento.trimmed().isEmpty() && dataDocumento.isValid();
         if (intero || documento) {

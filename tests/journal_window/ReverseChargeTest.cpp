@@ -1008,6 +1008,44 @@ TEST_F(ReverseChargeTest, LongNumbersOfOneDayAreCompletedEachOnItsOwn)
     EXPECT_EQ(tutte.size(), 4) << "each purchase is held by its own entries";
 }
 
+// A transfer an earlier version wrote without the purchase's document, for
+// a number long enough to be cut from the reference, still holds its
+// purchase, and not another purchase whose number was cut to the same text.
+TEST_F(ReverseChargeTest, AnOlderTransferWithoutTheDocumentStillHoldsItsOwnPurchase)
+{
+    collega("F001", "RC01", "05001000003");
+    sql("DELETE FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=201");
+    sql("DELETE FROM PNOTA WHERE CODICEINTERNO=201");
+    const char *numeri[] = {"INV-2026-000000123", "INV-2026-000000124"};
+    const auto completamento = [&](const char *numero) {
+        return journal::CompletamentoAcquisto(sessione.get(), dm.get(), "30", "F001", numero, QDate(2026, 11, 28),
+                                              QDate(2026, 12, 1));
+    };
+    const auto completa = [&](int chiave) {
+        journal::TRevCharForm f(nullptr, dm.get(), QString::number(chiave));
+        script.expectMessage(ui::Kind::Confirmation, "Generare i movimenti integrativi Reverse Charge?", ui::Yes);
+        script.expectMessage(ui::Kind::Information, "Generazione effettuata");
+        f.ButtonGenMov->click();
+        EXPECT_UI_CLEAN(script);
+        script.reset();
+    };
+    acquisto(211, "F001", numeri[0]);
+    completa(211);
+    sql("UPDATE PNOTA SET NDOCUMENTO=NULL, DATADOCUMENTO=NULL WHERE CAUSALE=32");
+    EXPECT_EQ(completamento(numeri[0]).size(), 2);
+    acquisto(212, "F001", numeri[1]);
+    completa(212);
+    EXPECT_EQ(completamento(numeri[0]).size(), 2);
+    const QStringList primo = completamento(numeri[0]), secondo = completamento(numeri[1]);
+    EXPECT_EQ(secondo.size(), 2);
+    EXPECT_TRUE(QSet<QString>(secondo.begin(), secondo.end()).intersect(QSet<QString>(primo.begin(), primo.end())).isEmpty());
+    // Its sale deleted, the older transfer alone still holds the purchase.
+    sql("DELETE FROM PNOTAMOV WHERE CODICEREGISTRAZIONE IN (SELECT CODICEINTERNO FROM PNOTA WHERE CAUSALE=31 AND "
+        "NDOCUMENTO=?)", {numeri[0]});
+    sql("DELETE FROM PNOTA WHERE CAUSALE=31 AND NDOCUMENTO=?", {numeri[0]});
+    EXPECT_EQ(completamento(numeri[0]).size(), 1);
+}
+
 TEST_F(ReverseChargeTest, TheDuplicateTestComparesTheStoredReferenceWhole)
 {
     // The reference is cut to 30 characters; the duplicate test compares it
