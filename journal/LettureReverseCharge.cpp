@@ -339,6 +339,7 @@ std::optional<AcquistoLetto> LeggiAcquistoReverseCharge(db::Database &archivio, 
         else
             p.righeIva.push_back(IvaAcquisto{codice, -imponibile, -imposta});
     }
+    p.notaCredito = primoLato == QLatin1String("A");
     return r;
 }
 

@@ -161,6 +161,8 @@ struct AcquistoReverseCharge {
     int32_t annoCompLiqIva = 0, meseCompLiqIva = 0;
     // Its VAT rows, in their order.
     std::vector<IvaAcquisto> righeIva;
+    // A credit note: its first VAT row is on the Avere side.
+    bool notaCredito = false;
 };
 
 // The reference text both generated entries carry: "Rif.Ft.Rev.Ch." +
@@ -180,7 +182,8 @@ struct CodiciIvaReverseCharge {
 // The compensating sales entry (transitory customer Dare the total, revenue
 // Avere the taxable amount, output VAT Avere as VAT rows) and the transfer
 // entry (customer Avere the total, revenue Dare the taxable amount,
-// supplier Dare the VAT, with the purchase's document). Every amount is
+// supplier Dare the VAT, with the purchase's document; every side the other
+// way round for a credit note). Every amount is
 // taken to the cent. The output VAT follows the purchase's VAT rows row by
 // row (the sales reason's code for a purchase without any), each on a code
 // whose rate gives its tax: the purchase's own, the code it stands for, or

@@ -948,6 +948,32 @@ TEST_F(ReverseChargeTest, TheOutputVatFollowsThePurchasesRatesRowByRow)
     }
 }
 
+// A reverse-charge credit note (its VAT on the Avere side) takes back the
+// output VAT its invoice's completion booked: a sales credit note and its
+// transfer, every side the other way round; the books owe no VAT for it.
+TEST_F(ReverseChargeTest, ACreditNotesCompletionTakesTheOutputVatBack)
+{
+    collega("F001", "RC01", "05001000003");
+    qt::Registrazione r = fattura(201, "F001", "77/B");
+    r.record().Movimenti.clear();
+    r.dare("12001000001", 1220).avere("20001000001", 1000).iva("05002000001", "A", "22", 1000, 220);
+    r.riscrivi(dm->Archivio());
+    journal::TRevCharForm f(nullptr, dm.get(), "201");
+    script.expectMessage(ui::Kind::Confirmation, "Generare i movimenti integrativi Reverse Charge?", ui::Yes);
+    script.expectMessage(ui::Kind::Information, "Generazione effettuata");
+    f.ButtonGenMov->click();
+    EXPECT_UI_CLEAN(script);
+    EXPECT_EQ(registrazione(chiaveDi(31)).section('\n', 1),
+              "05001000003 A 1220\n30001000001 D 1000\n12002000001 D 0 iva 22 1000 220");
+    EXPECT_EQ(registrazione(chiaveDi(32)).section('\n', 1),
+              "05001000003 D 1220\n30001000001 A 1000\n12001000001 A 220");
+    // Input and output VAT of the credit note and its completion cancel out.
+    EXPECT_EQ(scalar("SELECT SUM(CASE WHEN DAREAVERE='D' THEN IMPOSTA ELSE -IMPOSTA END) FROM PNOTAMOV "
+                     "WHERE COALESCE(CODICEIVA, 0)<>0")
+                  .toDouble(),
+              0.0);
+}
+
 // An amount stored with a fraction of a cent (by another program) gives
 // rows in cents: the customer's total is 1223,11, not 1223,105, against the
 // purchase's output VAT of 220,56, and the sale balances as the account
