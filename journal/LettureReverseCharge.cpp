@@ -6,8 +6,6 @@
 
 #include <QRegularExpression>
 
-#include <algorithm>
-
 namespace journal {
 
 QString CampoRifCliVerificato(ledger::TDataModuleQuadrel *dm, const QString &impostazione)
@@ -43,13 +41,19 @@ bool ReverseChargePresente(ledger::TDataModuleQuadrel *dm, const QString &fornit
 namespace {
 // The reference text as the writer stores it: apostrophes as "´", 30
 // characters; `intero` tells whether nothing was cut (a cut text is shared
-// by every document it was cut from, and tells none of them).
-QString riferimentoMemorizzato(const QString &riferimento, bool *intero = nullptr)
+// by every document it was cut from, and tells none of them). The text
+// comes cut already (RiferimentoReverseCharge): whether it was is told by
+// the document it is of, when there is one.
+QString riferimentoMemorizzato(const QString &riferimento, const QString &nDocumento, const QDate &dataDocumento,
+                               bool *intero)
 {
     QString testo = riferimento;
     testo.replace(QLatin1Char('\''), QChar(0x00B4));
-    if (intero)
-        *intero = testo.size() <= 30;
+    *intero = testo.size() <= 30;
+    if (!nDocumento.trimmed().isEmpty() && dataDocumento.isValid())
+        *intero = *intero && (QStringLiteral("Rif.Ft.Rev.Ch.") + nDocumento.trimmed() + QLatin1Char('-') +
+                              dataDocumento.toString(QStringLiteral("dd/MM/yyyy")))
+                                     .size() <= 30;
     return testo.left(30);
 }
 } // namespace
@@ -62,7 +66,7 @@ QStringList CompletamentoReverseCharge(db::Database &archivio, db::Transaction &
     if (cliente.isEmpty())
         return {};
     bool intero = false;
-    const QString testo = riferimentoMemorizzato(riferimento, &intero);
+    const QString testo = riferimentoMemorizzato(riferimento, nDocumento, dataDocumento, &intero);
     auto codice = [](const QString &causale) {
         bool ok = false;
         const qint64 c = causale.trimmed().toLongLong(&ok);
@@ -70,15 +74,30 @@ QStringList CompletamentoReverseCharge(db::Database &archivio, db::Transaction &
     };
     // Both entries carry the purchase's document whole: the text alone is
     // shared by the documents it was cut from. A transfer written without
-    // it (by an earlier version) is told by its text only where the text
-    // was not cut.
+    // it (by an earlier version, which completed one purchase only of a
+    // text and day) is told by its text where the text was not cut. Cut, it
+    // is of a purchase without a transfer of its own document, and not of
+    // this one while the sale of another such purchase of the same text
+    // and day is there (with that sale gone, it is held by each purchase it
+    // may be of, never by none).
     const bool documento = !nDocumento.trimmed().isEmpty() && dataDocumento.isValid();
     const QString delDocumento = QStringLiteral("\n  AND\n  NDOCUMENTO=:NDOCUMENTO\n  AND\n  DATADOCUMENTO=:DATADOCUMENTO");
     QString giroDelDocumento;
     if (documento)
-        giroDelDocumento = intero ? QStringLiteral("\n  AND\n  ((NDOCUMENTO=:NDOCUMENTO\n  AND\n  DATADOCUMENTO=:DATADOCUMENTO)"
-                                                 "\n  OR\n  COALESCE(NDOCUMENTO, '')='')")
-                                  : delDocumento;
+        giroDelDocumento =
+            intero ? QStringLiteral("\n  AND\n  ((NDOCUMENTO=:NDOCUMENTO\n  AND\n  DATADOCUMENTO=:DATADOCUMENTO)"
+                                    "\n  OR\n  COALESCE(NDOCUMENTO, '')='')")
+                   : QStringLiteral("\n  AND\n  ((NDOCUMENTO=:NDOCUMENTO\n  AND\n  DATADOCUMENTO=:DATADOCUMENTO)"
+                                    "\n  OR\n  (COALESCE(NDOCUMENTO, '')=''\n  AND\n  NOT EXISTS (SELECT 1 FROM PNOTA G "
+                                    "WHERE G.DESCRIZIONESUPPLEMENTARE=:RIFERIMENTO AND G.CAUSALE=:GIRO AND "
+                                    "G.DATAREGISTRAZIONE=:DATA AND G.NDOCUMENTO=:NDOCUMENTO AND "
+                                    "G.DATADOCUMENTO=:DATADOCUMENTO)\n  AND\n  NOT EXISTS (SELECT 1 FROM PNOTA V "
+                                    "WHERE V.DESCRIZIONESUPPLEMENTARE=:RIFERIMENTO AND V.CAUSALE=:VENDITA AND "
+                                    "V.CODICECLIENTE=:CLIENTE AND V.DATAREGISTRAZIONE=:DATA AND "
+                                    "(V.NDOCUMENTO<>:NDOCUMENTO OR V.DATADOCUMENTO<>:DATADOCUMENTO) AND NOT EXISTS "
+                                    "(SELECT 1 FROM PNOTA G WHERE G.DESCRIZIONESUPPLEMENTARE=:RIFERIMENTO AND "
+                                    "G.CAUSALE=:GIRO AND G.DATAREGISTRAZIONE=:DATA AND G.NDOCUMENTO=V.NDOCUMENTO AND "
+                                    "G.DATADOCUMENTO=V.DATADOCUMENTO))))");
     else if (!intero)
         giroDelDocumento = QStringLiteral("\n  AND\n  1=0");
     db::Query q(archivio, &tr,
@@ -117,7 +136,7 @@ bool ReverseChargePresente(ledger::TDataModuleQuadrel *dm, const QString &fornit
     // The supplier's entry with the text: with a cut text, only the one of
     // this document.
     bool intero = false;
-    const QString testo = riferimentoMemorizzato(riferimento, &intero);
+    const QString testo = riferimentoMemorizzato(riferimento, nDocumento, dataDocumento, &intero);
     {
         const bool documento = !nDocumento.trimmed().isEmpty() && dataDocumento.isValid();
         if (intero || documento) {
@@ -300,7 +319,9 @@ std::optional<AcquistoLetto> LeggiAcquistoReverseCharge(db::Database &archivio, 
     p.imponibile = q.isNull("IMPONIBILE") ? platform::Importo() : q.asImporto("IMPONIBILE");
     p.annoCompLiqIva = q.asString("ANNOCOMPLIQIVA").trimmed().toInt();
     p.meseCompLiqIva = q.asString("MESECOMPLIQIVA").trimmed().toInt();
-    // Its VAT rows by code: the output VAT follows them rate by rate.
+    // Its VAT rows one by one: the output VAT follows them row by row, each
+    // within the cent its own rate allows (rows of one code added up could
+    // drift by a cent for each).
     db::Query m(archivio, &tr,
                 "SELECT\n  CODICEIVA,\n  DAREAVERE,\n  IMPONIBILE,\n  IMPOSTA\nFROM\n  PNOTAMOV\nWHERE\n"
                 "  CODICEREGISTRAZIONE=:CODICE\n  AND\n  COALESCE(CODICEIVA, 0)<>0\nORDER BY\n  NRIGA");
@@ -313,18 +334,12 @@ std::optional<AcquistoLetto> LeggiAcquistoReverseCharge(db::Database &archivio, 
             primoLato = lato;
         const platform::Importo imponibile = m.isNull("IMPONIBILE") ? platform::Importo() : m.asImporto("IMPONIBILE");
         const platform::Importo imposta = m.isNull("IMPOSTA") ? platform::Importo() : m.asImporto("IMPOSTA");
-        auto it = std::find_if(p.righeIva.begin(), p.righeIva.end(),
-                               [&](const IvaAcquisto &i) { return i.codice == codice; });
-        if (it == p.righeIva.end())
-            it = p.righeIva.insert(p.righeIva.end(), IvaAcquisto{codice, {}, {}});
-        if (lato == primoLato) {
-            it->imponibile += imponibile;
-            it->imposta += imposta;
-        } else {
-            it->imponibile -= imponibile;
-            it->imposta -= imposta;
-        }
+        if (lato == primoLato)
+            p.righeIva.push_back(IvaAcquisto{codice, imponibile, imposta});
+        else
+            p.righeIva.push_back(IvaAcquisto{codice, -imponibile, -imposta});
     }
+    p.notaCredito = primoLato == QLatin1String("A");
     return r;
 }
 

@@ -375,10 +375,15 @@ QString ComponiReverseCharge(const AcquistoReverseCharge &a, const ledger::TCaus
 
     const QString riferimento = RiferimentoReverseCharge(a.nDocumento, a.dataDocumento);
     const QDate dataDocumento = QDate::fromString(a.dataDocumento, QStringLiteral("dd/MM/yyyy"));
-    auto riga = [](ledger::TRegistrazione &r, const QString &conto, const char *lato, const Importo &valore) {
+    // A credit note's completion takes its output VAT back: every side the
+    // other way round, as a sales credit note.
+    const bool nota = a.notaCredito;
+    auto riga = [nota](ledger::TRegistrazione &r, const QString &conto, const char *lato, const Importo &valore) {
         ledger::TPNotaMov m;
         m.Conto = conto;
         m.DareAvere = QString::fromLatin1(lato);
+        if (nota)
+            m.DareAvere = m.DareAvere == QLatin1String("D") ? QStringLiteral("A") : QStringLiteral("D");
         m.ImportoTotale = valore;
         r.Movimenti.push_back(m);
         return &r.Movimenti.back();

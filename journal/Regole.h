@@ -139,8 +139,8 @@ bool GiroQuadrato(const ledger::TMovimenti &righe, platform::Importo &dare, plat
 
 // --- reverse-charge completion -----------------------------------------------------
 
-// One VAT code of the purchase: its rows' taxable amount and tax, added up
-// (a row on the other side than the first taken away).
+// One VAT row of the purchase: its code, taxable amount and tax (negative
+// for a row on the other side than the first).
 struct IvaAcquisto {
     QString codice;
     platform::Importo imponibile, imposta;
@@ -159,8 +159,10 @@ struct AcquistoReverseCharge {
     // The VAT period the purchase is settled in (ANNOCOMPLIQIVA,
     // MESECOMPLIQIVA), 0 when it has none of its own.
     int32_t annoCompLiqIva = 0, meseCompLiqIva = 0;
-    // Its VAT rows by code, in the order of their first row.
+    // Its VAT rows, in their order.
     std::vector<IvaAcquisto> righeIva;
+    // A credit note: its first VAT row is on the Avere side.
+    bool notaCredito = false;
 };
 
 // The reference text both generated entries carry: "Rif.Ft.Rev.Ch." +
@@ -180,9 +182,10 @@ struct CodiciIvaReverseCharge {
 // The compensating sales entry (transitory customer Dare the total, revenue
 // Avere the taxable amount, output VAT Avere as VAT rows) and the transfer
 // entry (customer Avere the total, revenue Dare the taxable amount,
-// supplier Dare the VAT, with the purchase's document). Every amount is
-// taken to the cent. The output VAT follows the purchase's VAT rows code by
-// code (the sales reason's code for a purchase without any), each on a code
+// supplier Dare the VAT, with the purchase's document; every side the other
+// way round for a credit note). Every amount is
+// taken to the cent. The output VAT follows the purchase's VAT rows row by
+// row (the sales reason's code for a purchase without any), each on a code
 // whose rate gives its tax: the purchase's own, the code it stands for, or
 // the sales reason's, in this order. Keys and numbers left 0 for the
 // writer. Returns the refusal (empty when both are built): the VAT rows not

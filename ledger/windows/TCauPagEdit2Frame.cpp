@@ -162,6 +162,7 @@ void TCauPagEdit2Frame::SettaPerInserimento(const QString &chiave)
 {
     for (QLineEdit *e : {EditId, EditTitolo, EditDescrizione, EditCausale, EditDA, EditConto, EditImporto, EditPagamento})
         e->clear();
+    m_importoMostrato.clear();
     CheckRipDataNum->setChecked(false);
     CheckRipDataNumDesc->setChecked(false);
     ComboTipoPagamento->setCurrentIndex(-1);
@@ -176,6 +177,7 @@ void TCauPagEdit2Frame::SettaPerInserimento(const QString &chiave)
 void TCauPagEdit2Frame::SettaPerEditazione(const TRigaCorrente &riga)
 {
     mostraCampiComuni(*this, riga);
+    m_importoMostrato = EditImporto->text().trimmed();
     ComboTipoPagamento->setCurrentIndex(int(m_codiciTipi.indexOf(riga.testo("VINCOLOTIPOPAGAMENTO"))));
     EditPagamento->setText(riga.testo("VINCOLOCODICEPAGAMENTO"));
 }
@@ -198,8 +200,9 @@ bool TCauPagEdit2Frame::Valida()
         return false;
     }
     // The expenses become a row of every payment posted with the reason: a
-    // row is in cents.
-    if (const auto v = importo.isEmpty() ? std::nullopt : platform::Importo::parseTyped(importo);
+    // row is in cents (the stored amount left as it was stays).
+    if (const auto v = importo.isEmpty() || importo == m_importoMostrato ? std::nullopt
+                                                                          : platform::Importo::parseTyped(importo);
         v && *v != v->rounded(2)) {
         ui::warning(QStringLiteral("Specificare un importo spese con al massimo due decimali"));
         return false;

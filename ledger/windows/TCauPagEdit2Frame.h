@@ -31,6 +31,9 @@ public:
 
 private:
     QStringList m_codiciTipi;
+    // The expenses as shown for the stored row: stored again unchanged, an
+    // amount another program kept past the cent is not refused.
+    QString m_importoMostrato;
 };
 
 } // namespace ledger

@@ -306,6 +306,11 @@ void TEditaScadEdit2Frame::SettaPerEditazione(const CampoRiga &c)
     m_pagamentoEntrata = EditCodicePagamento->text();
     EditImportoRata->setText(importo(v("IMPORTORATA")));
     EditImportoDocumento->setText(importo(v("IMPORTODOCUMENTO")));
+    const auto memorizzato = [](const QVariant &x) {
+        return x.isNull() || !x.isValid() ? QVariant() : QVariant::fromValue(db::toImporto(x));
+    };
+    m_rataMostrata = {EditImportoRata->text().trimmed(), memorizzato(v("IMPORTORATA"))};
+    m_documentoMostrato = {EditImportoDocumento->text().trimmed(), memorizzato(v("IMPORTODOCUMENTO"))};
     EditDescrizioneBanca->setText(testo(v("DESCRIZIONEBANCA")));
     MemoNote->setPlainText(testo(v("NOTE")));
     ComboTipoPagamento->setCurrentIndex(m_codiciTipi.indexOf(testo(v("TIPOPAGAMENTO"))));
@@ -340,7 +345,9 @@ bool TEditaScadEdit2Frame::Memorizza(qint64 sessione, qint64 codiceInterno)
             return rifiuta(EditTotaleRate, QStringLiteral("Attenzione: impostare un numero intero valido per Tot.rate"));
         totaleRate = *n;
     }
-    if (!EditImportoRata->text().trimmed().isEmpty()) {
+    if (!EditImportoRata->text().trimmed().isEmpty() && EditImportoRata->text().trimmed() == m_rataMostrata.testo) {
+        importoRata = m_rataMostrata.valore;
+    } else if (!EditImportoRata->text().trimmed().isEmpty()) {
         const auto i = decimale(EditImportoRata->text());
         if (!i)
             return rifiuta(EditImportoRata,
@@ -351,7 +358,10 @@ bool TEditaScadEdit2Frame::Memorizza(qint64 sessione, qint64 codiceInterno)
                            QStringLiteral("Attenzione: l'importo rata può avere al massimo due decimali"));
         importoRata = QVariant::fromValue(*i);
     }
-    if (!EditImportoDocumento->text().trimmed().isEmpty()) {
+    if (!EditImportoDocumento->text().trimmed().isEmpty()
+        && EditImportoDocumento->text().trimmed() == m_documentoMostrato.testo) {
+        importoDocumento = m_documentoMostrato.valore;
+    } else if (!EditImportoDocumento->text().trimmed().isEmpty()) {
         const auto i = decimale(EditImportoDocumento->text());
         if (!i)
             return rifiuta(EditImportoDocumento,

@@ -43,6 +43,12 @@ private:
     void uscitaIBAN();
     bool m_codPersAlternativo = false;
     QString m_bancaEntrata, m_pagamentoEntrata;
+    // The amounts as stored and as shown: one the user leaves as it was is
+    // stored back as it was (another program may have kept it past the cent).
+    struct ImportoMostrato {
+        QString testo;
+        QVariant valore;
+    } m_rataMostrata, m_documentoMostrato;
     bool m_rientro = false;      // a leaving check's warning is on the screen
     bool m_memorizzando = false; // the store moves the focus on: its own checks speak
 };

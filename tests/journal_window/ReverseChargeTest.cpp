@@ -897,6 +897,13 @@ TEST_F(ReverseChargeTest, TheOutputVatFollowsThePurchasesRatesRowByRow)
         // A reverse-charge code of no rate stands for its linked code.
         {"reverse-charge code", 1220, 1000, {{"617", 1000, 220}},
          "05001000003 D 1220\n30001000001 A 1000\n12002000001 A 0 iva 22 1000 220", ""},
+        // Each row's tax is its own rate's to the cent; added up by code they
+        // would be two cents off the rate of their sum.
+        {"four rows at 22 %", 49.16, 40.28, {{"22", 10.07, 2.22}, {"22", 10.07, 2.22}, {"22", 10.07, 2.22},
+                                             {"22", 10.07, 2.22}},
+         "05001000003 D 49,16\n30001000001 A 40,28\n12002000001 A 0 iva 22 10,07 2,22\n12002000001 A 0 iva 22 10,07 "
+         "2,22\n12002000001 A 0 iva 22 10,07 2,22\n12002000001 A 0 iva 22 10,07 2,22",
+         ""},
         {"no VAT row, 22 %", 1220, 1000, {}, "05001000003 D 1220\n30001000001 A 1000\n12002000001 A 0 iva 22 1000 220",
          ""},
         {"no VAT row, 10 %", 1100, 1000, {}, "",
@@ -939,6 +946,32 @@ TEST_F(ReverseChargeTest, TheOutputVatFollowsThePurchasesRatesRowByRow)
         EXPECT_UI_CLEAN(script);
         script.reset();
     }
+}
+
+// A reverse-charge credit note (its VAT on the Avere side) takes back the
+// output VAT its invoice's completion booked: a sales credit note and its
+// transfer, every side the other way round; the books owe no VAT for it.
+TEST_F(ReverseChargeTest, ACreditNotesCompletionTakesTheOutputVatBack)
+{
+    collega("F001", "RC01", "05001000003");
+    qt::Registrazione r = fattura(201, "F001", "77/B");
+    r.record().Movimenti.clear();
+    r.dare("12001000001", 1220).avere("20001000001", 1000).iva("05002000001", "A", "22", 1000, 220);
+    r.riscrivi(dm->Archivio());
+    journal::TRevCharForm f(nullptr, dm.get(), "201");
+    script.expectMessage(ui::Kind::Confirmation, "Generare i movimenti integrativi Reverse Charge?", ui::Yes);
+    script.expectMessage(ui::Kind::Information, "Generazione effettuata");
+    f.ButtonGenMov->click();
+    EXPECT_UI_CLEAN(script);
+    EXPECT_EQ(registrazione(chiaveDi(31)).section('\n', 1),
+              "05001000003 A 1220\n30001000001 D 1000\n12002000001 D 0 iva 22 1000 220");
+    EXPECT_EQ(registrazione(chiaveDi(32)).section('\n', 1),
+              "05001000003 D 1220\n30001000001 A 1000\n12001000001 A 220");
+    // Input and output VAT of the credit note and its completion cancel out.
+    EXPECT_EQ(scalar("SELECT SUM(CASE WHEN DAREAVERE='D' THEN IMPOSTA ELSE -IMPOSTA END) FROM PNOTAMOV "
+                     "WHERE COALESCE(CODICEIVA, 0)<>0")
+                  .toDouble(),
+              0.0);
 }
 
 // An amount stored with a fraction of a cent (by another program) gives
@@ -999,6 +1032,44 @@ TEST_F(ReverseChargeTest, LongNumbersOfOneDayAreCompletedEachOnItsOwn)
             tutte.insert(r);
     }
     EXPECT_EQ(tutte.size(), 4) << "each purchase is held by its own entries";
+}
+
+// A transfer an earlier version wrote without the purchase's document, for
+// a number long enough to be cut from the reference, still holds its
+// purchase, and not another purchase whose number was cut to the same text.
+TEST_F(ReverseChargeTest, AnOlderTransferWithoutTheDocumentStillHoldsItsOwnPurchase)
+{
+    collega("F001", "RC01", "05001000003");
+    sql("DELETE FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=201");
+    sql("DELETE FROM PNOTA WHERE CODICEINTERNO=201");
+    const char *numeri[] = {"INV-2026-000000123", "INV-2026-000000124"};
+    const auto completamento = [&](const char *numero) {
+        return journal::CompletamentoAcquisto(sessione.get(), dm.get(), "30", "F001", numero, QDate(2026, 11, 28),
+                                              QDate(2026, 12, 1));
+    };
+    const auto completa = [&](int chiave) {
+        journal::TRevCharForm f(nullptr, dm.get(), QString::number(chiave));
+        script.expectMessage(ui::Kind::Confirmation, "Generare i movimenti integrativi Reverse Charge?", ui::Yes);
+        script.expectMessage(ui::Kind::Information, "Generazione effettuata");
+        f.ButtonGenMov->click();
+        EXPECT_UI_CLEAN(script);
+        script.reset();
+    };
+    acquisto(211, "F001", numeri[0]);
+    completa(211);
+    sql("UPDATE PNOTA SET NDOCUMENTO=NULL, DATADOCUMENTO=NULL WHERE CAUSALE=32");
+    EXPECT_EQ(completamento(numeri[0]).size(), 2);
+    acquisto(212, "F001", numeri[1]);
+    completa(212);
+    EXPECT_EQ(completamento(numeri[0]).size(), 2);
+    const QStringList primo = completamento(numeri[0]), secondo = completamento(numeri[1]);
+    EXPECT_EQ(secondo.size(), 2);
+    EXPECT_TRUE(QSet<QString>(secondo.begin(), secondo.end()).intersect(QSet<QString>(primo.begin(), primo.end())).isEmpty());
+    // Its sale deleted, the older transfer alone still holds the purchase.
+    sql("DELETE FROM PNOTAMOV WHERE CODICEREGISTRAZIONE IN (SELECT CODICEINTERNO FROM PNOTA WHERE CAUSALE=31 AND "
+        "NDOCUMENTO=?)", {numeri[0]});
+    sql("DELETE FROM PNOTA WHERE CAUSALE=31 AND NDOCUMENTO=?", {numeri[0]});
+    EXPECT_EQ(completamento(numeri[0]).size(), 1);
 }
 
 TEST_F(ReverseChargeTest, TheDuplicateTestComparesTheStoredReferenceWhole)

@@ -876,6 +876,37 @@ TEST_F(GiroBollaTest, BillsAreToldApartByTheirWholeDocument)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE=21").toInt(), 5);
 }
 
+// A bill without a document stored past the cent by another program: the
+// transfer an earlier version made of it, at the bill's amount as stored,
+// is still found, and the transfer made now, to the cent, is found too.
+TEST_F(GiroBollaTest, ABillPastTheCentWithoutADocumentIsTransferredOnce)
+{
+    qt::Registrazione b = bollaDoganale(501, "", {{"D", "1234.5"}, {"A", "1234.5"}}, true);
+    b.record().PNota.Importo = platform::Importo::parseTyped("1234,505").value();
+    b.scrivi(dm->Archivio());
+    auto w = apri();
+    posiziona(*w, 501);
+    script.expectMessage(ui::Kind::Confirmation, "Confermare il giro bolla doganale?", ui::Yes);
+    script.expectMessage(ui::Kind::Information, "Giro effettuato");
+    w->GiroBollaDoganale();
+    EXPECT_EQ(scalar("SELECT CAST(IMPORTO AS VARCHAR(20)) FROM PNOTA WHERE CAUSALE=21").toString(), "1234.5100");
+    w->AnnullaSelezione();
+    posiziona(*w, 501);
+    script.expectMessage(ui::Kind::Warning, "Attenzione: è già presente il giro conto\r(NRegistrazione: ");
+    w->GiroBollaDoganale();
+    EXPECT_UI_CLEAN(script);
+    script.reset();
+
+    // As an earlier version stored it: the bill's amount as it was.
+    sql("UPDATE PNOTA SET IMPORTO=1234.505 WHERE CAUSALE=21");
+    w->AnnullaSelezione();
+    posiziona(*w, 501);
+    script.expectMessage(ui::Kind::Warning, "Attenzione: è già presente il giro conto\r(NRegistrazione: ");
+    w->GiroBollaDoganale();
+    EXPECT_UI_CLEAN(script);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE=21").toInt(), 1);
+}
+
 // The transfer's reason named by the settings no longer in the reasons
 // table: refused before anything is written, not a transfer naming nothing.
 TEST_F(GiroBollaTest, ATransferReasonNoLongerCodedIsRefusedAndNothingIsStored)

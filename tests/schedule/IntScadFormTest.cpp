@@ -349,6 +349,30 @@ TEST_F(IntScadFormTest, SessionStoresAnInstalmentKeepsTheLocksAndSavesOnClose)
     EXPECT_TRUE(scadAltro().CheckLockIntScaC("11", true));
 }
 
+// An instalment another program stored past the cent, stored again with
+// only its note changed, keeps its amounts as they were: neither refused nor
+// taken to the cent the field shows.
+TEST_F(IntScadFormTest, ASessionInstalmentsUntouchedAmountsPastTheCentStayAsStored)
+{
+    sql("UPDATE SCADCLI SET IMPORTORATA=650.555, IMPORTODOCUMENTO=1234.5649 WHERE CODICEINTERNO=6");
+    schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
+    ASSERT_TRUE(w.Posiziona(w.IntScad_Grid, "ID", 11));
+    script.expectMessage("Trovate 4 scadenze", ui::Yes);
+    w.EditaScadenze();
+    ASSERT_TRUE(w.Posiziona(w.EditaScad_Grid, "CODICEINTERNO", 6));
+    w.EditScadenza();
+    ASSERT_EQ(w.StatoSessione(), schedule::Modifica);
+    auto *e = w.FrameEditaScadEdit2_1;
+    e->MemoNote->setPlainText("sollecitare");
+    EXPECT_TRUE(w.EditaScad_Memorizzazione()) << script.failures().join("\n").toStdString();
+    EXPECT_EQ(scalar("SELECT CAST(IMPORTORATA AS VARCHAR(20)) FROM EDITASCA WHERE CODICEINTERNO=6").toString(),
+              "650.5550");
+    EXPECT_EQ(scalar("SELECT CAST(IMPORTODOCUMENTO AS VARCHAR(20)) FROM EDITASCA WHERE CODICEINTERNO=6").toString(),
+              "1234.5649");
+    w.ChiudiSessione();
+    EXPECT_UI_CLEAN(script);
+}
+
 // An instalment's note in the session's editor takes no more than the notes
 // column holds (2000 characters): a longer text typed or pasted stops there,
 // and the instalment is stored instead of being refused by the archive.

@@ -186,6 +186,32 @@ TEST_F(CauPagFormTest, EditHoldsTheRowLockUntilTheStore)
     EXPECT_UI_CLEAN(script);
 }
 
+// Expenses another program stored past the cent are kept when the user
+// stores the reason without touching them; typed anew, they are refused.
+TEST_F(CauPagFormTest, StoredExpensesPastTheCentStayUntilTypedAnew)
+{
+    sql("UPDATE CAUPAGC SET IMPORTOSPESEAGGIUNTIVE = 3.555 WHERE ID = 2");
+    auto w = apri();
+    ASSERT_TRUE(w->Posiziona("2"));
+    w->CauPagEditFrame1->ButtonEdit->click();
+    ASSERT_EQ(w->Stato(), TTabellaForm::Modifica);
+    auto *f = w->CauPagEditFrame2;
+    EXPECT_EQ(f->EditImporto->text(), "3,555");
+    f->ComboTipoPagamento->setCurrentIndex(-1);
+    f->ButtonMemorizza->click();
+    ASSERT_EQ(w->Stato(), TTabellaForm::Consultazione);
+    EXPECT_EQ(scalar("SELECT CAST(IMPORTOSPESEAGGIUNTIVE AS VARCHAR(20)) FROM CAUPAGC WHERE ID = 2").toString(),
+              "3.5550");
+    w->CauPagEditFrame1->ButtonEdit->click();
+    ASSERT_EQ(w->Stato(), TTabellaForm::Modifica);
+    f->EditImporto->setText("3,556");
+    script.expectMessage(ui::Kind::Warning, "Specificare un importo spese con al massimo due decimali");
+    f->ButtonMemorizza->click();
+    EXPECT_EQ(w->Stato(), TTabellaForm::Modifica);
+    f->ButtonAnnulla->click();
+    EXPECT_UI_CLEAN(script);
+}
+
 TEST_F(CauPagFormTest, TheSuppliersWindowUsesItsOwnTableAndGenerator)
 {
     const qint64 prima = scalar("SELECT GEN_ID(IDCAUPAGFCOUNTER, 0) FROM RDB$DATABASE").toLongLong();

@@ -251,6 +251,31 @@ TEST_F(FattRaTest, StoreChecksRunInTheirOrder)
     EXPECT_UI_CLEAN(script);
 }
 
+// An amount another program stored past the cent is not refused while the
+// user leaves it as it was, and is kept whole; typed anew, it is.
+TEST_F(FattRaTest, AStoredAmountPastTheCentStaysUntilTypedAnew)
+{
+    sql("UPDATE FATTRA SET IVA=220.555 WHERE ID=1");
+    auto w = apri();
+    ASSERT_TRUE(w->Posiziona("1"));
+    w->FattRaEditFrame1->ButtonEdit->click();
+    ASSERT_EQ(w->Stato(), TTabellaForm::Modifica);
+    auto *f = w->FattRaEditFrame2;
+    EXPECT_EQ(campo(f, "IVA")->text(), "220,555");
+    campo(f, "RIMBORSI")->setText("12,50");
+    EXPECT_TRUE(w->Memorizzazione());
+    EXPECT_EQ(testo("SELECT CAST(IVA AS VARCHAR(30)) FROM FATTRA WHERE ID=1"), "220.5550");
+    EXPECT_EQ(testo("SELECT CAST(RIMBORSI AS VARCHAR(30)) FROM FATTRA WHERE ID=1"), "12.5000");
+    w->FattRaEditFrame1->ButtonEdit->click();
+    ASSERT_EQ(w->Stato(), TTabellaForm::Modifica);
+    campo(f, "IVA")->setText("220,556");
+    script.expectMessage(ui::Kind::Warning, "Specificare un valore con al massimo due decimali per Iva");
+    EXPECT_FALSE(w->Memorizzazione());
+    f->ButtonAnnulla->click();
+    EXPECT_EQ(testo("SELECT CAST(IVA AS VARCHAR(30)) FROM FATTRA WHERE ID=1"), "220.5550");
+    EXPECT_UI_CLEAN(script);
+}
+
 // A rate is a share of 0 to 100: beyond it the store warns on its field and
 // writes nothing, neither the rate nor amounts worked out from it.
 TEST_F(FattRaTest, RatesOutsideZeroToHundredAreRefusedAtTheStore)

@@ -146,6 +146,7 @@ void TFattRaEdit2Frame::EffettuaCalcoli()
 
 void TFattRaEdit2Frame::SettaPerInserimento(const QString &chiave)
 {
+    m_mostrati.clear();
     for (QLineEdit *e : std::as_const(Campi))
         e->clear();
     const QVariantMap riga = withholding::FattureRitenute(Sessione->IBDatabase1).RiferimentiRiga(chiave.toLongLong());
@@ -164,8 +165,11 @@ void TFattRaEdit2Frame::SettaPerInserimento(const QString &chiave)
 
 void TFattRaEdit2Frame::SettaPerEditazione(const TRigaCorrente &riga)
 {
-    for (auto it = Campi.begin(); it != Campi.end(); ++it)
+    m_mostrati.clear();
+    for (auto it = Campi.begin(); it != Campi.end(); ++it) {
         it.value()->setText(riga.testo(it.key()));
+        m_mostrati.insert(it.key(), it.value()->text().trimmed());
+    }
 }
 
 bool TFattRaEdit2Frame::Valida()
@@ -201,8 +205,10 @@ bool TFattRaEdit2Frame::Valida()
             e->setFocus();
             return false;
         }
-        // An amount the transfer posts is in cents (a rate keeps its decimals).
-        if (!c.data && !c.percentuale && *numero != numero->rounded(2)) {
+        // An amount the transfer posts is in cents (a rate keeps its decimals;
+        // a stored amount left as it was stays).
+        if (!c.data && !c.percentuale && *numero != numero->rounded(2)
+            && t != m_mostrati.value(QString::fromLatin1(c.colonna))) {
             ui::warning(QString::fromUtf8(c.messaggio).replace(QStringLiteral("un valore valido"),
                                                                 QStringLiteral("un valore con al massimo due decimali")));
             e->setFocus();

@@ -35,6 +35,9 @@ protected:
 private:
     TFattRaForm *m_finestra;
     QString m_testoEntrata; // of the edit that has the focus
+    // The fields as shown for the stored row: an amount another program kept
+    // past the cent is refused only once typed anew.
+    QHash<QString, QString> m_mostrati;
 };
 
 } // namespace withholding
