@@ -21,6 +21,8 @@
 #include "platform/core/Formats.h"
 #include "platform/core/Library.h"
 #include "schedule/ScadenzeDocumento.h"
+#include "schedule/SessioniScadenze.h"
+#include "schedule/TDataModuleScadPagF.h"
 #include "tests/journal_window/Fixture.h"
 #include "tests/support/DataModuleTest.h"
 #include "tests/support/Acceleratori.h"
@@ -3038,6 +3040,107 @@ TEST_F(CancellaFatturaTest, AnInstalmentMarkedAfterTheCheckKeepsTheInvoiceAndEve
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=16").toInt(), 5);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE CODICEINTERNO IN (7, 8)").toInt(), 2);
 }
+
+// An entry stored again as the same document keeps its instalments whatever
+// the schedule did with them; corrected to another customer and back, and
+// then to another number and date, its instalments follow every step (none
+// left with a party or a number the entry no longer has) and go with its
+// delete.
+TEST_F(CancellaFatturaTest, TheInstalmentsFollowTheEntryBackAndForthAndAnUnchangedDocumentKeepsThem)
+{
+    const auto dove = [&](const char *persona, const char *numero, const char *data) {
+        return scalar(QStringLiteral("SELECT COUNT(*) FROM SCADCLI WHERE CODICEINTERNO IN (7, 8) AND "
+                                     "CODICEPERSONA='%1' AND NUMERODOCUMENTO='%2' AND DATADOCUMENTO='%3'")
+                          .arg(QLatin1String(persona), QLatin1String(numero), QLatin1String(data)))
+            .toInt();
+    };
+    sql("UPDATE SCADCLI SET PAGATO=1 WHERE CODICEINTERNO=8");
+    auto w = apri();
+    posiziona(*w, 16);
+    w->Edit();
+    ASSERT_EQ(w->ModoCorrente(), journal::TPartitaForm::Modifica);
+    w->FramePartitaEdit2_1->EditDescrSuppl->setText("rettifica descrizione");
+    ASSERT_TRUE(w->Memorizzazione()) << script.failures().join("\n").toStdString();
+    EXPECT_EQ(dove("C003", "6", "2026-11-18"), 2);
+
+    sql("UPDATE SCADCLI SET PAGATO=0 WHERE CODICEINTERNO=8");
+    for (const char *persona : {"C001", "C003"}) {
+        SCOPED_TRACE(persona);
+        posiziona(*w, 16);
+        w->Edit();
+        ASSERT_EQ(w->ModoCorrente(), journal::TPartitaForm::Modifica);
+        w->FramePartitaEdit2_1->EditPersona->setText(QLatin1String(persona));
+        ASSERT_TRUE(w->Memorizzazione()) << script.failures().join("\n").toStdString();
+        EXPECT_EQ(dove(persona, "6", "2026-11-18"), 2);
+    }
+    posiziona(*w, 16);
+    w->Edit();
+    ASSERT_EQ(w->ModoCorrente(), journal::TPartitaForm::Modifica);
+    w->FramePartitaEdit2_1->EditNDoc->setText("6B");
+    w->FramePartitaEdit2_1->EditDataDoc->setText("17/11/2026");
+    ASSERT_TRUE(w->Memorizzazione()) << script.failures().join("\n").toStdString();
+    EXPECT_EQ(scalar("SELECT NDOCUMENTO || '|' || DATADOCUMENTO FROM PNOTA WHERE CODICEINTERNO=16").toString(),
+              "6B|2026-11-17");
+    EXPECT_EQ(dove("C003", "6B", "2026-11-17"), 2) << "the instalments kept the number the entry no longer has";
+
+    const int altre = scalar("SELECT COUNT(*) FROM SCADCLI WHERE CODICEINTERNO NOT IN (7, 8)").toInt();
+    posiziona(*w, 16);
+    script.expectMessage("Confermare l'eliminazione della registrazione?", ui::Yes);
+    w->Elimina();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE CODICEINTERNO IN (7, 8)").toInt(), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE CODICEINTERNO NOT IN (7, 8)").toInt(), altre);
+    EXPECT_UI_CLEAN(script);
+}
+
+// Another user's open editing session over the entry's instalments: the
+// party cannot be corrected under it, and the refusal says whose work holds
+// it and what to do; once the session is closed the store goes through.
+class SessioneAltruiTest : public CancellaFatturaTest {
+protected:
+    void correggiSottoLaSessione()
+    {
+        altro();
+        schedule::TDataModuleScadPagF scad2(nullptr, sessione2.get());
+        schedule::SessioniScadenze sessioni(scad2, {0, false});
+        schedule::VistaScadenze v;
+        v.selezione = 4;
+        v.selezione1 = 2;
+        v.codiceCliFor = QStringLiteral("C003");
+        const auto aperta = sessioni.Apri(v);
+        ASSERT_EQ(aperta.esito, schedule::SessioniScadenze::Apertura::Aperta) << aperta.errore.toStdString();
+        ASSERT_EQ(scalar("SELECT COUNT(*) FROM EDITASCA WHERE CODICESESSIONE=? AND CODICEINTERNO IN (7, 8)",
+                         {aperta.sessione})
+                      .toInt(),
+                  2);
+
+        auto w = apri();
+        posiziona(*w, 16);
+        w->Edit();
+        ASSERT_EQ(w->ModoCorrente(), journal::TPartitaForm::Modifica);
+        w->FramePartitaEdit2_1->EditPersona->setText("C001");
+        script.expectMessage("in uso da parte di un altro utente");
+        EXPECT_FALSE(w->Memorizzazione());
+        ASSERT_FALSE(script.log().isEmpty());
+        EXPECT_FALSE(script.log().last().contains("Errore interno")) << script.log().last().toStdString();
+        EXPECT_EQ(scalar("SELECT CODICECLIENTE FROM PNOTA WHERE CODICEINTERNO=16").toString(), "C003");
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE CODICEINTERNO IN (7, 8) AND CODICEPERSONA='C003'").toInt(),
+                  2);
+
+        sessioni.BloccaScadenze(aperta.sessione, false);
+        ASSERT_TRUE(w->Memorizzazione()) << script.failures().join("\n").toStdString();
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE CODICEINTERNO IN (7, 8) AND CODICEPERSONA='C001'").toInt(),
+                  2);
+        EXPECT_UI_CLEAN(script);
+    }
+};
+
+class SessioneAltruiTestServer : public SessioneAltruiTest {
+protected:
+    SessioneAltruiTestServer() { suServer = true; }
+};
+
+TEST_F(SessioneAltruiTest, AnotherUsersSessionKeepsThePartyAndSaysSo) { correggiSottoLaSessione(); }
+TEST_F(SessioneAltruiTestServer, AnotherUsersSessionKeepsThePartyAndSaysSo) { correggiSottoLaSessione(); }
 
 } // namespace
 
