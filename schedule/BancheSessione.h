@@ -46,12 +46,6 @@ struct RiepilogoBancheSessione {
 // has worked on stays with the bank that holds it, or with none.
 QString CondizioneBancaDaProporre(const QString &a);
 
-// The session's rows "Proponi Ns. Banca" counts and assigns, over the
-// alias `a` of EDITASCA: without our bank, and neither issued, paid (or
-// returned unpaid), posted nor transferred to a bank. A bill the schedule
-// has worked on stays with the bank that holds it, or with none.
-QString CondizioneBancaDaProporre(const QString &a);
-
 class BancheSessione {
 public:
     // `tipo`: customers (ScadenzeClienti) or suppliers (ScadenzeFornitori).

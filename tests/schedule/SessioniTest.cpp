@@ -608,6 +608,7 @@ TEST_F(SessioniTest, GroupingOnTheCompatibleInstalments)
 // payer and its account, and an instalment of another payer never joins.
 TEST_F(SessioniTest, AGroupCarriesItsMembersPayerAndNeverMixesTwo)
 {
+    impostazione(QStringLiteral("AbilitaCodPersAlternativo"), QStringLiteral("1"));
     const QDate scad1 = D(2026, 5, 31);
     const int k1 = scadenza("C001", scad1, 100, 0, 0, "31", D(2026, 1, 1));
     const int k2 = scadenza("C001", scad1, 50, 0, 0, "32", D(2026, 1, 2));
@@ -651,6 +652,46 @@ TEST_F(SessioniTest, AGroupCarriesItsMembersPayerAndNeverMixesTwo)
     EXPECT_EQ(scalar("SELECT CODICEPERSONAALTERNATIVO || '|' || CODICEIBAN FROM SCADCLI WHERE CODICEINTERNO=?", {testa})
                   .toString(),
               "C002|IT60X0542811101000000123456");
+}
+
+// Without the firm's alternative payer the bill asks the customer whatever
+// payer a row still holds: such rows group as any other, and the head keeps
+// no payer its members do not share. With it, a payer stored empty is no
+// payer: it groups with the rows that have none and the head asks the
+// customer (the RiBa file reads the head's payer before the customer).
+TEST_F(SessioniTest, APayerTheFirmDoesNotUseOrAnEmptyOneNeitherSplitsNorNamesTheBill)
+{
+    const QDate scad1 = D(2026, 5, 31);
+    const int conC002 = scadenza("C001", scad1, 100, 0, 0, "51", D(2026, 1, 1));
+    const int senza = scadenza("C001", scad1, 50, 0, 0, "52", D(2026, 1, 2));
+    const int vuoto = scadenza("C001", scad1, 30, 0, 0, "53", D(2026, 1, 3));
+    sql("UPDATE SCADCLI SET CODICEPERSONAALTERNATIVO='C002' WHERE CODICEINTERNO=?", {conC002});
+    sql("UPDATE SCADCLI SET CODICEPERSONAALTERNATIVO='' WHERE CODICEINTERNO=?", {vuoto});
+    const auto pagatore = [&](qint64 sess, int chiave) {
+        return scalar("SELECT CODICEPERSONAALTERNATIVO FROM EDITASCA WHERE CODICESESSIONE=? AND CODICEINTERNO=?",
+                      {sess, chiave});
+    };
+    for (const char *impostata : {"0", "1"}) {
+        SCOPED_TRACE(impostata);
+        impostazione(QStringLiteral("AbilitaCodPersAlternativo"), QLatin1String(impostata));
+        const bool alternativo = QLatin1String(impostata) == QLatin1String("1");
+        SessioniScadenze s(*scad, {0, false});
+        const auto aperta = s.Apri(vista(1));
+        ASSERT_EQ(aperta.esito, SessioniScadenze::Apertura::Aperta);
+        const int32_t sess = int32_t(aperta.sessione);
+        schedule::ArrayOfInteger compatibili;
+        scad->TrovaScadenzeRaggruppabili(sess, senza, compatibili);
+        std::sort(compatibili.begin(), compatibili.end());
+        const schedule::ArrayOfInteger attese =
+            alternativo ? schedule::ArrayOfInteger{vuoto} : schedule::ArrayOfInteger{conC002, vuoto};
+        EXPECT_EQ(compatibili, attese);
+        const schedule::ArrayOfInteger membri =
+            alternativo ? schedule::ArrayOfInteger{senza} : schedule::ArrayOfInteger{senza, conC002};
+        const int32_t testa = scad->RaggruppaScadenze(0, sess, vuoto, membri);
+        ASSERT_GT(testa, 0);
+        EXPECT_TRUE(pagatore(sess, testa).isNull()) << pagatore(sess, testa).toString().toStdString();
+        s.BloccaScadenze(aperta.sessione, false);
+    }
 }
 
 // Our bank in a session of C001 (our bank 1 on its record): the totals per
