@@ -752,6 +752,58 @@ TEST_F(SessioniTest, BankTotalsNetCreditNotesAndTheProposalChangesOnlyWhatItCoun
     s.BloccaScadenze(sess, false);
 }
 
+// A group is one bill: once its head is issued through bank 2 its members
+// (left without a bank, the issue marks the head alone) are not counted nor
+// given C001's bank 1; an open group's members are, with their head.
+TEST_F(SessioniTest, TheProposalLeavesTheMembersOfAnIssuedGroupWithItsHead)
+{
+    const QDate scad1 = D(2026, 6, 30);
+    const int emesse[] = {scadenza("C001", scad1, 100, 0, 0, "61", D(2026, 1, 1)),
+                          scadenza("C001", scad1, 50, 0, 0, "62", D(2026, 1, 2))};
+    const QDate scad2 = D(2026, 7, 31);
+    const int aperte[] = {scadenza("C001", scad2, 70, 0, 0, "63", D(2026, 1, 3)),
+                          scadenza("C001", scad2, 20, 0, 0, "64", D(2026, 1, 4))};
+    SessioniScadenze s(*scad, {0, false});
+    VistaScadenze v = vista(1);
+    v.codiceCliFor = QStringLiteral("C001");
+    const auto apertura = s.Apri(v);
+    ASSERT_EQ(apertura.esito, SessioniScadenze::Apertura::Aperta);
+    const qint64 sess = apertura.sessione;
+    const int32_t testaEmessa = scad->RaggruppaScadenze(0, int32_t(sess), emesse[0], {emesse[1]});
+    const int32_t testaAperta = scad->RaggruppaScadenze(0, int32_t(sess), aperte[0], {aperte[1]});
+    db::Database &a = sessione->IBDatabase1;
+    {
+        db::Transaction tr(a, db::TransactionParams::readCommitted());
+        tr.start();
+        ScritturaSessione scrittura(a, tr, sess);
+        scrittura.AssegnaBanca(testaEmessa, 2);
+        scrittura.SegnaEmessa(testaEmessa);
+        tr.commit();
+    }
+    BancheSessione banche(a, sess, ScadenzeClienti);
+    const RiepilogoBancheSessione r = banche.Riepilogo();
+    EXPECT_EQ(r.senzaBanca, 3) << "the open group and its two members";
+    {
+        db::Transaction tr(a, db::TransactionParams::readCommitted());
+        tr.start();
+        ScritturaSessione scrittura(a, tr, sess);
+        qint64 scritte = 0;
+        for (const auto &[persona, banca] : banche.BancheDaProporre(tr))
+            scritte += scrittura.AssegnaBancaPersona(persona, banca);
+        EXPECT_EQ(scritte, r.senzaBanca);
+        tr.commit();
+    }
+    const auto banca = [&](int chiave) {
+        return scalar("SELECT CODICENSBANCA FROM EDITASCA WHERE CODICESESSIONE=? AND CODICEINTERNO=?", {sess, chiave});
+    };
+    EXPECT_EQ(banca(testaEmessa).toInt(), 2);
+    for (const int k : emesse)
+        EXPECT_TRUE(banca(k).isNull()) << "a member of the bill bank 2 holds was given bank " << banca(k).toInt();
+    for (const int k : {int(testaAperta), aperte[0], aperte[1]})
+        EXPECT_EQ(banca(k).toInt(), 1) << k;
+    s.BloccaScadenze(sess, false);
+}
+
 // A month of daily invoices of one customer grouped into one bill: the
 // head's notes list more documents than its notes take, and the group
 // still forms with every member.
