@@ -3092,6 +3092,47 @@ TEST_F(CancellaFatturaTest, TheInstalmentsFollowTheEntryBackAndForthAndAnUnchang
     EXPECT_UI_CLEAN(script);
 }
 
+// A credit note's entry of the invoice's number, date and customer corrected
+// to another customer takes the note's instalment alone; the invoice's stay
+// with the invoice, and each entry's delete takes its own.
+TEST_F(CancellaFatturaTest, ACreditNoteCorrectedToAnotherCustomerTakesOnlyItsOwnInstalment)
+{
+    sql("INSERT INTO SCADCLI (CODICEINTERNO, DATADOCUMENTO, NUMERODOCUMENTO, LINEADOCUMENTO, NUMERORATA, "
+        "CODICEPERSONA, DATASCADENZA, IMPORTORATA, TIPODOC) SELECT 900, DATADOCUMENTO, NUMERODOCUMENTO, "
+        "LINEADOCUMENTO, 1, CODICEPERSONA, DATASCADENZA, 50, 1 FROM SCADCLI WHERE CODICEINTERNO=7");
+    qt::Registrazione(QDate(2026, 11, 18))
+        .chiave(9016)
+        .esercizio("C")
+        .causale("1")
+        .registroIva("V", 1)
+        .documento("6", QDate(2026, 11, 18))
+        .cliente("C003")
+        .importo(982.59)
+        .avere("05001000003", 982.59)
+        .dare("30001000001", 725.40)
+        .dare("30001000002", 80)
+        .iva("12002000001", "D", "22", 725.40, 159.59)
+        .iva("12002000001", "D", "22", 80, 17.60)
+        .scrivi(dm->Archivio());
+    auto w = apri();
+    posiziona(*w, 9016);
+    w->Edit();
+    ASSERT_EQ(w->ModoCorrente(), journal::TPartitaForm::Modifica);
+    w->FramePartitaEdit2_1->EditPersona->setText("C001");
+    ASSERT_TRUE(w->Memorizzazione()) << script.failures().join("\n").toStdString();
+    EXPECT_EQ(scalar("SELECT CODICEPERSONA FROM SCADCLI WHERE CODICEINTERNO=900").toString(), "C001");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE CODICEINTERNO IN (7, 8) AND CODICEPERSONA='C003'").toInt(), 2)
+        << "the invoice's instalments followed its credit note";
+
+    for (const int chiave : {9016, 16}) {
+        posiziona(*w, chiave);
+        script.expectMessage("Confermare l'eliminazione della registrazione?", ui::Yes);
+        w->Elimina();
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE CODICEINTERNO IN (7, 8, 900)").toInt(), 0);
+    EXPECT_UI_CLEAN(script);
+}
+
 // Another user's open editing session over the entry's instalments: the
 // party cannot be corrected under it, and the refusal says whose work holds
 // it and what to do; once the session is closed the store goes through.
