@@ -9,6 +9,7 @@
 #include "schedule/BlocchiSessioni.h"
 #include "schedule/InterrogazioneInsoluti.h"
 #include "schedule/BancheSessione.h"
+#include "schedule/FlussoRiba.h"
 #include "schedule/TScritturaScadenze.h"
 #include "schedule/ScritturaSessione.h"
 #include "schedule/SessioniScadenze.h"
@@ -646,6 +647,10 @@ TEST_F(SessioniTest, AGroupCarriesItsMembersPayerAndNeverMixesTwo)
                      {sess, testa})
                   .toString(),
               "C002|IT60X0542811101000000123456|X|000000123456");
+    const schedule::SessioneRiba riba = schedule::LeggiSessioneRiba(*scad, sess, true);
+    ASSERT_NE(riba.riga(testa), nullptr);
+    EXPECT_EQ(riba.riga(testa)->rata.codicePersona, "C002");
+    EXPECT_EQ(riba.riga(testa)->rata.ragSoc, scalar("SELECT RAGSOC FROM CLIENTI WHERE CODICE='C002'").toString());
     // Saved, the schedule's bill asks C002.
     s.BloccaScadenze(aperta.sessione, false);
     s.Salva(aperta.sessione);
@@ -690,6 +695,12 @@ TEST_F(SessioniTest, APayerTheFirmDoesNotUseOrAnEmptyOneNeitherSplitsNorNamesThe
         const int32_t testa = scad->RaggruppaScadenze(0, sess, vuoto, membri);
         ASSERT_GT(testa, 0);
         EXPECT_TRUE(pagatore(sess, testa).isNull()) << pagatore(sess, testa).toString().toStdString();
+        // The RiBa file and its checks ask the customer for the head's bill.
+        const schedule::SessioneRiba riba = schedule::LeggiSessioneRiba(*scad, sess, alternativo);
+        const schedule::RigaSessioneRiba *capo = riba.riga(testa);
+        ASSERT_NE(capo, nullptr);
+        EXPECT_EQ(capo->rata.codicePersona, "C001");
+        EXPECT_EQ(capo->rata.ragSoc, scalar("SELECT RAGSOC FROM CLIENTI WHERE CODICE='C001'").toString());
         s.BloccaScadenze(aperta.sessione, false);
     }
 }
