@@ -3159,7 +3159,8 @@ protected:
         w->Edit();
         ASSERT_EQ(w->ModoCorrente(), journal::TPartitaForm::Modifica);
         w->FramePartitaEdit2_1->EditPersona->setText("C001");
-        script.expectMessage("in uso da parte di un altro utente");
+        script.expectMessage("le scadenze del documento sono in uso da parte di un altro utente (sessione di "
+                             "editazione scadenze aperta)");
         EXPECT_FALSE(w->Memorizzazione());
         ASSERT_FALSE(script.log().isEmpty());
         EXPECT_FALSE(script.log().last().contains("Errore interno")) << script.log().last().toStdString();
