@@ -3176,6 +3176,46 @@ protected:
     }
 };
 
+// The other user holds instalment 7 in a transaction still open: the
+// correction is refused at once in Italian, and goes through once that
+// user is done.
+class RataInUsoTest : public CancellaFatturaTest {
+protected:
+    void correggiConLaRataInUso()
+    {
+        db::Database &altra = altro().Archivio();
+        db::Transaction t(altra, db::TransactionParams::concurrencyNoWait());
+        t.start();
+        db::Query u(altra, &t, db::Sql::Composta(QStringLiteral("UPDATE SCADCLI SET NOTE='in uso' WHERE CODICEINTERNO=7")));
+        u.exec();
+
+        auto w = apri();
+        posiziona(*w, 16);
+        w->Edit();
+        ASSERT_EQ(w->ModoCorrente(), journal::TPartitaForm::Modifica);
+        w->FramePartitaEdit2_1->EditPersona->setText("C001");
+        script.expectMessage("le scadenze del documento sono in uso da parte di un altro utente");
+        EXPECT_FALSE(w->Memorizzazione());
+        EXPECT_EQ(scalar("SELECT CODICECLIENTE FROM PNOTA WHERE CODICEINTERNO=16").toString(), "C003");
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE CODICEINTERNO IN (7, 8) AND CODICEPERSONA='C003'").toInt(),
+                  2);
+
+        t.rollback();
+        ASSERT_TRUE(w->Memorizzazione()) << script.failures().join("\n").toStdString();
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE CODICEINTERNO IN (7, 8) AND CODICEPERSONA='C001'").toInt(),
+                  2);
+        EXPECT_UI_CLEAN(script);
+    }
+};
+
+class RataInUsoTestServer : public RataInUsoTest {
+protected:
+    RataInUsoTestServer() { suServer = true; }
+};
+
+TEST_F(RataInUsoTest, AnInstalmentHeldByAnotherUserKeepsThePartyAndSaysSo) { correggiConLaRataInUso(); }
+TEST_F(RataInUsoTestServer, AnInstalmentHeldByAnotherUserKeepsThePartyAndSaysSo) { correggiConLaRataInUso(); }
+
 class SessioneAltruiTestServer : public SessioneAltruiTest {
 protected:
     SessioneAltruiTestServer() { suServer = true; }
