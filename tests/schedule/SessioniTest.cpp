@@ -763,6 +763,37 @@ TEST_F(SessioniTest, BankTotalsNetCreditNotesAndTheProposalChangesOnlyWhatItCoun
     s.BloccaScadenze(sess, false);
 }
 
+// "Edita banche" over two banks, each with credit notes: a group of an
+// invoice and a credit note counts once, at its net, and a credit note on
+// its own counts negative beside it.
+TEST_F(SessioniTest, BankTotalsNetGroupHeadsOnEveryBank)
+{
+    const QDate scad1 = D(2026, 6, 30);
+    const int fattura = scadenza("C001", scad1, 100, 0, 0, "71", D(2026, 1, 1));
+    const int nota = scadenza("C001", scad1, 30, 0, 1, "NC72", D(2026, 1, 2));
+    const int sola = scadenza("C001", scad1, 20, 0, 1, "NC75", D(2026, 1, 5));
+    const int altra = scadenza("C002", scad1, 40, 0, 0, "73", D(2026, 1, 3));
+    const int altraNota = scadenza("C002", scad1, 15, 0, 1, "NC74", D(2026, 1, 4));
+    sql("UPDATE SCADCLI SET CODICENSBANCA=2 WHERE CODICEINTERNO IN (?, ?, ?)", {fattura, nota, sola});
+    sql("UPDATE SCADCLI SET CODICENSBANCA=3 WHERE CODICEINTERNO IN (?, ?)", {altra, altraNota});
+    SessioniScadenze s(*scad, {0, false});
+    const auto apertura = s.Apri(vista(1));
+    ASSERT_EQ(apertura.esito, SessioniScadenze::Apertura::Aperta);
+    const qint64 sess = apertura.sessione;
+    const int32_t testa = scad->RaggruppaScadenze(0, int32_t(sess), fattura, {nota});
+    ASSERT_GT(testa, 0);
+    db::Database &a = sessione->IBDatabase1;
+    db::Transaction tr(a, db::TransactionParams::readCommitted());
+    tr.start();
+    QMap<QString, platform::Importo> totali;
+    for (const TotaleBancaSessione &t : BancheSessione(a, sess, ScadenzeClienti).Totali(tr, false))
+        totali[t.codiceNsBanca] = db::toImporto(t.totale);
+    EXPECT_EQ(totali.value("2"), platform::Importo::fromInt(50)); // (100,00 - 30,00) - 20,00
+    EXPECT_EQ(totali.value("3"), platform::Importo::fromInt(25));
+    tr.commit();
+    s.BloccaScadenze(sess, false);
+}
+
 // A group is one bill: once its head is issued through bank 2 its members
 // (left without a bank, the issue marks the head alone) are not counted nor
 // given C001's bank 1; an open group's members are, with their head.
