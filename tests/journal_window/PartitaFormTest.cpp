@@ -3092,6 +3092,25 @@ TEST_F(CancellaFatturaTest, TheInstalmentsFollowTheEntryBackAndForthAndAnUnchang
     EXPECT_UI_CLEAN(script);
 }
 
+// A supplier's invoice (entry 17, F001, instalments 6 and 7) whose
+// instalment was paid keeps its supplier: the store is refused naming it.
+TEST_F(CancellaFatturaTest, ASuppliersPaidInstalmentKeepsTheEntrysSupplier)
+{
+    sql("UPDATE SCADFOR SET PAGATO=1 WHERE CODICEINTERNO=7");
+    auto w = apri();
+    posiziona(*w, 17);
+    w->Edit();
+    ASSERT_EQ(w->ModoCorrente(), journal::TPartitaForm::Modifica);
+    w->FramePartitaEdit2_1->EditPersona->setText("F003");
+    script.expectMessage(ui::Kind::Warning, "le scadenze del documento non possono seguire il nuovo soggetto");
+    EXPECT_FALSE(w->Memorizzazione());
+    EXPECT_UI_CLEAN(script);
+    ASSERT_FALSE(script.log().isEmpty());
+    EXPECT_TRUE(script.log().last().contains(": pagata")) << script.log().last().toStdString();
+    EXPECT_EQ(scalar("SELECT CODICEFORNITORE FROM PNOTA WHERE CODICEINTERNO=17").toString(), "F001");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADFOR WHERE CODICEINTERNO IN (6, 7) AND CODICEPERSONA='F001'").toInt(), 2);
+}
+
 // A credit note's entry of the invoice's number, date and customer corrected
 // to another customer takes the note's instalment alone; the invoice's stay
 // with the invoice, and each entry's delete takes its own.
