@@ -5,13 +5,31 @@
 
 namespace schedule {
 
+namespace {
+
+// What the schedule has done with a row of alias `a`: issued, paid (or
+// returned unpaid), posted or transferred to a bank.
+QString nonAvviata(const QString &a)
+{
+    return QStringLiteral("COALESCE(%1.EMESSARICHIESTAPAGAMENTO,0)=0 AND COALESCE(%1.PAGATO,0)=0 AND "
+                          "COALESCE(%1.CONTABILIZZATO,0)=0 AND COALESCE(%1.CONTABILIZZATO_INS,0)=0 AND "
+                          "COALESCE(%1.CONTABILIZZATO_PAGINS,0)=0 AND %1.ID_GIRO_EFFETTO_A_BANCA IS NULL")
+        .arg(a);
+}
+
+} // namespace
+
 QString CondizioneBancaDaProporre(const QString &a)
 {
-    return QStringLiteral("%1.CODICENSBANCA IS NULL AND COALESCE(%1.EMESSARICHIESTAPAGAMENTO,0)=0 AND "
-                          "COALESCE(%1.PAGATO,0)=0 AND COALESCE(%1.CONTABILIZZATO,0)=0 AND "
-                          "COALESCE(%1.CONTABILIZZATO_INS,0)=0 AND COALESCE(%1.CONTABILIZZATO_PAGINS,0)=0 AND "
-                          "%1.ID_GIRO_EFFETTO_A_BANCA IS NULL")
-        .arg(a);
+    // A group's member is part of its head's bill (the issue and the
+    // transfer mark the head alone): it stays as it is once the head is
+    // worked on. The head's state, not its bank, is read, so that one
+    // statement giving both a bank reads the same head throughout.
+    return QStringLiteral("%1.CODICENSBANCA IS NULL AND ").arg(a) + nonAvviata(a) +
+           QStringLiteral(" AND (COALESCE(%1.CODICEINTRAGGRUPP,0)<=0 OR EXISTS(SELECT 1 FROM EDITASCA CAPO_ WHERE "
+                          "CAPO_.CODICESESSIONE=%1.CODICESESSIONE AND CAPO_.CODICEINTERNO=%1.CODICEINTRAGGRUPP AND ")
+               .arg(a) +
+           nonAvviata(QStringLiteral("CAPO_")) + QStringLiteral("))");
 }
 
 QString BancheSessione::soggetti() const

@@ -42,14 +42,9 @@ struct RiepilogoBancheSessione {
 
 // The session's rows "Proponi Ns. Banca" counts and assigns, over the
 // alias `a` of EDITASCA: without our bank, and neither issued, paid (or
-// returned unpaid), posted nor transferred to a bank. A bill the schedule
-// has worked on stays with the bank that holds it, or with none.
-QString CondizioneBancaDaProporre(const QString &a);
-
-// The session's rows "Proponi Ns. Banca" counts and assigns, over the
-// alias `a` of EDITASCA: without our bank, and neither issued, paid (or
-// returned unpaid), posted nor transferred to a bank. A bill the schedule
-// has worked on stays with the bank that holds it, or with none.
+// returned unpaid), posted nor transferred to a bank, nor a member of a
+// group whose head is. A bill the schedule has worked on stays with the
+// bank that holds it, or with none.
 QString CondizioneBancaDaProporre(const QString &a);
 
 class BancheSessione {

@@ -82,6 +82,18 @@ QString schedule::TDataModuleScadPagF::RifiutoPartenzaRaggruppamento(int32_t ses
     return rifiuto;
 }
 
+namespace {
+
+// The payer another customer may be for an instalment is the firm's choice:
+// without it the bill always asks the customer, whatever a row still holds.
+bool pagatoreAlternativo(TTabXForm *sessione)
+{
+    return sessione &&
+           sessione->ValoreTabX(QStringLiteral("AbilitaCodPersAlternativo"), false).trimmed() == QLatin1String("1");
+}
+
+} // namespace
+
 void schedule::TDataModuleScadPagF::TrovaScadenzeRaggruppabili(int32_t sessione, int32_t chiave, schedule::ArrayOfInteger &risultato)
 {
     risultato.clear();
@@ -120,9 +132,10 @@ void schedule::TDataModuleScadPagF::TrovaScadenzeRaggruppabili(int32_t sessione,
         << (banca == 0 ? QStringLiteral("  COALESCE(CODICEBANCAAPPOGGIO,0)=0") : QStringLiteral("  CODICEBANCAAPPOGGIO=:BANCA"));
     sql << QStringLiteral("  AND")
         << (nsBanca == 0 ? QStringLiteral("  COALESCE(CODICENSBANCA,0)=0") : QStringLiteral("  CODICENSBANCA=:NSBANCA"));
-    sql << QStringLiteral("  AND")
-        << (pagatore.isEmpty() ? QStringLiteral("  TRIM(COALESCE(CODICEPERSONAALTERNATIVO,''))=''")
-                               : QStringLiteral("  TRIM(COALESCE(CODICEPERSONAALTERNATIVO,''))=:PAGATORE"));
+    if (pagatoreAlternativo(Sessione()))
+        sql << QStringLiteral("  AND")
+            << (pagatore.isEmpty() ? QStringLiteral("  TRIM(COALESCE(CODICEPERSONAALTERNATIVO,''))=''")
+                                   : QStringLiteral("  TRIM(COALESCE(CODICEPERSONAALTERNATIVO,''))=:PAGATORE"));
     sql << QStringLiteral("  AND") << QStringLiteral("  COALESCE(EMESSARICHIESTAPAGAMENTO,0)=0") << QStringLiteral("  AND")
         << QStringLiteral("  COALESCE(PAGATO,0)=0") << QStringLiteral("  AND") << QStringLiteral("  COALESCE(CONTABILIZZATO,0)=0")
         << QStringLiteral("  AND") << QStringLiteral("  COALESCE(RAGGRUPPATO,0)=0") << QStringLiteral("  AND")
@@ -196,8 +209,11 @@ int32_t schedule::TDataModuleScadPagF::RaggruppaScadenze(uint8_t tipo, int32_t s
                 throw std::runtime_error(
                     QStringLiteral("La scadenza con CodiceInterno %1 non è nella sessione di editazione").arg(chiave)
                         .toStdString());
-        // The head carries one payer: bills of two cannot be one.
-        if (pagatori.size() > 1)
+        // The head carries one payer: bills of two cannot be one while the
+        // firm lets a customer's bills be asked of another; without that the
+        // bill asks the customer and the head keeps no payer the members
+        // do not share.
+        if (pagatori.size() > 1 && pagatoreAlternativo(Sessione()))
             throw std::runtime_error(
                 QStringLiteral("Le scadenze scelte hanno pagatori diversi (cliente per scadenze alternativo): non possono "
                                "far parte dello stesso raggruppamento")
@@ -213,7 +229,7 @@ int32_t schedule::TDataModuleScadPagF::RaggruppaScadenze(uint8_t tipo, int32_t s
         note.truncate(2000);
         schedule::ScritturaSessione scrittura(a, w.transaction(), sessione);
         scrittura.InserisciCapo(tipo == 1, nuovo, partenza, numero, somma < Importo() ? Importo() - somma : somma, note,
-                                somma < Importo() ? 1 : 0);
+                                somma < Importo() ? 1 : 0, pagatori.size() <= 1);
         scrittura.Raggruppa(chiavi, nuovo);
         w.commit();
         return nuovo;

@@ -169,7 +169,7 @@ qint64 ScritturaSessione::AssegnaBancaPersona(const QString &persona, const QVar
 }
 
 void ScritturaSessione::InserisciCapo(bool fornitori, qint32 nuovo, qint64 partenza, const QString &numero,
-                                      const Importo &importo, const QString &note, int tipoDoc)
+                                      const Importo &importo, const QString &note, int tipoDoc, bool conPagatore)
 {
     const QString persona = fornitori ? QStringLiteral("      AND\n      B.CODICEPERSONA=A.CODICEPERSONA\n") : QString();
     db::Query i(m_db, &m_tr,
@@ -193,7 +193,8 @@ void ScritturaSessione::InserisciCapo(bool fornitori, qint32 nuovo, qint64 parte
                         "  A.DESCRIZIONEBANCA,\n  A.CODICEBANCAABI,\n  A.CODICESPORTELLOCAB,\n"
                         "  CAST(:NOTE AS VARCHAR(2000)),\n  0,\n  0,\n  A.CODICENSBANCA,\n  0,\n  A.RIEMISSIONE,\n"
                         "  CAST(:TIPODOC AS SMALLINT),\n  0,\n  -A.CODICEINTERNO,\n"
-                        "  A.NCONTOCORRENTE,\n  A.CIN,\n  A.CODICEIBAN,\n  A.CODICEPERSONAALTERNATIVO\nFROM\n  EDITASCA A\nWHERE\n"
+                        "  A.NCONTOCORRENTE,\n  A.CIN,\n  A.CODICEIBAN,\n"
+                        "  CASE WHEN CAST(:CONPAGATORE AS SMALLINT)=1 THEN NULLIF(TRIM(A.CODICEPERSONAALTERNATIVO),'') END\nFROM\n  EDITASCA A\nWHERE\n"
                         "  A.CODICESESSIONE=:S\n  AND\n  A.CODICEINTERNO=:H")));
     i.bind(QStringLiteral("NUOVO"), nuovo);
     i.bind(QStringLiteral("NUMERO"), numero);
@@ -201,6 +202,7 @@ void ScritturaSessione::InserisciCapo(bool fornitori, qint32 nuovo, qint64 parte
     i.bind(QStringLiteral("IMPORTO"), importo);
     i.bind(QStringLiteral("NOTE"), note);
     i.bind(QStringLiteral("TIPODOC"), tipoDoc);
+    i.bind(QStringLiteral("CONPAGATORE"), conPagatore ? 1 : 0);
     i.bind(QStringLiteral("S"), m_sessione);
     i.bind(QStringLiteral("H"), partenza);
     i.exec();

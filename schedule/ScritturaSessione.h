@@ -67,10 +67,12 @@ public:
     qint64 AssegnaBancaPersona(const QString &persona, const QVariant &banca);
 
     // A group head `nuovo` made from the row `partenza` (a supplier's heads
-    // are numbered per supplier), with its payer and the payer's bank and
-    // account: the bill asks the members' payer for their sum.
+    // are numbered per supplier), with its bank and account and, with
+    // `conPagatore` (the members share it), its payer: the bill asks the
+    // members' payer for their sum. An empty payer is stored as none, so
+    // that the bill asks the customer.
     void InserisciCapo(bool fornitori, qint32 nuovo, qint64 partenza, const QString &numero, const Importo &importo,
-                       const QString &note, int tipoDoc);
+                       const QString &note, int tipoDoc, bool conPagatore = true);
     // The rows of `chiavi` merged into the group `nuovo`.
     qint64 Raggruppa(const std::vector<int32_t> &chiavi, qint32 nuovo);
 

@@ -21,6 +21,8 @@
 #include "platform/core/Formats.h"
 #include "platform/core/Library.h"
 #include "schedule/ScadenzeDocumento.h"
+#include "schedule/SessioniScadenze.h"
+#include "schedule/TDataModuleScadPagF.h"
 #include "tests/journal_window/Fixture.h"
 #include "tests/support/DataModuleTest.h"
 #include "tests/support/Acceleratori.h"
@@ -3083,6 +3085,208 @@ TEST_F(CancellaFatturaTest, AnInstalmentMarkedAfterTheCheckKeepsTheInvoiceAndEve
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=16").toInt(), 5);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE CODICEINTERNO IN (7, 8)").toInt(), 2);
 }
+
+// An entry stored again as the same document keeps its instalments whatever
+// the schedule did with them; corrected to another customer and back, and
+// then to another number and date, its instalments follow every step (none
+// left with a party or a number the entry no longer has) and go with its
+// delete.
+TEST_F(CancellaFatturaTest, TheInstalmentsFollowTheEntryBackAndForthAndAnUnchangedDocumentKeepsThem)
+{
+    const auto dove = [&](const char *persona, const char *numero, const char *data) {
+        return scalar(QStringLiteral("SELECT COUNT(*) FROM SCADCLI WHERE CODICEINTERNO IN (7, 8) AND "
+                                     "CODICEPERSONA='%1' AND NUMERODOCUMENTO='%2' AND DATADOCUMENTO='%3'")
+                          .arg(QLatin1String(persona), QLatin1String(numero), QLatin1String(data)))
+            .toInt();
+    };
+    sql("UPDATE SCADCLI SET PAGATO=1 WHERE CODICEINTERNO=8");
+    auto w = apri();
+    posiziona(*w, 16);
+    w->Edit();
+    ASSERT_EQ(w->ModoCorrente(), journal::TPartitaForm::Modifica);
+    w->FramePartitaEdit2_1->EditDescrSuppl->setText("rettifica descrizione");
+    ASSERT_TRUE(w->Memorizzazione()) << script.failures().join("\n").toStdString();
+    EXPECT_EQ(dove("C003", "6", "2026-11-18"), 2);
+
+    sql("UPDATE SCADCLI SET PAGATO=0 WHERE CODICEINTERNO=8");
+    for (const char *persona : {"C001", "C003"}) {
+        SCOPED_TRACE(persona);
+        posiziona(*w, 16);
+        w->Edit();
+        ASSERT_EQ(w->ModoCorrente(), journal::TPartitaForm::Modifica);
+        w->FramePartitaEdit2_1->EditPersona->setText(QLatin1String(persona));
+        ASSERT_TRUE(w->Memorizzazione()) << script.failures().join("\n").toStdString();
+        EXPECT_EQ(dove(persona, "6", "2026-11-18"), 2);
+    }
+    posiziona(*w, 16);
+    w->Edit();
+    ASSERT_EQ(w->ModoCorrente(), journal::TPartitaForm::Modifica);
+    w->FramePartitaEdit2_1->EditNDoc->setText("6B");
+    w->FramePartitaEdit2_1->EditDataDoc->setText("17/11/2026");
+    ASSERT_TRUE(w->Memorizzazione()) << script.failures().join("\n").toStdString();
+    EXPECT_EQ(scalar("SELECT NDOCUMENTO || '|' || DATADOCUMENTO FROM PNOTA WHERE CODICEINTERNO=16").toString(),
+              "6B|2026-11-17");
+    EXPECT_EQ(dove("C003", "6B", "2026-11-17"), 2) << "the instalments kept the number the entry no longer has";
+
+    const int altre = scalar("SELECT COUNT(*) FROM SCADCLI WHERE CODICEINTERNO NOT IN (7, 8)").toInt();
+    posiziona(*w, 16);
+    script.expectMessage("Confermare l'eliminazione della registrazione?", ui::Yes);
+    w->Elimina();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE CODICEINTERNO IN (7, 8)").toInt(), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE CODICEINTERNO NOT IN (7, 8)").toInt(), altre);
+    EXPECT_UI_CLEAN(script);
+}
+
+// A supplier's invoice (entry 17, F001, instalments 6 and 7) whose
+// instalment was paid keeps its supplier: the store is refused naming it.
+TEST_F(CancellaFatturaTest, ASuppliersPaidInstalmentKeepsTheEntrysSupplier)
+{
+    sql("UPDATE SCADFOR SET PAGATO=1 WHERE CODICEINTERNO=7");
+    auto w = apri();
+    posiziona(*w, 17);
+    w->Edit();
+    ASSERT_EQ(w->ModoCorrente(), journal::TPartitaForm::Modifica);
+    w->FramePartitaEdit2_1->EditPersona->setText("F003");
+    script.expectMessage(ui::Kind::Warning, "le scadenze del documento non possono seguire il nuovo soggetto");
+    EXPECT_FALSE(w->Memorizzazione());
+    EXPECT_UI_CLEAN(script);
+    ASSERT_FALSE(script.log().isEmpty());
+    EXPECT_TRUE(script.log().last().contains(": pagata")) << script.log().last().toStdString();
+    EXPECT_EQ(scalar("SELECT CODICEFORNITORE FROM PNOTA WHERE CODICEINTERNO=17").toString(), "F001");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADFOR WHERE CODICEINTERNO IN (6, 7) AND CODICEPERSONA='F001'").toInt(), 2);
+}
+
+// A credit note's entry of the invoice's number, date and customer corrected
+// to another customer takes the note's instalment alone; the invoice's stay
+// with the invoice, and each entry's delete takes its own.
+TEST_F(CancellaFatturaTest, ACreditNoteCorrectedToAnotherCustomerTakesOnlyItsOwnInstalment)
+{
+    sql("INSERT INTO SCADCLI (CODICEINTERNO, DATADOCUMENTO, NUMERODOCUMENTO, LINEADOCUMENTO, NUMERORATA, "
+        "CODICEPERSONA, DATASCADENZA, IMPORTORATA, TIPODOC) SELECT 900, DATADOCUMENTO, NUMERODOCUMENTO, "
+        "LINEADOCUMENTO, 1, CODICEPERSONA, DATASCADENZA, 50, 1 FROM SCADCLI WHERE CODICEINTERNO=7");
+    qt::Registrazione(QDate(2026, 11, 18))
+        .chiave(9016)
+        .esercizio("C")
+        .causale("1")
+        .registroIva("V", 1)
+        .documento("6", QDate(2026, 11, 18))
+        .cliente("C003")
+        .importo(982.59)
+        .avere("05001000003", 982.59)
+        .dare("30001000001", 725.40)
+        .dare("30001000002", 80)
+        .iva("12002000001", "D", "22", 725.40, 159.59)
+        .iva("12002000001", "D", "22", 80, 17.60)
+        .scrivi(dm->Archivio());
+    auto w = apri();
+    posiziona(*w, 9016);
+    w->Edit();
+    ASSERT_EQ(w->ModoCorrente(), journal::TPartitaForm::Modifica);
+    w->FramePartitaEdit2_1->EditPersona->setText("C001");
+    ASSERT_TRUE(w->Memorizzazione()) << script.failures().join("\n").toStdString();
+    EXPECT_EQ(scalar("SELECT CODICEPERSONA FROM SCADCLI WHERE CODICEINTERNO=900").toString(), "C001");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE CODICEINTERNO IN (7, 8) AND CODICEPERSONA='C003'").toInt(), 2)
+        << "the invoice's instalments followed its credit note";
+
+    for (const int chiave : {9016, 16}) {
+        posiziona(*w, chiave);
+        script.expectMessage("Confermare l'eliminazione della registrazione?", ui::Yes);
+        w->Elimina();
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE CODICEINTERNO IN (7, 8, 900)").toInt(), 0);
+    EXPECT_UI_CLEAN(script);
+}
+
+// Another user's open editing session over the entry's instalments: the
+// party cannot be corrected under it, and the refusal says whose work holds
+// it and what to do; once the session is closed the store goes through.
+class SessioneAltruiTest : public CancellaFatturaTest {
+protected:
+    void correggiSottoLaSessione()
+    {
+        altro();
+        schedule::TDataModuleScadPagF scad2(nullptr, sessione2.get());
+        schedule::SessioniScadenze sessioni(scad2, {0, false});
+        schedule::VistaScadenze v;
+        v.selezione = 4;
+        v.selezione1 = 2;
+        v.codiceCliFor = QStringLiteral("C003");
+        const auto aperta = sessioni.Apri(v);
+        ASSERT_EQ(aperta.esito, schedule::SessioniScadenze::Apertura::Aperta) << aperta.errore.toStdString();
+        ASSERT_EQ(scalar("SELECT COUNT(*) FROM EDITASCA WHERE CODICESESSIONE=? AND CODICEINTERNO IN (7, 8)",
+                         {aperta.sessione})
+                      .toInt(),
+                  2);
+
+        auto w = apri();
+        posiziona(*w, 16);
+        w->Edit();
+        ASSERT_EQ(w->ModoCorrente(), journal::TPartitaForm::Modifica);
+        w->FramePartitaEdit2_1->EditPersona->setText("C001");
+        script.expectMessage("le scadenze del documento sono in uso da parte di un altro utente (sessione di "
+                             "editazione scadenze aperta)");
+        EXPECT_FALSE(w->Memorizzazione());
+        ASSERT_FALSE(script.log().isEmpty());
+        EXPECT_FALSE(script.log().last().contains("Errore interno")) << script.log().last().toStdString();
+        EXPECT_EQ(scalar("SELECT CODICECLIENTE FROM PNOTA WHERE CODICEINTERNO=16").toString(), "C003");
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE CODICEINTERNO IN (7, 8) AND CODICEPERSONA='C003'").toInt(),
+                  2);
+
+        sessioni.BloccaScadenze(aperta.sessione, false);
+        ASSERT_TRUE(w->Memorizzazione()) << script.failures().join("\n").toStdString();
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE CODICEINTERNO IN (7, 8) AND CODICEPERSONA='C001'").toInt(),
+                  2);
+        EXPECT_UI_CLEAN(script);
+    }
+};
+
+// The other user holds instalment 7 in a transaction still open: the
+// correction is refused at once in Italian, and goes through once that
+// user is done.
+class RataInUsoTest : public CancellaFatturaTest {
+protected:
+    void correggiConLaRataInUso()
+    {
+        db::Database &altra = altro().Archivio();
+        db::Transaction t(altra, db::TransactionParams::concurrencyNoWait());
+        t.start();
+        db::Query u(altra, &t, db::Sql::Composta(QStringLiteral("UPDATE SCADCLI SET NOTE='in uso' WHERE CODICEINTERNO=7")));
+        u.exec();
+
+        auto w = apri();
+        posiziona(*w, 16);
+        w->Edit();
+        ASSERT_EQ(w->ModoCorrente(), journal::TPartitaForm::Modifica);
+        w->FramePartitaEdit2_1->EditPersona->setText("C001");
+        script.expectMessage("le scadenze del documento sono in uso da parte di un altro utente");
+        EXPECT_FALSE(w->Memorizzazione());
+        EXPECT_EQ(scalar("SELECT CODICECLIENTE FROM PNOTA WHERE CODICEINTERNO=16").toString(), "C003");
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE CODICEINTERNO IN (7, 8) AND CODICEPERSONA='C003'").toInt(),
+                  2);
+
+        t.rollback();
+        ASSERT_TRUE(w->Memorizzazione()) << script.failures().join("\n").toStdString();
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE CODICEINTERNO IN (7, 8) AND CODICEPERSONA='C001'").toInt(),
+                  2);
+        EXPECT_UI_CLEAN(script);
+    }
+};
+
+class RataInUsoTestServer : public RataInUsoTest {
+protected:
+    RataInUsoTestServer() { suServer = true; }
+};
+
+TEST_F(RataInUsoTest, AnInstalmentHeldByAnotherUserKeepsThePartyAndSaysSo) { correggiConLaRataInUso(); }
+TEST_F(RataInUsoTestServer, AnInstalmentHeldByAnotherUserKeepsThePartyAndSaysSo) { correggiConLaRataInUso(); }
+
+class SessioneAltruiTestServer : public SessioneAltruiTest {
+protected:
+    SessioneAltruiTestServer() { suServer = true; }
+};
+
+TEST_F(SessioneAltruiTest, AnotherUsersSessionKeepsThePartyAndSaysSo) { correggiSottoLaSessione(); }
+TEST_F(SessioneAltruiTestServer, AnotherUsersSessionKeepsThePartyAndSaysSo) { correggiSottoLaSessione(); }
 
 } // namespace
 

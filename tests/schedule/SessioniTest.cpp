@@ -9,6 +9,7 @@
 #include "schedule/BlocchiSessioni.h"
 #include "schedule/InterrogazioneInsoluti.h"
 #include "schedule/BancheSessione.h"
+#include "schedule/FlussoRiba.h"
 #include "schedule/TScritturaScadenze.h"
 #include "schedule/ScritturaSessione.h"
 #include "schedule/SessioniScadenze.h"
@@ -660,6 +661,7 @@ TEST_F(SessioniTest, GroupingOnTheCompatibleInstalments)
 // payer and its account, and an instalment of another payer never joins.
 TEST_F(SessioniTest, AGroupCarriesItsMembersPayerAndNeverMixesTwo)
 {
+    impostazione(QStringLiteral("AbilitaCodPersAlternativo"), QStringLiteral("1"));
     const QDate scad1 = D(2026, 5, 31);
     const int k1 = scadenza("C001", scad1, 100, 0, 0, "31", D(2026, 1, 1));
     const int k2 = scadenza("C001", scad1, 50, 0, 0, "32", D(2026, 1, 2));
@@ -697,12 +699,62 @@ TEST_F(SessioniTest, AGroupCarriesItsMembersPayerAndNeverMixesTwo)
                      {sess, testa})
                   .toString(),
               "C002|IT60X0542811101000000123456|X|000000123456");
+    const schedule::SessioneRiba riba = schedule::LeggiSessioneRiba(*scad, sess, true);
+    ASSERT_NE(riba.riga(testa), nullptr);
+    EXPECT_EQ(riba.riga(testa)->rata.codicePersona, "C002");
+    EXPECT_EQ(riba.riga(testa)->rata.ragSoc, scalar("SELECT RAGSOC FROM CLIENTI WHERE CODICE='C002'").toString());
     // Saved, the schedule's bill asks C002.
     s.BloccaScadenze(aperta.sessione, false);
     s.Salva(aperta.sessione);
     EXPECT_EQ(scalar("SELECT CODICEPERSONAALTERNATIVO || '|' || CODICEIBAN FROM SCADCLI WHERE CODICEINTERNO=?", {testa})
                   .toString(),
               "C002|IT60X0542811101000000123456");
+}
+
+// Without the firm's alternative payer the bill asks the customer whatever
+// payer a row still holds: such rows group as any other, and the head keeps
+// no payer its members do not share. With it, a payer stored empty is no
+// payer: it groups with the rows that have none and the head asks the
+// customer (the RiBa file reads the head's payer before the customer).
+TEST_F(SessioniTest, APayerTheFirmDoesNotUseOrAnEmptyOneNeitherSplitsNorNamesTheBill)
+{
+    const QDate scad1 = D(2026, 5, 31);
+    const int conC002 = scadenza("C001", scad1, 100, 0, 0, "51", D(2026, 1, 1));
+    const int senza = scadenza("C001", scad1, 50, 0, 0, "52", D(2026, 1, 2));
+    const int vuoto = scadenza("C001", scad1, 30, 0, 0, "53", D(2026, 1, 3));
+    sql("UPDATE SCADCLI SET CODICEPERSONAALTERNATIVO='C002' WHERE CODICEINTERNO=?", {conC002});
+    sql("UPDATE SCADCLI SET CODICEPERSONAALTERNATIVO='' WHERE CODICEINTERNO=?", {vuoto});
+    const auto pagatore = [&](qint64 sess, int chiave) {
+        return scalar("SELECT CODICEPERSONAALTERNATIVO FROM EDITASCA WHERE CODICESESSIONE=? AND CODICEINTERNO=?",
+                      {sess, chiave});
+    };
+    for (const char *impostata : {"0", "1"}) {
+        SCOPED_TRACE(impostata);
+        impostazione(QStringLiteral("AbilitaCodPersAlternativo"), QLatin1String(impostata));
+        const bool alternativo = QLatin1String(impostata) == QLatin1String("1");
+        SessioniScadenze s(*scad, {0, false});
+        const auto aperta = s.Apri(vista(1));
+        ASSERT_EQ(aperta.esito, SessioniScadenze::Apertura::Aperta);
+        const int32_t sess = int32_t(aperta.sessione);
+        schedule::ArrayOfInteger compatibili;
+        scad->TrovaScadenzeRaggruppabili(sess, senza, compatibili);
+        std::sort(compatibili.begin(), compatibili.end());
+        const schedule::ArrayOfInteger attese =
+            alternativo ? schedule::ArrayOfInteger{vuoto} : schedule::ArrayOfInteger{conC002, vuoto};
+        EXPECT_EQ(compatibili, attese);
+        const schedule::ArrayOfInteger membri =
+            alternativo ? schedule::ArrayOfInteger{senza} : schedule::ArrayOfInteger{senza, conC002};
+        const int32_t testa = scad->RaggruppaScadenze(0, sess, vuoto, membri);
+        ASSERT_GT(testa, 0);
+        EXPECT_TRUE(pagatore(sess, testa).isNull()) << pagatore(sess, testa).toString().toStdString();
+        // The RiBa file and its checks ask the customer for the head's bill.
+        const schedule::SessioneRiba riba = schedule::LeggiSessioneRiba(*scad, sess, alternativo);
+        const schedule::RigaSessioneRiba *capo = riba.riga(testa);
+        ASSERT_NE(capo, nullptr);
+        EXPECT_EQ(capo->rata.codicePersona, "C001");
+        EXPECT_EQ(capo->rata.ragSoc, scalar("SELECT RAGSOC FROM CLIENTI WHERE CODICE='C001'").toString());
+        s.BloccaScadenze(aperta.sessione, false);
+    }
 }
 
 // Our bank in a session of C001 (our bank 1 on its record): the totals per
@@ -760,6 +812,89 @@ TEST_F(SessioniTest, BankTotalsNetCreditNotesAndTheProposalChangesOnlyWhatItCoun
     EXPECT_EQ(banca(emessa).toInt(), 2) << "an issued bill left the bank that holds it";
     EXPECT_EQ(banca(fattura).toInt(), 2);
     EXPECT_TRUE(banca(pagata).isNull()) << "a paid instalment was given a bank";
+    s.BloccaScadenze(sess, false);
+}
+
+// "Edita banche" over two banks, each with credit notes: a group of an
+// invoice and a credit note counts once, at its net, and a credit note on
+// its own counts negative beside it.
+TEST_F(SessioniTest, BankTotalsNetGroupHeadsOnEveryBank)
+{
+    const QDate scad1 = D(2026, 6, 30);
+    const int fattura = scadenza("C001", scad1, 100, 0, 0, "71", D(2026, 1, 1));
+    const int nota = scadenza("C001", scad1, 30, 0, 1, "NC72", D(2026, 1, 2));
+    const int sola = scadenza("C001", scad1, 20, 0, 1, "NC75", D(2026, 1, 5));
+    const int altra = scadenza("C002", scad1, 40, 0, 0, "73", D(2026, 1, 3));
+    const int altraNota = scadenza("C002", scad1, 15, 0, 1, "NC74", D(2026, 1, 4));
+    sql("UPDATE SCADCLI SET CODICENSBANCA=2 WHERE CODICEINTERNO IN (?, ?, ?)", {fattura, nota, sola});
+    sql("UPDATE SCADCLI SET CODICENSBANCA=3 WHERE CODICEINTERNO IN (?, ?)", {altra, altraNota});
+    SessioniScadenze s(*scad, {0, false});
+    const auto apertura = s.Apri(vista(1));
+    ASSERT_EQ(apertura.esito, SessioniScadenze::Apertura::Aperta);
+    const qint64 sess = apertura.sessione;
+    const int32_t testa = scad->RaggruppaScadenze(0, int32_t(sess), fattura, {nota});
+    ASSERT_GT(testa, 0);
+    db::Database &a = sessione->IBDatabase1;
+    db::Transaction tr(a, db::TransactionParams::readCommitted());
+    tr.start();
+    QMap<QString, platform::Importo> totali;
+    for (const TotaleBancaSessione &t : BancheSessione(a, sess, ScadenzeClienti).Totali(tr, false))
+        totali[t.codiceNsBanca] = db::toImporto(t.totale);
+    EXPECT_EQ(totali.value("2"), platform::Importo::fromInt(50)); // (100,00 - 30,00) - 20,00
+    EXPECT_EQ(totali.value("3"), platform::Importo::fromInt(25));
+    tr.commit();
+    s.BloccaScadenze(sess, false);
+}
+
+// A group is one bill: once its head is issued through bank 2 its members
+// (left without a bank, the issue marks the head alone) are not counted nor
+// given C001's bank 1; an open group's members are, with their head.
+TEST_F(SessioniTest, TheProposalLeavesTheMembersOfAnIssuedGroupWithItsHead)
+{
+    const QDate scad1 = D(2026, 6, 30);
+    const int emesse[] = {scadenza("C001", scad1, 100, 0, 0, "61", D(2026, 1, 1)),
+                          scadenza("C001", scad1, 50, 0, 0, "62", D(2026, 1, 2))};
+    const QDate scad2 = D(2026, 7, 31);
+    const int aperte[] = {scadenza("C001", scad2, 70, 0, 0, "63", D(2026, 1, 3)),
+                          scadenza("C001", scad2, 20, 0, 0, "64", D(2026, 1, 4))};
+    SessioniScadenze s(*scad, {0, false});
+    VistaScadenze v = vista(1);
+    v.codiceCliFor = QStringLiteral("C001");
+    const auto apertura = s.Apri(v);
+    ASSERT_EQ(apertura.esito, SessioniScadenze::Apertura::Aperta);
+    const qint64 sess = apertura.sessione;
+    const int32_t testaEmessa = scad->RaggruppaScadenze(0, int32_t(sess), emesse[0], {emesse[1]});
+    const int32_t testaAperta = scad->RaggruppaScadenze(0, int32_t(sess), aperte[0], {aperte[1]});
+    db::Database &a = sessione->IBDatabase1;
+    {
+        db::Transaction tr(a, db::TransactionParams::readCommitted());
+        tr.start();
+        ScritturaSessione scrittura(a, tr, sess);
+        scrittura.AssegnaBanca(testaEmessa, 2);
+        scrittura.SegnaEmessa(testaEmessa);
+        tr.commit();
+    }
+    BancheSessione banche(a, sess, ScadenzeClienti);
+    const RiepilogoBancheSessione r = banche.Riepilogo();
+    EXPECT_EQ(r.senzaBanca, 3) << "the open group and its two members";
+    {
+        db::Transaction tr(a, db::TransactionParams::readCommitted());
+        tr.start();
+        ScritturaSessione scrittura(a, tr, sess);
+        qint64 scritte = 0;
+        for (const auto &[persona, banca] : banche.BancheDaProporre(tr))
+            scritte += scrittura.AssegnaBancaPersona(persona, banca);
+        EXPECT_EQ(scritte, r.senzaBanca);
+        tr.commit();
+    }
+    const auto banca = [&](int chiave) {
+        return scalar("SELECT CODICENSBANCA FROM EDITASCA WHERE CODICESESSIONE=? AND CODICEINTERNO=?", {sess, chiave});
+    };
+    EXPECT_EQ(banca(testaEmessa).toInt(), 2);
+    for (const int k : emesse)
+        EXPECT_TRUE(banca(k).isNull()) << "a member of the bill bank 2 holds was given bank " << banca(k).toInt();
+    for (const int k : {int(testaAperta), aperte[0], aperte[1]})
+        EXPECT_EQ(banca(k).toInt(), 1) << k;
     s.BloccaScadenze(sess, false);
 }
 
