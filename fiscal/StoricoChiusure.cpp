@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace fiscal::chiusura {
 
@@ -54,19 +55,21 @@ QString StoricoChiusure::PreparaAnnullamento(Annullamento &a)
         QDate data;
         const char *testo;
         const char *quando;
+        // How many registrations the closing writes on it.
+        int scritte;
     };
     std::vector<Ricerca> ricerche = {
         {&Impostazioni::cauGiroContiEc, "CauGiroContiEc", a.chiusura, "Nessuna registrazione di giro conti economici (causale ",
-         ") rilevata alla data di ultima chiusura ("},
+         ") rilevata alla data di ultima chiusura (", 2},
         {&Impostazioni::cauProfPerAUtPer, "CauProfPerAUtPer", a.chiusura,
-         "Nessuna registrazione di giro conti profitti e perdite (causale ", ") rilevata alla data di ultima chiusura ("},
+         "Nessuna registrazione di giro conti profitti e perdite (causale ", ") rilevata alla data di ultima chiusura (", 1},
         {&Impostazioni::cauChiuConPat, "CauChiuConPat", a.chiusura,
-         "Nessuna registrazione di chiusura conti patrimoniali (causale ", ") rilevata alla data di ultima chiusura ("},
+         "Nessuna registrazione di chiusura conti patrimoniali (causale ", ") rilevata alla data di ultima chiusura (", 2},
     };
     if (a.apertura.isValid())
         ricerche.push_back({&Impostazioni::cauApConPat, "CauApConPat", a.apertura,
                             "Nessuna registrazione di apertura conti patrimoniali (causale ",
-                            ") rilevata alla data di ultima riapertura ("});
+                            ") rilevata alla data di ultima riapertura (", 2});
     // The reasons' settings first, with the closing's messages.
     for (const Ricerca &r : ricerche) {
         for (const Voce &v : voci) {
@@ -99,6 +102,17 @@ QString StoricoChiusure::PreparaAnnullamento(Annullamento &a)
                 "  DATAREGISTRAZIONE=:DATA\nORDER BY\n  CODICEINTERNO");
     QString primaMancante;
     bool qualcuna = false;
+    // Without the closing's own record, what it wrote is told apart only by
+    // how many registrations it writes on each reason and date: more than
+    // that means an entry of the user's among them, which is never taken.
+    struct Gruppo {
+        int attese = 0;
+        std::vector<int> codici;
+        QStringList nomi;
+    };
+    std::map<std::pair<int, QDate>, Gruppo> gruppi;
+    for (const Ricerca &r : ricerche)
+        gruppi[{(imp.*r.campo).trimmed().toInt(), r.data}].attese += r.scritte;
     for (const Ricerca &r : ricerche) {
         const QString codice = imp.*r.campo;
         const QString mancante =
@@ -119,6 +133,12 @@ QString StoricoChiusure::PreparaAnnullamento(Annullamento &a)
                 continue;
             }
             trovata = true;
+            Gruppo &g = gruppi[{codice.trimmed().toInt(), r.data}];
+            if (std::find(g.codici.begin(), g.codici.end(), c) == g.codici.end()) {
+                g.codici.push_back(c);
+                g.nomi << QStringLiteral("n° %1 del %2 (cod. interno %3)")
+                              .arg(q.asString("NREGISTRAZIONE").trimmed(), data(r.data), QString::number(c));
+            }
             if (std::find(a.codici.begin(), a.codici.end(), c) == a.codici.end()) {
                 a.codici.push_back(c);
                 a.mancanti.push_back(mancante);
@@ -136,12 +156,27 @@ QString StoricoChiusure::PreparaAnnullamento(Annullamento &a)
         a.manuale = true;
         return QString();
     }
-    if (!primaMancante.isEmpty()) {
+    const auto ferma = [&a](const QString &avviso) {
         a.codici.clear();
         a.mancanti.clear();
         a.estranee.clear();
-        return primaMancante;
-    }
+        return avviso;
+    };
+    if (!primaMancante.isEmpty())
+        return ferma(primaMancante);
+    if (!registrata)
+        for (const auto &[chiave, g] : gruppi)
+            if (int(g.codici.size()) > g.attese)
+                return ferma(QStringLiteral("Attenzione: alla data %1 con causale \"%2\" ci sono %3 registrazioni, "
+                                            "ma la chiusura ne scrive %4 (%5).")
+                                 .arg(data(chiave.second), QString::number(chiave.first))
+                                 .arg(g.codici.size())
+                                 .arg(g.attese)
+                                 .arg(g.nomi.join(QStringLiteral(", "))) +
+                             CR +
+                             QStringLiteral("La chiusura è stata registrata senza l'elenco delle sue registrazioni e "
+                                            "non si può stabilire quali siano dell'utente: spostare o eliminare dalla "
+                                            "prima nota quelle inserite a mano, poi ripetere l'annullamento."));
     return QString();
 }
 

@@ -871,16 +871,28 @@ TEST_F(Chiusura, UndoTakesOnlyTheRegistrationsTheClosingWrote)
     // From 2024 on again: the year's cash (300 + 100) and the user's 50.
     EXPECT_EQ(scalar("SELECT PROGRDARE FROM PCONTI WHERE CODICE = '06001000001'").toString().toDouble(), 450);
 
-    // Closed again, then logged as an older version did: by reasons and
-    // dates, the user's entry among them.
+    // Closed again, then logged as an older version did, without the list
+    // of what it wrote: the user's entry on the reopening's reason and day
+    // cannot be told from the closing's two, so the undo takes none and
+    // says so; with the user's entry moved away, the reasons and dates
+    // find the closing's seven.
     sql(QStringLiteral("UPDATE PNOTA SET CAUSALE = 1 WHERE CODICEINTERNO = %1").arg(chiave));
     ASSERT_EQ(c.Controlla("31/12/2026", "01/01/2027", rq), "");
     c.Esegui(rq);
     sql(QStringLiteral("UPDATE PNOTA SET CAUSALE = 12 WHERE CODICEINTERNO = %1").arg(chiave));
     sql("DELETE FROM LOGCHIUAPECONTREG");
+    const QString avviso = s.PreparaAnnullamento(a);
+    EXPECT_TRUE(avviso.startsWith("Attenzione: alla data 01/01/2027 con causale \"12\" ci sono 3 registrazioni, ma "
+                                  "la chiusura ne scrive 2 ("))
+        << avviso.toStdString();
+    EXPECT_TRUE(avviso.contains("(cod. interno " + QString::number(chiave) + ")")) << avviso.toStdString();
+    EXPECT_TRUE(a.codici.empty());
+    sql(QStringLiteral("UPDATE PNOTA SET CAUSALE = 1 WHERE CODICEINTERNO = %1").arg(chiave));
     ASSERT_EQ(s.PreparaAnnullamento(a), "");
-    EXPECT_EQ(a.codici.size(), 8u);
-    EXPECT_TRUE(a.estranee.isEmpty());
+    EXPECT_EQ(a.codici.size(), 7u);
+    EXPECT_EQ(std::count(a.codici.begin(), a.codici.end(), int(chiave)), 0);
+    ASSERT_EQ(s.Annulla(a), "");
+    EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM PNOTA WHERE CODICEINTERNO = %1").arg(chiave)), 1);
 }
 
 // A log row typed with the wrong year (31/12/2027 for 2026) closes the open
