@@ -381,6 +381,7 @@ TEST_F(Chiusura, CutShortAtEveryStepLeavesNothing)
                       "' ') FROM (SELECT * FROM PCONTI ORDER BY CODICE)")
                    .toString()
                + " log " + QString::number(conta("SELECT COUNT(*) FROM LOGCHIUAPECONT"))
+               + " scritte " + QString::number(conta("SELECT COUNT(*) FROM LOGCHIUAPECONTREG"))
                + " reg " + QString::number(conta("SELECT COUNT(*) FROM PNOTA"));
     };
     const QString prima = stato();
@@ -616,6 +617,8 @@ TEST_F(Chiusura, AnUndoFailingAtAnyStepLeavesTheClosingWhole)
                    .toString()
                + " log " + scalar("SELECT LIST(DATACHIUSURA, ',') FROM (SELECT DATACHIUSURA FROM LOGCHIUAPECONT "
                                   "ORDER BY DATACHIUSURA)").toString()
+               + " scritte " + scalar("SELECT LIST(CODICEREGISTRAZIONE, ',') FROM (SELECT CODICEREGISTRAZIONE FROM "
+                                      "LOGCHIUAPECONTREG ORDER BY CODICEREGISTRAZIONE)").toString()
                + " reg " + QString::number(conta("SELECT COUNT(*) FROM PNOTA"))
                + " righe " + QString::number(conta("SELECT COUNT(*) FROM PNOTAMOV"));
     };
@@ -632,6 +635,9 @@ TEST_F(Chiusura, AnUndoFailingAtAnyStepLeavesTheClosingWhole)
         {"cut short after the deletions", 2, nullptr, nullptr},
         {"cut short after the previous year's totals", 3, nullptr, nullptr},
         {"log row", 0, "CREATE TRIGGER T_PROVA FOR LOGCHIUAPECONT BEFORE DELETE AS BEGIN EXCEPTION E_PROVA; END",
+         "scrittura rifiutata"},
+        {"the closing's list of registrations", 0,
+         "CREATE TRIGGER T_PROVA FOR LOGCHIUAPECONTREG BEFORE DELETE AS BEGIN EXCEPTION E_PROVA; END",
          "scrittura rifiutata"},
         {"previous year's totals", 0,
          "CREATE TRIGGER T_PROVA FOR PCONTI BEFORE UPDATE AS BEGIN IF (NEW.SALDOAPERTURADARE IS DISTINCT FROM "
