@@ -970,16 +970,19 @@ TEST_F(Chiusura, AClosingWithoutEconomicBalancesKeepsItsEmptyRegistrations)
               2);
     // An abandoned new-entry header of the same days goes all the same: one
     // without a reason, ones with the reason a window keeps locked, ones with
-    // a closing's reason on the day its registrations are not written on.
+    // a closing's reason on the day its registrations are not written on,
+    // and ones on the closing's own reasons and days that it did not write
+    // (it recorded those it wrote).
     qt::Registrazione(QDate(2026, 12, 31)).numero(99).esercizio("C").scrivi(dm->Archivio());
-    int numero = 95;
+    int numero = 93;
     for (const auto &[data, causale] : {std::pair{QDate(2026, 12, 31), "1"}, std::pair{QDate(2027, 1, 1), "1"},
-                                        std::pair{QDate(2027, 1, 1), "9"}, std::pair{QDate(2026, 12, 31), "12"}})
+                                        std::pair{QDate(2027, 1, 1), "9"}, std::pair{QDate(2026, 12, 31), "12"},
+                                        std::pair{QDate(2027, 1, 1), "12"}, std::pair{QDate(2026, 12, 31), "9"}})
         qt::Registrazione(data).numero(numero++).esercizio("C").causale(QString::fromLatin1(causale)).scrivi(dm->Archivio());
 
-    EXPECT_EQ(journal::RimuoviSegnapostiAbbandonati(dm->Archivio()), 5);
+    EXPECT_EQ(journal::RimuoviSegnapostiAbbandonati(dm->Archivio()), 7);
     EXPECT_EQ(conta("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE IN (9, 10, 11, 12)"), 7);
-    EXPECT_EQ(conta("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE IS NULL OR NREGISTRAZIONE >= 95"), 0);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE IS NULL OR NREGISTRAZIONE >= 93"), 0);
     StoricoChiusure s(*p);
     StoricoChiusure::Annullamento a;
     ASSERT_EQ(s.PreparaAnnullamento(a), "");
