@@ -901,6 +901,33 @@ TEST_F(Chiusura, UndoTakesOnlyTheRegistrationsTheClosingWrote)
     EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM PNOTA WHERE CODICEINTERNO = %1").arg(chiave)), 1);
 }
 
+// On a server, another user posts on the reopening's reason and day while
+// this user's undo is asked and before: neither entry is the closing's, and
+// the undo leaves both.
+TEST_F(ChiusuraServer, AnotherUsersEntriesOnTheReopeningDayStayThroughTheUndo)
+{
+    anno2026();
+    altro();
+    ChiusuraConti c(*p);
+    Richiesta rq;
+    ASSERT_EQ(c.Controlla("31/12/2026", "01/01/2027", rq), "");
+    c.Esegui(rq);
+    const auto prima = posta(*dm2, {2027, 1, 1}, "12", "06001000001", "05001000001", 50);
+    ASSERT_TRUE(std::holds_alternative<qint64>(prima)) << std::get<QString>(prima).toStdString();
+    StoricoChiusure s(*p);
+    StoricoChiusure::Annullamento a;
+    ASSERT_EQ(s.PreparaAnnullamento(a), "");
+    EXPECT_EQ(a.codici.size(), 7u);
+    EXPECT_EQ(a.estranee.size(), 1);
+    const auto durante = posta(*dm2, {2027, 1, 1}, "12", "06001000001", "05001000001", 30);
+    ASSERT_TRUE(std::holds_alternative<qint64>(durante)) << std::get<QString>(durante).toStdString();
+    ASSERT_EQ(s.Annulla(a), "");
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE = 12"), 2);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE IN (9, 10, 11)"), 0);
+    // From 2024 on again: the year's cash (300 + 100) and the user's 80.
+    EXPECT_EQ(scalar("SELECT PROGRDARE FROM PCONTI WHERE CODICE = '06001000001'").toString().toDouble(), 480);
+}
+
 // A log row typed with the wrong year (31/12/2027 for 2026) closes the open
 // year to every entry; no closing's registration goes with it, so the
 // history takes it back, asked, and the year is open again, its running
