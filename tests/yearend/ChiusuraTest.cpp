@@ -878,27 +878,33 @@ TEST_F(Chiusura, UndoTakesOnlyTheRegistrationsTheClosingWrote)
     EXPECT_EQ(scalar("SELECT PROGRDARE FROM PCONTI WHERE CODICE = '06001000001'").toString().toDouble(), 450);
 
     // Closed again, then logged as an older version did, without the list
-    // of what it wrote: the user's entry on the reopening's reason and day
-    // cannot be told from the closing's two, so the undo takes none and
-    // says so; with the user's entry moved away, the reasons and dates
-    // find the closing's seven.
+    // of what it wrote: on the reopening's day the closing's two are the
+    // ones mirroring its patrimonial closing, and the user's entry stays,
+    // named. Where nothing tells them apart (an entry on a closing's reason
+    // on the closing day), the undo takes nothing and says so.
     sql(QStringLiteral("UPDATE PNOTA SET CAUSALE = 1 WHERE CODICEINTERNO = %1").arg(chiave));
     ASSERT_EQ(c.Controlla("31/12/2026", "01/01/2027", rq), "");
     c.Esegui(rq);
     sql(QStringLiteral("UPDATE PNOTA SET CAUSALE = 12 WHERE CODICEINTERNO = %1").arg(chiave));
     sql("DELETE FROM LOGCHIUAPECONTREG");
+    sql(QStringLiteral("UPDATE PNOTA SET CAUSALE = 9, DATAREGISTRAZIONE = '2026-12-31' WHERE CODICEINTERNO = %1")
+            .arg(chiave));
     const QString avviso = s.PreparaAnnullamento(a);
-    EXPECT_TRUE(avviso.startsWith("Attenzione: alla data 01/01/2027 con causale \"12\" ci sono 3 registrazioni, ma "
+    EXPECT_TRUE(avviso.startsWith("Attenzione: alla data 31/12/2026 con causale \"9\" ci sono 3 registrazioni, ma "
                                   "la chiusura ne scrive 2 ("))
         << avviso.toStdString();
     EXPECT_TRUE(avviso.contains("(cod. interno " + QString::number(chiave) + ")")) << avviso.toStdString();
     EXPECT_TRUE(a.codici.empty());
-    sql(QStringLiteral("UPDATE PNOTA SET CAUSALE = 1 WHERE CODICEINTERNO = %1").arg(chiave));
+    sql(QStringLiteral("UPDATE PNOTA SET CAUSALE = 12, DATAREGISTRAZIONE = '2027-01-01' WHERE CODICEINTERNO = %1")
+            .arg(chiave));
     ASSERT_EQ(s.PreparaAnnullamento(a), "");
     EXPECT_EQ(a.codici.size(), 7u);
     EXPECT_EQ(std::count(a.codici.begin(), a.codici.end(), int(chiave)), 0);
+    ASSERT_EQ(a.estranee.size(), 1);
+    EXPECT_TRUE(a.estranee[0].contains("(cod. interno " + QString::number(chiave) + ")"));
     ASSERT_EQ(s.Annulla(a), "");
     EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM PNOTA WHERE CODICEINTERNO = %1").arg(chiave)), 1);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE IN (9, 10, 11, 12)"), 1);
 }
 
 // On a server, another user posts on the reopening's reason and day while
