@@ -907,6 +907,42 @@ TEST_F(Chiusura, UndoTakesOnlyTheRegistrationsTheClosingWrote)
     EXPECT_EQ(conta("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE IN (9, 10, 11, 12)"), 1);
 }
 
+// Two years closed in turn, each undone in turn and the first closed again:
+// each undo takes its own closing's registrations and its list alone.
+TEST_F(Chiusura, TwoClosingsUndoneInTurnEachTakeTheirOwn)
+{
+    anno2026();
+    const auto chiudi = [&](const char *chiusura, const char *apertura) {
+        ChiusuraConti c(*p);
+        Richiesta rq;
+        ASSERT_EQ(c.Controlla(chiusura, apertura, rq), "");
+        c.Esegui(rq);
+    };
+    const auto annulla = [&](const QDate &attesa) {
+        StoricoChiusure s(*p);
+        StoricoChiusure::Annullamento a;
+        ASSERT_EQ(s.PreparaAnnullamento(a), "");
+        EXPECT_EQ(a.chiusura, attesa);
+        EXPECT_EQ(a.codici.size(), 7u);
+        EXPECT_TRUE(a.estranee.isEmpty());
+        ASSERT_EQ(s.Annulla(a), "");
+    };
+    ASSERT_NO_FATAL_FAILURE(chiudi("31/12/2026", "01/01/2027"));
+    ASSERT_TRUE(std::holds_alternative<qint64>(posta(*p, {2027, 6, 1}, "1", "06001000001", "05001000001", 80)));
+    ASSERT_NO_FATAL_FAILURE(chiudi("31/12/2027", "01/01/2028"));
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM LOGCHIUAPECONTREG"), 14);
+    ASSERT_NO_FATAL_FAILURE(annulla({2027, 12, 31}));
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM LOGCHIUAPECONTREG R JOIN PNOTA P ON P.CODICEINTERNO = R.CODICEREGISTRAZIONE "
+                    "WHERE P.DATAREGISTRAZIONE IN ('2026-12-31', '2027-01-01')"),
+              7);
+    ASSERT_NO_FATAL_FAILURE(annulla({2026, 12, 31}));
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM LOGCHIUAPECONTREG"), 0);
+    ASSERT_NO_FATAL_FAILURE(chiudi("31/12/2026", "01/01/2027"));
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM LOGCHIUAPECONTREG R JOIN PNOTA P ON P.CODICEINTERNO = R.CODICEREGISTRAZIONE"),
+              7);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE = 1 AND DATAREGISTRAZIONE = '2027-06-01'"), 1);
+}
+
 // On a server, another user posts on the reopening's reason and day while
 // this user's undo is asked and before: neither entry is the closing's, and
 // the undo leaves both.
