@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace fiscal::chiusura {
 
@@ -54,19 +55,21 @@ QString StoricoChiusure::PreparaAnnullamento(Annullamento &a)
         QDate data;
         const char *testo;
         const char *quando;
+        // How many registrations the closing writes on it.
+        int scritte;
     };
     std::vector<Ricerca> ricerche = {
         {&Impostazioni::cauGiroContiEc, "CauGiroContiEc", a.chiusura, "Nessuna registrazione di giro conti economici (causale ",
-         ") rilevata alla data di ultima chiusura ("},
+         ") rilevata alla data di ultima chiusura (", 2},
         {&Impostazioni::cauProfPerAUtPer, "CauProfPerAUtPer", a.chiusura,
-         "Nessuna registrazione di giro conti profitti e perdite (causale ", ") rilevata alla data di ultima chiusura ("},
+         "Nessuna registrazione di giro conti profitti e perdite (causale ", ") rilevata alla data di ultima chiusura (", 1},
         {&Impostazioni::cauChiuConPat, "CauChiuConPat", a.chiusura,
-         "Nessuna registrazione di chiusura conti patrimoniali (causale ", ") rilevata alla data di ultima chiusura ("},
+         "Nessuna registrazione di chiusura conti patrimoniali (causale ", ") rilevata alla data di ultima chiusura (", 2},
     };
     if (a.apertura.isValid())
         ricerche.push_back({&Impostazioni::cauApConPat, "CauApConPat", a.apertura,
                             "Nessuna registrazione di apertura conti patrimoniali (causale ",
-                            ") rilevata alla data di ultima riapertura ("});
+                            ") rilevata alla data di ultima riapertura (", 2});
     // The reasons' settings first, with the closing's messages.
     for (const Ricerca &r : ricerche) {
         for (const Voce &v : voci) {
@@ -99,6 +102,18 @@ QString StoricoChiusure::PreparaAnnullamento(Annullamento &a)
                 "  DATAREGISTRAZIONE=:DATA\nORDER BY\n  CODICEINTERNO");
     QString primaMancante;
     bool qualcuna = false;
+    // Without the closing's own record, what it wrote is told apart by how
+    // many registrations it writes on each reason and date, and on the
+    // reopening's day by the rows that mirror its patrimonial closing: an
+    // entry of the user's among them is never taken.
+    struct Gruppo {
+        int attese = 0;
+        std::vector<int> codici;
+        QStringList nomi;
+    };
+    std::map<std::pair<int, QDate>, Gruppo> gruppi;
+    for (const Ricerca &r : ricerche)
+        gruppi[{(imp.*r.campo).trimmed().toInt(), r.data}].attese += r.scritte;
     for (const Ricerca &r : ricerche) {
         const QString codice = imp.*r.campo;
         const QString mancante =
@@ -119,6 +134,12 @@ QString StoricoChiusure::PreparaAnnullamento(Annullamento &a)
                 continue;
             }
             trovata = true;
+            Gruppo &g = gruppi[{codice.trimmed().toInt(), r.data}];
+            if (std::find(g.codici.begin(), g.codici.end(), c) == g.codici.end()) {
+                g.codici.push_back(c);
+                g.nomi << QStringLiteral("n° %1 del %2 (cod. interno %3)")
+                              .arg(q.asString("NREGISTRAZIONE").trimmed(), data(r.data), QString::number(c));
+            }
             if (std::find(a.codici.begin(), a.codici.end(), c) == a.codici.end()) {
                 a.codici.push_back(c);
                 a.mancanti.push_back(mancante);
@@ -136,12 +157,78 @@ QString StoricoChiusure::PreparaAnnullamento(Annullamento &a)
         a.manuale = true;
         return QString();
     }
-    if (!primaMancante.isEmpty()) {
+    const auto ferma = [&a](const QString &avviso) {
         a.codici.clear();
         a.mancanti.clear();
         a.estranee.clear();
-        return primaMancante;
-    }
+        return avviso;
+    };
+    if (!primaMancante.isEmpty())
+        return ferma(primaMancante);
+    // A registration's rows as a comparable text; `riaperta`: as the
+    // reopening writes them back (sides reversed, the closing balance's
+    // account replaced by the opening balance's).
+    const auto firma = [&](int codice, bool riaperta) {
+        db::Query m(m_dm.Archivio(), &t,
+                    "SELECT\n  CONTO,\n  DAREAVERE,\n  IMPORTOTOTALE\nFROM\n  PNOTAMOV\nWHERE\n"
+                    "  CODICEREGISTRAZIONE=:CODICE");
+        m.bind("CODICE", codice);
+        QStringList righe;
+        for (m.open(); !m.eof(); m.next()) {
+            QString conto = m.asString("CONTO").trimmed();
+            QString lato = m.asString("DAREAVERE").trimmed();
+            if (riaperta) {
+                lato = lato == QLatin1String("D") ? QStringLiteral("A") : QStringLiteral("D");
+                if (conto == imp.bilancioChiusura.trimmed())
+                    conto = imp.bilancioApertura.trimmed();
+            }
+            righe << conto + '|' + lato + '|' + m.asString("IMPORTOTOTALE").trimmed();
+        }
+        righe.sort();
+        return righe.join(QLatin1Char(';'));
+    };
+    const std::pair<int, QDate> patrimoniali{imp.cauChiuConPat.trimmed().toInt(), a.chiusura};
+    const std::pair<int, QDate> riapertura{imp.cauApConPat.trimmed().toInt(), a.apertura};
+    if (!registrata)
+        for (const auto &[chiave, g] : gruppi) {
+            if (int(g.codici.size()) <= g.attese)
+                continue;
+            // The reopening's two mirror the closing's patrimonial two: any
+            // other entry of the reopening's reason and day is the user's,
+            // left where it is and named.
+            const auto pat = gruppi.find(patrimoniali);
+            if (a.apertura.isValid() && chiave == riapertura && patrimoniali != riapertura && pat != gruppi.end() &&
+                pat->second.codici.size() == 2 && g.attese == 2) {
+                QStringList specchi;
+                for (const int c : pat->second.codici)
+                    specchi << firma(c, true);
+                std::vector<size_t> altre;
+                for (size_t i = 0; i < g.codici.size(); ++i)
+                    if (const qsizetype k = specchi.indexOf(firma(g.codici[i], false)); k >= 0)
+                        specchi.removeAt(k);
+                    else
+                        altre.push_back(i);
+                if (specchi.isEmpty() && altre.size() + 2 == g.codici.size()) {
+                    for (const size_t i : altre) {
+                        const auto it = std::find(a.codici.begin(), a.codici.end(), g.codici[i]);
+                        a.mancanti.erase(a.mancanti.begin() + (it - a.codici.begin()));
+                        a.codici.erase(it);
+                        a.estranee << g.nomi[qsizetype(i)];
+                    }
+                    continue;
+                }
+            }
+            return ferma(QStringLiteral("Attenzione: alla data %1 con causale \"%2\" ci sono %3 registrazioni, "
+                                            "ma la chiusura ne scrive %4 (%5).")
+                                 .arg(data(chiave.second), QString::number(chiave.first))
+                                 .arg(g.codici.size())
+                                 .arg(g.attese)
+                                 .arg(g.nomi.join(QStringLiteral(", "))) +
+                             CR +
+                             QStringLiteral("La chiusura è stata registrata senza l'elenco delle sue registrazioni e "
+                                            "non si può stabilire quali siano sue: l'annullamento non è stato "
+                                            "eseguito e nessuna registrazione è stata eliminata."));
+        }
     return QString();
 }
 

@@ -448,8 +448,10 @@ int RimuoviSegnapostiAbbandonati(db::Database &database)
         // no account to move (no revenue or cost in the year) keeps no row:
         // such a header is the closing's, and stays, when it has a reason of
         // the closing on a logged closing day, or the reopening's reason on
-        // a logged reopening day, as its undo looks for it. A new entry
-        // abandoned on those days with another reason still goes.
+        // a logged reopening day, as its undo looks for it; a closing that
+        // recorded what it wrote owns those headers alone. A new entry
+        // abandoned on those days with another reason, or one a recording
+        // closing did not write, still goes.
         const char *const nomi[] = {"CauGiroContiEc", "CauProfPerAUtPer", "CauChiuConPat", "CauApConPat"};
         QHash<QString, QVariant> causali;
         {
@@ -469,8 +471,11 @@ int RimuoviSegnapostiAbbandonati(db::Database &database)
                     db::Sql::Composta(QStringLiteral("SELECT P.CODICEINTERNO FROM PNOTA P WHERE %1=1 AND "
                                    "NOT EXISTS (SELECT 1 FROM PNOTAMOV M WHERE M.CODICEREGISTRAZIONE=P.CODICEINTERNO) "
                                    "AND NOT EXISTS (SELECT 1 FROM LOGCHIUAPECONT L WHERE "
-                                   "(L.DATACHIUSURA=P.DATAREGISTRAZIONE AND P.CAUSALE IN (?, ?, ?)) OR "
-                                   "(L.DATAAPERTURA=P.DATAREGISTRAZIONE AND P.CAUSALE=?))")
+                                   "((L.DATACHIUSURA=P.DATAREGISTRAZIONE AND P.CAUSALE IN (?, ?, ?)) OR "
+                                   "(L.DATAAPERTURA=P.DATAREGISTRAZIONE AND P.CAUSALE=?)) AND "
+                                   "(EXISTS (SELECT 1 FROM LOGCHIUAPECONTREG R WHERE R.IDCHIUSURA=L.ID AND "
+                                   "R.CODICEREGISTRAZIONE=P.CODICEINTERNO) OR "
+                                   "NOT EXISTS (SELECT 1 FROM LOGCHIUAPECONTREG R WHERE R.IDCHIUSURA=L.ID)))")
                         .arg(ledger::EspressioneSegnaposto(QStringLiteral("P")))));
         for (int i = 0; i < 4; ++i)
             q.bind(i, causali.value(QString::fromLatin1(nomi[i]).toCaseFolded()));

@@ -649,6 +649,21 @@ TEST_F(PartitaTest, ADescriptionPutInTheBoxReplacesTheNotesItWasCutFrom)
     ASSERT_TRUE(w->Memorizzazione()) << script.failures().join("\n").toStdString();
     EXPECT_EQ(testata(900), "Giro marzo|Giro marzo");
 
+    // Typed in the box, then the dialog opened on it and cancelled after
+    // an edit: the box's text is the description, the dialog's edit is not.
+    ASSERT_TRUE(w->Posiziona("900"));
+    w->Edit();
+    f->EditDescrSuppl->setText("Giro aprile");
+    script.expectModal("TNoteQuadrelForm", [&](QDialog *d) {
+        auto *memo = d->findChild<QPlainTextEdit *>("MemoNote");
+        EXPECT_EQ(memo->toPlainText(), "Giro aprile");
+        memo->setPlainText("Testo scartato");
+        return int(QDialog::Rejected);
+    });
+    f->ButtonDescrSuppl->click();
+    ASSERT_TRUE(w->Memorizzazione()) << script.failures().join("\n").toStdString();
+    EXPECT_EQ(testata(900), "Giro aprile|Giro aprile");
+
     ASSERT_TRUE(w->Posiziona("901"));
     w->Edit();
     f->EditImporto->setText("150");

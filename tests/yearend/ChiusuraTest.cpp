@@ -381,6 +381,7 @@ TEST_F(Chiusura, CutShortAtEveryStepLeavesNothing)
                       "' ') FROM (SELECT * FROM PCONTI ORDER BY CODICE)")
                    .toString()
                + " log " + QString::number(conta("SELECT COUNT(*) FROM LOGCHIUAPECONT"))
+               + " scritte " + QString::number(conta("SELECT COUNT(*) FROM LOGCHIUAPECONTREG"))
                + " reg " + QString::number(conta("SELECT COUNT(*) FROM PNOTA"));
     };
     const QString prima = stato();
@@ -616,6 +617,8 @@ TEST_F(Chiusura, AnUndoFailingAtAnyStepLeavesTheClosingWhole)
                    .toString()
                + " log " + scalar("SELECT LIST(DATACHIUSURA, ',') FROM (SELECT DATACHIUSURA FROM LOGCHIUAPECONT "
                                   "ORDER BY DATACHIUSURA)").toString()
+               + " scritte " + scalar("SELECT LIST(CODICEREGISTRAZIONE, ',') FROM (SELECT CODICEREGISTRAZIONE FROM "
+                                      "LOGCHIUAPECONTREG ORDER BY CODICEREGISTRAZIONE)").toString()
                + " reg " + QString::number(conta("SELECT COUNT(*) FROM PNOTA"))
                + " righe " + QString::number(conta("SELECT COUNT(*) FROM PNOTAMOV"));
     };
@@ -632,6 +635,9 @@ TEST_F(Chiusura, AnUndoFailingAtAnyStepLeavesTheClosingWhole)
         {"cut short after the deletions", 2, nullptr, nullptr},
         {"cut short after the previous year's totals", 3, nullptr, nullptr},
         {"log row", 0, "CREATE TRIGGER T_PROVA FOR LOGCHIUAPECONT BEFORE DELETE AS BEGIN EXCEPTION E_PROVA; END",
+         "scrittura rifiutata"},
+        {"the closing's list of registrations", 0,
+         "CREATE TRIGGER T_PROVA FOR LOGCHIUAPECONTREG BEFORE DELETE AS BEGIN EXCEPTION E_PROVA; END",
          "scrittura rifiutata"},
         {"previous year's totals", 0,
          "CREATE TRIGGER T_PROVA FOR PCONTI BEFORE UPDATE AS BEGIN IF (NEW.SALDOAPERTURADARE IS DISTINCT FROM "
@@ -871,16 +877,97 @@ TEST_F(Chiusura, UndoTakesOnlyTheRegistrationsTheClosingWrote)
     // From 2024 on again: the year's cash (300 + 100) and the user's 50.
     EXPECT_EQ(scalar("SELECT PROGRDARE FROM PCONTI WHERE CODICE = '06001000001'").toString().toDouble(), 450);
 
-    // Closed again, then logged as an older version did: by reasons and
-    // dates, the user's entry among them.
+    // Closed again, then logged as an older version did, without the list
+    // of what it wrote: on the reopening's day the closing's two are the
+    // ones mirroring its patrimonial closing, and the user's entry stays,
+    // named. Where nothing tells them apart (an entry on a closing's reason
+    // on the closing day), the undo takes nothing and says so.
     sql(QStringLiteral("UPDATE PNOTA SET CAUSALE = 1 WHERE CODICEINTERNO = %1").arg(chiave));
     ASSERT_EQ(c.Controlla("31/12/2026", "01/01/2027", rq), "");
     c.Esegui(rq);
     sql(QStringLiteral("UPDATE PNOTA SET CAUSALE = 12 WHERE CODICEINTERNO = %1").arg(chiave));
     sql("DELETE FROM LOGCHIUAPECONTREG");
+    sql(QStringLiteral("UPDATE PNOTA SET CAUSALE = 9, DATAREGISTRAZIONE = '2026-12-31' WHERE CODICEINTERNO = %1")
+            .arg(chiave));
+    const QString avviso = s.PreparaAnnullamento(a);
+    EXPECT_TRUE(avviso.startsWith("Attenzione: alla data 31/12/2026 con causale \"9\" ci sono 3 registrazioni, ma "
+                                  "la chiusura ne scrive 2 ("))
+        << avviso.toStdString();
+    EXPECT_TRUE(avviso.contains("(cod. interno " + QString::number(chiave) + ")")) << avviso.toStdString();
+    EXPECT_TRUE(a.codici.empty());
+    sql(QStringLiteral("UPDATE PNOTA SET CAUSALE = 12, DATAREGISTRAZIONE = '2027-01-01' WHERE CODICEINTERNO = %1")
+            .arg(chiave));
     ASSERT_EQ(s.PreparaAnnullamento(a), "");
-    EXPECT_EQ(a.codici.size(), 8u);
-    EXPECT_TRUE(a.estranee.isEmpty());
+    EXPECT_EQ(a.codici.size(), 7u);
+    EXPECT_EQ(std::count(a.codici.begin(), a.codici.end(), int(chiave)), 0);
+    ASSERT_EQ(a.estranee.size(), 1);
+    EXPECT_TRUE(a.estranee[0].contains("(cod. interno " + QString::number(chiave) + ")"));
+    ASSERT_EQ(s.Annulla(a), "");
+    EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM PNOTA WHERE CODICEINTERNO = %1").arg(chiave)), 1);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE IN (9, 10, 11, 12)"), 1);
+}
+
+// Two years closed in turn, each undone in turn and the first closed again:
+// each undo takes its own closing's registrations and its list alone.
+TEST_F(Chiusura, TwoClosingsUndoneInTurnEachTakeTheirOwn)
+{
+    anno2026();
+    const auto chiudi = [&](const char *chiusura, const char *apertura) {
+        ChiusuraConti c(*p);
+        Richiesta rq;
+        ASSERT_EQ(c.Controlla(chiusura, apertura, rq), "");
+        c.Esegui(rq);
+    };
+    const auto annulla = [&](const QDate &attesa) {
+        StoricoChiusure s(*p);
+        StoricoChiusure::Annullamento a;
+        ASSERT_EQ(s.PreparaAnnullamento(a), "");
+        EXPECT_EQ(a.chiusura, attesa);
+        EXPECT_EQ(a.codici.size(), 7u);
+        EXPECT_TRUE(a.estranee.isEmpty());
+        ASSERT_EQ(s.Annulla(a), "");
+    };
+    ASSERT_NO_FATAL_FAILURE(chiudi("31/12/2026", "01/01/2027"));
+    ASSERT_TRUE(std::holds_alternative<qint64>(posta(*p, {2027, 6, 1}, "1", "06001000001", "05001000001", 80)));
+    ASSERT_NO_FATAL_FAILURE(chiudi("31/12/2027", "01/01/2028"));
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM LOGCHIUAPECONTREG"), 14);
+    ASSERT_NO_FATAL_FAILURE(annulla({2027, 12, 31}));
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM LOGCHIUAPECONTREG R JOIN PNOTA P ON P.CODICEINTERNO = R.CODICEREGISTRAZIONE "
+                    "WHERE P.DATAREGISTRAZIONE IN ('2026-12-31', '2027-01-01')"),
+              7);
+    ASSERT_NO_FATAL_FAILURE(annulla({2026, 12, 31}));
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM LOGCHIUAPECONTREG"), 0);
+    ASSERT_NO_FATAL_FAILURE(chiudi("31/12/2026", "01/01/2027"));
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM LOGCHIUAPECONTREG R JOIN PNOTA P ON P.CODICEINTERNO = R.CODICEREGISTRAZIONE"),
+              7);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE = 1 AND DATAREGISTRAZIONE = '2027-06-01'"), 1);
+}
+
+// On a server, another user posts on the reopening's reason and day while
+// this user's undo is asked and before: neither entry is the closing's, and
+// the undo leaves both.
+TEST_F(ChiusuraServer, AnotherUsersEntriesOnTheReopeningDayStayThroughTheUndo)
+{
+    anno2026();
+    altro();
+    ChiusuraConti c(*p);
+    Richiesta rq;
+    ASSERT_EQ(c.Controlla("31/12/2026", "01/01/2027", rq), "");
+    c.Esegui(rq);
+    const auto prima = posta(*dm2, {2027, 1, 1}, "12", "06001000001", "05001000001", 50);
+    ASSERT_TRUE(std::holds_alternative<qint64>(prima)) << std::get<QString>(prima).toStdString();
+    StoricoChiusure s(*p);
+    StoricoChiusure::Annullamento a;
+    ASSERT_EQ(s.PreparaAnnullamento(a), "");
+    EXPECT_EQ(a.codici.size(), 7u);
+    EXPECT_EQ(a.estranee.size(), 1);
+    const auto durante = posta(*dm2, {2027, 1, 1}, "12", "06001000001", "05001000001", 30);
+    ASSERT_TRUE(std::holds_alternative<qint64>(durante)) << std::get<QString>(durante).toStdString();
+    ASSERT_EQ(s.Annulla(a), "");
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE = 12"), 2);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE IN (9, 10, 11)"), 0);
+    // From 2024 on again: the year's cash (300 + 100) and the user's 80.
+    EXPECT_EQ(scalar("SELECT PROGRDARE FROM PCONTI WHERE CODICE = '06001000001'").toString().toDouble(), 480);
 }
 
 // A log row typed with the wrong year (31/12/2027 for 2026) closes the open
@@ -952,16 +1039,19 @@ TEST_F(Chiusura, AClosingWithoutEconomicBalancesKeepsItsEmptyRegistrations)
               2);
     // An abandoned new-entry header of the same days goes all the same: one
     // without a reason, ones with the reason a window keeps locked, ones with
-    // a closing's reason on the day its registrations are not written on.
+    // a closing's reason on the day its registrations are not written on,
+    // and ones on the closing's own reasons and days that it did not write
+    // (it recorded those it wrote).
     qt::Registrazione(QDate(2026, 12, 31)).numero(99).esercizio("C").scrivi(dm->Archivio());
-    int numero = 95;
+    int numero = 93;
     for (const auto &[data, causale] : {std::pair{QDate(2026, 12, 31), "1"}, std::pair{QDate(2027, 1, 1), "1"},
-                                        std::pair{QDate(2027, 1, 1), "9"}, std::pair{QDate(2026, 12, 31), "12"}})
+                                        std::pair{QDate(2027, 1, 1), "9"}, std::pair{QDate(2026, 12, 31), "12"},
+                                        std::pair{QDate(2027, 1, 1), "12"}, std::pair{QDate(2026, 12, 31), "9"}})
         qt::Registrazione(data).numero(numero++).esercizio("C").causale(QString::fromLatin1(causale)).scrivi(dm->Archivio());
 
-    EXPECT_EQ(journal::RimuoviSegnapostiAbbandonati(dm->Archivio()), 5);
+    EXPECT_EQ(journal::RimuoviSegnapostiAbbandonati(dm->Archivio()), 7);
     EXPECT_EQ(conta("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE IN (9, 10, 11, 12)"), 7);
-    EXPECT_EQ(conta("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE IS NULL OR NREGISTRAZIONE >= 95"), 0);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE IS NULL OR NREGISTRAZIONE >= 93"), 0);
     StoricoChiusure s(*p);
     StoricoChiusure::Annullamento a;
     ASSERT_EQ(s.PreparaAnnullamento(a), "");
