@@ -170,6 +170,26 @@ TEST(DocumentiTool, AnArgumentThatIsNoNumberOrNamesNothingWritesNothing)
     EXPECT_EQ(e.codice, 0) << racconta(e);
 }
 
+// Two optional arguments in one group ("[MAGAZZINO APERTURA]") are two
+// arguments, each checked by its name: a warehouse and opening that exist
+// are taken, a bad one refused.
+TEST(DocumentiTool, AnOptionalWarehouseAndOpeningAreCheckedEachByItsName)
+{
+    qt::TestInstallation inst;
+    const QString apertura =
+        campo(inst.archivePath(), "SELECT FIRST 1 IDAPERTURA FROM APERTUREMAG WHERE MAGAZZINO=1 ORDER BY DATAAPERTURA DESC");
+    ASSERT_FALSE(apertura.isEmpty());
+    const Esito e = esegui(inst.folder(), {"DecodificaQUtile", "TAV-NOCE", "1", apertura});
+    EXPECT_EQ(e.codice, 0) << racconta(e);
+    EXPECT_TRUE(e.uscita.contains("Quantita' utile: ")) << racconta(e);
+    const Esito x = esegui(inst.folder(), {"DecodificaQUtile", "TAV-NOCE", "1", "x"});
+    EXPECT_EQ(x.codice, 1) << racconta(x);
+    EXPECT_TRUE(x.errori.contains("APERTURA non valido: \"x\"")) << racconta(x);
+    const Esito m = esegui(inst.folder(), {"DecodificaQUtile", "TAV-NOCE", "40000", apertura});
+    EXPECT_EQ(m.codice, 1) << racconta(m);
+    EXPECT_TRUE(m.errori.contains("Magazzino 40000 non trovato")) << racconta(m);
+}
+
 // A rows table the renumbering refuses is not read by the program either:
 // no statement built from the refused name, no engine text, no rows of
 // another table; a refused one fails the run.
