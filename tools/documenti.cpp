@@ -800,7 +800,7 @@ bool argomentoIntero(const QString &nome)
     static const QStringList nomi{"ID",         "ID_ORDINE", "ID_DDT",    "ID_NOTA", "ID_FATTURA",
                                   "ID_DOCUMENTO", "ID_MOVORD", "ID_DDTCAR", "RIGA_TESTATA", "LUNGHEZZA",
                                   "LARGHEZZA",  "SELEZIONE", "MODO",      "MESE",    "ANNO",
-                                  "MAGAZZINO",  "APERTURA"};
+                                  "MAGAZZINO",  "APERTURA",  "ID_LISTINO", "PRIMO_ID", "ULTIMO_ID"};
     return nomi.contains(nome);
 }
 

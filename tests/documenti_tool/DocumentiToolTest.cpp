@@ -156,6 +156,9 @@ TEST(DocumentiTool, AnArgumentThatIsNoNumberOrNamesNothingWritesNothing)
         {{"EliminaRigheDDT", "4301", "DDTX"}, "Valore non valido: \"DDTX\" (ammessi: DDT|DDTCAR)"},
         {{"EliminaRigheFattura", "12abc", "FATTURE"}, "ID non valido: \"12abc\""},
         {{"GiraDDTSuFTI", "4301", "4101", "9"}, "SELEZIONE non valido: \"9\" (ammessi: 0-3)"},
+        {{"RiversaArtListinoInAnaMag", "12abc", "X1", "1"}, "ID_LISTINO non valido: \"12abc\""},
+        {{"RiversaArtMulListinoInAnaMag", "1", "3000000000", "1"}, "ULTIMO_ID non valido: \"3000000000\""},
+        {{"RiversaArtMulListinoInAnaMag", "x", "5", "1"}, "PRIMO_ID non valido: \"x\""},
     };
     for (const Caso &c : casi) {
         SCOPED_TRACE(c.argomenti.join(' ').toStdString());
