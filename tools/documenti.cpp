@@ -800,7 +800,7 @@ bool argomentoIntero(const QString &nome)
     static const QStringList nomi{"ID",         "ID_ORDINE", "ID_DDT",    "ID_NOTA", "ID_FATTURA",
                                   "ID_DOCUMENTO", "ID_MOVORD", "ID_DDTCAR", "RIGA_TESTATA", "LUNGHEZZA",
                                   "LARGHEZZA",  "SELEZIONE", "MODO",      "MESE",    "ANNO",
-                                  "MAGAZZINO",  "APERTURA"};
+                                  "MAGAZZINO",  "APERTURA",  "ID_LISTINO", "PRIMO_ID", "ULTIMO_ID"};
     return nomi.contains(nome);
 }
 
@@ -842,6 +842,7 @@ std::vector<Argomento> argomentiDescritti(const QString &descrizione)
     for (int i = 0; i < parti.size(); ++i) {
         QString t = parti[i];
         Argomento a;
+        std::vector<Argomento> seguiti;
         if (t.startsWith(QLatin1Char('['))) {
             a.facoltativo = true;
             QString tutto = t;
@@ -849,7 +850,15 @@ std::vector<Argomento> argomentiDescritti(const QString &descrizione)
                 tutto += QLatin1Char(' ') + parti[++i];
             const QStringList p = tutto.mid(1, tutto.size() - 2).split(QLatin1Char(' '), Qt::SkipEmptyParts);
             t = p.value(0);
-            a.valori = p.value(1);
+            // "[SOLO_IMPEGNI 0|1]": one argument and its values; "[MAGAZZINO
+            // APERTURA]": two optional arguments, each checked by its name.
+            const QString secondo = p.value(1);
+            if (secondo.contains(QLatin1Char('|')) || secondo.contains(QLatin1Char('-'))) {
+                a.valori = secondo;
+            } else {
+                for (int k = 1; k < p.size(); ++k)
+                    seguiti.push_back({p[k], QString(), true, false});
+            }
         }
         if (t.endsWith(QLatin1String("..."))) {
             a.ripetuto = true;
@@ -862,6 +871,7 @@ std::vector<Argomento> argomentiDescritti(const QString &descrizione)
             a.nome = t;
         }
         r.push_back(a);
+        r.insert(r.end(), seguiti.begin(), seguiti.end());
     }
     return r;
 }

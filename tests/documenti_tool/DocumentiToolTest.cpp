@@ -4,10 +4,15 @@
 #include "platform/db/Database.h"
 #include "tests/support/TestSupport.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
 
 namespace {
 
@@ -156,6 +161,9 @@ TEST(DocumentiTool, AnArgumentThatIsNoNumberOrNamesNothingWritesNothing)
         {{"EliminaRigheDDT", "4301", "DDTX"}, "Valore non valido: \"DDTX\" (ammessi: DDT|DDTCAR)"},
         {{"EliminaRigheFattura", "12abc", "FATTURE"}, "ID non valido: \"12abc\""},
         {{"GiraDDTSuFTI", "4301", "4101", "9"}, "SELEZIONE non valido: \"9\" (ammessi: 0-3)"},
+        {{"RiversaArtListinoInAnaMag", "12abc", "X1", "1"}, "ID_LISTINO non valido: \"12abc\""},
+        {{"RiversaArtMulListinoInAnaMag", "1", "3000000000", "1"}, "ULTIMO_ID non valido: \"3000000000\""},
+        {{"RiversaArtMulListinoInAnaMag", "x", "5", "1"}, "PRIMO_ID non valido: \"x\""},
     };
     for (const Caso &c : casi) {
         SCOPED_TRACE(c.argomenti.join(' ').toStdString());
@@ -168,6 +176,26 @@ TEST(DocumentiTool, AnArgumentThatIsNoNumberOrNamesNothingWritesNothing)
     // The same with what exists: done.
     const Esito e = esegui(inst.folder(), {"RicalcolaProgressivi", "1", "31/12/2026", "TAV-NOCE"});
     EXPECT_EQ(e.codice, 0) << racconta(e);
+}
+
+// Two optional arguments in one group ("[MAGAZZINO APERTURA]") are two
+// arguments, each checked by its name: a warehouse and opening that exist
+// are taken, a bad one refused.
+TEST(DocumentiTool, AnOptionalWarehouseAndOpeningAreCheckedEachByItsName)
+{
+    qt::TestInstallation inst;
+    const QString apertura =
+        campo(inst.archivePath(), "SELECT FIRST 1 IDAPERTURA FROM APERTUREMAG WHERE MAGAZZINO=1 ORDER BY DATAAPERTURA DESC");
+    ASSERT_FALSE(apertura.isEmpty());
+    const Esito e = esegui(inst.folder(), {"DecodificaQUtile", "TAV-NOCE", "1", apertura});
+    EXPECT_EQ(e.codice, 0) << racconta(e);
+    EXPECT_TRUE(e.uscita.contains("Quantita' utile: ")) << racconta(e);
+    const Esito x = esegui(inst.folder(), {"DecodificaQUtile", "TAV-NOCE", "1", "x"});
+    EXPECT_EQ(x.codice, 1) << racconta(x);
+    EXPECT_TRUE(x.errori.contains("APERTURA non valido: \"x\"")) << racconta(x);
+    const Esito m = esegui(inst.folder(), {"DecodificaQUtile", "TAV-NOCE", "40000", apertura});
+    EXPECT_EQ(m.codice, 1) << racconta(m);
+    EXPECT_TRUE(m.errori.contains("Magazzino 40000 non trovato")) << racconta(m);
 }
 
 // A rows table the renumbering refuses is not read by the program either:
@@ -569,3 +597,124 @@ TEST_P(ComandoDelReadme, RunsOnAFreshDemoInstallation)
 
 // As many cases as the README may hold; those beyond its commands skip.
 INSTANTIATE_TEST_SUITE_P(Readme, ComandoDelReadme, ::testing::Range(0, 12));
+
+namespace {
+
+const char *const kArchivioTenuto = "QUADREL_PROVA_ARCHIVIO_TENUTO";
+
+} // namespace
+
+// Run only as a process of the kill test below: another user, on an engine
+// that shares the archive with the program's, holds the article's totals
+// row and says when the program's save is committed (its owed totals seen),
+// then lets the row go once its input is closed.
+TEST(DocumentiToolProcesso, AltroUtente)
+{
+    const QString archivio = qEnvironmentVariable(kArchivioTenuto);
+    if (archivio.isEmpty())
+        GTEST_SKIP() << "solo come processo della prova dell'arresto dopo il salvataggio";
+    QTemporaryDir motore;
+    ASSERT_TRUE(db::preparaMotoreCondiviso(motore.path() + "/firebird"));
+    db::Database d;
+    db::ConnectParams c;
+    c.database = archivio;
+    d.connect(c);
+    db::Transaction tiene(d, db::TransactionParams::concurrencyNoWait());
+    tiene.start();
+    d.execute(db::Sql::Composta(QStringLiteral("UPDATE PROGMAG SET ORDINICLI=ORDINICLI WHERE ID=3")), &tiene);
+    std::printf("@pronto\n");
+    std::fflush(stdout);
+    QElapsedTimer t;
+    t.start();
+    bool salvato = false;
+    while (!salvato && t.elapsed() < 60000) {
+        db::Transaction l(d, db::TransactionParams::readCommitted());
+        l.start();
+        db::Query q(d, &l, u"SELECT COUNT(*) FROM PROGMAGSOSPESI");
+        salvato = q.scalar().toInt() > 0;
+        l.commit();
+    }
+    std::printf(salvato ? "@salvato\n" : "@niente\n");
+    std::fflush(stdout);
+    std::string riga;
+    while (std::getline(std::cin, riga)) {
+    }
+    tiene.rollback();
+}
+
+namespace {
+
+// The program killed right after a save's commit, while its recalculation
+// of the stock totals waits for a totals row another user holds: the note
+// and the order are whole, the totals it owes are in the archive, and the
+// next opening of the documents brings them up to date and clears them.
+TEST(DocumentiTool, TotalsOwedByASaveSurviveAKillAfterItsCommit)
+{
+    qt::TestInstallation inst;
+    const QString archivio = inst.archivePath();
+    const QString ordiniCli = "SELECT ORDINICLI FROM PROGMAG WHERE ID=3"; // SGAB-BAR, warehouse 1
+    const QString dovuti = "SELECT COUNT(*) FROM PROGMAGSOSPESI";
+    const double prima = campo(archivio, ordiniCli).toDouble();
+    ASSERT_GE(prima, 4.0);
+    // Another user's process holds the article's totals row.
+    QProcess altro;
+    QProcessEnvironment envAltro = QProcessEnvironment::systemEnvironment();
+    envAltro.remove("FIREBIRD");
+    envAltro.insert(kArchivioTenuto, archivio);
+    altro.setProcessEnvironment(envAltro);
+    altro.start(QFile::symLinkTarget("/proc/self/exe"), {"--gtest_filter=DocumentiToolProcesso.AltroUtente"});
+    auto risposta = [&] {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 60000) {
+            while (altro.canReadLine()) {
+                const QString r = QString::fromUtf8(altro.readLine()).trimmed();
+                if (r.startsWith('@'))
+                    return r.mid(1);
+            }
+            if (altro.state() == QProcess::NotRunning)
+                break;
+            altro.waitForReadyRead(100);
+        }
+        return QStringLiteral("(nessuna risposta) ") + QString::fromUtf8(altro.readAllStandardError());
+    };
+    ASSERT_EQ(risposta(), "pronto");
+
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.remove("FIREBIRD");
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(QUADREL_DOCUMENTI_TOOL),
+            QStringList{"--home", inst.folder(), "--user", "1", "RiportaTuttoDDTC", "9101", "9001"});
+    ASSERT_TRUE(p.waitForStarted(30000));
+    // Killed as soon as the save is committed (its owed totals with it),
+    // while the recalculation after it waits for the held row.
+    const QString detto = risposta();
+    p.kill();
+    p.waitForFinished(10000);
+    altro.closeWriteChannel();
+    altro.waitForFinished(30000);
+    ASSERT_EQ(detto, "salvato") << p.readAllStandardError().toStdString();
+    EXPECT_EQ(p.exitStatus(), QProcess::CrashExit) << "il programma non e' stato fermato";
+
+    // Whole: the note holds the order's stools, their order movement is
+    // fulfilled; the totals are not yet brought up to date, and are owed.
+    EXPECT_EQ(campo(archivio, "SELECT COUNT(*) FROM RIGHEDDT WHERE CODICEDOCUMENTO=9101 AND "
+                               "CODICEARTICOLO='SGAB-BAR' AND RIFMOVORD IS NOT NULL"),
+              "1");
+    EXPECT_EQ(campo(archivio, "SELECT SUM(QUANTITAEVASA) FROM MOVORD WHERE RIFIDDOC=9001 AND CODICEARTICOLO='SGAB-BAR'")
+                  .toDouble(),
+              4.0);
+    EXPECT_EQ(campo(archivio, ordiniCli).toDouble(), prima);
+    EXPECT_GT(campo(archivio, dovuti).toInt(), 0);
+
+    // The next opening of the documents, whatever it is for.
+    const Esito e = esegui(inst.folder(), {"DiagnosticaApertureMag"});
+    EXPECT_EQ(e.codice, 0) << racconta(e);
+    // The order's 4 bar stools no longer open.
+    EXPECT_EQ(campo(archivio, ordiniCli).toDouble(), prima - 4.0);
+    EXPECT_EQ(campo(archivio, dovuti), "0");
+}
+
+} // namespace

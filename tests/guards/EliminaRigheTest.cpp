@@ -278,6 +278,33 @@ TEST_F(EliminaRigheFattura, TheDeletedMovementsLocationIsRecalculated)
     EXPECT_EQ(presente("TAV-NOCE"), "0");
 }
 
+// The location's row held by another user: said in Italian, nothing
+// deleted; once let go, the same call goes through.
+TEST_F(EliminaRigheFattura, ALocationAnotherUserHoldsKeepsEverything)
+{
+    impostazione("GestioneUbicazioni", "1");
+    sql("UPDATE MOVMAG SET UBICAZIONE='B07' WHERE ID=?", {tavolo});
+    sql("INSERT INTO UBICAZIONIGIACENZE (MAGAZZINO, CODICEUBICAZIONE, CODICEARTICOLO, ESTENSIONECODICE, "
+        "QUANTITAPRESENTE, QUANTITAIMPEGNATA) VALUES (1, 'B07', 'TAV-NOCE', '', -3, 0)");
+    db::Transaction tiene(altro().Archivio(), db::TransactionParams::concurrencyNoWait());
+    tiene.start();
+    altro().Archivio().execute(
+        db::Sql::Composta(QStringLiteral("UPDATE UBICAZIONIGIACENZE SET QUANTITAPRESENTE=QUANTITAPRESENTE "
+                                         "WHERE CODICEUBICAZIONE='B07'")),
+        &tiene);
+    EXPECT_FALSE(bruvo->EliminaRigheFattura("500", "FATTURE", 1));
+    const QString d = detto();
+    EXPECT_TRUE(d.contains("in uso da un altro utente")) << d.toStdString();
+    EXPECT_FALSE(d.contains("Errore interno") || d.contains("deadlock") || d.contains("conflict")) << d.toStdString();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM MOVMAG WHERE ID=?", {tavolo}).toInt(), 1);
+    tiene.rollback();
+    ASSERT_TRUE(bruvo->EliminaRigheFattura("500", "FATTURE", 1)) << detto().toStdString();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM MOVMAG WHERE ID=?", {tavolo}).toInt(), 0);
+    EXPECT_EQ(db::toImporto(scalar("SELECT QUANTITAPRESENTE FROM UBICAZIONIGIACENZE WHERE CODICEUBICAZIONE='B07'"))
+                  .toCanonical(),
+              "0");
+}
+
 TEST_F(EliminaRigheFattura, WithoutTheMovementFlagTheMovementsStay)
 {
     ASSERT_TRUE(bruvo->EliminaRigheFattura("500", "FATTURE", 0));

@@ -309,3 +309,40 @@ TEST_F(Produzione, TheUndoFindsItsMovementsWhateverTheCausalsAreNow)
 }
 
 } // namespace
+
+namespace {
+
+using namespace guardie;
+
+// Two productions of the same order under different causals (the settings
+// changed between them): the undo takes back both, the components' order
+// rows open again and the kit's stock back to nothing, whatever the
+// settings say now.
+TEST_F(Produzione, TheUndoTakesBackEveryProductionOfTheOrderWhateverItsCausals)
+{
+    const QString colonne = "CODICE, DESCRIZIONE, NOMEOPERAZIONE, MOVIMENTAQPRESENTE, MOVIMENTAQALTRICARICHI, "
+                            "MOVIMENTAQALTRISCARICHI";
+    sql("INSERT INTO CAUMAG1 (" + colonne + ") VALUES ('PRS2', 'Scarico di produzione 2', 'Produzione', -1, 0, 1)");
+    sql("INSERT INTO CAUMAG1 (" + colonne + ") VALUES ('PRK2', 'Carico di produzione 2', 'Produzione', 1, 1, 0)");
+    ordineKit();
+    script.expectMessage(ui::Kind::Warning, "andranno in negativo");
+    ASSERT_TRUE(produci(1));
+    impostazione("CauMagScaricoProd", "PRS2");
+    impostazione("CauMagCaricoProd", "PRK2");
+    script.expectMessage(ui::Kind::Warning, "andranno in negativo");
+    ASSERT_TRUE(produci(2));
+    EXPECT_EQ(presente("COMP-A"), "-6");
+    EXPECT_EQ(presente("KIT-A"), "3");
+    EXPECT_EQ(movimenti().size(), 6);
+    impostazione("CauMagScaricoProd", "PRS");
+    ASSERT_TRUE(annulla());
+    EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+    EXPECT_TRUE(movimenti().isEmpty());
+    EXPECT_EQ(evase(), "4 0 0 - / 8 0 0 - / 4 0 0 -");
+    EXPECT_EQ(presente("COMP-A"), "0");
+    EXPECT_EQ(presente("COMP-B"), "0");
+    EXPECT_EQ(presente("KIT-A"), "0");
+    EXPECT_EQ(lavorazioni("AGGMAGPROD"), "1.0000,1.0000");
+}
+
+} // namespace

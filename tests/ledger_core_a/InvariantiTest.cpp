@@ -196,3 +196,35 @@ TEST_F(InvariantiTest, AStockTotalRoundedToTheCentFromItsMovementsHolds)
 }
 
 } // namespace
+
+namespace {
+
+// A firm that does not keep locations (or stopped keeping them) leaves its
+// location rows as they were: no road writes them, and they are not read
+// against the movements; kept, the same row is named.
+TEST_F(InvariantiTest, LocationsAreReadOnlyWhereTheFirmKeepsThem)
+{
+    for (const auto &[gestione, rotto] : {std::pair{"0", false}, std::pair{"1", true}}) {
+        SCOPED_TRACE(gestione);
+        qt::TempDb copia(QStringLiteral("demo"));
+        {
+            db::Transaction tr(copia.db());
+            tr.start();
+            for (const QString &s :
+                 {QStringLiteral("UPDATE TABX SET TESTO = '%1' WHERE NOME = 'GestioneUbicazioni'").arg(gestione),
+                  // What a road wrote at A01 while locations were not kept.
+                  QStringLiteral("UPDATE UBICAZIONIGIACENZE SET QUANTITAPRESENTE = QUANTITAPRESENTE + 3 "
+                                 "WHERE CODICEUBICAZIONE = 'A01' AND CODICEARTICOLO = 'TAV-NOCE'")}) {
+                db::Query q(copia.db(), &tr, db::Sql::Composta(s));
+                q.exec();
+                ASSERT_GT(q.rowsAffected(), 0) << s.toStdString();
+            }
+            tr.commit();
+        }
+        const QStringList trovate = qt::VerificaInvarianti(copia.db());
+        EXPECT_EQ(trovate.join("\n").contains("giacenza di ubicazione diversa dai suoi movimenti"), rotto)
+            << trovate.join("\n").toStdString();
+    }
+}
+
+} // namespace

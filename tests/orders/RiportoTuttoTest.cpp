@@ -173,6 +173,44 @@ protected:
         EXPECT_EQ(mov(m1), "3 3 0 -");
         EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
     }
+    // Two users carry rows of the same article from two orders into two
+    // notes and save one after the other: each save owes the article, the
+    // recalculation after each counts what was committed, nothing stays
+    // owed and the open orders are counted once.
+    void dueUtentiSalvanoLoStessoArticolo()
+    {
+        ordine(900, true, "C001", {{"SED-NOCE", "10", "10", "100"}});
+        ordine(901, true, "C001", {{"SED-NOCE", "10", "10", "100"}});
+        sql("INSERT INTO DDT (ID, LINEA, TIPODOCUMENTO, DATADOCUMENTO, NDOCUMENTO, CODICECLIENTE) "
+            "VALUES (501, 'V', 'DDT', '2026-12-14', '51', 'C001')");
+        const qint64 m900 = movimento(900, 1), m901 = movimento(901, 1);
+        altro();
+        stock::TDataModuleMagF mag2(nullptr, sessione2.get());
+        mag2.SettaInterlocutore(ui::interlocutore());
+        mag2.MagazzinoCorrente = "1";
+        mag2.CheckUltimaApertura();
+        stock::TDataModuleVusk vusk2(nullptr, sessione2.get());
+        vusk2.SettaInterlocutore(ui::interlocutore());
+        vusk2.SettaDataModuleMagF(&mag2);
+        documents::TDataModuleBruvoElab elab2(nullptr, sessione2.get());
+        elab2.SettaDataModuleMagF(&mag2);
+        elab2.SettaDataModuleVusk(&vusk2);
+        elab2.SettaInterlocutore(ui::interlocutore());
+        auto ordini = [&] {
+            return db::toImporto(scalar("SELECT ORDINICLI FROM PROGMAG WHERE CODICE='SED-NOCE' AND MAGAZZINO=1"))
+                .toCanonical();
+        };
+        ASSERT_TRUE(bruvo->RiportaRigaDDTC("500", selezione(m900, "SED-NOCE", "4", "0", "10", "0", "0"), "S"));
+        ASSERT_TRUE(elab2.RiportaRigaDDTC("501", selezione(m901, "SED-NOCE", "3", "0", "10", "0", "0"), "S"));
+        sessione->IBTransaction1.commit();
+        EXPECT_EQ(ordini(), "16");
+        sessione2->IBTransaction1.commit();
+        EXPECT_EQ(ordini(), "13");
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM PROGMAGSOSPESI").toInt(), 0);
+        EXPECT_EQ(mov(m900), "10 4 0 1");
+        EXPECT_EQ(mov(m901), "10 3 0 1");
+        EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+    }
     void righeEsistenti(const char *tabella, const char *chiave, int n)
     {
         for (int k = 1; k <= n; ++k)
@@ -840,3 +878,13 @@ TEST_F(RiportoTutto, TheUpgradeAddsWhatTheTransfersNeed)
 }
 
 } // namespace
+
+TEST_F(RiportoTutto, TwoUsersSavingTheSameArticleLeaveNothingOwed)
+{
+    dueUtentiSalvanoLoStessoArticolo();
+}
+
+TEST_F(RiportoTuttoServer, TwoUsersSavingTheSameArticleLeaveNothingOwed)
+{
+    dueUtentiSalvanoLoStessoArticolo();
+}

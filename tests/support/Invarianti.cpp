@@ -266,12 +266,15 @@ const Regola kRegoleDocumenti[] = {
      "WHERE NOT EXISTS (SELECT 1 FROM APERTUREMAG b WHERE b.MAGAZZINO = a.MAGAZZINO AND b.DATAAPERTURA > a.DATAAPERTURA) "
      "AND (ABS(COALESCE(g.ORDINICLI, 0) - " SOMMA_ORDINI("INCORDCLICONQORD") ") > 0.005 "
      "OR ABS(COALESCE(g.ORDINIFOR, 0) - " SOMMA_ORDINI("INCORDFORCONQORD") ") > 0.005)"},
+    // Only where the firm keeps locations: with them off no road brings the
+    // rows up to date, and what they hold is no part of the books.
     {"giacenza di ubicazione diversa dai suoi movimenti",
-     {"UBICAZIONIGIACENZE", "MOVMAG", "CAUMAG1", "MOVORD", "CAUORD"},
+     {"UBICAZIONIGIACENZE", "MOVMAG", "CAUMAG1", "MOVORD", "CAUORD", "TABX"},
      "SELECT u.MAGAZZINO, u.CODICEUBICAZIONE, u.CODICEARTICOLO, u.ESTENSIONECODICE, u.QUANTITAPRESENTE, "
      GIACENZA_UBICAZIONE " AS DAI_MOVIMENTI, u.QUANTITAIMPEGNATA, " IMPEGNO_UBICAZIONE " AS IMPEGNO_DAGLI_ORDINI "
-     "FROM UBICAZIONIGIACENZE u WHERE ABS(COALESCE(u.QUANTITAPRESENTE, 0) - " GIACENZA_UBICAZIONE ") > 0.005 "
-     "OR ABS(COALESCE(u.QUANTITAIMPEGNATA, 0) - " IMPEGNO_UBICAZIONE ") > 0.005"},
+     "FROM UBICAZIONIGIACENZE u WHERE EXISTS (SELECT 1 FROM TABX x WHERE x.NOME = 'GestioneUbicazioni' "
+     "AND TRIM(x.TESTO) = '1') AND (ABS(COALESCE(u.QUANTITAPRESENTE, 0) - " GIACENZA_UBICAZIONE ") > 0.005 "
+     "OR ABS(COALESCE(u.QUANTITAIMPEGNATA, 0) - " IMPEGNO_UBICAZIONE ") > 0.005)"},
     {"riga di documento di trasporto senza il suo documento",
      {"RIGHEDDT", "DDT"}, RIGA_SENZA_TESTATA("RIGHEDDT", "CODICEDOCUMENTO", "DDT")},
     {"riga di corrispettivo senza il suo documento",
