@@ -371,7 +371,9 @@ QString ControllaAnno(const QString &testo, int &anno)
     if (testo.trimmed().isEmpty())
         return QStringLiteral("E' necessario impostare un anno di riferimento");
     qint32 n = 0;
-    if (!intero(testo, &n))
+    // The letters print the year in four characters: a longer one would be
+    // printed cut, 0 or below is no year.
+    if (!intero(testo, &n) || n < 1 || n > 9999)
         return QStringLiteral("E' necessario impostare un anno di riferimento valido");
     anno = n;
     return QString();

@@ -138,7 +138,9 @@ void TIvaAnnForm::ButtonVisualizzaClick()
         EditAnno->setFocus();
         return;
     }
-    if (!intero(anno)) {
+    // The summaries keep the year as four digits: a year past them would
+    // stop on the column, and 0 or below names no year there is.
+    if (const std::optional<int> a = intero(anno); !a || *a < 1 || *a > 9999) {
         ui::warning(QStringLiteral("Impostare un anno valido"));
         EditAnno->setFocus();
         return;

@@ -128,6 +128,11 @@ TEST_F(IvaAnn, ChecksAndCounts)
     } casi[] = {
         {"", "", "", "Impostare un anno"},
         {"20x6", "", "", "Impostare un anno valido"},
+        // The field holds four characters: a year of four digits or fewer
+        // that names no year is refused, not looked up.
+        {"0", "", "", "Impostare un anno valido"},
+        {"0000", "", "", "Impostare un anno valido"},
+        {"-1", "", "", "Impostare un anno valido"},
         {"2026", "", "", "Impostare un mese iniziale"},
         {"2026", "0", "", "Impostare un mese iniziale valido"},
         {"2026", "a", "", "Impostare un mese iniziale valido"},

@@ -1289,22 +1289,42 @@ TEST_F(Finestre, DeleteWhileAnotherUserHoldsTheAccount)
 {
     svuotaGiornale();
     sql("DELETE FROM SCADFOR WHERE CODICEPERSONA='F003'");
-    auto w = apri(false);
-    ASSERT_TRUE(w->Posiziona("F003"));
-    db::Transaction altra(altro().Archivio(), db::TransactionParams::concurrencyNoWait());
-    db::Query tiene(altro().Archivio(), &altra, "UPDATE PCONTI SET CODICE=CODICE WHERE CODICE='12001000003'");
-    tiene.exec();
-    ASSERT_EQ(tiene.rowsAffected(), 1);
-    script.expectMessage("Elimino tale conto?", ui::Yes);
-    script.expectMessage("Eliminare il record selezionato?", ui::Yes);
-    script.expectMessage(ui::Kind::Error,
-                         "Il fornitore è stato eliminato, ma il suo conto 12001000003 no:\nil conto è in uso da un "
-                         "altro utente. Eliminarlo dal piano dei conti quando non sarà più in uso.");
-    w->Elimina();
-    altra.rollback();
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM FORNITO WHERE CODICE='F003'").toInt(), 0);
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PCONTI WHERE CODICE='12001000003'").toInt(), 1);
-    EXPECT_UI_CLEAN(script);
+    // The customer's side too: C003 free of documents and instalments.
+    sql("DELETE FROM MOVMAG WHERE CODICECLIENTE='C003'");
+    sql("DELETE FROM MOVORD WHERE CODICECLIENTE='C003'");
+    sql("DELETE FROM RIGHEDDT WHERE CODICEDOCUMENTO IN (SELECT ID FROM DDT WHERE CODICECLIENTE='C003')");
+    sql("DELETE FROM DDT WHERE CODICECLIENTE='C003'");
+    sql("DELETE FROM SCADCLI WHERE 'C003' IN (CODICEPERSONA, CODICEPERSONAALTERNATIVO)");
+    const struct {
+        bool clienti;
+        const char *codice, *conto, *tabella, *detto;
+    } casi[] = {
+        {false, "F003", "12001000003", "FORNITO", "Il fornitore è stato eliminato, ma il suo conto 12001000003 no:\n"},
+        {true, "C003", "05001000003", "CLIENTI", "Il cliente è stato eliminato, ma il suo conto 05001000003 no:\n"},
+    };
+    for (const auto &c : casi) {
+        SCOPED_TRACE(c.codice);
+        auto w = apri(c.clienti);
+        ASSERT_TRUE(w->Posiziona(c.codice));
+        db::Transaction altra(altro().Archivio(), db::TransactionParams::concurrencyNoWait());
+        db::Query tiene(altro().Archivio(), &altra, "UPDATE PCONTI SET CODICE=CODICE WHERE CODICE=?");
+        tiene.bind(0, QString::fromLatin1(c.conto));
+        tiene.exec();
+        ASSERT_EQ(tiene.rowsAffected(), 1);
+        script.expectMessage("Elimino tale conto?", ui::Yes);
+        script.expectMessage("Eliminare il record selezionato?", ui::Yes);
+        script.expectMessage(ui::Kind::Error,
+                             QString::fromUtf8(c.detto) +
+                                 QStringLiteral("il conto è in uso da un altro utente. Eliminarlo dal piano dei conti "
+                                                "quando non sarà più in uso."));
+        w->Elimina();
+        altra.rollback();
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE CODICE=?").arg(c.tabella), {c.codice}).toInt(),
+                  0);
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM PCONTI WHERE CODICE=?", {c.conto}).toInt(), 1);
+        EXPECT_UI_CLEAN(script);
+        script.reset();
+    }
 }
 
 TEST_F(Finestre, WithholdingDataWrittenOrReported)

@@ -267,6 +267,35 @@ TEST_F(EsportazioneTest, TabellaDellArchivio)
     EXPECT_FALSE(t.db().tableExists("ORDER"));
     EXPECT_TRUE(t.db().tableExists("QESP"));
 
+    // Names the tool cannot spell as it writes them (quoted, with a space,
+    // with a letter past ASCII), and words the engine knows, reserved or
+    // not: each either refused in Italian or exported, never the engine's
+    // English, and a table another table's key points to is kept.
+    t.db().execute("CREATE TABLE TMPPUNTATA (A INTEGER NOT NULL PRIMARY KEY)");
+    t.db().execute("CREATE TABLE PUNTA (B INTEGER REFERENCES TMPPUNTATA (A))");
+    QStringList detti;
+    platform::Interlocutore io;
+    io.chiedi = [&](const platform::Domanda &d) {
+        detti << d.testo;
+        return true;
+    };
+    io.informa = io.avvisa = io.errore = [&](const QString &m) { detti << m; };
+    const char *nomi[] = {"\"TMPQ\"", "TMP A", "TMP\xc3\x80", "TYPE", "KEY", "VALUE", "POSITION", "ROWS", "USER",
+                          "DOMAIN", "TEMPORARY", "GLOBAL", "TIMESTAMP", "TMPPUNTATA"};
+    for (const char *nome : nomi) {
+        detti.clear();
+        const bool fatto = EsportaTabella(*r, t.db(), QString::fromUtf8(nome), dir.path(), io);
+        const QString tutto = detti.join(QLatin1Char('|'));
+        for (const char *inglese : {"Dynamic SQL", "Token unknown", "unsuccessful", "metadata", "violation"})
+            EXPECT_FALSE(tutto.contains(QLatin1String(inglese))) << nome << ": " << tutto.toStdString();
+        if (fatto)
+            EXPECT_EQ(detti.last(), "Export su tabella in formato interbase terminato") << nome;
+        else
+            EXPECT_TRUE(tutto.contains("Nome tabella non valido") || tutto.contains("TMPPUNTATA"))
+                << nome << ": " << tutto.toStdString();
+    }
+    EXPECT_TRUE(t.db().tableExists("TMPPUNTATA"));
+
     // A failed insert is a failure: its empty table goes, the statement and
     // its values stay in the working folder.
     t.db().execute("EXECUTE BLOCK AS DECLARE I INTEGER = 10; BEGIN WHILE (I < 400) DO BEGIN "

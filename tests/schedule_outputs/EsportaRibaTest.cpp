@@ -252,17 +252,44 @@ TEST_F(EsportaRibaTest, AnInstalmentTheFileCannotHoldStopsTheExport)
 // nothing behind.
 TEST_F(EsportaRibaTest, ARefusedSettingIsToldAsTheSetting)
 {
-    imposta("RIBA_CodFissoTestaRiba", "I");
-    schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
-    ASSERT_TRUE(w.Posiziona(w.IntScad_Grid, "ID", 50));
-    script.expectMessage("Confermare generazione", ui::Yes);
-    script.expectMessage(ui::Kind::Error,
-                         "Impossibile generare il flusso RiBa:\rAttenzione: il codice fisso di testa del flusso RiBa "
-                         "(RIBA_CodFissoTestaRiba) \"I\" deve essere di 2 caratteri\rCorreggere e rieseguire "
-                         "l'operazione");
-    w.FrameIntScadEdit1_1->ButtonEsporta->click();
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM EDITASCA").toInt(), 0);
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE EMESSARICHIESTAPAGAMENTO=1 AND CODICEPERSONA='R01'").toInt(), 0);
+    struct Caso {
+        std::vector<std::pair<const char *, const char *>> impostazioni;
+        const char *motivo;
+    } casi[] = {
+        {{{"RIBA_CodFissoTestaRiba", "I"}},
+         "Attenzione: il codice fisso di testa del flusso RiBa (RIBA_CodFissoTestaRiba) \"I\" deve essere di 2 "
+         "caratteri"},
+        {{{"RIBA_CodFissoCodaRiba", "EFX"}},
+         "Attenzione: il codice fisso di coda del flusso RiBa (RIBA_CodFissoCodaRiba) \"EFX\" deve essere di 2 "
+         "caratteri"},
+        {{{"RIBA_SeparatoreDecimali", "3"}, {"RIBA_SeparatoreSpecificato", "5"}},
+         "Attenzione: il separatore dei decimali del flusso RiBa (RIBA_SeparatoreSpecificato) \"5\" deve essere un "
+         "solo carattere, non una cifra"},
+        // Both codes wrong: each named, in one message.
+        {{{"RIBA_CodFissoTestaRiba", "I"}, {"RIBA_CodFissoCodaRiba", "E"}},
+         "Attenzione: il codice fisso di testa del flusso RiBa (RIBA_CodFissoTestaRiba) \"I\" deve essere di 2 "
+         "caratteri\rAttenzione: il codice fisso di coda del flusso RiBa (RIBA_CodFissoCodaRiba) \"E\" deve essere "
+         "di 2 caratteri"},
+    };
+    for (const Caso &c : casi) {
+        for (const auto &[nome, valore] : c.impostazioni)
+            imposta(nome, valore);
+        schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
+        ASSERT_TRUE(w.Posiziona(w.IntScad_Grid, "ID", 50));
+        script.expectMessage("Confermare generazione", ui::Yes);
+        script.expectMessage(ui::Kind::Error, QStringLiteral("Impossibile generare il flusso RiBa:\r") +
+                                                  QString::fromUtf8(c.motivo) +
+                                                  QStringLiteral("\rCorreggere e rieseguire l'operazione"));
+        w.FrameIntScadEdit1_1->ButtonEsporta->click();
+        EXPECT_UI_CLEAN(script);
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM EDITASCA").toInt(), 0) << c.motivo;
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE EMESSARICHIESTAPAGAMENTO=1 AND CODICEPERSONA='R01'").toInt(),
+                  0)
+            << c.motivo;
+        imposta("RIBA_CodFissoTestaRiba", "IB");
+        imposta("RIBA_CodFissoCodaRiba", "EF");
+        imposta("RIBA_SeparatoreDecimali", "0");
+    }
 }
 
 TEST_F(EsportaRibaTest, ACollectedOrReturnedBillIsLeftOutOfTheFileAndOfTheMarks)

@@ -276,8 +276,15 @@ TEST(WithholdingLetters, YearChecks)
     EXPECT_EQ(ControllaAnno(QStringLiteral(" "), anno), QStringLiteral("E' necessario impostare un anno di riferimento"));
     EXPECT_EQ(ControllaAnno(QStringLiteral("20x6"), anno),
               QStringLiteral("E' necessario impostare un anno di riferimento valido"));
+    // The letter prints the year in four characters: a longer one would be
+    // printed cut ("20266" as 2026), 0 or below as a year that never was.
+    for (const char *fuori : {"20266", "99999", "10000", "0", "-1"})
+        EXPECT_EQ(ControllaAnno(QString::fromLatin1(fuori), anno),
+                  QStringLiteral("E' necessario impostare un anno di riferimento valido"))
+            << fuori;
     EXPECT_EQ(ControllaAnno(QStringLiteral("2026"), anno), QString());
     EXPECT_EQ(anno, 2026);
+    EXPECT_EQ(ControllaAnno(QStringLiteral("9999"), anno), QString());
 }
 
 // --- print data ----------------------------------------------------------------------
