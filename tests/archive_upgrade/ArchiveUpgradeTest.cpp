@@ -715,3 +715,30 @@ TEST_F(ArchiveUpgrade, PagesLeftByACreationKilledInItsCommitAreClearedByTheNextO
 }
 
 } // namespace
+
+namespace {
+
+// The upgrade runs at every opening: on an archive that has everything it
+// writes nothing at all, not even to the engine's catalogue.
+TEST(ArchiveUpgradeTemplate, AnUpgradedArchiveIsOnlyRead)
+{
+    qt::TestInstallation inst{"demo"};
+    db::Database d;
+    d.connect(paramsFor(inst.archivePath()));
+    ui::ScriptedInteraction script;
+    ASSERT_TRUE(session::AggiornaArchivio(d, entry::moduleArchiveAdditions()));
+    d.disconnect();
+    d.connect(paramsFor(inst.archivePath()));
+    QElapsedTimer tempo;
+    tempo.start();
+    EXPECT_TRUE(session::AggiornaArchivio(d, entry::moduleArchiveAdditions()));
+    const qint64 ms = tempo.elapsed();
+    EXPECT_UI_CLEAN(script);
+    db::Transaction t(d, db::TransactionParams::readCommitted());
+    db::Query q(d, &t,
+                "SELECT S.MON$RECORD_INSERTS + S.MON$RECORD_UPDATES + S.MON$RECORD_DELETES FROM MON$ATTACHMENTS A "
+                "JOIN MON$RECORD_STATS S ON S.MON$STAT_ID = A.MON$STAT_ID WHERE A.MON$ATTACHMENT_ID = CURRENT_CONNECTION");
+    EXPECT_EQ(q.scalar().toLongLong(), 0) << "in " << ms << " ms";
+}
+
+} // namespace

@@ -93,3 +93,31 @@ TEST(RicettaServer, OnlyDatiIniLeftInTheFirmsFolderReachesTheArchiveThroughTheSe
 }
 
 } // namespace
+
+namespace {
+
+// A dati.ini naming a server but no alias is no archive kept elsewhere: with
+// the file gone from the folder, both data modules say it was not found and
+// nothing is made there or on the server in its place.
+TEST(RicettaServer, AServerWithoutAnAliasIsNoArchiveAndNothingIsMade)
+{
+    qt::TestInstallation inst{"demo"};
+    ASSERT_TRUE(QFile::remove(inst.archivePath()));
+    {
+        QFile ini(QFileInfo(inst.archivePath()).absolutePath() + "/dati.ini");
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[CONFIG]\r\nNome Server=localhost\r\n");
+    }
+    ui::ScriptedInteraction script;
+    script.expectMessage(ui::Kind::Warning, "Attenzione: l'archivio non è stato trovato.\r\nImpossibile procedere");
+    {
+        TTabXForm s;
+        ASSERT_TRUE(s.SetUserPerNum(1));
+        ledger::TDataModuleQuadrel dm(nullptr, &s);
+        EXPECT_FALSE(dm.Connesso());
+    }
+    EXPECT_UI_CLEAN(script);
+    EXPECT_FALSE(QFile::exists(inst.archivePath()));
+}
+
+} // namespace
