@@ -1,5 +1,7 @@
 #include "documents/UnitaFinestra.h"
 
+#include <QSet>
+
 namespace documents {
 
 namespace {
@@ -67,7 +69,63 @@ bool UnitaFinestra::nonSalvato(db::Database &db, db::Transaction &finestra, stoc
     db::Query q(db, &finestra, db::Sql::Composta(sql));
     q.bind(0, id);
     q.bind(1, id);
-    return !q.scalar().isNull();
+    if (!q.scalar().isNull())
+        return true;
+    return cancellatoNonSalvato(db, finestra, stock::TabellaTestate(documento), QStringLiteral("ID"), QString(), id) ||
+           cancellatoNonSalvato(db, finestra, stock::TabellaRighe(documento),
+                                fattura ? QStringLiteral("CODICEFATTURA") : QStringLiteral("CODICEDOCUMENTO"),
+                                QStringLiteral("NRIGA"), id);
+}
+
+// A record the window deleted leaves no version of the window's own to
+// read: the window no longer sees it, while what is saved still holds it.
+// A record saved by another user after the window's snapshot began is not
+// seen by the window either; that one reads as committed now, while the
+// window's delete is a version still held.
+bool UnitaFinestra::cancellatoNonSalvato(db::Database &db, db::Transaction &finestra, const QString &tabella,
+                                         const QString &chiave, const QString &riga, qint64 id)
+{
+    const QString colonna = riga.isEmpty() ? chiave : riga;
+    const QString sql =
+        QStringLiteral("SELECT %1 FROM %2 WHERE %3=?").arg(colonna, tabella, chiave);
+    auto leggi = [&](db::Transaction &tr) {
+        QSet<qint64> r;
+        db::Query q(db, &tr, db::Sql::Composta(sql));
+        q.bind(0, id);
+        for (q.open(); !q.eof(); q.next())
+            r.insert(q.value(0).toLongLong());
+        return r;
+    };
+    const QSet<qint64> visti = leggi(finestra);
+    db::Transaction salvato(db, db::TransactionParams::readCommitted(false));
+    salvato.start();
+    const QSet<qint64> mancanti = leggi(salvato) - visti;
+    salvato.rollback();
+    if (mancanti.isEmpty())
+        return false;
+    // Read without the last committed version: a version still held by a
+    // unit (the window's delete) stops the read at once.
+    db::TransactionParams p = db::TransactionParams::readCommitted(false);
+    p.recVersion = false;
+    p.readOnly = true;
+    db::Transaction ora(db, p);
+    ora.start();
+    const QString uno = riga.isEmpty()
+                            ? QStringLiteral("SELECT 1 FROM %1 WHERE %2=?").arg(tabella, chiave)
+                            : QStringLiteral("SELECT 1 FROM %1 WHERE %2=? AND %3=?").arg(tabella, chiave, riga);
+    for (const qint64 k : mancanti) {
+        try {
+            db::Query q(db, &ora, db::Sql::Composta(uno));
+            q.bind(0, id);
+            if (!riga.isEmpty())
+                q.bind(1, k);
+            q.scalar();
+        } catch (const db::Error &) {
+            return true;
+        }
+    }
+    ora.rollback();
+    return false;
 }
 
 QString UnitaFinestra::RifiutoNonSalvato(const QString &azione, stock::Documento documento, qint64 id)

@@ -6,6 +6,7 @@
 // left without its header or done twice once the window saves.
 
 #include "tests/guards/Fixture.h"
+#include "documents/UnitaFinestra.h"
 #include "tests/support/Riesce.h"
 
 #include <functional>
@@ -212,5 +213,49 @@ INSTANTIATE_TEST_SUITE_P(Finestra, UnitaFinestra,
                              }
                              return std::string();
                          });
+
+} // namespace
+
+namespace {
+
+// A row the window deleted and has not saved is not seen by the window's
+// unit at all: what commits on its own still reads it as saved, and would
+// post, invoice or give back goods the user removed.
+TEST_F(UnitaFinestra, ARowDeletedUnsavedIsUnsavedWork)
+{
+    sql("INSERT INTO RIGHEDDT (CODICEDOCUMENTO, NRIGA, CODICEARTICOLO, DESCRIZIONE, QUANTITAINCIFRE, IMPORTO, "
+        "CODIVA) VALUES (500, 1, 'SED-NOCE', 'Sedia', 2, 10, '22')");
+    sql("INSERT INTO RIGHEDDT (CODICEDOCUMENTO, NRIGA, CODICEARTICOLO, DESCRIZIONE, QUANTITAINCIFRE, IMPORTO, "
+        "CODIVA) VALUES (500, 2, 'TAV-NOCE', 'Tavolo', 1, 10, '22')");
+    db::Transaction &finestra = sessione->IBTransaction1;
+    finestra.start();
+    // A row another user saved after the window began is not the window's
+    // work, though the window does not see it either.
+    sql("INSERT INTO RIGHEDDT (CODICEDOCUMENTO, NRIGA, DESCRIZIONE) VALUES (500, 3, 'Altro utente')");
+    EXPECT_FALSE(documents::UnitaFinestra::nonSalvato(dm->Archivio(), finestra, stock::Documento::Ddt, 500));
+    sql("DELETE FROM RIGHEDDT WHERE CODICEDOCUMENTO=500 AND NRIGA=3");
+    dm->Archivio().execute("DELETE FROM RIGHEDDT WHERE CODICEDOCUMENTO=500 AND NRIGA=1", &finestra);
+    EXPECT_TRUE(documents::UnitaFinestra::nonSalvato(dm->Archivio(), finestra, stock::Documento::Ddt, 500));
+    const int fatture = scalar("SELECT COUNT(*) FROM FATTURE").toInt();
+    const std::vector<std::pair<const char *, std::function<bool(Bruvo &)>>> operazioni = {
+        {"ScaricaArticoliDDTC", [](Bruvo &b) { return b.ScaricaArticoliDDTC("500"); }},
+        {"GeneraTestataFTDaDDTI", [](Bruvo &b) { return b.GeneraTestataFTDaDDTI("500", "14/12/2026", "FT") > 0; }},
+        {"GiraDDTSuFTI", [](Bruvo &b) { return b.GiraDDTSuFTI("500", "502", 0) > 0; }},
+        {"SistemaNumerazioneRighe", [](Bruvo &b) { return b.SistemaNumerazioneRighe("500", "RIGHEDDT"); }},
+    };
+    for (const auto &[nome, chiama] : operazioni) {
+        SCOPED_TRACE(nome);
+        const bool ok = qt::riesce([&] { return chiama(*bruvo); });
+        const QString t = detto();
+        EXPECT_FALSE(ok);
+        EXPECT_TRUE(t.contains(kSalvarePrima)) << t.toStdString();
+    }
+    finestra.commit();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM MOVMAG").toInt(), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM FATTURE").toInt(), fatture);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM RIGHE WHERE CODICEARTICOLO='SED-NOCE'").toInt(), 0);
+    EXPECT_EQ(righe("RIGHEDDT").size(), 1);
+    EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+}
 
 } // namespace
