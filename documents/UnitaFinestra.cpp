@@ -71,23 +71,29 @@ bool UnitaFinestra::nonSalvato(db::Database &db, db::Transaction &finestra, stoc
     q.bind(1, id);
     if (!q.scalar().isNull())
         return true;
-    return cancellatoNonSalvato(db, finestra, stock::TabellaTestate(documento), QStringLiteral("ID"), QString(), id) ||
-           cancellatoNonSalvato(db, finestra, stock::TabellaRighe(documento),
+    // Rows the window deleted: only of a document its snapshot holds (one
+    // saved after the window began is none of its work, though another
+    // user may hold it).
+    db::Query h(db, &finestra,
+                db::Sql::Composta(QStringLiteral("SELECT 1 FROM %1 WHERE ID=?").arg(stock::TabellaTestate(documento))));
+    h.bind(0, id);
+    if (h.scalar().isNull())
+        return false;
+    return cancellatoNonSalvato(db, finestra, stock::TabellaRighe(documento),
                                 fattura ? QStringLiteral("CODICEFATTURA") : QStringLiteral("CODICEDOCUMENTO"),
                                 QStringLiteral("NRIGA"), id);
 }
 
-// A record the window deleted leaves no version of the window's own to
-// read: the window no longer sees it, while what is saved still holds it.
-// A record saved by another user after the window's snapshot began is not
-// seen by the window either; that one reads as committed now, while the
-// window's delete is a version still held.
+// A row the window deleted leaves no version of the window's own to read:
+// the window no longer sees it, while what is saved still holds it. A row
+// saved by another user after the window's snapshot began is not seen by
+// the window either; that one reads as committed now, while the window's
+// delete is a version still held (so is another user's unsaved change of
+// such a row: refused alike, the operation could not write it either).
 bool UnitaFinestra::cancellatoNonSalvato(db::Database &db, db::Transaction &finestra, const QString &tabella,
                                          const QString &chiave, const QString &riga, qint64 id)
 {
-    const QString colonna = riga.isEmpty() ? chiave : riga;
-    const QString sql =
-        QStringLiteral("SELECT %1 FROM %2 WHERE %3=?").arg(colonna, tabella, chiave);
+    const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3=?").arg(riga, tabella, chiave);
     auto leggi = [&](db::Transaction &tr) {
         QSet<qint64> r;
         db::Query q(db, &tr, db::Sql::Composta(sql));
@@ -110,15 +116,12 @@ bool UnitaFinestra::cancellatoNonSalvato(db::Database &db, db::Transaction &fine
     p.readOnly = true;
     db::Transaction ora(db, p);
     ora.start();
-    const QString uno = riga.isEmpty()
-                            ? QStringLiteral("SELECT 1 FROM %1 WHERE %2=?").arg(tabella, chiave)
-                            : QStringLiteral("SELECT 1 FROM %1 WHERE %2=? AND %3=?").arg(tabella, chiave, riga);
+    const QString uno = QStringLiteral("SELECT 1 FROM %1 WHERE %2=? AND %3=?").arg(tabella, chiave, riga);
     for (const qint64 k : mancanti) {
         try {
             db::Query q(db, &ora, db::Sql::Composta(uno));
             q.bind(0, id);
-            if (!riga.isEmpty())
-                q.bind(1, k);
+            q.bind(1, k);
             q.scalar();
         } catch (const db::Error &) {
             return true;

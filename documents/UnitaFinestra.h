@@ -29,7 +29,7 @@ public:
     // cannot see that work and would write beside it (a row numbered twice,
     // a header removed under the window's rows, goods delivered that the
     // user removed): it refuses such a document (RifiutoNonSalvato).
-    // A row (or the header) deleted there and not saved counts as well.
+    // A row deleted there and not saved counts as well.
     static bool nonSalvato(db::Database &db, db::Transaction &finestra, stock::Documento documento, qint64 id);
     // The refusal: "Impossibile <azione>: <documento> ID <id> ha modifiche
     // non ancora salvate. Salvare prima il documento, poi riprovare."
