@@ -68,6 +68,9 @@ protected:
         q.bind(0, id);
         return int(q.scalar().toLongLong());
     }
+    // A row deleted by the window, not saved, under the operations that
+    // commit on their own.
+    void rigaCancellata();
     static std::vector<Operazione> operazioni()
     {
         const platform::Interlocutore io = ui::interlocutore();
@@ -221,7 +224,22 @@ namespace {
 // A row the window deleted and has not saved is not seen by the window's
 // unit at all: what commits on its own still reads it as saved, and would
 // post, invoice or give back goods the user removed.
+class UnitaFinestraServer : public UnitaFinestra {
+protected:
+    UnitaFinestraServer() { suServer = true; }
+};
+
 TEST_F(UnitaFinestra, ARowDeletedUnsavedIsUnsavedWork)
+{
+    rigaCancellata();
+}
+
+TEST_F(UnitaFinestraServer, ARowDeletedUnsavedIsUnsavedWork)
+{
+    rigaCancellata();
+}
+
+void UnitaFinestra::rigaCancellata()
 {
     sql("INSERT INTO RIGHEDDT (CODICEDOCUMENTO, NRIGA, CODICEARTICOLO, DESCRIZIONE, QUANTITAINCIFRE, IMPORTO, "
         "CODIVA) VALUES (500, 1, 'SED-NOCE', 'Sedia', 2, 10, '22')");
@@ -256,6 +274,35 @@ TEST_F(UnitaFinestra, ARowDeletedUnsavedIsUnsavedWork)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM RIGHE WHERE CODICEARTICOLO='SED-NOCE'").toInt(), 0);
     EXPECT_EQ(righe("RIGHEDDT").size(), 1);
     EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// What counts as the window's unsaved work across its saves: a header
+// changed alone, a row typed after a save that keeps the transaction; a
+// save, or the window's work dropped, leaves none.
+TEST_F(UnitaFinestra, UnsavedWorkAcrossTheWindowsSaves)
+{
+    db::Transaction &finestra = sessione->IBTransaction1;
+    auto nonSalvato = [&] {
+        return documents::UnitaFinestra::nonSalvato(dm->Archivio(), finestra, stock::Documento::Ddt, 500);
+    };
+    finestra.start();
+    EXPECT_FALSE(nonSalvato());
+    dm->Archivio().execute("UPDATE DDT SET NOTE='Solo testata' WHERE ID=500", &finestra);
+    EXPECT_TRUE(nonSalvato());
+    finestra.commitRetaining();
+    EXPECT_FALSE(nonSalvato());
+    dm->Archivio().execute("INSERT INTO RIGHEDDT (CODICEDOCUMENTO, NRIGA, DESCRIZIONE) VALUES (500, 1, 'Dopo')",
+                           &finestra);
+    EXPECT_TRUE(nonSalvato());
+    finestra.rollback();
+    finestra.start();
+    EXPECT_FALSE(nonSalvato());
+    EXPECT_EQ(scalar("SELECT NOTE FROM DDT WHERE ID=500").toString(), "Solo testata");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM RIGHEDDT WHERE CODICEDOCUMENTO=500").toInt(), 0);
 }
 
 } // namespace
