@@ -60,11 +60,15 @@ bool UnitaFinestra::nonSalvato(db::Database &db, db::Transaction &finestra, stoc
     // (a commit, retaining or not) gives the transaction a new one, so what
     // was saved no longer counts.
     const bool fattura = documento == stock::Documento::Fattura || documento == stock::Documento::FatturaCarico;
+    // An order's rows have a writer of their own, outside the documents' rows.
+    const QString righe = documento == stock::Documento::OrdineCliente     ? QStringLiteral("RIGHEORDC")
+                          : documento == stock::Documento::OrdineFornitore ? QStringLiteral("RIGHEORDF")
+                                                                            : stock::TabellaRighe(documento);
     const QString sql =
         QStringLiteral("SELECT FIRST 1 1 FROM RDB$DATABASE WHERE EXISTS (SELECT 1 FROM %1 WHERE ID=? AND "
                        "RDB$RECORD_VERSION=CURRENT_TRANSACTION) OR EXISTS (SELECT 1 FROM %2 WHERE %3=? AND "
                        "RDB$RECORD_VERSION=CURRENT_TRANSACTION)")
-            .arg(stock::TabellaTestate(documento), stock::TabellaRighe(documento),
+            .arg(stock::TabellaTestate(documento), righe,
                  fattura ? QStringLiteral("CODICEFATTURA") : QStringLiteral("CODICEDOCUMENTO"));
     db::Query q(db, &finestra, db::Sql::Composta(sql));
     q.bind(0, id);
@@ -79,7 +83,7 @@ bool UnitaFinestra::nonSalvato(db::Database &db, db::Transaction &finestra, stoc
     h.bind(0, id);
     if (h.scalar().isNull())
         return false;
-    return cancellatoNonSalvato(db, finestra, stock::TabellaRighe(documento),
+    return cancellatoNonSalvato(db, finestra, righe,
                                 fattura ? QStringLiteral("CODICEFATTURA") : QStringLiteral("CODICEDOCUMENTO"),
                                 QStringLiteral("NRIGA"), id);
 }
@@ -140,6 +144,8 @@ QString UnitaFinestra::RifiutoNonSalvato(const QString &azione, stock::Documento
     case stock::Documento::Fattura: nome = QStringLiteral("la fattura"); break;
     case stock::Documento::FatturaCarico: nome = QStringLiteral("la fattura di acquisto"); break;
     case stock::Documento::Corrispettivo: nome = QStringLiteral("il corrispettivo"); break;
+    case stock::Documento::OrdineCliente: nome = QStringLiteral("l'ordine"); break;
+    case stock::Documento::OrdineFornitore: nome = QStringLiteral("l'ordine al fornitore"); break;
     default: nome = QStringLiteral("il documento"); break;
     }
     return QStringLiteral("Impossibile %1: %2 ID %3 ha modifiche non ancora salvate. Salvare prima il documento, poi "

@@ -306,3 +306,35 @@ TEST_F(UnitaFinestra, UnsavedWorkAcrossTheWindowsSaves)
 }
 
 } // namespace
+
+namespace {
+
+// An order's commitment and its undo commit on their own: an order row the
+// window typed and has not saved would be left out of the commitment, the
+// order marked committed all the same.
+TEST_F(UnitaFinestra, AnOrdersCommitmentRefusesItsUnsavedRows)
+{
+    ordine(910, true, "C001", {{"SED-NOCE", "3", "10", "30", QString(), true}});
+    db::Transaction &finestra = sessione->IBTransaction1;
+    finestra.start();
+    dm->Archivio().execute("INSERT INTO RIGHEORDC (CODICEDOCUMENTO, NRIGA, CODICEARTICOLO, DESCRIZIONE, UDM, "
+                           "QUANTITAINCIFRE, PREZZOUNITARIO, IMPORTO, CODIVA) VALUES (910, 2, 'TAV-NOCE', 'Tavolo', "
+                           "'PZ', 5, 10, 50, 22)",
+                           &finestra);
+    for (const auto &[nome, chiama] : std::vector<std::pair<const char *, std::function<bool()>>>{
+             {"ImpegnoArticoliOrdC", [&] { return bruvo->ImpegnoArticoliOrdC("910"); }},
+             {"AnnullaImpegnoArticoliOrdC", [&] { return bruvo->AnnullaImpegnoArticoliOrdC("910"); }}}) {
+        SCOPED_TRACE(nome);
+        EXPECT_FALSE(qt::riesce(chiama));
+        const QString t = detto();
+        EXPECT_TRUE(t.contains(kSalvarePrima)) << t.toStdString();
+        EXPECT_TRUE(t.contains("l'ordine ID 910")) << t.toStdString();
+    }
+    finestra.commit();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM MOVORD WHERE RIFIDDOC=910").toInt(), 0);
+    // Saved: the commitment takes both rows.
+    EXPECT_TRUE(bruvo->ImpegnoArticoliOrdC("910")) << detto().toStdString();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM MOVORD WHERE RIFIDDOC=910").toInt(), 2);
+}
+
+} // namespace
