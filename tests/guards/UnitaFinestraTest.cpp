@@ -309,9 +309,10 @@ TEST_F(UnitaFinestra, UnsavedWorkAcrossTheWindowsSaves)
 
 namespace {
 
-// An order's commitment and its undo commit on their own: an order row the
-// window typed and has not saved would be left out of the commitment, the
-// order marked committed all the same.
+// An order's commitment and its undo, of its stock and of its serials,
+// commit on their own: an order row the window typed and has not saved
+// would be left out of the commitment, the order marked committed all the
+// same.
 TEST_F(UnitaFinestra, AnOrdersCommitmentRefusesItsUnsavedRows)
 {
     ordine(910, true, "C001", {{"SED-NOCE", "3", "10", "30", QString(), true}});
@@ -323,7 +324,9 @@ TEST_F(UnitaFinestra, AnOrdersCommitmentRefusesItsUnsavedRows)
                            &finestra);
     for (const auto &[nome, chiama] : std::vector<std::pair<const char *, std::function<bool()>>>{
              {"ImpegnoArticoliOrdC", [&] { return bruvo->ImpegnoArticoliOrdC("910"); }},
-             {"AnnullaImpegnoArticoliOrdC", [&] { return bruvo->AnnullaImpegnoArticoliOrdC("910"); }}}) {
+             {"AnnullaImpegnoArticoliOrdC", [&] { return bruvo->AnnullaImpegnoArticoliOrdC("910"); }},
+             {"ImpegnoArticoliAnaSerMag", [&] { return bruvo->ImpegnoArticoliAnaSerMag("910"); }},
+             {"AnnullaImpegnoArticoliAnaSerMag", [&] { return bruvo->AnnullaImpegnoArticoliAnaSerMag("910"); }}}) {
         SCOPED_TRACE(nome);
         EXPECT_FALSE(qt::riesce(chiama));
         const QString t = detto();
