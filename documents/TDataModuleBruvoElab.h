@@ -513,6 +513,9 @@ private:
     // Throws the refusal (db::Error) when the window's unit holds unsaved
     // work on the document.
     void nonSalvatoRifiutato(stock::Documento documento, qint64 id);
+    // Throws the refusal when the window's unit holds unsaved work on the
+    // customer order whose kit block a production reads.
+    void kitSalvato(qint64 ordine, const QString &azione);
     bool riportaRiga(documents::TipoRiporto tipo, const QString &idDocumento, const documents::RigaDati &riga,
                      const QString &modo);
     bool riportaTutto(documents::TipoRiporto tipo, const QString &idDocumento, const QString &idOrdine,
