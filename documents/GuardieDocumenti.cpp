@@ -10,6 +10,7 @@
 #include "documents/UnitaFinestra.h"
 #include "framework/session/TTabXForm.h"
 #include "platform/core/Interlocutore.h"
+#include "platform/db/InUso.h"
 #include "platform/db/WriteScope.h"
 
 #include <QFile>
@@ -454,6 +455,11 @@ void TDataModuleBruvoElab::RigeneraRifOrd(const QString &tabella, const QString 
         io.Avvisa(QStringLiteral("Nessun documento con rif.to ordine mancante!"));
         return;
     }
+    // A gap this run fills may be a number the window's unsaved row takes:
+    // the run would stop on it half way, or number beside it.
+    for (qint64 d : documenti)
+        if (UnitaFinestra::nonSalvato(archivio(), m_session->IBTransaction1, *tipo, d))
+            throw db::Error(UnitaFinestra::RifiutoNonSalvato(QStringLiteral("rigenerare i riferimenti agli ordini"), *tipo, d));
     io.Avvisa(QStringLiteral("Trovati ") + QString::number(documenti.size()) +
               QStringLiteral(" documenti con rif.to ordine da rigenerare. Avvio rigenerazione, attendere messaggio di "
                              "fine!"));
@@ -500,7 +506,17 @@ void TDataModuleBruvoElab::RigeneraRifOrd(const QString &tabella, const QString 
             try {
                 scrivi(n, QStringLiteral("Rif.to a Ordine Numero ") + r.numeroOrdine + QStringLiteral(" del ") +
                               r.dataOrdine);
-            } catch (const db::Error &) {
+            } catch (const db::Error &e) {
+                // Another user's row in the number (held, or saved after this
+                // run read the gap): said as such, never an internal error.
+                if (db::perUtente(e))
+                    throw;
+                if (e.hasCode(db::code::uniqueKeyViolation) || e.hasCode(db::code::noDup))
+                    throw db::Error(QStringLiteral("Impossibile rigenerare il rif.to ordine sul documento ID %1: la riga "
+                                                   "%2 è stata inserita da un altro utente. Riprovare dopo che le sue "
+                                                   "modifiche saranno salvate o annullate.")
+                                        .arg(d)
+                                        .arg(n));
                 throw db::Error(QStringLiteral("Errore interno durante l'inserimento del rif.to ordine su documento ID ") +
                                 QString::number(d));
             }

@@ -8,6 +8,7 @@
 #include "stock/ScritturaDocumenti.h"
 #include "documents/ScritturaMovimenti.h"
 #include "documents/TDataModuleBruvoElab.h"
+#include "documents/UnitaFinestra.h"
 #include "documents/ValoriDocumenti.h"
 #include "framework/session/TTabXForm.h"
 #include "platform/core/Formats.h"
@@ -36,6 +37,12 @@ bool TDataModuleBruvoElab::impegna(bool cliente, const QString &idTesto, bool la
         return false;
     TTabXForm *s = m_session;
     const stock::Documento ordine = cliente ? stock::Documento::OrdineCliente : stock::Documento::OrdineFornitore;
+    // The commitment reads the rows as saved: a row the window has not
+    // saved would be left out of it, the order marked committed all the same.
+    if (UnitaFinestra::nonSalvato(archivio(), s->IBTransaction1, ordine, id)) {
+        Interlocutore().Errore(UnitaFinestra::RifiutoNonSalvato(QStringLiteral("impegnare gli articoli"), ordine, id));
+        return false;
+    }
     const QString testata = stock::TabellaTestate(ordine);
     const QString righe = cliente ? QStringLiteral("RIGHEORDC") : QStringLiteral("RIGHEORDF");
     const QString sigla = cliente ? QStringLiteral("ID Ord.C. ") : QStringLiteral("ID Ord.F. ");
@@ -273,6 +280,12 @@ bool TDataModuleBruvoElab::annullaImpegno(bool cliente, const QString &idTesto)
     qint64 id = 0;
     if (!documents::idDocumento(idTesto, id, Interlocutore()) || !moduliAssegnati(false))
         return false;
+    // The undo clears the rows' links beside the window's unsaved rows.
+    if (const stock::Documento ordine = cliente ? stock::Documento::OrdineCliente : stock::Documento::OrdineFornitore;
+        UnitaFinestra::nonSalvato(archivio(), m_session->IBTransaction1, ordine, id)) {
+        Interlocutore().Errore(UnitaFinestra::RifiutoNonSalvato(QStringLiteral("annullare l'impegno"), ordine, id));
+        return false;
+    }
     const stock::Documento ordine = cliente ? stock::Documento::OrdineCliente : stock::Documento::OrdineFornitore;
     const QString testata = stock::TabellaTestate(ordine);
     const QString sigla = cliente ? QStringLiteral("ID Ord.C. ") : QStringLiteral("ID Ord.F. ");

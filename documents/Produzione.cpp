@@ -18,6 +18,7 @@
 #include "documents/ScritturaMovimenti.h"
 #include "documents/ScritturaRigheOrdine.h"
 #include "documents/TDataModuleBruvoElab.h"
+#include "documents/UnitaFinestra.h"
 #include "framework/session/TTabXForm.h"
 #include "framework/util/Utils.h"
 #include "platform/core/Formats.h"
@@ -290,6 +291,14 @@ double TDataModuleBruvoElab::CalcolaQuantitaProdotta(const QString &codice, cons
     return v.isNull() ? 0.0 : v.toDouble();
 }
 
+// The kit's block is read from the order's rows as saved: a block the
+// window changed and has not saved would be produced as it was.
+void TDataModuleBruvoElab::kitSalvato(qint64 ordine, const QString &azione)
+{
+    if (UnitaFinestra::nonSalvato(archivio(), m_session->IBTransaction1, stock::Documento::OrdineCliente, ordine))
+        throw db::Error(UnitaFinestra::RifiutoNonSalvato(azione, stock::Documento::OrdineCliente, ordine));
+}
+
 bool TDataModuleBruvoElab::ProduciArticolo(const QString &idOrdine, int rigaTestata, const QString &codiceKit,
                                            const QString &estensioneKit, const QString &causaleOrdine,
                                            const QString &numeroDoc, const QString &dataDoc, const QString &serieDoc,
@@ -299,6 +308,7 @@ bool TDataModuleBruvoElab::ProduciArticolo(const QString &idOrdine, int rigaTest
     qint64 ordine = 0;
     if (!documents::idDocumento(idOrdine, ordine) || !moduliAssegnati(false))
         return false;
+    kitSalvato(ordine, QStringLiteral("produrre il kit"));
     QDate rifData;
     if (!dataDoc.trimmed().isEmpty()) {
         rifData = fmt::strToDate(dataDoc.trimmed());
@@ -528,6 +538,7 @@ bool TDataModuleBruvoElab::RidimensionaLancio(const QString &idOrdine, int rigaT
     qint64 ordine = 0;
     if (!documents::idDocumento(idOrdine, ordine) || !moduliAssegnati(false))
         return false;
+    kitSalvato(ordine, QStringLiteral("ridimensionare il lancio"));
     const qint64 w = m_mag->MagazzinoCorrente.toLongLong(), o = m_mag->AperturaCorrente.toLongLong();
     db::WriteScope scope(archivio(), db::TransactionParams::concurrencyNoWait());
     db::Transaction &tr = scope.transaction();

@@ -470,6 +470,7 @@ bool TDataModuleBruvoElab::aggiornaSeriali(const QString &sql, const QVariantLis
 bool TDataModuleBruvoElab::ImpegnoArticoliAnaSerMag(const QString &idOrdine)
 {
     const qint64 id = leggiId(idOrdine);
+    salvatoPrima(archivio(), m_session, QStringLiteral("ORDC"), id);
     // Read committed: the registry is written in transactions of their own
     // (this module's and other programs'), never the session's snapshot.
     db::Transaction tr(archivio(), db::TransactionParams::readCommitted(false));
@@ -491,6 +492,7 @@ bool TDataModuleBruvoElab::ImpegnoArticoliAnaSerMag(const QString &idOrdine)
 bool TDataModuleBruvoElab::AnnullaImpegnoArticoliAnaSerMag(const QString &idOrdine)
 {
     const qint64 id = leggiId(idOrdine);
+    salvatoPrima(archivio(), m_session, QStringLiteral("ORDC"), id);
     // Only the serials this order committed: a serial of its rows that
     // another order committed since keeps that commitment.
     return aggiornaSeriali(

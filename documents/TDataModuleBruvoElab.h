@@ -132,10 +132,11 @@ public:
     // the fulfilment mark and the goods dates work in that unit, under a
     // savepoint. Every other operation over a document commits on its own
     // and cannot see the window's unsaved work: while the window holds
-    // unsaved work on a document the operation touches (its header or rows
-    // added or changed), it is refused with "... ha modifiche non ancora
-    // salvate. Salvare prima il documento, poi riprovare." (told, or thrown
-    // where the operation throws its failures), nothing written.
+    // unsaved work on a document or an order the operation touches (its
+    // header or rows added, changed or deleted), it is refused with "... ha
+    // modifiche non ancora salvate. Salvare prima il documento, poi
+    // riprovare." (told, or thrown where the operation throws its
+    // failures), nothing written.
 
     // --- orders into documents --------------------------------------------------
     // One order row carried into a delivery note (RIGHEDDT), a sales invoice
@@ -512,6 +513,9 @@ private:
     // Throws the refusal (db::Error) when the window's unit holds unsaved
     // work on the document.
     void nonSalvatoRifiutato(stock::Documento documento, qint64 id);
+    // Throws the refusal when the window's unit holds unsaved work on the
+    // customer order whose kit block a production reads.
+    void kitSalvato(qint64 ordine, const QString &azione);
     bool riportaRiga(documents::TipoRiporto tipo, const QString &idDocumento, const documents::RigaDati &riga,
                      const QString &modo);
     bool riportaTutto(documents::TipoRiporto tipo, const QString &idDocumento, const QString &idOrdine,

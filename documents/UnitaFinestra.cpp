@@ -1,5 +1,7 @@
 #include "documents/UnitaFinestra.h"
 
+#include <QSet>
+
 namespace documents {
 
 namespace {
@@ -58,16 +60,79 @@ bool UnitaFinestra::nonSalvato(db::Database &db, db::Transaction &finestra, stoc
     // (a commit, retaining or not) gives the transaction a new one, so what
     // was saved no longer counts.
     const bool fattura = documento == stock::Documento::Fattura || documento == stock::Documento::FatturaCarico;
+    // An order's rows have a writer of their own, outside the documents' rows.
+    const QString righe = documento == stock::Documento::OrdineCliente     ? QStringLiteral("RIGHEORDC")
+                          : documento == stock::Documento::OrdineFornitore ? QStringLiteral("RIGHEORDF")
+                                                                            : stock::TabellaRighe(documento);
     const QString sql =
         QStringLiteral("SELECT FIRST 1 1 FROM RDB$DATABASE WHERE EXISTS (SELECT 1 FROM %1 WHERE ID=? AND "
                        "RDB$RECORD_VERSION=CURRENT_TRANSACTION) OR EXISTS (SELECT 1 FROM %2 WHERE %3=? AND "
                        "RDB$RECORD_VERSION=CURRENT_TRANSACTION)")
-            .arg(stock::TabellaTestate(documento), stock::TabellaRighe(documento),
+            .arg(stock::TabellaTestate(documento), righe,
                  fattura ? QStringLiteral("CODICEFATTURA") : QStringLiteral("CODICEDOCUMENTO"));
     db::Query q(db, &finestra, db::Sql::Composta(sql));
     q.bind(0, id);
     q.bind(1, id);
-    return !q.scalar().isNull();
+    if (!q.scalar().isNull())
+        return true;
+    // Rows the window deleted: only of a document its snapshot holds (one
+    // saved after the window began is none of its work, though another
+    // user may hold it).
+    db::Query h(db, &finestra,
+                db::Sql::Composta(QStringLiteral("SELECT 1 FROM %1 WHERE ID=?").arg(stock::TabellaTestate(documento))));
+    h.bind(0, id);
+    if (h.scalar().isNull())
+        return false;
+    return cancellatoNonSalvato(db, finestra, righe,
+                                fattura ? QStringLiteral("CODICEFATTURA") : QStringLiteral("CODICEDOCUMENTO"),
+                                QStringLiteral("NRIGA"), id);
+}
+
+// A row the window deleted leaves no version of the window's own to read:
+// the window no longer sees it, while what is saved still holds it. A row
+// saved by another user after the window's snapshot began is not seen by
+// the window either; that one reads as committed now, while the window's
+// delete is a version still held (so is another user's unsaved change of
+// such a row: refused alike, the operation could not write it either).
+bool UnitaFinestra::cancellatoNonSalvato(db::Database &db, db::Transaction &finestra, const QString &tabella,
+                                         const QString &chiave, const QString &riga, qint64 id)
+{
+    const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3=?").arg(riga, tabella, chiave);
+    auto leggi = [&](db::Transaction &tr) {
+        QSet<qint64> r;
+        db::Query q(db, &tr, db::Sql::Composta(sql));
+        q.bind(0, id);
+        for (q.open(); !q.eof(); q.next())
+            r.insert(q.value(0).toLongLong());
+        return r;
+    };
+    const QSet<qint64> visti = leggi(finestra);
+    db::Transaction salvato(db, db::TransactionParams::readCommitted(false));
+    salvato.start();
+    const QSet<qint64> mancanti = leggi(salvato) - visti;
+    salvato.rollback();
+    if (mancanti.isEmpty())
+        return false;
+    // Read without the last committed version: a version still held by a
+    // unit (the window's delete) stops the read at once.
+    db::TransactionParams p = db::TransactionParams::readCommitted(false);
+    p.recVersion = false;
+    p.readOnly = true;
+    db::Transaction ora(db, p);
+    ora.start();
+    const QString uno = QStringLiteral("SELECT 1 FROM %1 WHERE %2=? AND %3=?").arg(tabella, chiave, riga);
+    for (const qint64 k : mancanti) {
+        try {
+            db::Query q(db, &ora, db::Sql::Composta(uno));
+            q.bind(0, id);
+            q.bind(1, k);
+            q.scalar();
+        } catch (const db::Error &) {
+            return true;
+        }
+    }
+    ora.rollback();
+    return false;
 }
 
 QString UnitaFinestra::RifiutoNonSalvato(const QString &azione, stock::Documento documento, qint64 id)
@@ -79,6 +144,8 @@ QString UnitaFinestra::RifiutoNonSalvato(const QString &azione, stock::Documento
     case stock::Documento::Fattura: nome = QStringLiteral("la fattura"); break;
     case stock::Documento::FatturaCarico: nome = QStringLiteral("la fattura di acquisto"); break;
     case stock::Documento::Corrispettivo: nome = QStringLiteral("il corrispettivo"); break;
+    case stock::Documento::OrdineCliente: nome = QStringLiteral("l'ordine"); break;
+    case stock::Documento::OrdineFornitore: nome = QStringLiteral("l'ordine al fornitore"); break;
     default: nome = QStringLiteral("il documento"); break;
     }
     return QStringLiteral("Impossibile %1: %2 ID %3 ha modifiche non ancora salvate. Salvare prima il documento, poi "

@@ -29,6 +29,7 @@ public:
     // cannot see that work and would write beside it (a row numbered twice,
     // a header removed under the window's rows, goods delivered that the
     // user removed): it refuses such a document (RifiutoNonSalvato).
+    // A row deleted there and not saved counts as well.
     static bool nonSalvato(db::Database &db, db::Transaction &finestra, stock::Documento documento, qint64 id);
     // The refusal: "Impossibile <azione>: <documento> ID <id> ha modifiche
     // non ancora salvate. Salvare prima il documento, poi riprovare."
@@ -41,6 +42,9 @@ public:
     void annulla();
 
 private:
+    static bool cancellatoNonSalvato(db::Database &db, db::Transaction &finestra, const QString &tabella,
+                                     const QString &chiave, const QString &riga, qint64 id);
+
     db::Database &m_db;
     db::Transaction &m_tr;
     QString m_nome;

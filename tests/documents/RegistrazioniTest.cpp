@@ -863,3 +863,28 @@ TEST_F(Impegni, AFailedCommitmentLeavesNothing)
 }
 
 } // namespace
+
+namespace {
+
+// The undo of a document marked posted without movements, while another
+// user holds the document: refused in Italian, the mark kept; once that
+// user is done, it goes through.
+TEST_F(Registrazioni, AMarkWithoutMovementsHeldByAnotherUserStays)
+{
+    const qint64 marcata = documento(doctest::kDDT, {Riga{"TAV-NOCE", {}, "2", "100"}});
+    sql("UPDATE DDT SET SCARICATO=1 WHERE ID=?", {marcata});
+    altro();
+    db::Transaction &suo = sessione2->IBTransaction1;
+    suo.start();
+    dm2->Archivio().execute(db::Sql::Composta(QStringLiteral("UPDATE DDT SET NOTE='sua' WHERE ID=%1").arg(marcata)), &suo);
+    script.expectMessage(ui::Kind::Error, "in uso da un altro utente");
+    EXPECT_FALSE(elab->AnnullaScaricaArticoliDDTC(QString::number(marcata)));
+    EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+    EXPECT_FALSE(script.log().join(" ").contains("Errore interno"));
+    EXPECT_EQ(scaricato(doctest::kDDT, marcata), "1");
+    suo.rollback();
+    EXPECT_TRUE(elab->AnnullaScaricaArticoliDDTC(QString::number(marcata)));
+    EXPECT_EQ(scaricato(doctest::kDDT, marcata), "0");
+}
+
+} // namespace

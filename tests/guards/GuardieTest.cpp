@@ -3,6 +3,7 @@
 // order-reference rows.
 
 #include "tests/guards/Fixture.h"
+#include "tests/support/Riesce.h"
 
 namespace {
 
@@ -270,6 +271,44 @@ TEST_F(Rigenera, RowsOneTwoFiveGetTheOrderReferenceAndTheCustomersOwn)
     script.expectMessage("Nessun documento con rif.to ordine mancante!");
     bruvo->RigeneraRifOrd("RIGHEDDT", "CODICEDOCUMENTO", io);
     EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+}
+
+// A document the window holds unsaved rows of: the reference would be
+// written beside them, into a number the window's typed row takes. The run
+// is refused whole, nothing written, and the window saves its row.
+TEST_F(Rigenera, ADocumentWithUnsavedRowsIsSavedFirst)
+{
+    ordine(900, true, "C001", {{"SED-NOCE", "10"}});
+    righeNota({1, 3});
+    db::Transaction &finestra = sessione->IBTransaction1;
+    finestra.start();
+    dm->Archivio().execute("INSERT INTO RIGHEDDT (CODICEDOCUMENTO, NRIGA, DESCRIZIONE) VALUES (500, 2, 'Digitata')",
+                           &finestra);
+    script.expectMessage(ui::Kind::Error, "Salvare prima il documento");
+    EXPECT_FALSE(qt::riesce([&] {
+        bruvo->RigeneraRifOrd("RIGHEDDT", "CODICEDOCUMENTO", io);
+        return true;
+    }));
+    EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+    finestra.commit();
+    EXPECT_EQ(colonna("RIGHEDDT", "CODICEDOCUMENTO", 500, "DESCRIZIONE"),
+              (QStringList{"1:Riga 1", "2:Digitata", "3:Riga 3"}));
+    // Another user's unsaved row in the number: said as such, never an
+    // internal error.
+    sql("DELETE FROM RIGHEDDT WHERE CODICEDOCUMENTO=500 AND NRIGA=2");
+    altro();
+    db::Transaction &suo = sessione2->IBTransaction1;
+    suo.start();
+    dm2->Archivio().execute("INSERT INTO RIGHEDDT (CODICEDOCUMENTO, NRIGA, DESCRIZIONE) VALUES (500, 2, 'Sua')", &suo);
+    script.expectMessage("Trovati 1 documenti");
+    script.expectMessage(ui::Kind::Error, "la riga 2 è stata inserita da un altro utente. Riprovare dopo");
+    EXPECT_FALSE(qt::riesce([&] {
+        bruvo->RigeneraRifOrd("RIGHEDDT", "CODICEDOCUMENTO", io);
+        return true;
+    }));
+    EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+    suo.rollback();
+    EXPECT_EQ(colonna("RIGHEDDT", "CODICEDOCUMENTO", 500, "NRIGA"), (QStringList{"1:1", "3:3"}));
 }
 
 TEST_F(Rigenera, WithoutTheCustomersReferenceTheNextNumberStaysFree)

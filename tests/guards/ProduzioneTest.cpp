@@ -345,4 +345,20 @@ TEST_F(Produzione, TheUndoTakesBackEveryProductionOfTheOrderWhateverItsCausals)
     EXPECT_EQ(lavorazioni("AGGMAGPROD"), "1.0000,1.0000");
 }
 
+// A kit block the window changed and has not saved would be produced, or
+// its launch resized, as saved: refused until the order is saved.
+TEST_F(Produzione, AKitBlockTheWindowHasNotSavedIsSavedFirst)
+{
+    ordineKit();
+    db::Transaction &finestra = sessione->IBTransaction1;
+    finestra.start();
+    dm->Archivio().execute("UPDATE RIGHEORDC SET QUANTITAINCIFRE=16 WHERE CODICEDOCUMENTO=900 AND NRIGA=2", &finestra);
+    script.expectMessage(ui::Kind::Error, "Impossibile produrre il kit: l'ordine ID 900 ha modifiche non ancora "
+                                          "salvate. Salvare prima il documento, poi riprovare.");
+    EXPECT_FALSE(produci(3));
+    EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+    EXPECT_TRUE(movimenti().isEmpty());
+    finestra.commit();
+}
+
 } // namespace

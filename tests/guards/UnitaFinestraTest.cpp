@@ -6,6 +6,7 @@
 // left without its header or done twice once the window saves.
 
 #include "tests/guards/Fixture.h"
+#include "documents/UnitaFinestra.h"
 #include "tests/support/Riesce.h"
 
 #include <functional>
@@ -67,6 +68,9 @@ protected:
         q.bind(0, id);
         return int(q.scalar().toLongLong());
     }
+    // A row deleted by the window, not saved, under the operations that
+    // commit on their own.
+    void rigaCancellata();
     static std::vector<Operazione> operazioni()
     {
         const platform::Interlocutore io = ui::interlocutore();
@@ -212,5 +216,128 @@ INSTANTIATE_TEST_SUITE_P(Finestra, UnitaFinestra,
                              }
                              return std::string();
                          });
+
+} // namespace
+
+namespace {
+
+// A row the window deleted and has not saved is not seen by the window's
+// unit at all: what commits on its own still reads it as saved, and would
+// post, invoice or give back goods the user removed.
+class UnitaFinestraServer : public UnitaFinestra {
+protected:
+    UnitaFinestraServer() { suServer = true; }
+};
+
+TEST_F(UnitaFinestra, ARowDeletedUnsavedIsUnsavedWork)
+{
+    rigaCancellata();
+}
+
+TEST_F(UnitaFinestraServer, ARowDeletedUnsavedIsUnsavedWork)
+{
+    rigaCancellata();
+}
+
+void UnitaFinestra::rigaCancellata()
+{
+    sql("INSERT INTO RIGHEDDT (CODICEDOCUMENTO, NRIGA, CODICEARTICOLO, DESCRIZIONE, QUANTITAINCIFRE, IMPORTO, "
+        "CODIVA) VALUES (500, 1, 'SED-NOCE', 'Sedia', 2, 10, '22')");
+    sql("INSERT INTO RIGHEDDT (CODICEDOCUMENTO, NRIGA, CODICEARTICOLO, DESCRIZIONE, QUANTITAINCIFRE, IMPORTO, "
+        "CODIVA) VALUES (500, 2, 'TAV-NOCE', 'Tavolo', 1, 10, '22')");
+    db::Transaction &finestra = sessione->IBTransaction1;
+    finestra.start();
+    // A row another user saved after the window began is not the window's
+    // work, though the window does not see it either.
+    sql("INSERT INTO RIGHEDDT (CODICEDOCUMENTO, NRIGA, DESCRIZIONE) VALUES (500, 3, 'Altro utente')");
+    EXPECT_FALSE(documents::UnitaFinestra::nonSalvato(dm->Archivio(), finestra, stock::Documento::Ddt, 500));
+    sql("DELETE FROM RIGHEDDT WHERE CODICEDOCUMENTO=500 AND NRIGA=3");
+    dm->Archivio().execute("DELETE FROM RIGHEDDT WHERE CODICEDOCUMENTO=500 AND NRIGA=1", &finestra);
+    EXPECT_TRUE(documents::UnitaFinestra::nonSalvato(dm->Archivio(), finestra, stock::Documento::Ddt, 500));
+    const int fatture = scalar("SELECT COUNT(*) FROM FATTURE").toInt();
+    const std::vector<std::pair<const char *, std::function<bool(Bruvo &)>>> operazioni = {
+        {"ScaricaArticoliDDTC", [](Bruvo &b) { return b.ScaricaArticoliDDTC("500"); }},
+        {"GeneraTestataFTDaDDTI", [](Bruvo &b) { return b.GeneraTestataFTDaDDTI("500", "14/12/2026", "FT") > 0; }},
+        {"GiraDDTSuFTI", [](Bruvo &b) { return b.GiraDDTSuFTI("500", "502", 0) > 0; }},
+        {"SistemaNumerazioneRighe", [](Bruvo &b) { return b.SistemaNumerazioneRighe("500", "RIGHEDDT"); }},
+    };
+    for (const auto &[nome, chiama] : operazioni) {
+        SCOPED_TRACE(nome);
+        const bool ok = qt::riesce([&] { return chiama(*bruvo); });
+        const QString t = detto();
+        EXPECT_FALSE(ok);
+        EXPECT_TRUE(t.contains(kSalvarePrima)) << t.toStdString();
+    }
+    finestra.commit();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM MOVMAG").toInt(), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM FATTURE").toInt(), fatture);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM RIGHE WHERE CODICEARTICOLO='SED-NOCE'").toInt(), 0);
+    EXPECT_EQ(righe("RIGHEDDT").size(), 1);
+    EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// What counts as the window's unsaved work across its saves: a header
+// changed alone, a row typed after a save that keeps the transaction; a
+// save, or the window's work dropped, leaves none.
+TEST_F(UnitaFinestra, UnsavedWorkAcrossTheWindowsSaves)
+{
+    db::Transaction &finestra = sessione->IBTransaction1;
+    auto nonSalvato = [&] {
+        return documents::UnitaFinestra::nonSalvato(dm->Archivio(), finestra, stock::Documento::Ddt, 500);
+    };
+    finestra.start();
+    EXPECT_FALSE(nonSalvato());
+    dm->Archivio().execute("UPDATE DDT SET NOTE='Solo testata' WHERE ID=500", &finestra);
+    EXPECT_TRUE(nonSalvato());
+    finestra.commitRetaining();
+    EXPECT_FALSE(nonSalvato());
+    dm->Archivio().execute("INSERT INTO RIGHEDDT (CODICEDOCUMENTO, NRIGA, DESCRIZIONE) VALUES (500, 1, 'Dopo')",
+                           &finestra);
+    EXPECT_TRUE(nonSalvato());
+    finestra.rollback();
+    finestra.start();
+    EXPECT_FALSE(nonSalvato());
+    EXPECT_EQ(scalar("SELECT NOTE FROM DDT WHERE ID=500").toString(), "Solo testata");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM RIGHEDDT WHERE CODICEDOCUMENTO=500").toInt(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// An order's commitment and its undo, of its stock and of its serials,
+// commit on their own: an order row the window typed and has not saved
+// would be left out of the commitment, the order marked committed all the
+// same.
+TEST_F(UnitaFinestra, AnOrdersCommitmentRefusesItsUnsavedRows)
+{
+    ordine(910, true, "C001", {{"SED-NOCE", "3", "10", "30", QString(), true}});
+    db::Transaction &finestra = sessione->IBTransaction1;
+    finestra.start();
+    dm->Archivio().execute("INSERT INTO RIGHEORDC (CODICEDOCUMENTO, NRIGA, CODICEARTICOLO, DESCRIZIONE, UDM, "
+                           "QUANTITAINCIFRE, PREZZOUNITARIO, IMPORTO, CODIVA) VALUES (910, 2, 'TAV-NOCE', 'Tavolo', "
+                           "'PZ', 5, 10, 50, 22)",
+                           &finestra);
+    for (const auto &[nome, chiama] : std::vector<std::pair<const char *, std::function<bool()>>>{
+             {"ImpegnoArticoliOrdC", [&] { return bruvo->ImpegnoArticoliOrdC("910"); }},
+             {"AnnullaImpegnoArticoliOrdC", [&] { return bruvo->AnnullaImpegnoArticoliOrdC("910"); }},
+             {"ImpegnoArticoliAnaSerMag", [&] { return bruvo->ImpegnoArticoliAnaSerMag("910"); }},
+             {"AnnullaImpegnoArticoliAnaSerMag", [&] { return bruvo->AnnullaImpegnoArticoliAnaSerMag("910"); }}}) {
+        SCOPED_TRACE(nome);
+        EXPECT_FALSE(qt::riesce(chiama));
+        const QString t = detto();
+        EXPECT_TRUE(t.contains(kSalvarePrima)) << t.toStdString();
+        EXPECT_TRUE(t.contains("l'ordine ID 910")) << t.toStdString();
+    }
+    finestra.commit();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM MOVORD WHERE RIFIDDOC=910").toInt(), 0);
+    // Saved: the commitment takes both rows.
+    EXPECT_TRUE(bruvo->ImpegnoArticoliOrdC("910")) << detto().toStdString();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM MOVORD WHERE RIFIDDOC=910").toInt(), 2);
+}
 
 } // namespace

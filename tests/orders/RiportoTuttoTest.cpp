@@ -888,3 +888,32 @@ TEST_F(RiportoTuttoServer, TwoUsersSavingTheSameArticleLeaveNothingOwed)
 {
     dueUtentiSalvanoLoStessoArticolo();
 }
+
+namespace {
+
+// The window's own "elimina righe collegate" gives the order back in a unit
+// of its own: the whole-order guard does not refuse the order as fulfilled
+// after it; the window's snapshot, older than that give-back, says to open
+// the document again, and once opened again the order is carried.
+TEST_F(RiportoTutto, AfterTheWindowsOwnLinkedRowsDeleteTheOrderIsFree)
+{
+    ordine(900, true, "C001", {{"SED-NOCE", "10", "10", "100", QString(), false, "4"}});
+    const qint64 m = movimento(900, 1);
+    sql("INSERT INTO RIGHEDDT (CODICEDOCUMENTO, NRIGA, CODICEARTICOLO, DESCRIZIONE, QUANTITAINCIFRE, RIFMOVORD) "
+        "VALUES (500, 1, 'SED-NOCE', 'Sedia', 4, ?)",
+        {m});
+    db::Transaction &finestra = sessione->IBTransaction1;
+    finestra.commit();
+    finestra.start();
+    ASSERT_TRUE(bruvo->EliminaRigheDDT("500", "DDT", false));
+    EXPECT_EQ(mov(m), "10 0 0 -");
+    script.expectMessage(ui::Kind::Error, "chiudere e riaprire il documento");
+    EXPECT_FALSE(bruvo->RiportaTuttoDDTC("500", "900", false, false));
+    EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+    finestra.commit();
+    finestra.start();
+    ASSERT_TRUE(salva(bruvo->RiportaTuttoDDTC("500", "900", false, false)));
+    EXPECT_EQ(mov(m), "10 10 0 -");
+}
+
+} // namespace
