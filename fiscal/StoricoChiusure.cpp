@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 
 namespace fiscal::chiusura {
 
@@ -70,6 +71,67 @@ QString StoricoChiusure::PreparaAnnullamento(Annullamento &a)
         ricerche.push_back({&Impostazioni::cauApConPat, "CauApConPat", a.apertura,
                             "Nessuna registrazione di apertura conti patrimoniali (causale ",
                             ") rilevata alla data di ultima riapertura (", 2});
+    {
+        // A closing that recorded what it wrote is undone by that record,
+        // whatever the reasons' settings say now: its registrations, and
+        // any other entry on their reasons and days named, never taken.
+        db::Transaction t(m_dm.Archivio(), db::TransactionParams::readCommitted());
+        t.start();
+        db::Query r(m_dm.Archivio(), &t,
+                    "SELECT\n  R.CODICEREGISTRAZIONE,\n  P.CODICEINTERNO,\n  P.NREGISTRAZIONE,\n"
+                    "  P.CAUSALE,\n  P.DATAREGISTRAZIONE\nFROM\n  LOGCHIUAPECONTREG R\n"
+                    "  JOIN LOGCHIUAPECONT L ON\n  L.ID=R.IDCHIUSURA\n"
+                    "  LEFT JOIN PNOTA P ON\n  P.CODICEINTERNO=R.CODICEREGISTRAZIONE\n"
+                    "WHERE\n  L.DATACHIUSURA=:DATA\nORDER BY\n  R.CODICEREGISTRAZIONE");
+        r.bind("DATA", a.chiusura);
+        std::set<std::pair<int, QDate>> giorni;
+        for (r.open(); !r.eof(); r.next()) {
+            const int c = int(r.asInt("CODICEREGISTRAZIONE"));
+            if (r.isNull("CODICEINTERNO")) {
+                // One of them gone: the search by reason and date below
+                // names what is missing, as for any closing.
+                a.codici.clear();
+                a.mancanti.clear();
+                giorni.clear();
+                break;
+            }
+            // Gone by the undo (another user undid the closing meanwhile):
+            // told with the closing's message of its reason and date.
+            const int causale = int(r.asInt("CAUSALE"));
+            const QDate giorno = r.asDate("DATAREGISTRAZIONE");
+            QString mancante = QStringLiteral("La registrazione cod. interno %1 scritta dalla chiusura del %2 "
+                                              "non è più in prima nota")
+                                   .arg(QString::number(c), data(a.chiusura));
+            for (const Ricerca &x : ricerche)
+                if (x.data == giorno && (imp.*x.campo).trimmed().toInt() == causale) {
+                    mancante = QString::fromUtf8(x.testo) + '"' + imp.*x.campo + '"' + QString::fromUtf8(x.quando) +
+                               data(x.data) + ")";
+                    break;
+                }
+            a.codici.push_back(c);
+            a.mancanti.push_back(mancante);
+            giorni.insert({causale, giorno});
+        }
+        r.close();
+        if (!a.codici.empty()) {
+            db::Query q(m_dm.Archivio(), &t,
+                        "SELECT\n  CODICEINTERNO,\n  NREGISTRAZIONE\nFROM\n  PNOTA\nWHERE\n  CAUSALE=:CAUSALE\n"
+                        "  AND\n  DATAREGISTRAZIONE=:DATA\nORDER BY\n  CODICEINTERNO");
+            for (const auto &[causale, giorno] : giorni) {
+                q.bind("CAUSALE", causale);
+                q.bind("DATA", giorno);
+                for (q.open(); !q.eof(); q.next()) {
+                    const int c = int(q.asInt("CODICEINTERNO"));
+                    if (std::find(a.codici.begin(), a.codici.end(), c) == a.codici.end())
+                        a.estranee << QStringLiteral("n° %1 del %2 (cod. interno %3)")
+                                          .arg(q.asString("NREGISTRAZIONE").trimmed(), data(giorno),
+                                               QString::number(c));
+                }
+                q.close();
+            }
+            return QString();
+        }
+    }
     // The reasons' settings first, with the closing's messages.
     for (const Ricerca &r : ricerche) {
         for (const Voce &v : voci) {

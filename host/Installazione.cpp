@@ -49,12 +49,14 @@ QStringList mancantiDegliUtenti(db::Database &d)
 {
     QStringList mancano;
     for (const auto &[tabella, colonne] : tabelleUtenti()) {
-        if (!d.tableExists(tabella)) {
+        // One catalogue read a table: no columns, no table.
+        const QStringList ha = d.columnsOf(tabella);
+        if (ha.isEmpty()) {
             mancano << tabella;
             continue;
         }
         for (const QString &c : colonne)
-            if (!d.columnExists(tabella, c))
+            if (!ha.contains(c))
                 mancano << tabella + QLatin1Char('.') + c;
     }
     return mancano;

@@ -366,15 +366,15 @@ qint64 chiaveLibera(db::Database &d, const QString &tabella, const QString &gene
         qint64 massima = 0;
         {
             db::ReadScope lettura(d);
+            // The key's own row through its index; the table's highest key
+            // (a whole read) only when the key is taken.
             db::Query q(d, &lettura.transaction(),
-                        db::Sql::Composta(QStringLiteral("SELECT (SELECT COUNT(*) FROM %1 WHERE ID=?), (SELECT MAX(ID) FROM %1) "
-                                                         "FROM RDB$DATABASE")
-                                              .arg(tabella)));
+                        db::Sql::Composta(QStringLiteral("SELECT 1 FROM %1 WHERE ID=?").arg(tabella)));
             q.bind(0, chiave);
-            q.open();
-            if (q.value(0).toInt() == 0)
+            if (q.scalar().isNull())
                 return chiave;
-            massima = q.value(1).toLongLong();
+            db::Query m(d, &lettura.transaction(), db::Sql::Composta(QStringLiteral("SELECT MAX(ID) FROM %1").arg(tabella)));
+            massima = m.scalar().toLongLong();
         }
         chiave = d.nextGeneratorValue(generatore, std::max<qint64>(1, massima - chiave + 1));
     }

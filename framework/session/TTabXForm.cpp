@@ -38,13 +38,15 @@ QString databaseEstraneo(db::Database &utenti, const QString &cartella)
     bool tabellaUtenti = false;
     try {
         for (const auto &[tabella, colonne] : tabelleUtenti()) {
-            if (!utenti.tableExists(tabella)) {
+            // One catalogue read a table: no columns, no table.
+            const QStringList ha = utenti.columnsOf(tabella);
+            if (ha.isEmpty()) {
                 mancano << tabella;
                 continue;
             }
             tabellaUtenti = tabellaUtenti || tabella == QLatin1String("UTENTI");
             for (const QString &c : colonne)
-                if (!utenti.columnExists(tabella, c))
+                if (!ha.contains(c))
                     mancano << tabella + QLatin1Char('.') + c;
         }
         if (mancano.isEmpty())

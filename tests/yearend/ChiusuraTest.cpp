@@ -840,6 +840,26 @@ std::variant<qint64, QString> posta(ledger::TDataModuleQuadrel &dm, const QDate 
 // leaves it, with the running totals counting it. The journal window does
 // not take it for the reopening either. A closing logged before its
 // registrations were recorded is still found by its reasons and dates.
+// A closing is undone by what it recorded it wrote, whatever the reasons'
+// settings say since (changed for the next year, or cleared).
+TEST_F(Chiusura, UndoOfARecordedClosingDoesNotReadTodaysReasons)
+{
+    anno2026();
+    ChiusuraConti c(*p);
+    Richiesta rq;
+    ASSERT_EQ(c.Controlla("31/12/2026", "01/01/2027", rq), "");
+    c.Esegui(rq);
+    impostazione("CauGiroContiEc", "10");
+    impostazione("CauApConPat", "");
+    StoricoChiusure s(*p);
+    StoricoChiusure::Annullamento a;
+    ASSERT_EQ(s.PreparaAnnullamento(a), "");
+    EXPECT_EQ(a.codici.size(), 7u);
+    EXPECT_TRUE(a.estranee.isEmpty());
+    ASSERT_EQ(s.Annulla(a), "");
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE IN (9, 10, 11, 12)"), 0);
+}
+
 TEST_F(Chiusura, UndoTakesOnlyTheRegistrationsTheClosingWrote)
 {
     anno2026();
