@@ -182,8 +182,15 @@ QString TestoImportoIncollato(const QString &testo)
     const fmt::Settings &st = fmt::settings();
     const QChar dec = st.decimalSeparator;
     // As an amount is read (Importo::parseTyped): a lone point in a text
-    // without the decimal separator is the decimal separator.
-    if (dec != QLatin1Char('.') && !testo.contains(dec) && testo.count(QLatin1Char('.')) == 1) {
+    // without the decimal separator is the decimal separator, unless exactly
+    // three digits follow it ("1.000" is a thousand and stays as pasted).
+    const auto treCifre = [](const QString &t) {
+        const QString dopo = t.mid(t.indexOf(QLatin1Char('.')) + 1);
+        return dopo.size() == 3 && std::all_of(dopo.begin(), dopo.end(), [](QChar c) {
+                   return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+               });
+    };
+    if (dec != QLatin1Char('.') && !testo.contains(dec) && testo.count(QLatin1Char('.')) == 1 && !treCifre(testo)) {
         QString t = testo;
         t.replace(QLatin1Char('.'), dec);
         return t;

@@ -73,7 +73,7 @@ QPushButton *PulsanteComando(QWidget *parent, const QString &nome, const QString
 // when they group the digits by three ("1.234,56" shows as typed).
 QString TestoImportoDigitato(const QString &prima, const QString &dopo, QChar tasto, int &cursore);
 // A pasted text as an amount edit shows it: read as Importo::parseTyped
-// reads it ("12.34" becomes "12,34", "1.234,56" stays).
+// reads it ("12.34" becomes "12,34", "1.234,56" and "1.000" stay).
 QString TestoImportoIncollato(const QString &testo);
 
 // An edit for decimal numbers: a typed "." becomes ",", thousands

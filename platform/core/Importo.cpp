@@ -3,6 +3,7 @@
 
 #include "platform/core/Formats.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <mutex>
@@ -355,8 +356,16 @@ std::optional<QString> testoDigitato(const QString &textIn, QChar dec, QChar gro
             if (!gruppiAlPosto(text.mid(i), group))
                 text.replace(group, dec);
         } else if (dec != QChar('.') && text.count(QChar('.')) == 1) {
-            // The keypad's "." for the decimal separator.
-            text.replace(QChar('.'), dec);
+            // The keypad's "." for the decimal separator, except before
+            // exactly three digits: "1.000" is the thousand it shows on every
+            // Italian screen, never 1,00. Such a point is a thousands point
+            // where it stands in a group's place, and refused elsewhere.
+            const QString dopo = text.mid(text.indexOf(QChar('.')) + 1);
+            const bool treCifre = dopo.size() == 3 && std::all_of(dopo.begin(), dopo.end(), isDigit);
+            if (!treCifre)
+                text.replace(QChar('.'), dec);
+            else if (group != QChar('.'))
+                return std::nullopt;
         }
     }
     const int fine = text.indexOf(dec) < 0 ? int(text.size()) : int(text.indexOf(dec));

@@ -138,7 +138,9 @@ public:
     static std::optional<Importo> parse(const QString &text);
     // Reads an amount typed in an amount edit of any window: the decimal
     // separator of the settings, or a "." (the keypad's) standing for it when
-    // the text has no decimal separator and at most one "."; the thousands
+    // the text has no decimal separator and at most one "." that is not
+    // followed by exactly three digits (those are thousands: "1.000" is a
+    // thousand, "0.250" and "1234.567" are refused, "12.5" is 12,5); the thousands
     // separator counts only in its places (groups of three digits of the
     // integer part after a first that does not start with a 0). Anything
     // else (letters, exponents, "1..2", "12.34,5" or "0.123,5" with a

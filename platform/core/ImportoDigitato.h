@@ -9,8 +9,9 @@
 
 namespace platform {
 
-// `Decimal`: always the keypad's decimal point ("1.234" is 1,234), as the
-// journal's amount edits take it. `GroupWhereInPlace`: the one thousands
+// `Decimal`: the keypad's decimal point ("12.34" is 12,34, "1.5" is 1,5),
+// except before exactly three digits, where it is a thousands point in its
+// place ("1.234" is 1234) and refused elsewhere ("0.250", "1234.567"). `GroupWhereInPlace`: the one thousands
 // separator of a text without decimals is a thousands separator where it
 // stands in one's place, between one to three digits (not starting with a
 // 0) and three ("1.234" is 1234), the decimal point anywhere else ("12.34"

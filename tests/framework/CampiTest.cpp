@@ -1,6 +1,7 @@
 // The shared field helpers every window builds its fields with.
 
 #include "framework/widgets/Campi.h"
+#include "platform/core/Formats.h"
 #include "tests/support/TestSupport.h"
 
 #include <QPlainTextEdit>
@@ -61,6 +62,23 @@ TEST(Campi, ALimitedMemoDropsWhatGoesBeyondWhereItWasPut)
     EXPECT_EQ(m.textCursor().position(), 3);
     m.setPlainText("0123456789ABC");
     EXPECT_EQ(m.toPlainText(), "0123456789");
+}
+
+// A pasted amount shows as it is read: the lone point before exactly three
+// digits is a thousands point and stays, any other becomes the comma.
+TEST(Campi, APastedAmountShowsAsItIsRead)
+{
+    fmt::setEntryFormats(true);
+    const struct {
+        const char *incollato, *mostrato;
+    } casi[] = {
+        {"1.000", "1.000"}, {"-1.000", "-1.000"}, {"1.234,56", "1.234,56"}, {"12.5", "12,5"},
+        {"12.34", "12,34"}, {"1.2345", "1,2345"}, {"12,50", "12,50"},
+    };
+    for (const auto &c : casi)
+        EXPECT_EQ(TestoImportoIncollato(QString::fromUtf8(c.incollato)), QString::fromUtf8(c.mostrato))
+            << c.incollato;
+    fmt::resetToSystem();
 }
 
 } // namespace

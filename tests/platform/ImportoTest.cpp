@@ -289,6 +289,39 @@ TEST_F(ItalianFormats, TextRoundTripWithTheLibrarysSeparators)
     }
 }
 
+// A lone "." before exactly three digits is a thousands point wherever an
+// amount is typed, never the keypad's decimal point: "1.000" is a thousand
+// (never 1,00) and, where it cannot stand in a group's place, refused. Any
+// other lone "." stays the keypad's decimal point.
+TEST_F(ItalianFormats, ALonePointBeforeThreeDigitsIsNeverADecimalPoint)
+{
+    struct Caso {
+        const char *testo;
+        const char *valore; // nullptr: refused
+    };
+    const Caso casi[] = {
+        {"1.000", "1000"},       {"-1.000", "-1000"},     {"+1.000", "1000"},     {"12.500", "12500"},
+        {"250.000", "250000"},   {" 1.234 ", "1234"},     {"1.234,56", "1234.56"}, {"1.000,5", "1000.5"},
+        {"-1.234,56", "-1234.56"}, {"1.234.567", "1234567"}, {"12.5", "12.5"},     {"12,50", "12.5"},
+        {"12.34", "12.34"},      {"1.5", "1.5"},          {"-12.5", "-12.5"},     {"1.2345", "1.2345"},
+        {"617.285", "617285"},   {"0.250", nullptr},      {"1234.567", nullptr},  {"-0.500", nullptr},
+        {".500", nullptr},       {"1.00", "1"},           {"1.0000", "1"},        {"12.", "12"},
+    };
+    for (const Caso &c : casi) {
+        const QString testo = QString::fromUtf8(c.testo);
+        const auto letto = Importo::parseTyped(testo);
+        const auto canonico = Importo::canonicalTyped(testo);
+        if (!c.valore) {
+            EXPECT_FALSE(letto.has_value()) << c.testo;
+            EXPECT_FALSE(canonico.has_value()) << c.testo;
+            continue;
+        }
+        EXPECT_EQ(letto, I(c.valore)) << c.testo;
+        ASSERT_TRUE(canonico.has_value()) << c.testo;
+        EXPECT_EQ(Importo::fromCanonical(*canonico), I(c.valore)) << c.testo;
+    }
+}
+
 // Quantities and prices typed as reals: a separator is a thousands separator
 // only where it stands in a group's place, the decimal point elsewhere
 // ("12.34" is never 1234); a text it cannot be either way is refused. Every
