@@ -5,6 +5,7 @@
 #include "framework/session/TTabXForm.h"
 #include "framework/widgets/Campi.h"
 #include "framework/widgets/EditData.h"
+#include "journal/Regole.h"
 #include "ledger/NoLinea.h"
 #include "platform/core/Formats.h"
 #include "platform/db/Database.h"
@@ -601,6 +602,15 @@ bool TScadPagForm::posta()
         r.ImportoRata = Importo::parseTyped(importo);
         if (!r.ImportoRata) {
             ui::warning(QStringLiteral("Attenzione: l'importo \"%1\" non è valido").arg(importo));
+            EditImporto->setFocus();
+            return false;
+        }
+        // An instalment is in cents: a typed digit past them is the user's
+        // to take back, never rounded away unseen; an amount stored so
+        // before and left as it was goes to the cent as it always did.
+        const std::optional<Importo> &prima = m_righe[size_t(m_corrente)].ImportoRata;
+        if (journal::OltreIlCentesimo(*r.ImportoRata) && r.ImportoRata != prima) {
+            ui::warning(journal::MsgPiuDiDueDecimali(QStringLiteral("l'importo")));
             EditImporto->setFocus();
             return false;
         }

@@ -322,6 +322,21 @@ TEST_F(IntScadFormTest, SessionStoresAnInstalmentKeepsTheLocksAndSavesOnClose)
     e->EditImportoRata->setText("650,555");
     script.expectMessage("Attenzione: l'importo rata può avere al massimo due decimali");
     EXPECT_FALSE(w.EditaScad_Memorizzazione());
+    // A point before three digits is a thousands point: "1.000" is a
+    // thousand, as the browser shows it, never 1,00.
+    const struct {
+        const char *testo;
+        qint64 centesimi;
+    } migliaia[] = {{"1.000", 100000}, {"12.500", 1250000}, {"1.000,5", 100050}, {"1.234,56", 123456}};
+    for (const auto &m : migliaia) {
+        e->EditImportoRata->setText(m.testo);
+        ASSERT_TRUE(w.EditaScad_Memorizzazione()) << m.testo;
+        EXPECT_EQ(db::toImporto(scalar("SELECT IMPORTORATA FROM EDITASCA WHERE CODICEINTERNO=6")),
+                  platform::Importo::fromCents(m.centesimi))
+            << m.testo;
+        w.EditScadenza();
+        ASSERT_EQ(w.StatoSessione(), schedule::Modifica);
+    }
     // Amounts read as the journal reads them: the keypad's point, groups.
     e->EditImportoRata->setText("650.5");
     e->EditImportoDocumento->setText("1.234,56");

@@ -433,9 +433,11 @@ TEST_F(ScadPagFormTest, TypedAmountsReadAsTheJournalsAndAreStoredExactly)
     f.ButtonNuovo->click();
     f.EditDataScadenza->setText("15/05/2025");
     f.EditDataScadenza->textEdited("15/05/2025");
+    const char *oltreIlCentesimo = "Attenzione: l'importo può avere al massimo due decimali";
     const struct {
         const char *digitato;
         std::optional<Importo> atteso;
+        const char *rifiuto = nullptr; // with no amount: "non è valido"
     } casi[] = {
         {"12.34", Importo::fromCents(1234)},     {"12,34", Importo::fromCents(1234)},
         {"1.234,56", Importo::fromCents(123456)}, {"1.234.567", Importo::fromInt(1234567)},
@@ -443,12 +445,20 @@ TEST_F(ScadPagFormTest, TypedAmountsReadAsTheJournalsAndAreStoredExactly)
         {"12.34,5", std::nullopt},               {"1.23.4", std::nullopt},
         {"1e3", std::nullopt},                   {"inf", std::nullopt},
         {"12a", std::nullopt},
+        // A point before three digits is a thousands point, never decimals.
+        {"1.000", Importo::fromInt(1000)},       {"-1.000", Importo::fromInt(-1000)},
+        {"1.000,5", Importo::fromCents(100050)}, {"12.5", Importo::fromCents(1250)},
+        {"0.250", std::nullopt},
+        // Past the cent: refused, never rounded unseen.
+        {"617,285", std::nullopt, oltreIlCentesimo}, {"0,001", std::nullopt, oltreIlCentesimo},
     };
     for (const auto &c : casi) {
         SCOPED_TRACE(c.digitato);
         f.EditImporto->setText(c.digitato);
         f.EditImporto->textEdited(c.digitato);
-        if (!c.atteso)
+        if (c.rifiuto)
+            script.expectMessage(c.rifiuto);
+        else if (!c.atteso)
             script.expectMessage(QStringLiteral("Attenzione: l'importo \"%1\" non è valido").arg(c.digitato));
         f.ButtonMemorizza->click();
         EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
