@@ -12,6 +12,7 @@
 #include "framework/widgets/Campi.h"
 #include "framework/widgets/EditData.h"
 #include "journal/FinestraPartita.h"
+#include "journal/Regole.h"
 #include "journal/FinestreEsterne.h"
 #include "ledger/ServiziContabili.h"
 #include "ledger/TDataModuleQuadrel.h"
@@ -608,6 +609,20 @@ bool TSLiqIvaFBForm::leggiDati(DatiMemorizzati &d)
     for (const auto &[e, testo] : importi)
         if (!ImportoValido(e->text()))
             return avviso(e, QString::fromUtf8(testo));
+    // The amounts feed the VAT to pay, the credit carried on and the
+    // communication: each is in cents, a digit past them is refused.
+    const std::vector<std::pair<QLineEdit *, const char *>> alCentesimo = {
+        {EditAccontoIVADicembre, "l'acconto IVA di dicembre"},
+        {EditRimborsoRichiesto, "l'importo del rimborso richiesto"},
+        {EditImportoCompensato, "l'importo compensato"},
+        {EditIvaEsigDiffDetrazione, "l'IVA ad esigibilità differita in detrazione"},
+        {EditIvaEsigDiffAddizione, "l'IVA ad esigibilità differita in addizione"},
+        {EditFTFuoriMeseDetrazione, "l'IVA delle fatture fuori mese in detrazione"},
+        {EditFTFuoriMeseAddizione, "l'IVA delle fatture fuori mese in addizione"},
+    };
+    for (const auto &[e, campo] : alCentesimo)
+        if (journal::OltreIlCentesimo(ConvertiImporto(e->text())))
+            return avviso(e, journal::MsgPiuDiDueDecimali(QString::fromUtf8(campo)));
     // The interest rate is a percentage: from 0 to 100.
     if (const Importo perc = ConvertiImporto(EditPercInteressi->text()); perc < Importo() || perc > Importo(100))
         return avviso(EditPercInteressi, QStringLiteral("% int. non valida"));
@@ -771,6 +786,10 @@ void TSLiqIvaFBForm::ButtonManualeClick(bool credito)
             continue;
         }
         valore = ConvertiImporto(t);
+        if (journal::OltreIlCentesimo(valore)) {
+            ui::warning(QStringLiteral("Inserire un valore con al massimo due decimali"));
+            continue;
+        }
         break;
     }
     bool disabilita = false;
@@ -929,8 +948,15 @@ void TSLiqIvaFBForm::ButtonCalcolaStampaClick()
     if (!definitiva())
         return;
     // The last page of the book this print took: its first page plus the
-    // pages laid out.
-    QString risposta = QString::number(SpinNumeroPaginaBollato->value() + std::max(pagine, 1) - 1);
+    // pages laid out. The book cannot end before the print's first page;
+    // past the proposal only by sheets spoiled in the printer and printed
+    // again, at most once each: up to twice the pages laid out, and never
+    // past the highest page number the book's field takes. The next period
+    // starts after what is stored here.
+    const int prima = SpinNumeroPaginaBollato->value();
+    const int stampate = std::max(pagine, 1);
+    const qint64 massima = std::min<qint64>(qint64(prima) + 2 * qint64(stampate) - 1, SpinNumeroPaginaBollato->maximum());
+    QString risposta = QString::number(std::min<qint64>(qint64(prima) + stampate - 1, massima));
     int ultima = 0;
     for (;;) {
         if (!ui::input(QStringLiteral("Richiesta dato"),
@@ -938,9 +964,16 @@ void TSLiqIvaFBForm::ButtonCalcolaStampaClick()
             return;
         bool ok = false;
         ultima = risposta.trimmed().toInt(&ok);
-        if (ok)
+        if (!ok) {
+            ui::warning(QStringLiteral("Inserire un valore numerico"));
+            continue;
+        }
+        if (ultima >= prima && ultima <= massima)
             break;
-        ui::warning(QStringLiteral("Inserire un valore numerico"));
+        ui::warning(QStringLiteral("L'ultima pagina della stampa deve essere compresa tra %1 (la prima pagina "
+                                   "della stampa) e %2.")
+                        .arg(prima)
+                        .arg(massima));
     }
     try {
         BloccoPeriodo blocco(m_dm->Archivio(), *m_id);

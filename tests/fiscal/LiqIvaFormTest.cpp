@@ -260,6 +260,48 @@ TEST_F(LiqIvaForm, APeriodInUseIsRefusedAndTheLastIsDeleted)
     EXPECT_UI_CLEAN(script);
 }
 
+// The settlement's amounts feed the VAT to pay, the credit carried on and
+// the communication: one typed past the cent is refused on its field,
+// nothing stored; the manual previous credit asks again.
+TEST_F(LiqIvaForm, AnAmountPastTheCentIsRefusedOnItsField)
+{
+    fiscal::liq::TSLiqIvaFBForm f(nullptr, dm.get());
+    const qint64 id = *f.IdCorrente();
+    const struct {
+        QLineEdit *campo;
+        const char *colonna, *messaggio;
+    } casi[] = {
+        {f.EditAccontoIVADicembre, "ACCONTOIVADICEMBRE",
+         "Attenzione: l'acconto IVA di dicembre può avere al massimo due decimali"},
+        {f.EditRimborsoRichiesto, "RIMBORSORICHIESTO",
+         "Attenzione: l'importo del rimborso richiesto può avere al massimo due decimali"},
+        {f.EditImportoCompensato, "IMPORTOCOMPENSATO",
+         "Attenzione: l'importo compensato può avere al massimo due decimali"},
+    };
+    for (const auto &c : casi) {
+        SCOPED_TRACE(c.colonna);
+        const QVariant prima =
+            scalar(QStringLiteral("SELECT CAST(%1 AS VARCHAR(30)) FROM IVAMESI WHERE ID = ?").arg(c.colonna), {id});
+        f.ButtonEditClick();
+        ASSERT_EQ(f.stato(), fiscal::liq::TSLiqIvaFBForm::Modifica);
+        c.campo->setText("100,555");
+        script.expectMessage(ui::Kind::Warning, c.messaggio);
+        f.ButtonMemorizzaClick();
+        EXPECT_EQ(f.stato(), fiscal::liq::TSLiqIvaFBForm::Modifica);
+        f.ButtonAnnullaClick();
+        EXPECT_EQ(scalar(QStringLiteral("SELECT CAST(%1 AS VARCHAR(30)) FROM IVAMESI WHERE ID = ?").arg(c.colonna), {id}),
+                  prima);
+    }
+    f.CaricaLiqIva(3);
+    script.expectInput({"10,005"})
+        .expectMessage(ui::Kind::Warning, "Inserire un valore con al massimo due decimali")
+        .expectInput({"10,01"})
+        .expectMessage("Vuoi disabilitare il riporto dati della liquidazione precedente?", ui::No);
+    f.ButtonManualeClick(true);
+    EXPECT_EQ(importo("CREDITOPRECEDENTE", 3), I("10.01"));
+    EXPECT_UI_CLEAN(script);
+}
+
 // "Calcola e stampa liq." of September as a definitive print on book page
 // 1: computed, printed (the engine gets the book's page and the summary),
 // then the last page proposed is the last page laid out (page 1 + 2 pages
@@ -283,19 +325,38 @@ TEST_F(LiqIvaForm, DefinitivePrintAsksForTheLastPageLaidOut)
     };
     script.expectMessage("Avviare la stampa?", ui::Yes);
     stampa();
-    script.expectInput({"tre"}).expectMessage(ui::Kind::Warning, "Inserire un valore numerico").expectInput({"3"});
+    // A page the book cannot have is asked again: before the print's first
+    // page, or past twice the pages laid out (each sheet spoiled once).
+    script.expectInput({"tre"}).expectMessage(ui::Kind::Warning, "Inserire un valore numerico");
+    for (const char *fuori : {"0", "-3", "7", "10000", "2147483647"})
+        script.expectInput({fuori}).expectMessage(
+            ui::Kind::Warning, "L'ultima pagina della stampa deve essere compresa tra 1 (la prima pagina della stampa) e 6.");
+    script.expectInput({"3"});
     f.ButtonCalcolaStampaClick();
     EXPECT_EQ(script.inputsShown().value(0), QStringList{"3"}); // V 1 and A 1 on pages 1-2, summary 3
     EXPECT_EQ(scalar("SELECT NUMEROULTIMAPAGINABOLLATO FROM IVAMESI WHERE ID = 3").toInt(), 3);
     EXPECT_TRUE(fake.calls.contains("Var NumeroPaginaBollato=1 Intero") || fake.calls.join("\n").contains("NumeroPaginaBollato"));
     EXPECT_TRUE(fake.calls.join("\n").contains("IVA A CREDITO Settembre 2026"));
 
+    // On page 5 the same print ends between 5 and 10: page 4 is refused.
+    f.SpinNumeroPaginaBollato->setValue(5);
+    script.expectMessage("Avviare la stampa?", ui::Yes);
+    stampa();
+    script.expectInput({"4"})
+        .expectMessage(ui::Kind::Warning,
+                       "L'ultima pagina della stampa deve essere compresa tra 5 (la prima pagina della stampa) e 10.")
+        .expectInput({"10"});
+    f.ButtonCalcolaStampaClick();
+    EXPECT_EQ(script.inputsShown().value(script.inputsShown().size() - 2), QStringList{"7"});
+    EXPECT_EQ(scalar("SELECT NUMEROULTIMAPAGINABOLLATO FROM IVAMESI WHERE ID = 3").toInt(), 10);
+    f.SpinNumeroPaginaBollato->setValue(1);
+
     // Cancel: the stored last page stays.
     script.expectMessage("Avviare la stampa?", ui::Yes);
     stampa();
     script.expectInput({}, false);
     f.ButtonCalcolaStampaClick();
-    EXPECT_EQ(scalar("SELECT NUMEROULTIMAPAGINABOLLATO FROM IVAMESI WHERE ID = 3").toInt(), 3);
+    EXPECT_EQ(scalar("SELECT NUMEROULTIMAPAGINABOLLATO FROM IVAMESI WHERE ID = 3").toInt(), 10);
 
     // A trial print asks nothing.
     f.GruppoTipoStampa->button(0)->setChecked(true);
@@ -402,18 +463,23 @@ void incolla(QLineEdit *e, const QString &testo)
 // previous debts, read alike) keep a "." as a thousands separator only
 // where it stands in one's place; the journal's amount edits (and the
 // session instalment editor, which reads as they do) take a lone "." for
-// the decimal comma. A "." that separates nothing is refused.
+// the decimal comma, but a pasted "." before three digits is a thousands
+// point there too (the typed one shows as the comma it becomes). A "."
+// that separates nothing is refused.
 TEST_F(LiqIvaForm, TypedAndPastedAmountsAreReadNeverAHundredTimesTooLarge)
 {
     struct Caso {
         const char *testo;
         const char *liquidazione; // nullptr: refused
         const char *prima_nota;   // nullptr: refused
+        const char *prima_nota_incollato;
     };
     const Caso casi[] = {
-        {"12,34", "12.34", "12.34"},        {"12.34", "12.34", "12.34"},  {"1.234", "1234", "1.234"},
-        {"1.234,56", "1234.56", "1234.56"}, {"1.5", "1.5", "1.5"},     {"1..2", nullptr, nullptr},
-        {"-0.5", "-0.5", "-0.5"},           {"12.34,5", nullptr, nullptr},
+        {"12,34", "12.34", "12.34", "12.34"},           {"12.34", "12.34", "12.34", "12.34"},
+        {"1.234", "1234", "1.234", "1234"},             {"1.234,56", "1234.56", "1234.56", "1234.56"},
+        {"1.5", "1.5", "1.5", "1.5"},                   {"1..2", nullptr, nullptr, nullptr},
+        {"-0.5", "-0.5", "-0.5", "-0.5"},               {"12.34,5", nullptr, nullptr, nullptr},
+        {"-1.000", "-1000", "-1.000", "-1000"},         {"1.000,5", "1000.5", "1000.5", "1000.5"},
     };
     fiscal::liq::TSLiqIvaFBForm f(nullptr, dm.get());
     const qint64 id = *f.IdCorrente();
@@ -430,9 +496,10 @@ TEST_F(LiqIvaForm, TypedAndPastedAmountsAreReadNeverAHundredTimesTooLarge)
             // The journal's amount edit.
             incollato ? incolla(&primaNota, testo) : digita(&primaNota, testo);
             Importo letto;
-            EXPECT_EQ(journal::LeggiImporto(primaNota.text(), letto), c.prima_nota != nullptr) << primaNota.text().toStdString();
-            if (c.prima_nota)
-                EXPECT_EQ(letto, I(c.prima_nota));
+            const char *atteso = incollato ? c.prima_nota_incollato : c.prima_nota;
+            EXPECT_EQ(journal::LeggiImporto(primaNota.text(), letto), atteso != nullptr) << primaNota.text().toStdString();
+            if (atteso)
+                EXPECT_EQ(letto, I(atteso));
             // The settlement window's advance and refund, stored.
             f.ButtonEditClick();
             ASSERT_EQ(f.stato(), fiscal::liq::TSLiqIvaFBForm::Modifica);
