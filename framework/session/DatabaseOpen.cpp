@@ -47,6 +47,73 @@ bool namesAFile(const QString &remotePath)
 }
 } // namespace
 
+namespace {
+// The server part of "server:path" ("host/port"), empty for a file.
+QString serverDi(const QString &name) { return isRemoteName(name) ? name.left(name.indexOf(':')) : QString(); }
+
+// What the user reads of a failed open or creation of `name`: the reason in
+// Italian with what to do. The engine's own words go to the log.
+QString motivoInItaliano(const db::Error &e, const QString &name, const QString &user, bool creazione)
+{
+    qWarning("%s %s: %s", creazione ? "Creazione" : "Apertura", qUtf8Printable(name), qUtf8Printable(e.testoMotore()));
+    const QString server = serverDi(name);
+    const QString percorso = server.isEmpty() ? name : name.mid(server.size() + 1);
+    constexpr long altraIstanza = 335545107;  // isc_already_opened
+    constexpr long senzaPermesso = 335544352; // isc_no_priv (read-write access to the file)
+    constexpr long nonUnDatabase = 335544323; // isc_bad_db_format
+    constexpr long altraVersione = 335544379; // isc_wrong_ods
+    constexpr long chiuso = 335544528;        // isc_shutdown
+    if (e.hasCode(db::code::loginFailed))
+        return QStringLiteral("Il server %1 non ha accettato l'utente \"%2\" con la sua password. L'utente e la "
+                              "password del database si impostano nelle variabili d'ambiente ISC_USER e ISC_PASSWORD "
+                              "(senza di esse si usa l'utente amministratore del server, SYSDBA, con la password "
+                              "predefinita): impostarle con un utente definito sul server, poi avviare di nuovo il "
+                              "programma.")
+            .arg(server.isEmpty() ? QStringLiteral("del database") : server, user);
+    if (!server.isEmpty() && (e.hasCode(db::code::networkError) || e.hasCode(db::code::unavailable)))
+        return QStringLiteral("Il server %1 non risponde: controllare che il servizio Firebird sia avviato su quel "
+                              "computer e che sia raggiungibile in rete (nome del server nella voce Nome Server del "
+                              "dati.ini), poi riprovare.")
+            .arg(server);
+    if (e.hasCode(altraIstanza))
+        return QStringLiteral("Il file %1 è già aperto da un'altra istanza del motore del database (un server "
+                              "Firebird su questo computer, o un programma che usa un'altra cartella di lock del "
+                              "motore): chiudere quel programma, oppure raggiungere il file attraverso il server.")
+            .arg(name);
+    if (server.isEmpty() && e.hasCode(senzaPermesso) && e.osError() == 0)
+        return QStringLiteral("Il file %1 è di sola lettura: il motore del database deve poterlo scrivere. Renderlo "
+                              "scrivibile (chmod u+w), poi riprovare.")
+            .arg(name);
+    if (e.hasCode(nonUnDatabase))
+        return QStringLiteral("Il file %1 non è un archivio del database, oppure è danneggiato: controllare il "
+                              "percorso dell'archivio, o ripristinarlo da una copia di sicurezza.")
+            .arg(percorso);
+    if (e.hasCode(altraVersione))
+        return QStringLiteral("Il file %1 è un archivio di un'altra versione del motore del database: va convertito "
+                              "(copia di sicurezza e ripristino con gli strumenti di Firebird) prima di aprirlo.")
+            .arg(percorso);
+    if (e.hasCode(chiuso))
+        return QStringLiteral("Il database %1 è stato chiuso dall'amministratore: riprovare quando sarà di nuovo "
+                              "disponibile.")
+            .arg(percorso);
+    if (creazione)
+        return QStringLiteral("Non è stato possibile creare il database %1: controllare che la cartella esista e che "
+                              "si possa scrivere.")
+            .arg(name);
+    if (!server.isEmpty() && e.hasCode(db::code::ioOpenError))
+        return QStringLiteral("Il server %1 non trova il database \"%2\": controllare il nome o l'alias nel "
+                              "dati.ini (voci Alias e PercorsoDatabase) e la configurazione del server.")
+            .arg(server, percorso);
+    if (e.hasCode(db::code::ioOpenError) || e.hasCode(db::code::ioError))
+        return QStringLiteral("Il file %1 non si può aprire: controllare che la cartella sia raggiungibile e che si "
+                              "possa leggere e scrivere.")
+            .arg(name);
+    return QStringLiteral("Il motore del database non ha aperto %1 (il motivo tecnico è scritto nel registro del "
+                          "programma).")
+        .arg(name);
+}
+} // namespace
+
 Connector::Result DatabaseConnector::connect(const QString &name, const QString &user, const QString &password)
 {
     db::ConnectParams p;
@@ -58,24 +125,9 @@ Connector::Result DatabaseConnector::connect(const QString &name, const QString 
         m_error.clear();
         return Result::Connected;
     } catch (const db::Error &e) {
-        m_error = e.message();
-        if (!isRemoteName(name)) {
-            // A sound file this computer's engine cannot take, said for what
-            // it is before the engine's words.
-            constexpr long altraIstanza = 335545107; // isc_already_opened
-            constexpr long senzaPermesso = 335544352; // isc_no_priv (read-write access to the file)
-            if (e.hasCode(altraIstanza))
-                m_error = QStringLiteral("Il file %1 è già aperto da un'altra istanza del motore del database (un "
-                                         "server Firebird su questo computer, o un programma che usa un'altra "
-                                         "cartella di lock del motore): chiudere quel programma, oppure raggiungere "
-                                         "il file attraverso il server.\n")
-                              .arg(name) + m_error;
-            else if (e.hasCode(senzaPermesso) && e.osError() == 0)
-                m_error = QStringLiteral("Il file %1 è di sola lettura: il motore del database deve poterlo scrivere. "
-                                         "Renderlo scrivibile (chmod u+w), poi riprovare.\n")
-                              .arg(name) + m_error;
+        m_error = motivoInItaliano(e, name, user.isEmpty() ? db::defaultUser() : user, false);
+        if (!isRemoteName(name))
             return QFile::exists(platform::normalizePath(name)) ? Result::Failed : Result::Missing;
-        }
         // On a server only a file the server itself found missing; never an
         // alias it does not know, a refused login or a server out of reach.
         // A server passes the system's reason on as text, not as a number:
@@ -101,7 +153,7 @@ bool DatabaseConnector::create(const QString &name, const QString &user, const Q
         m_db.create(p);
         return true;
     } catch (const db::Error &e) {
-        m_error = e.message();
+        m_error = motivoInItaliano(e, name, user.isEmpty() ? db::defaultUser() : user, true);
         return false;
     }
 }
@@ -194,8 +246,8 @@ void ScriviServerInDatiIni(const QString &folder, const ServerInfo &s)
 }
 
 namespace {
-// Every failure road ends here: the module's message and the database's own
-// reason.
+// Every failure road ends here: the module's message and the reason in
+// Italian (the engine's own words are in the log).
 bool nonRiuscita(const Connector &c)
 {
     QString msg = QStringLiteral("Apertura / creazione del database non riuscita!");

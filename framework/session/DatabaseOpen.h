@@ -21,7 +21,8 @@ public:
     virtual ~Connector() = default;
     virtual Result connect(const QString &name, const QString &user, const QString &password) = 0;
     virtual bool create(const QString &name, const QString &user, const QString &password) = 0;
-    // The database's own text of the last failure.
+    // The reason of the last failure, as the user reads it (the engine's
+    // own words go to the log).
     virtual QString lastError() const = 0;
 };
 

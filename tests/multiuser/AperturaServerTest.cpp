@@ -82,10 +82,10 @@ TEST_F(AperturaServer, FailuresAreReportedAndOpenNothingElse)
     rotto.close();
     const Guasto casi[] = {
         {"unknown alias", "[CONFIG]\nNome Server=$S\nAlias=sconosciuto\n", "sconosciuto"},
-        {"wrong password", "[CONFIG]\nNome Server=$S\nAlias=ditta\n", "password", true},
+        {"wrong password", "[CONFIG]\nNome Server=$S\nAlias=ditta\n", "ISC_PASSWORD", true},
         {"damaged copy on the server", "[CONFIG]\nNome Server=$S\nAlias=" + dir.path() + "/server/rotto.fdb\n",
          "rotto.fdb"},
-        {"server named without alias, wrong password", "[CONFIG]\nNome Server=$S\n", "password", true},
+        {"server named without alias, wrong password", "[CONFIG]\nNome Server=$S\n", "ISC_PASSWORD", true},
         {"server down", "[CONFIG]\nNome Server=$S\nAlias=ditta\n", "127.0.0.1", false, true},
     };
     const QStringList primaFile = fileDelServer();
@@ -103,6 +103,9 @@ TEST_F(AperturaServer, FailuresAreReportedAndOpenNothingElse)
         EXPECT_UI_CLEAN(script);
         ASSERT_EQ(script.log().size(), 1);
         EXPECT_TRUE(script.log().first().contains(c.reason, Qt::CaseInsensitive)) << script.log().first().toStdString();
+        // Said in Italian: the engine's own words go to the log.
+        for (const char *inglese : {"Your user name", "Unable to complete", "Error while", "not a valid", "I/O error"})
+            EXPECT_FALSE(script.log().first().contains(QLatin1String(inglese))) << script.log().first().toStdString();
         EXPECT_EQ(fileDelServer(), primaFile);
         EXPECT_EQ(datiIniOra(), ini);
     }
