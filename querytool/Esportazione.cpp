@@ -457,15 +457,34 @@ bool NomeTabellaValido(const QString &nome)
     return re.match(nome).hasMatch();
 }
 
+namespace {
+// The start of `testo` that fits in `byte` bytes of UTF-8 (the engine
+// measures a name so), never half a character.
+QString primiByte(const QString &testo, int byte)
+{
+    int usati = 0, i = 0;
+    while (i < testo.size()) {
+        const bool coppia = testo[i].isHighSurrogate() && i + 1 < testo.size() && testo[i + 1].isLowSurrogate();
+        const char16_t c = testo[i].unicode();
+        const int n = coppia ? 4 : c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+        if (usati + n > byte)
+            break;
+        usati += n;
+        i += coppia ? 2 : 1;
+    }
+    return testo.left(i);
+}
+} // namespace
+
 QStringList NomiDistinti(const QStringList &nomi, int lunghezza)
 {
     QStringList out;
     std::set<QString> usati;
     for (const QString &n : nomi) {
-        QString nome = lunghezza > 0 ? n.left(lunghezza) : n;
+        QString nome = lunghezza > 0 ? primiByte(n, lunghezza) : n;
         for (int k = 2; usati.count(nome.toUpper()); ++k) {
             const QString suffisso = QStringLiteral("_%1").arg(k);
-            nome = (lunghezza > 0 ? n.left(lunghezza - int(suffisso.size())) : n) + suffisso;
+            nome = (lunghezza > 0 ? primiByte(n, lunghezza - int(suffisso.size())) : n) + suffisso;
         }
         usati.insert(nome.toUpper());
         out << nome;

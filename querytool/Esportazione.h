@@ -97,7 +97,8 @@ QString NomeCsvUtf8(const QString &csv);
 
 // Names made distinct, in their order: a name (compared without case)
 // already given gets "_2", "_3", ... (a repeated CODICE of a joined table);
-// with `lunghezza` each fits in it, the suffix taking the name's end.
+// with `lunghezza` each fits in that many bytes of UTF-8 (as the engine
+// measures a name), the suffix taking the name's end.
 QStringList NomiDistinti(const QStringList &nomi, int lunghezza = 0);
 
 // --- archive table ---------------------------------------------------------

@@ -313,6 +313,32 @@ TEST_F(EsportazioneTest, TabellaDellArchivio)
     EXPECT_UI_CLEAN(s);
 }
 
+// A column's name is cut to what the engine takes, 31 bytes of UTF-8, never
+// to 31 characters: two accented aliases that differ only in case become
+// two columns of the new table.
+TEST_F(EsportazioneTest, NomiDiColonnaAccentatiTagliatiAiByteDellArchivio)
+{
+    const QString minuscolo = QString::fromUtf8("àèìòùàèìòùàèìòùA"); // 31 bytes
+    const QString maiuscolo = QString::fromUtf8("ÀÈÌÒÙÀÈÌÒÙÀÈÌÒÙA");
+    const QString lungo = QString::fromUtf8("€€€€€€€€€€€€€€€€"); // 48 bytes
+    const QStringList nomi = NomiDistinti({minuscolo, maiuscolo, lungo, lungo}, 31);
+    ASSERT_EQ(nomi.size(), 4);
+    EXPECT_EQ(nomi[0], minuscolo);
+    EXPECT_EQ(nomi[1], QString::fromUtf8("ÀÈÌÒÙÀÈÌÒÙÀÈÌÒ_2"));
+    EXPECT_EQ(nomi[2], QString::fromUtf8("€€€€€€€€€€"));
+    EXPECT_EQ(nomi[3], QString::fromUtf8("€€€€€€€€€_2"));
+    for (const QString &n : nomi)
+        EXPECT_LE(n.toUtf8().size(), 31) << n.toStdString();
+
+    Composta c;
+    c.righe = {QStringLiteral("SELECT CODICE AS \"%1\", NOME AS \"%2\"").arg(minuscolo, maiuscolo), "FROM QESP"};
+    r->apri(c, {"ORDER BY 1"});
+    s.expectMessage(ui::Kind::Information, "Export su tabella in formato interbase terminato");
+    EXPECT_TRUE(EsportaTabella(*r, t.db(), "TMPACCENTI", dir.path(), ui::interlocutore()));
+    EXPECT_EQ(t.db().columnsOf("TMPACCENTI"), (QStringList{minuscolo, nomi[1]}));
+    EXPECT_UI_CLEAN(s);
+}
+
 TEST_F(EsportazioneTest, LibreriaDeiFogliEConvertitoreRiletti)
 {
     if (QStandardPaths::findExecutable("unzip").isEmpty())
