@@ -127,8 +127,34 @@ void EsportazioneRiba::Scrivi(TDataModuleScadPagF &dm, const ModoScadenze &modo,
     db::WriteScope w(a);
     try {
         ScritturaSessione scrittura(a, w.transaction(), sessione);
+        // The mark is asked where it is set: a bill presented meanwhile by
+        // another file (the session's row or the live instalment issued)
+        // is not asked of the bank twice.
+        db::Query emessa(a, &w.transaction(),
+                         u"SELECT\n  COALESCE(E.EMESSARICHIESTAPAGAMENTO,0) AS SESSIONE,\n"
+                          "  COALESCE(S.EMESSARICHIESTAPAGAMENTO,0) AS VIVA,\n  E.NUMERODOCUMENTO,\n"
+                          "  E.NUMERORATA\nFROM\n  EDITASCA E\n"
+                          "  LEFT JOIN SCADCLI S ON S.CODICEINTERNO=E.CODICEINTERNO\nWHERE\n"
+                          "  E.CODICESESSIONE=:S\n  AND\n  E.CODICEINTERNO=:K");
         for (int32_t chiave : flusso.chiavi) {
-            if (scrittura.SegnaEmessa(chiave) != 1)
+            emessa.bind(QStringLiteral("S"), sessione);
+            emessa.bind(QStringLiteral("K"), chiave);
+            emessa.open();
+            const bool presente = !emessa.eof();
+            const bool giaEmessa =
+                presente && (emessa.asInt(QStringLiteral("SESSIONE")) == 1 || emessa.asInt(QStringLiteral("VIVA")) == 1);
+            const QString numero = presente ? emessa.asString(QStringLiteral("NUMERODOCUMENTO")) : QString();
+            const qint64 rata = presente ? emessa.asInt(QStringLiteral("NUMERORATA")) : 0;
+            emessa.close();
+            if (giaEmessa)
+                throw ErroreEsportazioneRiba(
+                    QStringLiteral("La scadenza cod. int. %1 risulta già emessa in un altro flusso RiBa (documento n° "
+                                   "%2, rata n° %3): il file non è stato scritto e nessuna scadenza è stata segnata. "
+                                   "Rieseguire l'esportazione")
+                        .arg(chiave)
+                        .arg(numero)
+                        .arg(rata));
+            if (!presente || scrittura.SegnaEmessa(chiave) != 1)
                 throw db::Error(QStringLiteral("la scadenza cod. int. %1 non è nella sessione").arg(chiave));
         }
     } catch (const db::Error &e) {

@@ -366,7 +366,10 @@ QString FormattaImportoRiba(int larghezza, const Importo &importo, int separator
     return s;
 }
 
-bool NelFlussoRiba(const RataRiba &r) { return !r.notaCredito && !r.pagata && !r.insoluta; }
+bool NelFlussoRiba(const RataRiba &r)
+{
+    return !r.notaCredito && !r.pagata && !r.insoluta && !r.emessa && !r.importo.isZero();
+}
 
 bool CodiceBancaDiCifre(const QString &codice, qsizetype cifre)
 {
@@ -405,10 +408,18 @@ bool scegliRate(const ImpostazioniRiba &imp, const std::vector<const RataRiba *>
         if (!NelFlussoRiba(r)) {
             rifiuta(r.notaCredito ? QStringLiteral("Nota di credito: esclusa dal flusso RiBa")
                     : r.pagata    ? QStringLiteral("Rata già pagata: esclusa dal flusso RiBa")
-                                  : QStringLiteral("Rata insoluta: esclusa dal flusso RiBa"),
+                    : r.insoluta  ? QStringLiteral("Rata insoluta: esclusa dal flusso RiBa")
+                    : r.emessa    ? QStringLiteral("Rata già emessa (richiesta di pagamento già presentata): "
+                                                   "esclusa dal flusso RiBa")
+                                  : QStringLiteral("Importo rata ") +
+                                      virgolette(r.importo.format(QStringLiteral("#,##0.00"))) +
+                                      QStringLiteral(": esclusa dal flusso RiBa"),
                     false);
             continue;
         }
+        // Record 14 tells the bank the day to collect on.
+        if (!r.dataScadenza.isValid())
+            rifiuta(QStringLiteral("Data scadenza mancante: la rata non può essere presentata nel flusso RiBa"));
         // The file's zero-filling would turn any other code into the digits
         // of another branch.
         if (!AbiRiba(r.abi))
@@ -417,7 +428,7 @@ bool scegliRate(const ImpostazioniRiba &imp, const std::vector<const RataRiba *>
         if (!CabRiba(r.cab))
             rifiuta(r.cab.isEmpty() ? QStringLiteral("Codice CAB mancante")
                                     : QStringLiteral("Codice CAB ") + virgolette(r.cab) + QStringLiteral(" errato"));
-        if (r.importo.isNegative() || r.importo.isZero())
+        if (r.importo.isNegative())
             rifiuta(QStringLiteral("Importo rata ") + virgolette(r.importo.format(QStringLiteral("#,##0.00"))) +
                     QStringLiteral(" non valido per il flusso RiBa"));
         else if (importo(13, r.importo).size() != 13)
@@ -685,7 +696,8 @@ QString sqlSessioneRiba(bool codPersAlternativo)
                                                : QStringLiteral("A.CODICEPERSONA");
     const QString pagatore = codPersAlternativo ? QStringLiteral("C") : QStringLiteral("B");
     return QStringLiteral("SELECT A.CODICEINTERNO, A.IMPORTORATA, A.DATASCADENZA, A.DATADOCUMENTO, A.NUMERODOCUMENTO, "
-                          "A.NUMERORATA, A.TIPODOC, A.PAGATO, A.CONTABILIZZATO, A.CODICEPERSONA, A.NRIGA, ") +
+                          "A.NUMERORATA, A.TIPODOC, A.PAGATO, A.EMESSARICHIESTAPAGAMENTO, A.CONTABILIZZATO, A.CODICEPERSONA, "
+                          "A.NRIGA, ") +
            persona +
            QStringLiteral(" AS SOGGETTO, A.CODICEBANCAABI, A.CODICESPORTELLOCAB, A.NCONTOCORRENTE, "
                           "A.DESCRIZIONEBANCA, COALESCE(A.CODICEINTRAGGRUPP,0) AS CODICEINTRAGGRUPP, A.NOTE, "
@@ -720,6 +732,7 @@ public:
         const qint64 pagato = intero(cPagato);
         r.pagata = pagato == 1 || pagato == 3;
         r.insoluta = pagato == 2;
+        r.emessa = intero(cEmessa) == 1;
         r.contabilizzata = intero(cContabilizzato) == 1;
         r.codicePersona = testo(cSoggetto);
         r.abi = testo(cAbi);
@@ -772,7 +785,7 @@ private:
     const int cCodice = colonna("CODICEINTERNO"), cImporto = colonna("IMPORTORATA"),
               cScadenza = colonna("DATASCADENZA"), cData = colonna("DATADOCUMENTO"),
               cNumero = colonna("NUMERODOCUMENTO"), cRata = colonna("NUMERORATA"), cTipo = colonna("TIPODOC"),
-              cPagato = colonna("PAGATO"), cContabilizzato = colonna("CONTABILIZZATO"),
+              cPagato = colonna("PAGATO"), cEmessa = colonna("EMESSARICHIESTAPAGAMENTO"), cContabilizzato = colonna("CONTABILIZZATO"),
               cPersona = colonna("CODICEPERSONA"), cRiga = colonna("NRIGA"), cSoggetto = colonna("SOGGETTO"),
               cAbi = colonna("CODICEBANCAABI"), cCab = colonna("CODICESPORTELLOCAB"),
               cConto = colonna("NCONTOCORRENTE"), cBanca = colonna("DESCRIZIONEBANCA"),

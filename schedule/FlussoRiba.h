@@ -7,10 +7,12 @@
 // A text longer than its field gives its first characters. An amount that
 // does not fit its positions (negative, or too large) would shift the
 // record's later fields: it is refused with a blocking notice naming the
-// instalment, and no line is produced. Credit-note instalments are not
-// bills, and a bill already collected (paid) or returned unpaid must not be
-// asked for again: they are left out of the file (and of its marks), each
-// with a warning. A bill whose only posting is its registration among the
+// instalment, and no line is produced; so is a bill without a due date,
+// which record "14" would carry as blanks. Credit-note instalments are not
+// bills, a bill of nothing asks the bank for nothing, and a bill already
+// collected (paid), returned unpaid or presented (issued) must not be asked
+// for again: they are left out of the file (and of its marks), each with a
+// warning. A bill whose only posting is its registration among the
 // bills (the invoice's posting) or its transfer to the bank has still to be
 // presented: its posted mark keeps it out of nothing.
 
@@ -66,6 +68,7 @@ struct RataRiba {
     bool notaCredito = false;
     bool pagata = false;         // PAGATO 1 (paid) or 3 (unpaid, then paid)
     bool insoluta = false;       // PAGATO 2 (returned unpaid)
+    bool emessa = false;         // EMESSARICHIESTAPAGAMENTO: presented in an earlier file
     bool contabilizzata = false; // CONTABILIZZATO: no bar to the file
     Importo importo;
     QDate dataScadenza;
@@ -84,7 +87,8 @@ struct FlussoRiba {
 };
 
 // Whether the file takes the instalment: a bill the bank may still collect
-// (not a credit note, neither collected nor returned unpaid), posted or not.
+// (not a credit note, neither collected nor returned unpaid nor presented
+// already, of some amount), posted or not.
 bool NelFlussoRiba(const RataRiba &rata);
 
 // A bank code of `cifre` digits and nothing else. An ABI or CAB code that

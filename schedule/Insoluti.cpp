@@ -1,5 +1,6 @@
 #include "schedule/Insoluti.h"
 
+#include "ledger/RegolePeriodo.h"
 #include "ledger/ScritturaRegistrazioni.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "platform/db/Database.h"
@@ -94,6 +95,13 @@ struct LuogoEffetto {
 struct DecisioneInsoluto {
     QString rifiuto;
     std::vector<LuogoEffetto> luoghi;
+    // The bill's own entry (or its transfer to the bank) took it off the
+    // customer's account: the customer stands credited with it until its
+    // charge-back debits it again.
+    bool clienteAccreditato = false;
+    // The refusal is the transfer to the bank still to be posted: once it
+    // is, the charge-back is taken.
+    bool primaGiro = false;
 };
 
 DecisioneInsoluto decidiInsoluto(db::Database &a, db::Transaction &tr, qint64 sessione, qint64 chiave)
@@ -123,8 +131,10 @@ DecisioneInsoluto decidiInsoluto(db::Database &a, db::Transaction &tr, qint64 se
     const bool girata = !b.isNull(QStringLiteral("ID_GIRO_EFFETTO_A_BANCA"));
     b.close();
     // Once transferred, the bank has it: the transfer moved it there.
-    if (girata)
+    if (girata) {
+        d.clienteAccreditato = true;
         return d;
+    }
 
     // What the accounts are: our banks' own (BANCHE), and the transit
     // account of the bills, the one the transfer to a bank (or the
@@ -221,7 +231,7 @@ DecisioneInsoluto decidiInsoluto(db::Database &a, db::Transaction &tr, qint64 se
         LuogoEffetto l;
         l.rata = r.rata;
         if (r.registrazione != 0) {
-            l.contabilizzata = qualcunaContabilizzata = true;
+            l.contabilizzata = qualcunaContabilizzata = d.clienteAccreditato = true;
             t.bind(QStringLiteral("R"), r.registrazione);
             t.open();
             if (!t.eof()) {
@@ -297,6 +307,7 @@ DecisioneInsoluto decidiInsoluto(db::Database &a, db::Transaction &tr, qint64 se
         // still); where it takes none, the charge-back takes the bill back
         // from that account.
         if (giroPossibile && suTransito) {
+            d.primaGiro = true;
             d.rifiuto = QStringLiteral("La scadenza selezionata risulta contabilizzata negli effetti s.b.f. ")
                         + registrazione
                         + QStringLiteral(" e non girata a banca: eseguire prima \"Giro effetti a banca\" e poi "
@@ -317,6 +328,52 @@ DecisioneInsoluto decidiInsoluto(db::Database &a, db::Transaction &tr, qint64 se
                     + QStringLiteral(" prevede il giro in cassa effetti, eseguire prima \"Giro effetti a banca\" e poi "
                                      "contabilizzare l'insoluto");
     return d;
+}
+
+// The payment of an unpaid bill whose charge-back was never posted, where
+// the bill's own entry (or its transfer to the bank) took it off the
+// customer's account: the payment would credit the customer a second time
+// for the one bill. Refused naming the charge-back to post first (with
+// the transfer before it, where that is what the charge-back waits for).
+// Where the charge-back is refused for good (the bill collected in cash
+// or at another bank, its collection to be taken back in the journal), the
+// payment is left to go on. Read in `tr`.
+QString rifiutoPagamentoSenzaInsoluto(db::Database &a, db::Transaction &tr, qint64 sessione, qint64 chiave)
+{
+    {
+        // The session's mark, or the live instalment's: either says the
+        // charge-back is posted.
+        db::Query q(a, &tr,
+                    u"SELECT\n  COALESCE(A.CONTABILIZZATO_INS,0) AS SESSIONE,\n"
+                     "  COALESCE(S.CONTABILIZZATO_INS,0) AS VIVA\nFROM\n  EDITASCA A\n"
+                     "  LEFT JOIN SCADCLI S ON S.CODICEINTERNO=A.CODICEINTERNO\nWHERE\n"
+                     "  A.CODICESESSIONE=:S\n  AND\n  A.CODICEINTERNO=:K");
+        q.bind(QStringLiteral("S"), sessione);
+        q.bind(QStringLiteral("K"), chiave);
+        q.open();
+        const bool contabilizzato =
+            q.eof() || q.asInt(QStringLiteral("SESSIONE")) == 1 || q.asInt(QStringLiteral("VIVA")) == 1;
+        q.close();
+        if (contabilizzato)
+            return {};
+    }
+    const DecisioneInsoluto d = decidiInsoluto(a, tr, sessione, chiave);
+    if (!d.clienteAccreditato || (!d.rifiuto.isEmpty() && !d.primaGiro))
+        return {};
+    QString dove = QStringLiteral("l'effetto risulta girato a banca");
+    for (const LuogoEffetto &l : d.luoghi)
+        if (l.contabilizzata) {
+            dove = QStringLiteral("l'effetto risulta contabilizzato (registrazione n° %1 del %2)")
+                       .arg(l.numero)
+                       .arg(l.data.toString(QStringLiteral("dd/MM/yyyy")));
+            break;
+        }
+    return QStringLiteral("La scadenza selezionata non ha l'insoluto contabilizzato: ") + dove
+           + QStringLiteral(" e il cliente ne è già stato accreditato, il pagamento lo accrediterebbe una seconda "
+                            "volta. Eseguire prima ")
+           + (d.primaGiro ? QStringLiteral("\"Giro effetti a banca\" e \"Contabilizza Insoluto\"")
+                          : QStringLiteral("\"Contabilizza Insoluto\""))
+           + QStringLiteral(", poi contabilizzare il pagamento dell'insoluto");
 }
 
 } // namespace
@@ -351,13 +408,14 @@ QString RifiutoStatoInsoluto(db::Database &a, qint64 sessione, qint64 chiave, bo
     else if (!pagamento && q.isNull(QStringLiteral("CODICENSBANCA")))
         r = QStringLiteral("La scadenza selezionata non ha la ns. banca impostata");
     else
-        luogo = !pagamento;
+        luogo = true;
     q.close();
     // Where the bill stands is told by its own entries, by the accounts
     // they moved, not by the reason they were posted on nor by what the
     // bank's setting said then (it may have changed since).
     if (luogo)
-        r = decidiInsoluto(a, tr, sessione, chiave).rifiuto;
+        r = pagamento ? rifiutoPagamentoSenzaInsoluto(a, tr, sessione, chiave)
+                      : decidiInsoluto(a, tr, sessione, chiave).rifiuto;
     tr.rollback();
     return r;
 }
@@ -669,6 +727,14 @@ void ScriviConMarche(ledger::TDataModuleQuadrel &dm, const ModoScadenze &modo, q
     db::Transaction &tr = s.transazione();
     ScritturaSessione marca(dm.Archivio(), tr, sessione);
     RiportoInVivo riporto(tr, modo, sessione, marcaScadenze);
+    // Asked again where the entries are written: the customer is credited
+    // by the payment only once its charge-back has debited it again.
+    if (marcaScadenze == MarcaScadenza::ContabilizzatoPagIns && !scadenze.empty()) {
+        const QString rifiuto =
+            rifiutoPagamentoSenzaInsoluto(dm.Archivio(), tr, sessione, capo != 0 ? capo : scadenze.front().codiceInterno);
+        if (!rifiuto.isEmpty())
+            throw ledger::ErroreRegola(rifiuto);
+    }
     auto segna = [&](qint64 k, const QVariant &id) {
         if (marca.Marca(colonnaFlag, colonnaId, k, id) != 1)
             throw contabilizza::altroUtente(QStringLiteral("La scadenza cod.Int. %1 risulta già contabilizzata: "

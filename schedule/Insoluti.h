@@ -78,7 +78,11 @@ struct ConfigInsoluto {
 // reasons, or the invoices' move of their bills, take them from): the cash
 // box, or another of our banks (BANCHE), said as such. Where the bills'
 // entries decide it, not the reason they were posted on: a bill collected
-// onto our bank's account is the bank's. Empty
+// onto our bank's account is the bank's. The payment is refused while the
+// charge-back the bill awaits is not posted, where the bill's own entry (or
+// its transfer) credited the customer already: the payment would credit it
+// twice; where the charge-back is refused for good (collected in cash),
+// the payment may go on. Empty
 // when it may go on or the instalment is not in the session
 // (ControllaConfigInsoluto then says so).
 QString RifiutoStatoInsoluto(db::Database &archivio, qint64 sessione, qint64 chiave, bool pagamento);
@@ -140,7 +144,9 @@ std::vector<ledger::TRegistrazione> ComponiInsoluti(ledger::TDataModuleQuadrel &
 // entry (the mark `marca`, ContabilizzatoIns or ContabilizzatoPagIns, and
 // its entry's key), the group head `capo` (0: none) with the mark and no
 // key; in the session and in the live table, refused when a live
-// instalment carries the mark already; `progresso` (done, total) after
+// instalment carries the mark already, and a payment of an unpaid bill
+// refused (ledger::ErroreRegola) as RifiutoStatoInsoluto refuses it, asked
+// in the write's own transaction; `progresso` (done, total) after
 // each entry with its marks. Throws db::Error, nothing kept. The session
 // keeps its lock on its instalments all along: the write meets the other
 // sessions' rows only (BlocchiSessioni), never its own.

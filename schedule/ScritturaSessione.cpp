@@ -103,7 +103,7 @@ qint64 ScritturaSessione::SegnaEmessa(qint64 chiave)
 {
     db::Query &q = preparata(QStringLiteral("emessa"), []() -> db::Sql {
         return u"UPDATE EDITASCA SET EMESSARICHIESTAPAGAMENTO=1 WHERE CODICESESSIONE=:SESSIONE "
-                "AND CODICEINTERNO=:CODICEINTERNO";
+                "AND CODICEINTERNO=:CODICEINTERNO AND COALESCE(EMESSARICHIESTAPAGAMENTO,0)=0";
     });
     q.bind(QStringLiteral("SESSIONE"), m_sessione);
     q.bind(QStringLiteral("CODICEINTERNO"), chiave);

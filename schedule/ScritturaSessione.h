@@ -49,7 +49,8 @@ public:
     // `stato` (PAGATO or EMESSARICHIESTAPAGAMENTO) set on one row (a
     // slip's instalment posted with it).
     qint64 SegnaStato(qint64 chiave, const QString &stato);
-    // One row issued (the bank file's rows).
+    // One row issued (the bank file's rows), only while it is not (0 rows:
+    // issued already).
     qint64 SegnaEmessa(qint64 chiave);
     // A posting's mark on one row: `colonna` set to 1 and `colonnaId` to
     // `id`, only while `colonna` is 0 (0 rows: already marked). The pairs

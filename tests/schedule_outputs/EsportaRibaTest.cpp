@@ -12,6 +12,7 @@
 #include "schedule/windows/SegnalazioniScadForm.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +22,7 @@
 #include <QTreeWidget>
 
 #include <cctype>
+#include <functional>
 
 namespace {
 
@@ -229,22 +231,113 @@ TEST_F(EsportaRibaTest, RefusalsBeforeTheFile)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM EDITASCA").toInt(), 0);
 }
 
+// A bill the file cannot carry stops the export before any file or mark,
+// named in the list: an amount below zero, or no due date (record "14"
+// would carry six blanks where the bank reads the date to collect on).
 TEST_F(EsportaRibaTest, AnInstalmentTheFileCannotHoldStopsTheExport)
 {
-    sql(QStringLiteral("UPDATE SCADCLI SET IMPORTORATA=-10 WHERE CODICEINTERNO=%1").arg(b));
+    const struct {
+        const char *guasto;
+        const char *messaggio;
+    } casi[] = {
+        {"IMPORTORATA=-10", "Importo rata \"-10,00\" non valido"},
+        {"DATASCADENZA=NULL", "Data scadenza mancante: la rata non può essere presentata nel flusso RiBa"},
+    };
+    for (const auto &c : casi) {
+        SCOPED_TRACE(c.guasto);
+        sql(QStringLiteral("UPDATE SCADCLI SET IMPORTORATA=250.5, DATASCADENZA='2026-12-31' WHERE CODICEINTERNO=%1")
+                .arg(b));
+        sql(QStringLiteral("UPDATE SCADCLI SET %1 WHERE CODICEINTERNO=%2").arg(QLatin1String(c.guasto)).arg(b));
+        schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
+        ASSERT_TRUE(w.Posiziona(w.IntScad_Grid, "ID", 50));
+        script.expectMessage("Confermare generazione", ui::Yes);
+        script.expectModal("TSegnalazioniScadForm", [&](QDialog *d) {
+            auto *f = static_cast<schedule::TSegnalazioniScadForm *>(d);
+            EXPECT_EQ(f->ListViewSegnalazioni->topLevelItemCount(), 1);
+            EXPECT_TRUE(f->ListViewSegnalazioni->topLevelItem(0)->text(4).startsWith(QString::fromUtf8(c.messaggio)))
+                << f->ListViewSegnalazioni->topLevelItem(0)->text(4).toStdString();
+            EXPECT_EQ(f->ListViewSegnalazioni->topLevelItem(0)->text(3), "2");
+            f->ButtonChiudi->click();
+            return f->result();
+        });
+        w.FrameIntScadEdit1_1->ButtonEsporta->click();
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM EDITASCA").toInt(), 0);
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE EMESSARICHIESTAPAGAMENTO=1 AND CODICEPERSONA='R01'").toInt(), 0);
+        EXPECT_TRUE(QDir(dir.path()).isEmpty());
+    }
+}
+
+// A bill once presented with its mark is asked of the bank once: the next
+// file over the same view leaves it out, as a bill of nothing, each named
+// in the warnings, and carries and marks the new bill alone.
+TEST_F(EsportaRibaTest, ABillAlreadyPresentedOrOfNothingIsLeftOutOfTheNextFile)
+{
+    // `avvisi`: the warnings' window expected before the export window.
+    auto esportaVista = [&](const QString &nome, const std::function<void()> &avvisi) {
+        schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
+        ASSERT_TRUE(w.Posiziona(w.IntScad_Grid, "ID", 50));
+        script.expectMessage("Confermare generazione", ui::Yes);
+        if (avvisi)
+            avvisi();
+        esporta(true, nome);
+        w.FrameIntScadEdit1_1->ButtonEsporta->click();
+    };
+    esportaVista("prima.txt", {});
+    EXPECT_EQ(memo.split('\n').size(), 16);
+    const int c = rata("SCADCLI", QDate(2026, 11, 3), "72", "NO LINEA", 1, "R01", 99.0);
+    const int zero = rata("SCADCLI", QDate(2026, 11, 4), "73", "NO LINEA", 1, "R01", 0.0);
+    sql("UPDATE SCADCLI SET DESCRIZIONEBANCA='Banca Lombarda', CODICEBANCAABI='03069', CODICESPORTELLOCAB='01603', "
+        "NCONTOCORRENTE='CC1', CODICENSBANCA=1 WHERE CODICEINTERNO IN (?, ?)",
+        {c, zero});
+    esportaVista("seconda.txt", [&] { script.expectModal("TSegnalazioniScadForm", [](QDialog *d) {
+        auto *f = static_cast<schedule::TSegnalazioniScadForm *>(d);
+        EXPECT_TRUE(f->windowTitle().startsWith("Avvisi flusso RiBa"));
+        QStringList avvisi;
+        for (int i = 0; i < f->ListViewSegnalazioni->topLevelItemCount(); ++i)
+            avvisi << f->ListViewSegnalazioni->topLevelItem(i)->text(1) + " " +
+                          f->ListViewSegnalazioni->topLevelItem(i)->text(3) + " " +
+                          f->ListViewSegnalazioni->topLevelItem(i)->text(4);
+        avvisi.sort();
+        const QString emessa = QString::fromUtf8("Rata già emessa (richiesta di pagamento già presentata): esclusa dal "
+                                                 "flusso RiBa");
+        EXPECT_EQ(avvisi, (QStringList{"71 1 " + emessa, "71 2 " + emessa,
+                                       QString::fromUtf8("73 1 Importo rata \"0,00\": esclusa dal flusso RiBa")}));
+        f->ButtonChiudi->click();
+        return f->result();
+    }); });
+    const QStringList righe = memo.split('\n');
+    ASSERT_EQ(righe.size(), 9);
+    EXPECT_EQ(righe.at(1).mid(33, 13), "0000000009900");
+    EXPECT_EQ(righe.at(8).mid(45, 7), "0000001");
+    EXPECT_EQ(scalar("SELECT EMESSARICHIESTAPAGAMENTO FROM SCADCLI WHERE CODICEINTERNO=?", {c}).toInt(), 1);
+    EXPECT_EQ(scalar("SELECT COALESCE(EMESSARICHIESTAPAGAMENTO,0) FROM SCADCLI WHERE CODICEINTERNO=?", {zero}).toInt(), 0);
+}
+
+// The mark is asked where it is set: a bill of the file found issued by
+// the time the file is written (another run over the same instalments)
+// stops the writing, naming it; no file and no mark are left.
+TEST_F(EsportaRibaTest, ABillIssuedMeanwhileStopsTheWritingWithNothingLeft)
+{
     schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
     ASSERT_TRUE(w.Posiziona(w.IntScad_Grid, "ID", 50));
     script.expectMessage("Confermare generazione", ui::Yes);
-    script.expectModal("TSegnalazioniScadForm", [](QDialog *d) {
-        auto *f = static_cast<schedule::TSegnalazioniScadForm *>(d);
-        EXPECT_EQ(f->ListViewSegnalazioni->topLevelItemCount(), 1);
-        EXPECT_TRUE(f->ListViewSegnalazioni->topLevelItem(0)->text(4).startsWith("Importo rata \"-10,00\" non valido"));
-        EXPECT_EQ(f->ListViewSegnalazioni->topLevelItem(0)->text(3), "2");
-        f->ButtonChiudi->click();
+    script.expectModal("TExpRibaForm", [&](QDialog *d) {
+        auto *f = static_cast<schedule::TExpRibaForm *>(d);
+        f->EditFileDestinazione->setText(dir.filePath("riba.txt"));
+        f->CheckEmessaRichiestaPagamento->setChecked(true);
+        sql(QStringLiteral("UPDATE EDITASCA SET EMESSARICHIESTAPAGAMENTO=1 WHERE CODICEINTERNO=%1").arg(b));
+        script.expectMessage(ui::Kind::Error,
+                             QString::fromUtf8("risulta già emessa in un altro flusso RiBa (documento n° 71, rata "
+                                               "n° 2)"));
+        f->ButtonEsporta->click();
+        EXPECT_NE(f->result(), QDialog::Accepted);
+        f->reject();
         return f->result();
     });
     w.FrameIntScadEdit1_1->ButtonEsporta->click();
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM EDITASCA").toInt(), 0);
+    EXPECT_FALSE(QFile::exists(dir.filePath("riba.txt")));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE EMESSARICHIESTAPAGAMENTO=1 AND CODICEPERSONA='R01'").toInt(), 0);
+    EXPECT_FALSE(script.log().join('\n').contains("Errore interno"));
 }
 
 // A setting the file cannot carry is refused as the setting it is, never as

@@ -150,12 +150,14 @@ TEST(FlussoRiba, OddCharactersInEveryTextFieldMatchTheirGoldenFilesByteForByte)
         {"account", [](RataRiba &r) { r.contoCorrente = QString::fromUtf8("IT60 X054 2811 101ø"); }},
         {"codes", [](RataRiba &r) { r.abi = QStringLiteral("3069"); r.cab = QStringLiteral("00100"); }},
         {"tax id and CAP", [](RataRiba &r) { r.idFiscale = QString::fromUtf8("ÅB12"); r.capCliente = QString::fromUtf8("2012ü"); }},
-        {"empty and no dates", [](RataRiba &r) {
+        {"empty and no document date", [](RataRiba &r) {
              r = RataRiba();
              r.codiceInterno = 299;
              r.importo = Importo::fromCents(1);
-             // Only the bank codes, which the file cannot go without.
+             // Only the bank codes and the due date, which the file cannot
+             // go without.
              r.abi = r.cab = QStringLiteral("00000");
+             r.dataScadenza = QDate(2027, 2, 28);
          }},
     };
     std::vector<RataRiba> rate;
@@ -318,6 +320,8 @@ TEST(FlussoRiba, AmountsAndBankCodesTheFileCannotCarryAreRefusedNamingTheInstalm
         {"point in the CAB", [](RataRiba &r) { r.cab = QStringLiteral("1.603"); }, "Codice CAB \"1.603\" errato"},
         {"no CAB", [](RataRiba &r) { r.cab.clear(); }, "Codice CAB mancante"},
         {"no ABI", [](RataRiba &r) { r.abi.clear(); }, "Codice ABI mancante"},
+        // Record 14 would carry six blanks for the day to collect on.
+        {"no due date", [](RataRiba &r) { r.dataScadenza = QDate(); }, "Data scadenza mancante"},
     };
     for (const Caso &c : casi) {
         RataRiba r = rata2();
@@ -459,13 +463,15 @@ TEST(FlussoRiba, CreditNotesAreLeftOutWithAWarning)
     EXPECT_EQ(f.righe, uno.righe);
 }
 
-TEST(FlussoRiba, CollectedOrReturnedBillsAreLeftOutWithAWarningPostedOnesGoIn)
+TEST(FlussoRiba, CollectedReturnedOrIssuedBillsAreLeftOutWithAWarningPostedOnesGoIn)
 {
-    // Collected (paid, or returned unpaid then paid) and returned unpaid:
-    // out, each named. Posted only (the bills' registration of the
+    // Collected (paid, or returned unpaid then paid), returned unpaid and
+    // presented already: out, each named. Posted only (the bills' registration of the
     // invoice's posting, or their transfer to the bank): still to present.
-    RataRiba pagata = rata2(), insolutoPagato = rata2(), insoluta = rata2(), contabilizzata = rata2();
+    RataRiba pagata = rata2(), insolutoPagato = rata2(), insoluta = rata2(), contabilizzata = rata2(), emessa = rata2();
     pagata.pagata = true;
+    emessa.emessa = true;
+    emessa.numeroDocumento = QStringLiteral("134");
     insolutoPagato.pagata = true;
     insolutoPagato.numeroDocumento = QStringLiteral("132");
     insoluta.insoluta = true;
@@ -473,8 +479,8 @@ TEST(FlussoRiba, CollectedOrReturnedBillsAreLeftOutWithAWarningPostedOnesGoIn)
     contabilizzata.contabilizzata = true;
     contabilizzata.codiceInterno = 105;
     const FlussoRiba f =
-        ComponiFlussoRiba(impostazioni(), banca(), oggi, {pagata, rata1(), insolutoPagato, insoluta, contabilizzata});
-    ASSERT_EQ(f.segnalazioni.size(), 3u);
+        ComponiFlussoRiba(impostazioni(), banca(), oggi, {pagata, rata1(), insolutoPagato, insoluta, contabilizzata, emessa});
+    ASSERT_EQ(f.segnalazioni.size(), 4u);
     for (const schedule::TSegnalazioniScad &s : f.segnalazioni)
         EXPECT_FALSE(s.Bloccante);
     EXPECT_EQ(f.segnalazioni.at(0).Messaggio, QString::fromUtf8("Rata già pagata: esclusa dal flusso RiBa"));
@@ -482,7 +488,30 @@ TEST(FlussoRiba, CollectedOrReturnedBillsAreLeftOutWithAWarningPostedOnesGoIn)
     EXPECT_EQ(f.segnalazioni.at(1).Messaggio, QString::fromUtf8("Rata già pagata: esclusa dal flusso RiBa"));
     EXPECT_EQ(f.segnalazioni.at(2).NumeroDocumento, QStringLiteral("133"));
     EXPECT_EQ(f.segnalazioni.at(2).Messaggio, QString::fromUtf8("Rata insoluta: esclusa dal flusso RiBa"));
+    // Presented already by an earlier file: the bank would collect it twice.
+    EXPECT_EQ(f.segnalazioni.at(3).NumeroDocumento, QStringLiteral("134"));
+    EXPECT_EQ(f.segnalazioni.at(3).Messaggio,
+              QString::fromUtf8("Rata già emessa (richiesta di pagamento già presentata): esclusa dal flusso RiBa"));
     EXPECT_EQ(f.chiavi, (schedule::ArrayOfInteger{101, 105}));
     EXPECT_TRUE(NelFlussoRiba(contabilizzata));
     EXPECT_EQ(f.righe, ComponiFlussoRiba(impostazioni(), banca(), oggi, {rata1(), contabilizzata}).righe);
+}
+
+// A bill of nothing asks the bank for nothing: left out with a warning, as
+// a credit note is, and the rest of the file goes on.
+TEST(FlussoRiba, ABillOfNothingIsLeftOutWithAWarning)
+{
+    fmt::setEntryFormats(true);
+    struct Ripristina {
+        ~Ripristina() { fmt::resetToSystem(); }
+    } ripristina;
+    RataRiba zero = rata2();
+    zero.importo = Importo();
+    const FlussoRiba f = ComponiFlussoRiba(impostazioni(), banca(), oggi, {zero, rata1()});
+    ASSERT_EQ(f.segnalazioni.size(), 1u);
+    EXPECT_FALSE(f.segnalazioni.front().Bloccante);
+    EXPECT_EQ(f.segnalazioni.front().Messaggio, QString::fromUtf8("Importo rata \"0,00\": esclusa dal flusso RiBa"));
+    EXPECT_EQ(f.segnalazioni.front().NumeroDocumento, QStringLiteral("131"));
+    EXPECT_EQ(f.chiavi, schedule::ArrayOfInteger{101});
+    EXPECT_EQ(f.righe, ComponiFlussoRiba(impostazioni(), banca(), oggi, {rata1()}).righe);
 }

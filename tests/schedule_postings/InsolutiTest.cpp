@@ -6,6 +6,7 @@
 #include "tests/schedule/Fixture.h"
 
 #include "framework/widgets/EditData.h"
+#include "ledger/RegolePeriodo.h"
 #include "platform/core/Formats.h"
 #include "platform/db/Database.h"
 #include "schedule/windows/ContPagInsForm.h"
@@ -869,6 +870,104 @@ TEST_F(InsolutiTest, AnotherBankKnownByItsReasonsAloneIsStillOurBank)
                                                "della ns. banca \"2\""));
         w.ContabilizzaInsoluto();
         EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA").toInt(), 1);
+        w.ChiudiSessione();
+        EXPECT_UI_CLEAN(script);
+    }
+}
+
+// The payment of an unpaid bill credits the customer; the bill's own entry
+// credited it already when it took the bill onto the bank (or onto
+// "Effetti s.b.f."), and only the charge-back debits it again. Paid before
+// its charge-back, it is refused naming what to post first, in the window
+// and in the writer every road passes, with nothing written; once the
+// charge-back is posted it goes. A bill never at the bank (collected in
+// cash, its collection to be taken back in the journal) keeps its payment.
+TEST_F(InsolutiTest, AnUnpaidBillIsPaidOnlyAfterItsChargeBackWhereItsEntryCreditedTheCustomer)
+{
+    sql("INSERT INTO CAUSALI (CODICE, DESCRIZIONE, TIPOMOVIMENTO, DATADOCUMENTO, NUMERODOCUMENTO, CLIENTE, "
+        "FORNITORE, CONTO1, DA1, TIPOIMPORTO1) VALUES (21, 'Incasso generico', 0, 0, 0, 0, 0, '06001000001', 'D', 6)");
+    sql("UPDATE INTSCAC SET SELEZIONE=4 WHERE ID=11");
+    const QString sbf = "05004000001";
+    const QString cliente = scalar("SELECT CONTO FROM CLIENTI WHERE CODICE='C001'").toString();
+    const QString primaInsoluto = QString::fromUtf8(
+        "La scadenza selezionata non ha l'insoluto contabilizzato: l'effetto risulta contabilizzato (registrazione n° "
+        "1 del 30/11/2026) e il cliente ne è già stato accreditato, il pagamento lo accrediterebbe una seconda volta. "
+        "Eseguire prima \"Contabilizza Insoluto\", poi contabilizzare il pagamento dell'insoluto");
+    const struct {
+        const char *nome;
+        QString causale, conto;
+        bool paga;
+        int criterio;
+        bool insolutoContabilizzato;
+        QString rifiuto; // empty: paid
+    } casi[] = {
+        {"collected onto the bank", "5", "06001000001", true, 0, false, primaInsoluto},
+        {"collected onto the bank, charge-back posted", "5", "06001000001", true, 0, true, {}},
+        {"bills entry, bank without transfer", "15", sbf, false, 0, false, primaInsoluto},
+        {"bills entry, bank with transfer", "15", sbf, false, 1, false,
+         QString::fromUtf8("Eseguire prima \"Giro effetti a banca\" e \"Contabilizza Insoluto\", poi contabilizzare "
+                           "il pagamento dell'insoluto")},
+        {"collected in cash", "21", "06002000001", true, 0, false, {}},
+        {"never posted", {}, {}, false, 0, false, {}},
+    };
+    schedule::CausalePagamento pagamento;
+    pagamento.conto1 = "06001000001";
+    pagamento.segno1 = "D";
+    for (const auto &c : casi) {
+        SCOPED_TRACE(c.nome);
+        svuotaGiornale();
+        sql("UPDATE SCADCLI SET PAGATO=0, CONTABILIZZATO=0, ID_CONTABILIZZATO=NULL, CONTABILIZZATO_INS=0, "
+            "ID_CONTABILIZZATO_INS=NULL, CONTABILIZZATO_PAGINS=0, ID_CONTABILIZZATO_PAGINS=NULL WHERE CODICEINTERNO=5");
+        sql("UPDATE BANCHE SET CRITERI_CONTAB_SCAD_RIBA=? WHERE CODICE=1", {c.criterio});
+        if (!c.causale.isEmpty())
+            incassa(5, c.causale, c.conto, c.paga);
+        const int prima = scalar("SELECT COUNT(*) FROM PNOTA").toInt();
+        schedule::TIntScadForm w(nullptr, sessione.get(), 0, false);
+        ASSERT_TRUE(w.Posiziona(w.IntScad_Grid, "ID", 11));
+        script.expectMessage("Trovate ", ui::Yes);
+        w.EditaScadenze();
+        ASSERT_EQ(w.Pagina(), 1);
+        const qint64 s = w.CodiceSessione();
+        sql("UPDATE EDITASCA SET PAGATO=3, CONTABILIZZATO_INS=? WHERE CODICESESSIONE=? AND CODICEINTERNO=5",
+            {c.insolutoContabilizzato ? 1 : 0, s});
+        w.RiapriSessione(5);
+        db::Database &a = sessione->IBDatabase1;
+        const QString rifiuto = schedule::RifiutoStatoInsoluto(a, s, 5, true);
+        if (c.rifiuto.isEmpty())
+            EXPECT_EQ(rifiuto, QString());
+        else
+            EXPECT_TRUE(rifiuto.contains(c.rifiuto)) << rifiuto.toStdString();
+        // The writer asks again, whoever calls it.
+        schedule::ConfigInsoluto config;
+        ASSERT_EQ(schedule::ControllaConfigInsoluto(a, s, 5, config, true), "");
+        const auto scadenze = schedule::ScadenzeDaContabilizzare(a, s, 5, false);
+        auto reg = schedule::ComponiPagamentiInsoluti(*dm, pagamento, config, scadenze, QDate(2026, 12, 5), 0, {});
+        if (c.rifiuto.isEmpty()) {
+            schedule::ScriviConMarche(*dm, schedule::ModoScadenze{}, s, reg, scadenze, 0,
+                                      schedule::MarcaScadenza::ContabilizzatoPagIns);
+            EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA").toInt(), prima + 1);
+            EXPECT_EQ(righe(reg[0].PNota.CodiceInterno), "06001000001 D 3806.40|" + cliente + " A 3806.40");
+            script.expectMessage("procedere con l'aggiornamento?", ui::No);
+            w.SegnaModificata();
+        } else {
+            try {
+                schedule::ScriviConMarche(*dm, schedule::ModoScadenze{}, s, reg, scadenze, 0,
+                                          schedule::MarcaScadenza::ContabilizzatoPagIns);
+                ADD_FAILURE() << "the payment was written";
+            } catch (const ledger::ErroreRegola &e) {
+                EXPECT_EQ(e.message(), rifiuto);
+            }
+            // The window says it before its dialog.
+            script.expectMessage(ui::Kind::Warning, c.rifiuto);
+            w.ContabPagInsoluto();
+            EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA").toInt(), prima);
+            EXPECT_EQ(scalar("SELECT COALESCE(CONTABILIZZATO_PAGINS,0) FROM SCADCLI WHERE CODICEINTERNO=5").toInt(), 0);
+            EXPECT_EQ(scalar("SELECT COALESCE(CONTABILIZZATO_PAGINS,0) FROM EDITASCA WHERE CODICESESSIONE=? AND "
+                             "CODICEINTERNO=5",
+                             {s})
+                          .toInt(),
+                      0);
+        }
         w.ChiudiSessione();
         EXPECT_UI_CLEAN(script);
     }
