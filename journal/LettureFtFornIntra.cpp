@@ -1,4 +1,5 @@
 #include "journal/LettureFtFornIntra.h"
+#include "ledger/NumeroDocumento.h"
 
 namespace journal::intra {
 
@@ -78,9 +79,11 @@ bool EsistonoScadenzeFornitore(db::Database &archivio, db::Transaction &tr, cons
 {
     db::Query q(archivio, &tr,
                 "SELECT\n  COUNT(*) AS TOT\nFROM\n  SCADFOR\nWHERE\n  DATADOCUMENTO=:DATA\n  AND\n"
-                "  NUMERODOCUMENTO=:NUMERO\n  AND\n  CODICEPERSONA=:FORNITORE");
+                "  NUMERODOCUMENTO IN (:NUMERO, :NUMERO2)\n  AND\n  CODICEPERSONA=:FORNITORE");
     q.bind("DATA", dataDocumento);
-    q.bind("NUMERO", numeroDocumento);
+    const QStringList numeri = ledger::SpelliNumeroDocumento(numeroDocumento);
+    q.bind("NUMERO", numeri[0]);
+    q.bind("NUMERO2", numeri[1]);
     q.bind("FORNITORE", codiceFornitore);
     return q.scalar().toLongLong() > 0;
 }

@@ -1,4 +1,5 @@
 #include "journal/LetturePartita.h"
+#include "ledger/NumeroDocumento.h"
 
 #include "journal/Regole.h"
 #include "ledger/ArchivioContabile.h"
@@ -188,7 +189,7 @@ bool AltreRegistrazioniDelDocumento(db::Database &archivio, db::Transaction &tr,
 {
     QString sql = QStringLiteral("SELECT\n  COUNT(*)\nFROM\n  PNOTA P\nWHERE\n  P.CODICEINTERNO<>:CODICE\n"
                                  "  AND\n  P.TIPOREGISTROIVA IS NOT NULL\n  AND\n  P.DATADOCUMENTO=:DATA\n  AND\n"
-                                 "  P.NDOCUMENTO=:NUMERO\n  AND\n  COALESCE(TRIM(P.LINEADOCUMENTO),'')=:LINEA\n  AND\n  ")
+                                 "  P.NDOCUMENTO IN (:NUMERO, :NUMERO2)\n  AND\n  COALESCE(TRIM(P.LINEADOCUMENTO),'')=:LINEA\n  AND\n  ")
                   + (fornitore ? QStringLiteral("P.CODICEFORNITORE") : QStringLiteral("P.CODICECLIENTE"))
                   + QStringLiteral("=:SOGGETTO");
     // The entry's kind as TipoDocumentoScadenze gives it: a credit note
@@ -204,7 +205,9 @@ bool AltreRegistrazioniDelDocumento(db::Database &archivio, db::Transaction &tr,
     }
     q.bind("CODICE", codiceInterno);
     q.bind("DATA", dataDocumento);
-    q.bind("NUMERO", numeroDocumento);
+    const QStringList numeri = ledger::SpelliNumeroDocumento(numeroDocumento);
+    q.bind("NUMERO", numeri[0]);
+    q.bind("NUMERO2", numeri[1]);
     q.bind("LINEA", lineaDocumento);
     q.bind("SOGGETTO", soggetto);
     return q.scalar().toLongLong() > 0;

@@ -1,4 +1,5 @@
 #include "journal/RegoleIntraDb.h"
+#include "ledger/NumeroDocumento.h"
 
 #include "journal/LettureFtFornIntra.h"
 
@@ -119,11 +120,15 @@ std::optional<ArchivioIntra::Registrata> ArchivioIntraDb::DocumentoRegistrato(co
 {
     db::Query d(m_dm.Archivio(), &lettura(),
                 "SELECT FIRST 1\n  NREGISTRAZIONE,\n  DATAREGISTRAZIONE\nFROM\n  PNOTA\nWHERE\n"
-                "  CODICEFORNITORE=:FORNITORE\n  AND\n  NDOCUMENTO IS NOT DISTINCT FROM :NUMERO\n  AND\n"
+                "  CODICEFORNITORE=:FORNITORE\n  AND\n  (NDOCUMENTO IS NOT DISTINCT FROM :NUMERO OR NDOCUMENTO=:NUMERO2)\n  AND\n"
                 "  DATADOCUMENTO=:DATA\n"
                 "  AND\n  CAUSALE=:CAUSALE");
     d.bind("FORNITORE", fornitore);
-    d.bind("NUMERO", numeroDocumento.trimmed().isEmpty() ? QVariant() : QVariant(numeroDocumento));
+    // The number as the registrations store it, or as an earlier version
+    // stored it.
+    const QStringList numeri = ledger::SpelliNumeroDocumento(numeroDocumento);
+    d.bind("NUMERO", numeri[0].isEmpty() ? QVariant() : QVariant(numeri[0]));
+    d.bind("NUMERO2", numeri[1].isEmpty() ? QVariant() : QVariant(numeri[1]));
     d.bind("DATA", dataDocumento);
     d.bind("CAUSALE", causale);
     d.open();

@@ -3,6 +3,7 @@
 #include "framework/session/DatabaseOpen.h"
 #include "journal/FinestreEsterne.h"
 #include "journal/Regole.h"
+#include "ledger/NumeroDocumento.h"
 #include "ledger/RegolePeriodo.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "ledger/TQuadratura.h"
@@ -65,7 +66,7 @@ ledger::TRegistrazione RegistrazioneDaScrivere(const VoceGiornale &voce)
     p.Esercizio = voce.esercizioPrecedente ? QStringLiteral("P") : QStringLiteral("C");
     p.Causale = QString::number(voce.causaleAgganciata.Codice.toLongLong());
     p.DescrizioneSupplementare = voce.descrizioneSupplementare;
-    p.NDocumento = session::ApiceAcuto(voce.nDocumento);
+    p.NDocumento = ledger::NumeroDocumento(voce.nDocumento);
     p.DataDocumento = voce.dataDocumento.trimmed().isEmpty() ? QDate() : fmt::strToDate(voce.dataDocumento.trimmed());
     p.TipoRegistroIva = voce.tipoRegIva.trimmed();
     p.NRegistroIva = int16_t(voce.nRegIva.trimmed().toLongLong());

@@ -1,4 +1,5 @@
 #include "journal/RegoleMemorizzazioneDb.h"
+#include "ledger/NumeroDocumento.h"
 
 #include "framework/session/DatabaseOpen.h"
 #include "framework/session/TTabXForm.h"
@@ -90,10 +91,12 @@ std::optional<ArchivioVoce::Doppione> ArchivioVoceDb::FatturaDoppia(qint64 codic
     db::Transaction t(m_sessione->IBDatabase1, db::TransactionParams::readCommitted());
     t.start();
     db::Query d(m_sessione->IBDatabase1, &t,
-                u"SELECT DATAREGISTRAZIONE, NREGISTRAZIONE FROM PNOTA WHERE NDOCUMENTO=:NDOC AND "
+                u"SELECT DATAREGISTRAZIONE, NREGISTRAZIONE FROM PNOTA WHERE NDOCUMENTO IN (:NDOC, :NDOC2) AND "
                  "DATADOCUMENTO=:DATADOC AND TIPOREGISTROIVA=:TIPO AND NREGISTROIVA=:NUMERO AND "
                  "CODICEFORNITORE=:FORNITORE AND CODICEINTERNO<>:CODICE");
-    d.bind("NDOC", session::ApiceAcuto(nDocumento));
+    const QStringList numeri = ledger::SpelliNumeroDocumento(nDocumento);
+    d.bind("NDOC", numeri[0]);
+    d.bind("NDOC2", numeri[1]);
     d.bind("DATADOC", dataDocumento);
     d.bind("TIPO", tipoRegistro);
     d.bind("NUMERO", nRegistro);

@@ -3,6 +3,7 @@
 
 #include "ledger/ArchivioContabile.h"
 #include "ledger/Numerazione.h"
+#include "ledger/NumeroDocumento.h"
 #include "ledger/TDataModuleQuadrel.h"
 
 #include <algorithm>
@@ -74,7 +75,7 @@ void legaTestata(db::Query &h, const TPNota &p)
     h.bind("CAUSALE", testoONull(p.Causale));
     const QString descrizione = conAccento(p.DescrizioneSupplementare);
     h.bind("DESCRIZIONESUPPLEMENTARE", testoONull(platform::primiCaratteri(descrizione, 30)));
-    h.bind("NDOCUMENTO", testoONull(p.NDocumento));
+    h.bind("NDOCUMENTO", testoONull(NumeroDocumento(p.NDocumento)));
     h.bind("DATADOCUMENTO", dataONull(p.DataDocumento));
     h.bind("LINEADOCUMENTO", testoONull(p.LineaDocumento));
     h.bind("IDDOCUMENTO", interoONull(p.IdDocumento));
@@ -195,6 +196,8 @@ void TScriviDBRegistrazione::Scrivi(TRegistrazione &registrazione)
 {
     static const QString sql = inserimento("PNOTA", ColonneTestata);
     TPNota &p = registrazione.PNota;
+    // The document's number as it is stored, back in the record.
+    p.NDocumento = NumeroDocumento(p.NDocumento);
     m_tr.start();
     const bool ogni = m_conferma == Conferma::OgniRegistrazione;
     // The turns taken for this registration alone end with it.
@@ -361,6 +364,7 @@ void TScriviDBRegistrazione::Riscrivi(TRegistrazione &registrazione)
 {
     TPNota &p = registrazione.PNota;
     const qint64 chiave = p.CodiceInterno;
+    p.NDocumento = NumeroDocumento(p.NDocumento);
     m_tr.start();
     const bool ogni = m_conferma == Conferma::OgniRegistrazione;
     struct FineTurni {
@@ -388,6 +392,16 @@ void TScriviDBRegistrazione::Riscrivi(TRegistrazione &registrazione)
             if (const QString r = m_regole.RifiutoRiscrittura(p, !registrazione.Movimenti.empty(), *prima);
                 !r.isEmpty())
                 throw ErroreRegola(r + QStringLiteral(": non è stata memorizzata"));
+        if (prima && !prima->segnaposto) {
+            QString r;
+            try {
+                r = rifiutoSoggetto(registrazione);
+            } catch (const db::Error &e) {
+                throw errore(Passo::Testata, "Errore interno durante il salvataggio dei dati:", e);
+            }
+            if (!r.isEmpty())
+                throw ErroreRegola(r);
+        }
 
         // 1. The rows, replaced as a whole.
         try {
@@ -512,6 +526,110 @@ std::optional<RegolePeriodo::Memorizzata> TScriviDBRegistrazione::memorizzata(qi
     }
     s.close();
     return m;
+}
+
+QString TScriviDBRegistrazione::rifiutoSoggetto(const TRegistrazione &registrazione)
+{
+    const TPNota &p = registrazione.PNota;
+    const qint64 chiave = p.CodiceInterno;
+    // The stored party of each kind, with its account, read in the
+    // rewrite's transaction (the entry is held by its caller).
+    struct Lato {
+        const char *colonna, *anagrafica, *fatture, *nome;
+        QString nuovo;
+    };
+    const Lato lati[] = {{"CODICECLIENTE", "CLIENTI", "FATTURE", "cliente", p.CodiceCliente.trimmed()},
+                         {"CODICEFORNITORE", "FORNITO", "FATTURECAR", "fornitore", p.CodiceFornitore.trimmed()}};
+    const auto conto = [&](const char *anagrafica, const QString &codice) {
+        if (codice.isEmpty())
+            return QString();
+        db::Query &q = query(QStringLiteral("SELECT CONTO FROM %1 WHERE CODICE=:CODICE").arg(QLatin1String(anagrafica)));
+        q.bind("CODICE", codice);
+        const QVariant v = q.scalar();
+        return v.isNull() ? QString() : v.toString().trimmed();
+    };
+    QStringList contiMemorizzati;
+    {
+        db::Query &m = query(QStringLiteral("SELECT CONTO FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=:CODICE"));
+        m.bind("CODICE", chiave);
+        for (m.open(); !m.eof(); m.next())
+            contiMemorizzati << m.value(0).toString().trimmed();
+        m.close();
+    }
+    QStringList contiNuovi;
+    for (const TPNotaMov &r : registrazione.Movimenti)
+        contiNuovi << r.Conto.trimmed();
+    const QString nonMemorizzata = QStringLiteral("\r\rLa registrazione non è stata memorizzata.");
+
+    for (const Lato &l : lati) {
+        const QString nome = QString::fromLatin1(l.nome);
+        db::Query &s = query(QStringLiteral("SELECT %1 FROM PNOTA WHERE CODICEINTERNO=:CODICE").arg(QLatin1String(l.colonna)));
+        s.bind("CODICE", chiave);
+        const QVariant v = s.scalar();
+        const QString prima = v.isNull() ? QString() : v.toString().trimmed();
+        if (prima == l.nuovo && prima.isEmpty())
+            continue;
+
+        // The posting of an invoice of the documents archive: the invoice
+        // and its instalments name its party.
+        if (prima != l.nuovo) {
+            db::Query &f = query(QStringLiteral("SELECT FIRST 1 NDOCUMENTO, DATADOCUMENTO, LINEA FROM %1 "
+                                                "WHERE IDPNOTA=:CODICE ORDER BY ID")
+                                     .arg(QLatin1String(l.fatture)));
+            f.bind("CODICE", chiave);
+            f.open();
+            if (!f.eof()) {
+                const QString numero = f.value(0).toString().trimmed();
+                const QString data = f.value(1).isNull() ? QString()
+                                                          : f.value(1).toDate().toString(QStringLiteral("dd/MM/yyyy"));
+                const QString linea = f.value(2).toString().trimmed();
+                f.close();
+                return QStringLiteral("Attenzione: la registrazione è la contabilizzazione della fattura n. %1%2 del %3 "
+                                      "dell'archivio documenti, intestata al %4 %5: il %4 non può essere cambiato "
+                                      "nella registrazione, perché la fattura e le sue scadenze resterebbero al %4 "
+                                      "%5.\r\rCorreggere il %4 sulla fattura e contabilizzarla di nuovo (eliminando "
+                                      "prima questa registrazione).")
+                           .arg(numero, linea.isEmpty() ? QString() : QStringLiteral(" serie ") + linea, data, nome,
+                                prima) +
+                       nonMemorizzata;
+            }
+            f.close();
+        }
+
+        // The party of the header and the row of its account move together.
+        const QString contoPrima = conto(l.anagrafica, prima);
+        if (contoPrima.isEmpty() || !contiMemorizzati.contains(contoPrima))
+            continue; // the stored entry had no row of its party's account
+        if (prima != l.nuovo && !l.nuovo.isEmpty()) {
+            const QString contoNuovo = conto(l.anagrafica, l.nuovo);
+            if (contoNuovo != contoPrima && contiNuovi.contains(contoPrima) && !contiNuovi.contains(contoNuovo))
+                return QStringLiteral("Attenzione: il %1 della registrazione è ora %2, ma la riga del conto %3 è "
+                                      "ancora del %1 %4: le scadenze seguirebbero il %1 %2 mentre la contabilità "
+                                      "resterebbe al %1 %4.\r\rCorreggere anche il conto della riga (conto del %1 "
+                                      "%2: %5), oppure mantenere il %1 %4.")
+                           .arg(nome, l.nuovo, contoPrima, prima,
+                                contoNuovo.isEmpty() ? QStringLiteral("non impostato") : contoNuovo) +
+                       nonMemorizzata;
+        } else if (prima == l.nuovo && !contiNuovi.contains(contoPrima)) {
+            // The row moved to another party's account, the header stayed.
+            for (const QString &c : contiNuovi) {
+                if (c.isEmpty() || contiMemorizzati.contains(c))
+                    continue;
+                db::Query &a = query(QStringLiteral("SELECT FIRST 1 CODICE FROM %1 WHERE CONTO=:CONTO ORDER BY CODICE")
+                                         .arg(QLatin1String(l.anagrafica)));
+                a.bind("CONTO", c);
+                const QVariant altro = a.scalar();
+                if (!altro.isNull() && altro.toString().trimmed() != prima)
+                    return QStringLiteral("Attenzione: la riga del conto %1 è del %2 %3, ma la registrazione è "
+                                          "ancora del %2 %4: le scadenze resterebbero al %2 %4 mentre la "
+                                          "contabilità passerebbe al %2 %3.\r\rCambiare anche il %2 della "
+                                          "registrazione, oppure mantenere il conto %5 del %2 %4.")
+                               .arg(c, nome, altro.toString().trimmed(), prima, contoPrima) +
+                           nonMemorizzata;
+            }
+        }
+    }
+    return QString();
 }
 
 bool TScriviDBRegistrazione::EliminaSeVuota(qint64 codiceInterno)

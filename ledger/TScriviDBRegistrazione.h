@@ -83,6 +83,14 @@ public:
     // salvataggio dei movimenti:" or "... il salvataggio dei dati:", a
     // carriage return and the database's text (a header that is gone is an
     // error too). Committing and undoing as Scrivi.
+    //
+    // A rewrite keeps one party on the entry, its bills and its document:
+    // the party of the posting of an invoice of the documents archive stays
+    // the invoice's (corrected on the document, posted again), and the
+    // party of the header moves only with the row of its account (a header
+    // of another customer or supplier than the one the row's account
+    // belongs to would have the bills ask one party and the ledger
+    // another). Both are refused as ErroreRegola, nothing written.
     void Riscrivi(TRegistrazione &registrazione);
 
     // Deletes a registration, rows first. False when its header was not
@@ -151,6 +159,9 @@ public:
 private:
     // The stored header as the rules read it; none when it is gone.
     std::optional<RegolePeriodo::Memorizzata> memorizzata(qint64 codiceInterno);
+    // Empty when the rewrite keeps the entry, its customer's or supplier's
+    // row and its document on one party, else the message that refuses it.
+    QString rifiutoSoggetto(const TRegistrazione &registrazione);
     db::Query &query(const QString &sql);
     // One mark on one entry: the statement with its values bound, run in
     // the writer's transaction; true when a row took it.

@@ -15,6 +15,7 @@
 #include "posting/TurnoRegistro.h"
 #include "schedule/BlocchiSessioni.h"
 #include "schedule/TDataModuleScadPagF.h"
+#include "ledger/NumeroDocumento.h"
 #include "schedule/TScritturaScadenze.h"
 
 #include <limits>
@@ -368,7 +369,7 @@ QString sqlEccezioni(const Tabelle &t, bool acquisti)
               "    LEFT JOIN %1 C ON A.CODICEINTRAGGRUPP=C.CODICEINTERNO\n"
               "  WHERE\n"
               "    A.DATADOCUMENTO=:DATADOCUMENTO\n"
-              "    AND A.NUMERODOCUMENTO=:NUMERODOCUMENTO\n"
+              "    AND A.NUMERODOCUMENTO IN (:NUMERODOCUMENTO, :NUMERODOCUMENTO2)\n"
               "    AND (A.LINEADOCUMENTO=:LINEADOCUMENTO OR A.LINEADOCUMENTO=:NOLINEA)\n"
               "    AND COALESCE(A.TIPODOC,0)=:TIPODOC\n")
               .arg(QString::fromLatin1(t.scadenze));
@@ -427,10 +428,13 @@ QString sqlGruppo(const Tabelle &t)
 // first look: the analysis decides which bills are to post).
 QString sqlRateAperte(const Tabelle &t, bool acquisti)
 {
+    // The instalments' number as ledger::NumeroDocumento spells the
+    // invoice's, or as the invoice has it.
     QString sql = QStringLiteral("SELECT\n  COUNT(*) AS TOT\nFROM\n  %1 F\n"
-                                 "  INNER JOIN %2 S ON S.DATADOCUMENTO=F.DATADOCUMENTO AND S.NUMERODOCUMENTO=F.NDOCUMENTO\n"
+                                 "  INNER JOIN %2 S ON S.DATADOCUMENTO=F.DATADOCUMENTO\n"
+                                 "    AND S.NUMERODOCUMENTO IN (F.NDOCUMENTO, REPLACE(TRIM(F.NDOCUMENTO), '''', '%3'))\n"
                                  "    AND (S.LINEADOCUMENTO=F.LINEA OR S.LINEADOCUMENTO=:NOLINEA)\n")
-                      .arg(QString::fromLatin1(t.fatture), QString::fromLatin1(t.scadenze));
+                      .arg(QString::fromLatin1(t.fatture), QString::fromLatin1(t.scadenze), QString(QChar(0x00B4)));
     sql += acquisti ? QStringLiteral("    AND S.CODICEPERSONA=F.CODICEFORNITORE\n")
                     : QStringLiteral("    AND S.CODICEPERSONA=F.CODICECLIENTE\n");
     sql += QStringLiteral("WHERE\n  F.ID=:ID\n  AND COALESCE(F.REGISTRATO,0)=1\n  AND COALESCE(S.CONTABILIZZATO,0)=0");
@@ -915,7 +919,11 @@ void TContabilizzazioneDoc::eccezioniGiroEffetti(Analisi &a)
         return;
     db::Query &e = *m_q->eccezioni;
     e.bind("DATADOCUMENTO", a.dataDocumento);
-    e.bind("NUMERODOCUMENTO", a.nDocumento);
+    // The number as the instalments are written, or as an earlier version
+    // wrote them.
+    const QStringList numeri = ledger::SpelliNumeroDocumento(a.nDocumento);
+    e.bind("NUMERODOCUMENTO", numeri[0]);
+    e.bind("NUMERODOCUMENTO2", numeri[1]);
     e.bind("LINEADOCUMENTO", a.linea);
     e.bind("NOLINEA", ledger::NoLinea());
     e.bind("TIPODOC", TipoRate(a.classificazione));

@@ -3,6 +3,7 @@
 #include "framework/session/TTabXForm.h"
 #include "journal/Regole.h"
 #include "platform/db/ReadScope.h"
+#include "ledger/NumeroDocumento.h"
 #include "ledger/RegolePeriodo.h"
 #include "schedule/SessioniScadenze.h"
 #include "schedule/TScritturaScadenze.h"
@@ -169,7 +170,8 @@ namespace {
 
 bool stessoDocumento(const TDocumentoScadenze &a, const TDocumentoScadenze &b)
 {
-    return a.Tipo == b.Tipo && a.DataDocumento == b.DataDocumento && a.NumeroDocumento == b.NumeroDocumento &&
+    return a.Tipo == b.Tipo && a.DataDocumento == b.DataDocumento &&
+           ledger::NumeroDocumento(a.NumeroDocumento) == ledger::NumeroDocumento(b.NumeroDocumento) &&
            a.LineaDocumento == b.LineaDocumento && a.CodicePersona == b.CodicePersona &&
            (!a.PerTipoDoc || !b.PerTipoDoc || a.TipoDoc == b.TipoDoc);
 }
@@ -212,6 +214,10 @@ void SeguiRegistrazione(TTabXForm *sessione, db::Transaction &tr, const TDocumen
             a.ABI = info.ABI;
             a.CAB = info.CAB;
             a.NContoCorrente = info.NContoCorrente;
+            // Our bank the new party's bills are presented to, as the
+            // instalments editor gives it: the old party's would put them in
+            // that bank's file.
+            a.CodiceNsBanca = info.CodiceNsBanca;
             ModoScadenze modo;
             modo.tipo = a.Tipo == ScadenzeFornitori ? 1 : 0;
             const bool alternativo =

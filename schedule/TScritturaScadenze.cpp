@@ -1,6 +1,7 @@
 #include "schedule/TScritturaScadenze.h"
 
 #include "ledger/NoLinea.h"
+#include "ledger/NumeroDocumento.h"
 #include "ledger/RegolePeriodo.h"
 #include "schedule/BlocchiSessioni.h"
 #include "schedule/TDataModuleScadPagF.h"
@@ -60,7 +61,9 @@ bool TScritturaScadenze::RateRaggruppate(const TDocumentoScadenze &documento)
 QString TScritturaScadenze::CondizioneDocumento(const TDocumentoScadenze &d, QVariantList &valori)
 {
     valori << ValoriDocumento(d);
-    QString s = QStringLiteral("  DATADOCUMENTO=?\n  AND\n  NUMERODOCUMENTO=?\n  AND\n");
+    // The number as it is written now, or with the apostrophes an earlier
+    // version stored.
+    QString s = QStringLiteral("  DATADOCUMENTO=?\n  AND\n  NUMERODOCUMENTO IN (?, ?)\n  AND\n");
     if (d.LineaDocumento.isEmpty())
         s += QStringLiteral("  LINEADOCUMENTO=?\n");
     else
@@ -73,7 +76,9 @@ QString TScritturaScadenze::CondizioneDocumento(const TDocumentoScadenze &d, QVa
 
 QVariantList TScritturaScadenze::ValoriDocumento(const TDocumentoScadenze &d)
 {
-    QVariantList valori{d.DataDocumento, d.NumeroDocumento};
+    QVariantList valori{d.DataDocumento};
+    for (const QString &numero : ledger::SpelliNumeroDocumento(d.NumeroDocumento))
+        valori << numero;
     if (d.LineaDocumento.isEmpty())
         valori << ledger::NoLinea();
     else
@@ -262,10 +267,10 @@ QStringList TScritturaScadenze::SpostaDocumento(const TDocumentoScadenze &da, co
         set << QStringLiteral("DATADOCUMENTO=?");
         valori << a.DataDocumento;
     }
-    if (a.NumeroDocumento != da.NumeroDocumento) {
-        set << QStringLiteral("NUMERODOCUMENTO=?");
-        valori << a.NumeroDocumento;
-    }
+    // Written as every road writes it, also where only its spelling was
+    // another.
+    set << QStringLiteral("NUMERODOCUMENTO=?");
+    valori << ledger::NumeroDocumento(a.NumeroDocumento);
     // A row stored without the series stays so while the series is the same.
     if (a.LineaDocumento != da.LineaDocumento) {
         set << QStringLiteral("LINEADOCUMENTO=?");
@@ -278,9 +283,11 @@ QStringList TScritturaScadenze::SpostaDocumento(const TDocumentoScadenze &da, co
     if (pagatore) {
         set << QStringLiteral("CODICEBANCAAPPOGGIO=?") << QStringLiteral("DESCRIZIONEBANCA=?")
             << QStringLiteral("CODICEBANCAABI=?") << QStringLiteral("CODICESPORTELLOCAB=?")
-            << QStringLiteral("NCONTOCORRENTE=?") << QStringLiteral("CIN=?") << QStringLiteral("CODICEIBAN=?");
+            << QStringLiteral("NCONTOCORRENTE=?") << QStringLiteral("CIN=?") << QStringLiteral("CODICEIBAN=?")
+            << QStringLiteral("CODICENSBANCA=?");
         valori << oNull(a.CodiceBanca) << oNull(QString(a.DescrizioneBanca).replace(QLatin1Char('\''), QStringLiteral("´")))
-               << oNull(a.ABI) << oNull(a.CAB) << oNull(a.NContoCorrente) << oNull(a.CIN) << oNull(a.CodiceIBAN);
+               << oNull(a.ABI) << oNull(a.CAB) << oNull(a.NContoCorrente) << oNull(a.CIN) << oNull(a.CodiceIBAN)
+               << oNull(a.CodiceNsBanca);
         if (!ScadenzeDiFornitore(a.Tipo)) {
             set << QStringLiteral("CODICEPERSONAALTERNATIVO=?");
             valori << oNull(a.CodicePersonaAlternativo);
@@ -465,7 +472,7 @@ public:
     {
         const TDocumentoScadenze &d = m_d;
         ins.bind(pData, d.DataDocumento);
-        ins.bind(pNumero, d.NumeroDocumento);
+        ins.bind(pNumero, ledger::NumeroDocumento(d.NumeroDocumento));
         ins.bind(pLinea, m_linea);
         ins.bind(pIdDocumento, oNull(d.IDDocumento));
         ins.bind(pPersona, d.CodicePersona);

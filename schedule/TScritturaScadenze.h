@@ -77,8 +77,9 @@ public:
     // (another party, or other references): its rows move onto `a` (its
     // date, number, series and kind where they changed, its party) and,
     // with `pagatore`, take the payer's data of `a` (the bank, account, CIN,
-    // IBAN and, for customers, the alternative payer), the data of the party
-    // they now belong to. Only those with no life of their own move: the
+    // IBAN, our bank they are presented to and, for customers, the
+    // alternative payer), the data of the party they now belong to. Their
+    // number is written as ledger::NumeroDocumento spells it. Only those with no life of their own move: the
     // answer names the others (as ScadenzeAvviate), or the rows `a` already
     // holds of its own (then nothing is written); when it is not empty the
     // document cannot move and the caller undoes its transaction.
@@ -181,8 +182,9 @@ public:
     bool RateRaggruppate(const TDocumentoScadenze &documento);
 
     // The condition that selects a document's rows, with its values: its
-    // date, number and series, its party's code (a document without one
-    // selects nothing), its kind with PerTipoDoc.
+    // date, number (as ledger::NumeroDocumento spells it, or with the
+    // apostrophes earlier versions stored) and series, its party's code (a
+    // document without one selects nothing), its kind with PerTipoDoc.
     static QString CondizioneDocumento(const TDocumentoScadenze &documento, QVariantList &valori);
     // The values alone, in the condition's order.
     static QVariantList ValoriDocumento(const TDocumentoScadenze &documento);

@@ -1,4 +1,5 @@
 #include "journal/windows/FtFornIntraForm.h"
+#include "ledger/NumeroDocumento.h"
 
 #include "framework/dbutil/Descrizioni.h"
 #include "framework/dialogs/Dialogs.h"
@@ -636,7 +637,7 @@ bool TFtFornIntraForm::VerificaEsistenzaScadFor(const QString &dataDocumento, co
         return false; // no instalment has a date that is not one
     db::ReadScope l(m_dm->Archivio());
     return journal::intra::EsistonoScadenzeFornitore(m_dm->Archivio(), l.transaction(), data,
-                                                     conAccento(numeroDocumento), codiceFornitore);
+                                                     numeroDocumento, codiceFornitore);
 }
 
 void TFtFornIntraForm::verificaScadenzePresenti()
@@ -946,7 +947,7 @@ bool TFtFornIntraForm::scrivi(const Documento &doc, Lato &forn, Lato &cli, const
             schedule::TDocumentoScadenze documento;
             documento.Tipo = schedule::ScadenzeFornitori;
             documento.DataDocumento = doc.dataDocumento;
-            documento.NumeroDocumento = conAccento(doc.numeroDocumento);
+            documento.NumeroDocumento = ledger::NumeroDocumento(doc.numeroDocumento);
             documento.CodicePersona = forn.soggetto; // the supplier checked, as the registration names it
             documento.CodicePagamento = int32_t(forn.pagamento);
             documento.CodiceTipoPagamento = int32_t(tipoPagamentoFor);

@@ -1,4 +1,5 @@
 #include "schedule/windows/TEditaScadEdit2Frame.h"
+#include "ledger/NumeroDocumento.h"
 #include "schedule/windows/CampiIntScad.h"
 
 #include "ledger/FinestreContabili.h"
@@ -432,7 +433,8 @@ bool TEditaScadEdit2Frame::Memorizza(qint64 sessione, qint64 codiceInterno)
         QVariantMap v;
         const QDate dataDoc = fmt::strToDate(EditDataDocumento->text().trimmed());
         v.insert(QStringLiteral("DATADOCUMENTO"), dataDoc.isValid() ? QVariant(dataDoc) : QVariant());
-        v.insert(QStringLiteral("NUMERODOCUMENTO"), testoO(EditNumeroDocumento->text(), 30));
+        const QString numeroDocumento = ledger::NumeroDocumento(EditNumeroDocumento->text()).left(30);
+        v.insert(QStringLiteral("NUMERODOCUMENTO"), numeroDocumento.isEmpty() ? QVariant() : QVariant(numeroDocumento));
         v.insert(QStringLiteral("LINEADOCUMENTO"), testoO(EditLineaDocumento->text(), 10));
         v.insert(QStringLiteral("NUMERORATA"), interoO(EditNumeroRata->text()));
         v.insert(QStringLiteral("IDDOCUMENTO"), interoO(EditIDDocumento->text()));

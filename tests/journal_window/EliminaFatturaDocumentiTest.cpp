@@ -110,6 +110,61 @@ TEST_F(EliminaFatturaDocumentiTest, ThePurchaseInvoiceOfTheDocumentsKeepsItsInst
     EXPECT_NE(contabilizza(1, posting::Modalita::SoloDocumenti, TContabilizzazioneDoc::Acquisti).documento, 0);
 }
 
+// The entry of an invoice of the documents archive names the invoice's
+// party, as the invoice and its instalments do. Its party corrected in the
+// journal (the header alone, or with its row), the store is refused naming
+// the invoice, and the entry, its rows, the invoice and its instalments stay
+// as they were: the party is corrected on the document, posted again.
+TEST_F(EliminaFatturaDocumentiTest, ThePartyOfAPostedInvoiceOfTheDocumentsIsNotCorrectedInTheJournal)
+{
+    struct Caso {
+        int tipo;
+        const char *fatture, *colonna, *scadenze, *prima, *dopo, *anagrafica;
+    };
+    const Caso casi[] = {
+        {TContabilizzazioneDoc::Vendite, "FATTURE", "CODICECLIENTE", "SCADCLI", "C001", "C003", "CLIENTI"},
+        {TContabilizzazioneDoc::Acquisti, "FATTURECAR", "CODICEFORNITORE", "SCADFOR", "F001", "F003", "FORNITO"},
+    };
+    for (const Caso &c : casi) {
+        const QString fatture = QLatin1String(c.fatture), colonna = QLatin1String(c.colonna),
+                      scadenze = QLatin1String(c.scadenze);
+        const QString numero = scalar("SELECT NDOCUMENTO FROM " + fatture + " WHERE ID=1").toString().trimmed();
+        const QString conto =
+            scalar(QStringLiteral("SELECT CONTO FROM %1 WHERE CODICE=?").arg(QLatin1String(c.anagrafica)), {QString::fromLatin1(c.prima)})
+                .toString();
+        const int rate = scalar("SELECT COUNT(*) FROM " + scadenze + " WHERE CODICEPERSONA=?", {QString::fromLatin1(c.prima)}).toInt();
+        for (const bool conRiga : {false, true}) {
+            SCOPED_TRACE((fatture + (conRiga ? QStringLiteral(", con la riga") : QStringLiteral(", la sola testata"))).toStdString());
+            const Registrazioni r = contabilizza(1, posting::Modalita::SoloDocumenti, c.tipo);
+            ASSERT_NE(r.documento, 0);
+            {
+                auto w = apri();
+                posiziona(*w, int(r.documento));
+                w->Edit();
+                ASSERT_EQ(w->ModoCorrente(), journal::TPartitaForm::Modifica);
+                if (conRiga)
+                    correggiSoggetto(*w, QLatin1String(c.dopo));
+                else
+                    w->FramePartitaEdit2_1->EditPersona->setText(QLatin1String(c.dopo));
+                script.expectMessage("è la contabilizzazione della fattura n. " + numero);
+                EXPECT_FALSE(w->Memorizzazione());
+                ASSERT_FALSE(script.log().isEmpty());
+                EXPECT_TRUE(script.log().last().contains("Correggere il")) << script.log().last().toStdString();
+                w->Annulla();
+            }
+            EXPECT_EQ(scalar("SELECT " + colonna + " FROM PNOTA WHERE CODICEINTERNO=?", {r.documento}).toString(),
+                      c.prima);
+            EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=? AND CONTO=?",
+                             {r.documento, conto})
+                          .toInt(),
+                      1);
+            EXPECT_EQ(scalar("SELECT " + colonna + " FROM " + fatture + " WHERE ID=1").toString(), c.prima);
+            EXPECT_EQ(scalar("SELECT COUNT(*) FROM " + scadenze + " WHERE CODICEPERSONA=?", {QString::fromLatin1(c.prima)}).toInt(), rate);
+            elimina(r.documento);
+        }
+    }
+}
+
 // An invoice typed in the journal (the demo's entry 16, invoice 6 of C003)
 // takes its open instalments with it: the question names them first.
 TEST_F(EliminaFatturaDocumentiTest, ACustomersInvoiceTypedInTheJournalNamesTheInstalmentsItTakes)

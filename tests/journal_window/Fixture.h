@@ -7,6 +7,7 @@
 
 #include "journal/FinestreEsterne.h"
 #include "journal/windows/PartitaEdit1Frame.h"
+#include "journal/windows/PartitaEdit2Frame.h"
 #include "journal/windows/PartitaForm.h"
 #include "ledger/AssegnazioneProtocollo.h"
 #include "module/JournalHooks.h"
@@ -14,6 +15,8 @@
 #include "platform/core/Formats.h"
 #include "platform/core/Library.h"
 #include "tests/support/DataModuleTest.h"
+
+#include <QTableWidget>
 
 #include <memory>
 
@@ -62,6 +65,25 @@ protected:
         FinestraPartitaTest::SetUp();
         entry::registerJournalHooks();
         entry::registerSharedWindows();
+    }
+    // The entry's party corrected as an accountant does it: the header and
+    // the row of the party's account together.
+    void correggiSoggetto(journal::TPartitaForm &w, const QString &nuovo)
+    {
+        auto *f = w.FramePartitaEdit2_1;
+        const bool fornitore = nuovo.startsWith(QLatin1Char('F'));
+        const char *anagrafica = fornitore ? "FORNITO" : "CLIENTI";
+        const auto conto = [&](const QString &codice) {
+            return scalar(QStringLiteral("SELECT CONTO FROM %1 WHERE CODICE=?").arg(QLatin1String(anagrafica)), {codice})
+                .toString()
+                .trimmed();
+        };
+        const QString prima = conto(f->EditPersona->text().trimmed());
+        f->EditPersona->setText(nuovo);
+        using F = journal::TPartitaEdit2Frame;
+        for (int r = 0; r < f->GridMovimenti1->rowCount(); ++r)
+            if (!prima.isEmpty() && f->Cella1(r, F::C1Conto).trimmed() == prima)
+                f->ImpostaCella1(r, F::C1Conto, conto(nuovo));
     }
     // The other user gives the entry its protocol number, waiting at most
     // two seconds for the register's turn: the number, or the error's text.

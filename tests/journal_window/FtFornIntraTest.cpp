@@ -740,7 +740,7 @@ TEST_F(FtFornIntraTest, OkWritesTheThreeRegistrationsTheProtocolsAndTheInstalmen
                      "NPROTOCOLLO || '|' || PAGAMENTO || '|' || DIVISA || '|' || DATADOCUMENTO FROM PNOTA WHERE CODICEINTERNO=?",
                      {acquisto})
                   .toString(),
-              "F001|DE-77'A|A1|1|2|2|2026-11-28");
+              QString::fromUtf8("F001|DE-77´A|A1|1|2|2|2026-11-28"));
     const int vendita = scalar("SELECT CODICEINTERNO FROM PNOTA WHERE CODICECLIENTE='C001'").toInt();
     EXPECT_EQ(righeStored(vendita), "05001000001 D 1220; 30001000001 A 1000; 12002000001 A 0 iva 22 1000/220");
     EXPECT_EQ(scalar("SELECT TIPOREGISTROIVA || NREGISTROIVA || '|' || NPROTOCOLLO FROM PNOTA WHERE CODICEINTERNO=?",
@@ -855,6 +855,66 @@ TEST_F(FtFornIntraTest, TheInstalmentsNameTheSupplierOfTheRegistration)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADFOR WHERE CODICEPERSONA='F001'").toInt(), 2);
     EXPECT_TRUE(w->VerificaEsistenzaScadFor("28/11/2026", "DE-77'A", "F001"));
     EXPECT_UI_CLEAN(script);
+}
+
+// The document's number is spelled one way by the purchase's registration
+// and by its instalments, whatever was typed: the journal's correction of
+// the supplier takes the instalments along and the entry's delete takes
+// them, also where an earlier version stored the registration's number
+// with the apostrophe itself beside instalments with the accent.
+TEST_F(FtFornIntraTest, TheInstalmentsOfTheNumberAsTypedFollowTheEntryAndGoWithIt)
+{
+    struct Caso {
+        const char *nome;
+        QString digitato, scritto;
+        QString memorizzatoPrima; // the registration's number as an earlier version stored it, empty: as written
+    };
+    const Caso casi[] = {
+        {"apostrophe", "DE-77'A", QString::fromUtf8("DE-77´A"), {}},
+        {"acute accent", QString::fromUtf8("DE-78´A"), QString::fromUtf8("DE-78´A"), {}},
+        {"blanks around", " DE-79B ", "DE-79B", {}},
+        {"the column's whole length", QString(19, QLatin1Char('X')) + "'",
+         QString(19, QLatin1Char('X')) + QString::fromUtf8("´"), {}},
+        {"stored by an earlier version", "DE-80'A", QString::fromUtf8("DE-80´A"), "DE-80'A"},
+    };
+    for (const Caso &c : casi) {
+        SCOPED_TRACE(c.nome);
+        {
+            auto w = apri();
+            compila(*w);
+            w->EditNDocumento->setText(c.digitato);
+            w->ButtonOkClick();
+            ASSERT_EQ(w->result(), int(QDialog::Accepted)) << script.failures().join("\n").toStdString();
+            const int acquisto = w->CodiceInternoRegFornitore.toInt();
+            EXPECT_EQ(scalar("SELECT NDOCUMENTO FROM PNOTA WHERE CODICEINTERNO=?", {acquisto}).toString(), c.scritto);
+            EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADFOR WHERE NUMERODOCUMENTO=? AND CODICEPERSONA='F001'",
+                             {c.scritto})
+                          .toInt(),
+                      2);
+            if (!c.memorizzatoPrima.isEmpty())
+                sql("UPDATE PNOTA SET NDOCUMENTO=? WHERE CODICEINTERNO=?", {c.memorizzatoPrima, acquisto});
+            rinnovaSessione();
+
+            auto p = journaltest::StradeFinestraTest::apri();
+            posiziona(*p, acquisto);
+            p->Edit();
+            ASSERT_EQ(p->ModoCorrente(), journal::TPartitaForm::Modifica);
+            correggiSoggetto(*p, "F003");
+            ASSERT_TRUE(p->Memorizzazione()) << script.failures().join("\n").toStdString();
+            EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADFOR WHERE NUMERODOCUMENTO=? AND CODICEPERSONA='F003'",
+                             {c.scritto})
+                          .toInt(),
+                      2)
+                << "the instalments stayed with the supplier the entry no longer has";
+
+            posiziona(*p, acquisto);
+            script.expectMessage("Confermare l'eliminazione della registrazione?", ui::Yes);
+            p->Elimina();
+            EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CODICEINTERNO=?", {acquisto}).toInt(), 0);
+        }
+        EXPECT_EQ(rate(), 0) << "instalments outlived the purchase's entry";
+        EXPECT_UI_CLEAN(script);
+    }
 }
 
 TEST_F(FtFornIntraTest, ADocumentWithInstalmentsAlreadyGetsNoMore)

@@ -3013,10 +3013,17 @@ TEST_F(CancellaFatturaTest, TheInstalmentsFollowTheEntrysPartyAndGoWithItsDelete
 {
     struct Caso {
         int registrazione;
-        const char *tabella, *chiavi, *dopo, *iban, *banca;
+        const char *tabella, *chiavi, *dopo, *iban, *banca, *anagrafica;
+        int nsBanca = 0;
     };
-    for (const Caso &c : {Caso{16, "SCADCLI", "7, 8", "C001", "IT37X0306901603000012345678", "Banca Lombarda - Ag. 3 Milano"},
-                          Caso{17, "SCADFOR", "6, 7", "F003", "", ""}}) {
+    for (Caso c : {Caso{16, "SCADCLI", "7, 8", "C001", "IT37X0306901603000012345678", "Banca Lombarda - Ag. 3 Milano",
+                        "CLIENTI"},
+                   Caso{17, "SCADFOR", "6, 7", "F003", "", "", "FORNITO"}}) {
+        c.nsBanca = scalar(QStringLiteral("SELECT COALESCE(NSBANCA,'0') FROM %1 WHERE CODICE=?").arg(QLatin1String(c.anagrafica)),
+                           {QLatin1String(c.dopo)})
+                        .toString()
+                        .trimmed()
+                        .toInt();
         SCOPED_TRACE(c.registrazione);
         const auto conta = [&](const QString &dove) {
             return scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE CODICEINTERNO IN (%2) AND ")
@@ -3027,13 +3034,17 @@ TEST_F(CancellaFatturaTest, TheInstalmentsFollowTheEntrysPartyAndGoWithItsDelete
         posiziona(*w, c.registrazione);
         w->Edit();
         ASSERT_EQ(w->ModoCorrente(), journal::TPartitaForm::Modifica);
-        w->FramePartitaEdit2_1->EditPersona->setText(QLatin1String(c.dopo));
+        correggiSoggetto(*w, QLatin1String(c.dopo));
         ASSERT_TRUE(w->Memorizzazione()) << script.failures().join("\n").toStdString();
         EXPECT_EQ(conta(QStringLiteral("CODICEPERSONA='%1' AND COALESCE(CODICEIBAN,'')='%2' AND "
                                        "COALESCE(DESCRIZIONEBANCA,'')='%3'")
                             .arg(QLatin1String(c.dopo), QLatin1String(c.iban), QLatin1String(c.banca))),
                   2)
             << "the instalments stayed with the party the entry no longer has";
+        // Our bank they are presented to is the new party's, as the
+        // instalments editor gives it.
+        EXPECT_EQ(conta(QStringLiteral("COALESCE(CODICENSBANCA,0)=%1").arg(c.nsBanca)), 2)
+            << "the instalments kept the old party's bank of ours";
         script.expectMessage("Confermare l'eliminazione della registrazione?", ui::Yes);
         w->Elimina();
         EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CODICEINTERNO=?", {c.registrazione}).toInt(), 0);
@@ -3056,7 +3067,7 @@ TEST_F(CancellaFatturaTest, AnEntryWhoseInstalmentsCannotFollowKeepsItsParty)
     posiziona(*w, 16);
     w->Edit();
     ASSERT_EQ(w->ModoCorrente(), journal::TPartitaForm::Modifica);
-    w->FramePartitaEdit2_1->EditPersona->setText("C001");
+    correggiSoggetto(*w, "C001");
     script.expectMessage(ui::Kind::Warning, "Rata 2 del 31/01/2027 di 491,30: emessa richiesta pagamento");
     EXPECT_FALSE(w->Memorizzazione());
     invariato();
@@ -3070,16 +3081,80 @@ TEST_F(CancellaFatturaTest, AnEntryWhoseInstalmentsCannotFollowKeepsItsParty)
     w->Annulla();
     w->Edit();
     ASSERT_EQ(w->ModoCorrente(), journal::TPartitaForm::Modifica);
-    w->FramePartitaEdit2_1->EditPersona->setText("C001");
+    correggiSoggetto(*w, "C001");
     script.expectMessage(ui::Kind::Warning, "Rata 1 del 31/12/2026 di 75,00: già del documento di destinazione");
     EXPECT_FALSE(w->Memorizzazione());
     invariato();
 
     // The party as it was: the store goes through.
-    w->FramePartitaEdit2_1->EditPersona->setText("C003");
+    correggiSoggetto(*w, "C003");
     ASSERT_TRUE(w->Memorizzazione()) << script.failures().join("\n").toStdString();
     invariato();
     EXPECT_UI_CLEAN(script);
+}
+
+// The header's party and the row of its account move together: the header
+// changed alone (the row still the old party's) or the row alone (the header
+// still naming the party whose account the row no longer is) is refused
+// naming both, and nothing is written; the bills follow the party the
+// ledger holds, or stay.
+TEST_F(CancellaFatturaTest, TheHeadersPartyAndTheRowOfItsAccountMoveTogether)
+{
+    struct Caso {
+        const char *nome;
+        int registrazione;
+        const char *colonna, *tabella, *chiavi, *anagrafica, *prima, *dopo;
+        bool testata, riga;
+        const char *messaggio;
+    };
+    const Caso casi[] = {
+        {"customer's header alone", 16, "CODICECLIENTE", "SCADCLI", "7, 8", "CLIENTI", "C003", "C001", true, false,
+         "il cliente della registrazione è ora C001, ma la riga del conto {prima} è ancora del cliente C003"},
+        {"customer's row alone", 16, "CODICECLIENTE", "SCADCLI", "7, 8", "CLIENTI", "C003", "C001", false, true,
+         "la riga del conto {dopo} è del cliente C001, ma la registrazione è ancora del cliente C003"},
+        {"supplier's header alone", 17, "CODICEFORNITORE", "SCADFOR", "6, 7", "FORNITO", "F001", "F003", true, false,
+         "il fornitore della registrazione è ora F003, ma la riga del conto {prima} è ancora del fornitore F001"},
+    };
+    using F = journal::TPartitaEdit2Frame;
+    for (const Caso &c : casi) {
+        SCOPED_TRACE(c.nome);
+        const auto conto = [&](const char *codice) {
+            return scalar(QStringLiteral("SELECT CONTO FROM %1 WHERE CODICE=?").arg(QLatin1String(c.anagrafica)),
+                          {QLatin1String(codice)})
+                .toString()
+                .trimmed();
+        };
+        const QString contoPrima = conto(c.prima), contoDopo = conto(c.dopo);
+        ASSERT_NE(contoPrima, contoDopo);
+        auto w = apri();
+        posiziona(*w, c.registrazione);
+        w->Edit();
+        ASSERT_EQ(w->ModoCorrente(), journal::TPartitaForm::Modifica);
+        auto *f = w->FramePartitaEdit2_1;
+        if (c.testata)
+            f->EditPersona->setText(QLatin1String(c.dopo));
+        if (c.riga)
+            for (int r = 0; r < f->GridMovimenti1->rowCount(); ++r)
+                if (f->Cella1(r, F::C1Conto).trimmed() == contoPrima)
+                    f->ImpostaCella1(r, F::C1Conto, contoDopo);
+        script.expectMessage(QString::fromUtf8(c.messaggio).replace("{prima}", contoPrima).replace("{dopo}", contoDopo));
+        EXPECT_FALSE(w->Memorizzazione());
+        w->Annulla();
+        EXPECT_UI_CLEAN(script);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT %1 FROM PNOTA WHERE CODICEINTERNO=?").arg(QLatin1String(c.colonna)),
+                         {c.registrazione})
+                      .toString(),
+                  c.prima);
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=? AND CONTO=?",
+                         {c.registrazione, contoPrima})
+                      .toInt(),
+                  1);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE CODICEINTERNO IN (%2) AND CODICEPERSONA=?")
+                             .arg(QLatin1String(c.tabella), QLatin1String(c.chiavi)),
+                         {QLatin1String(c.prima)})
+                      .toInt(),
+                  2);
+    }
 }
 
 TEST_F(CancellaFatturaTest, AnInstalmentMarkedAfterTheCheckKeepsTheInvoiceAndEverythingOfIt)
@@ -3129,7 +3204,7 @@ TEST_F(CancellaFatturaTest, TheInstalmentsFollowTheEntryBackAndForthAndAnUnchang
         posiziona(*w, 16);
         w->Edit();
         ASSERT_EQ(w->ModoCorrente(), journal::TPartitaForm::Modifica);
-        w->FramePartitaEdit2_1->EditPersona->setText(QLatin1String(persona));
+        correggiSoggetto(*w, QLatin1String(persona));
         ASSERT_TRUE(w->Memorizzazione()) << script.failures().join("\n").toStdString();
         EXPECT_EQ(dove(persona, "6", "2026-11-18"), 2);
     }
@@ -3161,7 +3236,7 @@ TEST_F(CancellaFatturaTest, ASuppliersPaidInstalmentKeepsTheEntrysSupplier)
     posiziona(*w, 17);
     w->Edit();
     ASSERT_EQ(w->ModoCorrente(), journal::TPartitaForm::Modifica);
-    w->FramePartitaEdit2_1->EditPersona->setText("F003");
+    correggiSoggetto(*w, "F003");
     script.expectMessage(ui::Kind::Warning, "le scadenze del documento non possono seguire il nuovo soggetto");
     EXPECT_FALSE(w->Memorizzazione());
     EXPECT_UI_CLEAN(script);
@@ -3197,7 +3272,7 @@ TEST_F(CancellaFatturaTest, ACreditNoteCorrectedToAnotherCustomerTakesOnlyItsOwn
     posiziona(*w, 9016);
     w->Edit();
     ASSERT_EQ(w->ModoCorrente(), journal::TPartitaForm::Modifica);
-    w->FramePartitaEdit2_1->EditPersona->setText("C001");
+    correggiSoggetto(*w, "C001");
     ASSERT_TRUE(w->Memorizzazione()) << script.failures().join("\n").toStdString();
     EXPECT_EQ(scalar("SELECT CODICEPERSONA FROM SCADCLI WHERE CODICEINTERNO=900").toString(), "C001");
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM SCADCLI WHERE CODICEINTERNO IN (7, 8) AND CODICEPERSONA='C003'").toInt(), 2)
@@ -3237,7 +3312,7 @@ protected:
         posiziona(*w, 16);
         w->Edit();
         ASSERT_EQ(w->ModoCorrente(), journal::TPartitaForm::Modifica);
-        w->FramePartitaEdit2_1->EditPersona->setText("C001");
+        correggiSoggetto(*w, "C001");
         script.expectMessage("le scadenze del documento sono in uso da parte di un altro utente (sessione di "
                              "editazione scadenze aperta)");
         EXPECT_FALSE(w->Memorizzazione());
@@ -3272,7 +3347,7 @@ protected:
         posiziona(*w, 16);
         w->Edit();
         ASSERT_EQ(w->ModoCorrente(), journal::TPartitaForm::Modifica);
-        w->FramePartitaEdit2_1->EditPersona->setText("C001");
+        correggiSoggetto(*w, "C001");
         script.expectMessage("le scadenze del documento sono in uso da parte di un altro utente");
         EXPECT_FALSE(w->Memorizzazione());
         EXPECT_EQ(scalar("SELECT CODICECLIENTE FROM PNOTA WHERE CODICEINTERNO=16").toString(), "C003");
