@@ -87,9 +87,13 @@ std::vector<SaldoConto> leggiConti(db::Database &a, db::Transaction &t, const QS
 
 // Checks 4 and 5: a closing logged on or after the closing date, or the
 // closing's registrations already in the journal. Run again once the run
-// holds the closings' turn, on what is committed by then.
-QString chiusuraGiaFatta(db::Database &a, db::Transaction &t, const Richiesta &richiesta)
+// holds the closings' turn, on what is committed by then. A run writes its
+// registrations in one unit with the list of what it wrote: an entry on a
+// closing's reason and date that no closing recorded is the user's, named
+// in `estranee` and left where it is.
+QString chiusuraGiaFatta(db::Database &a, db::Transaction &t, const Richiesta &richiesta, QStringList &estranee)
 {
+    estranee.clear();
     // 4: closings on or after the closing date.
     {
         db::Query q(a, &t, "SELECT\n  MAX(DATACHIUSURA)\nFROM\n  LOGCHIUAPECONT\nWHERE\n  DATACHIUSURA>=:DATA");
@@ -106,7 +110,10 @@ QString chiusuraGiaFatta(db::Database &a, db::Transaction &t, const Richiesta &r
     // 5: registrations of the closing's reasons already there.
     {
         db::Query q(a, &t,
-                    "SELECT\n  COUNT(*)\nFROM\n  PNOTA\nWHERE\n  CAUSALE=:CAUSALE\n  AND\n  DATAREGISTRAZIONE=:DATA");
+                    "SELECT\n  P.CODICEINTERNO,\n  P.NREGISTRAZIONE,\n"
+                    "  (SELECT COUNT(*) FROM LOGCHIUAPECONTREG R WHERE R.CODICEREGISTRAZIONE=P.CODICEINTERNO) "
+                    "AS SCRITTA\nFROM\n  PNOTA P\nWHERE\n  P.CAUSALE=:CAUSALE\n  AND\n  P.DATAREGISTRAZIONE=:DATA\n"
+                    "ORDER BY\n  P.CODICEINTERNO");
         struct Gia {
             QString causale;
             QDate data;
@@ -126,8 +133,23 @@ QString chiusuraGiaFatta(db::Database &a, db::Transaction &t, const Richiesta &r
         for (const Gia &g : gia) {
             q.bind("CAUSALE", g.causale.trimmed().toInt());
             q.bind("DATA", g.data);
-            if (q.scalar().toLongLong() > 0)
+            bool scritta = false;
+            for (q.open(); !q.eof(); q.next()) {
+                if (q.asInt("SCRITTA") > 0) {
+                    scritta = true;
+                    continue;
+                }
+                const QString nome = QStringLiteral("n° %1 del %2 (cod. interno %3)")
+                                         .arg(q.asString("NREGISTRAZIONE").trimmed(), data(g.data),
+                                              q.asString("CODICEINTERNO").trimmed());
+                if (!estranee.contains(nome))
+                    estranee << nome;
+            }
+            q.close();
+            if (scritta) {
+                estranee.clear();
                 return QString::fromUtf8(g.testo) + '"' + g.causale + "\") alla data " + data(g.data);
+            }
         }
     }
     return QString();
@@ -303,10 +325,21 @@ QString ChiusuraConti::Controlla(const QString &testoChiusura, const QString &te
     db::Database &a = m_dm.Archivio();
     db::Transaction t(a, db::TransactionParams::readCommitted());
     t.start();
-    if (const QString gia = chiusuraGiaFatta(a, t, richiesta); !gia.isEmpty())
+    if (const QString gia = chiusuraGiaFatta(a, t, richiesta, richiesta.estranee); !gia.isEmpty())
         return gia;
     richiesta.inizioPeriodo = inizioPeriodo(m_dm);
     return codiciIvaIgnoti(a, t, richiesta);
+}
+
+QString ChiusuraConti::AvvisoEstranee(const Richiesta &richiesta)
+{
+    const QStringList &e = richiesta.estranee;
+    if (e.isEmpty())
+        return QString();
+    return (e.size() == 1 ? QStringLiteral("La registrazione ") : QStringLiteral("Le registrazioni ")) +
+           e.join(QStringLiteral(", ")) +
+           (e.size() == 1 ? QStringLiteral(" non è stata scritta da una chiusura e resta in prima nota.")
+                          : QStringLiteral(" non sono state scritte da una chiusura e restano in prima nota."));
 }
 
 int NumeroPasso(PassoChiusura passo, bool riapertura)
@@ -353,7 +386,7 @@ void ChiusuraConti::Esegui(const Richiesta &richiesta,
         // What a run that ended, or an undo, while this one was being
         // confirmed wrote: the period starts after the latest closing as it
         // is now, and a period that moved is checked for VAT codes again.
-        if (const QString gia = chiusuraGiaFatta(a, turno, rq); !gia.isEmpty())
+        if (const QString gia = chiusuraGiaFatta(a, turno, rq, rq.estranee); !gia.isEmpty())
             throw ErroreChiusura(gia, false);
         if (const QDate inizio = inizioPeriodo(m_dm); inizio != rq.inizioPeriodo) {
             rq.inizioPeriodo = inizio;

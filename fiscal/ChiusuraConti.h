@@ -91,6 +91,9 @@ struct Richiesta {
     QDate apertura;        // null: no reopening
     QDate inizioPeriodo;   // null: no lower bound
     Impostazioni imp;
+    // The user's entries on the closing's reasons and dates (no closing
+    // wrote them): named to the user, left where they are.
+    QStringList estranee;
     bool riapertura() const { return apertura.isValid(); }
     int passi() const { return riapertura() ? 8 : 6; }
 };
@@ -117,6 +120,10 @@ public:
     // may be empty). The first failure's warning text, or empty when the
     // run may start (then `richiesta` is filled).
     QString Controlla(const QString &testoChiusura, const QString &testoApertura, Richiesta &richiesta);
+    // The sentence that names the user's entries on the closing's reasons
+    // and dates (Richiesta::estranee), added to the run's question; empty
+    // when there are none.
+    static QString AvvisoEstranee(const Richiesta &richiesta);
 
     // The run, one closing at a time per archive: the registrations, the
     // log row and the chart's totals commit together at its end. Checks 4

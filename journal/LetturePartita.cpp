@@ -1,8 +1,12 @@
 #include "journal/LetturePartita.h"
 #include "ledger/NumeroDocumento.h"
 
+#include "framework/session/DatabaseOpen.h"
 #include "journal/Regole.h"
 #include "ledger/ArchivioContabile.h"
+#include "platform/core/Testo.h"
+
+#include <vector>
 
 namespace journal::partita {
 
@@ -319,7 +323,8 @@ std::optional<DocumentoRegistrazione> DocumentoDellaRegistrazione(db::Database &
 
 std::optional<QString> GiroBollaPresente(db::Database &archivio, db::Transaction &tr, const QDate &data,
                                          qint64 causale, const platform::Importo &importo, const QString &documento,
-                                         const QDate &dataDocumento, const QString &descrizione, bool descrizioneIntera)
+                                         const QDate &dataDocumento, const QString &descrizione, bool descrizioneIntera,
+                                         qint64 causaleBolle, qint64 bolla)
 {
     // A transfer carries its bill's document whole; one written without it
     // (by an earlier version) is told by its description where that was
@@ -349,30 +354,150 @@ std::optional<QString> GiroBollaPresente(db::Database &archivio, db::Transaction
     q.open();
     if (q.eof())
         return std::nullopt;
-    return q.asString("NREGISTRAZIONE");
+    const QString trovato = q.asString("NREGISTRAZIONE");
+    q.close();
+    if (!conDocumento || descrizioneIntera || bolla == 0)
+        return trovato;
+    // Cut, the description is shared by every bill it was cut from: the
+    // older transfers found by it and the amount stand for as many of
+    // those bills still without a transfer of their own, the first by key.
+    {
+        db::Query p(archivio, &tr,
+                    u"SELECT FIRST 1\n  NREGISTRAZIONE\nFROM\n  PNOTA\nWHERE\n  DATAREGISTRAZIONE=:DATA\n  AND\n"
+                     "  CAUSALE=:CAUSALE\n  AND\n  NDOCUMENTO=:DOCUMENTO\n  AND\n  DATADOCUMENTO=:DATADOCUMENTO");
+        p.bind("DATA", data);
+        p.bind("CAUSALE", causale);
+        p.bind("DOCUMENTO", documento);
+        p.bind("DATADOCUMENTO", dataDocumento);
+        p.open();
+        if (!p.eof())
+            return p.asString("NREGISTRAZIONE");
+        p.close();
+        db::Query d(archivio, &tr,
+                    u"SELECT\n  NREGISTRAZIONE\nFROM\n  PNOTA\nWHERE\n  DATAREGISTRAZIONE=:DATA\n  AND\n"
+                     "  CAUSALE=:CAUSALE\n  AND\n  COALESCE(NDOCUMENTO, '')=''\n  AND\n"
+                     "  DESCRIZIONESUPPLEMENTARE=:DESCRIZIONE\n  AND\n  ABS(IMPORTO-:IMPORTO)<0.005\nORDER BY\n"
+                     "  CODICEINTERNO");
+        d.bind("DATA", data);
+        d.bind("CAUSALE", causale);
+        d.bind("DESCRIZIONE", descrizione);
+        d.bind("IMPORTO", importo);
+        QStringList vecchi;
+        for (d.open(); !d.eof(); d.next())
+            vecchi << d.asString("NREGISTRAZIONE");
+        d.close();
+        if (vecchi.isEmpty())
+            return trovato;
+        db::Query b(archivio, &tr,
+                    u"SELECT\n  B.CODICEINTERNO,\n  B.NDOCUMENTO,\n  B.DATADOCUMENTO\nFROM\n  PNOTA B\nWHERE\n"
+                     "  B.DATAREGISTRAZIONE=:DATA\n  AND\n  B.CAUSALE=:BOLLE\n  AND\n"
+                     "  ABS(B.IMPORTO-:IMPORTO)<0.005\n  AND\n  COALESCE(B.NDOCUMENTO, '')<>''\n  AND\n"
+                     "  B.DATADOCUMENTO IS NOT NULL\n  AND\n  NOT EXISTS (SELECT 1 FROM PNOTA G WHERE "
+                     "G.DATAREGISTRAZIONE=:DATA AND G.CAUSALE=:CAUSALE AND G.NDOCUMENTO=TRIM(B.NDOCUMENTO) AND "
+                     "G.DATADOCUMENTO=B.DATADOCUMENTO)\nORDER BY\n  B.CODICEINTERNO");
+        b.bind("DATA", data);
+        b.bind("BOLLE", causaleBolle);
+        b.bind("IMPORTO", importo);
+        b.bind("CAUSALE", causale);
+        int posto = -1, n = 0;
+        for (b.open(); !b.eof(); b.next()) {
+            const QString sua = session::ApiceAcuto(QStringLiteral("GCTO DDT.DOG. ") +
+                                                    b.asString("NDOCUMENTO").trimmed() + QLatin1Char(' ') +
+                                                    b.asDate("DATADOCUMENTO").toString(QStringLiteral("dd/MM/yy")));
+            if (platform::primiCaratteri(sua, 30) != descrizione)
+                continue;
+            if (b.value(0).toLongLong() == bolla)
+                posto = n;
+            ++n;
+        }
+        // A bill not among them (its amount past the cent) stays held, as
+        // before.
+        if (posto < 0)
+            return vecchi.first();
+        if (posto < vecchi.size())
+            return vecchi[posto];
+        return std::nullopt;
+    }
 }
 
 QDate ChiusuraDellaRiapertura(db::Database &archivio, db::Transaction &tr, qint64 codiceInterno,
-                              const QString &causaleApertura)
+                              const QString &causaleApertura, const ChiusuraPatrimoniale &patrimoniale)
 {
     bool ok = false;
     const qint64 causale = causaleApertura.trimmed().toLongLong(&ok);
     if (!ok)
         return {};
     db::Query q(archivio, &tr,
-                u"SELECT FIRST 1\n  L.DATACHIUSURA\nFROM\n  PNOTA P\n  JOIN LOGCHIUAPECONT L ON\n"
+                u"SELECT\n  L.DATACHIUSURA,\n  P.DATAREGISTRAZIONE,\n"
+                 "  (SELECT COUNT(*) FROM LOGCHIUAPECONTREG R WHERE R.IDCHIUSURA=L.ID) AS REGISTRATE,\n"
+                 "  (SELECT COUNT(*) FROM LOGCHIUAPECONTREG R WHERE R.IDCHIUSURA=L.ID AND "
+                 "R.CODICEREGISTRAZIONE=P.CODICEINTERNO) AS SUA\nFROM\n  PNOTA P\n  JOIN LOGCHIUAPECONT L ON\n"
                  "  L.DATAAPERTURA=P.DATAREGISTRAZIONE\nWHERE\n  P.CODICEINTERNO=:CODICE\n  AND\n"
-                 "  P.CAUSALE=:CAUSALE\n  AND\n"
-                 // A closing that recorded what it wrote owns those entries
-                 // alone: another entry of its opening day is the user's.
-                 "  (EXISTS (SELECT 1 FROM LOGCHIUAPECONTREG R WHERE R.IDCHIUSURA=L.ID AND "
-                 "R.CODICEREGISTRAZIONE=P.CODICEINTERNO)\n"
-                 "   OR NOT EXISTS (SELECT 1 FROM LOGCHIUAPECONTREG R WHERE R.IDCHIUSURA=L.ID))\n"
-                 "ORDER BY\n  L.DATACHIUSURA DESC");
+                 "  P.CAUSALE=:CAUSALE\nORDER BY\n  L.DATACHIUSURA DESC");
     q.bind("CODICE", codiceInterno);
     q.bind("CAUSALE", causale);
-    q.open();
-    return q.eof() ? QDate() : q.asDate("DATACHIUSURA");
+    struct Log {
+        QDate chiusura, apertura;
+        bool registrata, sua;
+    };
+    std::vector<Log> logs;
+    for (q.open(); !q.eof(); q.next())
+        logs.push_back({q.asDate("DATACHIUSURA"), q.asDate("DATAREGISTRAZIONE"), q.asInt("REGISTRATE") > 0,
+                        q.asInt("SUA") > 0});
+    q.close();
+    // An entry's rows as a comparable text; `riaperta`: as the reopening
+    // writes the closing's back.
+    const auto firma = [&](qint64 codice, bool riaperta) {
+        db::Query m(archivio, &tr,
+                    u"SELECT\n  CONTO,\n  DAREAVERE,\n  IMPORTOTOTALE\nFROM\n  PNOTAMOV\nWHERE\n"
+                     "  CODICEREGISTRAZIONE=:CODICE");
+        m.bind("CODICE", codice);
+        QStringList righe;
+        for (m.open(); !m.eof(); m.next()) {
+            QString conto = m.asString("CONTO").trimmed();
+            QString lato = m.asString("DAREAVERE").trimmed();
+            if (riaperta) {
+                lato = lato == QLatin1String("D") ? QStringLiteral("A") : QStringLiteral("D");
+                if (conto == patrimoniale.contoChiusura.trimmed())
+                    conto = patrimoniale.contoApertura.trimmed();
+            }
+            righe << conto + QLatin1Char('|') + lato + QLatin1Char('|') + m.asString("IMPORTOTOTALE").trimmed();
+        }
+        righe.sort();
+        return righe.join(QLatin1Char(';'));
+    };
+    for (const Log &l : logs) {
+        // A closing that recorded what it wrote owns those entries alone:
+        // another entry of its opening day is the user's.
+        if (l.registrata) {
+            if (l.sua)
+                return l.chiusura;
+            continue;
+        }
+        db::Query n(archivio, &tr,
+                    u"SELECT\n  COUNT(*)\nFROM\n  PNOTA\nWHERE\n  CAUSALE=:CAUSALE\n  AND\n"
+                     "  DATAREGISTRAZIONE=:DATA");
+        n.bind("CAUSALE", causale);
+        n.bind("DATA", l.apertura);
+        bool okPat = false;
+        const qint64 causalePat = patrimoniale.causale.trimmed().toLongLong(&okPat);
+        if (n.scalar().toLongLong() <= 2 || !okPat || patrimoniale.contoChiusura.trimmed().isEmpty())
+            return l.chiusura;
+        db::Query c(archivio, &tr,
+                    u"SELECT\n  CODICEINTERNO\nFROM\n  PNOTA\nWHERE\n  CAUSALE=:CAUSALE\n  AND\n"
+                     "  DATAREGISTRAZIONE=:DATA");
+        c.bind("CAUSALE", causalePat);
+        c.bind("DATA", l.chiusura);
+        std::vector<qint64> chiusure;
+        for (c.open(); !c.eof(); c.next())
+            chiusure.push_back(c.value(0).toLongLong());
+        c.close();
+        const QString propria = firma(codiceInterno, false);
+        for (const qint64 k : chiusure)
+            if (firma(k, true) == propria)
+                return l.chiusura;
+    }
+    return {};
 }
 
 } // namespace journal::partita

@@ -76,12 +76,25 @@ bool ProtocolloUsato(db::Database &archivio, db::Transaction &tr, const QString 
 // The last year in which the register gave protocols, 0 for none.
 int UltimoAnnoProtocolli(db::Database &archivio, db::Transaction &tr, const QString &tipo, qint64 numero);
 
+// The settings that tell an older closing's reopening from the user's
+// entries of its day: the reason of the patrimonial closing (CauChiuConPat)
+// and the closing and opening balance accounts (BilancioChiusuraConto,
+// BilancioAperturaConto), as stored.
+struct ChiusuraPatrimoniale {
+    QString causale;
+    QString contoChiusura;
+    QString contoApertura;
+};
 // The closing date of the logged year-end closing whose reopening entry
 // `codiceInterno` is (dated on the log's reopening date, on the reopening
-// reason `causaleApertura`, the setting CauApConPat, and, when the closing
-// recorded the registrations it wrote, one of them); null when it is none.
+// reason `causaleApertura`, the setting CauApConPat); null when it is none.
+// A closing that recorded the registrations it wrote owns those alone. One
+// logged without that list owns its day's entries of the reason as its undo
+// takes them: all of them when there are no more than its two, else those
+// that mirror its patrimonial closing (sides reversed, the closing balance's
+// account read as the opening balance's); with `patrimoniale` unknown, all.
 QDate ChiusuraDellaRiapertura(db::Database &archivio, db::Transaction &tr, qint64 codiceInterno,
-                              const QString &causaleApertura);
+                              const QString &causaleApertura, const ChiusuraPatrimoniale &patrimoniale = {});
 
 // Whether an entry other than `codiceInterno` with a VAT register belongs to
 // the same document of the same subject (customer, or supplier with
@@ -145,10 +158,14 @@ std::optional<DocumentoRegistrazione> DocumentoDellaRegistrazione(db::Database &
 // document (its whole number `documento` and date); for a bill without one,
 // the same amount. A transfer stored without its bill's document is found
 // by its description `descrizione` as stored (`descrizioneIntera`: nothing
-// of it was cut), or, cut, by that and the amount.
+// of it was cut), or, cut, by that and the amount: then it stands for one
+// bill of those it may be of (bills of the reason `causaleBolle` of that
+// day and amount, whose description is cut to the same text, without a
+// transfer of their own document), the first by key, so that the others
+// are still transferred; `bolla` is this bill's key.
 std::optional<QString> GiroBollaPresente(db::Database &archivio, db::Transaction &tr, const QDate &data,
                                          qint64 causale, const platform::Importo &importo, const QString &documento,
                                          const QDate &dataDocumento, const QString &descrizione,
-                                         bool descrizioneIntera);
+                                         bool descrizioneIntera, qint64 causaleBolle = 0, qint64 bolla = 0);
 
 } // namespace journal::partita

@@ -58,10 +58,11 @@ QString riferimentoMemorizzato(const QString &riferimento, const QString &nDocum
 }
 } // namespace
 
-QStringList CompletamentoReverseCharge(db::Database &archivio, db::Transaction &tr, const QString &riferimento,
-                                       const QDate &data, const QString &causaleVendita, const QString &cliente,
-                                       const QString &causaleGiro, const QString &contoFornitore,
-                                       const QString &nDocumento, const QDate &dataDocumento)
+QStringList CompletamentoReverseCharge(db::Database &archivio, db::Transaction &tr, const QString &fornitore,
+                                       const QString &riferimento, const QDate &data, const QString &causaleVendita,
+                                       const QString &cliente, const QString &causaleGiro,
+                                       const QString &contoFornitore, const QString &nDocumento,
+                                       const QDate &dataDocumento)
 {
     if (cliente.isEmpty())
         return {};
@@ -100,14 +101,24 @@ QStringList CompletamentoReverseCharge(db::Database &archivio, db::Transaction &
                                     "G.DATADOCUMENTO=V.DATADOCUMENTO))))");
     else if (!intero)
         giroDelDocumento = QStringLiteral("\n  AND\n  1=0");
+    // A sale of a customer other suppliers share is the one of the
+    // supplier its transfer names: the road writes the two in one unit
+    // under the date's turn, the transfer numbered right after the sale.
+    const QString venditaPropria = QStringLiteral(
+        "\n  AND\n  NOT EXISTS (SELECT 1 FROM PNOTA G2 WHERE G2.CAUSALE=:GIRO AND "
+        "G2.DATAREGISTRAZIONE=PNOTA.DATAREGISTRAZIONE AND G2.NREGISTRAZIONE=PNOTA.NREGISTRAZIONE+1 AND "
+        "G2.DESCRIZIONESUPPLEMENTARE=PNOTA.DESCRIZIONESUPPLEMENTARE AND COALESCE(G2.CODICEFORNITORE, '')<>'' AND "
+        "G2.CODICEFORNITORE<>:FORNITORE)");
     db::Query q(archivio, &tr,
                 db::Sql::Composta(QStringLiteral("SELECT\n  NREGISTRAZIONE,\n  DATAREGISTRAZIONE\nFROM\n  PNOTA\nWHERE\n"
                                "  DESCRIZIONESUPPLEMENTARE=:RIFERIMENTO\n  AND\n"
-                               "  ((CAUSALE=:VENDITA\n  AND\n  CODICECLIENTE=:CLIENTE%1)\n  OR\n"
-                               "  (CAUSALE=:GIRO\n  AND\n  DATAREGISTRAZIONE=:DATA%2\n  AND\n  EXISTS (SELECT 1 FROM "
-                               "PNOTAMOV M WHERE M.CODICEREGISTRAZIONE=PNOTA.CODICEINTERNO AND M.CONTO=:CONTO AND "
-                               "M.DAREAVERE='D')))\nORDER BY\n  CODICEINTERNO")
-                    .arg(documento ? delDocumento : QString(), giroDelDocumento)));
+                               "  ((CAUSALE=:VENDITA\n  AND\n  CODICECLIENTE=:CLIENTE%1%3)\n  OR\n"
+                               "  (CAUSALE=:GIRO\n  AND\n  DATAREGISTRAZIONE=:DATA%2\n  AND\n"
+                               "  (CODICEFORNITORE=:FORNITORE\n  OR\n  (COALESCE(CODICEFORNITORE, '')=''\n  AND\n"
+                               "  EXISTS (SELECT 1 FROM PNOTAMOV M WHERE M.CODICEREGISTRAZIONE=PNOTA.CODICEINTERNO AND "
+                               "M.CONTO=:CONTO AND M.DAREAVERE='D')))))\nORDER BY\n  CODICEINTERNO")
+                    .arg(documento ? delDocumento : QString(), giroDelDocumento, venditaPropria)));
+    q.bind("FORNITORE", fornitore.trimmed());
     if (documento) {
         q.bind("NDOCUMENTO", nDocumento.trimmed());
         q.bind("DATADOCUMENTO", dataDocumento);
@@ -158,8 +169,8 @@ bool ReverseChargePresente(ledger::TDataModuleQuadrel *dm, const QString &fornit
         }
     }
     // The completion's own entries (CompletamentoReverseCharge).
-    return !CompletamentoReverseCharge(a, tr, riferimento, data, causaleVendita, cliente, causaleGiro, contoFornitore,
-                                       nDocumento, dataDocumento)
+    return !CompletamentoReverseCharge(a, tr, fornitore, riferimento, data, causaleVendita, cliente, causaleGiro,
+                                       contoFornitore, nDocumento, dataDocumento)
                 .isEmpty();
 }
 
@@ -242,7 +253,7 @@ QStringList CompletamentoAcquisto(TTabXForm *sessione, ledger::TDataModuleQuadre
             conto = f->conto.conto;
         }
     return CompletamentoReverseCharge(
-        a, tr, RiferimentoReverseCharge(nDocumento.trimmed(), dataDocumento.toString(QStringLiteral("dd/MM/yyyy"))),
+        a, tr, fornitore.trimmed(), RiferimentoReverseCharge(nDocumento.trimmed(), dataDocumento.toString(QStringLiteral("dd/MM/yyyy"))),
         dataRegistrazione, impostazione("CausaleVenCompRevChar"), cliente, impostazione("CausaleGiroRevChar"), conto,
         nDocumento, dataDocumento);
 }
@@ -286,6 +297,57 @@ std::optional<FornitoreReverseCharge> LeggiFornitoreReverseCharge(db::Database &
     return r;
 }
 
+std::optional<bool> NotaCreditoAcquisto(db::Database &archivio, db::Transaction &tr, qint64 codiceInterno)
+{
+    // The supplier's own rows: what the purchase owes or is owed.
+    {
+        db::Query q(archivio, &tr,
+                    "SELECT\n  SUM(CASE M.DAREAVERE WHEN 'D' THEN M.IMPORTOTOTALE WHEN 'A' THEN -M.IMPORTOTOTALE "
+                    "ELSE 0 END) AS SALDO\nFROM\n  PNOTA P\n  JOIN FORNITO F ON\n  F.CODICE=P.CODICEFORNITORE\n"
+                    "  JOIN PNOTAMOV M ON\n  M.CODICEREGISTRAZIONE=P.CODICEINTERNO\n  AND M.CONTO=F.CONTO\nWHERE\n"
+                    "  P.CODICEINTERNO=:CODICE\n  AND\n  COALESCE(M.CODICEIVA, 0)=0");
+        q.bind("CODICE", codiceInterno);
+        const QVariant saldo = q.scalar();
+        if (!saldo.isNull()) {
+            const platform::Importo s = db::toImporto(saldo);
+            if (!s.isZero())
+                return s > platform::Importo();
+        }
+    }
+    // Its VAT rows, all on one side.
+    {
+        db::Query q(archivio, &tr,
+                    "SELECT\n  MIN(TRIM(UPPER(DAREAVERE))) AS PRIMO,\n  MAX(TRIM(UPPER(DAREAVERE))) AS ULTIMO\nFROM\n"
+                    "  PNOTAMOV\nWHERE\n  CODICEREGISTRAZIONE=:CODICE\n  AND\n  COALESCE(CODICEIVA, 0)<>0");
+        q.bind("CODICE", codiceInterno);
+        q.open();
+        if (!q.eof() && !q.isNull("PRIMO") && q.asString("PRIMO") == q.asString("ULTIMO")) {
+            const QString lato = q.asString("PRIMO").trimmed();
+            if (lato == QLatin1String("D") || lato == QLatin1String("A"))
+                return lato == QLatin1String("A");
+        }
+    }
+    // The side its reason gives the supplier.
+    db::Query q(archivio, &tr,
+                "SELECT\n  C.FORNITORE,\n  C.DACLIFOR\nFROM\n  PNOTA P\n  JOIN CAUSALI C ON\n  C.CODICE=P.CAUSALE\n"
+                "WHERE\n  P.CODICEINTERNO=:CODICE");
+    q.bind("CODICE", codiceInterno);
+    q.open();
+    if (!q.eof() && !q.isNull("FORNITORE") && q.asInt("FORNITORE") != 0) {
+        const QString lato = q.asString("DACLIFOR").trimmed().toUpper();
+        if (lato == QLatin1String("D") || lato == QLatin1String("A"))
+            return lato == QLatin1String("D");
+    }
+    return std::nullopt;
+}
+
+QString MsgTipoDocumentoIgnoto()
+{
+    return QStringLiteral("Attenzione: la registrazione corrente non indica se è una fattura o una nota di credito "
+                          "(nessun movimento sul conto del fornitore, nessuna riga IVA, causale senza il lato del "
+                          "fornitore): correggere la registrazione");
+}
+
 std::optional<AcquistoLetto> LeggiAcquistoReverseCharge(db::Database &archivio, db::Transaction &tr,
                                                         const QString &campoRifCli, qint64 codiceInterno)
 {
@@ -326,20 +388,23 @@ std::optional<AcquistoLetto> LeggiAcquistoReverseCharge(db::Database &archivio, 
                 "SELECT\n  CODICEIVA,\n  DAREAVERE,\n  IMPONIBILE,\n  IMPOSTA\nFROM\n  PNOTAMOV\nWHERE\n"
                 "  CODICEREGISTRAZIONE=:CODICE\n  AND\n  COALESCE(CODICEIVA, 0)<>0\nORDER BY\n  NRIGA");
     m.bind("CODICE", codiceInterno);
-    QString primoLato;
+    // The document's kind by what it is, not by the order of its rows: a
+    // credit note without VAT rows is no invoice.
+    const std::optional<bool> nota = NotaCreditoAcquisto(archivio, tr, codiceInterno);
+    r.tipoNoto = nota.has_value();
+    p.notaCredito = nota.value_or(false);
+    // Each row on the document's own side adds, one on the other takes away.
+    const QLatin1String latoDocumento(p.notaCredito ? "A" : "D");
     for (m.open(); !m.eof(); m.next()) {
         const QString codice = m.asString("CODICEIVA").trimmed();
         const QString lato = m.asString("DAREAVERE").trimmed().toUpper();
-        if (primoLato.isEmpty())
-            primoLato = lato;
         const platform::Importo imponibile = m.isNull("IMPONIBILE") ? platform::Importo() : m.asImporto("IMPONIBILE");
         const platform::Importo imposta = m.isNull("IMPOSTA") ? platform::Importo() : m.asImporto("IMPOSTA");
-        if (lato == primoLato)
+        if (lato == latoDocumento)
             p.righeIva.push_back(IvaAcquisto{codice, imponibile, imposta});
         else
             p.righeIva.push_back(IvaAcquisto{codice, -imponibile, -imposta});
     }
-    p.notaCredito = primoLato == QLatin1String("A");
     return r;
 }
 

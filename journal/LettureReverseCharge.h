@@ -38,21 +38,25 @@ bool ReverseChargePresente(ledger::TDataModuleQuadrel *dm, const QString &fornit
                            const QDate &data, const QString &contoFornitore, const QString &nDocumento,
                            const QDate &dataDocumento);
 
-// The completion entries of a reverse-charge purchase, with its reference
-// text: the compensating sale (sales reason, the supplier's transitory
-// customer `cliente`, the purchase's document `nDocumento` of
-// `dataDocumento`: the text, cut to 30 characters, may have lost the
-// document's date or the end of its number) and the transfer (transfer
-// reason, on the purchase's registration date `data`, with a Dare row on the
-// supplier's account `contoFornitore` and the purchase's document; one
-// without a document, written so by an earlier version, counts only where
-// the text was not cut: it names no subject), each as "n° " +
-// number + " del " + date, in the order of their keys. Empty when there are
-// none, and for a supplier without a transitory customer (never completed).
-QStringList CompletamentoReverseCharge(db::Database &archivio, db::Transaction &tr, const QString &riferimento,
-                                       const QDate &data, const QString &causaleVendita, const QString &cliente,
-                                       const QString &causaleGiro, const QString &contoFornitore,
-                                       const QString &nDocumento, const QDate &dataDocumento);
+// The completion entries of the reverse-charge purchase of `fornitore`,
+// with its reference text: the compensating sale (sales reason, the
+// supplier's transitory customer `cliente`, the purchase's document
+// `nDocumento` of `dataDocumento`: the text, cut to 30 characters, may have
+// lost the document's date or the end of its number; where suppliers share
+// the customer, a sale whose transfer, numbered right after it, names
+// another supplier is that supplier's)
+// and the transfer (transfer reason, on the purchase's registration date
+// `data`, naming the supplier, with the purchase's document). A transfer an
+// earlier version wrote names no supplier: it is told by its Dare row on
+// the supplier's account `contoFornitore` and the document, and one without
+// a document only where the text was not cut. Each as "n° " + number +
+// " del " + date, in the order of their keys. Empty when there are none,
+// and for a supplier without a transitory customer (never completed).
+QStringList CompletamentoReverseCharge(db::Database &archivio, db::Transaction &tr, const QString &fornitore,
+                                       const QString &riferimento, const QDate &data, const QString &causaleVendita,
+                                       const QString &cliente, const QString &causaleGiro,
+                                       const QString &contoFornitore, const QString &nDocumento,
+                                       const QDate &dataDocumento);
 
 // The VAT codes' rates and, where the archive has the column, the code each
 // reverse-charge code stands for.
@@ -100,6 +104,16 @@ std::optional<FornitoreReverseCharge> LeggiFornitoreReverseCharge(db::Database &
                                                                   const QString &campoRifCli,
                                                                   const QString &fornitore);
 
+// Whether the purchase entry `codiceInterno` is a credit note, told by
+// what it is: the side its supplier's account moves (Dare: a credit note),
+// else the side of its VAT rows (Avere: a credit note), else the side its
+// reason gives the supplier (a supplier reason's DACLIFOR). Empty when
+// nothing tells it: no road builds from such a purchase.
+std::optional<bool> NotaCreditoAcquisto(db::Database &archivio, db::Transaction &tr, qint64 codiceInterno);
+// The refusal of a purchase that does not tell whether it is an invoice or
+// a credit note.
+QString MsgTipoDocumentoIgnoto();
+
 // The purchase entry `codiceInterno` with its supplier's name and transitory
 // customer (from the checked column `campoRifCli`, none when it is empty);
 // empty when the entry or its supplier is not there.
@@ -107,6 +121,7 @@ struct AcquistoLetto {
     AcquistoReverseCharge acquisto;
     QString ragSocFornitore;
     bool importiImpostati = false; // both IMPORTO and IMPONIBILE stored
+    bool tipoNoto = false;         // NotaCreditoAcquisto told invoice or credit note
 };
 std::optional<AcquistoLetto> LeggiAcquistoReverseCharge(db::Database &archivio, db::Transaction &tr,
                                                         const QString &campoRifCli, qint64 codiceInterno);

@@ -231,8 +231,10 @@ void TotaliScadenze(const platform::Importo &importo, const platform::Importo &i
                     const ledger::TMovimenti &movimenti, const QString &codIvaReverse, platform::Importo &totaleDocumento,
                     platform::Importo &totaleImposta)
 {
-    totaleDocumento = importo;
-    totaleImposta = importo - imponibile;
+    // In cents: a header or a VAT row an earlier version stored past the
+    // cent would give instalments of fractions.
+    totaleDocumento = importo.rounded(2);
+    totaleImposta = importo.rounded(2) - imponibile.rounded(2);
     // The setting lists whole codes ("22,4": codes 22 and 4, never 2).
     QStringList codici;
     for (const QString &c : codIvaReverse.split(QRegularExpression(QStringLiteral("[,;\\s]+")), Qt::SkipEmptyParts))
@@ -251,8 +253,8 @@ void TotaliScadenze(const platform::Importo &importo, const platform::Importo &i
     for (const ledger::TPNotaMov &m : movimenti) {
         if (!rigaIva(m) || !elencato(m.CodiceIva.trimmed()))
             continue;
-        totaleDocumento = totaleDocumento - m.Imposta;
-        totaleImposta = totaleImposta - m.Imposta;
+        totaleDocumento = totaleDocumento - m.Imposta.rounded(2);
+        totaleImposta = totaleImposta - m.Imposta.rounded(2);
     }
 }
 
@@ -430,6 +432,10 @@ QString ComponiReverseCharge(const AcquistoReverseCharge &a, const ledger::TCaus
     pg.DataDocumento = dataDocumento;
     pg.TipoRegistroIva = giro.TipoRegistroIva;
     pg.NRegistroIva = giro.NRegistroIva;
+    // The supplier it moves, named: two suppliers may share one account
+    // (or one transitory customer), and their invoices a number and date.
+    pg.CodiceFornitore = a.fornitore;
+    pg.FlagCliFor = 1;
     pg.Importo = importo;
     riga(g, contoCliente, "A", importo);
     riga(g, contoRicavi, "D", imponibile);

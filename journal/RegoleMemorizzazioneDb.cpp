@@ -125,7 +125,12 @@ std::optional<ArchivioVoce::Riapertura> ArchivioVoceDb::RiaperturaDi(qint64 codi
     const QString causale = m_sessione->ValoreTabX(QStringLiteral("CauApConPat"), false).trimmed();
     db::Transaction t(m_sessione->IBDatabase1, db::TransactionParams::readCommitted());
     t.start();
-    const QDate chiusura = partita::ChiusuraDellaRiapertura(m_sessione->IBDatabase1, t, codiceInterno, causale);
+    const partita::ChiusuraPatrimoniale patrimoniale{
+        m_sessione->ValoreTabX(QStringLiteral("CauChiuConPat"), false),
+        m_sessione->ValoreTabX(QStringLiteral("BilancioChiusuraConto"), false),
+        m_sessione->ValoreTabX(QStringLiteral("BilancioAperturaConto"), false)};
+    const QDate chiusura =
+        partita::ChiusuraDellaRiapertura(m_sessione->IBDatabase1, t, codiceInterno, causale, patrimoniale);
     if (!chiusura.isValid())
         return std::nullopt;
     db::Query q(m_sessione->IBDatabase1, &t,

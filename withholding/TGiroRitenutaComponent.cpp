@@ -159,7 +159,9 @@ void TGiroRitenutaComponent::PreparaRegistrazione()
         throw ErroreGiro(QStringLiteral("Il fornitore %1 ha la causale ritenuta %2 con la causale contabile per il "
                                         "giro %3 che %4")
                              .arg(q(fornitore), q(causaleRit), q(causaleGiro), segno));
-    const platform::Importo ritenuta = d.asImporto(QStringLiteral("IMPORTORITENUTA"));
+    // In cents: a record an earlier version stored past the cent would give
+    // an entry of fractions.
+    const platform::Importo ritenuta = d.asImporto(QStringLiteral("IMPORTORITENUTA")).rounded(2);
     m_fornitore = fornitore;
     m_contoFornitore = conto;
     m_contropartita = contropartita;

@@ -139,9 +139,11 @@ void TChiuAperFForm::ButtonChiusuraRiaperturaClick()
         ui::warning(errore);
         return;
     }
-    const QString domanda = rq.riapertura() ? "Avviare la chisura al " + EditDataChiusura->text() + " e la " +
-                                                  "riapertura al " + EditDataApertura->text() + "?"
-                                            : "Avviare la chisura al " + EditDataChiusura->text() + "?";
+    QString domanda = rq.riapertura() ? "Avviare la chisura al " + EditDataChiusura->text() + " e la " +
+                                            "riapertura al " + EditDataApertura->text() + "?"
+                                      : "Avviare la chisura al " + EditDataChiusura->text() + "?";
+    if (const QString estranee = ChiusuraConti::AvvisoEstranee(rq); !estranee.isEmpty())
+        domanda += QStringLiteral("\r") + estranee;
     if (!ui::ask(domanda))
         return;
     const int n = rq.passi();

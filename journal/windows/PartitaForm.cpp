@@ -142,7 +142,11 @@ QString TPartitaForm::rifiutoEliminazione(const TRigaCorrente &riga)
         tr.start();
         const QDate chiusura = journal::partita::ChiusuraDellaRiapertura(
             m_sessione->IBDatabase1, tr, rigaTesto(riga, "CODICEINTERNO").toLongLong(),
-            m_sessione->ValoreTabX(QStringLiteral("CauApConPat"), false));
+            m_sessione->ValoreTabX(QStringLiteral("CauApConPat"), false),
+            journal::partita::ChiusuraPatrimoniale{
+                m_sessione->ValoreTabX(QStringLiteral("CauChiuConPat"), false),
+                m_sessione->ValoreTabX(QStringLiteral("BilancioChiusuraConto"), false),
+                m_sessione->ValoreTabX(QStringLiteral("BilancioAperturaConto"), false)});
         if (chiusura.isValid())
             return QStringLiteral("Attenzione: la registrazione è l'apertura dei conti della chiusura del ") +
                    chiusura.toString(QStringLiteral("dd/MM/yyyy")) +

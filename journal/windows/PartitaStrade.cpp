@@ -183,14 +183,25 @@ void TPartitaForm::Ritenuta()
 
             // A credit note's record takes away what its invoice's gave:
             // its fees, expenses and pension fund carry the sign its VAT
-            // already has (the entry's amounts are stored positive, the side
-            // of its first VAT row tells the note, as for its instalments).
-            ledger::TMovimenti movimenti;
-            m_dm->OttieniMovimentiPNota(chiave, movimenti);
-            const int segno = journal::TipoDocumentoScadenze(true, movimenti) == QLatin1String("NC") ? -1 : 1;
-            bollo = bollo * segno;
-            contributo = contributo * segno;
-            imponibileCassa = imponibileCassa * segno;
+            // already has (the entry's amounts are stored positive; the note
+            // is told by what it is, also without VAT rows).
+            std::optional<bool> nota;
+            {
+                db::Transaction lettura(a, db::TransactionParams::readCommitted());
+                lettura.start();
+                nota = journal::NotaCreditoAcquisto(a, lettura, chiave.toLongLong());
+            }
+            if (!nota) {
+                ui::warning(journal::MsgTipoDocumentoIgnoto());
+                return;
+            }
+            const int segno = *nota ? -1 : 1;
+            // The record is built in cents: a header or a row an earlier
+            // version stored past the cent would carry its fractions into
+            // every amount the record computes.
+            bollo = bollo.rounded(2) * segno;
+            contributo = contributo.rounded(2) * segno;
+            imponibileCassa = imponibileCassa.rounded(2) * segno;
 
             ledger::TRitenuteAcconto ritenute(nullptr, *m_dm);
             ledger::TFattRa r;
@@ -199,7 +210,7 @@ void TPartitaForm::Ritenuta()
             r.NumeroFattura = numero;
             r.Fornitore = fornitore;
             r.Rata = 1;
-            const platform::Importo imponibile = importo(riga.valore("IMPONIBILE")) * segno;
+            const platform::Importo imponibile = importo(riga.valore("IMPONIBILE")).rounded(2) * segno;
             bool okMetodo = false;
             const int metodo =
                 m_sessione->ValoreTabX(QStringLiteral("MetodoComponesiRitAcc"), false).trimmed().toInt(&okMetodo);
@@ -207,7 +218,7 @@ void TPartitaForm::Ritenuta()
                 r.Compensi = imponibile - bollo;
             else if (metodo == 1)
                 r.Compensi = imponibile;
-            r.Iva = iva;
+            r.Iva = iva.rounded(2);
             r.Rimborsi = bollo;
             r.AltreSommeNonSogg = contributo;
             r.PercDaAssARitenuta = percImponibile;
@@ -538,6 +549,12 @@ void TPartitaForm::ReverseCharge()
     db::Database &a = m_sessione->IBDatabase1;
     db::Transaction tr(a, db::TransactionParams::readCommitted());
     tr.start();
+    // An invoice's completion and a credit note's go opposite ways: a
+    // purchase that tells neither is completed as neither.
+    if (!journal::NotaCreditoAcquisto(a, tr, chiave.toLongLong())) {
+        ui::warning(journal::MsgTipoDocumentoIgnoto());
+        return;
+    }
     const std::optional<journal::FornitoreReverseCharge> datiFornitore =
         journal::LeggiFornitoreReverseCharge(a, tr, campoRifCli, fornitore);
     const bool fornitoreTrovato = datiFornitore.has_value();
@@ -647,7 +664,8 @@ void TPartitaForm::GiroBollaDoganale()
     const auto giaGirata = [&](db::Transaction &tr) {
         const std::optional<QString> presente = journal::partita::GiroBollaPresente(
             a, tr, bolla.DataRegistrazione, causaleGiroN, giro.PNota.Importo, giro.PNota.NDocumento,
-            giro.PNota.DataDocumento, platform::primiCaratteri(descrizione, 30), descrizione.size() <= 30);
+            giro.PNota.DataDocumento, platform::primiCaratteri(descrizione, 30), descrizione.size() <= 30,
+            causaleBolle.toLongLong(), chiave.toLongLong());
         if (presente)
             ui::warning(QStringLiteral("Attenzione: è già presente il giro conto\r(NRegistrazione: ") + *presente +
                         QLatin1Char(')'));

@@ -314,6 +314,10 @@ void TRevCharForm::ButtonGenMovClick()
             ui::warning(journal::MsgAcquistoSenzaImporti());
             return;
         }
+        if (!ora->tipoNoto) {
+            ui::warning(journal::MsgTipoDocumentoIgnoto());
+            return;
+        }
     }
     const QString riferimento = journal::RiferimentoReverseCharge(p.nDocumento, p.dataDocumento);
     auto giaCompletato = [&] {

@@ -237,7 +237,7 @@ ledger::TPNotaMov rigaIva(const char *codice, const char *segno, double imposta)
     ledger::TPNotaMov m;
     m.CodiceIva = QString::fromLatin1(codice);
     m.DareAvere = QString::fromLatin1(segno);
-    m.Imposta = platform::Importo::fromDouble(imposta, 2);
+    m.Imposta = platform::Importo::fromDouble(imposta, 4);
     return m;
 }
 
@@ -297,6 +297,17 @@ TEST(RegoleScadenze, TotalsLeaveOutReverseChargeVat)
     journal::TotaliScadenze(Importo::fromInt(1230), Importo::fromInt(1000), altre, "22,4", documento, imposta);
     EXPECT_EQ(documento, Importo::fromInt(1007));
     EXPECT_EQ(imposta, Importo::fromInt(7));
+    // A header and a VAT row an earlier version stored past the cent give
+    // totals in cents: 1220,335 and 1000,335 are 1220,34 and 1000,34.
+    const ledger::TMovimenti oltre{rigaSemplice("A"), rigaIva("22", "D", 220.004), rigaIva("10", "D", 0.005)};
+    journal::TotaliScadenze(Importo::fromDouble(1220.335, 3), Importo::fromDouble(1000.335, 3), oltre, "", documento,
+                            imposta);
+    EXPECT_EQ(documento, Importo::fromDouble(1220.34, 2));
+    EXPECT_EQ(imposta, Importo::fromInt(220));
+    journal::TotaliScadenze(Importo::fromDouble(1220.335, 3), Importo::fromDouble(1000.335, 3), oltre, "10", documento,
+                            imposta);
+    EXPECT_EQ(documento, Importo::fromDouble(1220.33, 2));
+    EXPECT_EQ(imposta, Importo::fromDouble(219.99, 2));
 }
 
 } // namespace

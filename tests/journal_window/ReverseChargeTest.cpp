@@ -174,9 +174,10 @@ TEST_F(ReverseChargeTest, ALinkedSupplierGetsBothEntriesAtOnceAndASecondRunIsRef
                       "30001000001 A 1000\n"
                       "12002000001 A 0 iva 22 1000 220")
                   .arg(Riferimento));
-    // The transfer carries the purchase's document whole: its reference
-    // text is cut, and is shared by the invoices it was cut from.
-    EXPECT_EQ(registrazione(giro), QString("01/12/2026|C|32|%1|77/B|28/11/2026|-|-|-|-|-|-|-|-|1220|-\n"
+    // The transfer carries the purchase's document whole and names its
+    // supplier: its reference text is cut, and is shared by the invoices it
+    // was cut from; two suppliers may share one account.
+    EXPECT_EQ(registrazione(giro), QString("01/12/2026|C|32|%1|77/B|28/11/2026|-|-|-|-|-|-|F001|1|1220|-\n"
                                            "05001000003 A 1220\n"
                                            "30001000001 D 1000\n"
                                            "12001000001 D 220")
@@ -972,6 +973,133 @@ TEST_F(ReverseChargeTest, ACreditNotesCompletionTakesTheOutputVatBack)
                      "WHERE COALESCE(CODICEIVA, 0)<>0")
                   .toDouble(),
               0.0);
+}
+
+// Two suppliers on one account, each with its invoice "77/B" of 28/11/2026
+// registered on 01/12/2026: each purchase is completed, and each is held
+// by its own completion alone; the same when they share one transitory
+// customer too.
+TEST_F(ReverseChargeTest, TwoSuppliersInvoicesOfOneNumberAndDateAreEachCompleted)
+{
+    sql("UPDATE FORNITO SET CONTO='12001000001' WHERE CODICE='F002'");
+    acquisto(202, "F002", "77/B");
+    const auto completa = [&](int chiave) {
+        journal::TRevCharForm f(nullptr, dm.get(), QString::number(chiave));
+        script.expectMessage(ui::Kind::Confirmation, "Generare i movimenti integrativi Reverse Charge?", ui::Yes);
+        script.expectMessage(ui::Kind::Information, "Generazione effettuata");
+        f.ButtonGenMov->click();
+        EXPECT_UI_CLEAN(script);
+        script.reset();
+    };
+    const auto completamento = [&](const char *fornitore) {
+        return journal::CompletamentoAcquisto(sessione.get(), dm.get(), "30", fornitore, "77/B", QDate(2026, 11, 28),
+                                              QDate(2026, 12, 1));
+    };
+    const auto numeri = [&](int causale) {
+        QStringList r;
+        db::Transaction tr(sessione->IBDatabase1, db::TransactionParams::readCommitted());
+        tr.start();
+        db::Query q(sessione->IBDatabase1, &tr,
+                    "SELECT NREGISTRAZIONE FROM PNOTA WHERE CAUSALE=? ORDER BY CODICEINTERNO");
+        q.bind(0, causale);
+        for (q.open(); !q.eof(); q.next())
+            r << "n° " + q.asString("NREGISTRAZIONE").trimmed() + " del 01/12/2026";
+        return r;
+    };
+    for (const bool clienteComune : {false, true}) {
+        SCOPED_TRACE(clienteComune ? "un cliente transitorio" : "due clienti transitori");
+        sql("DELETE FROM PNOTAMOV WHERE CODICEREGISTRAZIONE IN (SELECT CODICEINTERNO FROM PNOTA WHERE CAUSALE IN "
+            "(31, 32))");
+        sql("DELETE FROM PNOTA WHERE CAUSALE IN (31, 32)");
+        sql("UPDATE FORNITO SET CODICECLIENTEREVCHAR=NULL");
+        sql("DELETE FROM CLIENTI WHERE CODICE IN ('RC01', 'RC02')");
+        collega("F001", "RC01", "05001000003");
+        if (clienteComune)
+            sql("UPDATE FORNITO SET CODICECLIENTEREVCHAR='RC01' WHERE CODICE='F002'");
+        else
+            collega("F002", "RC02", "05001000003");
+        completa(201);
+        EXPECT_TRUE(completamento("F002").isEmpty());
+        completa(202);
+        ASSERT_EQ(numeri(31).size(), 2);
+        ASSERT_EQ(numeri(32).size(), 2);
+        EXPECT_EQ(completamento("F001"), QStringList({numeri(31)[0], numeri(32)[0]}));
+        EXPECT_EQ(completamento("F002"), QStringList({numeri(31)[1], numeri(32)[1]}));
+        // Each completed once: a second run of either is refused.
+        for (const int chiave : {201, 202}) {
+            journal::TRevCharForm f(nullptr, dm.get(), QString::number(chiave));
+            script.expectMessage(ui::Kind::Confirmation, "Generare i movimenti integrativi Reverse Charge?", ui::Yes);
+            script.expectMessage(ui::Kind::Warning, "Attenzione: per la fattura n° 77/B del 28/11/2026 risulta già "
+                                                    "presente una registrazione Reverse Charge");
+            f.ButtonGenMov->click();
+            EXPECT_UI_CLEAN(script);
+            script.reset();
+        }
+        EXPECT_EQ(numeri(31).size() + numeri(32).size(), 4);
+    }
+}
+
+// A purchase without VAT rows is an invoice or a credit note by what it is:
+// the side its supplier's account moves, else the side its reason gives
+// the supplier. One that tells neither is completed as neither, on the
+// menu road and in the window.
+TEST_F(ReverseChargeTest, APurchaseWithoutVatRowsIsCompletedAsWhatItIs)
+{
+    collega("F001", "RC01", "05001000003");
+    const char *const nota[] = {"05001000003 A 1220\n30001000001 D 1000\n12002000001 D 0 iva 22 1000 220",
+                                "05001000003 D 1220\n30001000001 A 1000\n12001000001 A 220"};
+    const char *const fatturaAttesa[] = {"05001000003 D 1220\n30001000001 A 1000\n12002000001 A 0 iva 22 1000 220",
+                                         "05001000003 A 1220\n30001000001 D 1000\n12001000001 D 220"};
+    struct Caso {
+        const char *numero;
+        const char *latoFornitore; // null: no row on the supplier's account
+        const char *daCliFor;      // the reason's side of the supplier
+        const char *const *attese; // null: refused
+    };
+    const Caso casi[] = {
+        {"C1", "D", nullptr, nota},
+        {"C2", "A", nullptr, fatturaAttesa},
+        {"C3", "D", "A", nota}, // the entry's own rows before its reason
+        {"C4", nullptr, "D", nota},
+        {"C5", nullptr, "A", fatturaAttesa},
+        {"C6", nullptr, nullptr, nullptr},
+    };
+    int chiave = 210;
+    for (const Caso &c : casi) {
+        SCOPED_TRACE(c.numero);
+        sql("UPDATE CAUSALI SET DACLIFOR=? WHERE CODICE=30", {c.daCliFor ? QVariant(c.daCliFor) : QVariant()});
+        qt::Registrazione r = fattura(++chiave, "F001", c.numero);
+        r.record().Movimenti.clear();
+        if (c.latoFornitore && QString(c.latoFornitore) == "D")
+            r.dare("12001000001", 1220).avere("20001000001", 1220);
+        else if (c.latoFornitore)
+            r.avere("12001000001", 1220).dare("20001000001", 1220);
+        else
+            r.dare("06001000001", 1220).avere("20001000001", 1220);
+        r.scrivi(dm->Archivio());
+        const int prima = registrazioni();
+        if (!c.attese) {
+            auto w = apri();
+            posiziona(*w, chiave);
+            script.expectMessage(ui::Kind::Warning, journal::MsgTipoDocumentoIgnoto());
+            voce(*w)->trigger();
+            journal::TRevCharForm f(nullptr, dm.get(), QString::number(chiave));
+            script.expectMessage(ui::Kind::Confirmation, "Generare i movimenti integrativi Reverse Charge?", ui::Yes);
+            script.expectMessage(ui::Kind::Warning, journal::MsgTipoDocumentoIgnoto());
+            f.ButtonGenMov->click();
+            EXPECT_UI_CLEAN(script);
+            EXPECT_EQ(registrazioni(), prima);
+            continue;
+        }
+        journal::TRevCharForm f(nullptr, dm.get(), QString::number(chiave));
+        script.expectMessage(ui::Kind::Confirmation, "Generare i movimenti integrativi Reverse Charge?", ui::Yes);
+        script.expectMessage(ui::Kind::Information, "Generazione effettuata");
+        f.ButtonGenMov->click();
+        EXPECT_UI_CLEAN(script);
+        EXPECT_EQ(registrazioni(), prima + 2);
+        EXPECT_EQ(registrazione(chiaveDi(31)).section('\n', 1), c.attese[0]);
+        EXPECT_EQ(registrazione(chiaveDi(32)).section('\n', 1), c.attese[1]);
+    }
 }
 
 // An amount stored with a fraction of a cent (by another program) gives

@@ -7,6 +7,7 @@
 #include "framework/forms/TTabellaForm.h"
 #include "framework/grid/TQXVGrid.h"
 #include "journal/FinestreEsterne.h"
+#include "journal/LettureReverseCharge.h"
 #include "journal/windows/PartitaEdit1Frame.h"
 #include "journal/windows/PartitaEdit2Frame.h"
 #include "journal/windows/PartitaForm.h"
@@ -603,6 +604,42 @@ TEST_F(StradeTest, AWithholdingCreditNotesRecordTakesAwayWhatItsInvoicesGave)
     EXPECT_DOUBLE_EQ(scalar("SELECT IMPONIBILEIRPEF FROM FATTRA").toDouble(), -1000);
     EXPECT_DOUBLE_EQ(scalar("SELECT IMPORTORITENUTA FROM FATTRA").toDouble(), -200);
     EXPECT_DOUBLE_EQ(scalar("SELECT IMPORTODAPAGARE FROM FATTRA").toDouble(), -1020);
+    // Without VAT rows the note is told by its supplier's row, Dare.
+    sql("DELETE FROM FATTRA");
+    sql("DELETE FROM PNOTAMOV WHERE CODICEREGISTRAZIONE=7 AND CODICEIVA IS NOT NULL");
+    w->Ritenuta();
+    EXPECT_DOUBLE_EQ(scalar("SELECT COMPENSI FROM FATTRA").toDouble(), -1000);
+    EXPECT_DOUBLE_EQ(scalar("SELECT IMPORTORITENUTA FROM FATTRA").toDouble(), -200);
+    // A purchase that tells neither (no supplier's row, no VAT row, a
+    // reason without its side of the supplier) gets no record.
+    sql("DELETE FROM FATTRA");
+    sql("UPDATE PNOTAMOV SET CONTO='06001000001' WHERE CODICEREGISTRAZIONE=7 AND CONTO='12001000002'");
+    sql("UPDATE CAUSALI SET DACLIFOR=NULL WHERE CODICE=4");
+    script.expectMessage(ui::Kind::Warning, journal::MsgTipoDocumentoIgnoto());
+    w->Ritenuta();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM FATTRA").toInt(), 0);
+    EXPECT_UI_CLEAN(script);
+}
+
+TEST_F(StradeTest, AWithholdingRecordFromAHeaderPastTheCentIsBuiltInCents)
+{
+    journal::archivioRitenute().Mostra = [](QWidget *, ledger::TDataModuleQuadrel *, const QString &) { return true; };
+    sql("DELETE FROM FATTRA");
+    sql("DELETE FROM FATTURECAR");
+    // The demo's supplier instalments keep pointing at the purchase
+    // invoices removed here.
+    controllaInvarianti = false;
+    // Entry 7 as an earlier version stored it: 1220,335 / 1000,335.
+    sql("UPDATE PNOTA SET IMPORTO=1220.335, IMPONIBILE=1000.335 WHERE CODICEINTERNO=7");
+    auto w = apri();
+    posiziona(*w, 7);
+    w->Ritenuta();
+    // By hand: fees 1000,34; 20 % withholding 200,07; net 800,27; to pay
+    // 1000,34 + 220 - 200,07 = 1020,27.
+    EXPECT_EQ(scalar("SELECT CAST(COMPENSI AS VARCHAR(30)) FROM FATTRA").toString(), "1000.3400");
+    EXPECT_EQ(scalar("SELECT CAST(IMPORTORITENUTA AS VARCHAR(30)) FROM FATTRA").toString(), "200.0700");
+    EXPECT_EQ(scalar("SELECT CAST(COMPENSONETTO AS VARCHAR(30)) FROM FATTRA").toString(), "800.2700");
+    EXPECT_EQ(scalar("SELECT CAST(IMPORTODAPAGARE AS VARCHAR(30)) FROM FATTRA").toString(), "1020.2700");
     EXPECT_UI_CLEAN(script);
 }
 
@@ -909,6 +946,54 @@ TEST_F(GiroBollaTest, ABillPastTheCentWithoutADocumentIsTransferredOnce)
 
 // The transfer's reason named by the settings no longer in the reasons
 // table: refused before anything is written, not a transfer naming nothing.
+// An older transfer stored with the description alone, cut from two bills'
+// MRNs of one day and amount, stands for one of them: the first by key is
+// held by it, the other is still transferred, and each once.
+TEST_F(GiroBollaTest, AnOlderTransferOfACutDescriptionStandsForOneBill)
+{
+    bolla(501, "26IT000000000000A1", {{"D", "1234.5"}, {"A", "1234.5"}});
+    bolla(502, "26IT000000000000B2", {{"D", "1234.5"}, {"A", "1234.5"}});
+    qt::Registrazione(QDate(2026, 11, 12))
+        .chiave(503)
+        .numero(9)
+        .esercizio("C")
+        .causale("21")
+        .descrizione("GCTO DDT.DOG. 26IT000000000000")
+        .importo(1234.5)
+        .avere("20001000001", 1234.5)
+        .dare("12001000001", 1234.5)
+        .scrivi(dm->Archivio());
+    auto w = apri();
+    struct Passo {
+        int bolla;
+        const char *esito; // null: transferred
+    };
+    const Passo passi[] = {
+        {501, "Attenzione: è già presente il giro conto\r(NRegistrazione: 9)"},
+        {502, nullptr},
+        {502, "Attenzione: è già presente il giro conto\r(NRegistrazione: "},
+        {501, "Attenzione: è già presente il giro conto\r(NRegistrazione: 9)"},
+    };
+    for (const Passo &p : passi) {
+        SCOPED_TRACE(p.bolla);
+        w->AggiornaVisualizzazione();
+        posiziona(*w, p.bolla);
+        if (p.esito) {
+            script.expectMessage(ui::Kind::Warning, p.esito);
+        } else {
+            script.expectMessage(ui::Kind::Confirmation, "Confermare il giro bolla doganale?", ui::Yes);
+            script.expectMessage(ui::Kind::Information, "Giro effettuato");
+        }
+        w->GiroBollaDoganale();
+        w->AnnullaSelezione();
+        EXPECT_UI_CLEAN(script);
+        script.reset();
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE=21").toInt(), 2);
+    EXPECT_EQ(scalar("SELECT NDOCUMENTO FROM PNOTA WHERE CAUSALE=21 AND CODICEINTERNO<>503").toString(),
+              "26IT000000000000B2");
+}
+
 TEST_F(GiroBollaTest, ATransferReasonNoLongerCodedIsRefusedAndNothingIsStored)
 {
     bolla(101, "DOG/77", {{"D", "1234.5"}, {"A", "1234.5"}});

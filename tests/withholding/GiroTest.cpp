@@ -257,6 +257,22 @@ TEST_F(GiroTest, TheRegistrationFollowsTheSideAndTheCounterpartOfTheReason)
     EXPECT_EQ(numeri, 4);
 }
 
+// A record an earlier version stored past the cent gives an entry in
+// cents: 200,0670 of withholding is transferred as 200,07.
+TEST_F(GiroTest, ARecordPastTheCentIsTransferredInCents)
+{
+    sql("UPDATE FATTRA SET IMPORTORITENUTA=200.067 WHERE ID=1");
+    withholding::TGiroRitenutaComponent giro(*dm);
+    giro.ID = 1;
+    giro.SettaDataRegistrazione(QDate(2026, 11, 16));
+    giro.PreparaRegistrazione();
+    giro.EseguiGiro();
+    const qint64 codice = giro.Registrazione().PNota.CodiceInterno;
+    ASSERT_GT(codice, 0);
+    EXPECT_EQ(righe(codice), QStringList({"12001000002 D 200.07", "12002000002 A 200.07"}));
+    EXPECT_EQ(testo("SELECT IMPORTO FROM PNOTA WHERE CODICEINTERNO=?", {codice}), "200.07");
+}
+
 // The writer of the automatic roads is the last guard: a registration that
 // no longer balances when it is written (changed after its check) is
 // refused there, with neither the entry nor the row's mark.

@@ -490,6 +490,7 @@ TEST_F(Chiusura, ChecksInOrder)
         const char *nome, *chiusura, *apertura;
         std::function<void()> prepara;
         QString atteso;
+        QStringList estranee = {};
     };
     const std::vector<Caso> casi = {
         {"chiusura vuota", "", "", {}, "E' necessario impostare una data chiusura"},
@@ -513,11 +514,26 @@ TEST_F(Chiusura, ChecksInOrder)
          "Attenzione: la causale apertura conti patrimoniali non è parametrizzata"},
         {"chiusura successiva", "31/12/2022", "", {},
          "Attenzione: esiste una chiusura al 31/12/2023.\rNon è possibile effettuare nuove chiusure prima di questa data"},
-        {"registrazioni presenti", "31/12/2026", "", [&] { giroDi101("10", {2026, 12, 31}); },
+        // An entry a closing wrote (its log row removed by hand) refuses the
+        // run; the user's own on a closing's reason and date is named and
+        // stays.
+        {"registrazioni presenti", "31/12/2026", "",
+         [&] {
+             giroDi101("10", {2026, 12, 31});
+             sql("INSERT INTO LOGCHIUAPECONTREG (IDCHIUSURA, CODICEREGISTRAZIONE) VALUES (999, 101)");
+         },
          "Sono già presenti delle registrazioni di giro conti profitti e perdite a utile/perdita (causale \"10\") alla "
          "data 31/12/2026"},
-        {"apertura presente", "31/12/2026", "01/01/2027", [&] { giroDi101("12", {2027, 1, 1}); },
+        {"apertura presente", "31/12/2026", "01/01/2027",
+         [&] {
+             giroDi101("12", {2027, 1, 1});
+             sql("INSERT INTO LOGCHIUAPECONTREG (IDCHIUSURA, CODICEREGISTRAZIONE) VALUES (999, 101)");
+         },
          "Sono già presenti delle registrazioni di apertura conti patrimoniali (causale \"12\") alla data 01/01/2027"},
+        {"registrazione dell'utente", "31/12/2026", "", [&] { giroDi101("10", {2026, 12, 31}); }, "",
+         {"n° 1 del 31/12/2026 (cod. interno 101)"}},
+        {"apertura dell'utente", "31/12/2026", "01/01/2027", [&] { giroDi101("12", {2027, 1, 1}); }, "",
+         {"n° 1 del 01/01/2027 (cod. interno 101)"}},
         {"codice IVA ignoto", "31/12/2026", "",
          [&] { // another program's row, on a code the archive lacks
                sql("UPDATE PNOTAMOV SET CODICEIVA = 4242 WHERE CODICEREGISTRAZIONE = 103 AND NRIGA = 1"); },
@@ -545,6 +561,8 @@ TEST_F(Chiusura, ChecksInOrder)
         ChiusuraConti ch(*p);
         Richiesta rq;
         EXPECT_EQ(ch.Controlla(c.chiusura, c.apertura, rq), c.atteso);
+        EXPECT_EQ(rq.estranee, c.estranee);
+        sql("DELETE FROM LOGCHIUAPECONTREG WHERE IDCHIUSURA=999");
     }
 }
 
@@ -925,6 +943,97 @@ TEST_F(Chiusura, UndoTakesOnlyTheRegistrationsTheClosingWrote)
     ASSERT_EQ(s.Annulla(a), "");
     EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM PNOTA WHERE CODICEINTERNO = %1").arg(chiave)), 1);
     EXPECT_EQ(conta("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE IN (9, 10, 11, 12)"), 1);
+}
+
+// A year undone with the user's entry of the reopening day kept, corrected
+// on its last days and closed again: the user's entry is named and stays,
+// the closing goes on and takes the correction in; undone again, it takes
+// its own registrations alone.
+TEST_F(Chiusura, AYearUndoneIsClosedAgainBesideTheUsersEntry)
+{
+    anno2026();
+    ChiusuraConti c(*p);
+    Richiesta rq;
+    ASSERT_EQ(c.Controlla("31/12/2026", "01/01/2027", rq), "");
+    c.Esegui(rq);
+    const auto utente = posta(*p, {2027, 1, 1}, "12", "06001000001", "05001000001", 50);
+    ASSERT_TRUE(std::holds_alternative<qint64>(utente)) << std::get<QString>(utente).toStdString();
+    const qint64 chiave = std::get<qint64>(utente);
+    const QString numero = scalar("SELECT NREGISTRAZIONE FROM PNOTA WHERE CODICEINTERNO = ?", {chiave}).toString();
+    StoricoChiusure s(*p);
+    StoricoChiusure::Annullamento a;
+    ASSERT_EQ(s.PreparaAnnullamento(a), "");
+    ASSERT_EQ(s.Annulla(a), "");
+    ASSERT_TRUE(std::holds_alternative<qint64>(posta(*p, {2026, 12, 30}, "1", "06001000001", "05001000001", 20)));
+
+    ASSERT_EQ(c.Controlla("31/12/2026", "01/01/2027", rq), "");
+    EXPECT_EQ(ChiusuraConti::AvvisoEstranee(rq), "La registrazione n° " + numero + " del 01/01/2027 (cod. interno " +
+                                                     QString::number(chiave) +
+                                                     ") non è stata scritta da una chiusura e resta in prima nota.");
+    c.Esegui(rq);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM LOGCHIUAPECONT WHERE DATACHIUSURA = '2026-12-31'"), 1);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM LOGCHIUAPECONTREG"), 7);
+    EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM LOGCHIUAPECONTREG WHERE CODICEREGISTRAZIONE = %1").arg(chiave)),
+              0);
+    EXPECT_EQ(contiConSaldoAl("2026-12-31"), "");
+    // The cash reopened as summed by hand: 300 + 100 + 20; the user's 50
+    // beside it.
+    EXPECT_EQ(scalar("SELECT SUM(IIF(M.DAREAVERE = 'D', M.IMPORTOTOTALE, -M.IMPORTOTOTALE)) FROM PNOTAMOV M "
+                     "JOIN LOGCHIUAPECONTREG R ON R.CODICEREGISTRAZIONE = M.CODICEREGISTRAZIONE JOIN PNOTA P ON "
+                     "P.CODICEINTERNO = M.CODICEREGISTRAZIONE WHERE P.DATAREGISTRAZIONE = '2027-01-01' AND "
+                     "M.CONTO = '06001000001'")
+                  .toString()
+                  .toDouble(),
+              420);
+    EXPECT_EQ(scalar("SELECT PROGRDARE FROM PCONTI WHERE CODICE = '06001000001'").toString().toDouble(), 470);
+
+    ASSERT_EQ(s.PreparaAnnullamento(a), "");
+    EXPECT_EQ(a.codici.size(), 7u);
+    EXPECT_EQ(std::count(a.codici.begin(), a.codici.end(), int(chiave)), 0);
+    ASSERT_EQ(s.Annulla(a), "");
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE IN (9, 10, 11, 12)"), 1);
+}
+
+// A closing logged by an earlier version, without the list of what it
+// wrote: the journal's guard takes for its reopening what its undo takes,
+// and the user's entry of that day and reason is the user's to delete.
+TEST_F(Chiusura, TheGuardOfAnOlderClosingsReopeningFollowsItsUndo)
+{
+    anno2026();
+    ChiusuraConti c(*p);
+    Richiesta rq;
+    ASSERT_EQ(c.Controlla("31/12/2026", "01/01/2027", rq), "");
+    c.Esegui(rq);
+    const auto utente = posta(*p, {2027, 1, 1}, "12", "06001000001", "05001000001", 50);
+    ASSERT_TRUE(std::holds_alternative<qint64>(utente)) << std::get<QString>(utente).toStdString();
+    const qint64 chiave = std::get<qint64>(utente);
+    sql("DELETE FROM LOGCHIUAPECONTREG");
+    const auto valore = [&](const char *nome) {
+        return scalar("SELECT FIRST 1 TESTO FROM TABX WHERE NOME = ?", {QString(nome)}).toString();
+    };
+    const journal::partita::ChiusuraPatrimoniale patrimoniale{valore("CauChiuConPat"), valore("BilancioChiusuraConto"),
+                                                              valore("BilancioAperturaConto")};
+    {
+        db::Transaction t(dm->Archivio());
+        t.start();
+        EXPECT_FALSE(
+            journal::partita::ChiusuraDellaRiapertura(dm->Archivio(), t, chiave, "12", patrimoniale).isValid());
+        db::Query q(dm->Archivio(), &t, "SELECT CODICEINTERNO FROM PNOTA WHERE CAUSALE = 12 AND CODICEINTERNO <> ?");
+        q.bind(0, chiave);
+        int riaperture = 0;
+        for (q.open(); !q.eof(); q.next(), ++riaperture)
+            EXPECT_EQ(journal::partita::ChiusuraDellaRiapertura(dm->Archivio(), t, q.value(0).toLongLong(), "12",
+                                                                patrimoniale),
+                      QDate(2026, 12, 31));
+        EXPECT_EQ(riaperture, 2);
+        // Without the settings that tell them apart, the day's entries stay
+        // held, as the undo would take none of them.
+        EXPECT_EQ(journal::partita::ChiusuraDellaRiapertura(dm->Archivio(), t, chiave, "12"), QDate(2026, 12, 31));
+    }
+    StoricoChiusure s(*p);
+    StoricoChiusure::Annullamento a;
+    ASSERT_EQ(s.PreparaAnnullamento(a), "");
+    EXPECT_EQ(std::count(a.codici.begin(), a.codici.end(), int(chiave)), 0);
 }
 
 // Two years closed in turn, each undone in turn and the first closed again:
