@@ -356,6 +356,15 @@ Turno prendiTurno(db::Database &d, db::Transaction &turno, const QString &tabell
     }
 }
 
+// Whether a header holds the key, as committed now.
+bool chiavePresa(db::Database &d, const QString &tabella, qint64 chiave)
+{
+    db::Query &q = d.keptStatement(db::Sql::Composta(QStringLiteral("SELECT 1 FROM %1 WHERE ID=?").arg(tabella)),
+                                   d.keptReadTransaction());
+    q.bind(0, chiave);
+    return !q.scalar().isNull();
+}
+
 // A header's key that no row holds. Another program of the suite, or an
 // import, may have written headers past the counter: a key drawn that one
 // of them already holds moves the counter past the table's highest key, so
@@ -365,14 +374,12 @@ qint64 chiaveLibera(db::Database &d, const QString &tabella, const QString &gene
     for (int tentativo = 0; tentativo < 3; ++tentativo) {
         qint64 massima = 0;
         {
-            db::ReadScope lettura(d);
-            // The key's own row through its index; the table's highest key
-            // (a whole read) only when the key is taken.
-            db::Query q(d, &lettura.transaction(),
-                        db::Sql::Composta(QStringLiteral("SELECT 1 FROM %1 WHERE ID=?").arg(tabella)));
-            q.bind(0, chiave);
-            if (q.scalar().isNull())
+            // The key's own row through its index, read by the connection's
+            // kept read-committed reader (every header asks it); the
+            // table's highest key (a whole read) only when the key is taken.
+            if (!chiavePresa(d, tabella, chiave))
                 return chiave;
+            db::ReadScope lettura(d);
             db::Query m(d, &lettura.transaction(), db::Sql::Composta(QStringLiteral("SELECT MAX(ID) FROM %1").arg(tabella)));
             massima = m.scalar().toLongLong();
         }
