@@ -388,6 +388,15 @@ qint64 chiaveLibera(db::Database &d, const QString &tabella, const QString &gene
     return chiave;
 }
 
+// Whether a header's INSERT failed on its key: taken by another program's
+// header committed while the INSERT waited for it (the key was free when
+// read). The INSERT alone is undone; the unit goes on with the next key.
+bool chiavePresaNelFrattempo(db::Database &d, const db::Error &e, const QString &tabella, qint64 chiave)
+{
+    return !db::perUtente(e) && (e.hasCode(db::code::uniqueKeyViolation) || e.hasCode(db::code::noDup)) &&
+           chiavePresa(d, tabella, chiave);
+}
+
 // A header refused because its key is taken (written meanwhile by another
 // program past the counter): said in Italian, with what to do.
 QString chiaveOccupata(bool acquisti)
@@ -422,7 +431,17 @@ bool TDataModuleVusk::inserisciTestata(bool acquisti, QString &chiave, const QSt
             const Turno t = prendiTurno(archivio(), turno, tabella, serie, qint64(AttesaTurnoSecondi) * 1000);
             numero = prossimoNumero(acquisti, serie, data, turno, &t.serie, true);
         }
-        scriviTestata(turno, acquisti, chiave, serie, data, numero, tipo);
+        for (int tentativo = 0;; ++tentativo) {
+            try {
+                scriviTestata(turno, acquisti, chiave, serie, data, numero, tipo);
+                break;
+            } catch (const db::Error &e) {
+                if (tentativo >= 2 || !chiavePresaNelFrattempo(archivio(), e, tabella, chiave.toLongLong()))
+                    throw;
+                chiave = QString::number(
+                    chiaveLibera(archivio(), tabella, generatore, archivio().nextGeneratorValue(generatore, 1, &turno)));
+            }
+        }
         scope.commit();
         return true;
     } catch (const stock::DataFuoriSerie &e) {
@@ -492,11 +511,22 @@ QString TDataModuleVusk::ScriviTestataFattura(db::Transaction &tr, bool acquisti
         numero = prossimoNumero(acquisti, serie, data, tr, &t.serie, true);
         nuova = chiaveLibera(archivio(), tabella, generatore, t.chiave);
     }
-    const QString chiave = QString::number(nuova);
+    QString chiave = QString::number(nuova);
     if (chiaveData)
         *chiaveData = chiave;
-    scriviTestata(tr, acquisti, chiave, serie, data, numero, tipo, colonne, valori, ritorno, ritornati);
-    return chiave;
+    for (int tentativo = 0;; ++tentativo) {
+        try {
+            scriviTestata(tr, acquisti, chiave, serie, data, numero, tipo, colonne, valori, ritorno, ritornati);
+            return chiave;
+        } catch (const db::Error &e) {
+            if (tentativo >= 2 || !chiavePresaNelFrattempo(archivio(), e, tabella, nuova))
+                throw;
+            nuova = chiaveLibera(archivio(), tabella, generatore, archivio().nextGeneratorValue(generatore, 1, &tr));
+            chiave = QString::number(nuova);
+            if (chiaveData)
+                *chiaveData = chiave;
+        }
+    }
 }
 
 QString TDataModuleVusk::EliminaTestataVuota(bool acquisti, qint64 chiave, const QString &parte)
