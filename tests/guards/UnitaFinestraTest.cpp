@@ -341,3 +341,33 @@ TEST_F(UnitaFinestra, AnOrdersCommitmentRefusesItsUnsavedRows)
 }
 
 } // namespace
+
+namespace {
+
+// A carry the window has not saved holds the order's movements it
+// fulfilled: the commitment's undo and the production's undo, which commit
+// on their own, are told to save first, not that another user holds them.
+TEST_F(UnitaFinestra, AnOrdersMovementsTheWindowCarriedAreItsUnsavedWork)
+{
+    ordine(910, true, "C001", {{"SED-NOCE", "3", "10", "30"}});
+    const qint64 m = movimento(910, 1);
+    db::Transaction &finestra = sessione->IBTransaction1;
+    finestra.commit();
+    finestra.start();
+    ASSERT_TRUE(bruvo->RiportaRigaDDTC("500", dallOrdine(m, "SED-NOCE", "3", "10", "30"), "T")) << detto().toStdString();
+    for (const auto &[nome, chiama] : std::vector<std::pair<const char *, std::function<bool()>>>{
+             {"AnnullaImpegnoArticoliOrdC", [&] { return bruvo->AnnullaImpegnoArticoliOrdC("910"); }},
+             {"AnnullaProduzioneOrdine",
+              [&] { return bruvo->AnnullaProduzioneOrdine("910", "OC", "12", "01/12/2026", "PRODUZIONE"); }}}) {
+        SCOPED_TRACE(nome);
+        EXPECT_FALSE(qt::riesce(chiama));
+        const QString t = detto();
+        EXPECT_TRUE(t.contains(kSalvarePrima)) << t.toStdString();
+        EXPECT_TRUE(t.contains("l'ordine ID 910")) << t.toStdString();
+    }
+    // The window's carry is still there to save.
+    finestra.commit();
+    EXPECT_EQ(mov(m), "3 3 0 -");
+}
+
+} // namespace
