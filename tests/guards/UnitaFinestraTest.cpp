@@ -371,3 +371,41 @@ TEST_F(UnitaFinestra, AnOrdersMovementsTheWindowCarriedAreItsUnsavedWork)
 }
 
 } // namespace
+
+namespace {
+
+// The order's rows take the exemption code in a unit of their own: a row
+// the order window typed and has not saved would be left without it, so
+// the order is saved first, on both roads that write the code.
+TEST_F(UnitaFinestra, TheExemptionCodeOfAnOrderWaitsForItsUnsavedRows)
+{
+    impostazione("CodiceIVAEsenzione", "310");
+    ordine(910, true, "C001", {{"SED-NOCE", "3", "10", "30", QString(), true}});
+    db::Transaction &finestra = sessione->IBTransaction1;
+    finestra.start();
+    dm->Archivio().execute("INSERT INTO RIGHEORDC (CODICEDOCUMENTO, NRIGA, CODICEARTICOLO, DESCRIZIONE, UDM, "
+                           "QUANTITAINCIFRE, PREZZOUNITARIO, IMPORTO, CODIVA) VALUES (910, 2, 'TAV-NOCE', 'Tavolo', "
+                           "'PZ', 5, 10, 50, NULL)",
+                           &finestra);
+    for (const auto &[nome, chiama] : std::vector<std::pair<const char *, std::function<bool()>>>{
+             {"EsDocPiuRecente_CheckCodIVA",
+              [&] {
+                  bruvo->EsDocPiuRecente_CheckCodIVA("910");
+                  return true;
+              }},
+             {"SettaDestinazione",
+              [&] { return bruvo->SettaDestinazione("501", "910", "ORDC", false, ui::interlocutore()); }}}) {
+        SCOPED_TRACE(nome);
+        EXPECT_FALSE(qt::riesce(chiama));
+        const QString t = detto();
+        EXPECT_TRUE(t.contains(kSalvarePrima)) << t.toStdString();
+        EXPECT_TRUE(t.contains("l'ordine ID 910")) << t.toStdString();
+    }
+    finestra.commit();
+    EXPECT_TRUE(scalar("SELECT CODIVA FROM RIGHEORDC WHERE CODICEDOCUMENTO=910 AND NRIGA=2").isNull());
+    // Saved: the row takes the code.
+    bruvo->EsDocPiuRecente_CheckCodIVA("910");
+    EXPECT_EQ(scalar("SELECT CODIVA FROM RIGHEORDC WHERE CODICEDOCUMENTO=910 AND NRIGA=2").toString(), "310");
+}
+
+} // namespace
