@@ -135,6 +135,9 @@ void TDataModuleBruvoElab::codIvaEsenzione(const QString &idOrdine, db::Transact
 
 void TDataModuleBruvoElab::EsDocPiuRecente_CheckCodIVA(const QString &idOrdine)
 {
+    // Every row of the order takes the code: a row the window has not
+    // saved would be left without it.
+    nonSalvatoRifiutato(stock::Documento::OrdineCliente, idOrdine.trimmed().toLongLong());
     db::WriteScope scope(archivio(), db::TransactionParams::concurrencyNoWait());
     codIvaEsenzione(idOrdine, scope.transaction());
     scope.commit();
@@ -199,6 +202,8 @@ bool TDataModuleBruvoElab::SettaDestinazione(const QString &idDocumento, const Q
     const bool copiaInfo1 = cliente && ValoreTabX(QStringLiteral("Info1OrdCSuDDT"), false) == QLatin1String("1");
     const qint64 idDoc = idDocumento.trimmed().toLongLong(), idOrd = idOrdine.trimmed().toLongLong();
     nonSalvatoRifiutato(cliente ? stock::Documento::Ddt : stock::Documento::DdtCarico, idDoc);
+    // The order's rows may take the exemption code: its unsaved rows too.
+    nonSalvatoRifiutato(cliente ? stock::Documento::OrdineCliente : stock::Documento::OrdineFornitore, idOrd);
     // Read and written in a transaction of its own: the session's main one
     // holds the windows' pending work and is not this call's to commit.
     db::WriteScope scope(archivio(), db::TransactionParams::concurrencyNoWait());

@@ -442,6 +442,9 @@ bool TDataModuleBruvoElab::AnnullaProduzioneOrdine(const QString &idOrdine, cons
     qint64 ordine = 0;
     if (!documents::idDocumento(idOrdine, ordine) || !moduliAssegnati(false))
         return false;
+    // The order's movements a carry the window has not saved fulfilled are
+    // held by the window: saved first.
+    kitSalvato(ordine, QStringLiteral("annullare la produzione"));
     const qint64 w = m_mag->MagazzinoCorrente.toLongLong();
     db::WriteScope scope(archivio(), db::TransactionParams::concurrencyNoWait());
     db::Transaction &tr = scope.transaction();

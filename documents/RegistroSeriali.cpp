@@ -15,6 +15,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <memory>
+
 namespace documents {
 
 namespace {
@@ -582,7 +584,18 @@ bool TDataModuleBruvoElab::RiparaAgo(const QString &idOrdine, const QString &ser
             liberi << q.value(0).toString();
         q.close();
         db::Query blocco(arch, &tr, u"SELECT CODICEBARCODE FROM ANASERMAG WHERE CODICEBARCODE=? WITH LOCK");
+        // An order row the window has typed and not saved holds its serial
+        // too: read through the window's unit, it is passed over.
+        db::Transaction &finestra = m_session->IBTransaction1;
+        std::unique_ptr<db::Query> inFinestra;
+        if (finestra.active())
+            inFinestra.reset(new db::Query(arch, &finestra, u"SELECT FIRST 1 1 FROM RIGHEORDC WHERE SERIALE=?"));
         for (const QString &b : liberi) {
+            if (inFinestra) {
+                inFinestra->bind(0, b);
+                if (!inFinestra->scalar().isNull())
+                    continue;
+            }
             try {
                 blocco.bind(0, b);
                 for (blocco.open(); !blocco.eof(); blocco.next()) {

@@ -283,6 +283,15 @@ bool liberoOra(db::Database &db, qint64 movimento)
     }
 }
 
+// Whether the order movement is there as committed now.
+bool esisteOra(db::Database &db, qint64 movimento)
+{
+    db::ReadScope ora(db);
+    db::Query q(db, &ora.transaction(), u"SELECT 1 FROM MOVORD WHERE ID=?");
+    q.bind(0, movimento);
+    return !q.scalar().isNull();
+}
+
 // The kind of document the rows are carried into.
 stock::Documento documentoDi(TipoRiporto t)
 {
@@ -1169,8 +1178,15 @@ bool RiportoDocumento::riporta(const RigaDati &r, const QString &modo)
                 righeToccate = movimenti.aggiungiEvasaEAnnullata(id.toLongLong(), QVariant::fromValue(evadere),
                                                                  QVariant::fromValue(annullare), backord);
             }
-            if (righeToccate == 0)
+            if (righeToccate == 0) {
+                // Saved after the window's unit began: the unit's snapshot
+                // never sees it; only a document opened again does.
+                if (esisteOra(s->IBDatabase1, id.toLongLong())) {
+                    m_dm.Interlocutore().Errore(occupato(c, db::Error(QString()), true));
+                    return false;
+                }
                 throw db::Error(QStringLiteral("Movimento d'ordine %1 inesistente").arg(id));
+            }
         } catch (const db::Error &err) {
             const QString file = m_dm.FileErroreSql();
             salvaErrore(file, movimenti.ultimoTesto() + QStringLiteral("\n-- ") + err.message() + QStringLiteral("\n"));

@@ -1,5 +1,7 @@
 #include "documents/UnitaFinestra.h"
 
+#include "platform/db/CursoreChiuso.h"
+
 #include <QSet>
 
 namespace documents {
@@ -64,28 +66,50 @@ bool UnitaFinestra::nonSalvato(db::Database &db, db::Transaction &finestra, stoc
     const QString righe = documento == stock::Documento::OrdineCliente     ? QStringLiteral("RIGHEORDC")
                           : documento == stock::Documento::OrdineFornitore ? QStringLiteral("RIGHEORDF")
                                                                             : stock::TabellaRighe(documento);
-    const QString sql =
-        QStringLiteral("SELECT FIRST 1 1 FROM RDB$DATABASE WHERE EXISTS (SELECT 1 FROM %1 WHERE ID=? AND "
-                       "RDB$RECORD_VERSION=CURRENT_TRANSACTION) OR EXISTS (SELECT 1 FROM %2 WHERE %3=? AND "
-                       "RDB$RECORD_VERSION=CURRENT_TRANSACTION)")
-            .arg(stock::TabellaTestate(documento), righe,
-                 fattura ? QStringLiteral("CODICEFATTURA") : QStringLiteral("CODICEDOCUMENTO"));
-    db::Query q(db, &finestra, db::Sql::Composta(sql));
-    q.bind(0, id);
-    q.bind(1, id);
-    if (!q.scalar().isNull())
-        return true;
-    // Rows the window deleted: only of a document its snapshot holds (one
-    // saved after the window began is none of its work, though another
-    // user may hold it).
-    db::Query h(db, &finestra,
-                db::Sql::Composta(QStringLiteral("SELECT 1 FROM %1 WHERE ID=?").arg(stock::TabellaTestate(documento))));
-    h.bind(0, id);
-    if (h.scalar().isNull())
-        return false;
-    return cancellatoNonSalvato(db, finestra, righe,
-                                fattura ? QStringLiteral("CODICEFATTURA") : QStringLiteral("CODICEDOCUMENTO"),
-                                QStringLiteral("NRIGA"), id);
+    const QString colonna = fattura ? QStringLiteral("CODICEFATTURA") : QStringLiteral("CODICEDOCUMENTO");
+    // An order's movements a carry fulfilled in the window's unit are its
+    // unsaved work too: an operation on its own would find them held. The
+    // other kind of order's movements (numbered apart, one id may be both)
+    // are told apart by their operation.
+    const bool ordine =
+        documento == stock::Documento::OrdineCliente || documento == stock::Documento::OrdineFornitore;
+    const QString movimenti =
+        !ordine ? QString()
+        : documento == stock::Documento::OrdineCliente
+            ? QStringLiteral(" OR EXISTS (SELECT 1 FROM MOVORD WHERE RIFIDDOC=? AND "
+                             "RDB$RECORD_VERSION=CURRENT_TRANSACTION AND NOT (COALESCE(NOMEOPERAZIONE,'') "
+                             "STARTING WITH 'ORD.F. '))")
+            : QStringLiteral(" OR EXISTS (SELECT 1 FROM MOVORD WHERE RIFIDDOC=? AND "
+                             "RDB$RECORD_VERSION=CURRENT_TRANSACTION AND NOT (COALESCE(NOMEOPERAZIONE,'') "
+                             "STARTING WITH 'ORD.C. ' OR COALESCE(NOMEOPERAZIONE,'') STARTING WITH '*ORD.C. '))");
+    // One read through the window's unit: a version of its own on the
+    // header or a row, and whether its snapshot holds the header at all.
+    // Kept on the connection: every operation over a document asks it.
+    {
+        db::Query &q = db.keptStatement(
+            db::Sql::Composta(QStringLiteral("SELECT IIF(EXISTS (SELECT 1 FROM %1 WHERE ID=? AND "
+                                             "RDB$RECORD_VERSION=CURRENT_TRANSACTION) OR EXISTS (SELECT 1 FROM %2 "
+                                             "WHERE %3=? AND RDB$RECORD_VERSION=CURRENT_TRANSACTION)%4, 1, 0), "
+                                             "IIF(EXISTS (SELECT 1 FROM %1 WHERE ID=?), 1, 0) FROM RDB$DATABASE")
+                                  .arg(stock::TabellaTestate(documento), righe, colonna, movimenti)),
+            finestra);
+        const db::CursoreChiuso chiusura(q);
+        int p = 0;
+        q.bind(p++, id);
+        q.bind(p++, id);
+        if (ordine)
+            q.bind(p++, id);
+        q.bind(p, id);
+        q.open();
+        if (q.value(0).toInt() != 0)
+            return true;
+        // Rows the window deleted: only of a document its snapshot holds
+        // (one saved after the window began is none of its work, though
+        // another user may hold it).
+        if (q.value(1).toInt() == 0)
+            return false;
+    }
+    return cancellatoNonSalvato(db, finestra, righe, colonna, QStringLiteral("NRIGA"), id);
 }
 
 // A row the window deleted leaves no version of the window's own to read:
@@ -97,20 +121,19 @@ bool UnitaFinestra::nonSalvato(db::Database &db, db::Transaction &finestra, stoc
 bool UnitaFinestra::cancellatoNonSalvato(db::Database &db, db::Transaction &finestra, const QString &tabella,
                                          const QString &chiave, const QString &riga, qint64 id)
 {
-    const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3=?").arg(riga, tabella, chiave);
+    const db::Sql sql = db::Sql::Composta(QStringLiteral("SELECT %1 FROM %2 WHERE %3=?").arg(riga, tabella, chiave));
     auto leggi = [&](db::Transaction &tr) {
         QSet<qint64> r;
-        db::Query q(db, &tr, db::Sql::Composta(sql));
+        db::Query &q = db.keptStatement(sql, tr);
+        const db::CursoreChiuso chiusura(q);
         q.bind(0, id);
         for (q.open(); !q.eof(); q.next())
             r.insert(q.value(0).toLongLong());
         return r;
     };
     const QSet<qint64> visti = leggi(finestra);
-    db::Transaction salvato(db, db::TransactionParams::readCommitted(false));
-    salvato.start();
-    const QSet<qint64> mancanti = leggi(salvato) - visti;
-    salvato.rollback();
+    // What is saved now: the connection's kept read-committed reader.
+    const QSet<qint64> mancanti = leggi(db.keptReadTransaction()) - visti;
     if (mancanti.isEmpty())
         return false;
     // Read without the last committed version: a version still held by a

@@ -356,6 +356,15 @@ Turno prendiTurno(db::Database &d, db::Transaction &turno, const QString &tabell
     }
 }
 
+// Whether a header holds the key, as committed now.
+bool chiavePresa(db::Database &d, const QString &tabella, qint64 chiave)
+{
+    db::Query &q = d.keptStatement(db::Sql::Composta(QStringLiteral("SELECT 1 FROM %1 WHERE ID=?").arg(tabella)),
+                                   d.keptReadTransaction());
+    q.bind(0, chiave);
+    return !q.scalar().isNull();
+}
+
 // A header's key that no row holds. Another program of the suite, or an
 // import, may have written headers past the counter: a key drawn that one
 // of them already holds moves the counter past the table's highest key, so
@@ -365,20 +374,27 @@ qint64 chiaveLibera(db::Database &d, const QString &tabella, const QString &gene
     for (int tentativo = 0; tentativo < 3; ++tentativo) {
         qint64 massima = 0;
         {
-            db::ReadScope lettura(d);
-            // The key's own row through its index; the table's highest key
-            // (a whole read) only when the key is taken.
-            db::Query q(d, &lettura.transaction(),
-                        db::Sql::Composta(QStringLiteral("SELECT 1 FROM %1 WHERE ID=?").arg(tabella)));
-            q.bind(0, chiave);
-            if (q.scalar().isNull())
+            // The key's own row through its index, read by the connection's
+            // kept read-committed reader (every header asks it); the
+            // table's highest key (a whole read) only when the key is taken.
+            if (!chiavePresa(d, tabella, chiave))
                 return chiave;
+            db::ReadScope lettura(d);
             db::Query m(d, &lettura.transaction(), db::Sql::Composta(QStringLiteral("SELECT MAX(ID) FROM %1").arg(tabella)));
             massima = m.scalar().toLongLong();
         }
         chiave = d.nextGeneratorValue(generatore, std::max<qint64>(1, massima - chiave + 1));
     }
     return chiave;
+}
+
+// Whether a header's INSERT failed on its key: taken by another program's
+// header committed while the INSERT waited for it (the key was free when
+// read). The INSERT alone is undone; the unit goes on with the next key.
+bool chiavePresaNelFrattempo(db::Database &d, const db::Error &e, const QString &tabella, qint64 chiave)
+{
+    return !db::perUtente(e) && (e.hasCode(db::code::uniqueKeyViolation) || e.hasCode(db::code::noDup)) &&
+           chiavePresa(d, tabella, chiave);
 }
 
 // A header refused because its key is taken (written meanwhile by another
@@ -415,7 +431,17 @@ bool TDataModuleVusk::inserisciTestata(bool acquisti, QString &chiave, const QSt
             const Turno t = prendiTurno(archivio(), turno, tabella, serie, qint64(AttesaTurnoSecondi) * 1000);
             numero = prossimoNumero(acquisti, serie, data, turno, &t.serie, true);
         }
-        scriviTestata(turno, acquisti, chiave, serie, data, numero, tipo);
+        for (int tentativo = 0;; ++tentativo) {
+            try {
+                scriviTestata(turno, acquisti, chiave, serie, data, numero, tipo);
+                break;
+            } catch (const db::Error &e) {
+                if (tentativo >= 2 || !chiavePresaNelFrattempo(archivio(), e, tabella, chiave.toLongLong()))
+                    throw;
+                chiave = QString::number(
+                    chiaveLibera(archivio(), tabella, generatore, archivio().nextGeneratorValue(generatore, 1, &turno)));
+            }
+        }
         scope.commit();
         return true;
     } catch (const stock::DataFuoriSerie &e) {
@@ -485,11 +511,22 @@ QString TDataModuleVusk::ScriviTestataFattura(db::Transaction &tr, bool acquisti
         numero = prossimoNumero(acquisti, serie, data, tr, &t.serie, true);
         nuova = chiaveLibera(archivio(), tabella, generatore, t.chiave);
     }
-    const QString chiave = QString::number(nuova);
+    QString chiave = QString::number(nuova);
     if (chiaveData)
         *chiaveData = chiave;
-    scriviTestata(tr, acquisti, chiave, serie, data, numero, tipo, colonne, valori, ritorno, ritornati);
-    return chiave;
+    for (int tentativo = 0;; ++tentativo) {
+        try {
+            scriviTestata(tr, acquisti, chiave, serie, data, numero, tipo, colonne, valori, ritorno, ritornati);
+            return chiave;
+        } catch (const db::Error &e) {
+            if (tentativo >= 2 || !chiavePresaNelFrattempo(archivio(), e, tabella, nuova))
+                throw;
+            nuova = chiaveLibera(archivio(), tabella, generatore, archivio().nextGeneratorValue(generatore, 1, &tr));
+            chiave = QString::number(nuova);
+            if (chiaveData)
+                *chiaveData = chiave;
+        }
+    }
 }
 
 QString TDataModuleVusk::EliminaTestataVuota(bool acquisti, qint64 chiave, const QString &parte)

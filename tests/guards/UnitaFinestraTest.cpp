@@ -341,3 +341,71 @@ TEST_F(UnitaFinestra, AnOrdersCommitmentRefusesItsUnsavedRows)
 }
 
 } // namespace
+
+namespace {
+
+// A carry the window has not saved holds the order's movements it
+// fulfilled: the commitment's undo and the production's undo, which commit
+// on their own, are told to save first, not that another user holds them.
+TEST_F(UnitaFinestra, AnOrdersMovementsTheWindowCarriedAreItsUnsavedWork)
+{
+    ordine(910, true, "C001", {{"SED-NOCE", "3", "10", "30"}});
+    const qint64 m = movimento(910, 1);
+    db::Transaction &finestra = sessione->IBTransaction1;
+    finestra.commit();
+    finestra.start();
+    ASSERT_TRUE(bruvo->RiportaRigaDDTC("500", dallOrdine(m, "SED-NOCE", "3", "10", "30"), "T")) << detto().toStdString();
+    for (const auto &[nome, chiama] : std::vector<std::pair<const char *, std::function<bool()>>>{
+             {"AnnullaImpegnoArticoliOrdC", [&] { return bruvo->AnnullaImpegnoArticoliOrdC("910"); }},
+             {"AnnullaProduzioneOrdine",
+              [&] { return bruvo->AnnullaProduzioneOrdine("910", "OC", "12", "01/12/2026", "PRODUZIONE"); }}}) {
+        SCOPED_TRACE(nome);
+        EXPECT_FALSE(qt::riesce(chiama));
+        const QString t = detto();
+        EXPECT_TRUE(t.contains(kSalvarePrima)) << t.toStdString();
+        EXPECT_TRUE(t.contains("l'ordine ID 910")) << t.toStdString();
+    }
+    // The window's carry is still there to save.
+    finestra.commit();
+    EXPECT_EQ(mov(m), "3 3 0 -");
+}
+
+} // namespace
+
+namespace {
+
+// The order's rows take the exemption code in a unit of their own: a row
+// the order window typed and has not saved would be left without it, so
+// the order is saved first, on both roads that write the code.
+TEST_F(UnitaFinestra, TheExemptionCodeOfAnOrderWaitsForItsUnsavedRows)
+{
+    impostazione("CodiceIVAEsenzione", "310");
+    ordine(910, true, "C001", {{"SED-NOCE", "3", "10", "30", QString(), true}});
+    db::Transaction &finestra = sessione->IBTransaction1;
+    finestra.start();
+    dm->Archivio().execute("INSERT INTO RIGHEORDC (CODICEDOCUMENTO, NRIGA, CODICEARTICOLO, DESCRIZIONE, UDM, "
+                           "QUANTITAINCIFRE, PREZZOUNITARIO, IMPORTO, CODIVA) VALUES (910, 2, 'TAV-NOCE', 'Tavolo', "
+                           "'PZ', 5, 10, 50, NULL)",
+                           &finestra);
+    for (const auto &[nome, chiama] : std::vector<std::pair<const char *, std::function<bool()>>>{
+             {"EsDocPiuRecente_CheckCodIVA",
+              [&] {
+                  bruvo->EsDocPiuRecente_CheckCodIVA("910");
+                  return true;
+              }},
+             {"SettaDestinazione",
+              [&] { return bruvo->SettaDestinazione("501", "910", "ORDC", false, ui::interlocutore()); }}}) {
+        SCOPED_TRACE(nome);
+        EXPECT_FALSE(qt::riesce(chiama));
+        const QString t = detto();
+        EXPECT_TRUE(t.contains(kSalvarePrima)) << t.toStdString();
+        EXPECT_TRUE(t.contains("l'ordine ID 910")) << t.toStdString();
+    }
+    finestra.commit();
+    EXPECT_TRUE(scalar("SELECT CODIVA FROM RIGHEORDC WHERE CODICEDOCUMENTO=910 AND NRIGA=2").isNull());
+    // Saved: the row takes the code.
+    bruvo->EsDocPiuRecente_CheckCodIVA("910");
+    EXPECT_EQ(scalar("SELECT CODIVA FROM RIGHEORDC WHERE CODICEDOCUMENTO=910 AND NRIGA=2").toString(), "310");
+}
+
+} // namespace

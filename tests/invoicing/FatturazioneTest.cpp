@@ -9,10 +9,13 @@
 #include "stock/TDataModuleMagF.h"
 #include "stock/TDataModuleVusk.h"
 #include "tests/orders/Fixture.h"
+#include "tests/support/AttesaBlocco.h"
 
 #include <QDate>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -1266,6 +1269,58 @@ TEST_F(Fatturazione, GoodsInNotesIntoPurchaseInvoicesAndCreditNotes)
     EXPECT_EQ(bruvo->GiraDDTCarSuFTCarI("9671", "999999", 0), 0);
     EXPECT_EQ(campo("SELECT COUNT(*) FROM RIGHEFATTURECAR WHERE CODICEFATTURA=999999"), "0");
     EXPECT_EQ(campo("SELECT IDFATTURA FROM DDTCAR WHERE ID=9671"), QString::number(f));
+    EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+}
+
+// Another program writes a header with the key the next header draws and
+// commits it while the header waits for it: every road that makes a sales
+// header takes the next free key, says nothing and leaves the other
+// program's header as it wrote it.
+TEST_F(Fatturazione, AHeaderKeyTakenWhileTheHeaderWaitsGivesTheNextFreeKey)
+{
+    controllaInvarianti = true;
+    nota(false, 9731, "9731", {{"SED-NOCE", "Sedia", "1", "129", "129", "22"}});
+    nota(false, 9732, "9732", {{"SED-NOCE", "Sedia", "1", "129", "129", "22"}});
+    const std::pair<const char *, std::function<int()>> strade[] = {
+        {"GeneraTestataFTDaDDTI", [&] { return bruvo->GeneraTestataFTDaDDTI("9731", "31/01/2027", "FT"); }},
+        {"FatturaDaDDTI", [&] { return bruvo->FatturaDaDDTI("9732", "31/01/2027", "FT", 0); }},
+        {"InserisciTestataFattura",
+         [&] {
+             QString k;
+             return vusk->InserisciTestataFattura(k, "FX", QDate(2027, 1, 31), "FT") ? k.toInt() : 0;
+         }},
+    };
+    db::ConnectParams p;
+    p.database = inst.archivePath();
+    for (const auto &[strada, crea] : strade) {
+        SCOPED_TRACE(strada);
+        db::Database altro;
+        altro.connect(p);
+        const qint64 presa = scalar("SELECT GEN_ID(IDFATTURECOUNTER, 0) FROM RDB$DATABASE").toLongLong() + 1;
+        db::Transaction t(altro, db::TransactionParams::readCommitted(true));
+        t.start();
+        altro.execute(db::Sql::Composta(QStringLiteral("INSERT INTO FATTURE (ID, LINEA, DATADOCUMENTO, NDOCUMENTO) "
+                                                       "VALUES (%1, 'ZZ', '2027-01-02', 'ALTRO')")
+                                            .arg(presa)),
+                      &t);
+        std::atomic<bool> fatto{false};
+        std::thread dopo([&] {
+            // Committed once the header is seen waiting for that key.
+            db::Database osservatore;
+            osservatore.connect(p);
+            qt::attendiStatementInAttesa(osservatore, "FATTURE", [&] { return fatto.load(); });
+            osservatore.disconnect();
+            t.commit();
+        });
+        const int chiave = crea();
+        fatto = true;
+        dopo.join();
+        EXPECT_GT(chiave, 0);
+        EXPECT_NE(chiave, presa);
+        EXPECT_EQ(campo("SELECT LINEA || NDOCUMENTO FROM FATTURE WHERE ID=?", {presa}), "ZZALTRO");
+        EXPECT_EQ(campo("SELECT LINEA FROM FATTURE WHERE ID=?", {chiave}), "FX");
+    }
+    EXPECT_EQ(campo("SELECT FATTURATO FROM DDT WHERE ID=9732"), "1");
     EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
 }
 

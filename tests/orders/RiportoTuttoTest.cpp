@@ -917,3 +917,32 @@ TEST_F(RiportoTutto, AfterTheWindowsOwnLinkedRowsDeleteTheOrderIsFree)
 }
 
 } // namespace
+
+namespace {
+
+// An order whose movement was committed after the window's unit began is
+// none the unit can see: the carry says to open the document again, as the
+// whole-order guard says of an old snapshot, never an internal error; once
+// opened again the row is carried.
+TEST_F(RiportoTutto, AnOrderSavedAfterTheWindowBeganSaysToOpenTheDocumentAgain)
+{
+    ordine(900, true, "C001", {{"SED-NOCE", "10", "10", "100"}});
+    const qint64 m = movimento(900, 1);
+    db::Transaction &finestra = sessione->IBTransaction1;
+    finestra.commit();
+    finestra.start();
+    const qint64 nuovo = m + 1000;
+    // Another user's save, after the window's unit began.
+    DataModuleTest::sql("UPDATE MOVORD SET ID=? WHERE ID=?", {nuovo, m});
+    script.expectMessage(ui::Kind::Error, "chiudere e riaprire il documento");
+    EXPECT_FALSE(bruvo->RiportaRigaDDTC("500", dallOrdine(nuovo, "SED-NOCE", "10", "10", "100"), "T"));
+    EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+    EXPECT_FALSE(script.log().last().contains("Errore interno")) << script.log().last().toStdString();
+    EXPECT_EQ(mov(nuovo), "10 0 0 -");
+    finestra.rollback();
+    finestra.start();
+    ASSERT_TRUE(salva(bruvo->RiportaRigaDDTC("500", dallOrdine(nuovo, "SED-NOCE", "10", "10", "100"), "T")));
+    EXPECT_EQ(mov(nuovo), "10 10 0 -");
+}
+
+} // namespace

@@ -641,4 +641,28 @@ TEST_F(Seriali, TheUpgradeCreatesTheOtherProgramsTablesOnlyWhenMissing)
     EXPECT_TRUE(session::upgradeArchive(dm->Archivio(), documents::registroSeriali()).added.isEmpty());
 }
 
+// A serial the order window holds on a row it has not saved is not free:
+// the swap passes over it, so that no two rows carry one serial once the
+// window saves.
+TEST_F(Seriali, RiparaAgoPassesOverASerialTheWindowHoldsUnsaved)
+{
+    for (const char *s : {"S1", "S6", "S8"})
+        registra(s, Stato::Presente);
+    documento("ORDC", 801, "OC", {{3, "S1"}});
+    documento("ORDC", 802, "OC", {{1, nullptr, "TAV-NOCE"}});
+    if (sessione->IBTransaction1.active())
+        sessione->IBTransaction1.commit();
+    sessione->IBTransaction1.start();
+    dm->Archivio().execute("INSERT INTO RIGHEORDC (CODICEDOCUMENTO, NRIGA, CODICEARTICOLO, SERIALE) "
+                           "VALUES (802, 2, 'SED-NOCE', 'S6')",
+                           &sessione->IBTransaction1);
+    EXPECT_TRUE(elab->RiparaAgo("801", "S1"));
+    sessione->IBTransaction1.commit();
+    EXPECT_EQ(scalar("SELECT LIST(CODICEDOCUMENTO || ' ' || SERIALE, ', ') FROM (SELECT * FROM RIGHEORDC WHERE "
+                     "SERIALE IS NOT NULL AND CODICEDOCUMENTO IN (801, 802) ORDER BY CODICEDOCUMENTO)")
+                  .toString(),
+              "801 S8, 802 S6");
+    EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+}
+
 } // namespace
