@@ -14,6 +14,7 @@
 #include "platform/core/Library.h"
 #include "platform/core/Paths.h"
 #include "platform/core/Testo.h"
+#include "platform/db/TextSize.h"
 #include "platform/ui/Interaction.h"
 
 #include <QDateTime>
@@ -130,7 +131,7 @@ int LarghezzaVisualizzata(const db::FieldInfo &f)
         w = 20;
         break;
     case db::FieldKind::Text:
-        w = std::max(1, int(f.length / 4));
+        w = std::max(1, int(db::characters(f)));
         break;
     case db::FieldKind::Date:
         w = 10;
@@ -178,7 +179,7 @@ QString CodiceQualificato(const db::FieldInfo &f)
         c = QStringLiteral("TS");
         break;
     case db::FieldKind::Text:
-        c = QStringLiteral("A") + QString::number(std::max(1, int(f.length / 4)));
+        c = QStringLiteral("A") + QString::number(std::max(1, int(db::characters(f))));
         break;
     case db::FieldKind::Memo:
     case db::FieldKind::Blob:
@@ -503,7 +504,7 @@ QStringList DefinizioniColonne(const std::vector<db::FieldInfo> &campi, int colo
             tipo = QStringLiteral("DOUBLE PRECISION");
             break;
         case db::FieldKind::Text:
-            tipo = QStringLiteral("VARCHAR(%1)").arg(std::max(1, int(f.length / 4)));
+            tipo = QStringLiteral("VARCHAR(%1)").arg(std::max(1, int(db::characters(f))));
             break;
         case db::FieldKind::Date:
             tipo = QStringLiteral("DATE");
