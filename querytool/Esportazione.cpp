@@ -81,11 +81,16 @@ struct FileInCorso {
         w.Utf8 = utf8;
         w.Open(true);
     }
-    void scrivi(const QStringList &celle)
+    // The cells marked in `testo` are always quoted (read as text).
+    void scrivi(const QStringList &celle, const QList<bool> &testo = {})
     {
         w.ClearRow();
-        for (int i = 0; i < celle.size(); ++i)
-            w.SetCell(i, celle[i]);
+        for (int i = 0; i < celle.size(); ++i) {
+            if (i < testo.size() && testo[i])
+                w.SetCellTesto(i, celle[i]);
+            else
+                w.SetCell(i, celle[i]);
+        }
         w.WriteRow();
     }
     void chiudi()
@@ -379,6 +384,8 @@ bool EsportaTesto(RisultatoQuery &r, const TIBFQuer &helper, const QString &file
     const std::vector<ColonnaTesto> colonne = ColonneTesto(r.campi(), helper);
     FileInCorso f(file, separatore(o));
     f.w.SostitutoSeparatore = separatore(o) == QLatin1Char(',') ? QStringLiteral(";") : QStringLiteral(",");
+    if (o.lunghezzaFissa)
+        f.w.Delimitatore = QChar(); // read by position: nothing quoted
     if (!o.senzaIntestazioni)
         f.scrivi(CelleIntestazione(colonne, o));
     qint64 scritti = 0;
@@ -407,6 +414,8 @@ void EsportaTestoRighe(const std::vector<ColonnaTesto> &colonne, const std::vect
 {
     FileInCorso f(file, separatore(o));
     f.w.SostitutoSeparatore = separatore(o) == QLatin1Char(',') ? QStringLiteral(";") : QStringLiteral(",");
+    if (o.lunghezzaFissa)
+        f.w.Delimitatore = QChar();
     if (!o.senzaIntestazioni) {
         OpzioniTesto semplice = o;
         semplice.intestazioniQualificate = false;
@@ -900,9 +909,11 @@ bool ScriviCsvLibreOffice(RisultatoQuery &r, const QString &csv, qint64 limite, 
         if (limite >= 0 && scritti >= limite)
             return false;
         QStringList celle;
+        QList<bool> testo;
         for (size_t i = 0; i < campi.size() && i < riga.size(); ++i) {
             const QVariant &v = riga[i];
             const db::FieldInfo &c = campi[i];
+            testo << false;
             if (v.isNull() || !v.isValid()) {
                 celle << QString();
                 continue;
@@ -931,14 +942,13 @@ bool ScriviCsvLibreOffice(RisultatoQuery &r, const QString &csv, qint64 limite, 
             case db::FieldKind::Timestamp:
                 celle << v.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
                 break;
-            default: {
-                QString t = testoValore(v);
-                t.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-                celle << QLatin1Char('"') + t + QLatin1Char('"');
-            }
+            default:
+                // Quoted, so that LibreOffice keeps it text.
+                celle << testoValore(v);
+                testo.back() = true;
             }
         }
-        f.scrivi(celle);
+        f.scrivi(celle, testo);
         ++scritti;
         return !avanzamento || avanzamento(int(std::min<qint64>(scritti, INT_MAX)));
     });
