@@ -318,10 +318,8 @@ void TDataModuleBruvoElab::DividiTesto(const QString &testo, int larghezza, QStr
     righe.clear();
     if (testo.isEmpty())
         return;
-    QString t = testo;
-    t.replace(QLatin1String("\r\n"), QLatin1String("\r"));
-    t.remove(QLatin1Char('\n'));
-    t.replace(QLatin1String("\r"), QLatin1String("\r\n"));
+    // Every line break ends a line (EstraiRigaTesto reads CR LF, LF and CR).
+    const QString &t = testo;
     const int w = larghezza < 1 ? 1 : larghezza;
     const int n = int(t.size());
     int pos = 0;

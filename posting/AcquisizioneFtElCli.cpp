@@ -306,7 +306,9 @@ EsitoAnteprimaFtEl CaricaAnteprimaFtEl(db::Database &archivio, int causale, cons
                 const auto &cli = fattura.Header.CessionarioCommittente.DatiAnagrafici;
                 r.DataDoc = dg.Data;
                 r.NumeroDoc = dg.Numero.left(20);
-                r.PICli = cli.IdFiscaleIVA.IdCodice.left(11);
+                // Whole: a foreign VAT number runs past the Italian eleven
+                // digits (up to 28 characters).
+                r.PICli = cli.IdFiscaleIVA.IdCodice;
                 r.CFCli = cli.CodiceFiscale.left(16);
                 r.Cognome = cli.Anagrafica.Cognome.left(64);
                 r.Nome = cli.Anagrafica.Nome.left(64);

@@ -14,6 +14,7 @@
 #include "platform/core/Library.h"
 #include "platform/core/Paths.h"
 #include "platform/core/Testo.h"
+#include "platform/db/TextSize.h"
 #include "platform/ui/Interaction.h"
 
 #include <QDateTime>
@@ -80,11 +81,16 @@ struct FileInCorso {
         w.Utf8 = utf8;
         w.Open(true);
     }
-    void scrivi(const QStringList &celle)
+    // The cells marked in `testo` are always quoted (read as text).
+    void scrivi(const QStringList &celle, const QList<bool> &testo = {})
     {
         w.ClearRow();
-        for (int i = 0; i < celle.size(); ++i)
-            w.SetCell(i, celle[i]);
+        for (int i = 0; i < celle.size(); ++i) {
+            if (i < testo.size() && testo[i])
+                w.SetCellTesto(i, celle[i]);
+            else
+                w.SetCell(i, celle[i]);
+        }
         w.WriteRow();
     }
     void chiudi()
@@ -130,7 +136,7 @@ int LarghezzaVisualizzata(const db::FieldInfo &f)
         w = 20;
         break;
     case db::FieldKind::Text:
-        w = std::max(1, int(f.length / 4));
+        w = std::max(1, int(db::characters(f)));
         break;
     case db::FieldKind::Date:
         w = 10;
@@ -178,7 +184,7 @@ QString CodiceQualificato(const db::FieldInfo &f)
         c = QStringLiteral("TS");
         break;
     case db::FieldKind::Text:
-        c = QStringLiteral("A") + QString::number(std::max(1, int(f.length / 4)));
+        c = QStringLiteral("A") + QString::number(std::max(1, int(db::characters(f))));
         break;
     case db::FieldKind::Memo:
     case db::FieldKind::Blob:
@@ -378,6 +384,8 @@ bool EsportaTesto(RisultatoQuery &r, const TIBFQuer &helper, const QString &file
     const std::vector<ColonnaTesto> colonne = ColonneTesto(r.campi(), helper);
     FileInCorso f(file, separatore(o));
     f.w.SostitutoSeparatore = separatore(o) == QLatin1Char(',') ? QStringLiteral(";") : QStringLiteral(",");
+    if (o.lunghezzaFissa)
+        f.w.Delimitatore = QChar(); // read by position: nothing quoted
     if (!o.senzaIntestazioni)
         f.scrivi(CelleIntestazione(colonne, o));
     qint64 scritti = 0;
@@ -406,6 +414,8 @@ void EsportaTestoRighe(const std::vector<ColonnaTesto> &colonne, const std::vect
 {
     FileInCorso f(file, separatore(o));
     f.w.SostitutoSeparatore = separatore(o) == QLatin1Char(',') ? QStringLiteral(";") : QStringLiteral(",");
+    if (o.lunghezzaFissa)
+        f.w.Delimitatore = QChar();
     if (!o.senzaIntestazioni) {
         OpzioniTesto semplice = o;
         semplice.intestazioniQualificate = false;
@@ -522,7 +532,7 @@ QStringList DefinizioniColonne(const std::vector<db::FieldInfo> &campi, int colo
             tipo = QStringLiteral("DOUBLE PRECISION");
             break;
         case db::FieldKind::Text:
-            tipo = QStringLiteral("VARCHAR(%1)").arg(std::max(1, int(f.length / 4)));
+            tipo = QStringLiteral("VARCHAR(%1)").arg(std::max(1, int(db::characters(f))));
             break;
         case db::FieldKind::Date:
             tipo = QStringLiteral("DATE");
@@ -918,9 +928,11 @@ bool ScriviCsvLibreOffice(RisultatoQuery &r, const QString &csv, qint64 limite, 
         if (limite >= 0 && scritti >= limite)
             return false;
         QStringList celle;
+        QList<bool> testo;
         for (size_t i = 0; i < campi.size() && i < riga.size(); ++i) {
             const QVariant &v = riga[i];
             const db::FieldInfo &c = campi[i];
+            testo << false;
             if (v.isNull() || !v.isValid()) {
                 celle << QString();
                 continue;
@@ -949,14 +961,13 @@ bool ScriviCsvLibreOffice(RisultatoQuery &r, const QString &csv, qint64 limite, 
             case db::FieldKind::Timestamp:
                 celle << v.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
                 break;
-            default: {
-                QString t = testoValore(v);
-                t.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-                celle << QLatin1Char('"') + t + QLatin1Char('"');
-            }
+            default:
+                // Quoted, so that LibreOffice keeps it text.
+                celle << testoValore(v);
+                testo.back() = true;
             }
         }
-        f.scrivi(celle);
+        f.scrivi(celle, testo);
         ++scritti;
         return !avanzamento || avanzamento(int(std::min<qint64>(scritti, INT_MAX)));
     });

@@ -131,8 +131,11 @@ const TFTE_EntitaXML kNominali[] = {
 constexpr int kQuantiNominali = int(sizeof kNominali / sizeof kNominali[0]);
 static_assert(kQuantiNominali == 112);
 
+// Every character of the code page's typographic block (128-159: quotes,
+// dashes, the ellipsis a word processor types) is in: the print service
+// reads each back, where a "?" would lose it.
 struct TabellaNumerica {
-    unsigned char codici[108];
+    unsigned char codici[125];
     int quanti = 0;
     bool presente[256] = {};
     TabellaNumerica()
@@ -141,7 +144,8 @@ struct TabellaNumerica {
             codici[quanti++] = static_cast<unsigned char>(c);
             presente[c] = true;
         };
-        for (int c : {33, 34, 36, 38, 39, 60, 62, 96, 126, 128, 138, 140, 142, 152, 153, 154, 156, 158, 159})
+        for (int c : {33, 34, 36, 38, 39, 60, 62, 96, 126, 128, 130, 131, 132, 133, 134, 135, 136, 137, 138, 139,
+                      140, 142, 145, 146, 147, 148, 149, 150, 151, 152, 153, 154, 155, 156, 158, 159})
             add(c);
         for (int c = 161; c <= 163; ++c)
             add(c);

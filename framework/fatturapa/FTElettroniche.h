@@ -37,7 +37,7 @@ struct TFTE_EntitaXML {
     const char *nome;
     unsigned char carattere;
 };
-// The 112 named references and the 108 codes written as numeric ones, in
+// The 112 named references and the 125 codes written as numeric ones, in
 // the order the decoder applies them.
 const TFTE_EntitaXML *EntitaXMLNominali(int &quante);
 const unsigned char *EntitaXMLNumeriche(int &quante);

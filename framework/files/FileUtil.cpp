@@ -113,7 +113,11 @@ void TFileCSVWrite::Open(bool ricrea)
     RigheScritte = 0;
 }
 
-void TFileCSVWrite::SetCell(int n, const QString &valoreIn)
+void TFileCSVWrite::SetCell(int n, const QString &valore) { imposta(n, valore, false); }
+
+void TFileCSVWrite::SetCellTesto(int n, const QString &valore) { imposta(n, valore, true); }
+
+void TFileCSVWrite::imposta(int n, const QString &valoreIn, bool testo)
 {
     if (n < 0)
         return;
@@ -124,14 +128,46 @@ void TFileCSVWrite::SetCell(int n, const QString &valoreIn)
     valore.replace(QLatin1Char('\r'), SostitutoACapo);
     while (m_celle.size() <= n)
         m_celle << QString();
+    while (m_testo.size() <= n)
+        m_testo << false;
     m_celle[n] = valore;
+    m_testo[n] = testo;
 }
 
-void TFileCSVWrite::ClearRow() { m_celle.clear(); }
+void TFileCSVWrite::ClearRow()
+{
+    m_celle.clear();
+    m_testo.clear();
+}
+
+QString TFileCSVWrite::cellaScritta(int n) const
+{
+    const QString &valore = m_celle[n];
+    if (Delimitatore.isNull())
+        return valore;
+    bool quota = n < m_testo.size() && m_testo[n];
+    if (!quota) {
+        // A reader takes a field that opens with the delimiter (some after
+        // leading blanks) for a quoted one, up to the next lone delimiter.
+        qsizetype i = 0;
+        while (i < valore.size() && valore[i] == QLatin1Char(' '))
+            ++i;
+        quota = i < valore.size() && valore[i] == Delimitatore;
+    }
+    if (!quota)
+        return valore;
+    QString doppio = valore;
+    doppio.replace(Delimitatore, QString(2, Delimitatore));
+    return Delimitatore + doppio + Delimitatore;
+}
 
 QByteArray TFileCSVWrite::RigaCodificata() const
 {
-    const QString riga = m_celle.join(Separatore) + QStringLiteral("\r\n");
+    QStringList celle;
+    celle.reserve(m_celle.size());
+    for (int i = 0; i < int(m_celle.size()); ++i)
+        celle << cellaScritta(i);
+    const QString riga = celle.join(Separatore) + QStringLiteral("\r\n");
     return Utf8 ? riga.toUtf8() : cp1252::encode(riga);
 }
 

@@ -52,9 +52,12 @@ protected:
 };
 
 // Writes one line per row, cells joined by the separator, every line ended
-// by CR LF, no quoting (separators and line breaks inside a value are
-// replaced), texts in the Windows code page (CP1252), or in UTF-8 for
-// readers that take it.
+// by CR LF (separators and line breaks inside a value are replaced), texts
+// in the Windows code page (CP1252), or in UTF-8 for readers that take it.
+// A value is written as it is, unless a reader of quoted fields would take
+// it for a quoted one (it opens with the delimiter, blanks before it
+// allowed): that value goes between delimiters with each of its own
+// doubled, so that it reads back as written and in its row.
 class TFileCSVWrite : public TFileCSV {
 public:
     TFileCSVWrite();
@@ -62,6 +65,9 @@ public:
     bool Utf8 = false;
     QString SostitutoSeparatore = QStringLiteral(",");
     QString SostitutoACapo = QStringLiteral(" ");
+    // The text delimiter; none (a null character) writes every value as it
+    // is, for fixed-width text read by position.
+    QChar Delimitatore = QLatin1Char('"');
     int RigheScritte = 0;
 
     // Recreate: start an empty file; otherwise append to an existing one
@@ -69,6 +75,9 @@ public:
     // Throws std::runtime_error when the file cannot be opened.
     void Open(bool ricrea);
     void SetCell(int n, const QString &valore);
+    // The same, the value always between delimiters: a reader that takes
+    // quoted fields as text keeps it text ("00123" keeps its zeros).
+    void SetCellTesto(int n, const QString &valore);
     void ClearRow();
     // Throws std::runtime_error when the file is not open or the write fails.
     void WriteRow();
@@ -76,4 +85,9 @@ public:
     const QStringList &Riga() const { return m_celle; }
     // The bytes of the current row as WriteRow writes them.
     QByteArray RigaCodificata() const;
+
+private:
+    void imposta(int n, const QString &valore, bool testo);
+    QString cellaScritta(int n) const;
+    QList<bool> m_testo; // per cell: always quoted
 };

@@ -9,6 +9,7 @@
 
 #include "framework/grid/QueryTool.h"
 #include "framework/grid/TabellaAppoggio.h"
+#include "platform/db/TextSize.h"
 #include "framework/grid/TQXVGridStampa.h"
 #include "framework/grid/TPQXVGridForm.h"
 #include "framework/grid/TRQXVGridForm.h"
@@ -650,8 +651,8 @@ void TQXVGrid::defaultWidths()
         const db::FieldInfo &f = fields[size_t(c)];
         int chars = 12;
         switch (f.kind) {
-        case db::FieldKind::Text: // lengths in bytes, four to a character
-            chars = qBound(3, int(f.length / 4), 40);
+        case db::FieldKind::Text:
+            chars = qBound(3, int(db::characters(f)), 40);
             break;
         case db::FieldKind::Timestamp:
             chars = 19;

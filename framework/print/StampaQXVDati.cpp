@@ -2,6 +2,7 @@
 #include "platform/core/Testo.h"
 
 #include "platform/db/Database.h"
+#include "platform/db/TextSize.h"
 
 #include <cmath>
 
@@ -72,8 +73,7 @@ uint8_t tipoDaCampo(const db::FieldInfo &f)
 uint16_t dimensioneDaCampo(const db::FieldInfo &f)
 {
     if (f.kind == db::FieldKind::Text) {
-        // The connection speaks UTF8: four bytes per character at most.
-        unsigned chars = f.length / 4;
+        const unsigned chars = db::characters(f);
         return uint16_t(std::min(chars == 0 ? f.length : chars, 65535u));
     }
     if (f.kind == db::FieldKind::BigInt)

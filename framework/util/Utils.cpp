@@ -276,13 +276,17 @@ int estraiRiga(const QString &testo, QString &riga, int inizio, int larghezza, i
         if (pos >= n || testo[pos].isNull())
             return allaFine < 0 ? copiati : allaFine;
         const QChar c = testo[pos];
+        // CR LF, a lone LF (what Qt's text boxes store) and a lone CR each
+        // end the line and are consumed, and nothing after them.
         if (c == QLatin1Char('\r'))
-            return copiati + 2;
+            return copiati + (pos + 1 < n && testo[pos + 1] == QLatin1Char('\n') ? 2 : 1);
+        if (c == QLatin1Char('\n'))
+            return copiati + 1;
         if (c == QLatin1Char(' ')) {
             int parola = 0;
             for (int k = pos + 1; k < n && parola < larghezza; ++k) {
                 const QChar w = testo[k];
-                if (w == QLatin1Char(' ') || w == QLatin1Char('\r') || w.isNull())
+                if (w == QLatin1Char(' ') || w == QLatin1Char('\r') || w == QLatin1Char('\n') || w.isNull())
                     break;
                 ++parola;
             }

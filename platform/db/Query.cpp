@@ -1,6 +1,7 @@
 // Statements: preparing, running, fetching and decoding the results.
 
 #include "platform/db/Interno.h"
+#include "platform/db/TextSize.h"
 
 #include <algorithm>
 #include <charconv>
@@ -192,6 +193,12 @@ void Query::prepare()
             f.scale = om->getScale(&status, i);
             f.kind = kindOf(t, om->getSubType(&status, i), f.scale);
             f.length = om->getLength(&status, i);
+            // A text's length in the connection's UTF8, four bytes a
+            // character, whatever set the engine sends it in: a column
+            // without a set (other programs of the suite make them) sends
+            // one byte a character and is not a quarter of its size.
+            if (f.kind == FieldKind::Text)
+                f.length = f.length / bytesPerCharacter(int(om->getCharSet(&status, i) & 0xFF)) * 4;
             f.nullable = om->isNullable(&status, i);
             if (t == SQL_SHORT || t == SQL_LONG || t == SQL_INT64) {
                 ob->setType(&status, i, SQL_INT64 + 1);
@@ -593,6 +600,27 @@ platform::Importo Decimal::toImporto() const
         return platform::Importo::fromDecimal(mantissa, decimals);
     } catch (const std::exception &) {
         throw Error(QStringLiteral("Importo fuori intervallo: %1").arg(toString()));
+    }
+}
+
+unsigned bytesPerCharacter(int charSet)
+{
+    switch (charSet) {
+    case 3: // UNICODE_FSS
+        return 3;
+    case 4:  // UTF8
+    case 69: // GB18030
+        return 4;
+    case 5:  // SJIS_0208
+    case 6:  // EUCJ_0208
+    case 44: // KSC_5601
+    case 56: // BIG_5
+    case 57: // GB_2312
+    case 67: // GBK
+    case 68: // CP943C
+        return 2;
+    default: // NONE, OCTETS, ASCII, the DOS, ISO and Windows code pages
+        return 1;
     }
 }
 

@@ -7,7 +7,8 @@
 // (from 0) that hold numbers, each followed by ";" ("0;2;5;"): their cells
 // are written as numbers when they read as one (Italian layout "1.234,56",
 // or a plain "1234.56"), as text otherwise. Fields may be quoted with '"'
-// ("" inside a quoted field is one quote; quoted fields may span lines).
+// ("" inside a quoted field is one quote; quoted fields may span lines; a
+// quoted field never closed is a failure).
 // The CSV text is UTF-8, or Windows-1252 when it is not valid UTF-8.
 // Both return 1 on success and 0 on any failure; the spreadsheet is put in
 // place only when written whole, and a failure leaves one already there as
@@ -81,7 +82,9 @@ std::string cp1252ToUtf8(const std::string &s)
 
 using Row = std::vector<std::string>;
 
-std::vector<Row> parseCsv(const std::string &text, char sep)
+// `whole` is false when a quoted field is never closed: everything after
+// its opening quote would be one cell, the rows after it lost.
+std::vector<Row> parseCsv(const std::string &text, char sep, bool &whole)
 {
     std::vector<Row> rows;
     Row row;
@@ -124,6 +127,7 @@ std::vector<Row> parseCsv(const std::string &text, char sep)
             atStart = false;
         }
     }
+    whole = !quoted;
     if (any || !field.empty()) {
         row.push_back(field);
         rows.push_back(row);
@@ -242,7 +246,10 @@ int convert(const char *csv, const char *xls, char sep, const char *numeric)
         text.erase(0, 3);
     if (!validUtf8(text))
         text = cp1252ToUtf8(text);
-    const std::vector<Row> rows = parseCsv(text, sep ? sep : ';');
+    bool whole = true;
+    const std::vector<Row> rows = parseCsv(text, sep ? sep : ';', whole);
+    if (!whole)
+        return 0;
     const std::set<int> numCols = parseColumns(numeric);
 
     lxw_workbook_options options = {};

@@ -42,6 +42,7 @@ struct Doc {
     QString tipo = QStringLiteral("TD01");
     QString divisa = QStringLiteral("EUR");
     QString altroRiepilogo = {}; // summary elements written as they stand
+    QString idCodice = QStringLiteral("01234567890");
 };
 
 QByteArray xml(const Doc &d)
@@ -59,7 +60,7 @@ QByteArray xml(const Doc &d)
                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                "<p:FatturaElettronica xmlns:p=\"http://ivaservizi.agenziaentrate.gov.it/docs/xsd/fatture/v1.2\">"
                "<FatturaElettronicaHeader><CessionarioCommittente><DatiAnagrafici>"
-               "<IdFiscaleIVA><IdPaese>IT</IdPaese><IdCodice>01234567890</IdCodice></IdFiscaleIVA>"
+               "<IdFiscaleIVA><IdPaese>IT</IdPaese><IdCodice>%8</IdCodice></IdFiscaleIVA>"
                "<CodiceFiscale>RSSMRA80A01F205X</CodiceFiscale><Anagrafica>%1</Anagrafica></DatiAnagrafici>"
                "</CessionarioCommittente></FatturaElettronicaHeader>"
                "<FatturaElettronicaBody><DatiGenerali><DatiGeneraliDocumento><TipoDocumento>%6</TipoDocumento>"
@@ -69,7 +70,8 @@ QByteArray xml(const Doc &d)
         .arg(anagrafica, d.data, d.numero.toHtmlEscaped(),
              d.totale.isNull() ? QString()
                                : QStringLiteral("<ImportoTotaleDocumento>%1</ImportoTotaleDocumento>").arg(d.totale),
-             r, d.tipo, d.divisa.isNull() ? QString() : QStringLiteral("<Divisa>%1</Divisa>").arg(d.divisa))
+             r, d.tipo, d.divisa.isNull() ? QString() : QStringLiteral("<Divisa>%1</Divisa>").arg(d.divisa),
+             d.idCodice)
         .toUtf8();
 }
 
@@ -167,6 +169,20 @@ TEST_F(AcquisizioneTest, AnteprimaDeiCasiDellaCartella)
                                    "- File in cui non sono stati riconosciuti documenti: 1",
                                    "- File firmati (.p7m) non letti: 1", "- Documenti già presenti: 1",
                                    "- Documenti con anomalie: 3", "- Documenti da acquisire: 3"}));
+}
+
+// The customer's VAT number shows whole, a foreign one (longer than the
+// Italian eleven digits) too.
+TEST_F(AcquisizioneTest, LaPartitaIvaDelClienteSiVedeIntera)
+{
+    for (const char *id : {"01234567890", "123456789B01", "ATU12345678", "1234567890123456789012345678"}) {
+        Doc d{"1/FE", "2026-11-02", {{"N4", "10"}}, "10"};
+        d.idCodice = QString::fromLatin1(id);
+        scrivi("a.xml", xml(d));
+        const posting::EsitoAnteprimaFtEl e = anteprima(dm->Archivio());
+        ASSERT_EQ(e.Righe.size(), 1u) << id;
+        EXPECT_EQ(e.Righe[0].PICli, QString::fromLatin1(id));
+    }
 }
 
 TEST_F(AcquisizioneTest, IlFileDiPiuDocumentiNomaIlFileNelRiepilogo)

@@ -130,6 +130,21 @@ TEST_F(GridFixture, LayoutStoredOnlyWhenChangedAndApplied)
     EXPECT_EQ(scalar("SELECT VISIBILE FROM STOASP1 WHERE NOMECAMPO='DATAREG'").toInt(), 0);
 }
 
+// A text column without a character set (other programs of the suite make
+// them) starts as wide as the same column in UTF8: its size in characters
+// is not its bytes divided by four.
+TEST_F(GridFixture, DefaultWidthOfATextColumnWithoutCharacterSet)
+{
+    t.db().execute("ALTER TABLE GRIDPROVA ADD VECCHIA VARCHAR(60) CHARACTER SET NONE");
+    t.db().execute("ALTER TABLE GRIDPROVA ADD NUOVA VARCHAR(60)");
+    t.db().execute("ALTER TABLE GRIDPROVA ADD CORTA VARCHAR(12) CHARACTER SET WIN1252");
+    t.db().execute("ALTER TABLE GRIDPROVA ADD CORTAU VARCHAR(12)");
+    baseSql = {"SELECT CODICE, VECCHIA, NUOVA, CORTA, CORTAU", "FROM GRIDPROVA"};
+    ds->open();
+    EXPECT_EQ(g->columnWidth(col("VECCHIA")), g->columnWidth(col("NUOVA")));
+    EXPECT_EQ(g->columnWidth(col("CORTA")), g->columnWidth(col("CORTAU")));
+}
+
 TEST_F(GridFixture, ResetToTheBaseLayout)
 {
     ds->open();

@@ -299,7 +299,11 @@ TEST_F(StampaPartitarioTest, SpreadsheetExportCells)
     sql("INSERT INTO PERCORSIPROGRAMMI (IDUTENTE, PROGRAMMA, NOMECONTENUTO, PERCORSOPROGRAMMA, PERCORSOCONTENUTO) "
         "VALUES (?, ?, ?, ?, ?)",
         {1, "EXCEL", "STPARTITARIO", QVariant(), bin.path() + "/partitario.xls"});
-    const ledger::TPartitario p = partitario(kCliente, QDate(2026, 10, 1), QDate(2026, 10, 31), true);
+    ledger::TPartitario p = partitario(kCliente, QDate(2026, 10, 1), QDate(2026, 10, 31), true);
+    // A description that opens with a quote never closed keeps its cell,
+    // and the rows after it keep theirs.
+    ASSERT_GE(p.Righe.size(), 3u);
+    p.Righe[1].DescrizioneSupplementare = "\"Acconto 12 pollici";
     journal::TStPartForm f(nullptr, p, dm.get());
     const QString xlsx = bin.path() + "/partitario.xlsx";
     script.expectMessage(ui::Kind::Information, "File \"" + xlsx + "\" esportato");
@@ -322,6 +326,7 @@ TEST_F(StampaPartitarioTest, SpreadsheetExportCells)
     EXPECT_DOUBLE_EQ(cells["H4"].value.toDouble(), 1158.55);
     ASSERT_TRUE(cells["K3"].number);
     EXPECT_EQ(cells["K3"].value, "5");
+    EXPECT_EQ(cells["E3"].value, "\"Acconto 12 pollici");
 }
 
 } // namespace

@@ -87,6 +87,41 @@ TEST(PrintModel, SumsAndQueries)
     EXPECT_TRUE(r->DatoPerNome("N")->IsNull());
 }
 
+// A text column's size is counted in characters of its own character set:
+// columns without one (other programs of the suite make them) or in a
+// single-byte one are not cut to a quarter.
+TEST(PrintModel, TextSizesInCharactersOfEveryCharacterSet)
+{
+    qt::TempDb db;
+    db.db().execute("CREATE TABLE VECCHIA (N VARCHAR(40) CHARACTER SET NONE, W VARCHAR(40) CHARACTER SET WIN1252, "
+                    "I CHAR(12) CHARACTER SET ISO8859_1, U VARCHAR(40), F VARCHAR(20) CHARACTER SET UNICODE_FSS, "
+                    "O VARCHAR(8) CHARACTER SET OCTETS)");
+    const QString testo = "Fornitura di materiale edile e trasporti";
+    db.db().execute(db::Sql::Composta("INSERT INTO VECCHIA VALUES ('" + testo + "', '" + testo + "', 'Fornitura 12', '" +
+                                      testo + "', 'Fornitura materiale', 'ABCDEFGH')"));
+    db::Query q(db.db());
+    q.setSql("SELECT N, W, I, U, F, O FROM VECCHIA");
+    q.open();
+    TStQXVListaTipiDati defs;
+    defs.CaricaDaQuery(q);
+    const struct {
+        const char *nome;
+        int dimensione;
+    } attesi[] = {{"N", 40}, {"W", 40}, {"I", 12}, {"U", 40}, {"F", 20}, {"O", 8}};
+    ASSERT_EQ(defs.Conta(), int(std::size(attesi)));
+    for (int i = 0; i < defs.Conta(); ++i) {
+        EXPECT_EQ(defs.Definizione(i).Nome, attesi[i].nome);
+        EXPECT_EQ(defs.Definizione(i).Dimensione, attesi[i].dimensione) << attesi[i].nome;
+    }
+    TStQXVRighe rows(&defs);
+    rows.CaricaDaQuery(q);
+    ASSERT_EQ(rows.Conta(), 1);
+    for (const char *c : {"N", "W", "U"})
+        EXPECT_EQ(rows.Riga(0)->DatoPerNome(c)->GetAsString(), testo) << c;
+    EXPECT_EQ(rows.Riga(0)->DatoPerNome("I")->GetAsString(), "Fornitura 12");
+    EXPECT_EQ(rows.Riga(0)->DatoPerNome("F")->GetAsString(), "Fornitura materiale");
+}
+
 // Values past what a double or a 32-bit slot holds reach the drivers whole:
 // a 64-bit integer as its text, an amount as its exact text.
 TEST(PrintModel, WideIntegersAndAmountsKeepEveryDigit)

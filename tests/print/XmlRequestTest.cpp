@@ -77,6 +77,29 @@ TEST(XmlRequest, EmptyRequestAndTextEncoding)
     EXPECT_EQ(codificaTestoXML(QString::fromUtf8("è&\t¤¬ fine\r\n")), "&#232;&#38;??? fine ");
 }
 
+// What a user types with a word processor's typography reaches the print
+// service as typed: quotes, dashes, the ellipsis are all in the code page.
+TEST(XmlRequest, TypographicCharactersReachTheService)
+{
+    const QString testo = QString::fromUtf8("l’anno “nuovo” – saldo… ‚„†‡‰‹›‘•—ˆƒ € è");
+    TStQXVStampa s;
+    s.Parametri.TitoloStampa = testo;
+    s.Costanti.AggiungiStringa("Nota", 80, testo);
+    s.Variabili.Aggiungi("NOTA", tipo::Stringa, 80);
+    s.AggiungiTestata();
+    s.TestataCorrente()->DatoPerNome("NOTA")->SetAsString(testo);
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/req.xml";
+    ASSERT_TRUE(s.SalvaXML(path));
+    const report::XmlRequest r = report::readXmlRequest(path);
+    EXPECT_EQ(r.title, testo);
+    ASSERT_EQ(r.constants.size(), 1u);
+    EXPECT_EQ(r.constants[0].second, testo);
+    ASSERT_EQ(r.headers.size(), 1u);
+    ASSERT_EQ(r.headers[0].vars.size(), 1u);
+    EXPECT_EQ(r.headers[0].vars[0].second, testo);
+}
+
 TEST(XmlRequest, RequestFileRemovedAlsoOnFailure)
 {
     QTemporaryDir lib, tmp;

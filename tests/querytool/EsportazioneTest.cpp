@@ -216,6 +216,42 @@ TEST_F(EsportazioneTest, ColonneNumericheERicodifica)
     EXPECT_EQ(RtfInChiaro("testo semplice"), "testo semplice");
 }
 
+// Columns without a character set or in a single-byte one (archives other
+// programs of the suite made) count their size in characters: the
+// fixed-length cell, the qualified header and the archive table's column
+// take the whole text.
+TEST_F(EsportazioneTest, LeColonneSenzaSetDiCaratteriNonSonoTagliate)
+{
+    t.db().execute("CREATE TABLE QVECCHIA (CODICE INTEGER NOT NULL PRIMARY KEY, N VARCHAR(40) CHARACTER SET NONE, "
+                   "W VARCHAR(40) CHARACTER SET WIN1252, U VARCHAR(40))");
+    const QString testo = "Fornitura di materiale edile e trasporti";
+    t.db().execute(db::Sql::Composta("INSERT INTO QVECCHIA VALUES (1, '" + testo + "', '" + testo + "', '" + testo + "')"));
+    Composta c;
+    c.righe = {"SELECT CODICE, N, W, U", "FROM QVECCHIA"};
+    r->apri(c, {"ORDER BY 1"});
+    for (int i = 1; i <= 3; ++i) {
+        const db::FieldInfo &f = r->campi()[size_t(i)];
+        EXPECT_EQ(LarghezzaVisualizzata(f), 40) << f.name.toStdString();
+        EXPECT_EQ(CodiceQualificato(f), "A40") << f.name.toStdString();
+    }
+    OpzioniTesto fisso;
+    fisso.separatore = "|";
+    fisso.lunghezzaFissa = true;
+    fisso.senzaIntestazioni = true;
+    ASSERT_TRUE(EsportaTesto(*r, *helper, file("vecchia.txt"), fisso));
+    EXPECT_EQ(leggi(file("vecchia.txt")), "1" + b(10) + "|" + (testo + "|" + testo + "|" + testo).toLatin1() + "\r\n");
+
+    s.expectMessage(ui::Kind::Information, "Export su tabella in formato interbase terminato");
+    ASSERT_TRUE(EsportaTabella(*r, t.db(), "TMPVECCHIA", dir.path(), ui::interlocutore()));
+    db::Transaction tr(t.db(), db::TransactionParams::readCommitted());
+    db::Query q(t.db(), &tr, "SELECT N, W, U FROM TMPVECCHIA");
+    q.open();
+    ASSERT_FALSE(q.eof());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(q.value(i).toString(), testo) << i;
+    EXPECT_UI_CLEAN(s);
+}
+
 TEST_F(EsportazioneTest, TabellaDellArchivio)
 {
     apri("NOME <> ?", {QStringLiteral("ABC")});
@@ -383,6 +419,40 @@ TEST_F(EsportazioneTest, LibreriaDeiFogliEConvertitoreRiletti)
     s.expectMessage(ui::Kind::Error, "Non trovato il file Tarvexio.dll");
     s.expectMessage(ui::Kind::Error, "ERRORE NELL' EXPORT SU FILE EXCEL!!!");
     EXPECT_FALSE(EsportaTarvexio(*r, true, dir.path(), "X.xlsx", QString(), 1, ui::interlocutore()));
+    EXPECT_UI_CLEAN(s);
+}
+
+// A text that opens with a quote reads back as written, in its row, on every
+// road that writes a CSV; a fixed-length file keeps its positions unquoted.
+TEST_F(EsportazioneTest, UnTestoCheIniziaConLeVirgoletteRestaNellaSuaRiga)
+{
+    t.db().execute("UPDATE QESP SET NOME = '\"Omaggio\"' WHERE CODICE = 1");
+    t.db().execute("UPDATE QESP SET NOME = '\"Acconto' WHERE CODICE = 3");
+    apri();
+    const QString f = file("export.csv");
+    ASSERT_TRUE(EsportaTesto(*r, *helper, f, OpzioniTesto()));
+    QByteArray testo = leggi(f);
+    EXPECT_TRUE(testo.contains("\r\n1;\"\"\"Omaggio\"\"\";")) << testo.constData();
+    EXPECT_TRUE(testo.contains("\r\n3;\"\"\"Acconto\";")) << testo.constData();
+    OpzioniTesto fisso;
+    fisso.separatore = "|";
+    fisso.lunghezzaFissa = true;
+    ASSERT_TRUE(EsportaTesto(*r, *helper, f, fisso));
+    testo = leggi(f);
+    EXPECT_TRUE(testo.contains("\r\n1" + b(10) + "|\"Omaggio\" |")) << testo.constData();
+
+    if (QStandardPaths::findExecutable("unzip").isEmpty())
+        GTEST_SKIP() << "unzip is needed to read the workbook back";
+    QString conv = file("CONV.CSV");
+    s.expectMessage(ui::Kind::Information, "EXPORT SU FILE EXCEL TERMINATO !!!");
+    ASSERT_TRUE(EsportaConvertitore(*r, *helper, true, conv, OpzioniTesto(), 1, ui::interlocutore()));
+    const auto celle = qt::readSheet(conv);
+    EXPECT_EQ(celle["B2"].value, "\"Omaggio\"");
+    EXPECT_EQ(celle["B4"].value, "\"Acconto");
+    EXPECT_EQ(celle["A4"].value, "3");
+    ASSERT_TRUE(celle["C4"].number);
+    EXPECT_EQ(celle["C4"].value.toDouble(), -7.0);
+    EXPECT_FALSE(celle.contains("A5"));
     EXPECT_UI_CLEAN(s);
 }
 

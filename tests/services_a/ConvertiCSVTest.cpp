@@ -2,6 +2,7 @@
 // read back), its failures, and the LibreOffice road with stand-in programs.
 
 #include "framework/util/ConvertiCSV.h"
+#include "framework/files/FileUtil.h"
 #include "platform/core/Library.h"
 
 #include "tests/services_a/QtPrint.h"
@@ -137,6 +138,55 @@ TEST_F(ConvertiCSV, FailuresGiveTheirMessagesAndLeaveTheCsv)
     EXPECT_FALSE(ConvertiCSVInXLS(path("dati.csv"), longPath, msg));
     EXPECT_TRUE(msg.startsWith("Impossibile effettuare la conversione del file CSV in Excel\n"));
     EXPECT_TRUE(QFileInfo::exists(path("dati.csv")));
+}
+
+// What the CSV writer writes the converter reads back cell for cell, each in
+// its row: texts that open with a quote (closed or never), quotes inside.
+TEST_F(ConvertiCSV, WhatTheWriterWritesReadsBackInItsRow)
+{
+    const QStringList righe[] = {
+        {"Descrizione", "Importo"},
+        {"\"Omaggio\" clienti", "10,5"},
+        {"\"Acconto 12 pollici", "1.234,56"},
+        {"Vite 3/4\"", "-2"},
+        {"\"", "0"},
+        {" \"x\"", "7"},
+        {"\"\"", "8"},
+        {"ultima", "9"},
+    };
+    {
+        TFileCSVWrite w;
+        w.NomeFile = path("righe.csv");
+        w.Open(true);
+        for (const QStringList &r : righe) {
+            w.ClearRow();
+            for (int i = 0; i < r.size(); ++i)
+                w.SetCell(i, r[i]);
+            w.WriteRow();
+        }
+        w.Close();
+    }
+    QString msg;
+    ASSERT_TRUE(ConvertiCSVInXLSNum(path("righe.csv"), path("righe.xlsx"), "1;", msg)) << msg.toStdString();
+    const auto cells = readSheet(path("righe.xlsx"));
+    for (int i = 0; i < int(std::size(righe)); ++i) {
+        const QString n = QString::number(i + 1);
+        EXPECT_EQ(cells["A" + n].value, righe[i][0]) << i;
+        EXPECT_EQ(cells["B" + n].number, i > 0) << i;
+    }
+    EXPECT_DOUBLE_EQ(cells["B3"].value.toDouble(), 1234.56);
+    EXPECT_FALSE(cells.contains("A9"));
+}
+
+// A quoted field never closed would swallow every row after it: the
+// converter says it failed instead of writing what is left.
+TEST_F(ConvertiCSV, AQuoteNeverClosedIsAFailure)
+{
+    writeFile(path("rotto.csv"), "a;1\r\n\"Acconto 12 pollici;2\r\nb;3\r\n");
+    QString msg;
+    EXPECT_FALSE(ConvertiCSVInXLS(path("rotto.csv"), path("rotto.xlsx"), msg));
+    EXPECT_EQ(msg, "Impossibile effettuare la conversione del file CSV in Excel");
+    EXPECT_FALSE(QFileInfo::exists(path("rotto.xlsx")));
 }
 
 TEST(LetteraColonna, Table)

@@ -120,11 +120,16 @@ TEST(XmlText, EntityTablesHaveTheDocumentedShape)
     for (int i = 7; i < 99; ++i)
         EXPECT_TRUE(named[i].carattere != 164 && named[i].carattere != 172 && named[i].carattere != 173);
     const unsigned char *num = EntitaXMLNumeriche(n);
-    ASSERT_EQ(n, 108);
+    ASSERT_EQ(n, 125);
     EXPECT_EQ(num[0], 33);
-    EXPECT_EQ(num[107], 254);
+    EXPECT_EQ(num[124], 254);
     for (int i = 1; i < n; ++i)
         EXPECT_LT(num[i - 1], num[i]);
+    // Every character of the code page from 128 to 159 (five codes there
+    // are no character).
+    const std::set<int> codici(num, num + n);
+    for (int c = 128; c < 160; ++c)
+        EXPECT_EQ(codici.count(c), c == 129 || c == 141 || c == 143 || c == 144 || c == 157 ? 0u : 1u) << c;
 }
 
 TEST(XmlText, Encode)
@@ -144,6 +149,10 @@ TEST(XmlText, Encode)
         {QString::fromUtf8("l´auto l'auto"), "l'auto l'auto"},
         {"!?'%", "!?'%"},
         {QString::fromUtf8("€ 5 $"), "&#128; 5 &#36;"},
+        // Every character of the code page's typographic block is kept.
+        {QString::fromUtf8("l’anno “nuovo” – saldo…"), "l&#146;anno &#147;nuovo&#148; &#150; saldo&#133;"},
+        {QString::fromUtf8("‚ƒ„†‡ˆ‰‹‘•—›"),
+         "&#130;&#131;&#132;&#134;&#135;&#136;&#137;&#139;&#145;&#149;&#151;&#155;"},
         {QString::fromUtf8("ÿ"), "?"},        // 255 is in no table
         {QString::fromUtf8("\u00A0"), "?"},   // nor is the no-break space
         {QString::fromUtf8("漢"), "?"},      // not in the code page

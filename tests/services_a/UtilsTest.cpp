@@ -226,6 +226,39 @@ TEST(EstraiRigaTesto, WrapsAtWordsWidthAndLineBreaks)
     EXPECT_EQ(line, "ij");
 }
 
+// Every break a text can hold ends the line: CR LF (Windows), a lone LF (what
+// Qt's text boxes store) and a lone CR; each consumes only itself.
+TEST(EstraiRigaTesto, EveryLineBreakEndsTheLine)
+{
+    const struct {
+        const char *testo;
+        int inizio, larghezza;
+        int consumati;
+        const char *riga;
+    } casi[] = {
+        {"Nota prima riga\nseconda riga", 0, 40, 16, "Nota prima riga"},
+        {"Nota prima riga\nseconda riga", 16, 40, 12, "seconda riga"},
+        {"ab\r\ncd", 0, 10, 4, "ab"},
+        {"ab\rcd", 0, 10, 3, "ab"},
+        {"ab\rcd", 3, 10, 2, "cd"},
+        {"\nx", 0, 10, 1, ""},
+        {"a\n\nb", 2, 10, 1, ""},
+        // The word after a blank ends at the break, not at the next blank.
+        {"uno due\ntre quattro", 0, 9, 8, "uno due"},
+        {"uno due\rtre quattro", 0, 9, 8, "uno due"},
+    };
+    for (const auto &c : casi) {
+        QString riga = "vecchia";
+        EXPECT_EQ(EstraiRigaTesto(c.testo, riga, c.inizio, c.larghezza), c.consumati) << c.testo << " @" << c.inizio;
+        EXPECT_EQ(riga, c.riga) << c.testo << " @" << c.inizio;
+    }
+    QString riga;
+    EXPECT_EQ(EstraiRigaTestoConFine("a\nb", riga, 0, 10), 2);
+    EXPECT_EQ(riga, "a");
+    EXPECT_EQ(EstraiRigaTestoConFine("a\nb", riga, 2, 10), 1025);
+    EXPECT_EQ(riga, "b");
+}
+
 TEST(EstraiRigaTesto, LoopCoversTheWholeText)
 {
     const QString t = "La fattura numero 12 del mese scorso risulta ancora da pagare\r\nSaluti cordiali";

@@ -33,7 +33,13 @@ TEST(CsvWriter, RowsAsWritten)
         {"separatore nel valore", {{0, "1;2"}, {1, "x"}}, "1,2;x\r\n"},
         {"a capo nel valore", {{0, "riga1\r\nriga2\nriga3\rriga4"}}, "riga1 riga2 riga3 riga4\r\n"},
         {"cella 3 di una riga vuota", {{3, "v"}}, ";;;v\r\n"},
-        {"virgolette e apici restano", {{0, "\"l'anno\""}}, "\"l'anno\"\r\n"},
+        // A value a reader of quoted fields would take for a quoted one goes
+        // between quotes, its own doubled; a quote further in stays as it is.
+        {"virgolette all'inizio", {{0, "\"l'anno\""}}, "\"\"\"l'anno\"\"\"\r\n"},
+        {"virgoletta mai chiusa", {{0, "\"Acconto 12 pollici"}, {1, "100"}}, "\"\"\"Acconto 12 pollici\";100\r\n"},
+        {"solo una virgoletta", {{0, "\""}, {1, "x"}}, "\"\"\"\";x\r\n"},
+        {"blank prima delle virgolette", {{0, " \"x\""}}, "\" \"\"x\"\"\"\r\n"},
+        {"virgolette e apici dentro restano", {{0, "12 \"pollici\" l'anno"}}, "12 \"pollici\" l'anno\r\n"},
         {"codice pagina 1252", {{0, QString::fromUtf8("è€")}}, "\xe8\x80\r\n"},
         {"cella sovrascritta", {{0, "x"}, {0, "y"}}, "y\r\n"},
         {"riga vuota", {}, "\r\n"},
@@ -50,6 +56,31 @@ TEST(CsvWriter, RowsAsWritten)
         w.Close();
         EXPECT_EQ(leggi(dir.filePath("t.csv")), c.attesa) << c.nome;
     }
+}
+
+// A cell a reader must take as text is always quoted; without a delimiter
+// (fixed-width text) nothing is.
+TEST(CsvWriter, TextCellsAndNoDelimiter)
+{
+    QTemporaryDir dir;
+    TFileCSVWrite w;
+    w.NomeFile = dir.filePath("t.csv");
+    w.Open(true);
+    w.SetCellTesto(0, "00123");
+    w.SetCell(1, "\"x");
+    w.SetCellTesto(2, "a \"b\"; c");
+    w.WriteRow();
+    w.ClearRow();
+    w.SetCellTesto(0, "zz");
+    w.SetCell(0, "00123"); // a cell set again as plain loses the text mark
+    w.WriteRow();
+    w.ClearRow();
+    w.Delimitatore = QChar();
+    w.SetCell(0, "\"x  ");
+    w.SetCellTesto(1, "y");
+    w.WriteRow();
+    w.Close();
+    EXPECT_EQ(leggi(dir.filePath("t.csv")), "\"00123\";\"\"\"x\";\"a \"\"b\"\", c\"\r\n00123\r\n\"x  ;y\r\n");
 }
 
 TEST(CsvWriter, AppendsUnlessRecreatedAndKeepsTheRowUntilCleared)

@@ -10,9 +10,12 @@
 #include "tests/print/FakeEngine.h"
 #include "tests/support/DataModuleTest.h"
 #include "tests/support/Registrazioni.h"
+#include "tests/support/LeggiXlsx.h"
+#include "platform/core/Library.h"
 
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -191,6 +194,42 @@ TEST_F(Bilancio, FileForTwoOptionSets)
                          "10001000001;Capitale sociale;0;100;\r\n"
                          "12001000001;Legnami del Nord S.p.A.;0;600;\r\n"
                          "12001000002;Studio Bianchi Commercialisti;0;100,02;\r\n"));
+}
+
+// A description that opens with a quote stays in its cell of the
+// spreadsheet, and the amounts after it in their rows.
+TEST_F(Bilancio, SpreadsheetKeepsEveryDescriptionInItsRow)
+{
+    if (QStandardPaths::findExecutable("unzip").isEmpty())
+        GTEST_SKIP() << "unzip is needed to read the spreadsheet back";
+    anno();
+    sql("UPDATE PCONTI SET DESCRIZIONE = '\"Omaggio\" clienti' WHERE CODICE = '06001000001'");
+    sql("UPDATE PCONTI SET DESCRIZIONE = '\"Acconto 12 pollici' WHERE CODICE = '06002000001'");
+    QTemporaryDir dir;
+    fiscal::TBilancio b(nullptr, *p);
+    b.Sottoconti = true;
+    b.Clienti = true;
+    b.Fornitori = true;
+    b.Formato = 1;
+    b.NomeFile = dir.filePath("bilancio.xlsx");
+    ASSERT_TRUE(b.Calcola(true));
+    platform::setLibraryFolderOverride(QStringLiteral(QUADREL_BIN_DIR));
+    const bool scritto = b.EsportaCSV();
+    platform::setLibraryFolderOverride(QString());
+    ASSERT_TRUE(scritto);
+    const auto celle = qt::readSheet(b.NomeFile);
+    const auto riga = [&](const char *codice) {
+        for (int i = 1; i < 20; ++i)
+            if (celle.value("A" + QString::number(i)).value == codice)
+                return QString::number(i);
+        return QString("?");
+    };
+    EXPECT_EQ(celle["B" + riga("06001000001")].value, "\"Omaggio\" clienti");
+    EXPECT_EQ(celle["B" + riga("06002000001")].value, "\"Acconto 12 pollici");
+    EXPECT_DOUBLE_EQ(celle["C" + riga("06002000001")].value.toDouble(), 100.015);
+    EXPECT_EQ(celle["B" + riga("10001000001")].value, "Capitale sociale");
+    ASSERT_TRUE(celle["D" + riga("10001000001")].number);
+    EXPECT_DOUBLE_EQ(celle["D" + riga("10001000001")].value.toDouble(), 100.005);
 }
 
 TEST_F(Bilancio, OpeningBalancesAfterAClosing)
