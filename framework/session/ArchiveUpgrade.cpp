@@ -494,6 +494,9 @@ private:
 // What an upgrade has to do, read from the archive's catalogue.
 struct Piano {
     std::vector<const ArchiveAddition *> ritiri, todo, routines, vincoli;
+    // Constraints this process already tried on the archive: told deferred
+    // again, not tried.
+    std::vector<const ArchiveAddition *> rinviati;
     // A column of a table this upgrade creates that the table's statement
     // names comes with the table.
     QHash<const ArchiveAddition *, std::vector<const ArchiveAddition *>> withTable;
@@ -520,8 +523,8 @@ Piano pianifica(db::Database &archive, const std::vector<ArchiveAddition> &addit
             continue;
         if (a.kind == ArchiveAddition::Kind::Constraint) {
             // Tried once a process: finding the obstacle may read a whole table.
-            if (!constraintsTried().contains(archive.name() + QLatin1Char('\n') + a.name))
-                p.vincoli.push_back(&a);
+            (constraintsTried().contains(archive.name() + QLatin1Char('\n') + a.name) ? p.rinviati : p.vincoli)
+                .push_back(&a);
             continue;
         }
         if (a.kind == ArchiveAddition::Kind::Column && p.newTables.contains(a.table)) {
@@ -549,19 +552,29 @@ Piano pianifica(db::Database &archive, const std::vector<ArchiveAddition> &addit
 // archive lacks it.
 void togliVincoliPresenti(db::Database &archive, Piano &p)
 {
-    std::vector<const ArchiveAddition *> mancanti;
-    for (const ArchiveAddition *a : p.vincoli) {
-        bool present = false;
-        try {
-            present = a->presentIn(archive);
-        } catch (const db::Error &e) {
-            if (e.isConnectionLost())
-                throw;
+    for (auto *elenco : {&p.vincoli, &p.rinviati}) {
+        std::vector<const ArchiveAddition *> mancanti;
+        for (const ArchiveAddition *a : *elenco) {
+            bool present = false;
+            try {
+                present = a->presentIn(archive);
+            } catch (const db::Error &e) {
+                if (e.isConnectionLost())
+                    throw;
+            }
+            if (!present)
+                mancanti.push_back(a);
         }
-        if (!present)
-            mancanti.push_back(a);
+        *elenco = std::move(mancanti);
     }
-    p.vincoli = std::move(mancanti);
+}
+
+UpgradeResult soloRinviati(const Piano &p)
+{
+    UpgradeResult r;
+    for (const ArchiveAddition *a : p.rinviati)
+        r.deferred << a->describe();
+    return r;
 }
 
 Arresto arrestoPer(const db::Error &e, bool conversione)
@@ -664,6 +677,8 @@ UpgradeResult eseguiPiano(db::Database &archive, const std::vector<ArchiveAdditi
     }
     if (!r.ok())
         return r;
+    for (const ArchiveAddition *a : p.rinviati)
+        r.deferred << a->describe();
     for (const ArchiveAddition *a : p.vincoli) {
         if (addConstraint(archive, *a))
             r.added << a->describe();
@@ -680,14 +695,14 @@ UpgradeResult aggiorna(db::Database &archive, const std::vector<ArchiveAddition>
         Piano p = pianifica(archive, additions);
         togliVincoliPresenti(archive, p);
         if (p.vuoto())
-            return {};
+            return soloRinviati(p);
         // Something to change: only while holding the turn, and looked at
         // again when another program's upgrade was waited for.
         if (turno.prendi() == TurnoAggiornamento::Esito::DopoAttesa) {
             p = pianifica(archive, additions);
             togliVincoliPresenti(archive, p);
             if (p.vuoto())
-                return {};
+                return soloRinviati(p);
         }
         UpgradeResult r = eseguiPiano(archive, additions, p, arresto);
         // Another program's work met in the middle (one of the suite's
@@ -697,6 +712,7 @@ UpgradeResult aggiorna(db::Database &archive, const std::vector<ArchiveAddition>
             *arresto = Arresto::Nessuno;
             Piano ancora = pianifica(archive, additions);
             ancora.vincoli.clear();
+            ancora.rinviati.clear();
             UpgradeResult r2 = eseguiPiano(archive, additions, ancora, arresto);
             r2.added = r.added + r2.added;
             r2.withdrawn = r.withdrawn + r2.withdrawn;

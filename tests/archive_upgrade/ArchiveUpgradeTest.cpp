@@ -757,13 +757,25 @@ TEST_P(AggiornamentoInsieme, TwoProgramsUpgradingAtOnceBothOpenAndNoneIsToldOfDa
         fb = std::make_unique<qt::FirebirdServer>();
         ASSERT_TRUE(fb->running()) << fb->error().toStdString();
     }
-    constexpr int giri = 4;
+    // Also an archive that lacks only one index of the journal: both
+    // programs then make the same index at the same moment.
+    const QString quasi = inst.folder() + "quasi.fdb";
+    ASSERT_TRUE(QFile::copy(vecchio, quasi));
+    {
+        db::Database d;
+        d.connect(paramsFor(quasi));
+        ASSERT_TRUE(session::upgradeArchive(d, entry::moduleArchiveAdditions()).ok());
+        db::Transaction t(d);
+        d.execute("DROP INDEX PNOTA_DATA_NREGISTRAZIONE", &t);
+        t.commit();
+    }
+    constexpr int giri = 6;
     for (int giro = 0; giro < giri; ++giro) {
         SCOPED_TRACE("giro " + std::to_string(giro));
         QString archivio = inst.folder() + QStringLiteral("insieme%1.fdb").arg(giro);
         if (server)
             archivio = fb->dataFolder() + QStringLiteral("insieme%1.fdb").arg(giro);
-        ASSERT_TRUE(QFile::copy(vecchio, archivio));
+        ASSERT_TRUE(QFile::copy(giro % 2 ? quasi : vecchio, archivio));
         const QString nome = server ? fb->host() + ":" + archivio : archivio;
         std::unique_ptr<qt::ProcessoFiglio> figli[2];
         QString uscite[2];
