@@ -372,242 +372,60 @@ namespace {
 // Why an upgrade stopped, for the message.
 enum class Arresto {
     Nessuno,
-    Diritti,     // the login may not alter the archive
-    InUso,       // another attachment holds what must change (the next opening goes on)
-    Turno,       // another program is upgrading the archive and did not end within the wait
-    Connessione, // the connection to the archive was lost
-    Conversione, // a conversion of data the engine refused (the data, not the structures)
-    Motore,      // the engine's own refusal: the archive's inner structures
+    Diritti, // the login may not alter the archive
+    InUso,   // another attachment holds what must change (the next opening goes on)
+    Motore,  // the engine's own refusal: the archive's inner structures
 };
 
-// The upgrade's turn: one program at a time changes an archive's structures
-// (two making one index at once leave it refused to both, "too many keys").
-// The turn is a row of a small table of the archive inserted and never
-// committed: another program's insert of it waits on the engine's own lock,
-// which every engine that opens the file sees, through a server as well,
-// and the turn goes with the holder's rollback, or with its connection when
-// it is killed.
-const char *const kTabellaTurno = "AGGIORNAMENTOARCHIVIO";
-// How long a program waits for another's upgrade before it gives up.
-constexpr int kAttesaTurnoSecondi = 120;
-
-class TurnoAggiornamento {
-public:
-    enum class Esito {
-        Preso,      // held, no one else had it
-        DopoAttesa, // held after another program's upgrade ended: look again at what is missing
-        Senza,      // the archive has no place for it and may not be given one: the upgrade meets its own refusal
-    };
-    explicit TurnoAggiornamento(db::Database &archive) : m_archive(archive) {}
-    ~TurnoAggiornamento()
-    {
-        if (m_tr && m_tr->active()) {
-            try {
-                m_tr->rollback();
-            } catch (const db::Error &) {
-            }
-        }
-    }
-    TurnoAggiornamento(const TurnoAggiornamento &) = delete;
-    TurnoAggiornamento &operator=(const TurnoAggiornamento &) = delete;
-
-    // Takes the turn when not yet held. Throws db::Error when the wait for
-    // another program runs out (a lock conflict) or the connection is lost.
-    Esito prendi()
-    {
-        if (m_tenuto)
-            return Esito::Preso;
-        if (!preparaTabella()) {
-            m_tenuto = true;
-            return Esito::Senza;
-        }
-        try {
-            if (inserisci(db::TransactionParams::concurrencyNoWait())) {
-                m_tenuto = true;
-                return Esito::Preso;
-            }
-        } catch (const db::Error &e) {
-            if (!e.hasCode(kNoPriv))
-                throw;
-            m_tenuto = true;
-            return Esito::Senza;
-        }
-        db::TransactionParams attesa;
-        attesa.lockTimeout = kAttesaTurnoSecondi;
-        if (!inserisci(attesa))
-            throw db::Error(QStringLiteral("turno dell'aggiornamento non ottenuto"), {db::code::lockConflict});
-        m_tenuto = true;
-        return Esito::DopoAttesa;
-    }
-
-private:
-    // The turn's table, made once; made by another program meanwhile is as
-    // good. False when it is not there and cannot be made.
-    bool preparaTabella()
-    {
-        const QString tabella = QString::fromLatin1(kTabellaTurno);
-        for (int prova = 0; prova < 3; ++prova) {
-            if (m_archive.tableExists(tabella))
-                return true;
-            try {
-                db::WriteScope scope(m_archive);
-                m_archive.execute(u"CREATE TABLE AGGIORNAMENTOARCHIVIO (TURNO INTEGER NOT NULL, "
-                                  u"CONSTRAINT PK_AGGIORNAMENTOARCHIVIO PRIMARY KEY (TURNO))",
-                                  &scope.transaction());
-                // Whoever opens the module takes the turn, whoever made it.
-                m_archive.execute(u"GRANT INSERT ON AGGIORNAMENTOARCHIVIO TO PUBLIC", &scope.transaction());
-                scope.commit();
-            } catch (const db::Error &e) {
-                if (e.isConnectionLost())
-                    throw;
-                if (e.hasCode(kNoPriv))
-                    return m_archive.tableExists(tabella);
-            }
-        }
-        return m_archive.tableExists(tabella);
-    }
-
-    // False when another program holds the turn (its row not committed).
-    bool inserisci(const db::TransactionParams &par)
-    {
-        m_tr = std::make_unique<db::Transaction>(m_archive, par);
-        try {
-            m_tr->start();
-            m_archive.execute(u"INSERT INTO AGGIORNAMENTOARCHIVIO (TURNO) VALUES (1)", m_tr.get());
-            return true;
-        } catch (const db::Error &e) {
-            try {
-                m_tr->rollback();
-            } catch (const db::Error &) {
-            }
-            if (e.isLockConflict() || e.hasCode(db::code::uniqueKeyViolation) || e.hasCode(db::code::noDup))
-                return false;
-            throw;
-        }
-    }
-
-    db::Database &m_archive;
-    std::unique_ptr<db::Transaction> m_tr;
-    bool m_tenuto = false;
-};
-
-// What an upgrade has to do, read from the archive's catalogue.
-struct Piano {
-    std::vector<const ArchiveAddition *> ritiri, todo, routines, vincoli;
-    // Constraints this process already tried on the archive: told deferred
-    // again, not tried.
-    std::vector<const ArchiveAddition *> rinviati;
-    // A column of a table this upgrade creates that the table's statement
-    // names comes with the table.
-    QHash<const ArchiveAddition *, std::vector<const ArchiveAddition *>> withTable;
-    QHash<QString, QString> newTables; // table -> its CREATE statement
-    bool vuoto() const { return ritiri.empty() && todo.empty() && routines.empty() && vincoli.empty(); }
-};
-
-Piano pianifica(db::Database &archive, const std::vector<ArchiveAddition> &additions)
+UpgradeResult aggiorna(db::Database &archive, const std::vector<ArchiveAddition> &additions, Arresto *arresto)
 {
-    Piano p;
+    UpgradeResult r;
     for (const ArchiveAddition &a : additions) {
         if (!a.withdrawn)
             continue;
         try {
-            if (a.presentIn(archive) && !a.ddl.isEmpty())
-                p.ritiri.push_back(&a);
-        } catch (const db::Error &e) {
-            if (e.isConnectionLost())
-                throw;
+            if (!a.presentIn(archive) || a.ddl.isEmpty())
+                continue;
+            db::WriteScope scope(archive, db::TransactionParams::concurrencyNoWait());
+            archive.execute(db::Sql::Composta(a.ddl), &scope.transaction());
+            scope.commit();
+            r.withdrawn << a.describe();
+        } catch (const db::Error &) {
+            r.stillThere << a.describe();
         }
     }
-    for (const ArchiveAddition &a : additions) {
-        if (a.withdrawn)
-            continue;
-        if (a.kind == ArchiveAddition::Kind::Constraint) {
-            // Tried once a process: finding the obstacle may read a whole table.
-            (constraintsTried().contains(archive.name() + QLatin1Char('\n') + a.name) ? p.rinviati : p.vincoli)
-                .push_back(&a);
-            continue;
-        }
-        if (a.kind == ArchiveAddition::Kind::Column && p.newTables.contains(a.table)) {
-            const QRegularExpression named(QStringLiteral("[(,]\\s*%1\\s").arg(QRegularExpression::escape(a.name)),
-                                           QRegularExpression::CaseInsensitiveOption);
-            if (named.match(p.newTables.value(a.table)).hasMatch()) {
-                for (const ArchiveAddition *t : p.todo)
-                    if (t->kind == ArchiveAddition::Kind::Table && t->table == a.table)
-                        p.withTable[t].push_back(&a);
+    std::vector<const ArchiveAddition *> todo, routines;
+    try {
+        // A column of a table this upgrade creates comes with the table when
+        // the table's statement names it; another area's columns of that
+        // table are added after it.
+        QHash<QString, QString> newTables; // table -> its CREATE statement
+        QHash<const ArchiveAddition *, std::vector<const ArchiveAddition *>> withTable;
+        for (const ArchiveAddition &a : additions) {
+            if (a.withdrawn || a.kind == ArchiveAddition::Kind::Constraint)
+                continue;
+            if (a.kind == ArchiveAddition::Kind::Column && newTables.contains(a.table)) {
+                const QRegularExpression named(QStringLiteral("[(,]\\s*%1\\s").arg(QRegularExpression::escape(a.name)),
+                                               QRegularExpression::CaseInsensitiveOption);
+                if (named.match(newTables.value(a.table)).hasMatch()) {
+                    for (const ArchiveAddition *t : todo)
+                        if (t->kind == ArchiveAddition::Kind::Table && t->table == a.table)
+                            withTable[t].push_back(&a);
+                    continue;
+                }
+                todo.push_back(&a);
                 continue;
             }
-            p.todo.push_back(&a);
-            continue;
-        }
-        if (!a.presentIn(archive)) {
-            if (a.kind == ArchiveAddition::Kind::Table)
-                p.newTables.insert(a.table, a.ddl);
-            (a.isRoutine() || a.isConversion() ? p.routines : p.todo).push_back(&a);
-        }
-    }
-    return p;
-}
-
-// A constraint the process has not tried yet is to do only when the
-// archive lacks it.
-void togliVincoliPresenti(db::Database &archive, Piano &p)
-{
-    for (auto *elenco : {&p.vincoli, &p.rinviati}) {
-        std::vector<const ArchiveAddition *> mancanti;
-        for (const ArchiveAddition *a : *elenco) {
-            bool present = false;
-            try {
-                present = a->presentIn(archive);
-            } catch (const db::Error &e) {
-                if (e.isConnectionLost())
-                    throw;
+            if (!a.presentIn(archive)) {
+                if (a.kind == ArchiveAddition::Kind::Table)
+                    newTables.insert(a.table, a.ddl);
+                (a.isRoutine() || a.isConversion() ? routines : todo).push_back(&a);
             }
-            if (!present)
-                mancanti.push_back(a);
         }
-        *elenco = std::move(mancanti);
-    }
-}
-
-UpgradeResult soloRinviati(const Piano &p)
-{
-    UpgradeResult r;
-    for (const ArchiveAddition *a : p.rinviati)
-        r.deferred << a->describe();
-    return r;
-}
-
-Arresto arrestoPer(const db::Error &e, bool conversione)
-{
-    if (e.isConnectionLost() || e.hasCode(db::code::networkError))
-        return Arresto::Connessione;
-    if (e.hasCode(kNoPriv))
-        return Arresto::Diritti;
-    if (e.isLockConflict() || e.hasCode(kObjInUse))
-        return Arresto::InUso;
-    return conversione ? Arresto::Conversione : Arresto::Motore;
-}
-
-UpgradeResult eseguiPiano(db::Database &archive, const std::vector<ArchiveAddition> &additions, const Piano &p,
-                          Arresto *arresto)
-{
-    UpgradeResult r;
-    for (const ArchiveAddition *a : p.ritiri) {
-        try {
-            db::WriteScope scope(archive, db::TransactionParams::concurrencyNoWait());
-            archive.execute(db::Sql::Composta(a->ddl), &scope.transaction());
-            scope.commit();
-            r.withdrawn << a->describe();
-        } catch (const db::Error &) {
-            r.stillThere << a->describe();
-        }
-    }
-    bool inConversione = false;
-    try {
         // A program killed while a new table's creation committed leaves the
         // engine's pages of a relation that does not exist: cleared before a
         // table is made, or the new one would be given them.
-        if (!p.newTables.isEmpty())
+        if (!newTables.isEmpty())
             liberaRelazioniOrfane(archive);
         // Each table's additions in a transaction of their own (the engine
         // keeps a limited number of a table's shapes: one change of shape a
@@ -617,7 +435,7 @@ UpgradeResult eseguiPiano(db::Database &archive, const std::vector<ArchiveAdditi
         // table comes before its columns and indexes.
         QStringList ordine;
         QHash<QString, std::vector<const ArchiveAddition *>> passi;
-        for (const ArchiveAddition *a : p.todo) {
+        for (const ArchiveAddition *a : todo) {
             const QString chiave = a->table.isEmpty() ? QLatin1Char('#') + a->describe() : a->table;
             if (!passi.contains(chiave))
                 ordine << chiave;
@@ -634,19 +452,17 @@ UpgradeResult eseguiPiano(db::Database &archive, const std::vector<ArchiveAdditi
             });
             for (const ArchiveAddition *a : passo) {
                 r.added << a->describe();
-                for (const ArchiveAddition *c : p.withTable.value(a))
+                for (const ArchiveAddition *c : withTable.value(a))
                     r.added << c->describe();
             }
         }
-        for (const ArchiveAddition *a : p.routines) {
+        for (const ArchiveAddition *a : routines) {
             if (a->isConversion()) {
-                inConversione = true;
                 for (const QString &step : a->then) {
                     db::WriteScope scope(archive);
                     archive.execute(db::Sql::Composta(step), &scope.transaction());
                     scope.commit();
                 }
-                inConversione = false;
                 r.added << a->describe();
                 continue;
             }
@@ -659,7 +475,9 @@ UpgradeResult eseguiPiano(db::Database &archive, const std::vector<ArchiveAdditi
         }
     } catch (const db::Error &e) {
         r.error = e.message();
-        *arresto = arrestoPer(e, inConversione);
+        *arresto = e.hasCode(kNoPriv)                           ? Arresto::Diritti
+                   : e.isLockConflict() || e.hasCode(kObjInUse) ? Arresto::InUso
+                                                                : Arresto::Motore;
         r.missing.clear();
         for (const ArchiveAddition &a : additions) {
             if (a.withdrawn || a.kind == ArchiveAddition::Kind::Constraint)
@@ -677,71 +495,22 @@ UpgradeResult eseguiPiano(db::Database &archive, const std::vector<ArchiveAdditi
     }
     if (!r.ok())
         return r;
-    for (const ArchiveAddition *a : p.rinviati)
-        r.deferred << a->describe();
-    for (const ArchiveAddition *a : p.vincoli) {
-        if (addConstraint(archive, *a))
-            r.added << a->describe();
+    for (const ArchiveAddition &a : additions) {
+        if (a.withdrawn || a.kind != ArchiveAddition::Kind::Constraint)
+            continue;
+        bool present = false;
+        try {
+            present = a.presentIn(archive);
+        } catch (const db::Error &) {
+        }
+        if (present)
+            continue;
+        if (addConstraint(archive, a))
+            r.added << a.describe();
         else
-            r.deferred << a->describe();
+            r.deferred << a.describe();
     }
     return r;
-}
-
-UpgradeResult aggiorna(db::Database &archive, const std::vector<ArchiveAddition> &additions, Arresto *arresto)
-{
-    TurnoAggiornamento turno(archive);
-    try {
-        Piano p = pianifica(archive, additions);
-        togliVincoliPresenti(archive, p);
-        if (p.vuoto())
-            return soloRinviati(p);
-        // Something to change: only while holding the turn, and looked at
-        // again when another program's upgrade was waited for.
-        if (turno.prendi() == TurnoAggiornamento::Esito::DopoAttesa) {
-            p = pianifica(archive, additions);
-            togliVincoliPresenti(archive, p);
-            if (p.vuoto())
-                return soloRinviati(p);
-        }
-        UpgradeResult r = eseguiPiano(archive, additions, p, arresto);
-        // Another program's work met in the middle (one of the suite's
-        // others, which takes no turn): looked at once more, and what was
-        // refused then is tried again before anything is called damaged.
-        if (!r.ok() && *arresto == Arresto::Motore) {
-            *arresto = Arresto::Nessuno;
-            Piano ancora = pianifica(archive, additions);
-            ancora.vincoli.clear();
-            ancora.rinviati.clear();
-            UpgradeResult r2 = eseguiPiano(archive, additions, ancora, arresto);
-            r2.added = r.added + r2.added;
-            r2.withdrawn = r.withdrawn + r2.withdrawn;
-            r2.deferred = r.deferred + r2.deferred;
-            return r2;
-        }
-        return r;
-    } catch (const db::Error &e) {
-        // The turn not had, or the connection lost while looking.
-        UpgradeResult r;
-        r.error = e.message();
-        *arresto = arrestoPer(e, false);
-        if (*arresto == Arresto::InUso)
-            *arresto = Arresto::Turno;
-        for (const ArchiveAddition &a : additions) {
-            if (a.withdrawn || a.kind == ArchiveAddition::Kind::Constraint)
-                continue;
-            bool present = false;
-            try {
-                present = a.presentIn(archive);
-            } catch (const db::Error &) {
-            }
-            if (!present)
-                r.missing << a.describe();
-        }
-        if (r.missing.isEmpty() && *arresto == Arresto::Connessione)
-            r.missing << QStringLiteral("(connessione all'archivio persa)");
-        return r;
-    }
 }
 
 } // namespace
@@ -775,34 +544,8 @@ bool AggiornaArchivio(db::Database &archive, const std::vector<ArchiveAddition> 
                       .arg(r.missing.mid(0, 10).join(QStringLiteral(", "))));
         return false;
     }
-    if (arresto == Arresto::Turno) {
-        ui::error(QStringLiteral("Impossibile aggiornare l'archivio ora: un altro programma lo sta aggiornando "
-                                 "(mancano ancora %1).\nL'archivio è in uso: riaprire il modulo tra qualche istante, "
-                                 "quando l'altro aggiornamento sarà terminato.")
-                      .arg(r.missing.mid(0, 10).join(QStringLiteral(", "))));
-        return false;
-    }
-    if (arresto == Arresto::Connessione) {
-        qWarning().noquote() << QStringLiteral("Aggiornamento dell'archivio %1 interrotto:").arg(archive.name())
-                             << r.error;
-        ui::error(QStringLiteral("Aggiornamento dell'archivio %1 interrotto: la connessione all'archivio si è "
-                                 "interrotta. Controllare che il server sia raggiungibile e aprire di nuovo il modulo: "
-                                 "l'aggiornamento riprende da dove si è fermato.")
-                      .arg(archive.name()));
-        return false;
-    }
-    if (arresto == Arresto::Conversione) {
-        qWarning().noquote() << QStringLiteral("Conversione dei dati dell'archivio %1 non riuscita:").arg(archive.name())
-                             << r.error;
-        ui::error(QStringLiteral("Impossibile aggiornare l'archivio %1: mancano %2.\n"
-                                 "I dati presenti non si lasciano convertire nella nuova forma (%3). Nessun dato è "
-                                 "stato perso: correggere i dati indicati e aprire di nuovo il modulo, che riprende "
-                                 "la conversione da dove si è fermata.")
-                      .arg(archive.name(), r.missing.mid(0, 10).join(QStringLiteral(", ")), r.error));
-        return false;
-    }
-    // The engine's own refusal, met twice, whoever the login: the rights
-    // are not the matter, the archive's inner structures are.
+    // The engine's own refusal, whoever the login: the rights are not the
+    // matter, the archive's inner structures are.
     qWarning().noquote() << QStringLiteral("Aggiornamento dell'archivio %1 non riuscito:").arg(archive.name())
                          << r.error;
     constexpr qsizetype elencati = 10;
