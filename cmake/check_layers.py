@@ -43,8 +43,6 @@ Usage: check_layers.py <checkout> <build folder> <area>[,<area>...]
        check_layers.py --compile <checkout> <area>[,<area>...] -- <compile command...>
          (from the build folder, as the compiler's launcher)
 """
-import concurrent.futures
-import glob
 import os
 import re
 import struct
@@ -100,6 +98,7 @@ def read_dot_d(path):
 
 def dot_d_deps(build):
     """{object: [inputs]} from the objects' ".d" files (Makefile generators)."""
+    import glob  # the whole build's check only: each compile's check starts without it
     out = {}
     for d in glob.glob(os.path.join(build, "**", "*.o.d"), recursive=True):
         inputs = read_dot_d(d)
@@ -208,6 +207,8 @@ def place_object(root, build, obj):
 
 def check_symbols(root, build, areas):
     """The symbols' rules over every object of the module's code."""
+    import concurrent.futures  # the whole build's check only
+    import glob
     root = os.path.realpath(root)
     build = os.path.realpath(build)
     objects = []

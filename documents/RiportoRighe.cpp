@@ -1363,7 +1363,7 @@ void ricalcolaSalvati(const RicalcoloDopoSalvataggio &p)
         return;
     p.io.Avvisa(QStringLiteral("Attenzione: il documento è stato salvato, ma i progressivi di magazzino di %1 non "
                                "sono stati ricalcolati (%2). Restano da ricalcolare: lo saranno al prossimo "
-                               "salvataggio di un documento o alla prossima apertura.")
+                               "salvataggio di un documento o alla prossima apertura di una qualsiasi funzione del modulo.")
                     .arg(elencoArticoli(esito.rimasti), esito.motivo));
 }
 

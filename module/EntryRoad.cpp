@@ -9,6 +9,7 @@
 #include "platform/ui/FineOrdinata.h"
 #include "platform/ui/Interaction.h"
 #include "platform/ui/Traduzioni.h"
+#include "stock/ProgressiviSospesi.h"
 
 #include <QApplication>
 
@@ -43,8 +44,17 @@ void openWindow(Function f, OwnedSession opened, int idFinestra)
         return;
     // The module's own tables, columns and indexes, before any window works
     // on an archive that another program of the suite created.
-    if (s->IBDatabase1.connected())
+    if (s->IBDatabase1.connected()) {
         session::AggiornaArchivio(s->IBDatabase1, moduleArchiveAdditions());
+        // The stock totals a save left owed (the program stopped after its
+        // commit, or another user held a totals row): brought up to date at
+        // any opening, whatever the function, without waiting for another
+        // user; what is held stays owed for the next save or opening. With
+        // nothing owed, one look at an empty table.
+        const stock::EsitoSospesi esito = stock::SaldaProgressiviSospesi(s, 0);
+        if (!esito.riuscito)
+            qWarning("Progressivi di magazzino ancora da ricalcolare: %s", qUtf8Printable(esito.motivo));
+    }
     auto it = factories().find(f);
     if (it == factories().end() || !it->second)
         return;

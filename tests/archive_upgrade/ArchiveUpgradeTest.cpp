@@ -5,21 +5,27 @@
 #include "framework/forms/ModuleWindow.h"
 #include "fiscal/StoricoLibroGiornale.h"
 #include "framework/session/ArchiveUpgrade.h"
+#include "framework/session/DatabaseOpen.h"
 #include "framework/session/TTabXForm.h"
 #include "ledger/ArchivioContabile.h"
 #include "ledger/TDataModuleQuadrel.h"
 #include "ledger/TScriviDBRegistrazione.h"
 #include "module/ArchiveAdditions.h"
 #include "module/EntryRoad.h"
+#include "tests/support/FirebirdServer.h"
+#include "tests/support/Processi.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
+#include <iostream>
+#include <string>
 
 #include <signal.h>
 
@@ -553,11 +559,18 @@ const char *const kArchivioDaAggiornare = "QUADREL_PROVA_AGGIORNAMENTO";
 // With kTabelleInUnaVolta, it makes that many tables of its own with their
 // keys in one transaction instead, "@pronto" said just before the commit.
 const char *const kTabelleInUnaVolta = "QUADREL_PROVA_TABELLE";
+// The upgrade waits for a line on its input before it starts.
+const char *const kInsieme = "QUADREL_PROVA_INSIEME";
 
 TEST(AggiornamentoUcciso, Figlio)
 {
     if (qEnvironmentVariable(kArchivioDaAggiornare).isEmpty())
         GTEST_SKIP() << "solo come processo della prova dell'aggiornamento interrotto";
+    // Two at once on the embedded engine share the file as two programs
+    // of the suite do.
+    QTemporaryDir motore;
+    if (qEnvironmentVariableIsSet(kInsieme) && !session::isRemoteName(qEnvironmentVariable(kArchivioDaAggiornare)))
+        ASSERT_TRUE(db::preparaMotoreCondiviso(motore.path() + "/firebird"));
     db::Database d;
     d.connect(paramsFor(qEnvironmentVariable(kArchivioDaAggiornare)));
     if (const int tabelle = qEnvironmentVariableIntValue(kTabelleInUnaVolta); tabelle > 0) {
@@ -577,6 +590,18 @@ TEST(AggiornamentoUcciso, Figlio)
     }
     std::printf("@pronto\n");
     std::fflush(stdout);
+    // Two at once: each starts when told, as two users open the module
+    // together, and says what its user was told.
+    if (qEnvironmentVariableIsSet(kInsieme)) {
+        std::string via;
+        std::getline(std::cin, via);
+        ui::ScriptedInteraction script;
+        const bool ok = session::AggiornaArchivio(d, entry::moduleArchiveAdditions());
+        const QString detto = script.log().join(QStringLiteral(" | ")).simplified();
+        std::printf(ok ? "@fatto\n" : "@fallito %s\n", detto.toUtf8().constData());
+        std::fflush(stdout);
+        return;
+    }
     const session::UpgradeResult r = session::upgradeArchive(d, entry::moduleArchiveAdditions());
     std::printf(r.ok() ? "@fatto\n" : "@fallito %s\n", r.error.toUtf8().constData());
     std::fflush(stdout);
@@ -598,7 +623,7 @@ qint64 aggiornaInFiglio(const QString &archivio, qint64 dopoMs, QString *uscita,
     QElapsedTimer limite, upgrade;
     limite.start();
     bool pronto = false, fatto = false;
-    while (limite.elapsed() < 120000 && figlio.state() != QProcess::NotRunning && !fatto) {
+    while (limite.elapsed() < qt::kLimiteProcessoMs && figlio.state() != QProcess::NotRunning && !fatto) {
         if (pronto && dopoMs >= 0 && upgrade.elapsed() >= dopoMs)
             break;
         figlio.waitForReadyRead(pronto && dopoMs >= 0 ? 1 : 50);
@@ -616,7 +641,8 @@ qint64 aggiornaInFiglio(const QString &archivio, qint64 dopoMs, QString *uscita,
     const qint64 durata = fatto ? upgrade.elapsed() : -1;
     if (figlio.state() != QProcess::NotRunning)
         ::kill(pid_t(figlio.processId()), SIGKILL);
-    figlio.waitForFinished(30000);
+    if (!qt::attendiFine(figlio))
+        ADD_FAILURE() << "il processo dell'aggiornamento non e' terminato";
     *uscita += QString::fromUtf8(figlio.readAll());
     return durata;
 }
@@ -713,6 +739,87 @@ TEST_F(ArchiveUpgrade, PagesLeftByACreationKilledInItsCommitAreClearedByTheNextO
     for (const ArchiveAddition &a : entry::moduleArchiveAdditions())
         EXPECT_EQ(a.presentIn(d), !a.withdrawn) << a.describe().toStdString();
 }
+
+// Two programs opening an older archive at the same moment: one upgrades
+// it, the other waits for its turn and finds nothing left to do. Neither
+// is told the archive is damaged (two making one index refuse each other,
+// "too many keys"), on the embedded engine of two processes and through a
+// server.
+class AggiornamentoInsieme : public ArchiveUpgrade, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AggiornamentoInsieme, TwoProgramsUpgradingAtOnceBothOpenAndNoneIsToldOfDamage)
+{
+    const bool server = GetParam();
+    const QString vecchio = inst.folder() + "vecchio.fdb";
+    ASSERT_TRUE(QFile::copy(inst.archivePath(), vecchio));
+    std::unique_ptr<qt::FirebirdServer> fb;
+    if (server) {
+        fb = std::make_unique<qt::FirebirdServer>();
+        ASSERT_TRUE(fb->running()) << fb->error().toStdString();
+    }
+    // Also an archive that lacks only one index of the journal: both
+    // programs then make the same index at the same moment.
+    const QString quasi = inst.folder() + "quasi.fdb";
+    ASSERT_TRUE(QFile::copy(vecchio, quasi));
+    {
+        db::Database d;
+        d.connect(paramsFor(quasi));
+        ASSERT_TRUE(session::upgradeArchive(d, entry::moduleArchiveAdditions()).ok());
+        db::Transaction t(d);
+        d.execute("DROP INDEX PNOTA_DATA_NREGISTRAZIONE", &t);
+        t.commit();
+    }
+    constexpr int giri = 6;
+    for (int giro = 0; giro < giri; ++giro) {
+        SCOPED_TRACE("giro " + std::to_string(giro));
+        QString archivio = inst.folder() + QStringLiteral("insieme%1.fdb").arg(giro);
+        if (server)
+            archivio = fb->dataFolder() + QStringLiteral("insieme%1.fdb").arg(giro);
+        ASSERT_TRUE(QFile::copy(giro % 2 ? quasi : vecchio, archivio));
+        const QString nome = server ? fb->host() + ":" + archivio : archivio;
+        std::unique_ptr<qt::ProcessoFiglio> figli[2];
+        QString uscite[2];
+        for (auto &f : figli) {
+            f = std::make_unique<qt::ProcessoFiglio>();
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(kArchivioDaAggiornare, nome);
+            env.insert(kInsieme, "1");
+            if (server) {
+                env.insert("ISC_USER", qt::FirebirdServer::user());
+                env.insert("ISC_PASSWORD", qt::FirebirdServer::password());
+            }
+            f->setProcessEnvironment(env);
+            f->setProcessChannelMode(QProcess::MergedChannels);
+            f->start(QFile::symLinkTarget("/proc/self/exe"), {"--gtest_filter=AggiornamentoUcciso.Figlio"});
+        }
+        // Both connected, then both told to go at once.
+        for (int i = 0; i < 2; ++i)
+            ASSERT_EQ(qt::rispostaDi(*figli[i], &uscite[i]), "pronto") << uscite[i].toStdString();
+        for (auto &f : figli)
+            f->write("via\n");
+        for (int i = 0; i < 2; ++i) {
+            const QString r = qt::rispostaDi(*figli[i], &uscite[i]);
+            EXPECT_EQ(r, "fatto") << uscite[i].toStdString();
+            EXPECT_FALSE(uscite[i].contains("danneggiate")) << uscite[i].toStdString();
+        }
+        for (auto &f : figli)
+            ASSERT_TRUE(qt::attendiFine(*f)) << "un aggiornamento non e' terminato";
+        db::Database d;
+        db::ConnectParams c = paramsFor(nome);
+        if (server) {
+            c.user = qt::FirebirdServer::user();
+            c.password = qt::FirebirdServer::password();
+        }
+        d.connect(c);
+        for (const ArchiveAddition &a : entry::moduleArchiveAdditions())
+            EXPECT_EQ(a.presentIn(d), !a.withdrawn) << a.describe().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Motori, AggiornamentoInsieme, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &i) {
+                             return std::string(i.param ? "Server" : "Incorporato");
+                         });
 
 } // namespace
 

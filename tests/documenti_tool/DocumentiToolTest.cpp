@@ -2,6 +2,7 @@
 // demo installation, with no screen (messages go to the standard error).
 
 #include "platform/db/Database.h"
+#include "tests/support/Processi.h"
 #include "tests/support/TestSupport.h"
 
 #include <QElapsedTimer>
@@ -13,6 +14,8 @@
 #include <cstdio>
 #include <iostream>
 #include <string>
+
+#include <signal.h>
 
 namespace {
 
@@ -30,9 +33,7 @@ Esito esegui(const QString &home, const QStringList &argomenti)
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(QUADREL_DOCUMENTI_TOOL), QStringList{"--home", home, "--user", "1"} + argomenti);
     Esito e;
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        p.waitForFinished(10000);
+    if (!qt::attendiFine(p)) {
         e.errori = "il programma non e' terminato: " + QString::fromUtf8(p.readAllStandardError());
         return e;
     }
@@ -606,8 +607,10 @@ const char *const kArchivioTenuto = "QUADREL_PROVA_ARCHIVIO_TENUTO";
 
 // Run only as a process of the kill test below: another user, on an engine
 // that shares the archive with the program's, holds the article's totals
-// row and says when the program's save is committed (its owed totals seen),
-// then lets the row go once its input is closed.
+// row; told the program's process, it kills it as soon as the program's
+// save is committed (its owed totals seen), while the program's
+// recalculation waits for the row, and says so; it lets the row go once its
+// input is closed.
 TEST(DocumentiToolProcesso, AltroUtente)
 {
     const QString archivio = qEnvironmentVariable(kArchivioTenuto);
@@ -624,19 +627,25 @@ TEST(DocumentiToolProcesso, AltroUtente)
     d.execute(db::Sql::Composta(QStringLiteral("UPDATE PROGMAG SET ORDINICLI=ORDINICLI WHERE ID=3")), &tiene);
     std::printf("@pronto\n");
     std::fflush(stdout);
+    std::string riga;
+    std::getline(std::cin, riga);
+    const pid_t programma = pid_t(std::stol(riga));
+    // Read here, the kill follows the commit by a read's time, whatever the
+    // load on the machine: the program's wait for the row is far longer.
     QElapsedTimer t;
     t.start();
     bool salvato = false;
-    while (!salvato && t.elapsed() < 60000) {
+    while (!salvato && t.elapsed() < qt::kLimiteProcessoMs) {
         db::Transaction l(d, db::TransactionParams::readCommitted());
         l.start();
         db::Query q(d, &l, u"SELECT COUNT(*) FROM PROGMAGSOSPESI");
         salvato = q.scalar().toInt() > 0;
         l.commit();
     }
+    if (salvato)
+        ::kill(programma, SIGKILL);
     std::printf(salvato ? "@salvato\n" : "@niente\n");
     std::fflush(stdout);
-    std::string riga;
     while (std::getline(std::cin, riga)) {
     }
     tiene.rollback();
@@ -663,22 +672,8 @@ TEST(DocumentiTool, TotalsOwedByASaveSurviveAKillAfterItsCommit)
     envAltro.insert(kArchivioTenuto, archivio);
     altro.setProcessEnvironment(envAltro);
     altro.start(QFile::symLinkTarget("/proc/self/exe"), {"--gtest_filter=DocumentiToolProcesso.AltroUtente"});
-    auto risposta = [&] {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 60000) {
-            while (altro.canReadLine()) {
-                const QString r = QString::fromUtf8(altro.readLine()).trimmed();
-                if (r.startsWith('@'))
-                    return r.mid(1);
-            }
-            if (altro.state() == QProcess::NotRunning)
-                break;
-            altro.waitForReadyRead(100);
-        }
-        return QStringLiteral("(nessuna risposta) ") + QString::fromUtf8(altro.readAllStandardError());
-    };
-    ASSERT_EQ(risposta(), "pronto");
+    QString uscitaAltro;
+    ASSERT_EQ(qt::rispostaDi(altro, &uscitaAltro), "pronto") << uscitaAltro.toStdString();
 
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -687,15 +682,16 @@ TEST(DocumentiTool, TotalsOwedByASaveSurviveAKillAfterItsCommit)
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(QUADREL_DOCUMENTI_TOOL),
             QStringList{"--home", inst.folder(), "--user", "1", "RiportaTuttoDDTC", "9101", "9001"});
-    ASSERT_TRUE(p.waitForStarted(30000));
-    // Killed as soon as the save is committed (its owed totals with it),
-    // while the recalculation after it waits for the held row.
-    const QString detto = risposta();
-    p.kill();
-    p.waitForFinished(10000);
+    ASSERT_TRUE(p.waitForStarted(qt::kLimiteProcessoMs));
+    // Killed by the other user's process as soon as the save is committed
+    // (its owed totals with it), while the recalculation after it waits for
+    // the held row.
+    altro.write(QByteArray::number(p.processId()) + "\n");
+    const QString detto = qt::rispostaDi(altro, &uscitaAltro);
+    ASSERT_TRUE(qt::attendiFine(p)) << "il programma non e' terminato";
     altro.closeWriteChannel();
-    altro.waitForFinished(30000);
-    ASSERT_EQ(detto, "salvato") << p.readAllStandardError().toStdString();
+    ASSERT_TRUE(qt::attendiFine(altro)) << "l'altro utente non ha lasciato la riga";
+    ASSERT_EQ(detto, "salvato") << uscitaAltro.toStdString() << p.readAllStandardError().toStdString();
     EXPECT_EQ(p.exitStatus(), QProcess::CrashExit) << "il programma non e' stato fermato";
 
     // Whole: the note holds the order's stools, their order movement is

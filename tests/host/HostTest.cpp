@@ -3,6 +3,7 @@
 // one installation work on the same embedded archive at once.
 
 #include "platform/db/Database.h"
+#include "tests/support/Processi.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDeadlineTimer>
@@ -66,11 +67,11 @@ public:
     {
         if (m_p.state() != QProcess::NotRunning) {
             m_p.kill();
-            m_p.waitForFinished(10000);
+            m_p.waitForFinished(-1);
         }
     }
     // Waits until the host reports the function's window open.
-    bool waitOpen(int ms = 120000)
+    bool waitOpen(int ms = qt::kLimiteProcessoMs)
     {
         return waitLine([](const QString &l) { return l.endsWith(": finestra aperta."); }, ms);
     }
@@ -90,9 +91,9 @@ public:
         return false;
     }
     // Waits until a message of the module is on screen.
-    bool waitMessage(int ms = 120000) { return waitLine([](const QString &l) { return l.startsWith("Messaggio mostrato: "); }, ms); }
+    bool waitMessage(int ms = qt::kLimiteProcessoMs) { return waitLine([](const QString &l) { return l.startsWith("Messaggio mostrato: "); }, ms); }
     void signal(int sig) { ::kill(pid_t(m_p.processId()), sig); }
-    bool waitEnd(int ms = 60000) { return m_p.waitForFinished(ms); }
+    bool waitEnd(int ms = qt::kLimiteProcessoMs) { return m_p.waitForFinished(ms); }
     QProcess &process() { return m_p; }
     QString output()
     {
@@ -157,7 +158,7 @@ TEST(HostEnd, ASignalWhileTheFirstFunctionShowsItsMessageEndsTheProgram)
                 messaggio = "Effettuata creazione data base";
             }
             Host host(home, funzione);
-            ASSERT_TRUE(host.process().waitForStarted(10000));
+            ASSERT_TRUE(host.process().waitForStarted(qt::kLimiteProcessoMs));
             ASSERT_TRUE(host.waitLine(
                 [&](const QString &l) { return l.startsWith("Messaggio mostrato: ") && l.contains(messaggio); },
                 120000))
@@ -338,15 +339,15 @@ TEST(HostSenzaInstallazione, AnUnusableUserDatabaseIsNamedAndNothingIsMade)
             p.setProcessEnvironment(env);
         }
         p.start(programma, argomenti);
-        ASSERT_TRUE(p.waitForStarted(10000));
+        ASSERT_TRUE(p.waitForStarted(qt::kLimiteProcessoMs));
         QString uscita;
-        QDeadlineTimer limite(120000);
+        QDeadlineTimer limite(qt::kLimiteProcessoMs);
         while (!limite.hasExpired() && !uscita.contains("Messaggio mostrato: ") && p.state() != QProcess::NotRunning) {
             p.waitForReadyRead(200);
             uscita += QString::fromUtf8(p.readAllStandardOutput());
         }
         ::kill(pid_t(p.processId()), SIGTERM);
-        EXPECT_TRUE(p.waitForFinished(20000));
+        EXPECT_TRUE(qt::attendiFine(p));
         uscita += QString::fromUtf8(p.readAllStandardOutput());
         const QString errori = QString::fromUtf8(p.readAllStandardError());
         EXPECT_TRUE(uscita.contains(c.trovato)) << uscita.toStdString() << errori.toStdString();
@@ -392,7 +393,7 @@ TEST(HostCommandLine, ErrorsAndHelpInItalian)
         env.insert("QT_QPA_PLATFORM", "offscreen");
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(QUADREL_BIN_DIR "/quadrel"), c.argomenti);
-        ASSERT_TRUE(p.waitForFinished(30000));
+        ASSERT_TRUE(qt::attendiFine(p));
         const QString testo = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
         EXPECT_EQ(p.exitCode(), c.codice) << testo.toStdString();
         EXPECT_TRUE(testo.contains(QString::fromUtf8(c.testo))) << testo.toStdString();
@@ -427,7 +428,7 @@ TEST(DemoInstallation, HasTheSettingsThatMakeExportsWork)
     QTemporaryDir home;
     QProcess p;
     p.start(QStringLiteral(QUADREL_BIN_DIR "/quadrel"), {"--home", home.path(), "--init-demo"});
-    ASSERT_TRUE(p.waitForFinished(120000));
+    ASSERT_TRUE(qt::attendiFine(p));
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     db::Database d;
     db::ConnectParams c;
@@ -457,13 +458,13 @@ TEST(DemoInstallation, IsMadeOverTheEmptyUserDatabaseOfAnEarlierStart)
         prima.setProcessEnvironment(env);
         prima.start(QStringLiteral(QUADREL_BIN_DIR "/quadrel-documenti"),
                     {"--home", home.path(), "StoricoPrezzi", "TAV-NOCE", "90"});
-        ASSERT_TRUE(prima.waitForFinished(120000));
+        ASSERT_TRUE(qt::attendiFine(prima));
         ASSERT_TRUE(QFile::exists(home.filePath("user/user.fdb")));
     }
     auto init = [&] {
         QProcess p;
         p.start(QStringLiteral(QUADREL_BIN_DIR "/quadrel"), {"--home", home.path(), "--init-demo"});
-        EXPECT_TRUE(p.waitForFinished(120000));
+        EXPECT_TRUE(qt::attendiFine(p));
         EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
         return QString::fromUtf8(p.readAllStandardOutput());
     };
@@ -501,7 +502,7 @@ TEST(DemoInstallation, AnotherProgramsDatabaseIsNeitherMadeOverNorWrittenInto)
     creaDatabaseDiAltroProgramma(file, conUtenti);
     QProcess p;
     p.start(QStringLiteral(QUADREL_BIN_DIR "/quadrel"), {"--home", home.path(), "--init-demo"});
-    ASSERT_TRUE(p.waitForFinished(120000));
+    ASSERT_TRUE(qt::attendiFine(p));
     const QString errori = QString::fromUtf8(p.readAllStandardError());
     EXPECT_EQ(p.exitCode(), 1) << errori.toStdString();
     EXPECT_TRUE(errori.contains("è un database, ma non il database degli utenti di un'installazione"))
@@ -515,7 +516,7 @@ TEST(DemoInstallation, AnotherProgramsDatabaseIsNeitherMadeOverNorWrittenInto)
         documenti.setProcessEnvironment(env);
         documenti.start(QStringLiteral(QUADREL_BIN_DIR "/quadrel-documenti"),
                         {"--home", home.path(), "StoricoPrezzi", "TAV-NOCE", "90"});
-        ASSERT_TRUE(documenti.waitForFinished(120000));
+        ASSERT_TRUE(qt::attendiFine(documenti));
         const QString tutto = QString::fromUtf8(documenti.readAllStandardOutput() + documenti.readAllStandardError());
         EXPECT_FALSE(tutto.contains("Table unknown")) << tutto.toStdString();
         EXPECT_FALSE(tutto.contains("Column unknown")) << tutto.toStdString();
@@ -543,7 +544,7 @@ TEST(DemoInstallation, AHomeThatCannotBeMadeIsNamed)
     const QString home = tmp.filePath("file/casa");
     QProcess p;
     p.start(QStringLiteral(QUADREL_BIN_DIR "/quadrel"), {"--home", home, "--init-demo"});
-    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_TRUE(qt::attendiFine(p));
     const QString errori = QString::fromUtf8(p.readAllStandardError());
     EXPECT_EQ(p.exitCode(), 1) << errori.toStdString();
     EXPECT_TRUE(errori.contains("Creazione dell'installazione non riuscita: impossibile creare la cartella " + home +
@@ -574,7 +575,7 @@ TEST(DemoInstallation, AFailedMakingLeavesNothingHalfMade)
         QProcess p;
         p.start(QStringLiteral(QUADREL_BIN_DIR "/quadrel"),
                 {"--home", home.path(), "--init-demo", "--schema", schema.path()});
-        EXPECT_TRUE(p.waitForFinished(120000));
+        EXPECT_TRUE(qt::attendiFine(p));
         return p.exitCode();
     };
     EXPECT_NE(init(), 0);

@@ -3,6 +3,7 @@
 // back as text.
 
 #include "framework/print/StampaQXVStampa2.h"
+#include "tests/support/Processi.h"
 #include "journal/windows/StPartMultiForm.h"
 #include "journal/partitario/TStampaPartitariMultipli.h"
 #include "platform/core/Formats.h"
@@ -271,7 +272,7 @@ TEST_F(StampaPartitariTest, ThePdfReadsAsLedgerCards)
         EXPECT_EQ(st.Job(), nullptr);
         QProcess p;
         p.start("pdftotext", {"-layout", pdf, "-"});
-        ASSERT_TRUE(p.waitForFinished(30000));
+        ASSERT_TRUE(qt::attendiFine(p));
         const QString testo = QString::fromUtf8(p.readAllStandardOutput());
         if (tipo == 0) {
             EXPECT_TRUE(testo.contains("PARTITARI MULTIPLI: DAL 05001000001")) << testo.toStdString();

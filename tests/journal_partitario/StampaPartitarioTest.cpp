@@ -3,6 +3,7 @@
 // spreadsheet export.
 
 #include "framework/print/StampaQXVStampa2.h"
+#include "tests/support/Processi.h"
 #include "journal/windows/StPartForm.h"
 #include "journal/partitario/TStampaPartitario.h"
 #include "platform/core/Formats.h"
@@ -187,7 +188,7 @@ QString testoPdf(const QString &pdf)
 {
     QProcess p;
     p.start("pdftotext", {"-layout", pdf, "-"});
-    if (!p.waitForFinished(30000))
+    if (!qt::attendiFine(p))
         return QString();
     return QString::fromUtf8(p.readAllStandardOutput());
 }

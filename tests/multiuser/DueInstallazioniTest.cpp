@@ -9,6 +9,7 @@
 // DueInstallazioniProcesso.Figlio, told what to do through the environment.
 
 #include "platform/db/Database.h"
+#include "tests/support/Processi.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/Registrazioni.h"
 
@@ -49,11 +50,11 @@ public:
     {
         if (m_p.state() != QProcess::NotRunning) {
             m_p.kill();
-            m_p.waitForFinished(10000);
+            m_p.waitForFinished(-1);
         }
     }
     // The next line the process writes that starts with "@" (its answers).
-    QString risposta(int ms = 60000)
+    QString risposta(int ms = qt::kLimiteProcessoMs)
     {
         QElapsedTimer t;
         t.start();
@@ -71,7 +72,7 @@ public:
         return QStringLiteral("(nessuna risposta) ") + m_tutto + QString::fromUtf8(m_p.readAllStandardError());
     }
     void chiudiIngresso() { m_p.closeWriteChannel(); }
-    bool fine() { return m_p.waitForFinished(60000) && m_p.exitCode() == 0; }
+    bool fine() { return qt::attendiFine(m_p) && m_p.exitStatus() == QProcess::NormalExit && m_p.exitCode() == 0; }
 
 private:
     QProcess m_p;

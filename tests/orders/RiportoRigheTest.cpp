@@ -3,7 +3,11 @@
 // back-order mark, row numbers, VAT code, widths and decimals, production
 // rows, and the row, movement and progressive kept together or not at all.
 
+#include "framework/forms/ModuleWindow.h"
+#include "module/EntryRoad.h"
 #include "stock/TRicalcoloProgMag.h"
+
+#include <QCoreApplication>
 #include "tests/orders/Fixture.h"
 
 #include <functional>
@@ -274,6 +278,22 @@ TEST_F(RiportoRiga, AProgressiveRowAnotherUserHoldsLeavesTheCarryAndTheNextCount
 // stopped at the commit alike) leaves the article owed in the archive, and
 // the next opening of the documents brings the totals up to date. A
 // window dropped owes nothing. The order's own warehouse is the one owed.
+// A function of the module opened as the host opens it, its window a probe.
+class Sonda : public ModuleWindow {
+public:
+    Sonda(QObject *dm, TTabXForm *s) : ModuleWindow(nullptr, dm, s, 519, 7) {}
+};
+
+void apriFunzione()
+{
+    entry::registerWindow(entry::Function::Causali, [](QObject *dm, TTabXForm *s) { return new Sonda(dm, s); });
+    entry::run(entry::Function::Causali, 1, 23);
+    entry::unregisterWindow(entry::Function::Causali);
+    for (ModuleWindow *w : ModuleWindow::openWindows())
+        w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 TEST_F(RiportoRiga, TotalsOwedAfterASaveAreKeptUntilRecalculated)
 {
     ordine(900, true, "C001", {{"SED-NOCE", "10", "10", "100"}});
@@ -290,29 +310,43 @@ TEST_F(RiportoRiga, TotalsOwedAfterASaveAreKeptUntilRecalculated)
     sessione->IBTransaction1.rollbackRetaining();
     EXPECT_EQ(dovuti(), 0);
     EXPECT_EQ(mov(m), "10 0 0 -");
-    // Saved while another user holds the totals row: owed, and said so.
-    db::Transaction altra(altro().Archivio(), db::TransactionParams::concurrencyNoWait());
-    altra.start();
-    {
-        stock::TRicalcoloProgMag r(nullptr, sessione2.get(), altra);
-        r.SettaMagazzinoApertura(2, 1, QDate(2026, 12, 14));
-        r.CaricaArticolo(QStringLiteral("SED-NOCE"), QString());
-        r.Ricalcola(false);
+    // Saved while another user holds the totals row: owed, and said so;
+    // then the next opening clears it, of the documents or of any function
+    // of the module.
+    struct Apertura {
+        const char *nome;
+        std::function<void()> apri;
+        const char *evasa, *prima, *dopo;
+    };
+    const Apertura aperture[] = {
+        {"the documents", [&] { documents::TDataModuleBruvoElab(nullptr, sessione2.get()); }, "0", "10", "8"},
+        {"a function of the journal", apriFunzione, "2", "8", "6"},
+    };
+    for (const Apertura &a : aperture) {
+        SCOPED_TRACE(a.nome);
+        db::Transaction altra(altro().Archivio(), db::TransactionParams::concurrencyNoWait());
+        altra.start();
+        {
+            stock::TRicalcoloProgMag r(nullptr, sessione2.get(), altra);
+            r.SettaMagazzinoApertura(2, 1, QDate(2026, 12, 14));
+            r.CaricaArticolo(QStringLiteral("SED-NOCE"), QString());
+            r.Ricalcola(false);
+        }
+        ASSERT_TRUE(bruvo->RiportaRigaDDTC("500", selezione(m, "SED-NOCE", "2", "0", "10", a.evasa, "0"), "S"));
+        script.expectMessage(ui::Kind::Warning, "non sono stati ricalcolati");
+        salva(true);
+        altra.commit();
+        EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+        EXPECT_EQ(ordiniCli2(), a.prima);
+        EXPECT_EQ(dovuti(), 1);
+        EXPECT_EQ(scalar("SELECT MAGAZZINO FROM PROGMAGSOSPESI").toInt(), 2);
+        a.apri();
+        EXPECT_EQ(dovuti(), 0);
+        EXPECT_EQ(ordiniCli2(), a.dopo);
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM PROGMAG WHERE MAGAZZINO=1").toInt(), 0);
+        EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
     }
-    ASSERT_TRUE(bruvo->RiportaRigaDDTC("500", selezione(m, "SED-NOCE", "2", "0", "10", "0", "0"), "S"));
-    script.expectMessage(ui::Kind::Warning, "non sono stati ricalcolati");
-    salva(true);
-    altra.commit();
-    EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
-    EXPECT_EQ(mov(m), "10 2 0 1");
-    EXPECT_EQ(ordiniCli2(), "10");
-    EXPECT_EQ(dovuti(), 1);
-    EXPECT_EQ(scalar("SELECT MAGAZZINO FROM PROGMAGSOSPESI").toInt(), 2);
-    // The next opening of the documents clears it.
-    documents::TDataModuleBruvoElab(nullptr, sessione2.get());
-    EXPECT_EQ(dovuti(), 0);
-    EXPECT_EQ(ordiniCli2(), "8");
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PROGMAG WHERE MAGAZZINO=1").toInt(), 0);
+    EXPECT_EQ(mov(m), "10 4 0 1");
 }
 
 // The window has been open a while (the session's snapshot began before)

@@ -2,6 +2,7 @@
 // words at the same places, the same look; and Qt's writer whenever a page
 // holds what the own writer does not write.
 
+#include "tests/support/Processi.h"
 #include "platform/report/Render.h"
 #include "platform/report/Template.h"
 #include "platform/core/FileCompleto.h"
@@ -106,7 +107,7 @@ QString esegui(const QString &programma, const QStringList &argomenti)
 {
     QProcess p;
     p.start(programma, argomenti);
-    p.waitForFinished(60000);
+    EXPECT_TRUE(qt::attendiFine(p)) << programma.toStdString() << " non e' terminato";
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 

@@ -3,6 +3,7 @@
 // on the demo firm's archive.
 
 #include "tests/schedule/Fixture.h"
+#include "tests/support/Processi.h"
 
 #include "platform/db/WriteScope.h"
 #include "schedule/ArchivioScadenze.h"
@@ -1157,7 +1158,7 @@ void SessioniAbbandonateTest::rimuoveSoloLeAbbandonate()
         QElapsedTimer t;
         t.start();
         QString uscita;
-        while (!uccisa && t.elapsed() < 60000 && figlio.state() != QProcess::NotRunning) {
+        while (!uccisa && t.elapsed() < qt::kLimiteProcessoMs && figlio.state() != QProcess::NotRunning) {
             figlio.waitForReadyRead(200);
             while (figlio.canReadLine()) {
                 const QString r = QString::fromUtf8(figlio.readLine()).trimmed();
@@ -1207,7 +1208,7 @@ void SessioniAbbandonateTest::rimuoveSoloLeAbbandonate()
 
     if (suServer) {
         figlio.kill();
-        ASSERT_TRUE(figlio.waitForFinished(30000));
+        ASSERT_TRUE(qt::attendiFine(figlio));
     } else {
         staccata.disconnect();
     }

@@ -1,6 +1,8 @@
 #include "tests/support/FirebirdServer.h"
+#include "tests/support/Processi.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcessEnvironment>
@@ -129,12 +131,14 @@ void FirebirdServer::start()
     // The server ends with the test process, whatever way that ends.
     m_process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     m_process->start(serverProgram(), {});
-    if (!m_process->waitForStarted(10000)) {
+    if (!m_process->waitForStarted(kLimiteProcessoMs)) {
         m_error = QStringLiteral("the server did not start: ") + m_process->errorString();
         m_process.reset();
         return;
     }
-    for (int i = 0; i < 200 && !accepts(m_port); ++i) {
+    QElapsedTimer inAscolto;
+    inAscolto.start();
+    while (inAscolto.elapsed() < kLimiteProcessoMs && !accepts(m_port)) {
         if (m_process->state() != QProcess::Running)
             break;
         QThread::msleep(50);
@@ -163,7 +167,7 @@ void FirebirdServer::stop()
         m_process->terminate();
         if (!m_process->waitForFinished(10000)) {
             m_process->kill();
-            m_process->waitForFinished(5000);
+            m_process->waitForFinished(-1);
         }
     }
     m_process.reset();
@@ -210,7 +214,7 @@ QString copyTemplateForServer(const FirebirdServer &server, const QString &templ
         QProcess gfix;
         gfix.start(QStringLiteral("gfix"), {QStringLiteral("-user"), FirebirdServer::user(), QStringLiteral("-write"),
                                             QStringLiteral("async"), dest});
-        gfix.waitForFinished(30000);
+        attendiFine(gfix);
     }
     return dest;
 }

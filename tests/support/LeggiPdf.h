@@ -2,6 +2,7 @@
 // Reading a PDF written by the report engine back in tests, with poppler's
 // pdfinfo and pdftotext (callers skip when they are missing: strumentiPdf()).
 
+#include "tests/support/Processi.h"
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -21,7 +22,7 @@ inline int paginePdf(const QString &pdf)
 {
     QProcess p;
     p.start(QStringLiteral("pdfinfo"), {pdf});
-    if (!p.waitForFinished(30000))
+    if (!attendiFine(p))
         return -1;
     const QRegularExpressionMatch m =
         QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(QString::fromUtf8(p.readAllStandardOutput()));
@@ -33,7 +34,7 @@ inline QString testoPdf(const QString &pdf)
 {
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    if (!p.waitForFinished(30000))
+    if (!attendiFine(p))
         return QString();
     return QString::fromUtf8(p.readAllStandardOutput());
 }

@@ -2,6 +2,7 @@
 // Reading a spreadsheet written by the converter back in tests: the cells of
 // its first sheet (unzip is needed; callers skip when it is missing).
 
+#include "tests/support/Processi.h"
 #include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
@@ -13,11 +14,8 @@ inline QByteArray unzipEntry(const QString &zip, const QString &entry)
 {
     QProcess p;
     p.start(QStringLiteral("unzip"), {QStringLiteral("-p"), zip, entry});
-    if (!p.waitForFinished(30000)) {
-        p.kill();
-        p.waitForFinished();
+    if (!attendiFine(p))
         return QByteArray();
-    }
     return p.readAllStandardOutput();
 }
 

@@ -1,3 +1,4 @@
+#include "tests/support/Processi.h"
 #include "tests/support/ServerFtpProva.h"
 
 #include <QElapsedTimer>
@@ -58,14 +59,14 @@ ServerFtpProva::ServerFtpProva(const QString &utente, const QString &password)
     m_processo.setProcessEnvironment(env);
     m_processo.setProcessChannelMode(QProcess::SeparateChannels);
     m_processo.start(py, {QStringLiteral("-c"), QString::fromLatin1(kServer)});
-    if (!m_processo.waitForStarted(5000)) {
+    if (!m_processo.waitForStarted(kLimiteProcessoMs)) {
         m_motivo = QStringLiteral("python3 non si avvia: ") + m_processo.errorString();
         return;
     }
     QElapsedTimer t;
     t.start();
     QByteArray riga;
-    while (t.elapsed() < 10000 && !riga.contains('\n')) {
+    while (t.elapsed() < kLimiteProcessoMs && !riga.contains('\n')) {
         if (!m_processo.waitForReadyRead(200) && m_processo.state() != QProcess::Running)
             break;
         riga += m_processo.readAllStandardOutput();
@@ -89,7 +90,7 @@ ServerFtpProva::~ServerFtpProva()
 {
     if (m_processo.state() != QProcess::NotRunning) {
         m_processo.kill();
-        m_processo.waitForFinished(5000);
+        m_processo.waitForFinished(-1);
     }
 }
 
