@@ -105,13 +105,46 @@ bool TDataModuleBruvoElab::eliminaRigheOrdine(bool daFattura, const QString &idT
                 ordini.push_back({q.value(0).toString(), q.value(1).toString()});
         }
         scope.rollback();
+        // An undo refused (the order is fulfilled by these very rows) has
+        // said why: the operation did not do what it was asked.
+        bool tutti = true;
         for (const auto &[ordine, causale] : ordini) {
             if (causale == QLatin1String("OC"))
-                AnnullaImpegnoArticoliOrdC(ordine);
+                tutti = AnnullaImpegnoArticoliOrdC(ordine) && tutti;
             else
-                AnnullaImpegnoArticoliOrdF(ordine);
+                tutti = AnnullaImpegnoArticoliOrdF(ordine) && tutti;
         }
-        return true;
+        return tutti;
+    }
+    // What was done to the document decides: rows that a stock movement or
+    // an invoice stands on go only once that is undone. The header is held
+    // to the commit, so that no posting or invoicing slips in meanwhile.
+    {
+        const QString testata = stock::TabellaTestate(g.documento);
+        try {
+            db::Query l(db, &tr, db::Sql::Composta(QStringLiteral("SELECT ID FROM %1 WHERE ID=? WITH LOCK").arg(testata)));
+            l.bind(0, id);
+            l.scalar();
+        } catch (const db::Error &e) {
+            throw db::Error(db::messaggioPasso(QStringLiteral("Impossibile eliminare le righe collegate agli ordini del "
+                                                              "documento ID %1:\r").arg(idTesto), e));
+        }
+        const StatoDocumento stato = LeggiStatoDocumento(id, testata, &tr);
+        const QString nome = daFattura ? QStringLiteral("la fattura ID %1").arg(idTesto)
+                                       : QStringLiteral("il DDT%1 ID %2")
+                                             .arg(g.documento == stock::Documento::DdtCarico ? QStringLiteral(" di carico")
+                                                                                              : QString(),
+                                                  idTesto);
+        if (stato.fatturato)
+            throw db::Error(QStringLiteral("Impossibile eliminare le righe collegate agli ordini: %1 è fatturato%2. "
+                                           "Eliminare prima le righe del DDT dalla fattura.")
+                                .arg(nome, stato.fatturaTrovata
+                                               ? QStringLiteral(" (fattura ID %1)").arg(stato.idFattura)
+                                               : QString()));
+        if (stato.movimenti)
+            throw db::Error(QStringLiteral("Impossibile eliminare le righe collegate agli ordini: %1 è %2 in "
+                                           "magazzino. Annullare prima lo scarico del documento.")
+                                .arg(nome, daFattura ? QStringLiteral("scaricata") : QStringLiteral("scaricato")));
     }
     const QString &colonnaQuantita = g.quantita;
     const bool lavorazioni = g.documento == stock::Documento::Ddt;

@@ -961,7 +961,31 @@ static int generaTestata(TDataModuleBruvoElab &dm, db::Database &archivio, Testa
     std::optional<NotaLetta> notaLetta;
     if (giro)
         notaLetta = notaDa(q, genereGiro, imp.veicoli);
+    const QString pagamento = testo("CODICEPAGAMENTO").trimmed();
     q.close();
+
+    // An invoice has one payment term, and the header discount that comes
+    // with it: notes under another term are refused as notes of another
+    // customer are, before anything is written.
+    if (!altreNote.isEmpty()) {
+        db::Query pa(archivio, &tr, u"SELECT COALESCE(TRIM(CAST(CODICEPAGAMENTO AS VARCHAR(20))), '') FROM DDT WHERE ID=?");
+        for (const QString &altra : altreNote) {
+            pa.bind(0, chiaveDa(altra));
+            pa.open();
+            const bool trovata = !pa.eof();
+            const QString suo = trovata ? pa.value(0).toString().trimmed() : QString();
+            pa.close();
+            if (trovata && suo != pagamento) {
+                scope.rollback();
+                dm.Interlocutore().Errore(
+                    QStringLiteral("Il DDT ID %1 ha il pagamento %2, il DDT ID %3 il pagamento %4: una fattura ha un solo "
+                                   "pagamento e un solo sconto di testata. Nessuna fattura creata.")
+                        .arg(altra.trimmed(), suo.isEmpty() ? QStringLiteral("non impostato") : suo, chiaveTesto.trimmed(),
+                             pagamento.isEmpty() ? QStringLiteral("non impostato") : pagamento));
+                return 0;
+            }
+        }
+    }
 
     // The numbered header written complete by one INSERT; with the
     // transfer, the INSERT gives back what the transfer reads of the

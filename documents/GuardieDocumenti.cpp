@@ -15,6 +15,7 @@
 
 #include <QFile>
 
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -160,18 +161,19 @@ int TDataModuleBruvoElab::VerificaImpegnato(const QString &idOrdine, const QStri
     return 1;
 }
 
-int TDataModuleBruvoElab::VerificaScaricato(const QString &idDocumento, const QString &tabella,
-                                            const platform::Interlocutore &io)
+TDataModuleBruvoElab::StatoDocumento TDataModuleBruvoElab::LeggiStatoDocumento(qint64 id, const QString &tabella,
+                                                                             db::Transaction *unita)
 {
-    qint64 id = 0;
-    if (!documents::idDocumento(idDocumento, id))
-        return 2;
     const QString t = tabella.trimmed().toUpper();
     const bool nota = t == QLatin1String("DDT") || t == QLatin1String("DDTCAR");
     const bool altra = t == QLatin1String("FATTURE") || t == QLatin1String("FATTURECAR") || t == QLatin1String("CORRISP");
-    db::Transaction tr(archivio(), db::TransactionParams::readCommitted(false));
-    tr.start();
-    int esito = 0;
+    std::optional<db::Transaction> propria;
+    if (!unita) {
+        propria.emplace(archivio(), db::TransactionParams::readCommitted(false));
+        propria->start();
+    }
+    db::Transaction &tr = unita ? *unita : *propria;
+    StatoDocumento s;
     // 1-2. Header, causal and side (nothing read from a table of another name).
     Nota n;
     if (nota || altra) {
@@ -185,24 +187,17 @@ int TDataModuleBruvoElab::VerificaScaricato(const QString &idDocumento, const QS
             n.fornitore = testo(q, 1) == QLatin1String("F");
         }
     }
-    if (n.causale.isEmpty()) {
-        io.Avvisa(QStringLiteral("Impossibile effettuare operazioni nel documento perchè non è settata la causale di "
-                                 "magazzino."));
-        esito = 2;
-    }
+    s.trovato = n.trovata;
+    s.causale = !n.causale.isEmpty();
     // 3. Date and number.
     if (n.trovata) {
         db::Query q(archivio(), &tr, db::Sql::Composta(QStringLiteral("SELECT DATADOCUMENTO, NDOCUMENTO FROM %1 WHERE ID=?").arg(t)));
         q.bind(0, id);
         q.open();
-        if (!q.eof() && (q.value(0).isNull() || testo(q, 1).isEmpty())) {
-            io.Avvisa(QStringLiteral("Impossibile effettuare operazioni nel documento perchè non sono settati data "
-                                     "e/o numero documento."));
-            esito = 2;
-        }
+        if (!q.eof() && (q.value(0).isNull() || testo(q, 1).isEmpty()))
+            s.numerato = false;
     }
     // 4. The document's movements.
-    bool movimenti = false;
     {
         db::Query q(archivio(), &tr,
                     db::Sql::Composta(QStringLiteral("SELECT FIRST 1 ID FROM MOVMAG WHERE RIFIDDOC=? AND CAUSALE=? AND RIFLINEADOC=?") +
@@ -213,27 +208,61 @@ int TDataModuleBruvoElab::VerificaScaricato(const QString &idDocumento, const QS
         for (qsizetype k = 0; k < n.altrui.size(); ++k)
             q.bind(int(3 + k), n.altrui[k]);
         q.open();
-        movimenti = !q.eof();
+        s.movimenti = !q.eof();
     }
-    // 5. The invoice made from the note: found, its id and unloaded mark.
-    const bool fatturato = n.fatturato != 0;
-    bool fatturaTrovata = false;
-    QString idFattura;
-    qint64 scaricato = 0;
-    if (fatturato) {
-        db::Query q(archivio(), &tr,
-                    db::Sql::Composta(n.fornitore ? QStringLiteral("SELECT FIRST 1 F.ID, F.SCARICATO FROM FATTURECAR F INNER JOIN "
-                                                 "RIGHEFATTURECAR R ON F.ID=R.CODICEFATTURA WHERE R.RIFDDTCAR=?")
-                                : QStringLiteral("SELECT FIRST 1 F.ID, F.SCARICATO FROM FATTURE F INNER JOIN RIGHE R ON "
-                                                 "F.ID=R.CODICEFATTURA WHERE R.RIFDDT=?")));
-        q.bind(0, id);
-        q.open();
-        if (!q.eof()) {
-            fatturaTrovata = true;
-            idFattura = testo(q, 0);
-            scaricato = q.value(1).isNull() ? 0 : q.value(1).toLongLong();
-        }
+    // 5. The invoice made from the note, found by the note's kind: a
+    // delivery note's in the sales invoices; a goods-in note's in the
+    // purchase invoices, or the credit note made from it.
+    s.fatturato = n.fatturato != 0;
+    if (s.fatturato) {
+        auto cerca = [&](stock::Documento fattura) {
+            const stock::Documento genere = t == QLatin1String("DDT") ? stock::Documento::Ddt : stock::Documento::DdtCarico;
+            db::Query q(archivio(), &tr,
+                        db::Sql::Composta(QStringLiteral("SELECT FIRST 1 F.ID, F.SCARICATO FROM %1 F INNER JOIN %2 R ON "
+                                                         "F.ID=R.CODICEFATTURA WHERE R.%3=?%4")
+                                              .arg(stock::TabellaTestate(fattura), stock::TabellaRighe(fattura),
+                                                   fattura == stock::Documento::Fattura ? QStringLiteral("RIFDDT")
+                                                                                        : QStringLiteral("RIFDDTCAR"),
+                                                   stock::OrigineNota(fattura, genere, QStringLiteral("R")))));
+            q.bind(0, id);
+            q.open();
+            if (q.eof())
+                return false;
+            s.fatturaTrovata = true;
+            s.idFattura = testo(q, 0);
+            s.fatturaScaricata = q.value(1).isNull() ? 0 : q.value(1).toLongLong();
+            return true;
+        };
+        if (t == QLatin1String("DDT"))
+            cerca(stock::Documento::Fattura);
+        else if (t == QLatin1String("DDTCAR") && !cerca(stock::Documento::FatturaCarico))
+            cerca(stock::Documento::Fattura);
     }
+    return s;
+}
+
+int TDataModuleBruvoElab::VerificaScaricato(const QString &idDocumento, const QString &tabella,
+                                            const platform::Interlocutore &io)
+{
+    qint64 id = 0;
+    if (!documents::idDocumento(idDocumento, id))
+        return 2;
+    const QString t = tabella.trimmed().toUpper();
+    const StatoDocumento s = LeggiStatoDocumento(id, t);
+    int esito = 0;
+    if (!s.causale) {
+        io.Avvisa(QStringLiteral("Impossibile effettuare operazioni nel documento perchè non è settata la causale di "
+                                 "magazzino."));
+        esito = 2;
+    }
+    if (!s.numerato) {
+        io.Avvisa(QStringLiteral("Impossibile effettuare operazioni nel documento perchè non sono settati data "
+                                 "e/o numero documento."));
+        esito = 2;
+    }
+    const bool movimenti = s.movimenti, fatturato = s.fatturato, fatturaTrovata = s.fatturaTrovata;
+    const QString &idFattura = s.idFattura;
+    const qint64 scaricato = s.fatturaScaricata;
     const bool car = t == QLatin1String("DDTCAR");
     auto nonTrovata = [&] {
         io.Avvisa(car ? QStringLiteral("Impossibile effettuare operazioni nel DDT car. ID ") + idDocumento +
@@ -344,14 +373,16 @@ bool TDataModuleBruvoElab::PopolaRifMovMagFattura(const QString &tabella, const 
     const stock::Documento fattura = stock::FatturaDi(stock::LatoDi(n.fornitore));
     const QString righe = stock::TabellaRighe(fattura);
     const QString rif = n.fornitore ? QStringLiteral("RIFDDTCAR") : QStringLiteral("RIFDDT");
+    const stock::Documento genere =
+        tabella.trimmed().toUpper() == QLatin1String("DDT") ? stock::Documento::Ddt : stock::Documento::DdtCarico;
     const std::vector<Movimento> movimenti = movimentiNota(archivio(), tr, id, n);
     bool ok = true;
     try {
         stock::ScritturaRigheDocumenti righeNota(archivio(), tr);
         db::Query numeri(archivio(), &tr,
-                         db::Sql::Composta(QStringLiteral("SELECT NRIGA FROM %1 WHERE %2=? AND CODICEARTICOLO=? AND "
+                         db::Sql::Composta(QStringLiteral("SELECT NRIGA FROM %1 WHERE %2=?%3 AND CODICEARTICOLO=? AND "
                                         "COALESCE(ESTENSIONECODICE,'')=? ORDER BY NRIGA")
-                             .arg(righe, rif)));
+                             .arg(righe, rif, stock::OrigineNota(fattura, genere, QString()))));
         for (size_t i = 0; ok && i < movimenti.size(); ++i) {
             const Movimento &m = movimenti[i];
             // The note's movements of the same article, and this one's place among them.
@@ -363,7 +394,7 @@ bool TDataModuleBruvoElab::PopolaRifMovMagFattura(const QString &tabella, const 
                     ++quanti;
                 }
             if (quanti < 2) {
-                righeNota.SegnaMovimentoRigheNota(fattura, id, m.codice, m.estensione, m.id);
+                righeNota.SegnaMovimentoRigheNota(fattura, genere, id, m.codice, m.estensione, m.id);
                 continue;
             }
             numeri.bind(0, id);
@@ -384,7 +415,7 @@ bool TDataModuleBruvoElab::PopolaRifMovMagFattura(const QString &tabella, const 
                 ok = false;
                 break;
             }
-            righeNota.SegnaMovimentoRigaNota(fattura, id, nriga, m.id);
+            righeNota.SegnaMovimentoRigaNota(fattura, genere, id, nriga, m.id);
         }
     } catch (const db::Error &e) {
         erroreRiferimenti(tabella, idDocumento, e);
@@ -411,10 +442,12 @@ bool TDataModuleBruvoElab::AzzeraRifMovMagFattura(const QString &tabella, const 
         return false;
     }
     const stock::Documento fattura = stock::FatturaDi(stock::LatoDi(n.fornitore));
+    const stock::Documento genere =
+        tabella.trimmed().toUpper() == QLatin1String("DDT") ? stock::Documento::Ddt : stock::Documento::DdtCarico;
     try {
         stock::ScritturaRigheDocumenti righeNota(archivio(), tr);
         for (const Movimento &m : movimentiNota(archivio(), tr, id, n))
-            righeNota.TogliMovimentoRigheNota(fattura, id, m.id);
+            righeNota.TogliMovimentoRigheNota(fattura, genere, id, m.id);
     } catch (const db::Error &e) {
         erroreRiferimenti(tabella, idDocumento, e);
     }

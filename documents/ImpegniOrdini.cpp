@@ -7,6 +7,7 @@
 #include "documents/GeneriScarico.h"
 #include "stock/ScritturaDocumenti.h"
 #include "documents/ScritturaMovimenti.h"
+#include "documents/TestiRighe.h"
 #include "documents/TDataModuleBruvoElab.h"
 #include "documents/UnitaFinestra.h"
 #include "documents/ValoriDocumenti.h"
@@ -152,13 +153,14 @@ bool TDataModuleBruvoElab::impegna(bool cliente, const QString &idTesto, bool la
             // kit article (no master, status or quantity filter).
             sql = QStringLiteral(
                       "SELECT U.*, %1 FROM (SELECT B.NRIGA, B.CODICEARTICOLO, B.ESTENSIONECODICE, B.QUANTITAINCIFRE, "
-                      "B.PREZZOUNITARIO, B.SCONTO, B.SCONTO2, B.SCONTO3, B.SERIALE, B.UBICAZIONE, B.DATASCADENZA, 0 AS KIT "
+                      "B.PREZZOUNITARIO, B.SCONTO, B.SCONTO2, B.SCONTO3, B.SERIALE, B.UBICAZIONE, B.DATASCADENZA, 0 AS KIT, "
+                      "CAST(NULL AS VARCHAR(1000)) AS TESTATA "
                       "FROM RIGHEORDC B WHERE B.CODICEDOCUMENTO=:ID AND B.CODICEARTICOLO IS NOT NULL UNION ALL "
                       "SELECT B.NRIGA, TRIM(SUBSTRING(B.DESCRIZIONE FROM 4 FOR 15)), "
                       "NULLIF(TRIM(SUBSTRING(B.DESCRIZIONE FROM 20 FOR 3)), '0'), "
                       "CASE WHEN SUBSTRING(B.DESCRIZIONE FROM 26) SIMILAR TO '[0-9]+' THEN "
                       "CAST(SUBSTRING(B.DESCRIZIONE FROM 26) AS DECIMAL(15,2)) ELSE 0 END, NULL, B.SCONTO, B.SCONTO2, "
-                      "B.SCONTO3, NULL, NULL, NULL, 1 FROM RIGHEORDC B WHERE B.CODICEDOCUMENTO=:ID AND "
+                      "B.SCONTO3, NULL, NULL, NULL, 1, B.DESCRIZIONE FROM RIGHEORDC B WHERE B.CODICEDOCUMENTO=:ID AND "
                       "POSITION('***' IN B.DESCRIZIONE)>0 AND CHAR_LENGTH(B.DESCRIZIONE)>3) U ORDER BY U.NRIGA")
                       .arg(prezzoMedio);
         } else {
@@ -179,13 +181,21 @@ bool TDataModuleBruvoElab::impegna(bool cliente, const QString &idTesto, bool la
             const int i = r.fieldIndex(QString::fromLatin1(nome));
             return i < 0 ? QVariant() : r.value(i);
         };
-        for (r.open(); !r.eof(); r.next())
+        for (r.open(); !r.eof(); r.next()) {
+            // A text row is a kit header only in the header's format: "***"
+            // inside a free text ("*** Ordine cliente n. 12345") names no kit.
+            if (r.asInt("KIT") == 1) {
+                const TestataLetta k = LeggiTestataKit(r.asString("TESTATA"));
+                if (!k.valida || k.apertura != QLatin1String("***"))
+                    continue;
+            }
             elenco.push_back({int(r.asInt("NRIGA")), r.asString("CODICEARTICOLO"), r.asString("ESTENSIONECODICE"),
                               campo("QUANTITAINCIFRE"), campo("PREZZOUNITARIO"), campo("SCONTO"), campo("SCONTO2"),
                               campo("SCONTO3"), nulloSeVuoto(campo("SERIALE")), nulloSeVuoto(campo("UBICAZIONE")),
                               campo("DATASCADENZA"), nulloSeVuoto(campo("CODICECARTONE")),
                               nulloSeVuoto(campo("SERIALECARTONE")), nulloSeVuoto(campo("ASSEGNATO")), campo("PREZZOMEDIO"),
                               r.asInt("KIT") == 1});
+        }
     }
     if (elenco.empty())
         return false;
@@ -291,6 +301,18 @@ bool TDataModuleBruvoElab::annullaImpegno(bool cliente, const QString &idTesto)
     const QString sigla = cliente ? QStringLiteral("ID Ord.C. ") : QStringLiteral("ID Ord.F. ");
     CorniceRegistrazione c(*this);
     db::Database &db = c.archivio();
+    // An order that documents already fulfil keeps its movements: their
+    // rows point at them. Asked once the frame's transaction has begun, so
+    // that a carry committed later meets this undo on the movements.
+    {
+        QString motivo;
+        platform::Interlocutore raccolta;
+        raccolta.avvisa = [&](const QString &t) { motivo = t; };
+        if (VerificaImpegnato(idTesto, cliente ? QStringLiteral("C") : QStringLiteral("F"), raccolta) == 2) {
+            c.errore(motivo + QStringLiteral("\rEliminare prima dai documenti di evasione le righe collegate all'ordine."));
+            return false;
+        }
+    }
     QVariant linea;
     {
         db::Query t(db, &c.tr(), db::Sql::Composta(QStringLiteral("SELECT LINEA FROM %1 WHERE ID=?").arg(testata)));

@@ -277,7 +277,9 @@ bool RiepilogoFatture::CalcolaProgressivi(const QString &meseTesto, const QStrin
         }
     }
 
-    // Running totals of the month's rows: months 1 to this one of the year.
+    // Running totals of months 1 to each row's month of the year, for this
+    // month's rows and every later month's of the year, which count this
+    // month's figures in theirs.
     for (const Lato *lato : {&kClienti, &kFornitori}) {
         const QString t = QString::fromLatin1(lato->tabella), c = QString::fromLatin1(lato->colonna);
         auto somma = [&](const char *col) {
@@ -287,11 +289,17 @@ bool RiepilogoFatture::CalcolaProgressivi(const QString &meseTesto, const QStrin
         };
         db::Query q(m_db, &tr,
                     db::Sql::Composta(QStringLiteral("UPDATE %1 C SET NRFATTDAINIZIOANNO=%2, IMPONIBILEDAINIZIOANNO=%3, "
-                                   "IMPONIBILESOGGIVADAINIZIOANNO=%4, IVADAINIZIOANNO=%5 WHERE C.ANNO=? AND C.MESE=?")
+                                   "IMPONIBILESOGGIVADAINIZIOANNO=%4, IVADAINIZIOANNO=%5 WHERE C.ANNO=? AND C.MESE>=?")
                         .arg(t, somma("NRFATT"), somma("IMPONIBILE"), somma("IMPONIBILESOGGIVA"), somma("IVA"))));
         q.bind(0, *anno);
         q.bind(1, *mese);
-        q.exec();
+        try {
+            q.exec();
+        } catch (const db::Error &e) {
+            scope.rollback();
+            io.Errore(db::messaggioPasso(QStringLiteral("Errore interno durante l'aggiornamento dei progressivi %1\r").arg(lato->nome), e));
+            return false;
+        }
     }
     scope.commit();
     return true;

@@ -347,6 +347,18 @@ public:
     // posted, invoiced, invoice usable. Reads only. Both read what is
     // committed when asked, in a transaction of their own.
     int VerificaScaricato(const QString &idDocumento, const QString &tabella, const platform::Interlocutore &io);
+    // What VerificaScaricato judges, read as committed now (through `tr`
+    // when given, so that a caller holding the header's lock reads in its
+    // own unit): the document found, its type's causal, date and number set,
+    // its stock movements, the invoice made from it (a note) and whether that
+    // invoice is posted.
+    struct StatoDocumento {
+        bool trovato = false, causale = false, numerato = true, movimenti = false, fatturato = false,
+             fatturaTrovata = false;
+        QString idFattura;
+        qint64 fatturaScaricata = 0;
+    };
+    StatoDocumento LeggiStatoDocumento(qint64 id, const QString &tabella, db::Transaction *tr = nullptr);
     // The note's ("DDT" or "DDTCAR") stock movements written onto (cleared
     // from) the rows of the invoice made from it: the k-th movement of an
     // article, in row order, to the k-th invoice row of that article, in row

@@ -49,13 +49,35 @@ QString chiaveRighe(Documento tipo)
 }
 
 // The note's key on an invoice's rows taken over from it.
-QString rifNota(Documento tipo)
+QString colonnaNota(Documento tipo)
 {
     return DocumentoAmmesso(tipo, kRigheFattura) == Documento::Fattura ? QStringLiteral("RIFDDT")
                                                                        : QStringLiteral("RIFDDTCAR");
 }
 
+// The same matched, with the note's kind beside it where one column holds
+// two kinds' keys.
+QString rifNota(Documento tipo, Documento nota)
+{
+    return colonnaNota(tipo) + QStringLiteral("=?") + OrigineNota(tipo, nota, QString());
+}
+
 } // namespace
+
+QString OrigineNota(Documento fattura, Documento nota, const QString &alias)
+{
+    DocumentoAmmesso(nota, kRigheNota);
+    const QString a = alias.isEmpty() ? QString() : alias + QStringLiteral(".");
+    if (DocumentoAmmesso(fattura, kRigheFattura) == Documento::FatturaCarico) {
+        if (nota != Documento::DdtCarico)
+            throw db::Error(QStringLiteral("Un DDT di vendita non passa in una fattura d'acquisto"));
+        return QString();
+    }
+    const QString daCarico = QStringLiteral("EXISTS (SELECT 1 FROM DDTCAR NK WHERE NK.ID=%1RIFDDT AND "
+                                            "NK.IDFATTURA=%1CODICEFATTURA)")
+                                 .arg(a);
+    return nota == Documento::DdtCarico ? QStringLiteral(" AND ") + daCarico : QStringLiteral(" AND NOT ") + daCarico;
+}
 
 db::Query &ScritturaRigheDocumenti::preparata(const QString &sql)
 {
@@ -133,7 +155,7 @@ db::Query &ScritturaRigheDocumenti::CopiaRigheNota(const CopiaNota &c, qint64 fa
                                      "NUMERATA"};
     const QString righeNota = righeDi(c.nota, kRigheNota);
     const QString righe = righeDi(c.fattura, kRigheFattura);
-    const QString colonnaRif = rifNota(c.fattura);
+    const QString colonnaRif = colonnaNota(c.fattura);
     if (c.nota == Documento::Ddt && c.fattura != Documento::Fattura)
         throw db::Error(QStringLiteral("tabella dei documenti non prevista: %1").arg(righe));
     auto genereTesto = [&c](const QString &col) { return c.testo ? c.testo(col) : Testo::No; };
@@ -317,12 +339,13 @@ qint64 ScritturaRigheDocumenti::SegnaMovimentoRiga(Documento tipo, qint64 docume
     return RigheScritte(q);
 }
 
-qint64 ScritturaRigheDocumenti::SegnaMovimentoRigheNota(Documento tipo, qint64 nota, const QString &codice,
-                                                        const QString &estensione, qint64 movimento)
+qint64 ScritturaRigheDocumenti::SegnaMovimentoRigheNota(Documento tipo, Documento genereNota, qint64 nota,
+                                                        const QString &codice, const QString &estensione,
+                                                        qint64 movimento)
 {
-    db::Query &q = preparata(QStringLiteral("UPDATE %1 SET RIFMOVMAG=? WHERE %2=? AND CODICEARTICOLO=? AND "
+    db::Query &q = preparata(QStringLiteral("UPDATE %1 SET RIFMOVMAG=? WHERE %2 AND CODICEARTICOLO=? AND "
                                             "COALESCE(ESTENSIONECODICE,'')=?")
-                                 .arg(righeDi(tipo, kRigheFattura), rifNota(tipo)));
+                                 .arg(righeDi(tipo, kRigheFattura), rifNota(tipo, genereNota)));
     q.bind(0, movimento);
     q.bind(1, nota);
     q.bind(2, codice);
@@ -330,11 +353,11 @@ qint64 ScritturaRigheDocumenti::SegnaMovimentoRigheNota(Documento tipo, qint64 n
     return RigheScritte(q);
 }
 
-qint64 ScritturaRigheDocumenti::SegnaMovimentoRigaNota(Documento tipo, qint64 nota, const QVariant &nriga,
-                                                       qint64 movimento)
+qint64 ScritturaRigheDocumenti::SegnaMovimentoRigaNota(Documento tipo, Documento genereNota, qint64 nota,
+                                                       const QVariant &nriga, qint64 movimento)
 {
-    db::Query &q = preparata(QStringLiteral("UPDATE %1 SET RIFMOVMAG=? WHERE %2=? AND NRIGA=?")
-                                 .arg(righeDi(tipo, kRigheFattura), rifNota(tipo)));
+    db::Query &q = preparata(QStringLiteral("UPDATE %1 SET RIFMOVMAG=? WHERE %2 AND NRIGA=?")
+                                 .arg(righeDi(tipo, kRigheFattura), rifNota(tipo, genereNota)));
     q.bind(0, movimento);
     q.bind(1, nota);
     q.bind(2, nriga);
@@ -361,10 +384,11 @@ qint64 ScritturaRigheDocumenti::TogliMovimentiPersi(Documento tipo, qint64 docum
     return RigheScritte(q);
 }
 
-qint64 ScritturaRigheDocumenti::TogliMovimentoRigheNota(Documento tipo, qint64 nota, qint64 movimento)
+qint64 ScritturaRigheDocumenti::TogliMovimentoRigheNota(Documento tipo, Documento genereNota, qint64 nota,
+                                                        qint64 movimento)
 {
-    db::Query &q = preparata(QStringLiteral("UPDATE %1 SET RIFMOVMAG=NULL WHERE %2=? AND RIFMOVMAG=?")
-                                 .arg(righeDi(tipo, kRigheFattura), rifNota(tipo)));
+    db::Query &q = preparata(QStringLiteral("UPDATE %1 SET RIFMOVMAG=NULL WHERE %2 AND RIFMOVMAG=?")
+                                 .arg(righeDi(tipo, kRigheFattura), rifNota(tipo, genereNota)));
     q.bind(0, nota);
     q.bind(1, movimento);
     return RigheScritte(q);

@@ -128,12 +128,14 @@ public:
     // to the movement `movimento`; the rows written (0: the row is gone).
     qint64 SegnaMovimentoRiga(Documento tipo, qint64 documento, int nriga, qint64 movimento, Collegamento chi);
     // The rows of an invoice of the kind `tipo` (Fattura, FatturaCarico)
-    // taken over from the note `nota`: those of the article `codice` with
-    // its extension (empty: none), or the row `nriga`, linked to the note's
-    // movement `movimento`; the rows written.
-    qint64 SegnaMovimentoRigheNota(Documento tipo, qint64 nota, const QString &codice, const QString &estensione,
-                                   qint64 movimento);
-    qint64 SegnaMovimentoRigaNota(Documento tipo, qint64 nota, const QVariant &nriga, qint64 movimento);
+    // taken over from the note `nota` of the kind `genereNota` (Ddt,
+    // DdtCarico: a sales document's RIFDDT holds either, see OrigineNota):
+    // those of the article `codice` with its extension (empty: none), or the
+    // row `nriga`, linked to the note's movement `movimento`; the rows written.
+    qint64 SegnaMovimentoRigheNota(Documento tipo, Documento genereNota, qint64 nota, const QString &codice,
+                                   const QString &estensione, qint64 movimento);
+    qint64 SegnaMovimentoRigaNota(Documento tipo, Documento genereNota, qint64 nota, const QVariant &nriga,
+                                  qint64 movimento);
     // The document's rows no longer linked (the posting undone); an
     // invoice's rows taken over from a note (DADDT not 0) keep theirs. The
     // rows written.
@@ -143,9 +145,9 @@ public:
     // it. The rows written.
     qint64 TogliMovimentiPersi(Documento tipo, qint64 documento);
     // The rows of an invoice of the kind `tipo` (Fattura, FatturaCarico)
-    // taken over from the note `nota` no longer linked to the note's
-    // movement `movimento`; the rows written.
-    qint64 TogliMovimentoRigheNota(Documento tipo, qint64 nota, qint64 movimento);
+    // taken over from the note `nota` of the kind `genereNota` no longer
+    // linked to the note's movement `movimento`; the rows written.
+    qint64 TogliMovimentoRigheNota(Documento tipo, Documento genereNota, qint64 nota, qint64 movimento);
 
     // The text of the last statement run (or tried), for the file of
     // failed statements.
@@ -166,5 +168,14 @@ private:
                       const std::function<QString()> &testo);
     Tenuta m_collega, m_inserimento;
 };
+
+// The condition (" AND ...", empty where none is needed) that an invoice's
+// row `alias` (empty: the table's own columns) of the kind `fattura` was
+// taken over from a note of the kind `nota`. A sales document's RIFDDT
+// holds a delivery note's key or, on a credit note made from a goods-in
+// note, that goods-in note's: the two are numbered apart, so a key alone
+// names either. A goods-in note made into a sales document records it
+// (its IDFATTURA).
+QString OrigineNota(Documento fattura, Documento nota, const QString &alias);
 
 } // namespace stock

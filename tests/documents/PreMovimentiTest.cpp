@@ -208,6 +208,9 @@ TEST_F(PreMovimenti, ThePostedMovementsPassTheTest)
     const QStringList rif = riferimenti(doctest::kDDT, ddt);
     ASSERT_TRUE(elab->AzzeraPreMovElab("DDT", QString::number(ddt)));
     EXPECT_EQ(riferimenti(doctest::kDDT, ddt), rif);
+    // Row 1 is re-linked by hand from its posted movement to a pre-movement:
+    // a state no road makes, which leaves the posted movement without a row.
+    controllaInvarianti = false;
     const qint64 pre = mov({"2026-11-10", "PRC", "2", "10", "TAV-NOCE"});
     sql("UPDATE MOVMAG SET RIFIDDOC=?, RIFLINEADOC='V' WHERE ID=?", {ddt, pre});
     sql("UPDATE RIGHEDDT SET RIFMOVMAG=? WHERE CODICEDOCUMENTO=? AND NRIGA=1", {pre, ddt});

@@ -754,6 +754,26 @@ TEST_F(Impegni, KitsOfTheKitHeaderRowsArePricedOneByOne)
     EXPECT_TRUE(movimenti(c, "MOVORD").isEmpty());
 }
 
+// A text row with "***" in it is a kit header only in the header's format:
+// a free text ("*** Ordine cliente n. 12345") commits no article.
+TEST_F(Impegni, OnlyKitHeadersInTheirFormatCommitAKit)
+{
+    using documents::ModoEsplosione;
+    using documents::TestataKit;
+    const qint64 c = documento(doctest::kOrdC,
+                               {Riga{{}, {}, {}, {}, {}, {}, {}, "*** Ordine cliente n. 12345"},
+                                Riga{{}, {}, {}, {}, {}, {}, {}, "Consegna *** urgente"},
+                                Riga{"TAV-NOCE", {}, "1", "700"},
+                                Riga{{}, {}, {}, {}, {}, {}, {}, TestataKit(ModoEsplosione::Completo, "SALOTTO", "", "2")},
+                                Riga{{}, {}, {}, {}, {}, {}, {}, "***"}});
+    ASSERT_TRUE(elab->ImpegnoArticoliOrdCLancio(QString::number(c)));
+    EXPECT_EQ(scalar("SELECT LIST(RIFNRIGADOC || ' ' || CODICEARTICOLO || ' ' || QUANTITAORDINATA, ';') FROM (SELECT * "
+                     "FROM MOVORD WHERE RIFIDDOC=? ORDER BY RIFNRIGADOC)",
+                     {c})
+                  .toString(),
+              "3 TAV-NOCE 1.0000;4 SALOTTO 2.0000");
+}
+
 TEST_F(Impegni, ATypeWithoutCausal)
 {
     sql("INSERT INTO TIPIDOC (LINEA, TIPODOCUMENTO, DESCRIZIONE) VALUES ('V', 'OX', 'Senza causale')");

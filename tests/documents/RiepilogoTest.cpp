@@ -150,10 +150,21 @@ TEST_F(Riepilogo, RunningTotalsSumMonthsOneToThisOfTheSameYear)
         ASSERT_TRUE(calcola(mese, anno));
     EXPECT_EQ(righe("CONSCONTCLI", 2026, 1), QStringList({"C001 1 100 100 22 | 1 100 100 22"}));
     EXPECT_EQ(righe("CONSCONTCLI", 2026, 2), QStringList({"C001 1 10 10 2.2 | 2 110 110 24.2"}));
-    // Month 3 ran before month 2 was there: it keeps the totals it found.
-    EXPECT_EQ(righe("CONSCONTCLI", 2026, 3), QStringList({"C001 1 1 1 0.22 | 2 101 101 22.22"}));
-    ASSERT_TRUE(calcola("3", "2026"));
+    // Month 3 ran before month 2 was there: running month 2 brings its
+    // totals up to date.
     EXPECT_EQ(righe("CONSCONTCLI", 2026, 3), QStringList({"C001 1 1 1 0.22 | 3 111 111 24.42"}));
+    // A late January sale, January run again: every later month of the year
+    // counts it, the year before is left alone, a party without a row in
+    // January included.
+    registrazione(5, "2026-01-31", 1, "V", 1, "C001", "", {{"A", "5", 22, "1.1"}});
+    registrazione(6, "2026-02-11", 1, "V", 1, "C002", "", {{"A", "7", 22, "1.54"}});
+    ASSERT_TRUE(calcola("2", "2026"));
+    ASSERT_TRUE(calcola("1", "2026"));
+    EXPECT_EQ(righe("CONSCONTCLI", 2026, 1), QStringList({"C001 2 105 105 23.1 | 2 105 105 23.1"}));
+    EXPECT_EQ(righe("CONSCONTCLI", 2026, 2),
+              QStringList({"C001 1 10 10 2.2 | 3 115 115 25.3", "C002 1 7 7 1.54 | 1 7 7 1.54"}));
+    EXPECT_EQ(righe("CONSCONTCLI", 2026, 3), QStringList({"C001 1 1 1 0.22 | 4 116 116 25.52"}));
+    EXPECT_EQ(righe("CONSCONTCLI", 2025, 12), QStringList({"C001 1 1000 1000 220 | 1 1000 1000 220"}));
 }
 
 TEST_F(Riepilogo, WithoutTheUniqueKeyEachPartyStillHasOneRow)

@@ -101,10 +101,10 @@ TEST_F(RigheDocumenti, ACallIsRefusedOnATableOrColumnItDoesNotBelongTo)
         {"rows' movements undone on no kind", [&] { s.TogliMovimentiRighe(Documento(99), nota); }},
         {"lost movements on an order's rows", [&] { s.TogliMovimentiPersi(Documento::OrdineCliente, nota); }},
         {"a note's movement on a note's own rows",
-         [&] { s.SegnaMovimentoRigheNota(Documento::Ddt, nota, "A", "", 1); }},
-        {"a note's row on a receipt's rows", [&] { s.SegnaMovimentoRigaNota(Documento::Corrispettivo, nota, 1, 1); }},
+         [&] { s.SegnaMovimentoRigheNota(Documento::Ddt, Documento::Ddt, nota, "A", "", 1); }},
+        {"a note's row on a receipt's rows", [&] { s.SegnaMovimentoRigaNota(Documento::Corrispettivo, Documento::Ddt, nota, 1, 1); }},
         {"a note's movement undone on a goods-in note's rows",
-         [&] { s.TogliMovimentoRigheNota(Documento::DdtCarico, nota, 1); }},
+         [&] { s.TogliMovimentoRigheNota(Documento::DdtCarico, Documento::DdtCarico, nota, 1); }},
     };
     for (const auto &[caso, chiamata] : casi)
         EXPECT_THROW(chiamata(), db::Error) << caso;

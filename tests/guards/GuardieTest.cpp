@@ -101,6 +101,9 @@ TEST_F(Guardie, VerificaImpegnatoTellsWhetherACommitmentMayBeUndone)
     // A supplier order a posted purchase invoice's movement refers to.
     const qint64 m = movMag(500, "A", "CAR", "SED-NOCE", 1);
     sql("UPDATE MOVMAG SET RIFMOVORD=? WHERE ID=?", {movimento(901, 1), m});
+    sql("INSERT INTO RIGHEDDTCAR (CODICEDOCUMENTO, NRIGA, CODICEARTICOLO, QUANTITAINCIFRE, RIFMOVMAG) "
+        "VALUES (500, 1, 'SED-NOCE', 1, ?)",
+        {m});
     EXPECT_EQ(bruvo->VerificaImpegnato("901", "F", io), 2);
     EXPECT_TRUE(detto().contains("perchè ci sono movimenti di evasione."));
     // Data missing; causal missing.
@@ -111,6 +114,91 @@ TEST_F(Guardie, VerificaImpegnatoTellsWhetherACommitmentMayBeUndone)
     EXPECT_TRUE(detto().contains("Attenzione: causale non impostata (nel tipo doc.OC del doc n. 12)"));
     // A side other than C or F names no table.
     EXPECT_THROW(bruvo->VerificaImpegnato("900", "X", io), std::invalid_argument);
+}
+
+// Delivery notes and goods-in notes are numbered apart: delivery note 9931
+// billed by invoice 9940 and goods-in note 9931 made into credit note 9941
+// both stand in the sales rows' RIFDDT. Each is read with its kind.
+TEST_F(Guardie, ANoteAndAGoodsInNoteOfOneIdAreToldApart)
+{
+    sql("INSERT INTO DDT (ID, LINEA, TIPODOCUMENTO, DATADOCUMENTO, NDOCUMENTO, CODICECLIENTE) "
+        "VALUES (9931, 'V', 'DDT', '2026-12-10', '931', 'C001')");
+    sql("INSERT INTO DDTCAR (ID, LINEA, TIPODOCUMENTO, DATADOCUMENTO, NDOCUMENTO, CODICEFORNITORE) "
+        "VALUES (9931, 'A', 'DDTF', '2026-12-10', 'R-931', 'F001')");
+    for (int f : {9940, 9941})
+        sql("INSERT INTO FATTURE (ID, LINEA, TIPODOCUMENTO, DATADOCUMENTO, NDOCUMENTO, CODICECLIENTE) "
+            "VALUES (?, 'V', 'FT', '2026-12-12', ?, 'C001')",
+            {f, QString::number(f)});
+    sql("INSERT INTO RIGHEDDT (CODICEDOCUMENTO, NRIGA, CODICEARTICOLO, QUANTITAINCIFRE) VALUES (9931, 1, 'SED-NOCE', 4)");
+    sql("INSERT INTO RIGHEDDTCAR (CODICEDOCUMENTO, NRIGA, CODICEARTICOLO, QUANTITAINCIFRE) VALUES (9931, 1, 'SED-NOCE', 2)");
+    const qint64 reso = movMag(9931, "A", "CAR", "SED-NOCE", 1, "2");
+    const qint64 consegna = movMag(9931, "V", "VEN", "SED-NOCE", 1, "4");
+    sql("UPDATE RIGHEDDTCAR SET RIFMOVMAG=? WHERE CODICEDOCUMENTO=9931", {reso});
+    sql("UPDATE RIGHEDDT SET RIFMOVMAG=? WHERE CODICEDOCUMENTO=9931", {consegna});
+    // The credit note took the goods-in row over with its movement; the
+    // invoice took the delivery note's row over, its movement not yet linked.
+    rigaFattura("RIGHE", 9941, 1, "SED-NOCE", 9931, reso);
+    rigaFattura("RIGHE", 9940, 1, "SED-NOCE", 9931);
+    sql("UPDATE DDTCAR SET FATTURATO=1, IDFATTURA=9941 WHERE ID=9931");
+    sql("UPDATE DDT SET FATTURATO=1, IDFATTURA=9940 WHERE ID=9931");
+    sql("UPDATE FATTURE SET SCARICATO=1 WHERE ID=9941");
+    sessione->SettaValoreTabX("ConsentiManAvanzDDTFatt", "0", true);
+    sessione->IBTransaction1.commit();
+
+    ASSERT_TRUE(bruvo->PopolaRifMovMagFattura("DDT", "9931", io)) << detto().toStdString();
+    auto rif = [&](int fattura) { return scalar("SELECT RIFMOVMAG FROM RIGHE WHERE CODICEFATTURA=?", {fattura}).toLongLong(); };
+    EXPECT_EQ(rif(9940), consegna);
+    EXPECT_EQ(rif(9941), reso);
+    ASSERT_TRUE(bruvo->AzzeraRifMovMagFattura("DDT", "9931", io));
+    EXPECT_EQ(rif(9940), 0);
+    EXPECT_EQ(rif(9941), reso);
+    ASSERT_TRUE(bruvo->PopolaRifMovMagFattura("DDT", "9931", io));
+
+    // The delivery note's invoice is 9940, not yet unloaded; the goods-in
+    // note's is the credit note 9941, already unloaded.
+    EXPECT_EQ(bruvo->VerificaScaricato("9931", "DDT", io), 4);
+    EXPECT_EQ(detto(), QString());
+    EXPECT_EQ(bruvo->VerificaScaricato("9931", "DDTCAR", io), 2);
+    EXPECT_EQ(detto(), "warning: Impossibile effettuare operazioni nel DDT car. ID 9931 perchè la fattura emessa (ID 9941) "
+                       "risulta già scaricata.");
+}
+
+// The undo of a commitment that documents fulfil would leave their rows
+// pointing at movements that are gone, and the order open to a second
+// commitment: it is refused, naming why and what to take out first.
+TEST_F(Guardie, TheUndoOfAFulfilledCommitmentKeepsItsMovements)
+{
+    ordine(951, true, "C001", {{"SED-NOCE", "4", "10", "40", QString(), false, "4"}});
+    sql("INSERT INTO RIGHEDDT (CODICEDOCUMENTO, NRIGA, CODICEARTICOLO, QUANTITAINCIFRE, RIFMOVORD) "
+        "VALUES (500, 1, 'SED-NOCE', 4, ?)",
+        {movimento(951, 1)});
+    ordine(952, false, "F001", {{"SED-NOCE", "5"}});
+    sql("INSERT INTO RIGHEDDTCAR (CODICEDOCUMENTO, NRIGA, CODICEARTICOLO, QUANTITAINCIFRE) VALUES (500, 1, 'SED-NOCE', 5)");
+    const qint64 m = movMag(500, "A", "CAR", "SED-NOCE", 1, "5");
+    sql("UPDATE MOVMAG SET RIFMOVORD=? WHERE ID=?", {movimento(952, 1), m});
+    sql("UPDATE RIGHEDDTCAR SET RIFMOVMAG=? WHERE CODICEDOCUMENTO=500", {m});
+    struct Caso {
+        const char *ordine;
+        bool cliente;
+        const char *detto;
+    };
+    for (const Caso &c : {Caso{"951", true, "Impossibile annullare impegno dell'ordine 951 perchè ci sono DDT di evasione."},
+                          Caso{"952", false, "Impossibile annullare impegno dell'ordine 952 perchè ci sono movimenti di "
+                                             "evasione."}}) {
+        SCOPED_TRACE(c.ordine);
+        script.reset();
+        const QString prima = scalar("SELECT LIST(ID) FROM (SELECT ID FROM MOVORD ORDER BY ID)").toString();
+        script.expectMessage(ui::Kind::Error,
+                             QString::fromUtf8(c.detto) +
+                                 "\rEliminare prima dai documenti di evasione le righe collegate all'ordine.");
+        EXPECT_FALSE(c.cliente ? bruvo->AnnullaImpegnoArticoliOrdC(c.ordine) : bruvo->AnnullaImpegnoArticoliOrdF(c.ordine));
+        EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+        EXPECT_EQ(scalar("SELECT LIST(ID) FROM (SELECT ID FROM MOVORD ORDER BY ID)").toString(), prima);
+    }
+    // Still committed: a second commitment is refused as one already done.
+    script.reset();
+    EXPECT_FALSE(bruvo->ImpegnoArticoliOrdC("951"));
+    EXPECT_TRUE(detto().contains("è già stato eseguito"));
 }
 
 // The guards tell what is committed when they are asked, whatever the

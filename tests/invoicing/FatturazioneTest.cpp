@@ -531,6 +531,40 @@ TEST_F(Fatturazione, ANoteOfAnotherPartyIsNotTransferred)
     EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
 }
 
+// An invoice has one payment term and the header discount that comes with
+// it: notes of one customer under two terms are refused by the one call
+// that would merge them, with nothing written.
+TEST_F(Fatturazione, NotesUnderTwoPaymentTermsMakeNoInvoice)
+{
+    controllaInvarianti = true;
+    nota(false, 9711, "95", {{"TAV-NOCE", "Tavolo", "1", "690", "690", "22"}});
+    nota(false, 9712, "96", {{"SED-NOCE", "Sedia", "2", "129", "258", "22"}});
+    sql("UPDATE DDT SET CODICEPAGAMENTO=1 WHERE ID=9711");
+    sql("UPDATE DDT SET CODICEPAGAMENTO=2 WHERE ID=9712");
+    const QString fatture = "SELECT COUNT(*) || '|' || (SELECT COUNT(*) FROM RIGHE) || '|' || "
+                            "(SELECT SUM(COALESCE(FATTURATO, 0)) FROM DDT) FROM FATTURE";
+    const QString stato = campo(fatture);
+    for (const QStringList &note : {QStringList{"9711", "9712"}, QStringList{"9712", "9711"}}) {
+        script.expectMessage(ui::Kind::Error,
+                             QStringLiteral("Il DDT ID %1 ha il pagamento %2, il DDT ID %3 il pagamento %4: una fattura "
+                                            "ha un solo pagamento e un solo sconto di testata. Nessuna fattura creata.")
+                                 .arg(note[1], QString(note[1] == "9711" ? "1" : "2"), note[0], QString(note[0] == "9711" ? "1" : "2")));
+        EXPECT_EQ(bruvo->FatturaDaDDTI(note, "31/01/2027", "FT", 0), 0);
+        EXPECT_EQ(campo(fatture), stato);
+    }
+    // A note without a term beside one with a term is refused too.
+    sql("UPDATE DDT SET CODICEPAGAMENTO=NULL WHERE ID=9712");
+    script.expectMessage(ui::Kind::Error, "Il DDT ID 9712 ha il pagamento non impostato, il DDT ID 9711 il pagamento 1");
+    EXPECT_EQ(bruvo->FatturaDaDDTI(QStringList{"9711", "9712"}, "31/01/2027", "FT", 0), 0);
+    EXPECT_EQ(campo(fatture), stato);
+    // One term: one invoice.
+    sql("UPDATE DDT SET CODICEPAGAMENTO=1 WHERE ID=9712");
+    const int f = bruvo->FatturaDaDDTI(QStringList{"9711", "9712"}, "31/01/2027", "FT", 0);
+    ASSERT_GT(f, 0);
+    EXPECT_EQ(campo("SELECT LIST(DISTINCT IDFATTURA) FROM DDT WHERE ID IN (9711, 9712)"), QString::number(f));
+    EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+}
+
 TEST_F(Fatturazione, TwoNotesIntoOneInvoice)
 {
     impostazione("SpazDDTInFatt", "DETT");

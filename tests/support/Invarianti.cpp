@@ -39,6 +39,12 @@ struct Regola {
     "EXISTS (SELECT 1 FROM TABX x WHERE x.NOME IN ('CauMagScaricoProd', 'CauMagCaricoProd') "                        \
     "AND TRIM(x.TESTO) = m.CAUSALE)"
 
+// A sales document's row `r` taken over from a goods-in note (a credit
+// note's): the goods-in note records the document it went into.
+#define DA_CARICO                                                                                                     \
+    "(CASE WHEN EXISTS (SELECT 1 FROM DDTCAR k WHERE k.ID = r.RIFDDT AND k.IDFATTURA = r.CODICEFATTURA) "             \
+    "THEN 1 ELSE 0 END)"
+
 const Regola kRegole[] = {
     {"registrazione non quadrata",
      {"PNOTA", "PNOTAMOV"},
@@ -110,10 +116,13 @@ const Regola kRegole[] = {
      {"SCADCLI", "FATTURE"},
      "SELECT s.CODICEINTERNO, s.IDDOCUMENTO FROM SCADCLI s WHERE s.IDDOCUMENTO > 0 "
      "AND NOT EXISTS (SELECT 1 FROM FATTURE f WHERE f.ID = s.IDDOCUMENTO)"},
+    // A sales document's RIFDDT names a delivery note, or on a credit note a
+    // goods-in note (numbered apart): each is read with its kind.
     {"documento di trasporto fatturato da più fatture",
-     {"RIGHE"},
-     "SELECT r.RIFDDT, LIST(DISTINCT r.CODICEFATTURA) AS FATTURE FROM RIGHE r WHERE r.RIFDDT > 0 "
-     "GROUP BY r.RIFDDT HAVING COUNT(DISTINCT r.CODICEFATTURA) > 1"},
+     {"RIGHE", "DDTCAR"},
+     "SELECT x.RIFDDT, x.DI_CARICO, LIST(DISTINCT x.CODICEFATTURA) AS FATTURE FROM (SELECT r.RIFDDT, "
+     "r.CODICEFATTURA, " DA_CARICO " AS DI_CARICO FROM RIGHE r WHERE r.RIFDDT > 0) x "
+     "GROUP BY x.RIFDDT, x.DI_CARICO HAVING COUNT(DISTINCT x.CODICEFATTURA) > 1"},
     // A production moves an order's kit rows once for each production of it.
     {"riga di documento scaricata in magazzino più volte",
      {"MOVMAG", "TABX"},
@@ -214,10 +223,12 @@ const Regola kRegoleDocumenti[] = {
      "WHERE r.RIFDDT > 0 AND r.RIFMOVMAG IS NOT NULL GROUP BY r.CODICEFATTURA, r.RIFDDT, r.RIFMOVMAG "
      "HAVING COUNT(*) > 1"},
     {"documento di trasporto fatturato con più righe di quante ne abbia",
-     {"RIGHE", "RIGHEDDT", "RIGHEDDTCAR"},
-     "SELECT r.RIFDDT, COUNT(*) AS FATTURATE FROM RIGHE r WHERE r.RIFDDT > 0 GROUP BY r.RIFDDT "
-     "HAVING COUNT(*) > (SELECT COUNT(*) FROM RIGHEDDT d WHERE d.CODICEDOCUMENTO = r.RIFDDT) "
-     "+ (SELECT COUNT(*) FROM RIGHEDDTCAR d WHERE d.CODICEDOCUMENTO = r.RIFDDT)"},
+     {"RIGHE", "RIGHEDDT", "RIGHEDDTCAR", "DDTCAR"},
+     "SELECT x.RIFDDT, x.DI_CARICO, COUNT(*) AS FATTURATE FROM (SELECT r.RIFDDT, " DA_CARICO " AS DI_CARICO "
+     "FROM RIGHE r WHERE r.RIFDDT > 0) x GROUP BY x.RIFDDT, x.DI_CARICO "
+     "HAVING COUNT(*) > CASE WHEN x.DI_CARICO = 1 "
+     "THEN (SELECT COUNT(*) FROM RIGHEDDTCAR d WHERE d.CODICEDOCUMENTO = x.RIFDDT) "
+     "ELSE (SELECT COUNT(*) FROM RIGHEDDT d WHERE d.CODICEDOCUMENTO = x.RIFDDT) END"},
     {"documento di carico fatturato con più righe di quante ne abbia",
      {"RIGHEFATTURECAR", "RIGHEDDTCAR"},
      "SELECT r.RIFDDTCAR, COUNT(*) AS FATTURATE FROM RIGHEFATTURECAR r WHERE r.RIFDDTCAR > 0 GROUP BY r.RIFDDTCAR "
@@ -275,6 +286,22 @@ const Regola kRegoleDocumenti[] = {
      "FROM UBICAZIONIGIACENZE u WHERE EXISTS (SELECT 1 FROM TABX x WHERE x.NOME = 'GestioneUbicazioni' "
      "AND TRIM(x.TESTO) = '1') AND (ABS(COALESCE(u.QUANTITAPRESENTE, 0) - " GIACENZA_UBICAZIONE ") > 0.005 "
      "OR ABS(COALESCE(u.QUANTITAIMPEGNATA, 0) - " IMPEGNO_UBICAZIONE ") > 0.005)"},
+    // A document row's movements stay only while a row points at one of them
+    // (the row that was posted, or an invoice row that took the note's row
+    // over): a movement left behind by a row that went moves the stock twice
+    // once the goods are delivered again.
+    {"movimento di magazzino di una riga di documento che nessuna riga richiama",
+     {"MOVMAG", "RIGHEDDT", "RIGHEDDTCAR", "RIGHE", "RIGHEFATTURECAR", "RCORRISP", "TABX"},
+     "SELECT m.ID, m.RIFIDDOC, m.RIFLINEADOC, m.RIFNRIGADOC, m.CAUSALE, m.CODICEARTICOLO FROM MOVMAG m "
+     "WHERE m.RIFIDDOC > 0 AND m.RIFNRIGADOC IS NOT NULL AND NOT " PRODUZIONE " "
+     "AND NOT EXISTS (SELECT 1 FROM MOVMAG s WHERE s.RIFIDDOC = m.RIFIDDOC "
+     "AND s.RIFLINEADOC IS NOT DISTINCT FROM m.RIFLINEADOC AND s.RIFNRIGADOC = m.RIFNRIGADOC "
+     "AND s.CAUSALE IS NOT DISTINCT FROM m.CAUSALE AND ("
+     "EXISTS (SELECT 1 FROM RIGHEDDT r WHERE r.RIFMOVMAG = s.ID) "
+     "OR EXISTS (SELECT 1 FROM RIGHEDDTCAR r WHERE r.RIFMOVMAG = s.ID) "
+     "OR EXISTS (SELECT 1 FROM RIGHE r WHERE r.RIFMOVMAG = s.ID) "
+     "OR EXISTS (SELECT 1 FROM RIGHEFATTURECAR r WHERE r.RIFMOVMAG = s.ID) "
+     "OR EXISTS (SELECT 1 FROM RCORRISP r WHERE r.RIFMOVMAG = s.ID)))"},
     {"riga di documento di trasporto senza il suo documento",
      {"RIGHEDDT", "DDT"}, RIGA_SENZA_TESTATA("RIGHEDDT", "CODICEDOCUMENTO", "DDT")},
     {"riga di corrispettivo senza il suo documento",
