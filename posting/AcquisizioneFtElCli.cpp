@@ -3,6 +3,7 @@
 
 #include "framework/fatturapa/FTElettroniche.h"
 #include "ledger/NoLinea.h"
+#include "ledger/NumeroDocumento.h"
 #include "ledger/RegolePeriodo.h"
 #include "ledger/Numerazione.h"
 #include "ledger/RifiutiLeggibili.h"
@@ -244,7 +245,7 @@ EsitoAnteprimaFtEl CaricaAnteprimaFtEl(db::Database &archivio, int causale, cons
     ledger::RegolePeriodo regole(archivio, tr);
     db::Query doppi(archivio, &tr,
                     u"SELECT COUNT(*) AS TOT FROM PNOTA WHERE CAUSALE=:CAUSALE "
-                     "AND DATADOCUMENTO=:DATADOCUMENTO AND NDOCUMENTO=:NDOCUMENTO");
+                     "AND DATADOCUMENTO=:DATADOCUMENTO AND NDOCUMENTO IN (:NDOCUMENTO, :NDOCUMENTO2)");
     doppi.prepare();
     // The reason's VAT register, whose protocols of the year the documents'
     // numbers must not take again.
@@ -337,9 +338,13 @@ EsitoAnteprimaFtEl CaricaAnteprimaFtEl(db::Database &archivio, int causale, cons
                                         : QStringLiteral("tralasciati gli altri ") + QString::number(corpi - 1));
         doppi.bind("CAUSALE", qint64(causale));
         doppi.bind("DATADOCUMENTO", r.DataDoc.isValid() ? QVariant(r.DataDoc) : QVariant());
-        doppi.bind("NDOCUMENTO", r.NumeroDoc);
+        // The number as the journal stores it (ledger::NumeroDocumento), or
+        // as an earlier version stored it.
+        const QStringList numeri = ledger::SpelliNumeroDocumento(r.NumeroDoc);
+        doppi.bind("NDOCUMENTO", numeri[0]);
+        doppi.bind("NDOCUMENTO2", numeri[1]);
         const bool nelGiornale = doppi.scalar().toLongLong() >= 1;
-        const bool giaVisto = visti.count({r.DataDoc, r.NumeroDoc}) > 0;
+        const bool giaVisto = visti.count({r.DataDoc, numeri[0]}) > 0;
         const int protocollo = ledger::TDataModuleQuadrel::EstraiNProtocolloDaNDocumento(r.NumeroDoc);
         const bool conProtocollo = protocollo > 0 && !tipoRegistro.isEmpty() && r.DataDoc.isValid();
         const QString nonContabilizzabile = NonContabilizzabile(fattura);
@@ -368,7 +373,7 @@ EsitoAnteprimaFtEl CaricaAnteprimaFtEl(db::Database &archivio, int causale, cons
             r.Status = QStringLiteral("ERRORE: N° protocollo %1 già impegnato").arg(protocollo);
             ++e.Anomalie;
         } else {
-            visti.insert({r.DataDoc, r.NumeroDoc});
+            visti.insert({r.DataDoc, numeri[0]});
             if (conProtocollo)
                 protocolliVisti.insert({r.DataDoc.year(), protocollo});
             ++e.DaAcquisire;
@@ -542,11 +547,13 @@ EsitoAcquisizione AcquisisciFtEl(ledger::TDataModuleQuadrel &dm, const Impostazi
             // either committed (and is seen here) or waits for this one.
             db::Query c(dm.Archivio(), &s.transazione(),
                         u"SELECT COUNT(*) FROM PNOTA WHERE CAUSALE=? AND DATADOCUMENTO=? "
-                         "AND NDOCUMENTO=? AND CODICEINTERNO<>?");
+                         "AND NDOCUMENTO IN (?, ?) AND CODICEINTERNO<>?");
+            const QStringList numeri = ledger::SpelliNumeroDocumento(r.NumeroDoc);
             c.bind(0, R.Codice.toLongLong());
             c.bind(1, r.DataDoc);
-            c.bind(2, r.NumeroDoc);
-            c.bind(3, qint64(p.CodiceInterno));
+            c.bind(2, numeri[0]);
+            c.bind(3, numeri[1]);
+            c.bind(4, qint64(p.CodiceInterno));
             if (c.scalar().toLongLong() > 0) {
                 s.Annulla();
                 rifiuta(r, {QStringLiteral("Il ") + documento + QStringLiteral(" è già presente: non acquisito")},

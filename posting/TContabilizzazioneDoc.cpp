@@ -442,11 +442,12 @@ QString sqlRateAperte(const Tabelle &t, bool acquisti)
 }
 
 // The bills' entry of an invoice: the entry of the document with no VAT
-// register.
+// register, its number as the journal stores it or as an earlier version
+// did.
 QString sqlRegistrazioneEffetti()
 {
     return QStringLiteral("SELECT\n  COUNT(*) AS TOT\nFROM\n  PNOTA\nWHERE\n  DATADOCUMENTO=:DATADOCUMENTO\n"
-                          "  AND NDOCUMENTO=:NDOCUMENTO\n  AND IDDOCUMENTO=:IDDOCUMENTO\n"
+                          "  AND NDOCUMENTO IN (:NDOCUMENTO, :NDOCUMENTO2)\n  AND IDDOCUMENTO=:IDDOCUMENTO\n"
                           "  AND COALESCE(TIPOREGISTROIVA,'')=''");
 }
 
@@ -1344,8 +1345,10 @@ bool TContabilizzazioneDoc::effettiInGiornale(Analisi &a)
 {
     if (a.effettiInGiornale < 0) {
         db::Query &p = *m_q->registrazioneEffetti;
+        const QStringList numeri = ledger::SpelliNumeroDocumento(a.nDocumento);
         p.bind("DATADOCUMENTO", a.dataDocumento);
-        p.bind("NDOCUMENTO", a.nDocumento);
+        p.bind("NDOCUMENTO", numeri[0]);
+        p.bind("NDOCUMENTO2", numeri[1]);
         p.bind("IDDOCUMENTO", qint64(codiceIntero(a.id)));
         p.open();
         a.effettiInGiornale = !p.eof() && p.asInt("TOT") > 0 ? 1 : 0;

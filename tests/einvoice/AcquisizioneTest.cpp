@@ -322,6 +322,39 @@ TEST_F(AcquisizioneTest, DueUtentiNonAcquisisconoDueVolte)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE=40").toInt(), 2);
 }
 
+// A number with an apostrophe is stored with the archive's accent, a
+// trailing blank without it: the same invoice read again is found in the
+// journal, by the preview and by the import of a preview taken before the
+// first import wrote it (two users), and never booked twice. The numbers
+// give no protocol, so that only the document's own check can see them.
+TEST_F(AcquisizioneTest, UnNumeroConApostrofoNonVieneAcquisitoDueVolte)
+{
+    const struct {
+        const char *numero, *memorizzato;
+    } casi[] = {{"FE'4", "FE\u00b4""4"}, {"FE\u00b4""5", "FE\u00b4""5"}, {"FE/6 ", "FE/6"}};
+    for (const auto &c : casi) {
+        SCOPED_TRACE(c.numero);
+        QFile::remove(cartella.filePath("a.xml"));
+        scrivi("a.xml", xml({c.numero, "2026-11-02", {{"N4", "100.00"}}, "100.00"}));
+        ledger::TDataModuleQuadrel *d1 = dm.get();
+        ledger::TDataModuleQuadrel *d2 = &altro();
+        const auto e1 = anteprima(d1->Archivio());
+        const auto e2 = anteprima(d2->Archivio());
+        ASSERT_EQ(e1.DaAcquisire, 1);
+        EXPECT_EQ(posting::AcquisisciFtEl(*d1, impostazioni(d1), e1.Righe).Acquisiti, 1);
+        const QString conta = QStringLiteral("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE=40 AND NDOCUMENTO=?");
+        const QVariantList memorizzato{QString::fromUtf8(c.memorizzato)};
+        EXPECT_EQ(scalar(conta, memorizzato).toInt(), 1);
+        // Read again: already in the journal.
+        EXPECT_EQ(anteprima(d1->Archivio()).DaAcquisire, 0);
+        // The other user's preview, taken before: refused where it is written.
+        const posting::EsitoAcquisizione a2 = posting::AcquisisciFtEl(*d2, impostazioni(d2), e2.Righe);
+        EXPECT_EQ(a2.Acquisiti, 0) << a2.Memo.join("\n").toStdString();
+        EXPECT_TRUE(a2.Memo.join("\n").contains("già presente: non acquisito")) << a2.Memo.join("\n").toStdString();
+        EXPECT_EQ(scalar(conta, memorizzato).toInt(), 1);
+    }
+}
+
 // The import's checks in their order, each code bound: a code with an
 // apostrophe or letters is a refusal, never SQL.
 TEST_F(AcquisizioneTest, ControlliPrimaDellAcquisizione)

@@ -121,4 +121,29 @@ TEST_F(EffettiSospesiTest, APostingCutShortIsNamedAndSoloEffettiRegistersItsBill
     }
 }
 
+// Where the invoice's mark tells its bills posted (EffettiNoCheckCont), its
+// bills' entry is found by the invoice's number as the journal stores it: a
+// number with an apostrophe posted with its bills offers nothing to "Solo
+// Effetti", and its bills are never posted twice.
+TEST_F(EffettiSospesiTest, ANumberWithAnApostropheFindsItsBillsEntry)
+{
+    imposta("EffettiNoCheckCont", "1");
+    sql("UPDATE FATTURE SET NDOCUMENTO='2''A' WHERE ID=2");
+    sql("UPDATE SCADCLI SET NUMERODOCUMENTO='2''A' WHERE IDDOCUMENTO=2");
+    {
+        auto m = motore(posting::TContabilizzazioneDoc::Vendite, posting::Modalita::DocumentiEdEffetti);
+        posting::AnteprimaDocumento p = m->AnalizzaDocumento("2");
+        ASSERT_TRUE(p.Errori.isEmpty()) << p.Errori.join(", ").toStdString();
+        ASSERT_TRUE(p.ConEffetti());
+        ASSERT_NO_THROW(m->ScriviRegistrazioneDocumento(p));
+        ASSERT_NO_THROW(m->ScriviRegistrazioneEffetti(p));
+    }
+    const QString effetti = "SELECT COUNT(*) FROM PNOTA WHERE IDDOCUMENTO=2 AND LINEADOCUMENTO='FT' AND "
+                            "TIPOREGISTROIVA IS NULL";
+    ASSERT_EQ(scalar(effetti).toInt(), 1);
+    auto m = motore(posting::TContabilizzazioneDoc::Vendite, posting::Modalita::SoloEffetti);
+    posting::AnteprimaDocumento p = m->AnalizzaDocumento("2");
+    EXPECT_FALSE(p.ConEffetti()) << p.Errori.join(", ").toStdString();
+}
+
 } // namespace
