@@ -223,10 +223,10 @@ std::optional<RataRitenuta> PrimaRataRitenuta(db::Database &archivio, db::Transa
     db::Query q(archivio, &tr,
                 u"SELECT ID, DATAPAGAMENTO, ( COALESCE(TOTALEFATTURA,0) - "
                  "COALESCE(IMPORTORITENUTA,0) - COALESCE(IMPORTOENASARCO,0) ) AS IMPORTO FROM FATTRA "
-                 "WHERE DATAFATTURA=:DATA AND NUMEROFATTURA=:NUMERO AND FORNITORE=:FORNITORE AND "
+                 "WHERE DATAFATTURA=:DATA AND REPLACE(NUMEROFATTURA, '''', '´')=:NUMERO AND FORNITORE=:FORNITORE AND "
                  "RATA=1");
     q.bind("DATA", dataFattura);
-    q.bind("NUMERO", numeroFattura);
+    q.bind("NUMERO", ledger::NumeroDocumento(numeroFattura));
     q.bind("FORNITORE", fornitore);
     q.open();
     if (q.eof())
@@ -241,11 +241,11 @@ bool RataRitenutaDelDocumento(db::Database &archivio, db::Transaction &tr, qint6
     db::Query q(archivio, &tr,
                 u"SELECT COUNT(*) FROM FATTRA R JOIN FORNITO F ON F.CODICE=R.FORNITORE WHERE "
                  "R.ID=:ID AND R.FORNITORE=:FORNITORE AND R.DATAFATTURA=:DATA AND "
-                 "R.NUMEROFATTURA=:NUMERO AND F.ESISTERITENUTAACC=1");
+                 "REPLACE(R.NUMEROFATTURA, '''', '´')=:NUMERO AND F.ESISTERITENUTAACC=1");
     q.bind("ID", id);
     q.bind("FORNITORE", fornitore);
     q.bind("DATA", dataFattura.isValid() ? QVariant(dataFattura) : QVariant());
-    q.bind("NUMERO", numeroFattura);
+    q.bind("NUMERO", ledger::NumeroDocumento(numeroFattura));
     return q.scalar().toLongLong() != 0;
 }
 
@@ -296,10 +296,10 @@ std::optional<CassaPrevidenza> CassaFatturaAcquisto(db::Database &archivio, db::
 {
     db::Query c(archivio, &tr,
                 u"SELECT\n  IMPORTOCONTRIBUTOCASSAPREV,\n  IMPONIBILECASSAPREV\nFROM\n"
-                 "  FATTURECAR\nWHERE\n  DATADOCUMENTO=:DATA\n  AND\n  NDOCUMENTO=:NUMERO\n"
+                 "  FATTURECAR\nWHERE\n  DATADOCUMENTO=:DATA\n  AND\n  REPLACE(NDOCUMENTO, '''', '´')=:NUMERO\n"
                  "  AND\n  CODICEFORNITORE=:FORNITORE");
     c.bind("DATA", dataDocumento);
-    c.bind("NUMERO", numeroDocumento);
+    c.bind("NUMERO", ledger::NumeroDocumento(numeroDocumento));
     c.bind("FORNITORE", fornitore);
     c.open();
     if (c.eof())

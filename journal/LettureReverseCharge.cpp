@@ -1,4 +1,5 @@
 #include "journal/LettureReverseCharge.h"
+#include "ledger/NumeroDocumento.h"
 
 #include "framework/session/TTabXForm.h"
 #include "ledger/CausaliContabili.h"
@@ -82,22 +83,22 @@ QStringList CompletamentoReverseCharge(db::Database &archivio, db::Transaction &
     // and day is there (with that sale gone, it is held by each purchase it
     // may be of, never by none).
     const bool documento = !nDocumento.trimmed().isEmpty() && dataDocumento.isValid();
-    const QString delDocumento = QStringLiteral("\n  AND\n  NDOCUMENTO=:NDOCUMENTO\n  AND\n  DATADOCUMENTO=:DATADOCUMENTO");
+    const QString delDocumento = QStringLiteral("\n  AND\n  REPLACE(NDOCUMENTO, '''', '´')=:NDOCUMENTO\n  AND\n  DATADOCUMENTO=:DATADOCUMENTO");
     QString giroDelDocumento;
     if (documento)
         giroDelDocumento =
-            intero ? QStringLiteral("\n  AND\n  ((NDOCUMENTO=:NDOCUMENTO\n  AND\n  DATADOCUMENTO=:DATADOCUMENTO)"
+            intero ? QStringLiteral("\n  AND\n  ((REPLACE(NDOCUMENTO, '''', '´')=:NDOCUMENTO\n  AND\n  DATADOCUMENTO=:DATADOCUMENTO)"
                                     "\n  OR\n  COALESCE(NDOCUMENTO, '')='')")
-                   : QStringLiteral("\n  AND\n  ((NDOCUMENTO=:NDOCUMENTO\n  AND\n  DATADOCUMENTO=:DATADOCUMENTO)"
+                   : QStringLiteral("\n  AND\n  ((REPLACE(NDOCUMENTO, '''', '´')=:NDOCUMENTO\n  AND\n  DATADOCUMENTO=:DATADOCUMENTO)"
                                     "\n  OR\n  (COALESCE(NDOCUMENTO, '')=''\n  AND\n  NOT EXISTS (SELECT 1 FROM PNOTA G "
                                     "WHERE G.DESCRIZIONESUPPLEMENTARE=:RIFERIMENTO AND G.CAUSALE=:GIRO AND "
-                                    "G.DATAREGISTRAZIONE=:DATA AND G.NDOCUMENTO=:NDOCUMENTO AND "
+                                    "G.DATAREGISTRAZIONE=:DATA AND REPLACE(G.NDOCUMENTO, '''', '´')=:NDOCUMENTO AND "
                                     "G.DATADOCUMENTO=:DATADOCUMENTO)\n  AND\n  NOT EXISTS (SELECT 1 FROM PNOTA V "
                                     "WHERE V.DESCRIZIONESUPPLEMENTARE=:RIFERIMENTO AND V.CAUSALE=:VENDITA AND "
                                     "V.CODICECLIENTE=:CLIENTE AND V.DATAREGISTRAZIONE=:DATA AND "
-                                    "(V.NDOCUMENTO<>:NDOCUMENTO OR V.DATADOCUMENTO<>:DATADOCUMENTO) AND NOT EXISTS "
+                                    "(REPLACE(V.NDOCUMENTO, '''', '´')<>:NDOCUMENTO OR V.DATADOCUMENTO<>:DATADOCUMENTO) AND NOT EXISTS "
                                     "(SELECT 1 FROM PNOTA G WHERE G.DESCRIZIONESUPPLEMENTARE=:RIFERIMENTO AND "
-                                    "G.CAUSALE=:GIRO AND G.DATAREGISTRAZIONE=:DATA AND G.NDOCUMENTO=V.NDOCUMENTO AND "
+                                    "G.CAUSALE=:GIRO AND G.DATAREGISTRAZIONE=:DATA AND REPLACE(G.NDOCUMENTO, '''', '´')=REPLACE(V.NDOCUMENTO, '''', '´') AND "
                                     "G.DATADOCUMENTO=V.DATADOCUMENTO))))");
     else if (!intero)
         giroDelDocumento = QStringLiteral("\n  AND\n  1=0");
@@ -120,7 +121,7 @@ QStringList CompletamentoReverseCharge(db::Database &archivio, db::Transaction &
                     .arg(documento ? delDocumento : QString(), giroDelDocumento, venditaPropria)));
     q.bind("FORNITORE", fornitore.trimmed());
     if (documento) {
-        q.bind("NDOCUMENTO", nDocumento.trimmed());
+        q.bind("NDOCUMENTO", ledger::NumeroDocumento(nDocumento));
         q.bind("DATADOCUMENTO", dataDocumento);
     }
     q.bind("RIFERIMENTO", testo);
@@ -156,12 +157,12 @@ bool ReverseChargePresente(ledger::TDataModuleQuadrel *dm, const QString &fornit
                                                          "  DESCRIZIONESUPPLEMENTARE=:RIFERIMENTO\n  AND\n"
                                                          "  CODICEFORNITORE=:FORNITORE%1")
                                               .arg(intero ? QString()
-                                                          : QStringLiteral("\n  AND\n  NDOCUMENTO=:NDOCUMENTO\n  AND\n"
+                                                          : QStringLiteral("\n  AND\n  REPLACE(NDOCUMENTO, '''', '´')=:NDOCUMENTO\n  AND\n"
                                                                            "  DATADOCUMENTO=:DATADOCUMENTO"))));
             q.bind("RIFERIMENTO", testo);
             q.bind("FORNITORE", fornitore);
             if (!intero) {
-                q.bind("NDOCUMENTO", nDocumento.trimmed());
+                q.bind("NDOCUMENTO", ledger::NumeroDocumento(nDocumento));
                 q.bind("DATADOCUMENTO", dataDocumento);
             }
             if (q.scalar().toLongLong() > 0)

@@ -1,4 +1,5 @@
 #include "ledger/TRitenuteAcconto.h"
+#include "ledger/NumeroDocumento.h"
 
 #include "ledger/Arrotondamento.h"
 #include "framework/forms/TableSql.h"
@@ -206,9 +207,9 @@ bool TRitenuteAcconto::EsisteFattRa(const QString &numeroFattura, const QString 
     tr.start();
     db::Query q(a, &tr,
                 "SELECT\n  COUNT(*) AS TOT\nFROM\n  FATTRA\nWHERE\n  DATAFATTURA=:DATA\n  AND\n"
-                "  NUMEROFATTURA=:NUMERO\n  AND\n  FORNITORE=:FORNITORE");
+                "  REPLACE(NUMEROFATTURA, '''', '´')=:NUMERO\n  AND\n  FORNITORE=:FORNITORE");
     q.bind("DATA", dataFattura);
-    q.bind("NUMERO", numeroFattura);
+    q.bind("NUMERO", ledger::NumeroDocumento(numeroFattura));
     q.bind("FORNITORE", fornitore);
     return q.scalar().toLongLong() > 0;
 }

@@ -1,4 +1,5 @@
 #include "withholding/TGiroRitenutaComponent.h"
+#include "ledger/NumeroDocumento.h"
 
 #include "ledger/RegolePeriodo.h"
 #include "ledger/RifiutiLeggibili.h"
@@ -255,12 +256,12 @@ void TGiroRitenutaComponent::verificaGiaGirata(db::Transaction &tr)
         
             u"SELECT P.CODICEINTERNO, P.NREGISTRAZIONE, P.DATAREGISTRAZIONE, P.DESCRIZIONESUPPLEMENTARE, M.CONTO, "
             "M.DAREAVERE, M.IMPORTOTOTALE FROM PNOTA P JOIN PNOTAMOV M ON M.CODICEREGISTRAZIONE=P.CODICEINTERNO "
-            "WHERE P.DATADOCUMENTO=:DATA AND P.NDOCUMENTO=:NUMERO AND P.CODICEFORNITORE=:FORNITORE AND "
+            "WHERE P.DATADOCUMENTO=:DATA AND REPLACE(P.NDOCUMENTO, '''', '´')=:NUMERO AND P.CODICEFORNITORE=:FORNITORE AND "
             "M.CODICEIVA IS NULL AND NOT EXISTS (SELECT 1 FROM FATTRA F WHERE F.GIRORITENUTA=P.CODICEINTERNO) "
             "ORDER BY P.DATAREGISTRAZIONE, P.NREGISTRAZIONE, M.NRIGA",
         tr);
     r.bind(QStringLiteral("DATA"), m_dataFattura);
-    r.bind(QStringLiteral("NUMERO"), m_numeroFattura);
+    r.bind(QStringLiteral("NUMERO"), ledger::NumeroDocumento(m_numeroFattura));
     r.bind(QStringLiteral("FORNITORE"), m_fornitore);
     platform::Importo girata;
     QString prima;

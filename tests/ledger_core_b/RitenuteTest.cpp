@@ -187,6 +187,10 @@ TEST_F(Ritenute, StoreFindAndPay)
     EXPECT_TRUE(scalar("SELECT GIRORITENUTA FROM FATTRA WHERE ID=?", {id}).isNull());
 
     EXPECT_TRUE(ra->EsisteFattRa("12/A'bis", "PR1", QDate(2024, 3, 10)));
+    // The entry's number as the journal stores it (the apostrophe as "´")
+    // finds the record stored with the apostrophe: no second record.
+    EXPECT_TRUE(ra->EsisteFattRa(QStringLiteral("12/A\u00B4bis"), "PR1", QDate(2024, 3, 10)));
+    EXPECT_TRUE(ra->EsisteFattRa(QStringLiteral(" 12/A'bis "), "PR1", QDate(2024, 3, 10)));
     EXPECT_FALSE(ra->EsisteFattRa("12/A", "PR1", QDate(2024, 3, 10)));
     EXPECT_FALSE(ra->EsisteFattRa("12/A'bis", "PR2", QDate(2024, 3, 10)));
     EXPECT_FALSE(ra->EsisteFattRa("12/A'bis", "PR1", QDate(2024, 3, 11)));
