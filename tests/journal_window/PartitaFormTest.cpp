@@ -2553,6 +2553,19 @@ TEST_F(PartitaTest, ManualVatChangeIsMarkedAndKeptFromTheAutomaticOne)
         .expectMessage("Confermare modifica imposta?", ui::Yes);
     f->ModificaImposta(0);
     EXPECT_EQ(f->Cella2(0, journal::TPartitaEdit2Frame::C2Descrizione), "");
+    // Read as every typed amount: a point before three digits is a
+    // thousands point, never decimals ("1.000" is no 1,00 of VAT).
+    const struct {
+        const char *digitato;
+        qint64 centesimi;
+    } imposte[] = {{"1.000", 100000}, {"1.234,56", 123456}, {"12.5", 1250}};
+    for (const auto &c : imposte) {
+        script.expectInput({c.digitato}).expectMessage("Confermare modifica imposta?", ui::Yes);
+        f->ModificaImposta(0);
+        EXPECT_EQ(platform::Importo::parseTyped(f->Cella2(0, journal::TPartitaEdit2Frame::C2Imposta)),
+                  platform::Importo::fromCents(c.centesimi))
+            << c.digitato << " " << f->Cella2(0, journal::TPartitaEdit2Frame::C2Imposta).toStdString();
+    }
     // Unknown code: "***" and no VAT; code 0 changes nothing.
     f->ImpostaCella2(1, journal::TPartitaEdit2Frame::C2Imponibile, "50");
     f->ImpostaCella2(1, journal::TPartitaEdit2Frame::C2CodiceIva, "99");
