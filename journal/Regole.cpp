@@ -7,6 +7,7 @@
 #include "ledger/ScritturaRegistrazioni.h"
 #include "platform/core/Formats.h"
 #include "platform/core/Importo.h"
+#include "platform/core/ImportoDigitato.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -147,10 +148,16 @@ QString MsgPiuDiDueDecimali(const QString &campo)
     return QStringLiteral("Attenzione: ") + campo + QStringLiteral(" può avere al massimo due decimali");
 }
 
+bool CambioValido(const QString &testo)
+{
+    return testo.trimmed().isEmpty() || platform::parseTyped(testo, platform::LonePoint::AlwaysDecimal).has_value();
+}
+
 double LeggiCambio(const QString &testo)
 {
-    // Read as an amount is typed, every decimal kept.
-    const std::optional<QString> c = Importo::canonicalTyped(testo);
+    // Read as an amount is typed, every decimal kept; a rate is never shown
+    // grouped, so its lone "." is the decimal point ("1.082" is 1,082).
+    const std::optional<QString> c = platform::canonicalTyped(testo, platform::LonePoint::AlwaysDecimal);
     if (!c)
         return 0;
     bool ok = false;

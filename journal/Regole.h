@@ -79,9 +79,13 @@ bool OltreIlCentesimo(const platform::Importo &valore);
 // "l'importo", "l'imponibile").
 QString MsgPiuDiDueDecimali(const QString &campo);
 // An exchange rate typed as an amount is (same separators), every decimal
-// kept: an amount holds four, the archive's rates six. 0 when the text is
-// empty or not a number.
+// kept: an amount holds four, the archive's rates six. A rate is never
+// shown grouped: its lone "." is the decimal point even before three digits
+// ("1.082" is 1,082, "1.450,25" is 1450,25). 0 when the text is empty or not
+// a number.
 double LeggiCambio(const QString &testo);
+// Whether a typed rate is empty or reads as LeggiCambio reads it.
+bool CambioValido(const QString &testo);
 // An amount written as a plain number with the decimal comma, to the cent
 // ("800" or "800,5").
 QString ImportoInTesto(const platform::Importo &valore);

@@ -217,7 +217,7 @@ VerificaIntra VerificaOk(const Digitato &d, ArchivioIntra &archivio)
                                 doc.importo.format(QStringLiteral("###,###,##0.00"))),
                        Campo::Imponibile);
     if (!d.cambio.trimmed().isEmpty()) {
-        if (!Importo::parseTyped(d.cambio))
+        if (!CambioValido(d.cambio))
             return rifiuta(QStringLiteral("Attenzione: impostare un cambio valido"), Campo::Cambio);
         doc.cambio = LeggiCambio(d.cambio); // a rate, with all its decimals
     }

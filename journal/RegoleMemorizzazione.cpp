@@ -259,7 +259,7 @@ VerificaVoce VerificaMemorizzazione(const VoceGiornale &voce, ArchivioVoce &arch
                          CampoVoce::Imponibile);
     if (oltreIlCentesimo(voce.imponibile.OZero(), voce.memorizzata.Imponibile))
         return e.rifiuta(MsgPiuDiDueDecimali(QStringLiteral("l'imponibile")), CampoVoce::Imponibile);
-    if (!voce.cambio.Valido())
+    if (!voce.cambio.Vuoto() && !CambioValido(voce.cambio.testo))
         return e.rifiuta(QStringLiteral("Attenzione: non è stato impostato un valore numerico valido per cambio"),
                          CampoVoce::Cambio);
     // Stored in the entry's INTEGER column: a code past it would be stored

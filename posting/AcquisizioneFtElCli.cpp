@@ -675,7 +675,7 @@ std::optional<EsitoAnteprimaFtEl> AcquisizioneFtElCli::Anteprima(const QString &
         return CaricaAnteprimaFtEl(m_dm.Archivio(), codice, files, firmati, [&io](int p) { io.Avanza(p); });
     } catch (const db::Error &e) {
         EsitoAnteprimaFtEl esito;
-        esito.Errore = e.message();
+        esito.Errore = db::messaggioPasso(QStringLiteral("Errore interno durante il caricamento dell'anteprima:\r"), e);
         return esito;
     }
 }

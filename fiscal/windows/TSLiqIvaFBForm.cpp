@@ -778,10 +778,15 @@ void TSLiqIvaFBForm::ButtonManualeClick(bool credito)
             continue;
         }
         QString t = risposta.trimmed();
+        // A lone point is read as the window's boxes read it: a thousands
+        // point where it stands in a group's place ("1.000" is a thousand,
+        // never 1), the decimal comma elsewhere ("1234.56"). Beside a comma
+        // the first point is the comma, and the text refused.
+        const bool puntoSolo = t.count(QLatin1Char('.')) == 1 && !t.contains(QLatin1Char(','));
         const int punto = t.indexOf(QLatin1Char('.'));
-        if (punto >= 0)
+        if (punto >= 0 && !puntoSolo)
             t[punto] = QLatin1Char(',');
-        if (t.contains(QLatin1Char('.')) || !ImportoValido(t)) {
+        if ((!puntoSolo && t.contains(QLatin1Char('.'))) || !ImportoValido(t)) {
             ui::warning(QStringLiteral("Inserire un valore numerico valido"));
             continue;
         }

@@ -184,7 +184,9 @@ QString TestoImportoIncollato(const QString &testo)
     // As an amount is read (Importo::parseTyped): a lone point in a text
     // without the decimal separator is the decimal separator, unless exactly
     // three digits follow it ("1.000" is a thousand and stays as pasted).
-    const auto treCifre = [](const QString &t) {
+    const auto treCifre = [](const QString &testo) {
+        // Read as the amount is: without the blanks around it.
+        const QString t = testo.trimmed();
         const QString dopo = t.mid(t.indexOf(QLatin1Char('.')) + 1);
         return dopo.size() == 3 && std::all_of(dopo.begin(), dopo.end(), [](QChar c) {
                    return c >= QLatin1Char('0') && c <= QLatin1Char('9');

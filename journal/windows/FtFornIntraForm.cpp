@@ -5,6 +5,7 @@
 #include "framework/dialogs/Dialogs.h"
 #include "framework/session/TTabXForm.h"
 #include "framework/widgets/Campi.h"
+#include "framework/widgets/EditCambio.h"
 #include "framework/widgets/EditData.h"
 #include "journal/RegoleIntraDb.h"
 #include "journal/FinestreEsterne.h"
@@ -97,8 +98,8 @@ void TFtFornIntraForm::creaControlli()
     auto decodifica = [this](const char *nome, int larghezza) {
         return CampoDecodifica(this, QString::fromLatin1(nome), larghezza);
     };
-    auto virgola = [this](const char *nome) {
-        auto *e = new TEditVirgola(this);
+    auto virgola = [this](const char *nome, bool cambio = false) {
+        auto *e = cambio ? new TEditCambio(this) : new TEditVirgola(this);
         e->setObjectName(QString::fromLatin1(nome));
         LarghezzaInCaratteri(e, 14);
         return e;
@@ -263,7 +264,7 @@ void TFtFornIntraForm::creaControlli()
     // Amounts and currency.
     EditImporto = virgola("EditImporto");
     EditImponibile = virgola("EditImponibile");
-    EditCambio = virgola("EditCambio");
+    EditCambio = virgola("EditCambio", true);
     ButtonImporto = didascalia(QStringLiteral("Importo"), "ButtonImporto", EditImporto);
     ButtonImponibile = didascalia(QStringLiteral("Imponibile"), "ButtonImponibile", EditImponibile);
     ComboDivisa = new QComboBox(this);

@@ -1,6 +1,7 @@
 #include "journal/windows/PartitaEdit2Frame.h"
 
 #include "framework/widgets/Campi.h"
+#include "framework/widgets/EditCambio.h"
 #include "platform/core/Testo.h"
 
 #include "framework/dbutil/Descrizioni.h"
@@ -195,7 +196,7 @@ TPartitaEdit2Frame::TPartitaEdit2Frame(QWidget *parent) : QWidget(parent)
     ComboDivisa->setObjectName("ComboDivisa");
     ComboDivisa->setMinimumWidth(160);
     auto *bCambio = PulsanteComando(this, "ButtonCambio", QStringLiteral("Cambio"));
-    EditCambio = CampoTesto<TEditVirgola>(this, "EditCambio", false, 0, 12);
+    EditCambio = CampoTesto<TEditCambio>(this, "EditCambio", false, 0, 12);
     fila(bDiv, {ComboDivisa, bCambio, EditCambio});
     setProperty("bDiv", QVariant::fromValue<QObject *>(bDiv));
     setProperty("bCambio", QVariant::fromValue<QObject *>(bCambio));

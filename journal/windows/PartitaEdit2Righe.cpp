@@ -371,9 +371,8 @@ void TPartitaEdit2Frame::ModificaImposta(int r)
         QString risposta = attuale.format(QStringLiteral("########0.00"));
         if (!ui::input(QStringLiteral("Modifica valore imposta"), QStringLiteral("Impostare il valore:"), risposta))
             return;
-        const int punto = risposta.indexOf(QLatin1Char('.'));
-        if (punto >= 0)
-            risposta[punto] = QLatin1Char(',');
+        // Read as every typed amount: the keypad's point is the decimal
+        // comma ("220.01"), a point before three digits a thousands point.
         if (!journal::LeggiImporto(risposta, valore, false) || valore.isNegative()) {
             ui::warning(QStringLiteral("Impostare un valore numerico valido (positivo)"));
             continue;

@@ -362,7 +362,7 @@ std::optional<QString> testoDigitato(const QString &textIn, QChar dec, QChar gro
             // where it stands in a group's place, and refused elsewhere.
             const QString dopo = text.mid(text.indexOf(QChar('.')) + 1);
             const bool treCifre = dopo.size() == 3 && std::all_of(dopo.begin(), dopo.end(), isDigit);
-            if (!treCifre)
+            if (!treCifre || lone == LonePoint::AlwaysDecimal)
                 text.replace(QChar('.'), dec);
             else if (group != QChar('.'))
                 return std::nullopt;

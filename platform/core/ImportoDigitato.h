@@ -18,7 +18,10 @@ namespace platform {
 // is 12,34, "1.5" is 1,5, "0.250" is 0,25; with "," for the thousands,
 // "1,5" is 1.5), for the boxes whose "." have always been thousands
 // separators. Never a separator dropped where it cannot separate groups.
-enum class LonePoint { Decimal, GroupWhereInPlace };
+// `AlwaysDecimal`: the keypad's decimal point before any number of digits
+// ("1.082" is 1,082), for the numbers never shown grouped (an exchange rate,
+// "1.450,25" still has its groups).
+enum class LonePoint { Decimal, GroupWhereInPlace, AlwaysDecimal };
 
 // Importo::parseTyped, the lone "." read as `lone` says.
 std::optional<Importo> parseTyped(const QString &text, LonePoint lone);

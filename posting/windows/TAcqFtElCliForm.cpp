@@ -302,16 +302,19 @@ void TAcqFtElCliForm::ButtonAnteprimaClick()
     if (!esito)
         return;
     if (!esito->Errore.isEmpty()) {
+        // The preview stopped on the database's failure: the error is what
+        // the user reads, never a completion; nothing is left to import.
         MemoRiepilogo->appendPlainText(QStringLiteral("Inizio caricamento anteprima"));
-        ui::error(esito->Errore);
+        MemoRiepilogo->appendPlainText(QStringLiteral("Caricamento anteprima non completato: ") + esito->Errore);
         ButtonAcquisisci->setEnabled(false);
-    } else {
-        m_anteprima = std::move(esito->Righe);
-        for (const QString &riga : esito->Memo)
-            MemoRiepilogo->appendPlainText(riga);
-        MostraAnteprima();
-        ButtonAcquisisci->setEnabled(esito->DaAcquisire > 0);
+        ui::error(esito->Errore);
+        return;
     }
+    m_anteprima = std::move(esito->Righe);
+    for (const QString &riga : esito->Memo)
+        MemoRiepilogo->appendPlainText(riga);
+    MostraAnteprima();
+    ButtonAcquisisci->setEnabled(esito->DaAcquisire > 0);
     ui::information(QStringLiteral("Caricamento anteprima completato"));
 }
 

@@ -781,6 +781,25 @@ TEST_F(AcquisizioneTest, UnDocumentoRifiutatoDallaRegolaNonFermaLAcquisizione)
     EXPECT_EQ(scalar("SELECT NUMEROULTIMOPROTOCOLLO FROM REGIVA WHERE CODICE='V' AND NUMERO=2").toInt(), 32);
 }
 
+// The window over a preview the database stopped (the journal prints it
+// reads made unreadable in this test's own copy): the error is said, never
+// a completion, and nothing is left to import.
+TEST_F(AcquisizioneTest, LaFinestraDiceLErroreDelDatabaseNonIlCompletamento)
+{
+    scrivi("a.xml", xml({"31/FE", "2026-10-20", {{"N4", "100"}}, "100"}));
+    sql("ALTER TABLE STGIORN DROP NREGISTRAZIONEFINALE");
+    auto w = std::make_unique<posting::TAcqFtElCliForm>(nullptr, dm.get());
+    w->EditPercorso->setText(cartella.path());
+    script.expectMessage(ui::Kind::Confirmation, "Trovati 1 files", ui::Yes);
+    script.expectMessage(ui::Kind::Error, "Errore interno durante il caricamento dell'anteprima");
+    w->ButtonAnteprima->click();
+    EXPECT_UI_CLEAN(script);
+    EXPECT_EQ(w->GridAnteprima->rowCount(), 0);
+    EXPECT_FALSE(w->ButtonAcquisisci->isEnabled());
+    EXPECT_TRUE(w->MemoRiepilogo->toPlainText().contains("Caricamento anteprima non completato"))
+        << w->MemoRiepilogo->toPlainText().toStdString();
+}
+
 // The window: the document the writer refused stays on screen, red with the
 // rule, and the summary counts it.
 TEST_F(AcquisizioneTest, LaFinestraMostraInRossoIlDocumentoRifiutatoDallaRegola)

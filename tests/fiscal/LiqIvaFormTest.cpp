@@ -299,6 +299,19 @@ TEST_F(LiqIvaForm, AnAmountPastTheCentIsRefusedOnItsField)
         .expectMessage("Vuoi disabilitare il riporto dati della liquidazione precedente?", ui::No);
     f.ButtonManualeClick(true);
     EXPECT_EQ(importo("CREDITOPRECEDENTE", 3), I("10.01"));
+    // A lone point before three digits is a thousands point there too, on
+    // both prompts: a credit or a plafond of "1.000" is a thousand, never 1.
+    const struct {
+        const char *digitato, *atteso;
+    } prompt[] = {{"1.000", "1000"}, {"12.500", "12500"}, {"-1.000", "-1000"}, {"12.5", "12.5"}, {"1234.56", "1234.56"}};
+    for (const auto &c : prompt)
+        for (const bool credito : {true, false}) {
+            SCOPED_TRACE(std::string(c.digitato) + (credito ? " credito" : " plafond"));
+            script.expectInput({c.digitato})
+                .expectMessage("Vuoi disabilitare il riporto dati della liquidazione precedente?", ui::No);
+            f.ButtonManualeClick(credito);
+            EXPECT_EQ(importo(credito ? "CREDITOPRECEDENTE" : "PLAFONDDISPONIBINZIALE", 3), I(c.atteso));
+        }
     EXPECT_UI_CLEAN(script);
 }
 

@@ -74,6 +74,9 @@ TEST(Campi, APastedAmountShowsAsItIsRead)
     } casi[] = {
         {"1.000", "1.000"}, {"-1.000", "-1.000"}, {"1.234,56", "1.234,56"}, {"12.5", "12,5"},
         {"12.34", "12,34"}, {"1.2345", "1,2345"}, {"12,50", "12,50"},
+        // Copied with the blank around it (a spreadsheet cell, a web page):
+        // read as without it, so shown as without it.
+        {" 1.000 ", " 1.000 "}, {"1.000\t", "1.000\t"}, {" 12.5 ", " 12,5 "},
     };
     for (const auto &c : casi)
         EXPECT_EQ(TestoImportoIncollato(QString::fromUtf8(c.incollato)), QString::fromUtf8(c.mostrato))

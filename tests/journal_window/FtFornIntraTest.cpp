@@ -303,6 +303,11 @@ TEST_F(FtFornIntraTest, AmountsAreReadAsTyped)
         // A rate keeps its six decimals.
         {"1220", "1000", "1,083456", "1220", "1000", 1.083456},
         {"1220", "1000", "161.234567", "1220", "1000", 161.234567},
+        // A point before three digits is a thousands point in an amount; a
+        // rate, never shown grouped, reads it as its decimal point.
+        {"1.220", "1.000", "1.082", "1220", "1000", 1.082},
+        {"1.220,00", "1.000", "0.850", "1220", "1000", 0.85},
+        {"1220", "1000", "1.450,25", "1220", "1000", 1450.25},
     };
     for (const Caso &c : casi) {
         SCOPED_TRACE(c.importo);

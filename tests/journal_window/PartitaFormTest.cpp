@@ -33,6 +33,7 @@
 #include "ledger/TPartitario.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
@@ -755,12 +756,20 @@ TEST_F(PartitaTest, TheExchangeRateIsStoredWithAllItsDecimals)
         const char *mostrato;    // as the edit shows it
         const char *digitato;    // typed over it, or nullptr
         const char *atteso;      // stored
+        bool incollato = false;  // pasted, shown as it is read
+        const char *letto = nullptr;
     } casi[] = {
         {"1.083456", "1,083456", nullptr, "1.083456"},
         {"161.234567", "161,234567", nullptr, "161.234567"},
         {"1.08", "1,08", "0,923457", "0.923457"},
         {"1.08", "1,08", "1.234,567891", "1234.567891"},
         {"1.08", "1,08", "1.0825", "1.082500"},
+        // A rate is never shown grouped: its lone "." is the decimal point,
+        // three decimals too, never a thousands point (1.082 is no 1082).
+        {"1.08", "1,08", "1.082", "1.082000"},
+        {"1.08", "1,08", "0.850", "0.850000"},
+        {"1.08", "1,08", "1.082", "1.082000", true, "1,082"},
+        {"1.08", "1,08", "1.450,25", "1450.250000", true, "1.450,25"},
     };
     for (int i = 0; i < int(std::size(casi)); ++i) {
         giroconto(900 + i, QDate(2024, 5, 2 + i)) // one entry a day
@@ -776,8 +785,14 @@ TEST_F(PartitaTest, TheExchangeRateIsStoredWithAllItsDecimals)
         ASSERT_EQ(w->ModoCorrente(), journal::TPartitaForm::Modifica);
         auto *f = w->FramePartitaEdit2_1;
         EXPECT_EQ(f->EditCambio->text(), c.mostrato);
-        if (c.digitato)
+        if (c.digitato && c.incollato) {
+            QApplication::clipboard()->setText(QString::fromUtf8(c.digitato));
+            f->EditCambio->clear();
+            f->EditCambio->paste();
+            EXPECT_EQ(f->EditCambio->text(), QString::fromUtf8(c.letto));
+        } else if (c.digitato) {
             f->EditCambio->setText(c.digitato);
+        }
         ASSERT_TRUE(w->Memorizzazione()) << script.failures().join("\n").toStdString();
         EXPECT_EQ(scalar("SELECT CAST(CAMBIO AS VARCHAR(30)) || '|' || DIVISA FROM PNOTA WHERE CODICEINTERNO=?",
                          {chiave})
@@ -2538,6 +2553,19 @@ TEST_F(PartitaTest, ManualVatChangeIsMarkedAndKeptFromTheAutomaticOne)
         .expectMessage("Confermare modifica imposta?", ui::Yes);
     f->ModificaImposta(0);
     EXPECT_EQ(f->Cella2(0, journal::TPartitaEdit2Frame::C2Descrizione), "");
+    // Read as every typed amount: a point before three digits is a
+    // thousands point, never decimals ("1.000" is no 1,00 of VAT).
+    const struct {
+        const char *digitato;
+        qint64 centesimi;
+    } imposte[] = {{"1.000", 100000}, {"1.234,56", 123456}, {"12.5", 1250}};
+    for (const auto &c : imposte) {
+        script.expectInput({c.digitato}).expectMessage("Confermare modifica imposta?", ui::Yes);
+        f->ModificaImposta(0);
+        EXPECT_EQ(platform::Importo::parseTyped(f->Cella2(0, journal::TPartitaEdit2Frame::C2Imposta)),
+                  platform::Importo::fromCents(c.centesimi))
+            << c.digitato << " " << f->Cella2(0, journal::TPartitaEdit2Frame::C2Imposta).toStdString();
+    }
     // Unknown code: "***" and no VAT; code 0 changes nothing.
     f->ImpostaCella2(1, journal::TPartitaEdit2Frame::C2Imponibile, "50");
     f->ImpostaCella2(1, journal::TPartitaEdit2Frame::C2CodiceIva, "99");
