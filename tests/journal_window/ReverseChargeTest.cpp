@@ -1232,3 +1232,91 @@ TEST_F(ReverseChargeTest, TheDuplicateTestComparesTheStoredReferenceWhole)
 }
 
 } // namespace
+
+// Two suppliers of their own accounts share one transitory customer, each
+// with invoice "77/B" of 28/11/2026 registered on 01/12/2026; the first was
+// completed by an earlier version, its transfer naming no supplier (told by
+// the Dare row on the first supplier's account). The second is completed
+// too: the first's sale is the first's, its transfer moving another
+// supplier's account right after it; each purchase is held by its own.
+TEST_F(ReverseChargeTest, AnOlderTransferTellsItsSaleFromAnotherSuppliersOfTheSameCustomer)
+{
+    collega("F001", "RC01", "05001000003");
+    sql("UPDATE FORNITO SET CODICECLIENTEREVCHAR='RC01' WHERE CODICE='F002'");
+    qt::Registrazione r = fattura(202, "F002", "77/B");
+    r.record().Movimenti.clear();
+    r.avere("12001000002", 1220).dare("20001000001", 1000).iva("05002000001", "D", "22", 1000, 220);
+    r.scrivi(dm->Archivio());
+    const auto completa = [&](int chiave, const char *esito) {
+        journal::TRevCharForm f(nullptr, dm.get(), QString::number(chiave));
+        script.expectMessage(ui::Kind::Confirmation, "Generare i movimenti integrativi Reverse Charge?", ui::Yes);
+        script.expectMessage(QString(esito).startsWith("Attenzione") ? ui::Kind::Warning : ui::Kind::Information,
+                             esito);
+        f.ButtonGenMov->click();
+        EXPECT_UI_CLEAN(script);
+        script.reset();
+    };
+    const QString gia = "Attenzione: per la fattura n° 77/B del 28/11/2026 risulta già presente una registrazione "
+                        "Reverse Charge";
+    completa(201, "Generazione effettuata");
+    // As an earlier version wrote it.
+    sql("UPDATE PNOTA SET CODICEFORNITORE=NULL, FLAGCLIFOR=2 WHERE CAUSALE=32");
+    completa(202, "Generazione effettuata");
+    ASSERT_EQ(registrazioni(), 6);
+    const auto completamento = [&](const char *fornitore) {
+        return journal::CompletamentoAcquisto(sessione.get(), dm.get(), "30", fornitore, "77/B", QDate(2026, 11, 28),
+                                              QDate(2026, 12, 1));
+    };
+    const auto numeri = [&](int causale) {
+        QStringList n;
+        for (const QString &v : scalar("SELECT LIST(NREGISTRAZIONE, ',') FROM (SELECT NREGISTRAZIONE FROM PNOTA "
+                                        "WHERE CAUSALE=? ORDER BY CODICEINTERNO)",
+                                        {causale})
+                                     .toString()
+                                     .split(','))
+            n << "n° " + v.trimmed() + " del 01/12/2026";
+        return n;
+    };
+    EXPECT_EQ(completamento("F001"), QStringList({numeri(31)[0], numeri(32)[0]}));
+    EXPECT_EQ(completamento("F002"), QStringList({numeri(31)[1], numeri(32)[1]}));
+    completa(201, gia.toUtf8().constData());
+    completa(202, gia.toUtf8().constData());
+    EXPECT_EQ(registrazioni(), 6);
+}
+
+// The transfer stored again from the journal window, its reason naming no
+// subject (as the demo's) or the supplier: it keeps the supplier it names,
+// and its purchase stays completed by it alone.
+TEST_F(ReverseChargeTest, ATransferStoredAgainKeepsItsSupplier)
+{
+    collega("F001", "RC01", "05001000003");
+    auto w = apri();
+    posiziona(*w, 201);
+    finestra([](journal::TRevCharForm *f) { f->ButtonGenMov->click(); });
+    script.expectMessage(ui::Kind::Confirmation, "Generare i movimenti integrativi Reverse Charge?", ui::Yes);
+    script.expectMessage(ui::Kind::Information, "Generazione effettuata");
+    voce(*w)->trigger();
+    EXPECT_UI_CLEAN(script);
+    script.reset();
+    const int giro = chiaveDi(32);
+    ASSERT_NE(giro, 0);
+    const QString prima = registrazione(giro);
+    ASSERT_EQ(prima.section('\n', 0, 0).section('|', 12, 13), "F001|1");
+    for (const char *fornitore : {"0", "1"}) {
+        SCOPED_TRACE(fornitore);
+        sql(QStringLiteral("UPDATE CAUSALI SET FORNITORE=%1 WHERE CODICE=32").arg(fornitore));
+        w->AggiornaVisualizzazione();
+        posiziona(*w, giro);
+        w->Edit();
+        ASSERT_EQ(w->ModoCorrente(), journal::TPartitaForm::Modifica);
+        w->FramePartitaEdit2_1->EditImporto->setText("1220");
+        EXPECT_TRUE(w->Memorizzazione()) << script.failures().join("\n").toStdString();
+        EXPECT_UI_CLEAN(script);
+        script.reset();
+        EXPECT_EQ(registrazione(giro), prima);
+        EXPECT_EQ(journal::CompletamentoAcquisto(sessione.get(), dm.get(), "30", "F001", "77/B", QDate(2026, 11, 28),
+                                                 QDate(2026, 12, 1))
+                      .size(),
+                  2);
+    }
+}

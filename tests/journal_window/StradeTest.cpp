@@ -994,6 +994,55 @@ TEST_F(GiroBollaTest, AnOlderTransferOfACutDescriptionStandsForOneBill)
               "26IT000000000000B2");
 }
 
+// Three bills of one day and amount whose MRNs cut to one description, and
+// one older transfer of that text: whatever order they are asked in, the
+// first bill by key is held by it and the other two are transferred, once.
+TEST_F(GiroBollaTest, ThreeBillsOfOneCutDescriptionTakeTwoNewTransfers)
+{
+    bolla(501, "26IT000000000000A1", {{"D", "1234.5"}, {"A", "1234.5"}});
+    bolla(502, "26IT000000000000B2", {{"D", "1234.5"}, {"A", "1234.5"}});
+    bolla(503, "26IT000000000000C3", {{"D", "1234.5"}, {"A", "1234.5"}});
+    qt::Registrazione(QDate(2026, 11, 12))
+        .chiave(504)
+        .numero(9)
+        .esercizio("C")
+        .causale("21")
+        .descrizione("GCTO DDT.DOG. 26IT000000000000")
+        .importo(1234.5)
+        .avere("20001000001", 1234.5)
+        .dare("12001000001", 1234.5)
+        .scrivi(dm->Archivio());
+    auto w = apri();
+    const char *const vecchio = "Attenzione: è già presente il giro conto\r(NRegistrazione: 9)";
+    const char *const nuovo = "Attenzione: è già presente il giro conto\r(NRegistrazione: ";
+    struct Passo {
+        int bolla;
+        const char *esito; // null: transferred
+    };
+    const Passo passi[] = {
+        {503, nullptr}, {501, vecchio}, {503, nuovo}, {502, nullptr}, {502, nuovo}, {501, vecchio},
+    };
+    for (const Passo &p : passi) {
+        SCOPED_TRACE(p.bolla);
+        w->AggiornaVisualizzazione();
+        posiziona(*w, p.bolla);
+        if (p.esito) {
+            script.expectMessage(ui::Kind::Warning, p.esito);
+        } else {
+            script.expectMessage(ui::Kind::Confirmation, "Confermare il giro bolla doganale?", ui::Yes);
+            script.expectMessage(ui::Kind::Information, "Giro effettuato");
+        }
+        w->GiroBollaDoganale();
+        w->AnnullaSelezione();
+        EXPECT_UI_CLEAN(script);
+        script.reset();
+    }
+    EXPECT_EQ(scalar("SELECT LIST(NDOCUMENTO, ' ') FROM (SELECT NDOCUMENTO FROM PNOTA WHERE CAUSALE=21 AND "
+                     "CODICEINTERNO<>504 ORDER BY NDOCUMENTO)")
+                  .toString(),
+              "26IT000000000000B2 26IT000000000000C3");
+}
+
 TEST_F(GiroBollaTest, ATransferReasonNoLongerCodedIsRefusedAndNothingIsStored)
 {
     bolla(101, "DOG/77", {{"D", "1234.5"}, {"A", "1234.5"}});

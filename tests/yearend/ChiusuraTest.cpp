@@ -1036,6 +1036,142 @@ TEST_F(Chiusura, TheGuardOfAnOlderClosingsReopeningFollowsItsUndo)
     EXPECT_EQ(std::count(a.codici.begin(), a.codici.end(), int(chiave)), 0);
 }
 
+// A year closed, undone and closed again three times, the user posting
+// between the runs on the closing's reasons of both days (closing day
+// before a run, reopening day after it): each run closes every account as
+// summed by hand and names the user's entries, each undo takes the run's
+// own registrations and leaves every entry of the user's.
+TEST_F(Chiusura, AYearClosedUndoneAndClosedAgainKeepsEveryUsersEntry)
+{
+    anno2026();
+    const auto cassaRiaperta = [&] {
+        return scalar("SELECT SUM(IIF(M.DAREAVERE = 'D', M.IMPORTOTOTALE, -M.IMPORTOTOTALE)) FROM PNOTAMOV M "
+                      "JOIN LOGCHIUAPECONTREG R ON R.CODICEREGISTRAZIONE = M.CODICEREGISTRAZIONE JOIN PNOTA P ON "
+                      "P.CODICEINTERNO = M.CODICEREGISTRAZIONE WHERE P.DATAREGISTRAZIONE = '2027-01-01' AND "
+                      "M.CONTO = '06001000001'")
+            .toString()
+            .toDouble();
+    };
+    // The user's entries, and those of them on a closing's reason.
+    std::vector<qint64> utente, nominate;
+    const auto posta1 = [&](const QDate &d, const char *causale, const char *dare, const char *avere, double v) {
+        const auto k = posta(*p, d, causale, dare, avere, v);
+        ASSERT_TRUE(std::holds_alternative<qint64>(k)) << std::get<QString>(k).toStdString();
+        utente.push_back(std::get<qint64>(k));
+        if (QByteArray(causale) != "1")
+            nominate.push_back(std::get<qint64>(k));
+    };
+    // The year's cash by hand: 300 + 100, and what the user adds on the
+    // closing day.
+    double cassa = 400;
+    for (int giro = 0; giro < 3; ++giro) {
+        SCOPED_TRACE(giro);
+        ChiusuraConti c(*p);
+        Richiesta rq;
+        ASSERT_EQ(c.Controlla("31/12/2026", "01/01/2027", rq), "");
+        // Every entry of the user's on the closing's reasons and days named.
+        EXPECT_EQ(rq.estranee.size(), qsizetype(nominate.size()));
+        for (const qint64 k : nominate)
+            EXPECT_TRUE(ChiusuraConti::AvvisoEstranee(rq).contains("(cod. interno " + QString::number(k) + ")"))
+                << k << " " << ChiusuraConti::AvvisoEstranee(rq).toStdString();
+        c.Esegui(rq);
+        EXPECT_EQ(contiConSaldoAl("2026-12-31"), "");
+        EXPECT_EQ(cassaRiaperta(), cassa);
+        EXPECT_EQ(conta("SELECT COUNT(*) FROM LOGCHIUAPECONTREG"), 7);
+        ASSERT_NO_FATAL_FAILURE(posta1({2027, 1, 1}, "12", "06001000001", "05001000001", 5 + giro));
+        ASSERT_NO_FATAL_FAILURE(posta1({2027, 1, 1}, "1", "06001000001", "05001000001", 1));
+
+        StoricoChiusure s(*p);
+        StoricoChiusure::Annullamento a;
+        ASSERT_EQ(s.PreparaAnnullamento(a), "");
+        EXPECT_EQ(a.codici.size(), 7u);
+        for (const qint64 k : utente)
+            EXPECT_EQ(std::count(a.codici.begin(), a.codici.end(), int(k)), 0) << k;
+        ASSERT_EQ(s.Annulla(a), "");
+        for (const qint64 k : utente)
+            EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM PNOTAMOV WHERE CODICEREGISTRAZIONE = %1").arg(k)), 2)
+                << k;
+        EXPECT_EQ(conta("SELECT COUNT(*) FROM LOGCHIUAPECONT"), 0);
+        // The user's entries on the closing day, on its reasons: a revenue
+        // moved on the economic transfer's reason and cash on the
+        // patrimonial closing's.
+        ASSERT_NO_FATAL_FAILURE(posta1({2026, 12, 31}, "9", "05001000001", "30001000001", 40 + giro));
+        ASSERT_NO_FATAL_FAILURE(posta1({2026, 12, 31}, "11", "06001000001", "05001000001", 10 + giro));
+        cassa += 10 + giro;
+    }
+    ChiusuraConti c(*p);
+    Richiesta rq;
+    ASSERT_EQ(c.Controlla("31/12/2026", "01/01/2027", rq), "");
+    c.Esegui(rq);
+    EXPECT_EQ(contiConSaldoAl("2026-12-31"), "");
+    EXPECT_EQ(cassaRiaperta(), cassa);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE IN (9, 10, 11, 12)"), 7 + 9);
+    // The cash from the reopening on: reopened, and the user's of the
+    // reopening day (5 + 6 + 7 and three of 1).
+    EXPECT_EQ(scalar("SELECT PROGRDARE FROM PCONTI WHERE CODICE = '06001000001'").toString().toDouble(),
+              cassa + 18 + 3);
+    // Undone, from 2024 on: the year's, the user's of the closing day
+    // (10 + 11 + 12) and of the reopening day.
+    StoricoChiusure s(*p);
+    StoricoChiusure::Annullamento a;
+    ASSERT_EQ(s.PreparaAnnullamento(a), "");
+    ASSERT_EQ(s.Annulla(a), "");
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE IN (9, 10, 11, 12)"), 9);
+    EXPECT_EQ(scalar("SELECT PROGRDARE FROM PCONTI WHERE CODICE = '06001000001'").toString().toDouble(),
+              400 + 33 + 18 + 3);
+}
+
+// The same with three entries of the user's on the reopening's day and
+// reason, one posted before the closing ran: each is the user's to delete,
+// the closing's two stay held, and the undo takes its seven alone.
+TEST_F(Chiusura, TheGuardOfAnOlderClosingsReopeningLeavesEveryUsersEntry)
+{
+    anno2026();
+    std::vector<qint64> utente;
+    const auto posta1 = [&](double v) {
+        const auto k = posta(*p, {2027, 1, 1}, "12", "06001000001", "05001000001", v);
+        ASSERT_TRUE(std::holds_alternative<qint64>(k)) << std::get<QString>(k).toStdString();
+        utente.push_back(std::get<qint64>(k));
+    };
+    ASSERT_NO_FATAL_FAILURE(posta1(50));
+    ChiusuraConti c(*p);
+    Richiesta rq;
+    ASSERT_EQ(c.Controlla("31/12/2026", "01/01/2027", rq), "");
+    c.Esegui(rq);
+    ASSERT_NO_FATAL_FAILURE(posta1(30));
+    ASSERT_NO_FATAL_FAILURE(posta1(20));
+    sql("DELETE FROM LOGCHIUAPECONTREG");
+    const auto valore = [&](const char *nome) {
+        return scalar("SELECT FIRST 1 TESTO FROM TABX WHERE NOME = ?", {QString(nome)}).toString();
+    };
+    const journal::partita::ChiusuraPatrimoniale patrimoniale{valore("CauChiuConPat"), valore("BilancioChiusuraConto"),
+                                                              valore("BilancioAperturaConto")};
+    {
+        db::Transaction t(dm->Archivio());
+        t.start();
+        db::Query q(dm->Archivio(), &t, "SELECT CODICEINTERNO FROM PNOTA WHERE CAUSALE = 12 ORDER BY CODICEINTERNO");
+        int riaperture = 0;
+        for (q.open(); !q.eof(); q.next()) {
+            const qint64 k = q.value(0).toLongLong();
+            const bool sua = std::find(utente.begin(), utente.end(), k) == utente.end();
+            riaperture += sua;
+            EXPECT_EQ(journal::partita::ChiusuraDellaRiapertura(dm->Archivio(), t, k, "12", patrimoniale),
+                      sua ? QDate(2026, 12, 31) : QDate())
+                << k;
+        }
+        EXPECT_EQ(riaperture, 2);
+    }
+    StoricoChiusure s(*p);
+    StoricoChiusure::Annullamento a;
+    ASSERT_EQ(s.PreparaAnnullamento(a), "");
+    EXPECT_EQ(a.codici.size(), 7u);
+    EXPECT_EQ(a.estranee.size(), 3);
+    ASSERT_EQ(s.Annulla(a), "");
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE IN (9, 10, 11, 12)"), 3);
+    // From 2024 on again: the year's cash (300 + 100) and the user's 100.
+    EXPECT_EQ(scalar("SELECT PROGRDARE FROM PCONTI WHERE CODICE = '06001000001'").toString().toDouble(), 500);
+}
+
 // Two years closed in turn, each undone in turn and the first closed again:
 // each undo takes its own closing's registrations and its list alone.
 TEST_F(Chiusura, TwoClosingsUndoneInTurnEachTakeTheirOwn)
