@@ -532,7 +532,10 @@ QStringList DefinizioniColonne(const std::vector<db::FieldInfo> &campi, int colo
             tipo = QStringLiteral("DOUBLE PRECISION");
             break;
         case db::FieldKind::Text:
-            tipo = QStringLiteral("VARCHAR(%1)").arg(std::max(1, int(db::characters(f))));
+            // Its size in the characters the connection reads them in: an
+            // archive whose default set is none would count bytes, and an
+            // accented text as long as its column would not fit.
+            tipo = QStringLiteral("VARCHAR(%1) CHARACTER SET UTF8").arg(std::max(1, int(db::characters(f))));
             break;
         case db::FieldKind::Date:
             tipo = QStringLiteral("DATE");

@@ -145,6 +145,23 @@ TEST_F(GridFixture, DefaultWidthOfATextColumnWithoutCharacterSet)
     EXPECT_EQ(g->columnWidth(col("CORTA")), g->columnWidth(col("CORTAU")));
 }
 
+// A UTF8 text column is as wide as the characters it holds: ten of them as
+// wide as a date (ten characters too), neither four times as wide nor a
+// quarter; short headers so that only the sizes count.
+TEST_F(GridFixture, DefaultWidthOfAUtf8TextColumnIsItsCharacters)
+{
+    t.db().execute("ALTER TABLE GRIDPROVA ADD T10 VARCHAR(10) CHARACTER SET UTF8");
+    t.db().execute("ALTER TABLE GRIDPROVA ADD C10 CHAR(10) CHARACTER SET UTF8");
+    t.db().execute("ALTER TABLE GRIDPROVA ADD N10 CHAR(10) CHARACTER SET NONE");
+    t.db().execute("ALTER TABLE GRIDPROVA ADD D DATE");
+    baseSql = {"SELECT CODICE, T10, C10, N10, D", "FROM GRIDPROVA"};
+    ds->open();
+    const int data = g->columnWidth(col("D"));
+    EXPECT_EQ(g->columnWidth(col("T10")), data);
+    EXPECT_EQ(g->columnWidth(col("C10")), data);
+    EXPECT_EQ(g->columnWidth(col("N10")), data);
+}
+
 TEST_F(GridFixture, ResetToTheBaseLayout)
 {
     ds->open();

@@ -252,6 +252,85 @@ TEST_F(EsportazioneTest, LeColonneSenzaSetDiCaratteriNonSonoTagliate)
     EXPECT_UI_CLEAN(s);
 }
 
+// A column without a character set beside UTF8 ones holding accented text at
+// their full size, fixed-size CHAR columns of both kinds and a memo: the
+// fixed-length cells keep every character, and the archive table takes each
+// value whole.
+TEST_F(EsportazioneTest, ColonneDiOgniSetAffiancateRestanoIntere)
+{
+    t.db().execute("CREATE TABLE QMISTA (CODICE INTEGER NOT NULL PRIMARY KEY, N VARCHAR(12) CHARACTER SET NONE, "
+                   "U VARCHAR(12) CHARACTER SET UTF8, C CHAR(6) CHARACTER SET NONE, CU CHAR(6) CHARACTER SET UTF8, "
+                   "M BLOB SUB_TYPE TEXT)");
+    const QString n = "Fornitura ok", u = QString::fromUtf8("Caffè più tè"), c = "AB", cu = QString::fromUtf8("Città€"),
+                  m = QString::fromUtf8("Nota è\r\nlunga");
+    {
+        db::Transaction w(t.db());
+        db::Query q(t.db(), &w, "INSERT INTO QMISTA VALUES (1, ?, ?, ?, ?, ?)");
+        const QVariantList v{n, u, c, cu, m};
+        for (int i = 0; i < v.size(); ++i)
+            q.bind(i, v[i]);
+        q.exec();
+        w.commit();
+    }
+    Composta sel;
+    sel.righe = {"SELECT CODICE, N, U, C, CU, M", "FROM QMISTA"};
+    r->apri(sel, {"ORDER BY 1"});
+    const int larghezze[] = {12, 12, 6, 6};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(LarghezzaVisualizzata(r->campi()[size_t(i + 1)]), larghezze[i]) << i;
+
+    OpzioniTesto fisso;
+    fisso.separatore = "|";
+    fisso.lunghezzaFissa = true;
+    fisso.senzaIntestazioni = true;
+    ASSERT_TRUE(EsportaTesto(*r, *helper, file("mista.txt"), fisso));
+    const QByteArray riga = leggi(file("mista.txt"));
+    EXPECT_TRUE(riga.startsWith("1" + b(10) + "|Fornitura ok|Caff\xE8 pi\xF9 t\xE8|AB    |Citt\xE0\x80|"))
+        << riga.constData();
+
+    s.expectMessage(ui::Kind::Information, "Export su tabella in formato interbase terminato");
+    ASSERT_TRUE(EsportaTabella(*r, t.db(), "TMPMISTA", dir.path(), ui::interlocutore()));
+    db::Transaction tr(t.db(), db::TransactionParams::readCommitted());
+    db::Query q(t.db(), &tr, "SELECT N, U, C, CU, M FROM TMPMISTA");
+    q.open();
+    ASSERT_FALSE(q.eof());
+    const QString attesi[] = {n, u, c, cu, m};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(q.value(i).toString(), attesi[i]) << i;
+    EXPECT_UI_CLEAN(s);
+}
+
+// An archive whose default character set is none (other programs of the
+// suite made it): the table written there still takes accented text at the
+// full size of its UTF8 column, and a memo.
+TEST_F(EsportazioneTest, TabellaInUnArchivioSenzaSetDiCaratteri)
+{
+    t.db().execute("CREATE TABLE QACC (CODICE INTEGER NOT NULL PRIMARY KEY, U VARCHAR(12) CHARACTER SET UTF8, "
+                   "M BLOB SUB_TYPE TEXT CHARACTER SET UTF8)");
+    const QString u = QString::fromUtf8("Caffè più tè"), m = QString::fromUtf8("Perché è così");
+    {
+        db::Transaction w(t.db());
+        db::Query q(t.db(), &w, "INSERT INTO QACC VALUES (1, ?, ?)");
+        q.bind(0, u);
+        q.bind(1, m);
+        q.exec();
+        w.commit();
+    }
+    t.db().execute("ALTER DATABASE SET DEFAULT CHARACTER SET NONE");
+    Composta sel;
+    sel.righe = {"SELECT CODICE, U, M", "FROM QACC"};
+    r->apri(sel, {"ORDER BY 1"});
+    s.expectMessage(ui::Kind::Information, "Export su tabella in formato interbase terminato");
+    ASSERT_TRUE(EsportaTabella(*r, t.db(), "TMPACC", dir.path(), ui::interlocutore()));
+    db::Transaction tr(t.db(), db::TransactionParams::readCommitted());
+    db::Query q(t.db(), &tr, "SELECT U, M FROM TMPACC");
+    q.open();
+    ASSERT_FALSE(q.eof());
+    EXPECT_EQ(q.value(0).toString(), u);
+    EXPECT_EQ(q.value(1).toString(), m);
+    EXPECT_UI_CLEAN(s);
+}
+
 TEST_F(EsportazioneTest, TabellaDellArchivio)
 {
     apri("NOME <> ?", {QStringLiteral("ABC")});

@@ -178,6 +178,53 @@ TEST_F(ConvertiCSV, WhatTheWriterWritesReadsBackInItsRow)
     EXPECT_FALSE(cells.contains("A9"));
 }
 
+// The writer's neighbours read back by the converter with a numeric column:
+// a separator or a line break inside a value that opens with a quote, blanks
+// before a lone quote, an amount that opens with a quote (text, not a number)
+// and the number in the row after it.
+TEST_F(ConvertiCSV, QuotesSeparatorsAndBreaksBesideNumericColumns)
+{
+    const struct {
+        QString testo;
+        QString importo;
+        QString letto; // the text cell as read back
+        bool numero;   // the amount cell is a number
+    } righe[] = {
+        {"\"Tazze; piattini", "1,5", "\"Tazze, piattini", true},
+        {"\"Prima riga\r\nseconda", "2", "\"Prima riga seconda", true},
+        {"Riga\nsola\"", "3", "Riga sola\"", true},
+        {"   \"", "4", "   \"", true},
+        {"Pollici", "\"12", "Pollici", false},
+        {"\";\"", "\"1.234,56\"", "\",\"", false},
+        {"ultima", "-1.234,5", "ultima", true},
+    };
+    {
+        TFileCSVWrite w;
+        w.NomeFile = path("vicini.csv");
+        w.Open(true);
+        for (const auto &r : righe) {
+            w.ClearRow();
+            w.SetCell(0, r.testo);
+            w.SetCell(1, r.importo);
+            w.WriteRow();
+        }
+        w.Close();
+    }
+    QString msg;
+    ASSERT_TRUE(ConvertiCSVInXLSNum(path("vicini.csv"), path("vicini.xlsx"), "1;", msg)) << msg.toStdString();
+    const auto cells = readSheet(path("vicini.xlsx"));
+    for (int i = 0; i < int(std::size(righe)); ++i) {
+        const QString n = QString::number(i + 1);
+        EXPECT_EQ(cells["A" + n].value, righe[i].letto) << i;
+        EXPECT_EQ(cells["B" + n].number, righe[i].numero) << i;
+        if (!righe[i].numero) {
+            EXPECT_EQ(cells["B" + n].value, righe[i].importo) << i;
+        }
+    }
+    EXPECT_DOUBLE_EQ(cells["B7"].value.toDouble(), -1234.5);
+    EXPECT_FALSE(cells.contains("A8"));
+}
+
 // A quoted field never closed would swallow every row after it: the
 // converter says it failed instead of writing what is left.
 TEST_F(ConvertiCSV, AQuoteNeverClosedIsAFailure)

@@ -189,6 +189,26 @@ TEST(XmlText, Decode)
         EXPECT_TRUE(DecodificaTestoXML(vuoto).isEmpty());
 }
 
+// A supplier's text with the code page's typographic references reads as
+// typed, and written again gives the same references back.
+TEST(XmlText, TypographicReferencesReadAndWrittenBack)
+{
+    const struct {
+        QString in;
+        QString letto;
+    } cases[] = {
+        {"l&#146;anno &#147;nuovo&#148; &#150; saldo&#133;", QString::fromUtf8("l’anno “nuovo” – saldo…")},
+        {"&#128; &#153; &#156;&#159;", QString::fromUtf8("€ ™ œŸ")},
+        {"&#146;&#146;", QString::fromUtf8("’’")},
+        {"&#1460;", "&#1460;"}, // a longer number is not one of them
+    };
+    for (const auto &c : cases) {
+        const QString letto = DecodificaTestoXML(c.in);
+        EXPECT_EQ(letto, c.letto) << c.in.toStdString();
+        EXPECT_EQ(CodificaTestoXML(letto), c.in == "&#1460;" ? "&#38;?1460;" : c.in) << c.in.toStdString();
+    }
+}
+
 TEST(XmlText, RoundTripOfTheCodePage)
 {
     QByteArray all;

@@ -259,6 +259,44 @@ TEST(EstraiRigaTesto, EveryLineBreakEndsTheLine)
     EXPECT_EQ(riga, "b");
 }
 
+// A memo split the way its prints do (each call from where the last one
+// stopped, until the text is used up): every break a text box or another
+// program stores, at the end too, and a word longer than the line before it.
+TEST(EstraiRigaTesto, MemoSplitAtEveryKindOfBreak)
+{
+    const struct {
+        const char *testo;
+        int larghezza;
+        QStringList righe;
+    } casi[] = {
+        {"Prima riga\r\nseconda riga", 40, {"Prima riga", "seconda riga"}},
+        {"Prima riga\n", 40, {"Prima riga"}},
+        {"Prima riga\r\n", 40, {"Prima riga"}},
+        {"Prima riga\r", 40, {"Prima riga"}},
+        {"uno\n\ndue", 40, {"uno", "", "due"}},
+        {"uno\n\n", 40, {"uno", ""}},
+        {"\n\nuno", 40, {"", "", "uno"}},
+        {"Precipitevolissimevolmente\nfine", 10, {"Precipitev", "olissimevo", "lmente", "fine"}},
+        {"Precipitevolissimevolmente\nfine", 13, {"Precipitevoli", "ssimevolmente", "fine"}},
+        {"abcdefghij\r\nfine", 5, {"abcde", "fghij", "fine"}},
+        {"uno due\ntre quattro cinque", 9, {"uno due", "tre", "quattro", "cinque"}},
+        {"riga\n\rdopo", 40, {"riga", "", "dopo"}},
+    };
+    for (const auto &c : casi) {
+        const QString t = QString::fromUtf8(c.testo);
+        QStringList righe;
+        int inizio = 0;
+        for (int guardia = 0; inizio < t.size() && guardia < 100; ++guardia) {
+            QString riga;
+            const int usati = EstraiRigaTesto(t, riga, inizio, c.larghezza);
+            ASSERT_GT(usati, 0) << c.testo;
+            righe << riga;
+            inizio += usati;
+        }
+        EXPECT_EQ(righe, c.righe) << c.testo;
+    }
+}
+
 TEST(EstraiRigaTesto, LoopCoversTheWholeText)
 {
     const QString t = "La fattura numero 12 del mese scorso risulta ancora da pagare\r\nSaluti cordiali";
