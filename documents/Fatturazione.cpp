@@ -1011,6 +1011,10 @@ static int generaTestata(TDataModuleBruvoElab &dm, db::Database &archivio, Testa
         scope.rollback();
         dm.Interlocutore().Errore(e.messaggio());
         return 0;
+    } catch (const stock::TestataNonValida &e) {
+        scope.rollback();
+        dm.Interlocutore().Errore(e.messaggio());
+        return 0;
     } catch (const stock::SerieOccupata &e) {
         scope.rollback();
         dm.Interlocutore().Errore(e.message());

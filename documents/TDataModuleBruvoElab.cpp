@@ -1,4 +1,5 @@
 #include "documents/TDataModuleBruvoElab.h"
+#include "documents/UnitaFinestra.h"
 #include "platform/db/InUso.h"
 
 #include "framework/session/TTabXForm.h"
@@ -107,12 +108,40 @@ QString TDataModuleBruvoElab::FileErroreSql() const
            QStringLiteral("DMBruvoElab.sql");
 }
 
+namespace {
+
+// Whether the goods-in note's rows the window's unit failed to write are
+// free now, as committed: then what stopped the unit was a change saved
+// after it began, which its snapshot never takes up (the engine says both
+// alike). Only those rows: the unit holds its own.
+bool righeLibereOra(db::Database &db, qint64 documento, const QVariant &movimentoOrdine)
+{
+    try {
+        db::Transaction t(db, db::TransactionParams::readCommitted(false));
+        t.start();
+        db::Query q(db, &t, u"SELECT NRIGA FROM RIGHEDDTCAR WHERE CODICEDOCUMENTO=? AND RIFMOVORD=? WITH LOCK");
+        q.bind(0, documento);
+        q.bind(1, movimentoOrdine);
+        for (q.open(); !q.eof(); q.next()) {
+        }
+        q.close();
+        t.rollback();
+        return true;
+    } catch (const db::Error &) {
+        return false;
+    }
+}
+
+} // namespace
+
 bool TDataModuleBruvoElab::AssegnaCodiceFornitore(const QString &idDocumento)
 {
-    db::Transaction &tr = m_session->IBTransaction1;
-    tr.start();
+    // In the window's unit, under a savepoint: the codes go onto the rows
+    // the window has typed and not saved, and are saved or dropped with
+    // them; a failure undoes only the codes, the window's rows stay.
+    UnitaFinestra unita(archivio(), m_session->IBTransaction1, "CODFORN");
+    db::Transaction &tr = unita.transazione();
     const qint64 id = idDocumento.trimmed().toLongLong();
-    bool ok = true;
     db::Query righe(archivio(), &tr,
                     u"SELECT R.RIFMOVORD, M.RIFIDDOC, M.RIFNRIGADOC FROM RIGHEDDTCAR R "
                      "JOIN MOVORD M ON R.RIFMOVORD=M.ID WHERE R.CODICEDOCUMENTO=?");
@@ -126,6 +155,7 @@ bool TDataModuleBruvoElab::AssegnaCodiceFornitore(const QString &idDocumento)
     std::vector<Riga> elenco;
     for (righe.open(); !righe.eof(); righe.next())
         elenco.push_back({righe.value(0), righe.value(1), righe.value(2)});
+    righe.close();
     for (const Riga &r : elenco) {
         ordine.bind(0, r.rifIdDoc);
         ordine.bind(1, r.rifNRiga);
@@ -137,26 +167,39 @@ bool TDataModuleBruvoElab::AssegnaCodiceFornitore(const QString &idDocumento)
         try {
             scrittura.ScriviCodiceFornitore(id, r.rifMovOrd, codice);
         } catch (const db::Error &e) {
+            unita.annulla();
             const QString file = FileErroreSql();
             QFile f(file);
             if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
                 f.write((scrittura.ultimoTesto() + QStringLiteral("\n-- ") + codice.toString() + QStringLiteral(", ") +
                          r.rifMovOrd.toString() + QStringLiteral(", ") + QString::number(id) + "\n")
                             .toUtf8());
-            Interlocutore().Errore(
-                db::perUtente(e)
-                    ? e.message()
-                    : QStringLiteral("Errore interno durante l'assegnazione del codice fornitore sul documento ID ") +
-                          idDocumento + QStringLiteral(". Controllare il file ") + file);
-            ok = false;
-            break;
+            const QString impossibile =
+                QStringLiteral("Impossibile assegnare il codice fornitore sul documento ID %1: ").arg(idDocumento.trimmed());
+            if (e.isLockConflict()) {
+                // Saved by another user after the window's unit began: no
+                // retry in this unit goes through, only the document
+                // opened again. Still held: a retry once it is saved.
+                Interlocutore().Errore(
+                    righeLibereOra(archivio(), id, r.rifMovOrd)
+                        ? impossibile + QStringLiteral("una riga del documento è stata modificata da un altro utente "
+                                                       "dopo l'apertura di questo documento. Salvare o annullare le "
+                                                       "modifiche, chiudere e riaprire il documento, poi riprovare.")
+                        : impossibile + QStringLiteral("le righe del documento sono in modifica da un altro utente. "
+                                                       "Riprovare dopo che le modifiche saranno salvate o annullate.\n") +
+                              e.message());
+            } else {
+                Interlocutore().Errore(
+                    db::perUtente(e)
+                        ? e.message()
+                        : QStringLiteral("Errore interno durante l'assegnazione del codice fornitore sul documento ID ") +
+                              idDocumento + QStringLiteral(". Controllare il file ") + file);
+            }
+            return false;
         }
     }
-    if (ok)
-        tr.commitRetaining();
-    else
-        tr.rollbackRetaining();
-    return ok;
+    unita.mantieni();
+    return true;
 }
 
 } // namespace documents

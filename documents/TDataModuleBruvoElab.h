@@ -71,8 +71,11 @@ public:
     void AperturaMagazzino(const QString &magazzino, QString &apertura);
 
     // Copies onto each row of the goods-in note taken from a supplier order
-    // the supplier's article code of that order row; commits (retaining) the
-    // session's main transaction, or rolls it back (retaining) on failure.
+    // the supplier's article code of that order row, in the window's unit
+    // (the session's main transaction) under a savepoint: the rows the
+    // window has not saved get theirs too, and the codes are saved or
+    // dropped with the window's work; a failure undoes only the codes, is
+    // told, and gives false. Nothing is committed.
     bool AssegnaCodiceFornitore(const QString &idDocumento);
 
     // The failed-statement file of this data module: the user's "Directory

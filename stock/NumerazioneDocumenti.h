@@ -41,6 +41,15 @@ public:
     QString messaggio() const { return QString::fromStdString(what()); }
 };
 
+// An invoice header whose kind of document no series of TIPIDOC has:
+// refused before anything is written or numbered. Its message, in
+// Italian, names it.
+class TestataNonValida : public std::runtime_error {
+public:
+    explicit TestataNonValida(const QString &messaggio) : std::runtime_error(messaggio.toStdString()) {}
+    QString messaggio() const { return QString::fromStdString(what()); }
+};
+
 // A series' turn that another user holds (numbering a document of that
 // series) beyond the wait: a lock conflict of the database layer, told in
 // Italian with the series and what to do. Nothing was numbered.

@@ -260,6 +260,8 @@ bool stock::TDataModuleMagF::SettaPrezzoInListSc(const QString &codice, const QS
         if (!a.isValid())
             throw std::runtime_error(QStringLiteral("'%1' non è una data valida").arg(fine).toStdString());
     }
+    if (!ArticoloInAnagrafica(codice, estensione))
+        return false;
     const QString testo = QStringLiteral("INSERT INTO LISTSCDTNET (IDLISTSC, CODICEARTICOLO, ESTCODICE, PREZZO, "
                                          "DATAINIZIOVALIDITA, DATAFINEVALIDITA, QUANTITASCAGLIONE) VALUES (?, ?, ?, ?, ?, ?, 0)");
     const std::optional<Importo> p = prezzoDaTesto(prezzo);
@@ -267,6 +269,23 @@ bool stock::TDataModuleMagF::SettaPrezzoInListSc(const QString &codice, const QS
                                  p ? QVariant::fromValue(*p) : QVariant(prezzo), da, a.isValid() ? QVariant(a) : QVariant()};
     return esegui(archivio(), lavoro(), testo, valori, true,
                   p ? QString() : QStringLiteral("'%1' non è un prezzo valido").arg(prezzo));
+}
+
+bool stock::TDataModuleMagF::ArticoloInAnagrafica(const QString &codice, const QString &estensione)
+{
+    const QString est = estensione.trimmed();
+    const bool senza = est.isEmpty() || est == QLatin1String("0");
+    db::Query q(archivio(), &lavoro(),
+                u"SELECT FIRST 1 1 FROM ANAMAG WHERE CODICE=? AND (COALESCE(ESTENSIONE,'')=? OR "
+                 "(?=1 AND COALESCE(ESTENSIONE,'') IN ('', '0')))");
+    q.bind(0, codice);
+    q.bind(1, est);
+    q.bind(2, senza ? 1 : 0);
+    if (!q.scalar().isNull())
+        return true;
+    Interlocutore().Errore(QStringLiteral("Articolo %1 non trovato in anagrafica: nessun prezzo registrato.")
+                               .arg(senza ? codice : codice + QLatin1Char(':') + est));
+    return false;
 }
 
 void stock::TDataModuleMagF::ProponiDataFineValiditaListSc(const QString &codice, const QString &estensione,

@@ -53,6 +53,9 @@ QString oggiTesto() { return fmt::dateToStr(stock::TDataModuleMagF::oggi()); }
 bool apriRigaStorico(stock::TDataModuleMagF &m, const QString &codice, const QString &estensione, const QString &lista,
                      const QString &prezzo, const QString &erroreFine, const QString &erroreInserimento)
 {
+    // An article the master lacks: told once, nothing ended or written.
+    if (!m.ArticoloInAnagrafica(codice, estensione))
+        return false;
     const QDate oggi = stock::TDataModuleMagF::oggi();
     QString inizio;
     m.VerificaDataInizioValiditaListSc(codice, estensione, lista, oggi, inizio);

@@ -202,7 +202,8 @@ public:
     // their own, in the session's main transaction; never committed here.
     // A failed write: "Errore.sql" in the current folder, false.
     double PrezzoDaListSc(const QString &codice, const QString &estensione, const QString &lista, const QDate &data);
-    // Dates in the short date format; one that does not parse throws.
+    // Dates in the short date format; one that does not parse throws. An
+    // article the master lacks gets no price: told, false.
     bool SettaPrezzoInListSc(const QString &codice, const QString &estensione, const QString &lista,
                              const QString &prezzo, const QString &inizio, const QString &fine);
     void ProponiDataFineValiditaListSc(const QString &codice, const QString &estensione, const QString &lista,
@@ -211,6 +212,11 @@ public:
                                           const QDate &data, QString &inizio);
     bool SettaDataFineValiditaListSc(const QString &codice, const QString &estensione, const QString &lista,
                                      const QDate &data, const QDate &nuovaFine);
+    // Whether the article (an empty extension, or "0" as the price lists
+    // write it, names the row without one) is in the master, read in the
+    // operation's transaction; when it is not, "Articolo ... non trovato in
+    // anagrafica" is told and the result is false.
+    bool ArticoloInAnagrafica(const QString &codice, const QString &estensione);
     // Price "0" or empty: the rows starting on that date are deleted.
     bool ModificaPrezzoInListSc(const QString &codice, const QString &estensione, const QString &lista,
                                 const QString &prezzo, const QDate &inizio);

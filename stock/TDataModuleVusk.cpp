@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <vector>
+#include "platform/db/CursoreChiuso.h"
 #include "platform/db/ReadScope.h"
 #include "platform/db/WriteScope.h"
 #include "stock/ImportoRiga.h"
@@ -421,6 +422,7 @@ bool TDataModuleVusk::inserisciTestata(bool acquisti, QString &chiave, const QSt
     db::WriteScope scope(archivio(), tp);
     db::Transaction &turno = scope.transaction();
     try {
+        controllaTipo(turno, tipo);
         const QString generatore = acquisti ? QStringLiteral("IDFATTURECARCOUNTER") : QStringLiteral("IDFATTURECOUNTER");
         chiave = QString::number(
             chiaveLibera(archivio(), tabella, generatore, m_sessione->ValoreGeneratore(generatore).toLongLong()));
@@ -445,6 +447,10 @@ bool TDataModuleVusk::inserisciTestata(bool acquisti, QString &chiave, const QSt
         scope.commit();
         return true;
     } catch (const stock::DataFuoriSerie &e) {
+        scope.rollback();
+        Interlocutore().Errore(e.messaggio());
+        return false;
+    } catch (const stock::TestataNonValida &e) {
         scope.rollback();
         Interlocutore().Errore(e.messaggio());
         return false;
@@ -476,6 +482,23 @@ void TDataModuleVusk::scriviTestata(db::Transaction &tr, bool acquisti, const QS
                        numero, tipo, m_sessione->NumeroUtente, colonne, valori, ritorno, ritornati);
 }
 
+void TDataModuleVusk::controllaTipo(db::Transaction &tr, const QString &tipo)
+{
+    // A series needs no row of its own (its numbering has defaults), a
+    // kind of document does: the posting reads its configuration there.
+    if (tipo.isEmpty())
+        return;
+    tr.start();
+    db::Query &q = archivio().keptStatement(u"SELECT FIRST 1 1 FROM TIPIDOC WHERE TIPODOCUMENTO=?", tr);
+    const db::CursoreChiuso chiusura(q);
+    q.bind(0, tipo);
+    q.open();
+    if (q.eof())
+        throw TestataNonValida(QStringLiteral("Impossibile creare la fattura: il tipo di documento \"%1\" non esiste. "
+                                              "Sceglierne uno tra i tipi di documento.")
+                                   .arg(tipo));
+}
+
 QString TDataModuleVusk::ScriviTestataFattura(db::Transaction &tr, bool acquisti, const QString &serie,
                                               const QDate &data, const QString &tipo, const QString *numeroDato,
                                               const QStringList &colonne, const QVariantList &valori,
@@ -484,6 +507,7 @@ QString TDataModuleVusk::ScriviTestataFattura(db::Transaction &tr, bool acquisti
 {
     const QString tabella = acquisti ? QStringLiteral("FATTURECAR") : QStringLiteral("FATTURE");
     const QString generatore = acquisti ? QStringLiteral("IDFATTURECARCOUNTER") : QStringLiteral("IDFATTURECOUNTER");
+    controllaTipo(tr, tipo);
     QString numero;
     qint64 nuova = 0;
     if (numeroDato) {

@@ -150,7 +150,9 @@ public:
     // year, with yearly numbering) is refused by these calls with
     // stock::DataFuoriSerie (InserisciTestataFattura shows it; false):
     // numbered, a later number would carry an earlier date. A sales header
-    // made without a number is refused so when it is written.
+    // made without a number is refused so when it is written. A kind of
+    // document the archive does not know is refused by every header writer
+    // with stock::TestataNonValida before anything is written or numbered.
     QString NumeraTestataFattura(db::Transaction &tr, bool acquisti, qint64 chiave);
     QString ScriviTestataFattura(db::Transaction &tr, bool acquisti, const QString &serie, const QDate &data,
                                  const QString &tipo, const QString *numero = nullptr,
@@ -238,6 +240,9 @@ private:
     // `data`'s year, with yearly numbering): stock::DataFuoriSerie.
     void controllaOrdine(const QString &serie, bool perData, const QDate &data, db::Transaction &tr);
     bool calcolaTotali(bool acquisti, const QString &chiave, bool commit, db::Transaction *tr);
+    // A kind of document named that no series of TIPIDOC has:
+    // stock::TestataNonValida, read in `tr` (started).
+    void controllaTipo(db::Transaction &tr, const QString &tipo);
     bool inserisciTestata(bool acquisti, QString &chiave, const QString &serie, const QDate &data,
                           const QString &tipo, const QString *numeroDato);
     void scriviTestata(db::Transaction &tr, bool acquisti, const QString &chiave, const QString &serie,

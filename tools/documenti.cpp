@@ -994,8 +994,13 @@ std::map<QString, Operazione> operazioni()
                            }};
     o["AssegnaCodiceFornitore"] = {
         "ID_DDTCAR", "copia sulle righe di un DDT di carico il codice articolo del fornitore dell'ordine",
-        [](TTabXForm &, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
-            return a.size() == 1 && d.AssegnaCodiceFornitore(a[0]);
+        [](TTabXForm &s, documents::TDataModuleBruvoElab &d, stock::TDataModuleMagF &, const QStringList &a, auto &) {
+            // Written in the session's unit, as into a window's: the tool
+            // saves its work when it succeeds.
+            const bool ok = a.size() == 1 && d.AssegnaCodiceFornitore(a[0]);
+            if (ok)
+                s.IBTransaction1.commitRetaining();
+            return ok;
         }};
     o["RiepilogoFatture"] = {"MESE ANNO", "il riepilogo mensile delle fatture per cliente e fornitore",
                              [](TTabXForm &s, documents::TDataModuleBruvoElab &, stock::TDataModuleMagF &, const QStringList &a, auto &) {

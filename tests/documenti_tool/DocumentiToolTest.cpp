@@ -714,3 +714,37 @@ TEST(DocumentiTool, TotalsOwedByASaveSurviveAKillAfterItsCommit)
 }
 
 } // namespace
+
+// An article or a kind of document the archive does not know is refused in
+// Italian by the services the tool calls: no price row, no invoice, the
+// note not invoiced.
+TEST(DocumentiTool, AnArticleOrKindThatDoesNotExistWritesNothing)
+{
+    qt::TestInstallation inst;
+    const QString stato = "SELECT (SELECT COUNT(*) FROM LISTSCDTNET) || '|' || (SELECT COUNT(*) FROM FATTURE) || '|' || "
+                          "(SELECT FATTURATO FROM DDT WHERE ID=4301) FROM RDB$DATABASE";
+    const QString prima = campo(inst.archivePath(), stato);
+    struct Caso {
+        QStringList argomenti;
+        QString detto;
+    };
+    const Caso casi[] = {
+        {{"SettaPrezzoInListSc", "NON-ESISTE", "90", "10", "01/01/2027"}, "Articolo NON-ESISTE non trovato in anagrafica"},
+        {{"SettaPrezzoInListSc", "TAV-NOCE:XX", "90", "10", "01/01/2027"}, "Articolo TAV-NOCE:XX non trovato in anagrafica"},
+        {{"AggiornaStoricoPrezziVenditaForza", "NON-ESISTE", "90", "10"}, "Articolo NON-ESISTE non trovato in anagrafica"},
+        {{"AggiornaStoricoPrezziPubblico", "NON-ESISTE", "90", "10", "1"}, "Articolo NON-ESISTE non trovato in anagrafica"},
+        {{"FatturaDDT", "14/12/2026", "ZZ", "0", "4301"},
+         "Impossibile creare la fattura: il tipo di documento \"ZZ\" non esiste."},
+        {{"GeneraTestataFTDaDDTI", "4301", "14/12/2026", "ZZ"},
+         "Impossibile creare la fattura: il tipo di documento \"ZZ\" non esiste."},
+    };
+    for (const Caso &c : casi) {
+        SCOPED_TRACE(c.argomenti.join(' ').toStdString());
+        const Esito e = esegui(inst.folder(), c.argomenti);
+        EXPECT_EQ(e.codice, 1) << racconta(e);
+        EXPECT_TRUE(e.errori.contains(c.detto)) << racconta(e);
+        EXPECT_FALSE(e.errori.contains("Errore interno")) << racconta(e);
+        EXPECT_TRUE(e.uscita.contains(c.argomenti.first() + ": non riuscita")) << racconta(e);
+        EXPECT_EQ(campo(inst.archivePath(), stato), prima);
+    }
+}

@@ -893,6 +893,52 @@ TEST_F(Fatturazione, AFailedHeaderLeavesNoInvoiceAndNoNumberTaken)
     EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
 }
 
+// An invoice whose kind of document the archive does not know is refused
+// on every road that writes a header, nothing written: no header, no
+// number taken, no note invoiced. A kind is known by its code in any
+// series (the invoices' series FX has no kinds of its own), and a series
+// needs no row of its own to number.
+TEST_F(Fatturazione, AnUnknownKindWritesNoInvoice)
+{
+    nota(false, 9655, "85", {{"TAV-NOCE", "Tavolo", "1", "690", "690", "22"}});
+    nota(true, 9656, "B-85", {{"SED-NOCE", "Sedia", "1", "80", "80", "22"}});
+    const QString tipo = "Impossibile creare la fattura: il tipo di documento \"ZZ\" non esiste.";
+    QString chiave;
+    struct Caso {
+        const char *nome;
+        QString detto;
+        std::function<bool()> scrivi;
+    };
+    const Caso casi[] = {
+        {"sales header", tipo, [&] { return bruvo->GeneraTestataFTDaDDTI("9655", "31/01/2027", "ZZ") > 0; }},
+        {"sales invoice", tipo, [&] { return bruvo->FatturaDaDDTI("9655", "31/01/2027", "ZZ", 0) > 0; }},
+        {"several notes", tipo,
+         [&] { return bruvo->FatturaDaDDTI(QStringList{"9655"}, "31/01/2027", "ZZ", 0) > 0; }},
+        {"purchase header", tipo, [&] { return bruvo->GeneraTestataFTCarDaDDTCarI("9656", "31/01/2027", "ZZ") > 0; }},
+        {"credit note", tipo, [&] { return bruvo->GeneraTestataNotaCredDaDDTCarI("9656", "31/01/2027", "ZZ") > 0; }},
+        {"bare header", tipo, [&] { return vusk->InserisciTestataFattura(chiave, "FX", QDate(2027, 1, 31), "ZZ"); }},
+    };
+    const QString stato = "SELECT (SELECT COUNT(*) FROM FATTURE) || '|' || (SELECT COUNT(*) FROM FATTURECAR) || '|' || "
+                          "(SELECT COALESCE(FATTURATO, 0) FROM DDT WHERE ID=9655) || '|' || "
+                          "(SELECT COALESCE(FATTURATO, 0) FROM DDTCAR WHERE ID=9656) FROM RDB$DATABASE";
+    const QString prima = campo(stato);
+    for (const Caso &c : casi) {
+        SCOPED_TRACE(c.nome);
+        script.expectMessage(ui::Kind::Error, c.detto);
+        EXPECT_FALSE(c.scrivi());
+        EXPECT_EQ(campo(stato), prima);
+    }
+    QString prossimo;
+    vusk->ProssimoNumeroFattura("FX", prossimo, QDate(2027, 1, 31));
+    EXPECT_EQ(prossimo, "0001");
+    // A known kind of another series: invoiced; a bare header of a series
+    // without a row, numbered by the defaults.
+    EXPECT_GT(bruvo->FatturaDaDDTI("9655", "31/01/2027", "FT", 0), 0);
+    ASSERT_TRUE(vusk->InserisciTestataFattura(chiave, "QQ", QDate(2027, 1, 31), "FT"));
+    EXPECT_EQ(campo("SELECT NDOCUMENTO FROM FATTURE WHERE ID=?", {chiave}), "0001");
+    EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+}
+
 // A sales header of a credit-note kind takes no customer discount (unless
 // the setting says otherwise); an invoice's kind takes it.
 TEST_F(Fatturazione, ACreditNoteKindTakesNoCustomerDiscount)
