@@ -274,10 +274,12 @@ bool TDataModuleBruvoElab::EliminaRigheFattura(const QString &idFattura, const Q
     // is the invoice's note whose movement the row carries (its id and
     // series on the movement): another note of the same series made into
     // the invoice keeps its mark while its rows stay. A note without a
-    // series has its movements under the empty one.
+    // series has its movements under the empty one. A sales document's rows
+    // may come from a goods-in note too (a credit note), numbered apart from
+    // the delivery notes: each is found in its own kind.
     struct Movimento {
         qint64 id;
-        QVariant linea, idNota;
+        QVariant linea, idNota, idCarico;
         int daDdt, magazzino;
         QString codice, estensione, seriale, ubicazione;
     };
@@ -286,19 +288,52 @@ bool TDataModuleBruvoElab::EliminaRigheFattura(const QString &idFattura, const Q
         db::Query q(db, &tr,
                     db::Sql::Composta(QStringLiteral("SELECT DISTINCT M.ID, M.RIFIDDOC, M.RIFLINEADOC, COALESCE(R.DADDT,0) AS DADDT, "
                                    "D.ID AS IDDDT, M.MAGAZZINO, M.CODICEARTICOLO, M.ESTENSIONECODICEART, M.NUMEROSERIALE, "
-                                   "M.UBICAZIONE "
+                                   "M.UBICAZIONE, %3 AS IDCARICO "
                                    "FROM %1 R LEFT JOIN MOVMAG M ON M.ID=R.RIFMOVMAG LEFT JOIN %2 D ON "
                                    "D.IDFATTURA=R.CODICEFATTURA AND D.ID=M.RIFIDDOC AND "
-                                   "COALESCE(D.LINEA,'')=COALESCE(M.RIFLINEADOC,'') WHERE R.CODICEFATTURA=? AND "
+                                   "COALESCE(D.LINEA,'')=COALESCE(M.RIFLINEADOC,'')%4 WHERE R.CODICEFATTURA=? AND "
                                    "M.RIFIDDOC IS NOT NULL ORDER BY M.ID")
-                        .arg(righe, stock::TabellaTestate(note))));
+                        .arg(righe, stock::TabellaTestate(note),
+                             vendita ? QStringLiteral("K.ID") : QStringLiteral("CAST(NULL AS INTEGER)"),
+                             vendita ? QStringLiteral(" LEFT JOIN DDTCAR K ON K.IDFATTURA=R.CODICEFATTURA AND "
+                                                      "K.ID=M.RIFIDDOC AND COALESCE(K.LINEA,'')="
+                                                      "COALESCE(M.RIFLINEADOC,'')")
+                                     : QString())));
         q.bind(0, id);
         for (q.open(); !q.eof(); q.next())
-            elenco.push_back({q.value(0).toLongLong(), q.value(2), q.value(4), int(q.value(3).toLongLong()),
+            elenco.push_back({q.value(0).toLongLong(), q.value(2), q.value(4), q.value(10), int(q.value(3).toLongLong()),
                               int(q.value(5).toLongLong()), q.value(6).isNull() ? QString() : q.value(6).toString(),
                               q.value(7).isNull() ? QString() : q.value(7).toString(),
                               q.value(8).isNull() ? QString() : q.value(8).toString(),
                               q.value(9).isNull() ? QString() : q.value(9).toString().trimmed()});
+    }
+    // Without the movement flag a movement stays only where a note's own row
+    // still points at it once the invoice's rows go: the invoice's own unload
+    // left behind with no row, the invoice read as not unloaded, would be
+    // unloaded twice by its next posting. Refused before anything is written.
+    if (movimenti != 1) {
+        // Movements are numbered once for every kind: a row of either kind
+        // of note pointing at one is that note's own.
+        db::Query nota(db, &tr,
+                       u"SELECT IIF(EXISTS (SELECT 1 FROM RIGHEDDT WHERE RIFMOVMAG=?) OR EXISTS (SELECT 1 FROM "
+                        "RIGHEDDTCAR WHERE RIFMOVMAG=?), 1, NULL) FROM RDB$DATABASE");
+        for (const Movimento &m : elenco) {
+            nota.bind(0, m.id);
+            nota.bind(1, m.id);
+            if (!nota.scalar().isNull())
+                continue;
+            throw db::Error(
+                vendita ? QStringLiteral("Impossibile eliminare le righe lasciando i loro movimenti di magazzino: la "
+                                         "fattura ID %1 è scaricata in magazzino e i movimenti resterebbero senza la "
+                                         "loro riga. Annullare prima lo scarico della fattura, o eliminare le righe "
+                                         "insieme ai movimenti.")
+                                  .arg(idFattura)
+                        : QStringLiteral("Impossibile eliminare le righe lasciando i loro movimenti di magazzino: la "
+                                         "fattura d'acquisto ID %1 è caricata in magazzino e i movimenti resterebbero "
+                                         "senza la loro riga. Annullare prima il carico della fattura, o eliminare le "
+                                         "righe insieme ai movimenti.")
+                                  .arg(idFattura));
+        }
     }
     // 2. The marks cleared, the movements deleted with their articles collected.
     std::map<int, std::unique_ptr<stock::TRicalcolatoreProgressivi>> collettori;
@@ -313,6 +348,8 @@ bool TDataModuleBruvoElab::EliminaRigheFattura(const QString &idFattura, const Q
                 if (m.daDdt == 1) {
                     if (!m.idNota.isNull())
                         documenti.TogliNotaFatturata(note, m.idNota.toLongLong());
+                    else if (!m.idCarico.isNull())
+                        documenti.TogliNotaFatturata(stock::Documento::DdtCarico, m.idCarico.toLongLong());
                 } else {
                     documenti.TogliScaricato(fattura, id);
                 }

@@ -167,6 +167,25 @@ TEST_F(Riepilogo, RunningTotalsSumMonthsOneToThisOfTheSameYear)
     EXPECT_EQ(righe("CONSCONTCLI", 2025, 12), QStringList({"C001 1 1000 1000 220 | 1 1000 1000 220"}));
 }
 
+// December's rows end at the year's end, and a January run again reaches
+// December over the empty months between, never the next year's January.
+TEST_F(Riepilogo, DecemberAcrossEmptyMonthsAndTheYearsEnd)
+{
+    registrazione(1, "2026-01-10", 1, "V", 1, "C001", "", {{"A", "100", 22, "22"}});
+    registrazione(2, "2026-12-31", 1, "V", 1, "C001", "", {{"A", "10", 22, "2.2"}});
+    registrazione(3, "2027-01-01", 1, "V", 1, "C001", "", {{"A", "1", 22, "0.22"}});
+    for (const auto &[anno, mese] : {std::pair{"2026", "12"}, {"2027", "1"}, {"2026", "1"}})
+        ASSERT_TRUE(calcola(mese, anno));
+    EXPECT_EQ(righe("CONSCONTCLI", 2026, 12), QStringList({"C001 1 10 10 2.2 | 2 110 110 24.2"}));
+    EXPECT_EQ(righe("CONSCONTCLI", 2027, 1), QStringList({"C001 1 1 1 0.22 | 1 1 1 0.22"}));
+    registrazione(4, "2026-01-20", 1, "V", 1, "C001", "", {{"A", "5", 22, "1.1"}});
+    ASSERT_TRUE(calcola("1", "2026"));
+    EXPECT_EQ(righe("CONSCONTCLI", 2026, 12), QStringList({"C001 1 10 10 2.2 | 3 115 115 25.3"}));
+    EXPECT_EQ(righe("CONSCONTCLI", 2027, 1), QStringList({"C001 1 1 1 0.22 | 1 1 1 0.22"}));
+    for (int mese = 2; mese <= 11; ++mese)
+        EXPECT_TRUE(righe("CONSCONTCLI", 2026, mese).isEmpty()) << mese;
+}
+
 TEST_F(Riepilogo, WithoutTheUniqueKeyEachPartyStillHasOneRow)
 {
     sql("ALTER TABLE CONSCONTCLI DROP CONSTRAINT UQ_CONSCONTCLI_MESE");

@@ -388,15 +388,56 @@ TEST_F(EliminaRigheFattura, ALocationAnotherUserHoldsKeepsEverything)
               "0");
 }
 
+// Without the movement flag the notes' movements stay with the notes, whose
+// own rows still point at them, and the notes are no longer invoiced. The
+// invoice's own unload cannot be kept so: its movements would stay with no
+// row while the invoice reads not unloaded, and posting it again would
+// unload the goods twice. It is refused, nothing changed, and named.
 TEST_F(EliminaRigheFattura, WithoutTheMovementFlagTheMovementsStay)
 {
-    // The invoice's own unload keeps its movement while its row goes and the
-    // invoice reads not unloaded: a movement no row points at, which the
-    // invariants name. Kept as the operation does it today.
-    controllaInvarianti = false;
-    ASSERT_TRUE(bruvo->EliminaRigheFattura("500", "FATTURE", 0));
+    script.expectMessage(ui::Kind::Error,
+                         "Impossibile eliminare le righe lasciando i loro movimenti di magazzino: la fattura ID 500 "
+                         "è scaricata in magazzino e i movimenti resterebbero senza la loro riga. Annullare prima lo "
+                         "scarico della fattura, o eliminare le righe insieme ai movimenti.");
+    EXPECT_FALSE(qt::riesce([&] { return bruvo->EliminaRigheFattura("500", "FATTURE", 0); }));
+    EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+    script.reset();
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM MOVMAG").toInt(), 2);
+    EXPECT_EQ(scalar("SELECT SCARICATO FROM FATTURE WHERE ID=500").toInt(), 1);
+    EXPECT_EQ(scalar("SELECT FATTURATO FROM DDT WHERE ID=600").toInt(), 1);
+    EXPECT_EQ(colonna("RIGHE", "CODICEFATTURA", 500, "NRIGA").size(), 4);
+
+    // The own unload undone by hand as its undo would: only the note's row
+    // carries a movement, and that one stays.
+    sql("DELETE FROM RIGHE WHERE CODICEFATTURA=500 AND NRIGA=3");
+    sql("DELETE FROM MOVMAG WHERE ID=?", {tavolo});
+    sql("UPDATE FATTURE SET SCARICATO=0 WHERE ID=500");
+    QString errore;
+    ASSERT_TRUE(mag->RicalcoloProgMag("1", "2", "", "14/12/2026", "TAV-NOCE", "", errore)) << errore.toStdString();
+    ASSERT_TRUE(bruvo->EliminaRigheFattura("500", "FATTURE", 0)) << detto().toStdString();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM MOVMAG WHERE ID=?", {sedie}).toInt(), 1);
     EXPECT_EQ(presente("SED-NOCE"), "-3");
+    EXPECT_EQ(scalar("SELECT FATTURATO FROM DDT WHERE ID=600").toInt(), 0);
+    EXPECT_EQ(colonna("RIGHE", "CODICEFATTURA", 500, "DESCRIZIONE"), (QStringList{"1:Riga 1", "2:Riga 5"}));
+}
+
+// A credit note made from a goods-in note holds that note's id in RIFDDT,
+// numbered apart from the delivery notes: goods-in note 600 beside delivery
+// note 600, both made into document 500. Each is invoiced no longer once
+// its rows leave, found by its own kind.
+TEST_F(EliminaRigheFattura, AGoodsInNoteWithADeliveryNotesIdIsNoLongerInvoiced)
+{
+    sql("INSERT INTO DDTCAR (ID, LINEA, TIPODOCUMENTO, DATADOCUMENTO, NDOCUMENTO, CODICEFORNITORE, FATTURATO, "
+        "IDFATTURA) VALUES (600, 'A', 'DDTC', '2026-12-09', '9', 'F001', 1, 500)");
+    const qint64 carico = movMag(600, "A", "CAR", "TAV-NOCE", 1, "2");
+    sql("INSERT INTO RIGHEDDTCAR (CODICEDOCUMENTO, NRIGA, CODICEARTICOLO, DESCRIZIONE, QUANTITAINCIFRE, RIFMOVMAG) "
+        "VALUES (600, 1, 'TAV-NOCE', 'Tavolo', 2, ?)",
+        {carico});
+    rigaFattura("RIGHE", 500, 6, "TAV-NOCE", 600, carico, 1);
+    ASSERT_TRUE(bruvo->EliminaRigheFattura("500", "FATTURE", 1)) << detto().toStdString();
+    EXPECT_EQ(scalar("SELECT FATTURATO FROM DDTCAR WHERE ID=600").toInt(), 0);
+    EXPECT_EQ(scalar("SELECT FATTURATO FROM DDT WHERE ID=600").toInt(), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM MOVMAG").toInt(), 0);
     EXPECT_EQ(colonna("RIGHE", "CODICEFATTURA", 500, "DESCRIZIONE"), (QStringList{"1:Riga 1", "2:Riga 5"}));
 }
 
