@@ -104,12 +104,20 @@ QStringList CompletamentoReverseCharge(db::Database &archivio, db::Transaction &
         giroDelDocumento = QStringLiteral("\n  AND\n  1=0");
     // A sale of a customer other suppliers share is the one of the
     // supplier its transfer names: the road writes the two in one unit
-    // under the date's turn, the transfer numbered right after the sale.
-    const QString venditaPropria = QStringLiteral(
-        "\n  AND\n  NOT EXISTS (SELECT 1 FROM PNOTA G2 WHERE G2.CAUSALE=:GIRO AND "
-        "G2.DATAREGISTRAZIONE=PNOTA.DATAREGISTRAZIONE AND G2.NREGISTRAZIONE=PNOTA.NREGISTRAZIONE+1 AND "
-        "G2.DESCRIZIONESUPPLEMENTARE=PNOTA.DESCRIZIONESUPPLEMENTARE AND COALESCE(G2.CODICEFORNITORE, '')<>'' AND "
-        "G2.CODICEFORNITORE<>:FORNITORE)");
+    // under the date's turn, the transfer numbered right after the sale. A
+    // transfer an earlier version wrote names nobody: it is another
+    // supplier's when it moves no row of this supplier's account.
+    const QString altroFornitore =
+        contoFornitore.trimmed().isEmpty()
+            ? QStringLiteral("COALESCE(G2.CODICEFORNITORE, '')<>'' AND G2.CODICEFORNITORE<>:FORNITORE")
+            : QStringLiteral("((COALESCE(G2.CODICEFORNITORE, '')<>'' AND G2.CODICEFORNITORE<>:FORNITORE) OR "
+                             "(COALESCE(G2.CODICEFORNITORE, '')='' AND NOT EXISTS (SELECT 1 FROM PNOTAMOV M2 WHERE "
+                             "M2.CODICEREGISTRAZIONE=G2.CODICEINTERNO AND M2.CONTO=:CONTO)))");
+    const QString venditaPropria =
+        QStringLiteral("\n  AND\n  NOT EXISTS (SELECT 1 FROM PNOTA G2 WHERE G2.CAUSALE=:GIRO AND "
+                       "G2.DATAREGISTRAZIONE=PNOTA.DATAREGISTRAZIONE AND G2.NREGISTRAZIONE=PNOTA.NREGISTRAZIONE+1 AND "
+                       "G2.DESCRIZIONESUPPLEMENTARE=PNOTA.DESCRIZIONESUPPLEMENTARE AND ") +
+        altroFornitore + QLatin1Char(')');
     db::Query q(archivio, &tr,
                 db::Sql::Composta(QStringLiteral("SELECT\n  NREGISTRAZIONE,\n  DATAREGISTRAZIONE\nFROM\n  PNOTA\nWHERE\n"
                                "  DESCRIZIONESUPPLEMENTARE=:RIFERIMENTO\n  AND\n"

@@ -44,7 +44,9 @@ bool ReverseChargePresente(ledger::TDataModuleQuadrel *dm, const QString &fornit
 // `nDocumento` of `dataDocumento`: the text, cut to 30 characters, may have
 // lost the document's date or the end of its number; where suppliers share
 // the customer, a sale whose transfer, numbered right after it, names
-// another supplier is that supplier's)
+// another supplier, or names nobody and moves no row of `contoFornitore`,
+// is that other supplier's; a sale without its transfer stays held by
+// each supplier it may be of)
 // and the transfer (transfer reason, on the purchase's registration date
 // `data`, naming the supplier, with the purchase's document). A transfer an
 // earlier version wrote names no supplier: it is told by its Dare row on
