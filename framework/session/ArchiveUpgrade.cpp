@@ -284,7 +284,7 @@ void attendiAltri(db::Database &archive, const std::vector<const ArchiveAddition
 }
 
 // How many times a step another program's work refused is tried.
-constexpr int kTentativiPasso = 5;
+constexpr int kTentativiPasso = 3;
 
 // Runs the statements of some additions in a transaction of their own,
 // commits them and looks for each. Additions that another attachment made
@@ -307,7 +307,9 @@ void aggiungi(db::Database &archive, const std::vector<const ArchiveAddition *> 
             scope.commit();
             break;
         } catch (const db::Error &e) {
-            if (e.isConnectionLost())
+            // A lost connection and a login without the rights are no
+            // other program's work: nothing to wait for.
+            if (e.isConnectionLost() || e.hasCode(db::code::networkError) || e.hasCode(kNoPriv))
                 throw;
             attendiAltri(archive, passo);
             if (tutte())
