@@ -224,9 +224,73 @@ constexpr long kNoPriv = 335544352; // isc_no_priv
 // An object another attachment uses.
 constexpr long kObjInUse = 335544453; // isc_obj_in_use
 
+// Waits until no other attachment holds uncommitted changes to the
+// catalogue's rows of these additions (another program making the same
+// table, column or index): a read that does not take the last committed
+// version waits for the writer to end. The wait is bounded by the
+// connection's; its running out is no failure here.
+void attendiAltri(db::Database &archive, const std::vector<const ArchiveAddition *> &passo)
+{
+    db::TransactionParams attesa = db::TransactionParams::readCommitted();
+    attesa.recVersion = false;
+    attesa.readOnly = true;
+    try {
+        db::Transaction t(archive, attesa);
+        t.start();
+        auto leggi = [&](const db::Sql &sql, const QString &a, const QString &b = QString()) {
+            db::Query q(archive, &t, sql);
+            q.bind(0, a);
+            if (!b.isNull())
+                q.bind(1, b);
+            q.scalar();
+        };
+        for (const ArchiveAddition *a : passo) {
+            switch (a->kind) {
+            case ArchiveAddition::Kind::Table:
+                leggi(u"SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = ?", a->table);
+                leggi(u"SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = ?", a->table);
+                leggi(u"SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$RELATION_NAME = ?", a->table);
+                break;
+            case ArchiveAddition::Kind::Column:
+                leggi(u"SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = ? AND RDB$FIELD_NAME = ?",
+                      a->table, a->name);
+                break;
+            case ArchiveAddition::Kind::Index:
+            case ArchiveAddition::Kind::Constraint:
+                leggi(u"SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$RELATION_NAME = ?", a->table);
+                leggi(u"SELECT COUNT(*) FROM RDB$INDEX_SEGMENTS WHERE RDB$INDEX_NAME = ?", a->name);
+                break;
+            case ArchiveAddition::Kind::Generator:
+                leggi(u"SELECT COUNT(*) FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = ?", a->name);
+                break;
+            case ArchiveAddition::Kind::Procedure:
+                leggi(u"SELECT COUNT(*) FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = ?", a->name);
+                break;
+            case ArchiveAddition::Kind::Exception:
+                leggi(u"SELECT COUNT(*) FROM RDB$EXCEPTIONS WHERE RDB$EXCEPTION_NAME = ?", a->name);
+                break;
+            case ArchiveAddition::Kind::Trigger:
+                leggi(u"SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = ?", a->name);
+                break;
+            case ArchiveAddition::Kind::Conversion:
+                break;
+            }
+        }
+        t.commit();
+    } catch (const db::Error &e) {
+        if (e.isConnectionLost())
+            throw;
+    }
+}
+
+// How many times a step another program's work refused is tried.
+constexpr int kTentativiPasso = 3;
+
 // Runs the statements of some additions in a transaction of their own,
 // commits them and looks for each. Additions that another attachment made
-// meanwhile are no failure.
+// meanwhile are no failure: a step refused is undone, the catalogue read
+// again once the other attachment's change ended, and the step tried again
+// a bounded number of times when what it adds is still missing.
 template <typename F>
 void aggiungi(db::Database &archive, const std::vector<const ArchiveAddition *> &passo, F &&statements)
 {
@@ -236,14 +300,23 @@ void aggiungi(db::Database &archive, const std::vector<const ArchiveAddition *> 
                 return false;
         return true;
     };
-    try {
-        db::WriteScope scope(archive);
-        statements(scope.transaction());
-        scope.commit();
-    } catch (const db::Error &) {
-        if (tutte())
-            return;
-        throw;
+    for (int tentativo = 1;; ++tentativo) {
+        try {
+            db::WriteScope scope(archive);
+            statements(scope.transaction());
+            scope.commit();
+            break;
+        } catch (const db::Error &e) {
+            // A lost connection and a login without the rights are no
+            // other program's work: nothing to wait for.
+            if (e.isConnectionLost() || e.hasCode(db::code::networkError) || e.hasCode(kNoPriv))
+                throw;
+            attendiAltri(archive, passo);
+            if (tutte())
+                return;
+            if (tentativo >= kTentativiPasso)
+                throw;
+        }
     }
     for (const ArchiveAddition *a : passo)
         if (!a->presentIn(archive))
@@ -372,10 +445,23 @@ namespace {
 // Why an upgrade stopped, for the message.
 enum class Arresto {
     Nessuno,
-    Diritti, // the login may not alter the archive
-    InUso,   // another attachment holds what must change (the next opening goes on)
-    Motore,  // the engine's own refusal: the archive's inner structures
+    Diritti,     // the login may not alter the archive
+    InUso,       // another attachment holds what must change (the next opening goes on)
+    Connessione, // the connection to the archive was lost
+    Conversione, // a conversion of the data the engine refused (the data, not the structures)
+    Motore,      // the engine's own refusal: the archive's inner structures
 };
+
+Arresto arrestoPer(const db::Error &e, bool conversione)
+{
+    if (e.isConnectionLost() || e.hasCode(db::code::networkError))
+        return Arresto::Connessione;
+    if (e.hasCode(kNoPriv))
+        return Arresto::Diritti;
+    if (e.isLockConflict() || e.hasCode(kObjInUse))
+        return Arresto::InUso;
+    return conversione ? Arresto::Conversione : Arresto::Motore;
+}
 
 UpgradeResult aggiorna(db::Database &archive, const std::vector<ArchiveAddition> &additions, Arresto *arresto)
 {
@@ -395,6 +481,7 @@ UpgradeResult aggiorna(db::Database &archive, const std::vector<ArchiveAddition>
         }
     }
     std::vector<const ArchiveAddition *> todo, routines;
+    bool inConversione = false;
     try {
         // A column of a table this upgrade creates comes with the table when
         // the table's statement names it; another area's columns of that
@@ -458,11 +545,19 @@ UpgradeResult aggiorna(db::Database &archive, const std::vector<ArchiveAddition>
         }
         for (const ArchiveAddition *a : routines) {
             if (a->isConversion()) {
-                for (const QString &step : a->then) {
-                    db::WriteScope scope(archive);
-                    archive.execute(db::Sql::Composta(step), &scope.transaction());
-                    scope.commit();
+                inConversione = true;
+                try {
+                    for (const QString &step : a->then) {
+                        db::WriteScope scope(archive);
+                        archive.execute(db::Sql::Composta(step), &scope.transaction());
+                        scope.commit();
+                    }
+                } catch (const db::Error &e) {
+                    // Another program's conversion of the same data ended it.
+                    if (e.isConnectionLost() || !a->presentIn(archive))
+                        throw;
                 }
+                inConversione = false;
                 r.added << a->describe();
                 continue;
             }
@@ -475,9 +570,7 @@ UpgradeResult aggiorna(db::Database &archive, const std::vector<ArchiveAddition>
         }
     } catch (const db::Error &e) {
         r.error = e.message();
-        *arresto = e.hasCode(kNoPriv)                           ? Arresto::Diritti
-                   : e.isLockConflict() || e.hasCode(kObjInUse) ? Arresto::InUso
-                                                                : Arresto::Motore;
+        *arresto = arrestoPer(e, inConversione);
         r.missing.clear();
         for (const ArchiveAddition &a : additions) {
             if (a.withdrawn || a.kind == ArchiveAddition::Kind::Constraint)
@@ -490,8 +583,12 @@ UpgradeResult aggiorna(db::Database &archive, const std::vector<ArchiveAddition>
             if (!present)
                 r.missing << a.describe();
         }
-        if (r.missing.isEmpty()) // another attachment added them meanwhile
+        if (*arresto == Arresto::Connessione) {
+            if (r.missing.isEmpty())
+                r.missing << QStringLiteral("(connessione all'archivio persa)");
+        } else if (r.missing.isEmpty()) { // another attachment added them meanwhile
             r.error.clear();
+        }
     }
     if (!r.ok())
         return r;
@@ -539,9 +636,29 @@ bool AggiornaArchivio(db::Database &archive, const std::vector<ArchiveAddition> 
     }
     if (arresto == Arresto::InUso) {
         ui::error(QStringLiteral("Impossibile aggiornare l'archivio ora: mancano %1.\n"
-                                 "Un altro utente sta usando le parti dell'archivio da modificare: aprire di nuovo "
-                                 "il modulo tra qualche istante, e l'aggiornamento riprende da dove si è fermato.")
+                                 "L'archivio è in uso: un altro programma lo sta aggiornando o ne usa le parti da "
+                                 "modificare. Riaprire il modulo tra qualche istante: l'aggiornamento riprende da "
+                                 "dove si è fermato.")
                       .arg(r.missing.mid(0, 10).join(QStringLiteral(", "))));
+        return false;
+    }
+    if (arresto == Arresto::Connessione) {
+        qWarning().noquote() << QStringLiteral("Aggiornamento dell'archivio %1 interrotto:").arg(archive.name())
+                             << r.error;
+        ui::error(QStringLiteral("Aggiornamento dell'archivio %1 interrotto: la connessione all'archivio si è "
+                                 "interrotta. Controllare che il server sia raggiungibile e aprire di nuovo il modulo: "
+                                 "l'aggiornamento riprende da dove si è fermato.")
+                      .arg(archive.name()));
+        return false;
+    }
+    if (arresto == Arresto::Conversione) {
+        qWarning().noquote() << QStringLiteral("Conversione dei dati dell'archivio %1 non riuscita:").arg(archive.name())
+                             << r.error;
+        ui::error(QStringLiteral("Impossibile aggiornare l'archivio %1: mancano %2.\n"
+                                 "I dati presenti non si lasciano convertire nella nuova forma (%3). Nessun dato è "
+                                 "stato perso: correggere i dati indicati e aprire di nuovo il modulo, che riprende "
+                                 "la conversione da dove si è fermata.")
+                      .arg(archive.name(), r.missing.mid(0, 10).join(QStringLiteral(", ")), r.error));
         return false;
     }
     // The engine's own refusal, whoever the login: the rights are not the

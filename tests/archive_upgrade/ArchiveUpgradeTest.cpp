@@ -21,11 +21,14 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <thread>
 
 #include <signal.h>
 
@@ -649,9 +652,17 @@ qint64 aggiornaInFiglio(const QString &archivio, qint64 dopoMs, QString *uscita,
 
 // An older program's archive, upgraded by a process killed at points spread
 // over its upgrade (its commits too): the next opening completes the
-// upgrade without a word, and the archive is then whole.
-TEST_F(ArchiveUpgrade, AKillAtAnyMomentLeavesAnArchiveTheNextOpeningCompletes)
+// upgrade without a word, and the archive is then whole. The points are
+// dealt to a few cases, each a quarter of them spread over the whole
+// upgrade, so that each case ends well within a loaded machine's limit.
+constexpr int kParti = 4;
+constexpr int kUccisioni = 16;
+
+class AggiornamentoInterrotto : public ArchiveUpgrade, public ::testing::WithParamInterface<int> {};
+
+TEST_P(AggiornamentoInterrotto, AKillAtAnyMomentLeavesAnArchiveTheNextOpeningCompletes)
 {
+    const int parte = GetParam();
     // A file of its own for each kill: the constraints an opening tried on
     // an archive are not tried again while the process lives.
     const QString vecchio = inst.folder() + "vecchio.fdb";
@@ -667,10 +678,9 @@ TEST_F(ArchiveUpgrade, AKillAtAnyMomentLeavesAnArchiveTheNextOpeningCompletes)
     ASSERT_GT(durata, 0) << uscita.toStdString();
 
     const auto all = entry::moduleArchiveAdditions();
-    constexpr int uccisioni = 16;
     int interrotti = 0;
-    for (int k = 1; k <= uccisioni; ++k) {
-        const qint64 dopo = durata * k / (uccisioni + 1);
+    for (int k = parte + 1; k <= kUccisioni; k += kParti) {
+        const qint64 dopo = durata * k / (kUccisioni + 1);
         SCOPED_TRACE("ucciso dopo " + std::to_string(dopo) + " ms di " + std::to_string(durata));
         ASSERT_TRUE(dacapo(k));
         uscita.clear();
@@ -690,8 +700,10 @@ TEST_F(ArchiveUpgrade, AKillAtAnyMomentLeavesAnArchiveTheNextOpeningCompletes)
     }
     // Kills fell inside the upgrade (a loaded machine runs it slower or
     // faster than when it was measured, so not every one does).
-    EXPECT_GE(interrotti, uccisioni / 4);
+    EXPECT_GE(interrotti, kUccisioni / kParti / 4);
 }
+
+INSTANTIATE_TEST_SUITE_P(Punti, AggiornamentoInterrotto, ::testing::Range(0, kParti));
 
 // Tables whose creation a kill cut off in its commit leave their pages
 // listed under numbers the engine gives again: the next table made would
@@ -820,6 +832,77 @@ INSTANTIATE_TEST_SUITE_P(Motori, AggiornamentoInsieme, ::testing::Values(false, 
                          [](const ::testing::TestParamInfo<bool> &i) {
                              return std::string(i.param ? "Server" : "Incorporato");
                          });
+
+// Another program's creation of the one index an archive lacks, made but
+// not yet committed when this opening's upgrade makes the same index: the
+// upgrade waits for the other's work to end and finds the index made; it
+// is never told of damage, and the archive is whole.
+TEST_F(ArchiveUpgrade, AnIndexAnotherProgramIsMakingIsWaitedForAndFoundMade)
+{
+    const auto all = entry::moduleArchiveAdditions();
+    const QString quasi = inst.folder() + "quasi.fdb";
+    ASSERT_TRUE(QFile::copy(inst.archivePath(), quasi));
+    QString ddl;
+    for (const ArchiveAddition &a : all)
+        if (a.name == "PNOTA_DATA_NREGISTRAZIONE")
+            ddl = a.ddl;
+    ASSERT_FALSE(ddl.isEmpty());
+    db::Database altro;
+    altro.connect(paramsFor(quasi));
+    ASSERT_TRUE(session::upgradeArchive(altro, all).ok());
+    {
+        db::Transaction t(altro);
+        altro.execute("DROP INDEX PNOTA_DATA_NREGISTRAZIONE", &t);
+        t.commit();
+    }
+    qint64 suaConnessione = 0;
+    {
+        db::Transaction t(altro, db::TransactionParams::readCommitted());
+        db::Query q(altro, &t, "SELECT CURRENT_CONNECTION FROM RDB$DATABASE");
+        suaConnessione = q.scalar().toLongLong();
+    }
+    db::Transaction suo(altro);
+    suo.start();
+    altro.execute(db::Sql::Composta(ddl), &suo);
+
+    std::atomic<bool> finito = false;
+    session::UpgradeResult r;
+    std::thread aggiornamento([&] {
+        db::Database d;
+        d.connect(paramsFor(quasi));
+        r = session::upgradeArchive(d, all);
+        finito = true;
+    });
+    // The other program commits once this upgrade is at work on the archive
+    // (or has ended).
+    db::Database guarda;
+    guarda.connect(paramsFor(quasi));
+    QElapsedTimer limite;
+    limite.start();
+    auto alLavoro = [&] {
+        db::Transaction t(guarda, db::TransactionParams::readCommitted());
+        db::Query q(guarda, &t,
+                    "SELECT COUNT(*) FROM MON$STATEMENTS S WHERE S.MON$STATE = 1 AND S.MON$ATTACHMENT_ID <> "
+                    "CURRENT_CONNECTION AND S.MON$ATTACHMENT_ID <> ?");
+        q.bind(0, suaConnessione);
+        return q.scalar().toInt() > 0;
+    };
+    while (!finito && !alLavoro() && limite.elapsed() < qt::kLimiteProcessoMs)
+        QThread::msleep(5);
+    // The other program's commit may be refused when this upgrade made the
+    // index first: that is the other program's own affair.
+    try {
+        suo.commit();
+    } catch (const db::Error &) {
+    }
+    aggiornamento.join();
+    EXPECT_TRUE(r.ok()) << r.error.toStdString();
+    EXPECT_TRUE(r.missing.isEmpty()) << r.missing.join(", ").toStdString();
+    db::Database d;
+    d.connect(paramsFor(quasi));
+    for (const ArchiveAddition &a : all)
+        EXPECT_EQ(a.presentIn(d), !a.withdrawn) << a.describe().toStdString();
+}
 
 } // namespace
 
