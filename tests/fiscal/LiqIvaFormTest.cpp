@@ -352,7 +352,8 @@ TEST_F(LiqIvaForm, DefinitivePrintAsksForTheLastPageLaidOut)
     EXPECT_TRUE(fake.calls.join("\n").contains("IVA A CREDITO Settembre 2026"));
 
     // On page 5 the same print ends between 5 and 10: page 4 is refused.
-    f.SpinNumeroPaginaBollato->setValue(5);
+    // The first page is the period's stored one (the computation reloads it).
+    sql("UPDATE IVAMESI SET NUMEROPAGINABOLLATO = 5 WHERE ID = 3");
     script.expectMessage("Avviare la stampa?", ui::Yes);
     stampa();
     script.expectInput({"4"})

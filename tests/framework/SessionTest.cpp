@@ -70,9 +70,9 @@ TEST_F(SessionTest, BrokenUserDatabaseIsReportedAndNeverReplaced)
     f.close();
     platform::setHostFolderOverride(broken.path());
     ui::ScriptedInteraction script;
-    // Reported with the engine's reason; no server question for a file
-    // that is there.
-    script.expectMessage("Apertura / creazione del database non riuscita!\nI/O error");
+    // Reported with its reason in Italian (the engine's text goes to the
+    // log); no server question for a file that is there.
+    script.expectMessage("Apertura / creazione del database non riuscita!\nIl file " + broken.path() + "/user/user.fdb");
     script.expectMessage(ui::Kind::Error, "Errore inizializzazione database utenti");
     TTabXForm s;
     EXPECT_FALSE(s.userDatabaseOk());

@@ -205,7 +205,7 @@ TEST(XmlText, TypographicReferencesReadAndWrittenBack)
     for (const auto &c : cases) {
         const QString letto = DecodificaTestoXML(c.in);
         EXPECT_EQ(letto, c.letto) << c.in.toStdString();
-        EXPECT_EQ(CodificaTestoXML(letto), c.in == "&#1460;" ? "&#38;?1460;" : c.in) << c.in.toStdString();
+        EXPECT_EQ(CodificaTestoXML(letto), c.in == "&#1460;" ? "&#38;#1460;" : c.in) << c.in.toStdString();
     }
 }
 

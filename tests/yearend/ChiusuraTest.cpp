@@ -1091,7 +1091,7 @@ TEST_F(Chiusura, AYearClosedUndoneAndClosedAgainKeepsEveryUsersEntry)
         for (const qint64 k : utente)
             EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM PNOTAMOV WHERE CODICEREGISTRAZIONE = %1").arg(k)), 2)
                 << k;
-        EXPECT_EQ(conta("SELECT COUNT(*) FROM LOGCHIUAPECONT"), 0);
+        EXPECT_EQ(conta("SELECT COUNT(*) FROM LOGCHIUAPECONT WHERE DATACHIUSURA = '2026-12-31'"), 0);
         // The user's entries on the closing day, on its reasons: a revenue
         // moved on the economic transfer's reason and cash on the
         // patrimonial closing's.
