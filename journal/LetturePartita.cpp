@@ -334,9 +334,9 @@ std::optional<QString> GiroBollaPresente(db::Database &archivio, db::Transaction
     const bool conDocumento = !documento.isEmpty() && dataDocumento.isValid();
     if (conDocumento)
         testo += descrizioneIntera
-                     ? QStringLiteral("\n  AND\n  ((NDOCUMENTO=:DOCUMENTO\n  AND\n  DATADOCUMENTO=:DATADOCUMENTO)\n  OR\n"
+                     ? QStringLiteral("\n  AND\n  ((REPLACE(NDOCUMENTO, '''', '´')=:DOCUMENTO\n  AND\n  DATADOCUMENTO=:DATADOCUMENTO)\n  OR\n"
                                       "  (COALESCE(NDOCUMENTO, '')=''\n  AND\n  DESCRIZIONESUPPLEMENTARE=:DESCRIZIONE))")
-                     : QStringLiteral("\n  AND\n  ((NDOCUMENTO=:DOCUMENTO\n  AND\n  DATADOCUMENTO=:DATADOCUMENTO)\n  OR\n"
+                     : QStringLiteral("\n  AND\n  ((REPLACE(NDOCUMENTO, '''', '´')=:DOCUMENTO\n  AND\n  DATADOCUMENTO=:DATADOCUMENTO)\n  OR\n"
                                       "  (COALESCE(NDOCUMENTO, '')=''\n  AND\n  DESCRIZIONESUPPLEMENTARE=:DESCRIZIONE\n"
                                       "  AND\n  ABS(IMPORTO-:IMPORTO)<0.005))");
     else
@@ -347,7 +347,7 @@ std::optional<QString> GiroBollaPresente(db::Database &archivio, db::Transaction
     if (!conDocumento || !descrizioneIntera)
         q.bind("IMPORTO", importo);
     if (conDocumento) {
-        q.bind("DOCUMENTO", documento);
+        q.bind("DOCUMENTO", ledger::NumeroDocumento(documento));
         q.bind("DATADOCUMENTO", dataDocumento);
         q.bind("DESCRIZIONE", descrizione);
     }
@@ -364,10 +364,10 @@ std::optional<QString> GiroBollaPresente(db::Database &archivio, db::Transaction
     {
         db::Query p(archivio, &tr,
                     u"SELECT FIRST 1\n  NREGISTRAZIONE\nFROM\n  PNOTA\nWHERE\n  DATAREGISTRAZIONE=:DATA\n  AND\n"
-                     "  CAUSALE=:CAUSALE\n  AND\n  NDOCUMENTO=:DOCUMENTO\n  AND\n  DATADOCUMENTO=:DATADOCUMENTO");
+                     "  CAUSALE=:CAUSALE\n  AND\n  REPLACE(NDOCUMENTO, '''', '´')=:DOCUMENTO\n  AND\n  DATADOCUMENTO=:DATADOCUMENTO");
         p.bind("DATA", data);
         p.bind("CAUSALE", causale);
-        p.bind("DOCUMENTO", documento);
+        p.bind("DOCUMENTO", ledger::NumeroDocumento(documento));
         p.bind("DATADOCUMENTO", dataDocumento);
         p.open();
         if (!p.eof())
@@ -393,7 +393,7 @@ std::optional<QString> GiroBollaPresente(db::Database &archivio, db::Transaction
                      "  B.DATAREGISTRAZIONE=:DATA\n  AND\n  B.CAUSALE=:BOLLE\n  AND\n"
                      "  ABS(B.IMPORTO-:IMPORTO)<0.005\n  AND\n  COALESCE(B.NDOCUMENTO, '')<>''\n  AND\n"
                      "  B.DATADOCUMENTO IS NOT NULL\n  AND\n  NOT EXISTS (SELECT 1 FROM PNOTA G WHERE "
-                     "G.DATAREGISTRAZIONE=:DATA AND G.CAUSALE=:CAUSALE AND G.NDOCUMENTO=TRIM(B.NDOCUMENTO) AND "
+                     "G.DATAREGISTRAZIONE=:DATA AND G.CAUSALE=:CAUSALE AND REPLACE(G.NDOCUMENTO, '''', '´')=REPLACE(TRIM(B.NDOCUMENTO), '''', '´') AND "
                      "G.DATADOCUMENTO=B.DATADOCUMENTO)\nORDER BY\n  B.CODICEINTERNO");
         b.bind("DATA", data);
         b.bind("BOLLE", causaleBolle);

@@ -844,10 +844,14 @@ TEST_F(GiroBollaTest, ATransferUnderTheBlockDateTellsTheRule)
 // check still finds the transfer of a bill whose number does not fit whole.
 TEST_F(GiroBollaTest, ASecondRunFindsTheTransferWhateverTheNumbersLength)
 {
-    const char *numeri[] = {"DOG/0000000001", "DOG/000000000001", "DOG/0000000000001", "DOG/2026/0000000000012345"};
+    // A number with an apostrophe: the bill as an earlier version stored it,
+    // its transfer as the journal stores numbers now ("´").
+    const char *numeri[] = {"DOG/0000000001", "DOG/000000000001", "DOG/0000000000001", "DOG/2026/0000000000012345",
+                            "DOG'77"};
     int chiave = 200;
     for (const char *numero : numeri)
         bolla(++chiave, numero, {{"D", "1234.5"}, {"A", "1234.5"}});
+    sql("UPDATE PNOTA SET NDOCUMENTO = 'DOG''77' WHERE CODICEINTERNO = 205");
     auto w = apri();
     chiave = 200;
     for (const char *numero : numeri) {
@@ -864,7 +868,7 @@ TEST_F(GiroBollaTest, ASecondRunFindsTheTransferWhateverTheNumbersLength)
         EXPECT_UI_CLEAN(script);
     }
     // One transfer per bill: each bill's check found its own transfer only.
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE=21").toInt(), 4);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PNOTA WHERE CAUSALE=21").toInt(), 5);
 }
 
 // Bills are told apart by their whole document: two bills of one day and
