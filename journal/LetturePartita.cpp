@@ -223,7 +223,7 @@ std::optional<RataRitenuta> PrimaRataRitenuta(db::Database &archivio, db::Transa
     db::Query q(archivio, &tr,
                 u"SELECT ID, DATAPAGAMENTO, ( COALESCE(TOTALEFATTURA,0) - "
                  "COALESCE(IMPORTORITENUTA,0) - COALESCE(IMPORTOENASARCO,0) ) AS IMPORTO FROM FATTRA "
-                 "WHERE DATAFATTURA=:DATA AND REPLACE(NUMEROFATTURA, '''', '´')=:NUMERO AND FORNITORE=:FORNITORE AND "
+                 "WHERE DATAFATTURA=:DATA AND REPLACE(TRIM(NUMEROFATTURA), '''', '´')=:NUMERO AND FORNITORE=:FORNITORE AND "
                  "RATA=1");
     q.bind("DATA", dataFattura);
     q.bind("NUMERO", ledger::NumeroDocumento(numeroFattura));
@@ -241,7 +241,7 @@ bool RataRitenutaDelDocumento(db::Database &archivio, db::Transaction &tr, qint6
     db::Query q(archivio, &tr,
                 u"SELECT COUNT(*) FROM FATTRA R JOIN FORNITO F ON F.CODICE=R.FORNITORE WHERE "
                  "R.ID=:ID AND R.FORNITORE=:FORNITORE AND R.DATAFATTURA=:DATA AND "
-                 "REPLACE(R.NUMEROFATTURA, '''', '´')=:NUMERO AND F.ESISTERITENUTAACC=1");
+                 "REPLACE(TRIM(R.NUMEROFATTURA), '''', '´')=:NUMERO AND F.ESISTERITENUTAACC=1");
     q.bind("ID", id);
     q.bind("FORNITORE", fornitore);
     q.bind("DATA", dataFattura.isValid() ? QVariant(dataFattura) : QVariant());

@@ -207,7 +207,7 @@ bool TRitenuteAcconto::EsisteFattRa(const QString &numeroFattura, const QString 
     tr.start();
     db::Query q(a, &tr,
                 "SELECT\n  COUNT(*) AS TOT\nFROM\n  FATTRA\nWHERE\n  DATAFATTURA=:DATA\n  AND\n"
-                "  REPLACE(NUMEROFATTURA, '''', '´')=:NUMERO\n  AND\n  FORNITORE=:FORNITORE");
+                "  REPLACE(TRIM(NUMEROFATTURA), '''', '´')=:NUMERO\n  AND\n  FORNITORE=:FORNITORE");
     q.bind("DATA", dataFattura);
     q.bind("NUMERO", ledger::NumeroDocumento(numeroFattura));
     q.bind("FORNITORE", fornitore);
