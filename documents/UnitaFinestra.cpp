@@ -56,7 +56,9 @@ void UnitaFinestra::annulla()
 
 bool UnitaFinestra::nonSalvato(db::Database &db, db::Transaction &finestra, stock::Documento documento, qint64 id)
 {
-    if (!finestra.active())
+    // A window that wrote nothing since it was last saved holds no version
+    // of its own, neither a change nor a delete.
+    if (!finestra.active() || !finestra.mayHaveWritten())
         return false;
     // A record version the transaction wrote carries its number; a save
     // (a commit, retaining or not) gives the transaction a new one, so what

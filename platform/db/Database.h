@@ -283,6 +283,11 @@ public:
     void rollbackRetaining();
     // Ends the transaction if active (rollback) and starts it again.
     void restart();
+    // Whether a statement that may write (anything but a plain SELECT or a
+    // savepoint) ran since the transaction began or was last committed or
+    // rolled back, retaining or not. False means it holds no record version
+    // of its own: nothing unsaved, nothing it deleted.
+    bool mayHaveWritten() const;
 
     struct Impl;
     Impl *impl() const { return d.get(); }

@@ -91,6 +91,9 @@ struct Database::Impl {
 
 struct Transaction::Impl {
     Firebird::ITransaction *tra = nullptr;
+    // A statement that may leave a record version ran since the
+    // transaction began or was last saved or undone.
+    bool scritto = false;
     std::set<Query *> cursors;
     std::vector<std::function<void()>> afterCommit;
 };
@@ -118,6 +121,9 @@ struct Query::Impl {
     std::vector<unsigned char> inBuf;
     std::vector<unsigned char> outBuf;
     unsigned stmtType = 0;
+    // A SELECT that leaves no record version (no lock, no block of
+    // statements behind a cursor): its run leaves the transaction unwritten.
+    bool soloLettura = false;
     Transaction *cursorTr = nullptr;
     bool singletonRow = false; // EXECUTE PROCEDURE / RETURNING output
 };

@@ -122,6 +122,35 @@ FieldKind kindOf(unsigned type, int subType, int scale)
 }
 } // namespace
 
+namespace {
+// A statement the engine calls a SELECT may still write: an EXECUTE BLOCK
+// that returns rows, a SELECT ... WITH LOCK. Only a text that begins as a
+// query and takes no lock counts as a read.
+bool soloLettura(const QString &sql, unsigned tipo)
+{
+    if (tipo != isc_info_sql_stmt_select)
+        return tipo == isc_info_sql_stmt_savepoint;
+    qsizetype i = 0;
+    for (;;) {
+        while (i < sql.size() && sql.at(i).isSpace())
+            ++i;
+        if (sql.mid(i, 2) == QLatin1String("--")) {
+            const qsizetype fine = sql.indexOf(QLatin1Char('\n'), i);
+            i = fine < 0 ? sql.size() : fine + 1;
+        } else if (sql.mid(i, 2) == QLatin1String("/*")) {
+            const qsizetype fine = sql.indexOf(QLatin1String("*/"), i + 2);
+            i = fine < 0 ? sql.size() : fine + 2;
+        } else {
+            break;
+        }
+    }
+    const QStringView testo = QStringView(sql).mid(i);
+    const bool query = testo.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive) ||
+                       testo.startsWith(QLatin1String("WITH"), Qt::CaseInsensitive);
+    return query && !sql.contains(QLatin1String("WITH LOCK"), Qt::CaseInsensitive);
+}
+} // namespace
+
 void Query::prepare()
 {
     if (d->stmt)
@@ -136,6 +165,7 @@ void Query::prepare()
         d->stmt = m_db->impl()->att->prepare(&status, tr.impl()->tra, utf.size(), utf.constData(), 3,
                                              IStatement::PREPARE_PREFETCH_METADATA);
         d->stmtType = d->stmt->getType(&status);
+        d->soloLettura = soloLettura(text, d->stmtType);
 
         // Input: integers as INT64 with their scale, reals as DOUBLE, text as
         // VARYING; dates, times, BLOBs and booleans as they are.
@@ -260,6 +290,8 @@ void Query::exec()
         m_db->releaseKeptStatements();
     Transaction &tr = transaction();
     tr.start();
+    if (!d->soloLettura)
+        tr.impl()->scritto = true;
     const unsigned stype = d->stmtType;
     m_countPending = false;
     guarded([&](ThrowStatusWrapper &status) {

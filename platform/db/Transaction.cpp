@@ -71,6 +71,8 @@ void Transaction::databaseGone()
 
 bool Transaction::active() const { return d->tra != nullptr; }
 
+bool Transaction::mayHaveWritten() const { return d->tra != nullptr && d->scritto; }
+
 void Transaction::start()
 {
     if (d->tra)
@@ -102,6 +104,7 @@ void Transaction::start()
         tpb->insertTag(&status, m_params.readOnly ? isc_tpb_read : isc_tpb_write);
         return m_db->impl()->att->startTransaction(&status, tpb->getBufferLength(&status), tpb->getBuffer(&status));
     });
+    d->scritto = false;
 }
 
 static void closeCursors(Transaction::Impl *d)
@@ -139,6 +142,7 @@ void Transaction::commit()
     closeCursors(d.get());
     guarded([&](ThrowStatusWrapper &status) { d->tra->commit(&status); });
     d->tra = nullptr;
+    d->scritto = false;
     eseguiDopoCommit(*d);
 }
 
@@ -147,6 +151,7 @@ void Transaction::commitRetaining()
     if (!d->tra)
         return;
     guarded([&](ThrowStatusWrapper &status) { d->tra->commitRetaining(&status); });
+    d->scritto = false;
     eseguiDopoCommit(*d);
 }
 
@@ -158,6 +163,7 @@ void Transaction::rollback()
     closeCursors(d.get());
     ITransaction *t = d->tra;
     d->tra = nullptr;
+    d->scritto = false;
     try {
         guarded([&](ThrowStatusWrapper &status) { t->rollback(&status); });
     } catch (const Error &) {
@@ -172,6 +178,7 @@ void Transaction::rollbackRetaining()
     if (!d->tra)
         return;
     guarded([&](ThrowStatusWrapper &status) { d->tra->rollbackRetaining(&status); });
+    d->scritto = false;
 }
 
 void Transaction::restart()

@@ -489,6 +489,64 @@ TEST(Database, CommitRetainingKeepsTheTransactionUsable)
     EXPECT_EQ(q.scalar().toInt(), 1); // the row after commit-retaining survived
 }
 
+// Whether a transaction may hold versions of its own: what the documents'
+// windows ask before they look for unsaved work. Every statement that can
+// write counts, a SELECT the engine runs as a cursor over a block of
+// writes too; a save or an undo, retaining or not, clears it.
+TEST(Database, ATransactionKnowsWhetherItMayHaveWritten)
+{
+    qt::TempDb t;
+    t.db().execute("CREATE TABLE T6 (ID INTEGER)");
+    t.db().execute("INSERT INTO T6 VALUES (1)");
+    const struct {
+        const char *sql;
+        bool scrive;
+    } casi[] = {
+        {"SELECT COUNT(*) FROM T6", false},
+        {"  /* a comment */ -- and a line\n select ID FROM T6", false},
+        {"WITH X AS (SELECT ID FROM T6) SELECT * FROM X", false},
+        {"SAVEPOINT S1", false},
+        {"SELECT ID FROM T6 WITH LOCK", true},
+        {"SELECT ID FROM T6 FOR UPDATE", true},
+        {"INSERT INTO T6 VALUES (2)", true},
+        {"UPDATE T6 SET ID=ID WHERE 1=0", true},
+        {"DELETE FROM T6 WHERE ID=99", true},
+        {"EXECUTE BLOCK RETURNS (N INTEGER) AS BEGIN INSERT INTO T6 VALUES (3); N = 1; SUSPEND; END", true},
+        {"EXECUTE BLOCK AS BEGIN END", true},
+    };
+    for (const auto &c : casi) {
+        SCOPED_TRACE(c.sql);
+        Transaction tr(t.db());
+        EXPECT_FALSE(tr.mayHaveWritten());
+        tr.start();
+        EXPECT_FALSE(tr.mayHaveWritten());
+        Query q(t.db(), &tr, db::Sql::Composta(QString::fromUtf8(c.sql)));
+        q.exec();
+        EXPECT_EQ(tr.mayHaveWritten(), c.scrive);
+        q.close();
+        tr.rollback();
+        EXPECT_FALSE(tr.mayHaveWritten());
+    }
+    Transaction tr(t.db());
+    Query ins(t.db(), &tr, "INSERT INTO T6 VALUES (4)");
+    ins.exec();
+    // An undo to a savepoint may leave other writes: still counted.
+    t.db().execute("SAVEPOINT S2", &tr);
+    t.db().execute("ROLLBACK TO SAVEPOINT S2", &tr);
+    EXPECT_TRUE(tr.mayHaveWritten());
+    tr.commitRetaining();
+    EXPECT_FALSE(tr.mayHaveWritten());
+    ins.exec();
+    tr.rollbackRetaining();
+    EXPECT_FALSE(tr.mayHaveWritten());
+    ins.exec();
+    tr.commit();
+    EXPECT_FALSE(tr.mayHaveWritten());
+    tr.start();
+    EXPECT_FALSE(tr.mayHaveWritten());
+    tr.rollback();
+}
+
 // A kept statement is prepared once per connection and runs in the
 // transaction of each use; a new connection prepares it afresh.
 TEST(Database, KeptStatementRunsInTheTransactionOfEachUse)
