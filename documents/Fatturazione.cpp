@@ -21,6 +21,7 @@
 #include "documents/UnitaFinestra.h"
 #include "framework/session/TTabXForm.h"
 #include "platform/db/CursoreChiuso.h"
+#include "platform/core/DataTesto.h"
 #include "platform/db/WriteScope.h"
 #include "stock/NumerazioneDocumenti.h"
 #include "stock/TDataModuleVusk.h"
@@ -120,7 +121,7 @@ qint64 chiaveDa(const QString &testo)
 
 QDate dataDa(const QString &testo)
 {
-    const QDate d = QDate::fromString(testo.trimmed(), QStringLiteral("dd/MM/yyyy"));
+    const QDate d = fmt::dataDaGgMmAaaa(testo.trimmed());
     if (!d.isValid())
         throw std::invalid_argument(QStringLiteral("'%1' non è una data valida").arg(testo).toStdString());
     return d;
@@ -245,23 +246,25 @@ int larghezzaDescrizione(db::Database &d, db::Transaction &tr, const QString &ri
 // text empty after that as NULL.
 using Testo = stock::ScritturaRigheDocumenti::Testo;
 
-std::map<QString, Testo> testiDelleRighe(db::Database &d, db::Transaction &tr, const QString &righeNote)
+using TestiDelleRighe = std::shared_ptr<const std::map<QString, Testo>>;
+
+TestiDelleRighe testiDelleRighe(db::Database &d, db::Transaction &tr, const QString &righeNote)
 {
     const QString sql = QStringLiteral("SELECT TRIM(R.RDB$FIELD_NAME), F.RDB$FIELD_TYPE, F.RDB$FIELD_SUB_TYPE "
                                        "FROM RDB$RELATION_FIELDS R JOIN RDB$FIELDS F ON "
                                        "F.RDB$FIELD_NAME=R.RDB$FIELD_SOURCE WHERE R.RDB$RELATION_NAME=?");
-    return dalCatalogo<std::map<QString, Testo>>(d, sql, righeNote, QString(), [&] {
-        std::map<QString, Testo> testi;
+    return dalCatalogo<TestiDelleRighe>(d, sql, righeNote, QString(), [&] {
+        auto testi = std::make_shared<std::map<QString, Testo>>();
         db::Query &q = d.keptStatement(db::Sql::Composta(sql), tr);
         const db::CursoreChiuso chiusura(q);
         q.bind(0, righeNote);
         for (q.open(); !q.eof(); q.next()) {
             const qint64 tipo = q.value(1).toLongLong();
-            testi[q.value(0).toString()] = tipo == 14                                   ? Testo::Fisso
+            (*testi)[q.value(0).toString()] = tipo == 14                                   ? Testo::Fisso
                                            : tipo == 37 || (tipo == 261 && q.value(2).toInt() == 1) ? Testo::Variabile
                                                                                                      : Testo::No;
         }
-        return testi;
+        return TestiDelleRighe(std::move(testi));
     });
 }
 
@@ -292,7 +295,7 @@ void TDataModuleBruvoElab::ComponiDicituraLettEs(const QString &cliente, const Q
     if (q.eof())
         return;
     auto data = [&q](const char *c) {
-        return q.isNull(QLatin1String(c)) ? QString() : q.asDate(QLatin1String(c)).toString(QStringLiteral("dd/MM/yyyy"));
+        return q.isNull(QLatin1String(c)) ? QString() : fmt::dataInGgMmAaaa(q.asDate(QLatin1String(c)));
     };
     const QString vsData = data("DATALETTESIVA"), nsData = data("DATAREGLETTESIVA");
     const QString vsNr = q.asString(QStringLiteral("NUMPROTLETTESIVA"));
@@ -394,7 +397,7 @@ NotaLetta notaDa(const db::Query &q, const Genere &g, bool veicoli)
     n.parte = parteDi(q, g.acquisti);
     n.data = q.isNull(QStringLiteral("DATADOCUMENTO"))
                  ? QString()
-                 : q.asDate(QStringLiteral("DATADOCUMENTO")).toString(QStringLiteral("dd/MM/yyyy"));
+                 : fmt::dataInGgMmAaaa(q.asDate(QStringLiteral("DATADOCUMENTO")));
     n.numero = q.asString(QStringLiteral("NDOCUMENTO"));
     n.modelloRiferimento = q.asString(QStringLiteral("RIFINFATT"));
     n.trasporto = q.asImporto(QStringLiteral("SPESETRASPORTO"));
@@ -558,7 +561,7 @@ Esito riversa(TDataModuleBruvoElab &dm, db::Database &d, const Genere &g, const 
     // description holds a tag, compared in upper case here as it always was.
     {
         stock::ScritturaRigheDocumenti scrittura(d, tr);
-        const std::map<QString, Testo> testi = testiDelleRighe(d, tr, g.righeNote());
+        const TestiDelleRighe testi = testiDelleRighe(d, tr, g.righeNote());
         stock::ScritturaRigheDocumenti::CopiaNota copia;
         copia.nota = g.nota;
         copia.fattura = g.fattura();
@@ -566,8 +569,8 @@ Esito riversa(TDataModuleBruvoElab &dm, db::Database &d, const Genere &g, const 
         copia.spaziatore = imp.spaziatore;
         copia.selezione = CondizioneSelezione(selezione, g.esclusione);
         copia.testo = [&testi](const QString &c) {
-            const auto t = testi.find(c);
-            return t == testi.end() ? Testo::No : t->second;
+            const auto t = testi->find(c);
+            return t == testi->end() ? Testo::No : t->second;
         };
         db::Query *copiate = nullptr;
         try {

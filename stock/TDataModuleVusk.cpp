@@ -687,11 +687,16 @@ TDataModuleVusk::GruppoIva TDataModuleVusk::GruppoIvaDa(const db::Query &q)
 
 QStringList TDataModuleVusk::ColonneTestataTotali(bool acquisti)
 {
-    QStringList c{"PERCSCONTO", "SCONTO2", "SPESEBANCARIE", "SPESETRASPORTO", "SPESEIMBALLO", "RITACC", "ENASARCO"};
-    if (!acquisti)
-        c << QStringLiteral("ARTICOLO15A") << QStringLiteral("ARTICOLO15B");
-    c << QStringLiteral("ARROTONDAMENTO");
-    return c;
+    // Made once: every invoice's transfer asks for them.
+    static const QStringList vendite = [] {
+        return QStringList{"PERCSCONTO", "SCONTO2",      "SPESEBANCARIE", "SPESETRASPORTO", "SPESEIMBALLO",
+                           "RITACC",     "ENASARCO",     "ARTICOLO15A",   "ARTICOLO15B",    "ARROTONDAMENTO"};
+    }();
+    static const QStringList acquistiColonne = [] {
+        return QStringList{"PERCSCONTO", "SCONTO2",  "SPESEBANCARIE", "SPESETRASPORTO",
+                           "SPESEIMBALLO", "RITACC", "ENASARCO",      "ARROTONDAMENTO"};
+    }();
+    return acquisti ? acquistiColonne : vendite;
 }
 
 bool TDataModuleVusk::ComponiTotali(bool acquisti, const QString &chiave, db::Transaction &tr,

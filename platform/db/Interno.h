@@ -126,6 +126,13 @@ struct Query::Impl {
     bool soloLettura = false;
     Transaction *cursorTr = nullptr;
     bool singletonRow = false; // EXECUTE PROCEDURE / RETURNING output
+    // The result columns' names by a hash of their upper case, in column
+    // order within a hash: a lookup by name reads a handful of them, not
+    // every column (a SELECT A.* of a wide table is read by name many
+    // times a row). Made at the first lookup after a prepare.
+    std::vector<std::pair<size_t, int>> indiceNomi;
+    std::vector<int> nomiNonAscii; // compared one by one
+    bool indiceFatto = false;
 };
 
 namespace interno {

@@ -1,6 +1,7 @@
 // Statements: preparing, running, fetching and decoding the results.
 
 #include "platform/db/Interno.h"
+#include "platform/core/DataTesto.h"
 #include "platform/db/TextSize.h"
 
 #include <algorithm>
@@ -80,6 +81,8 @@ void Query::assegna(const QString &sql, std::source_location where)
         d->stmt = nullptr;
     }
     m_fields.clear();
+    d->indiceNomi.clear();
+    d->indiceFatto = false;
     m_countPending = false;
     m_rowsAffected = 0;
     m_sql = sql;
@@ -214,6 +217,8 @@ void Query::prepare()
         unsigned no = om->getCount(&status);
         IMetadataBuilder *ob = om->getBuilder(&status);
         m_fields.clear();
+        d->indiceNomi.clear();
+        d->indiceFatto = false;
         for (unsigned i = 0; i < no; ++i) {
             FieldInfo f;
             f.name = QString::fromUtf8(om->getAlias(&status, i));
@@ -493,12 +498,62 @@ QVariant Query::scalar()
     return v;
 }
 
+namespace {
+// A hash of a name that is the same for every case of its letters; false
+// for a name with other than ASCII characters (looked for one by one).
+bool hashNome(QStringView nome, size_t &h)
+{
+    h = 1469598103934665603ull;
+    for (const QChar c : nome) {
+        char16_t u = c.unicode();
+        if (u >= 0x80)
+            return false;
+        if (u >= 'a' && u <= 'z')
+            u = char16_t(u - 'a' + 'A');
+        h = (h ^ u) * 1099511628211ull;
+    }
+    return true;
+}
+} // namespace
+
 int Query::fieldIndex(const QString &name) const
 {
-    for (size_t i = 0; i < m_fields.size(); ++i)
-        if (m_fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
-            return int(i);
-    return -1;
+    size_t h = 0;
+    if (!hashNome(name, h) || m_fields.size() < 8) {
+        for (size_t i = 0; i < m_fields.size(); ++i)
+            if (m_fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
+                return int(i);
+        return -1;
+    }
+    if (!d->indiceFatto) {
+        d->indiceNomi.clear();
+        d->nomiNonAscii.clear();
+        d->indiceNomi.reserve(m_fields.size());
+        for (size_t i = 0; i < m_fields.size(); ++i) {
+            size_t k = 0;
+            if (hashNome(m_fields[i].name, k))
+                d->indiceNomi.emplace_back(k, int(i));
+            else
+                d->nomiNonAscii.push_back(int(i));
+        }
+        std::sort(d->indiceNomi.begin(), d->indiceNomi.end());
+        d->indiceFatto = true;
+    }
+    // The first column of the name, as a reading in column order finds it.
+    int trovata = -1;
+    auto i = std::lower_bound(d->indiceNomi.begin(), d->indiceNomi.end(), std::make_pair(h, -1));
+    for (; i != d->indiceNomi.end() && i->first == h; ++i)
+        if (m_fields[size_t(i->second)].name.compare(name, Qt::CaseInsensitive) == 0) {
+            trovata = i->second;
+            break;
+        }
+    for (const int k : d->nomiNonAscii) {
+        if (trovata >= 0 && k > trovata)
+            break;
+        if (m_fields[size_t(k)].name.compare(name, Qt::CaseInsensitive) == 0)
+            return k;
+    }
+    return trovata;
 }
 
 QVariant Query::value(int index) const
@@ -562,7 +617,7 @@ QString Query::asString(const QString &name) const
     if (v.isNull())
         return QString();
     if (v.typeId() == QMetaType::QDate)
-        return v.toDate().toString("dd/MM/yyyy");
+        return fmt::dataInGgMmAaaa(v.toDate());
     return v.toString();
 }
 

@@ -547,6 +547,35 @@ TEST(Database, ATransactionKnowsWhetherItMayHaveWritten)
     tr.rollback();
 }
 
+// A column is found by its name in any case, the first of two of a name, in
+// a wide result and a narrow one, and after the statement changes.
+TEST(Database, AColumnIsFoundByItsNameAsWrittenInAnyCase)
+{
+    qt::TempDb t;
+    Query q(t.db(), nullptr,
+            db::Sql::Composta(QStringLiteral(
+                "SELECT 1 AS UNO, 2 AS DUE, 3 AS TRE, 4 AS QUATTRO, 5 AS CINQUE, 6 AS SEI, 7 AS SETTE, 8 AS OTTO, "
+                "9 AS DUE, 10 AS \"Perché\", 11 AS \"lower\" FROM RDB$DATABASE")));
+    q.open();
+    const struct {
+        const char *nome;
+        int indice;
+    } casi[] = {{"UNO", 0}, {"uno", 0}, {"Due", 1}, {"OTTO", 7}, {"PERCHÉ", 9}, {"perché", 9},
+                {"LOWER", 10}, {"lower", 10}, {"NOVE", -1}, {"", -1}, {"UN", -1}};
+    for (const auto &c : casi) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_EQ(q.fieldIndex(QString::fromUtf8(c.nome)), c.indice);
+    }
+    EXPECT_EQ(q.value(QStringLiteral("due")).toInt(), 2);
+    EXPECT_THROW(q.value(QStringLiteral("NOVE")), db::Error);
+    q.close();
+    q.setSql(db::Sql::Composta(QStringLiteral("SELECT 1 AS NOVE, 2 AS UNO FROM RDB$DATABASE")));
+    q.open();
+    EXPECT_EQ(q.fieldIndex(QStringLiteral("nove")), 0);
+    EXPECT_EQ(q.fieldIndex(QStringLiteral("UNO")), 1);
+    EXPECT_EQ(q.fieldIndex(QStringLiteral("OTTO")), -1);
+}
+
 // A kept statement is prepared once per connection and runs in the
 // transaction of each use; a new connection prepares it afresh.
 TEST(Database, KeptStatementRunsInTheTransactionOfEachUse)
