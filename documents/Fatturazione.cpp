@@ -965,18 +965,26 @@ static int generaTestata(TDataModuleBruvoElab &dm, db::Database &archivio, Testa
     if (giro)
         notaLetta = notaDa(q, genereGiro, imp.veicoli);
     const QString pagamento = testo("CODICEPAGAMENTO").trimmed();
+    const QDate decorrenza =
+        q.isNull(QStringLiteral("DECORRENZAPAGAMENTO")) ? QDate() : q.asDate(QStringLiteral("DECORRENZAPAGAMENTO"));
     q.close();
 
     // An invoice has one payment term, and the header discount that comes
     // with it: notes under another term are refused as notes of another
     // customer are, before anything is written.
     if (!altreNote.isEmpty()) {
-        db::Query pa(archivio, &tr, u"SELECT COALESCE(TRIM(CAST(CODICEPAGAMENTO AS VARCHAR(20))), '') FROM DDT WHERE ID=?");
+        db::Query pa(archivio, &tr,
+                     u"SELECT COALESCE(TRIM(CAST(CODICEPAGAMENTO AS VARCHAR(20))), ''), DECORRENZAPAGAMENTO FROM DDT "
+                     "WHERE ID=?");
+        auto dataDi = [](const QDate &d) {
+            return d.isValid() ? fmt::dataInGgMmAaaa(d) : QStringLiteral("non impostata");
+        };
         for (const QString &altra : altreNote) {
             pa.bind(0, chiaveDa(altra));
             pa.open();
             const bool trovata = !pa.eof();
             const QString suo = trovata ? pa.value(0).toString().trimmed() : QString();
+            const QDate suaDecorrenza = trovata && !pa.value(1).isNull() ? pa.value(1).toDate() : QDate();
             pa.close();
             if (trovata && suo != pagamento) {
                 scope.rollback();
@@ -985,6 +993,16 @@ static int generaTestata(TDataModuleBruvoElab &dm, db::Database &archivio, Testa
                                    "pagamento e un solo sconto di testata. Nessuna fattura creata.")
                         .arg(altra.trimmed(), suo.isEmpty() ? QStringLiteral("non impostato") : suo, chiaveTesto.trimmed(),
                              pagamento.isEmpty() ? QStringLiteral("non impostato") : pagamento));
+                return 0;
+            }
+            // The instalments fall due from one date: a note that starts
+            // its payment elsewhere would be billed under the first's.
+            if (trovata && suaDecorrenza != decorrenza) {
+                scope.rollback();
+                dm.Interlocutore().Errore(
+                    QStringLiteral("Il DDT ID %1 ha la decorrenza del pagamento %2, il DDT ID %3 la decorrenza %4: una "
+                                   "fattura ha una sola decorrenza del pagamento. Nessuna fattura creata.")
+                        .arg(altra.trimmed(), dataDi(suaDecorrenza), chiaveTesto.trimmed(), dataDi(decorrenza)));
                 return 0;
             }
         }

@@ -531,9 +531,10 @@ TEST_F(Fatturazione, ANoteOfAnotherPartyIsNotTransferred)
     EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
 }
 
-// An invoice has one payment term and the header discount that comes with
-// it: notes of one customer under two terms are refused by the one call
-// that would merge them, with nothing written.
+// An invoice has one payment term, from one date, and the header discount
+// that comes with it: notes of one customer under two terms, or one term
+// from two dates, are refused by the one call that would merge them, with
+// nothing written.
 TEST_F(Fatturazione, NotesUnderTwoPaymentTermsMakeNoInvoice)
 {
     controllaInvarianti = true;
@@ -557,11 +558,25 @@ TEST_F(Fatturazione, NotesUnderTwoPaymentTermsMakeNoInvoice)
     script.expectMessage(ui::Kind::Error, "Il DDT ID 9712 ha il pagamento non impostato, il DDT ID 9711 il pagamento 1");
     EXPECT_EQ(bruvo->FatturaDaDDTI(QStringList{"9711", "9712"}, "31/01/2027", "FT", 0), 0);
     EXPECT_EQ(campo(fatture), stato);
-    // One term: one invoice.
-    sql("UPDATE DDT SET CODICEPAGAMENTO=1 WHERE ID=9712");
+    // One term from two dates: the instalments would fall due from the
+    // first note's alone.
+    sql("UPDATE DDT SET CODICEPAGAMENTO=1, DECORRENZAPAGAMENTO='2027-02-28' WHERE ID=9712");
+    script.expectMessage(ui::Kind::Error,
+                         "Il DDT ID 9712 ha la decorrenza del pagamento 28/02/2027, il DDT ID 9711 la decorrenza non "
+                         "impostata: una fattura ha una sola decorrenza del pagamento. Nessuna fattura creata.");
+    EXPECT_EQ(bruvo->FatturaDaDDTI(QStringList{"9711", "9712"}, "31/01/2027", "FT", 0), 0);
+    EXPECT_EQ(campo(fatture), stato);
+    sql("UPDATE DDT SET DECORRENZAPAGAMENTO='2027-01-31' WHERE ID=9711");
+    script.expectMessage(ui::Kind::Error, "Il DDT ID 9712 ha la decorrenza del pagamento 28/02/2027, il DDT ID 9711 la "
+                                          "decorrenza 31/01/2027");
+    EXPECT_EQ(bruvo->FatturaDaDDTI(QStringList{"9711", "9712"}, "31/01/2027", "FT", 0), 0);
+    EXPECT_EQ(campo(fatture), stato);
+    // One term from one date: one invoice, due from that date.
+    sql("UPDATE DDT SET DECORRENZAPAGAMENTO='2027-01-31' WHERE ID=9712");
     const int f = bruvo->FatturaDaDDTI(QStringList{"9711", "9712"}, "31/01/2027", "FT", 0);
     ASSERT_GT(f, 0);
     EXPECT_EQ(campo("SELECT LIST(DISTINCT IDFATTURA) FROM DDT WHERE ID IN (9711, 9712)"), QString::number(f));
+    EXPECT_EQ(campo("SELECT PAGAMENTO || '|' || DECORRENZAPAGAMENTO FROM FATTURE WHERE ID=?", {f}), "1|2027-01-31");
     EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
 }
 
