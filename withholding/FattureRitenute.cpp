@@ -2,6 +2,7 @@
 
 #include "framework/forms/TableSql.h"
 #include "framework/session/DatabaseOpen.h"
+#include "ledger/NumeroDocumento.h"
 #include "platform/core/Formats.h"
 #include "platform/db/Database.h"
 #include "withholding/Valori.h"
@@ -44,11 +45,13 @@ std::optional<RitenutaFornitore> FattureRitenute::LeggiRitenutaFornitore(db::Tra
 bool FattureRitenute::EsisteRiferimento(db::Transaction &tr, const QDate &dataFattura, const QString &numeroFattura,
                                         qint32 rata) const
 {
+    // The number as every writer stores it: a record of an earlier version,
+    // with blanks around its number or an apostrophe in it, is the same.
     db::Query q(m_archivio, &tr,
-                u"SELECT COUNT(*) AS TOT FROM FATTRA WHERE DATAFATTURA=? AND NUMEROFATTURA=? AND "
-                 "RATA=?");
+                u"SELECT COUNT(*) AS TOT FROM FATTRA WHERE DATAFATTURA=? AND "
+                 "REPLACE(TRIM(NUMEROFATTURA), '''', '´')=? AND RATA=?");
     q.bind(0, dataFattura);
-    q.bind(1, numeroFattura);
+    q.bind(1, ledger::NumeroDocumento(numeroFattura));
     q.bind(2, qlonglong(rata));
     return q.scalar().toLongLong() > 0;
 }

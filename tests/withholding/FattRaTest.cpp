@@ -7,6 +7,7 @@
 #include "Fixture.h"
 
 #include "framework/widgets/EditData.h"
+#include "withholding/FattureRitenute.h"
 #include "withholding/windows/TFattRaForm.h"
 #include "withholding/windows/TFattRaInsForm.h"
 
@@ -118,6 +119,26 @@ TEST_F(FattRaTest, NewRowIsCheckedInOrderTheDuplicateIgnoresTheSupplierAndTheRea
 
 // Instalments are numbered from 1: a negative or zero one is refused as an
 // invalid instalment, and no row is added.
+// The duplicate is found whichever way an earlier version stored the number:
+// with blanks around it, or an apostrophe where the journal writes "´".
+TEST_F(FattRaTest, TheDuplicateReadsTheNumberAsEveryWriterStoresIt)
+{
+    const withholding::FattureRitenute fatture(dm->Archivio());
+    const struct {
+        const char *memorizzato, *digitato;
+        bool doppia;
+    } casi[] = {{"18/2026", "18/2026", true},     {" 18/2026 ", "18/2026", true}, {"18'B", "18'B", true},
+                {"18´B", "18'B", true},          {" 18'B", " 18´B ", true}, {"18/2026", "18/2027", false}};
+    for (const auto &c : casi) {
+        SCOPED_TRACE(c.memorizzato);
+        sql("UPDATE FATTRA SET NUMEROFATTURA=? WHERE FORNITORE='F002'", {QString::fromUtf8(c.memorizzato)});
+        db::Transaction tr(dm->Archivio(), db::TransactionParams::readCommitted());
+        tr.start();
+        EXPECT_EQ(fatture.EsisteRiferimento(tr, QDate(2026, 10, 1), QString::fromUtf8(c.digitato), 1), c.doppia);
+        EXPECT_FALSE(fatture.EsisteRiferimento(tr, QDate(2026, 10, 1), QString::fromUtf8(c.digitato), 2));
+    }
+}
+
 TEST_F(FattRaTest, AnInstalmentBelowOneIsRefused)
 {
     auto w = apri();
