@@ -372,9 +372,11 @@ void TAcqFtElCliForm::ButtonAcquisisciClick()
         ButtonAcquisisci->setEnabled(false);
     for (const QString &riga : esito->Memo)
         MemoRiepilogo->appendPlainText(riga);
+    // A write the archive stopped ends the import there: it is no completion.
     if (esito->Interrotta)
         ui::error(QStringLiteral("Elaborazione interrotta"));
-    ui::information(QStringLiteral("Elaborazione completata"));
+    else
+        ui::information(QStringLiteral("Elaborazione completata"));
 }
 
 void TAcqFtElCliForm::closeEvent(QCloseEvent *e)

@@ -800,6 +800,30 @@ TEST_F(AcquisizioneTest, LaFinestraDiceLErroreDelDatabaseNonIlCompletamento)
         << w->MemoRiepilogo->toPlainText().toStdString();
 }
 
+// The window over an import the archive stopped: the interruption is said,
+// never a completion after it.
+TEST_F(AcquisizioneTest, LaFinestraDiceLInterruzioneNonIlCompletamento)
+{
+    sql("CREATE EXCEPTION PROVA_RIFIUTO 'documento rifiutato'");
+    sql("CREATE TRIGGER PROVA_RIFIUTA FOR PNOTA BEFORE INSERT AS BEGIN "
+        "IF (NEW.NDOCUMENTO = '7/FE') THEN EXCEPTION PROVA_RIFIUTO; END");
+    scrivi("a.xml", xml({"5/FE", "2026-11-02", {{"N4", "1"}}, "1"}));
+    scrivi("b.xml", xml({"7/FE", "2026-11-03", {{"N4", "1"}}, "1"}));
+    auto w = std::make_unique<posting::TAcqFtElCliForm>(nullptr, dm.get());
+    w->EditPercorso->setText(cartella.path());
+    script.expectMessage(ui::Kind::Confirmation, "Trovati 2 files", ui::Yes);
+    script.expectMessage(ui::Kind::Information, "Caricamento anteprima completato");
+    w->ButtonAnteprima->click();
+    ASSERT_EQ(w->GridAnteprima->rowCount(), 2);
+    script.expectMessage(ui::Kind::Confirmation, "Avviare l'acquisizione dei documenti?", ui::Yes);
+    script.expectMessage(ui::Kind::Error, "Elaborazione interrotta");
+    w->ButtonAcquisisci->click();
+    EXPECT_UI_CLEAN(script);
+    EXPECT_TRUE(w->MemoRiepilogo->toPlainText().contains("documento rifiutato"))
+        << w->MemoRiepilogo->toPlainText().toStdString();
+    EXPECT_EQ(scalar("SELECT LIST(NDOCUMENTO) FROM PNOTA WHERE CAUSALE=40").toString(), "5/FE");
+}
+
 // The window: the document the writer refused stays on screen, red with the
 // rule, and the summary counts it.
 TEST_F(AcquisizioneTest, LaFinestraMostraInRossoIlDocumentoRifiutatoDallaRegola)
