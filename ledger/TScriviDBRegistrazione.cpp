@@ -5,6 +5,7 @@
 #include "ledger/Numerazione.h"
 #include "ledger/NumeroDocumento.h"
 #include "ledger/TDataModuleQuadrel.h"
+#include "platform/core/DataTesto.h"
 
 #include <algorithm>
 #include <functional>
@@ -396,6 +397,8 @@ void TScriviDBRegistrazione::Riscrivi(TRegistrazione &registrazione)
             QString r;
             try {
                 r = rifiutoSoggetto(registrazione);
+                if (r.isEmpty())
+                    r = rifiutoDocumento(registrazione.PNota, prima->p);
             } catch (const db::Error &e) {
                 throw errore(Passo::Testata, "Errore interno durante il salvataggio dei dati:", e);
             }
@@ -628,6 +631,38 @@ QString TScriviDBRegistrazione::rifiutoSoggetto(const TRegistrazione &registrazi
                            nonMemorizzata;
             }
         }
+    }
+    return QString();
+}
+
+// The posting of an invoice of the documents archive keeps the invoice's
+// number and date: changed in the entry alone, the journal would name a
+// document the archive (its invoice, the notes it bills) does not.
+QString TScriviDBRegistrazione::rifiutoDocumento(const TPNota &p, const TPNota &memorizzata)
+{
+    if (NumeroDocumento(p.NDocumento) == NumeroDocumento(memorizzata.NDocumento) &&
+        p.DataDocumento == memorizzata.DataDocumento)
+        return QString();
+    for (const char *fatture : {"FATTURE", "FATTURECAR"}) {
+        db::Query &f = query(QStringLiteral("SELECT FIRST 1 NDOCUMENTO, DATADOCUMENTO, LINEA FROM %1 "
+                                            "WHERE IDPNOTA=:CODICE ORDER BY ID")
+                                 .arg(QLatin1String(fatture)));
+        f.bind("CODICE", p.CodiceInterno);
+        f.open();
+        if (f.eof()) {
+            f.close();
+            continue;
+        }
+        const QString numero = f.value(0).toString().trimmed();
+        const QString data = f.value(1).isNull() ? QString() : fmt::dataInGgMmAaaa(f.value(1).toDate());
+        const QString linea = f.value(2).toString().trimmed();
+        f.close();
+        return QStringLiteral("Attenzione: la registrazione è la contabilizzazione della fattura n. %1%2 del %3 "
+                              "dell'archivio documenti: il numero e la data del documento non possono essere "
+                              "cambiati nella registrazione, perché la fattura resterebbe n. %1 del %3.\r\r"
+                              "Correggere la fattura e contabilizzarla di nuovo (eliminando prima questa "
+                              "registrazione).\r\rLa registrazione non è stata memorizzata.")
+            .arg(numero, linea.isEmpty() ? QString() : QStringLiteral(" serie ") + linea, data);
     }
     return QString();
 }

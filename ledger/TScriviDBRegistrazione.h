@@ -162,6 +162,7 @@ private:
     // Empty when the rewrite keeps the entry, its customer's or supplier's
     // row and its document on one party, else the message that refuses it.
     QString rifiutoSoggetto(const TRegistrazione &registrazione);
+    QString rifiutoDocumento(const TPNota &p, const TPNota &memorizzata);
     db::Query &query(const QString &sql);
     // One mark on one entry: the statement with its values bound, run in
     // the writer's transaction; true when a row took it.

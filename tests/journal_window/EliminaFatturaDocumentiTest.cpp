@@ -165,6 +165,52 @@ TEST_F(EliminaFatturaDocumentiTest, ThePartyOfAPostedInvoiceOfTheDocumentsIsNotC
     }
 }
 
+// Its number and date too: changed in the journal alone, the entry would
+// name a document the archive's invoice is not. The same number typed with
+// blanks or an apostrophe is no change.
+TEST_F(EliminaFatturaDocumentiTest, TheNumberAndDateOfAPostedInvoiceOfTheDocumentsAreNotCorrectedInTheJournal)
+{
+    for (const int tipo : {int(TContabilizzazioneDoc::Vendite), int(TContabilizzazioneDoc::Acquisti)}) {
+        const QString fatture = tipo == TContabilizzazioneDoc::Vendite ? "FATTURE" : "FATTURECAR";
+        const QString numero = scalar("SELECT NDOCUMENTO FROM " + fatture + " WHERE ID=1").toString().trimmed();
+        const Registrazioni r = contabilizza(1, posting::Modalita::SoloDocumenti, tipo);
+        ASSERT_NE(r.documento, 0);
+        const QString memorizzato = "SELECT TRIM(NDOCUMENTO) || '|' || DATADOCUMENTO FROM PNOTA WHERE CODICEINTERNO=?";
+        const QString prima = scalar(memorizzato, {r.documento}).toString();
+        const struct {
+            const char *campo, *valore;
+        } casi[] = {{"numero", "999"}, {"data", "01/01/2020"}};
+        for (const auto &c : casi) {
+            SCOPED_TRACE((fatture + " " + c.campo).toStdString());
+            auto w = apri();
+            posiziona(*w, int(r.documento));
+            w->Edit();
+            ASSERT_EQ(w->ModoCorrente(), journal::TPartitaForm::Modifica);
+            auto *f = w->FramePartitaEdit2_1;
+            (QLatin1String(c.campo) == QLatin1String("numero") ? f->EditNDoc : f->EditDataDoc)->setText(c.valore);
+            script.expectMessage("è la contabilizzazione della fattura n. " + numero);
+            EXPECT_FALSE(w->Memorizzazione());
+            ASSERT_FALSE(script.log().isEmpty());
+            EXPECT_TRUE(script.log().last().contains("il numero e la data del documento non possono essere cambiati"))
+                << script.log().last().toStdString();
+            w->Annulla();
+            EXPECT_EQ(scalar(memorizzato, {r.documento}).toString(), prima);
+            EXPECT_EQ(scalar("SELECT TRIM(NDOCUMENTO) FROM " + fatture + " WHERE ID=1").toString(), numero);
+        }
+        {
+            // The number retyped with blanks around it: the same document.
+            auto w = apri();
+            posiziona(*w, int(r.documento));
+            w->Edit();
+            w->FramePartitaEdit2_1->EditNDoc->setText(" " + numero + " ");
+            EXPECT_TRUE(w->Memorizzazione()) << script.log().join("\n").toStdString();
+            EXPECT_UI_CLEAN(script);
+            EXPECT_EQ(scalar(memorizzato, {r.documento}).toString(), prima);
+        }
+        elimina(r.documento);
+    }
+}
+
 // An invoice typed in the journal (the demo's entry 16, invoice 6 of C003)
 // takes its open instalments with it: the question names them first.
 TEST_F(EliminaFatturaDocumentiTest, ACustomersInvoiceTypedInTheJournalNamesTheInstalmentsItTakes)
