@@ -91,8 +91,8 @@ struct Database::Impl {
 
 struct Transaction::Impl {
     Firebird::ITransaction *tra = nullptr;
-    // A statement that may leave a record version ran since the
-    // transaction began or was last saved or undone.
+    // A statement that may leave a record version ran, or fetched a row,
+    // since the transaction began or was last saved or undone.
     bool scritto = false;
     std::set<Query *> cursors;
     std::vector<std::function<void()>> afterCommit;

@@ -126,6 +126,21 @@ FieldKind kindOf(unsigned type, int subType, int scale)
 } // namespace
 
 namespace {
+// Whether the word LOCK stands anywhere in the text: the lock clause's two
+// words may stand apart, on two lines or with a comment between them. A
+// name or a text that holds the word counts too (a read taken for a write
+// is only looked at more closely).
+bool parolaLock(const QString &sql)
+{
+    auto lettera = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$'); };
+    const QLatin1String lock("LOCK");
+    for (qsizetype i = sql.indexOf(lock, 0, Qt::CaseInsensitive); i >= 0;
+         i = sql.indexOf(lock, i + 1, Qt::CaseInsensitive))
+        if ((i == 0 || !lettera(sql.at(i - 1))) && (i + 4 >= sql.size() || !lettera(sql.at(i + 4))))
+            return true;
+    return false;
+}
+
 // A statement the engine calls a SELECT may still write: an EXECUTE BLOCK
 // that returns rows, a SELECT ... WITH LOCK. Only a text that begins as a
 // query and takes no lock counts as a read.
@@ -150,7 +165,7 @@ bool soloLettura(const QString &sql, unsigned tipo)
     const QStringView testo = QStringView(sql).mid(i);
     const bool query = testo.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive) ||
                        testo.startsWith(QLatin1String("WITH"), Qt::CaseInsensitive);
-    return query && !sql.contains(QLatin1String("WITH LOCK"), Qt::CaseInsensitive);
+    return query && !parolaLock(sql);
 }
 } // namespace
 
@@ -372,6 +387,11 @@ void Query::fetch()
     guarded([&](ThrowStatusWrapper &status) {
         unsigned char *buf = d->outBuf.data();
         if (d->rs) {
+            // A cursor that may write goes on writing as it fetches, after
+            // a save that kept the transaction too (a row locked, a block
+            // run on).
+            if (!d->soloLettura && d->cursorTr)
+                d->cursorTr->impl()->scritto = true;
             int r = d->rs->fetchNext(&status, buf);
             if (r != IStatus::RESULT_OK) {
                 m_eof = true;

@@ -71,6 +71,8 @@ protected:
     // A row deleted by the window, not saved, under the operations that
     // commit on their own.
     void rigaCancellata();
+    // Another user's unsaved change of rows saved after the window began.
+    void righeAltroUtente(bool salvata);
     static std::vector<Operazione> operazioni()
     {
         const platform::Interlocutore io = ui::interlocutore();
@@ -406,6 +408,81 @@ TEST_F(UnitaFinestra, TheExemptionCodeOfAnOrderWaitsForItsUnsavedRows)
     // Saved: the row takes the code.
     bruvo->EsDocPiuRecente_CheckCodIVA("910");
     EXPECT_EQ(scalar("SELECT CODIVA FROM RIGHEORDC WHERE CODICEDOCUMENTO=910 AND NRIGA=2").toString(), "310");
+}
+
+} // namespace
+
+namespace {
+
+// Rows another user saved after the window began, and then changed without
+// saving: the window does not see them, an operation that commits on its
+// own meets them held. They are no unsaved work of the window's, which
+// wrote nothing or wrote and saved: the operation goes its own way, and
+// where it meets the held rows it says so in Italian and writes nothing.
+TEST_F(UnitaFinestra, AnotherUsersUnsavedRowsTheWindowDoesNotSee)
+{
+    righeAltroUtente(false);
+    righeAltroUtente(true);
+}
+
+TEST_F(UnitaFinestraServer, AnotherUsersUnsavedRowsTheWindowDoesNotSee)
+{
+    righeAltroUtente(false);
+    righeAltroUtente(true);
+}
+
+void UnitaFinestra::righeAltroUtente(bool salvata)
+{
+    SCOPED_TRACE(salvata ? "the window saved" : "the window wrote nothing");
+    sql("DELETE FROM RIGHEDDT WHERE CODICEDOCUMENTO=500");
+    sql("DELETE FROM RIGHE WHERE CODICEFATTURA=500");
+    sql("INSERT INTO RIGHEDDT (CODICEDOCUMENTO, NRIGA, CODICEARTICOLO, DESCRIZIONE, QUANTITAINCIFRE, IMPORTO, "
+        "CODIVA) VALUES (500, 1, 'SED-NOCE', 'Sedia', 2, 10, '22')");
+    sql("INSERT INTO RIGHE (CODICEFATTURA, NRIGA, CODICEARTICOLO, DESCRIZIONE, QUANTITA, IMPORTO, CODIVA) "
+        "VALUES (500, 1, 'SED-NOCE', 'Sedia', 2, 10, '22')");
+    db::Transaction &finestra = sessione->IBTransaction1;
+    finestra.start();
+    if (salvata) {
+        dm->Archivio().execute("UPDATE DDT SET NOTE='Salvata' WHERE ID=500", &finestra);
+        dm->Archivio().execute("DELETE FROM RIGHE WHERE CODICEFATTURA=500 AND NRIGA=1", &finestra);
+        finestra.commitRetaining();
+    }
+    DataModuleTest::sql("INSERT INTO RIGHEDDT (CODICEDOCUMENTO, NRIGA, CODICEARTICOLO, DESCRIZIONE, QUANTITAINCIFRE, "
+                        "IMPORTO, CODIVA) VALUES (500, 3, 'TAV-NOCE', 'Tavolo', 1, 10, '22')");
+    DataModuleTest::sql("INSERT INTO RIGHE (CODICEFATTURA, NRIGA, CODICEARTICOLO, DESCRIZIONE, QUANTITA, "
+                        "IMPORTO, CODIVA) VALUES (500, 3, 'TAV-NOCE', 'Tavolo', 1, 10, '22')");
+    db::Transaction altra(altro().Archivio(), db::TransactionParams::concurrencyNoWait());
+    altra.start();
+    altro().Archivio().execute("UPDATE RIGHEDDT SET DESCRIZIONE='Altro utente' WHERE CODICEDOCUMENTO=500 AND NRIGA=3",
+                               &altra);
+    altro().Archivio().execute("UPDATE RIGHE SET DESCRIZIONE='Altro utente' WHERE CODICEFATTURA=500 AND NRIGA=3",
+                               &altra);
+    auto stato = [&] {
+        return scalar("SELECT (SELECT COUNT(*) FROM MOVMAG) || ' ' || (SELECT COUNT(*) FROM FATTURE) || ' ' || "
+                      "(SELECT COUNT(*) FROM RIGHE) || ' ' || (SELECT COUNT(*) FROM RIGHEDDT) || ' ' || "
+                      "(SELECT COALESCE(FATTURATO, 0) || "
+                      "COALESCE(SCARICATO, 0) FROM DDT WHERE ID=500) || ' ' || (SELECT COALESCE(SCARICATO, 0) "
+                      "FROM FATTURE WHERE ID=500) FROM RDB$DATABASE")
+            .toString();
+    };
+    for (const Operazione &op : operazioni()) {
+        if (op.nellUnita)
+            continue;
+        SCOPED_TRACE(op.nome);
+        const QString prima = stato();
+        const bool ok = qt::riesce([&] { return op.chiama(*bruvo); });
+        const QString t = detto();
+        EXPECT_FALSE(t.contains("Errore interno")) << t.toStdString();
+        EXPECT_FALSE(t.contains("conflict", Qt::CaseInsensitive) || t.contains("deadlock", Qt::CaseInsensitive))
+            << t.toStdString();
+        // Refused for the held rows or for a reason of its own: nothing
+        // written.
+        if (!ok)
+            EXPECT_EQ(stato(), prima) << t.toStdString();
+    }
+    altra.rollback();
+    finestra.rollback();
+    EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
 }
 
 } // namespace

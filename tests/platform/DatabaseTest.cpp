@@ -507,6 +507,11 @@ TEST(Database, ATransactionKnowsWhetherItMayHaveWritten)
         {"WITH X AS (SELECT ID FROM T6) SELECT * FROM X", false},
         {"SAVEPOINT S1", false},
         {"SELECT ID FROM T6 WITH LOCK", true},
+        // The lock's two words as the grammar takes them: apart, on two
+        // lines, with a comment between.
+        {"SELECT ID FROM T6 WITH\nLOCK", true},
+        {"select ID from T6\twith  lock", true},
+        {"SELECT ID FROM T6 WITH /* a row held */ LOCK", true},
         {"SELECT ID FROM T6 FOR UPDATE", true},
         {"INSERT INTO T6 VALUES (2)", true},
         {"UPDATE T6 SET ID=ID WHERE 1=0", true},
@@ -524,6 +529,11 @@ TEST(Database, ATransactionKnowsWhetherItMayHaveWritten)
         q.exec();
         EXPECT_EQ(tr.mayHaveWritten(), c.scrive);
         q.close();
+        // What the statement left is read back: a version of the
+        // transaction's own is never left unknown.
+        Query propria(t.db(), &tr, "SELECT COUNT(*) FROM T6 WHERE RDB$RECORD_VERSION=CURRENT_TRANSACTION");
+        if (propria.scalar().toInt() > 0)
+            EXPECT_TRUE(tr.mayHaveWritten());
         tr.rollback();
         EXPECT_FALSE(tr.mayHaveWritten());
     }
@@ -545,6 +555,37 @@ TEST(Database, ATransactionKnowsWhetherItMayHaveWritten)
     tr.start();
     EXPECT_FALSE(tr.mayHaveWritten());
     tr.rollback();
+}
+
+// A cursor left open across a save goes on in the transaction: a row it
+// locks or a block it runs writes after the save is the transaction's own
+// as much as before.
+TEST(Database, ACursorOpenAcrossASaveMayStillWrite)
+{
+    qt::TempDb t;
+    t.db().execute("CREATE TABLE T7 (ID INTEGER)");
+    t.db().execute("INSERT INTO T7 SELECT 1 FROM RDB$DATABASE UNION ALL SELECT 2 FROM RDB$DATABASE UNION ALL "
+                   "SELECT 3 FROM RDB$DATABASE");
+    for (const char *sql : {"SELECT ID FROM T7 WITH LOCK",
+                            "EXECUTE BLOCK RETURNS (N INTEGER) AS BEGIN FOR SELECT ID FROM T7 WHERE ID < 10 INTO N DO "
+                            "BEGIN INSERT INTO T7 VALUES (:N + 10); SUSPEND; END END"}) {
+        for (const bool salva : {true, false}) {
+            SCOPED_TRACE(std::string(sql) + (salva ? " commit retaining" : " rollback retaining"));
+            Transaction tr(t.db());
+            Query q(t.db(), &tr, db::Sql::Composta(QString::fromUtf8(sql)));
+            q.open();
+            if (salva)
+                tr.commitRetaining();
+            else
+                tr.rollbackRetaining();
+            q.next();
+            Query propria(t.db(), &tr, "SELECT COUNT(*) FROM T7 WHERE RDB$RECORD_VERSION=CURRENT_TRANSACTION");
+            ASSERT_GT(propria.scalar().toInt(), 0);
+            EXPECT_TRUE(tr.mayHaveWritten());
+            q.close();
+            tr.rollback();
+        }
+    }
 }
 
 // A column is found by its name in any case, the first of two of a name, in
