@@ -117,8 +117,6 @@ TEST_F(FattRaTest, NewRowIsCheckedInOrderTheDuplicateIgnoresTheSupplierAndTheRea
     EXPECT_UI_CLEAN(script);
 }
 
-// Instalments are numbered from 1: a negative or zero one is refused as an
-// invalid instalment, and no row is added.
 // The duplicate is found whichever way an earlier version stored the number:
 // with blanks around it, or an apostrophe where the journal writes "´".
 TEST_F(FattRaTest, TheDuplicateReadsTheNumberAsEveryWriterStoresIt)
@@ -139,6 +137,8 @@ TEST_F(FattRaTest, TheDuplicateReadsTheNumberAsEveryWriterStoresIt)
     }
 }
 
+// Instalments are numbered from 1: a negative or zero one is refused as an
+// invalid instalment, and no row is added.
 TEST_F(FattRaTest, AnInstalmentBelowOneIsRefused)
 {
     auto w = apri();
