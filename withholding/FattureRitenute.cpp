@@ -95,7 +95,9 @@ void FattureRitenute::Criteri(const CriteriFattRa &c, QStringList &righe, QVaria
         riepilogo += QStringLiteral("DATAFATTURA=") + c.DataFattura + QLatin1Char(';');
     }
     if (!c.NumeroFattura.isEmpty()) {
-        righe << QStringLiteral("  AND") << QStringLiteral("  NUMEROFATTURA CONTAINING :CRIT_NUMEROFATTURA");
+        // An earlier version's record may hold the apostrophe itself.
+        righe << QStringLiteral("  AND")
+              << QStringLiteral("  REPLACE(NUMEROFATTURA, '''', '´') CONTAINING :CRIT_NUMEROFATTURA");
         parametri.insert(QStringLiteral("CRIT_NUMEROFATTURA"), session::ApiceAcuto(c.NumeroFattura));
         riepilogo += QStringLiteral("NUMEROFATTURA CONTAINING ") + c.NumeroFattura + QLatin1Char(';');
     }
