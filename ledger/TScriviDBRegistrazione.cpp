@@ -507,6 +507,7 @@ std::optional<RegolePeriodo::Memorizzata> TScriviDBRegistrazione::memorizzata(qi
     // reason, without rows.
     static const QString sql =
         QStringLiteral("SELECT DATAREGISTRAZIONE, NREGISTRAZIONE, NRIGABOLLATO, NDOCUMENTO, DATADOCUMENTO, CAUSALE,\n"
+                       "  LINEADOCUMENTO,\n"
                        "  IIF(%1 IS NOT NULL AND NOT EXISTS (SELECT 1 FROM PNOTAMOV M WHERE "
                        "M.CODICEREGISTRAZIONE=:CODICE2), 1, 0)\n"
                        "FROM PNOTA WHERE CODICEINTERNO=:CODICE")
@@ -525,7 +526,8 @@ std::optional<RegolePeriodo::Memorizzata> TScriviDBRegistrazione::memorizzata(qi
         m->p.NDocumento = s.value(3).toString();
         m->p.DataDocumento = s.value(4).isNull() ? QDate() : s.value(4).toDate();
         m->p.Causale = s.value(5).toString();
-        m->segnaposto = s.value(6).toLongLong() == 1;
+        m->p.LineaDocumento = s.value(6).toString();
+        m->segnaposto = s.value(7).toLongLong() == 1;
     }
     s.close();
     return m;
@@ -636,11 +638,13 @@ QString TScriviDBRegistrazione::rifiutoSoggetto(const TRegistrazione &registrazi
 }
 
 // The posting of an invoice of the documents archive keeps the invoice's
-// number and date: changed in the entry alone, the journal would name a
-// document the archive (its invoice, the notes it bills) does not.
+// number, series and date: changed in the entry alone, the journal would
+// name a document the archive (its invoice, the notes it bills, its
+// instalments) does not.
 QString TScriviDBRegistrazione::rifiutoDocumento(const TPNota &p, const TPNota &memorizzata)
 {
     if (NumeroDocumento(p.NDocumento) == NumeroDocumento(memorizzata.NDocumento) &&
+        p.LineaDocumento.trimmed() == memorizzata.LineaDocumento.trimmed() &&
         p.DataDocumento == memorizzata.DataDocumento)
         return QString();
     for (const char *fatture : {"FATTURE", "FATTURECAR"}) {
@@ -658,8 +662,8 @@ QString TScriviDBRegistrazione::rifiutoDocumento(const TPNota &p, const TPNota &
         const QString linea = f.value(2).toString().trimmed();
         f.close();
         return QStringLiteral("Attenzione: la registrazione è la contabilizzazione della fattura n. %1%2 del %3 "
-                              "dell'archivio documenti: il numero e la data del documento non possono essere "
-                              "cambiati nella registrazione, perché la fattura resterebbe n. %1 del %3.\r\r"
+                              "dell'archivio documenti: il numero, la serie e la data del documento non possono "
+                              "essere cambiati nella registrazione, perché la fattura resterebbe n. %1%2 del %3.\r\r"
                               "Correggere la fattura e contabilizzarla di nuovo (eliminando prima questa "
                               "registrazione).\r\rLa registrazione non è stata memorizzata.")
             .arg(numero, linea.isEmpty() ? QString() : QStringLiteral(" serie ") + linea, data);

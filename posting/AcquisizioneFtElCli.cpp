@@ -620,6 +620,7 @@ EsitoAcquisizione AcquisisciFtEl(ledger::TDataModuleQuadrel &dm, const Impostazi
             if (!db::perUtente(err))
                 e.Memo << QStringLiteral("Errore interno durante l'aggiornamento del registro IVA:");
             e.Memo << err.message();
+            e.RegistroNonAggiornato = err.message();
         }
     }
     e.Memo << QStringLiteral("Acquisizione documenti terminata")

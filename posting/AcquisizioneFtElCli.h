@@ -112,6 +112,9 @@ struct EsitoAcquisizione {
     int Acquisiti = 0;
     bool Interrotta = false;       // a write failed: the import stopped there
     QString Errore;                // the failed write's text
+    // The register's last protocol not raised after the documents written:
+    // the error's text (the memo has it too).
+    QString RegistroNonAggiornato;
     // Not written: unbalanced, booked or numbered meanwhile, a text too long,
     // or refused by the books' period rules.
     int Rifiutati = 0;

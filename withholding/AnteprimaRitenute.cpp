@@ -1,5 +1,7 @@
 #include "withholding/AnteprimaRitenute.h"
 
+#include "ledger/NumeroDocumento.h"
+
 #include <algorithm>
 #include <limits>
 #include <tuple>
@@ -13,7 +15,10 @@ auto chiavePrimaria(const RigaAnteprimaRitenuta &r)
 {
     // A null date sorts before every date, as in an index.
     const auto giorno = [](const QDate &d) { return d.isValid() ? d.toJulianDay() : std::numeric_limits<qint64>::min(); };
-    return std::make_tuple(r.Fornitore, giorno(r.DataPagamento), giorno(r.DataFattura), r.NumeroFattura);
+    // The number as the journal spells it: a line typed with an apostrophe
+    // names the invoice an archive line stores with "´".
+    return std::make_tuple(r.Fornitore, giorno(r.DataPagamento), giorno(r.DataFattura),
+                           ledger::NumeroDocumento(r.NumeroFattura));
 }
 
 } // namespace

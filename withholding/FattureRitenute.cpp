@@ -95,7 +95,9 @@ void FattureRitenute::Criteri(const CriteriFattRa &c, QStringList &righe, QVaria
         riepilogo += QStringLiteral("DATAFATTURA=") + c.DataFattura + QLatin1Char(';');
     }
     if (!c.NumeroFattura.isEmpty()) {
-        righe << QStringLiteral("  AND") << QStringLiteral("  NUMEROFATTURA CONTAINING :CRIT_NUMEROFATTURA");
+        // An earlier version's record may hold the apostrophe itself.
+        righe << QStringLiteral("  AND")
+              << QStringLiteral("  REPLACE(NUMEROFATTURA, '''', '´') CONTAINING :CRIT_NUMEROFATTURA");
         parametri.insert(QStringLiteral("CRIT_NUMEROFATTURA"), session::ApiceAcuto(c.NumeroFattura));
         riepilogo += QStringLiteral("NUMEROFATTURA CONTAINING ") + c.NumeroFattura + QLatin1Char(';');
     }
@@ -128,13 +130,16 @@ db::Sql FattureRitenute::TestoQuery(const CriteriFattRa *selezione, const QDate 
 
 db::Sql FattureRitenute::TestoNonPagate()
 {
+    // The payment's entry is found whichever way an earlier version spelt
+    // the number, in the record or in the entry.
     return u"SELECT A.ID, A.DATAFATTURA, A.NUMEROFATTURA, A.FORNITORE, A.RATA, A.COMPENSI, A.IVA, A.RIMBORSI, "
         "A.TOTALEFATTURA, A.ALTRESOMMENONSOGG, A.PERCDAASSARITENUTA, A.IMPONIBILEIRPEF, A.PERCRITENUTA, "
         "A.IMPORTORITENUTA, A.COMPENSONETTO, ( COALESCE(A.TOTALEFATTURA,0) - COALESCE(A.IMPORTORITENUTA,0) - "
         "COALESCE(A.IMPORTOENASARCO,0) ) AS IMPORTODAPAGARE, A.DATAPAGAMENTO, A.DATASCADENZAVERS, A.PERCENSARCO, "
         "A.IMPORTOENASARCO, A.SCADENZAENASARCO, A.GIRORITENUTA FROM FATTRA A WHERE A.FORNITORE=:FORNITORE AND NOT "
         "EXISTS( SELECT * FROM PNOTA A1 INNER JOIN CAUSALI B1 ON A1.CAUSALE=B1.CODICE WHERE "
-        "A1.CODICEFORNITORE=A.FORNITORE AND A1.DATADOCUMENTO=A.DATAFATTURA AND A1.NDOCUMENTO=A.NUMEROFATTURA AND "
+        "A1.CODICEFORNITORE=A.FORNITORE AND A1.DATADOCUMENTO=A.DATAFATTURA AND "
+        "REPLACE(TRIM(A1.NDOCUMENTO), '''', '´')=REPLACE(TRIM(A.NUMEROFATTURA), '''', '´') AND "
         "B1.TIPOMOVIMENTO=1 ) ORDER BY A.DATAFATTURA, A.NUMEROFATTURA";
 }
 

@@ -375,6 +375,13 @@ void TAcqFtElCliForm::ButtonAcquisisciClick()
     // A write the archive stopped ends the import there: it is no completion.
     if (esito->Interrotta)
         ui::error(QStringLiteral("Elaborazione interrotta"));
+    // The documents are written, their register's last protocol is not:
+    // the next numbering would start below them.
+    else if (!esito->RegistroNonAggiornato.isEmpty())
+        ui::warning(QStringLiteral("Documenti acquisiti, ma l'ultimo protocollo del registro IVA non è stato "
+                                   "aggiornato: %1\r\rControllare l'ultimo protocollo del registro prima di "
+                                   "protocollare altri documenti.")
+                        .arg(esito->RegistroNonAggiornato));
     else
         ui::information(QStringLiteral("Elaborazione completata"));
 }

@@ -464,6 +464,37 @@ TEST(DocumentiTool, NotesOfDifferentPartiesAreNotBilledTogether)
     }
 }
 
+// Notes of one customer under one term from two dates make no invoice by
+// the tool either: the module's sentence, a failure, nothing written.
+TEST(DocumentiTool, NotesWhosePaymentStartsFromTwoDatesAreNotBilledTogether)
+{
+    qt::TestInstallation inst;
+    {
+        db::Database d;
+        db::ConnectParams c;
+        c.database = inst.archivePath();
+        d.connect(c);
+        db::Transaction t(d);
+        t.start();
+        d.execute("UPDATE DDT SET CODICECLIENTE='C002', CODICEPAGAMENTO=1, DECORRENZAPAGAMENTO='2027-01-31' "
+                  "WHERE ID=4302",
+                  &t);
+        t.commit();
+    }
+    const auto stato = [&] {
+        return campo(inst.archivePath(), "SELECT COUNT(*) || '|' || (SELECT COUNT(*) FROM RIGHE) || '|' || (SELECT "
+                                         "SUM(COALESCE(FATTURATO, 0)) FROM DDT) FROM FATTURE");
+    };
+    const QString prima = stato();
+    const Esito e = esegui(inst.folder(), {"FatturaDDT", "31/12/2026", "FT", "0", "4301", "4302"});
+    EXPECT_EQ(e.codice, 1) << racconta(e);
+    EXPECT_TRUE(e.errori.contains("Il DDT ID 4302 ha la decorrenza del pagamento 31/01/2027, il DDT ID 4301 la "
+                                  "decorrenza non impostata"))
+        << racconta(e);
+    EXPECT_TRUE(e.uscita.contains("FatturaDDT: non riuscita")) << racconta(e);
+    EXPECT_EQ(stato(), prima);
+}
+
 // A note named twice is refused before anything is written; a note of
 // another customer carried into an invoice that exists is refused, and the
 // invoice and the note stay as they were.

@@ -824,6 +824,30 @@ TEST_F(AcquisizioneTest, LaFinestraDiceLInterruzioneNonIlCompletamento)
     EXPECT_EQ(scalar("SELECT LIST(NDOCUMENTO) FROM PNOTA WHERE CAUSALE=40").toString(), "5/FE");
 }
 
+// The documents written, the register's last protocol not raised after
+// them: the import is no plain completion, the window says what was left
+// undone and what to do.
+TEST_F(AcquisizioneTest, LaFinestraDiceIlRegistroNonAggiornatoNonIlCompletamento)
+{
+    sql("CREATE EXCEPTION PROVA_RIFIUTO 'registro rifiutato'");
+    sql("CREATE TRIGGER PROVA_RIFIUTA FOR REGIVA BEFORE UPDATE AS BEGIN EXCEPTION PROVA_RIFIUTO; END");
+    scrivi("a.xml", xml({"5/FE", "2026-11-02", {{"N4", "1"}}, "1"}));
+    auto w = std::make_unique<posting::TAcqFtElCliForm>(nullptr, dm.get());
+    w->EditPercorso->setText(cartella.path());
+    script.expectMessage(ui::Kind::Confirmation, "Trovati 1 files", ui::Yes);
+    script.expectMessage(ui::Kind::Information, "Caricamento anteprima completato");
+    w->ButtonAnteprima->click();
+    ASSERT_EQ(w->GridAnteprima->rowCount(), 1);
+    script.expectMessage(ui::Kind::Confirmation, "Avviare l'acquisizione dei documenti?", ui::Yes);
+    script.expectMessage(ui::Kind::Warning, "Documenti acquisiti, ma l'ultimo protocollo del registro IVA non è stato "
+                                            "aggiornato: registro rifiutato");
+    w->ButtonAcquisisci->click();
+    EXPECT_UI_CLEAN(script);
+    EXPECT_TRUE(w->MemoRiepilogo->toPlainText().contains("registro rifiutato"))
+        << w->MemoRiepilogo->toPlainText().toStdString();
+    EXPECT_EQ(scalar("SELECT LIST(NDOCUMENTO) FROM PNOTA WHERE CAUSALE=40").toString(), "5/FE");
+}
+
 // The window: the document the writer refused stays on screen, red with the
 // rule, and the summary counts it.
 TEST_F(AcquisizioneTest, LaFinestraMostraInRossoIlDocumentoRifiutatoDallaRegola)

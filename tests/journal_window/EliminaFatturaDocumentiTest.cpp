@@ -3,6 +3,7 @@
 // invoice typed in the journal go with its entry and the question names a
 // customer's.
 
+#include "ledger/ScritturaRegistrazioni.h"
 #include "posting/TContabilizzazioneDoc.h"
 #include "tests/journal_window/Fixture.h"
 
@@ -191,7 +192,7 @@ TEST_F(EliminaFatturaDocumentiTest, TheNumberAndDateOfAPostedInvoiceOfTheDocumen
             script.expectMessage("è la contabilizzazione della fattura n. " + numero);
             EXPECT_FALSE(w->Memorizzazione());
             ASSERT_FALSE(script.log().isEmpty());
-            EXPECT_TRUE(script.log().last().contains("il numero e la data del documento non possono essere cambiati"))
+            EXPECT_TRUE(script.log().last().contains("il numero, la serie e la data del documento non possono essere cambiati"))
                 << script.log().last().toStdString();
             w->Annulla();
             EXPECT_EQ(scalar(memorizzato, {r.documento}).toString(), prima);
@@ -208,6 +209,50 @@ TEST_F(EliminaFatturaDocumentiTest, TheNumberAndDateOfAPostedInvoiceOfTheDocumen
             EXPECT_EQ(scalar(memorizzato, {r.documento}).toString(), prima);
         }
         elimina(r.documento);
+    }
+}
+
+// The series names the document as its number does: a rewrite of the
+// posting that moves it to another series, by any caller of the writer, is
+// refused as a change of its number is, with nothing written; the same
+// series with blanks around it is no change.
+TEST_F(EliminaFatturaDocumentiTest, TheSeriesOfAPostedInvoiceOfTheDocumentsIsNotChangedInTheJournal)
+{
+    for (const int tipo : {int(TContabilizzazioneDoc::Vendite), int(TContabilizzazioneDoc::Acquisti)}) {
+        const QString fatture = tipo == TContabilizzazioneDoc::Vendite ? "FATTURE" : "FATTURECAR";
+        SCOPED_TRACE(fatture.toStdString());
+        TContabilizzazioneDoc m(nullptr, dm.get());
+        m.SettaTipoDocumenti(tipo);
+        m.SettaModalita(posting::Modalita::SoloDocumenti);
+        posting::AnteprimaDocumento p = m.AnalizzaDocumento("1");
+        ASSERT_TRUE(p.Errori.isEmpty()) << p.Errori.join(", ").toStdString();
+        ASSERT_NO_THROW(m.ScriviRegistrazioneDocumento(p));
+        const qint64 chiave = p.Documento.PNota.CodiceInterno;
+        const QString serie = scalar("SELECT TRIM(LINEA) FROM " + fatture + " WHERE ID=1").toString();
+        ASSERT_FALSE(serie.isEmpty());
+        const QString memorizzata = "SELECT TRIM(LINEADOCUMENTO) FROM PNOTA WHERE CODICEINTERNO=?";
+        ASSERT_EQ(scalar(memorizzata, {chiave}).toString(), serie);
+
+        const auto riscrivi = [&](const QString &linea) -> QString {
+            ledger::TRegistrazione r = p.Documento;
+            r.PNota.LineaDocumento = linea;
+            try {
+                ledger::ScritturaRegistrazioni s(*dm);
+                s.Riscrivi(r);
+                s.Conferma();
+            } catch (const db::Error &e) {
+                return e.message();
+            }
+            return QString();
+        };
+        const QString rifiuto = riscrivi(serie + "X");
+        EXPECT_TRUE(rifiuto.contains("è la contabilizzazione della fattura n.")) << rifiuto.toStdString();
+        EXPECT_TRUE(rifiuto.contains("serie " + serie)) << rifiuto.toStdString();
+        EXPECT_EQ(scalar(memorizzata, {chiave}).toString(), serie);
+        EXPECT_EQ(riscrivi(" " + serie + " "), "");
+        EXPECT_EQ(scalar(memorizzata, {chiave}).toString(), serie);
+        rinnovaSessione();
+        elimina(chiave);
     }
 }
 

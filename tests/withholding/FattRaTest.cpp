@@ -117,8 +117,6 @@ TEST_F(FattRaTest, NewRowIsCheckedInOrderTheDuplicateIgnoresTheSupplierAndTheRea
     EXPECT_UI_CLEAN(script);
 }
 
-// Instalments are numbered from 1: a negative or zero one is refused as an
-// invalid instalment, and no row is added.
 // The duplicate is found whichever way an earlier version stored the number:
 // with blanks around it, or an apostrophe where the journal writes "´".
 TEST_F(FattRaTest, TheDuplicateReadsTheNumberAsEveryWriterStoresIt)
@@ -139,6 +137,25 @@ TEST_F(FattRaTest, TheDuplicateReadsTheNumberAsEveryWriterStoresIt)
     }
 }
 
+// A record of an earlier version, its number stored with the apostrophe
+// itself, is found by its number as typed.
+TEST_F(FattRaTest, TheSearchFindsANumberStoredWithTheApostrophe)
+{
+    sql("INSERT INTO FATTRA (ID, DATAFATTURA, NUMEROFATTURA, FORNITORE, RATA) "
+        "VALUES (6, '2026-11-02', 'B''7/26', 'F002', 1)");
+    auto w = apri();
+    w->MostraRicerche();
+    w->FattRaRicercheFrame->EditNumeroFattura->setText("B'7");
+    w->AttivaSelezione();
+    EXPECT_EQ(w->RigheQuery(), 1);
+    w->FattRaRicercheFrame->EditNumeroFattura->setText("B´7");
+    w->AttivaSelezione();
+    EXPECT_EQ(w->RigheQuery(), 1);
+    EXPECT_UI_CLEAN(script);
+}
+
+// Instalments are numbered from 1: a negative or zero one is refused as an
+// invalid instalment, and no row is added.
 TEST_F(FattRaTest, AnInstalmentBelowOneIsRefused)
 {
     auto w = apri();

@@ -87,4 +87,30 @@ TEST_F(GanciTest, TheUnpaidListGivesTheQueryAmountAndOnlyUnpaidInvoices)
     EXPECT_UI_CLEAN(script);
 }
 
+// An invoice whose payment is in the journal is paid whichever way an
+// earlier version stored the record's number or the entry's.
+TEST_F(GanciTest, ThePaidInvoiceIsPaidWhicheverWayItsNumberWasStored)
+{
+    ASSERT_GT(scalar("SELECT COUNT(*) FROM PNOTA A JOIN CAUSALI B ON A.CAUSALE=B.CODICE WHERE "
+                     "A.CODICEFORNITORE='F002' AND A.NDOCUMENTO='18/2026' AND B.TIPOMOVIMENTO=1")
+                  .toInt(),
+              0);
+    for (const char *numero : {"18/2026", " 18/2026", "18/2026 "}) {
+        SCOPED_TRACE(numero);
+        sql("UPDATE FATTRA SET NUMEROFATTURA=? WHERE ID=1", {QString::fromUtf8(numero)});
+        rinnovaSessione();
+        withholding::TLisFtRAForm lista(nullptr, dm.get(), "F002");
+        EXPECT_TRUE(lista.QueryAntep->isOpen());
+        EXPECT_EQ(lista.QueryAntep->fetchedCount(), 0);
+    }
+    // The record in the journal's spelling, the entry in an earlier one.
+    sql("UPDATE PNOTA SET NDOCUMENTO='18''B' WHERE CODICEFORNITORE='F002' AND NDOCUMENTO='18/2026'");
+    sql("UPDATE FATTRA SET NUMEROFATTURA='18´B' WHERE ID=1");
+    rinnovaSessione();
+    withholding::TLisFtRAForm lista(nullptr, dm.get(), "F002");
+    EXPECT_TRUE(lista.QueryAntep->isOpen());
+    EXPECT_EQ(lista.QueryAntep->fetchedCount(), 0);
+    EXPECT_UI_CLEAN(script);
+}
+
 } // namespace

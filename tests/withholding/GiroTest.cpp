@@ -372,6 +372,33 @@ TEST_F(GiroTest, AWithholdingThePaymentAlreadyMovedIsNotTransferredAgain)
     ASSERT_TRUE(sqlAltro("DELETE FROM PNOTA WHERE CODICEINTERNO=901"));
 }
 
+// The instalments of one invoice are one invoice whichever way an earlier
+// version stored each one's number (blanks around it, an apostrophe where
+// the journal writes "´"): the payment that covers the first instalment
+// leaves the second to transfer.
+TEST_F(GiroTest, TheInstalmentsOfAnInvoiceStoredInTwoSpellingsAreOneInvoice)
+{
+    const auto prepara = [&](qint64 id) {
+        withholding::TGiroRitenutaComponent giro(*dm);
+        giro.ID = id;
+        giro.SettaDataRegistrazione(QDate(2026, 11, 16));
+        try {
+            giro.PreparaRegistrazione();
+            giro.EseguiGiro();
+        } catch (const withholding::ErroreGiro &e) {
+            return e.testo();
+        }
+        return QString();
+    };
+    sql("UPDATE FATTRA SET IMPORTORITENUTA=100, NUMEROFATTURA=' 18/2026' WHERE ID=1");
+    sql("INSERT INTO FATTRA (ID, DATAFATTURA, NUMEROFATTURA, FORNITORE, RATA, IMPORTORITENUTA) VALUES (2, "
+        "'2026-10-01', '18/2026', 'F002', 2, 100)");
+    pagamento(100);
+    EXPECT_NE(prepara(1), "");
+    EXPECT_EQ(prepara(2), "");
+    EXPECT_EQ(conta("PNOTA"), prima + 1);
+}
+
 TEST_F(GiroTest, ARowTransferredMeanwhileKeepsNothingOfTheSecondTransfer)
 {
     const int righe = conta("PNOTAMOV");

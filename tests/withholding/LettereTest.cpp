@@ -270,6 +270,27 @@ TEST(WithholdingLetters, PreviewRefusesOnlyDuplicateLinesTypedByHand)
     EXPECT_EQ(a.Righe()[0].Fornitore, QStringLiteral("P1"));
 }
 
+// A line typed by hand names the invoice of an archive line as the journal
+// spells numbers: with blanks around it, or an apostrophe where the archive
+// stores "´", it is the same invoice and is refused.
+TEST(WithholdingLetters, ALineTypedByHandWithTheNumberSpeltOtherwiseIsADuplicate)
+{
+    const QDate d(2026, 3, 10);
+    const auto con = [&](const char *numero) {
+        RigaAnteprimaRitenuta r = riga("P1", d, "", "20", {});
+        r.NumeroFattura = QString::fromUtf8(numero);
+        return r;
+    };
+    AnteprimaRitenute a;
+    a.Imposta({con("18´B")});
+    for (const char *numero : {"18'B", " 18´B ", "18´B"}) {
+        SCOPED_TRACE(numero);
+        EXPECT_FALSE(a.AggiungiManuale(con(numero)));
+        EXPECT_EQ(a.Righe().size(), 1u);
+    }
+    EXPECT_TRUE(a.AggiungiManuale(con("18B")));
+}
+
 TEST(WithholdingLetters, YearChecks)
 {
     int anno = 0;
