@@ -964,45 +964,91 @@ static int generaTestata(TDataModuleBruvoElab &dm, db::Database &archivio, Testa
     std::optional<NotaLetta> notaLetta;
     if (giro)
         notaLetta = notaDa(q, genereGiro, imp.veicoli);
-    const QString pagamento = testo("CODICEPAGAMENTO").trimmed();
-    const QDate decorrenza =
-        q.isNull(QStringLiteral("DECORRENZAPAGAMENTO")) ? QDate() : q.asDate(QStringLiteral("DECORRENZAPAGAMENTO"));
     q.close();
 
-    // An invoice has one payment term, and the header discount that comes
-    // with it: notes under another term are refused as notes of another
-    // customer are, before anything is written.
+    // An invoice has one payment term, from one date, and the header
+    // discount that comes with it; one currency at one rate; one letter of
+    // intent its exemption cites. Notes that differ in any are refused as
+    // notes of another customer are, before anything is written.
     if (!altreNote.isEmpty()) {
+        struct Condizioni {
+            bool trovata = false;
+            QString pagamento, divisa, cambio, protocollo;
+            QDate decorrenza, dataProtocollo;
+        };
         db::Query pa(archivio, &tr,
-                     u"SELECT COALESCE(TRIM(CAST(CODICEPAGAMENTO AS VARCHAR(20))), ''), DECORRENZAPAGAMENTO FROM DDT "
-                     "WHERE ID=?");
+                     u"SELECT COALESCE(TRIM(CAST(CODICEPAGAMENTO AS VARCHAR(20))), ''), DECORRENZAPAGAMENTO, "
+                     "COALESCE(DIVISA, 0), CAST(COALESCE(CAMBIO, 0) AS VARCHAR(40)), "
+                     "COALESCE(TRIM(PROTOCOLLOESAGENZIAENTRATE), ''), DATAPROTESAGENZIAENTRATE FROM DDT WHERE ID=?");
+        auto leggi = [&pa](qint64 id) {
+            Condizioni c;
+            pa.bind(0, id);
+            pa.open();
+            if (!pa.eof()) {
+                c.trovata = true;
+                c.pagamento = pa.value(0).toString().trimmed();
+                c.decorrenza = pa.value(1).isNull() ? QDate() : pa.value(1).toDate();
+                c.divisa = pa.value(2).toString().trimmed();
+                // The rate as typed: "1.100000" is 1,1.
+                QString r = pa.value(3).toString().trimmed();
+                if (r.contains(QLatin1Char('.'))) {
+                    while (r.endsWith(QLatin1Char('0')))
+                        r.chop(1);
+                    if (r.endsWith(QLatin1Char('.')))
+                        r.chop(1);
+                }
+                c.cambio = r.replace(QLatin1Char('.'), QLatin1Char(','));
+                c.protocollo = pa.value(4).toString().trimmed();
+                c.dataProtocollo = pa.value(5).isNull() ? QDate() : pa.value(5).toDate();
+            }
+            pa.close();
+            return c;
+        };
         auto dataDi = [](const QDate &d) {
             return d.isValid() ? fmt::dataInGgMmAaaa(d) : QStringLiteral("non impostata");
         };
+        auto dichiarazione = [&dataDi](const Condizioni &c) {
+            return c.protocollo.isEmpty() && !c.dataProtocollo.isValid()
+                       ? QStringLiteral("nessuna dichiarazione d'intento")
+                       : QStringLiteral("dichiarazione d'intento %1 del %2")
+                             .arg(c.protocollo.isEmpty() ? QStringLiteral("senza protocollo") : c.protocollo,
+                                  dataDi(c.dataProtocollo));
+        };
+        const Condizioni prima = leggi(chiave);
         for (const QString &altra : altreNote) {
-            pa.bind(0, chiaveDa(altra));
-            pa.open();
-            const bool trovata = !pa.eof();
-            const QString suo = trovata ? pa.value(0).toString().trimmed() : QString();
-            const QDate suaDecorrenza = trovata && !pa.value(1).isNull() ? pa.value(1).toDate() : QDate();
-            pa.close();
-            if (trovata && suo != pagamento) {
-                scope.rollback();
-                dm.Interlocutore().Errore(
-                    QStringLiteral("Il DDT ID %1 ha il pagamento %2, il DDT ID %3 il pagamento %4: una fattura ha un solo "
-                                   "pagamento e un solo sconto di testata. Nessuna fattura creata.")
-                        .arg(altra.trimmed(), suo.isEmpty() ? QStringLiteral("non impostato") : suo, chiaveTesto.trimmed(),
-                             pagamento.isEmpty() ? QStringLiteral("non impostato") : pagamento));
-                return 0;
-            }
+            const Condizioni sua = leggi(chiaveDa(altra));
+            if (!sua.trovata || !prima.trovata)
+                continue; // a note that does not exist is refused by its transfer
+            QString rifiuto;
+            if (sua.pagamento != prima.pagamento)
+                rifiuto = QStringLiteral("Il DDT ID %1 ha il pagamento %2, il DDT ID %3 il pagamento %4: una fattura ha "
+                                         "un solo pagamento e un solo sconto di testata. Nessuna fattura creata.")
+                              .arg(altra.trimmed(),
+                                   sua.pagamento.isEmpty() ? QStringLiteral("non impostato") : sua.pagamento,
+                                   chiaveTesto.trimmed(),
+                                   prima.pagamento.isEmpty() ? QStringLiteral("non impostato") : prima.pagamento);
             // The instalments fall due from one date: a note that starts
             // its payment elsewhere would be billed under the first's.
-            if (trovata && suaDecorrenza != decorrenza) {
+            else if (sua.decorrenza != prima.decorrenza)
+                rifiuto = QStringLiteral("Il DDT ID %1 ha la decorrenza del pagamento %2, il DDT ID %3 la decorrenza "
+                                         "%4: una fattura ha una sola decorrenza del pagamento. Nessuna fattura creata.")
+                              .arg(altra.trimmed(), dataDi(sua.decorrenza), chiaveTesto.trimmed(),
+                                   dataDi(prima.decorrenza));
+            // Amounts of two currencies, or of one at two rates, are not
+            // added up.
+            else if (sua.divisa != prima.divisa || (sua.divisa != QLatin1String("0") && sua.cambio != prima.cambio))
+                rifiuto = QStringLiteral("Il DDT ID %1 è in valuta %2 al cambio %3, il DDT ID %4 in valuta %5 al cambio "
+                                         "%6: una fattura ha una sola valuta e un solo cambio. Nessuna fattura creata.")
+                              .arg(altra.trimmed(), sua.divisa, sua.cambio, chiaveTesto.trimmed(), prima.divisa,
+                                   prima.cambio);
+            // The invoice's exemption cites one letter of intent.
+            else if (sua.protocollo != prima.protocollo || sua.dataProtocollo != prima.dataProtocollo)
+                rifiuto = QStringLiteral("Il DDT ID %1: %2; il DDT ID %3: %4. Una fattura cita una sola dichiarazione "
+                                         "d'intento. Nessuna fattura creata.")
+                              .arg(altra.trimmed(), dichiarazione(sua), chiaveTesto.trimmed(), dichiarazione(prima));
+            if (!rifiuto.isEmpty()) {
                 scope.rollback();
-                dm.Interlocutore().Errore(
-                    QStringLiteral("Il DDT ID %1 ha la decorrenza del pagamento %2, il DDT ID %3 la decorrenza %4: una "
-                                   "fattura ha una sola decorrenza del pagamento. Nessuna fattura creata.")
-                        .arg(altra.trimmed(), dataDi(suaDecorrenza), chiaveTesto.trimmed(), dataDi(decorrenza)));
+                dm.Interlocutore().Errore(rifiuto);
                 return 0;
             }
         }

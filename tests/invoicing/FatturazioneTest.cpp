@@ -580,6 +580,52 @@ TEST_F(Fatturazione, NotesUnderTwoPaymentTermsMakeNoInvoice)
     EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
 }
 
+// One currency at one rate, one letter of intent: notes that differ in
+// them are not merged into one invoice by the one call; notes in the home
+// currency whose rate was stored or not are one.
+TEST_F(Fatturazione, NotesInTwoCurrenciesOrUnderTwoLettersOfIntentMakeNoInvoice)
+{
+    controllaInvarianti = true;
+    nota(false, 9721, "97", {{"TAV-NOCE", "Tavolo", "1", "690", "690", "22"}});
+    nota(false, 9722, "98", {{"SED-NOCE", "Sedia", "2", "129", "258", "22"}});
+    const QString fatture = "SELECT COUNT(*) || '|' || (SELECT COUNT(*) FROM RIGHE) || '|' || "
+                            "(SELECT SUM(COALESCE(FATTURATO, 0)) FROM DDT) FROM FATTURE";
+    const QString stato = campo(fatture);
+    const struct {
+        const char *prima, *seconda, *messaggio;
+    } casi[] = {
+        {"DIVISA=NULL, CAMBIO=NULL", "DIVISA=2, CAMBIO=1.1",
+         "Il DDT ID 9722 è in valuta 2 al cambio 1,1, il DDT ID 9721 in valuta 0 al cambio 0: una fattura ha una sola "
+         "valuta e un solo cambio. Nessuna fattura creata."},
+        {"DIVISA=2, CAMBIO=1.1", "DIVISA=2, CAMBIO=1.2", "Il DDT ID 9722 è in valuta 2 al cambio 1,2, il DDT ID 9721 "
+                                                         "in valuta 2 al cambio 1,1"},
+        {"PROTOCOLLOESAGENZIAENTRATE='P1', DATAPROTESAGENZIAENTRATE='2027-01-10'",
+         "PROTOCOLLOESAGENZIAENTRATE='P2', DATAPROTESAGENZIAENTRATE='2027-01-10'",
+         "Il DDT ID 9722: dichiarazione d'intento P2 del 10/01/2027; il DDT ID 9721: dichiarazione d'intento P1 del "
+         "10/01/2027. Una fattura cita una sola dichiarazione d'intento. Nessuna fattura creata."},
+        {"PROTOCOLLOESAGENZIAENTRATE='P1', DATAPROTESAGENZIAENTRATE='2027-01-10'", "PROTOCOLLOESAGENZIAENTRATE=NULL",
+         "Il DDT ID 9722: nessuna dichiarazione d'intento; il DDT ID 9721: dichiarazione d'intento P1"},
+    };
+    const QString pulisci = "UPDATE DDT SET DIVISA=NULL, CAMBIO=NULL, PROTOCOLLOESAGENZIAENTRATE=NULL, "
+                            "DATAPROTESAGENZIAENTRATE=NULL WHERE ID IN (9721, 9722)";
+    for (const auto &c : casi) {
+        SCOPED_TRACE(c.seconda);
+        sql(pulisci);
+        sql(QStringLiteral("UPDATE DDT SET %1 WHERE ID=9721").arg(QLatin1String(c.prima)));
+        sql(QStringLiteral("UPDATE DDT SET %1 WHERE ID=9722").arg(QLatin1String(c.seconda)));
+        script.expectMessage(ui::Kind::Error, QString::fromUtf8(c.messaggio));
+        EXPECT_EQ(bruvo->FatturaDaDDTI(QStringList{"9721", "9722"}, "31/01/2027", "FT", 0), 0);
+        EXPECT_EQ(campo(fatture), stato);
+    }
+    // The home currency, its rate stored on one note only: one invoice.
+    sql(pulisci);
+    sql("UPDATE DDT SET DIVISA=0, CAMBIO=1 WHERE ID=9722");
+    const int f = bruvo->FatturaDaDDTI(QStringList{"9721", "9722"}, "31/01/2027", "FT", 0);
+    ASSERT_GT(f, 0);
+    EXPECT_EQ(campo("SELECT LIST(DISTINCT IDFATTURA) FROM DDT WHERE ID IN (9721, 9722)"), QString::number(f));
+    EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+}
+
 TEST_F(Fatturazione, TwoNotesIntoOneInvoice)
 {
     impostazione("SpazDDTInFatt", "DETT");
