@@ -520,6 +520,67 @@ Esito riversa(TDataModuleBruvoElab &dm, db::Database &d, const Genere &g, const 
         motivo = altraParte(g, chiaveTesto, nota.parte, destTesto, fattura.parte);
         return Esito::AltraParte;
     }
+    // Into an invoice made before: its currency and rate, and the letter of
+    // intent its exemption cites, are the note's too (amounts of two
+    // currencies are not added up; goods of another letter are not billed
+    // under this one). An invoice made from this very note agrees.
+    if (!fatturaNota) {
+        const QString lettera = g.ddt ? QStringLiteral(
+                                            "COALESCE(REPLACE(TRIM(N.PROTOCOLLOESAGENZIAENTRATE), '''', '´'), ''), "
+                                            "N.DATAPROTESAGENZIAENTRATE, COALESCE(TRIM(F.PROTOCOLLOESAGENZIAENTRATE), ''), "
+                                            "F.DATAPROTESAGENZIAENTRATE")
+                                      : QStringLiteral("'', NULL, '', NULL");
+        db::Query &c = statement(
+            QStringLiteral("SELECT COALESCE(N.DIVISA, 0), CAST(COALESCE(N.CAMBIO, 0) AS VARCHAR(40)), COALESCE(F.DIVISA, 0), "
+                           "CAST(COALESCE(F.CAMBIO, 0) AS VARCHAR(40)), %1 FROM %2 N, %3 F WHERE N.ID=? AND F.ID=?")
+                .arg(lettera, stock::TabellaTestate(g.nota), g.fatture()));
+        c.bind(0, chiave);
+        c.bind(1, dest);
+        c.open();
+        if (!c.eof()) {
+            auto cambio = [](QString r) {
+                r = r.trimmed();
+                if (r.contains(QLatin1Char('.'))) {
+                    while (r.endsWith(QLatin1Char('0')))
+                        r.chop(1);
+                    if (r.endsWith(QLatin1Char('.')))
+                        r.chop(1);
+                }
+                return r.replace(QLatin1Char('.'), QLatin1Char(','));
+            };
+            const QString divisaNota = c.value(0).toString(), divisaFattura = c.value(2).toString();
+            const QString cambioNota = cambio(c.value(1).toString()), cambioFattura = cambio(c.value(3).toString());
+            const QString protNota = c.value(4).toString().trimmed(), protFattura = c.value(6).toString().trimmed();
+            const QDate dataNota = c.value(5).isNull() ? QDate() : c.value(5).toDate();
+            const QDate dataFattura = c.value(7).isNull() ? QDate() : c.value(7).toDate();
+            c.close();
+            const QString nome = g.ddt ? QStringLiteral("DDT") : QStringLiteral("DDT di carico");
+            if (divisaNota != divisaFattura || (divisaNota != QLatin1String("0") && cambioNota != cambioFattura)) {
+                motivo = QStringLiteral("Il %1 ID %2 è in valuta %3 al cambio %4, la fattura ID %5 in valuta %6 al cambio "
+                                        "%7: una fattura ha una sola valuta e un solo cambio. Il documento non è stato "
+                                        "riversato.")
+                             .arg(nome, chiaveTesto.trimmed(), divisaNota, cambioNota, destTesto, divisaFattura,
+                                  cambioFattura);
+                return Esito::AltraParte;
+            }
+            if (protNota != protFattura || dataNota != dataFattura) {
+                auto dichiarazione = [](const QString &p, const QDate &d) {
+                    return p.isEmpty() && !d.isValid()
+                               ? QStringLiteral("nessuna dichiarazione d'intento")
+                               : QStringLiteral("dichiarazione d'intento %1 del %2")
+                                     .arg(p.isEmpty() ? QStringLiteral("senza protocollo") : p,
+                                          d.isValid() ? fmt::dataInGgMmAaaa(d) : QStringLiteral("non impostata"));
+                };
+                motivo = QStringLiteral("Il %1 ID %2: %3; la fattura ID %4: %5. Una fattura cita una sola dichiarazione "
+                                        "d'intento. Il documento non è stato riversato.")
+                             .arg(nome, chiaveTesto.trimmed(), dichiarazione(protNota, dataNota), destTesto,
+                                  dichiarazione(protFattura, dataFattura));
+                return Esito::AltraParte;
+            }
+        } else {
+            c.close();
+        }
+    }
     if (parteLetta)
         *parteLetta = nota.parte;
     // The series' reference template came with the note.

@@ -617,12 +617,41 @@ TEST_F(Fatturazione, NotesInTwoCurrenciesOrUnderTwoLettersOfIntentMakeNoInvoice)
         EXPECT_EQ(bruvo->FatturaDaDDTI(QStringList{"9721", "9722"}, "31/01/2027", "FT", 0), 0);
         EXPECT_EQ(campo(fatture), stato);
     }
-    // The home currency, its rate stored on one note only: one invoice.
+    // The same by header and transfer: the note carried into an invoice in
+    // another currency, or under another letter, is refused and the
+    // invoice keeps what it had.
+    sql(pulisci);
+    sql("UPDATE DDT SET DIVISA=2, CAMBIO=1.1 WHERE ID=9722");
+    const int h = bruvo->GeneraTestataFTDaDDTI("9721", "31/01/2027", "FT");
+    ASSERT_GT(h, 0);
+    ASSERT_EQ(bruvo->GiraDDTSuFTI("9721", QString::number(h), 0), h);
+    const QString righe = "SELECT COUNT(*) || '|' || (SELECT TOTALEDOCUMENTO FROM FATTURE WHERE ID=?) || '|' || "
+                          "(SELECT COALESCE(FATTURATO, 0) FROM DDT WHERE ID=9722) FROM RIGHE WHERE CODICEFATTURA=?";
+    const QString prima = campo(righe, {h, h});
+    script.expectMessage(ui::Kind::Error, QStringLiteral("Il DDT ID 9722 è in valuta 2 al cambio 1,1, la fattura ID %1 in "
+                                                         "valuta 0 al cambio 0: una fattura ha una sola valuta e un "
+                                                         "solo cambio. Il documento non è stato riversato.")
+                                              .arg(h));
+    EXPECT_EQ(bruvo->GiraDDTSuFTI("9722", QString::number(h), 0), 0);
+    EXPECT_EQ(campo(righe, {h, h}), prima);
+    sql(pulisci);
+    sql("UPDATE DDT SET PROTOCOLLOESAGENZIAENTRATE='P''2', DATAPROTESAGENZIAENTRATE='2027-01-10' WHERE ID=9722");
+    script.expectMessage(ui::Kind::Error, QStringLiteral("Il DDT ID 9722: dichiarazione d'intento P´2 del 10/01/2027; "
+                                                         "la fattura ID %1: nessuna dichiarazione d'intento.")
+                                              .arg(h));
+    EXPECT_EQ(bruvo->GiraDDTSuFTI("9722", QString::number(h), 0), 0);
+    EXPECT_EQ(campo(righe, {h, h}), prima);
+    // The home currency, its rate stored on one note only: one invoice, by
+    // either road.
     sql(pulisci);
     sql("UPDATE DDT SET DIVISA=0, CAMBIO=1 WHERE ID=9722");
-    const int f = bruvo->FatturaDaDDTI(QStringList{"9721", "9722"}, "31/01/2027", "FT", 0);
+    EXPECT_EQ(bruvo->GiraDDTSuFTI("9722", QString::number(h), 0), h);
+    nota(false, 9723, "99", {{"TAV-NOCE", "Tavolo", "1", "690", "690", "22"}});
+    nota(false, 9724, "100", {{"SED-NOCE", "Sedia", "2", "129", "258", "22"}});
+    sql("UPDATE DDT SET DIVISA=0, CAMBIO=1 WHERE ID=9724");
+    const int f = bruvo->FatturaDaDDTI(QStringList{"9723", "9724"}, "31/01/2027", "FT", 0);
     ASSERT_GT(f, 0);
-    EXPECT_EQ(campo("SELECT LIST(DISTINCT IDFATTURA) FROM DDT WHERE ID IN (9721, 9722)"), QString::number(f));
+    EXPECT_EQ(campo("SELECT LIST(DISTINCT IDFATTURA) FROM DDT WHERE ID IN (9723, 9724)"), QString::number(f));
     EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
 }
 
