@@ -184,18 +184,6 @@ struct Fallimento : db::Error {
     bool bollo;
 };
 
-// Runs a kept statement; one that must hit a row and hits none fails.
-void esegui(db::Query &q, bool unaRiga = false)
-{
-    try {
-        q.exec();
-    } catch (const db::Error &e) {
-        throw Fallimento(e, q.sql());
-    }
-    if (unaRiga && q.rowsAffected() != 1)
-        throw Fallimento(db::Error(QStringLiteral("Nessuna riga aggiornata")), q.sql());
-}
-
 // A fact of the catalogue about a pair of tables, read once per connection
 // by `sql` (kept prepared): a change of the schema on the connection, or a
 // new connection, lets the kept statement go, so its being prepared says
@@ -429,6 +417,30 @@ QString giunteRiferimento(bool veicoli)
            (veicoli ? QStringLiteral("\nLEFT JOIN VEICOLI RV ON A.CODICEVEICOLO=RV.CODICEVEICOLO") : QString());
 }
 
+// An exchange rate as read from the archive ("1.100000"), as the user types
+// it ("1,1").
+QString cambioLetto(QString r)
+{
+    r = r.trimmed();
+    if (r.contains(QLatin1Char('.'))) {
+        while (r.endsWith(QLatin1Char('0')))
+            r.chop(1);
+        if (r.endsWith(QLatin1Char('.')))
+            r.chop(1);
+    }
+    return r.replace(QLatin1Char('.'), QLatin1Char(','));
+}
+
+// A document's letter of intent as a refusal names it.
+QString dichiarazioneIntento(const QString &protocollo, const QDate &data)
+{
+    if (protocollo.isEmpty() && !data.isValid())
+        return QStringLiteral("nessuna dichiarazione d'intento");
+    return QStringLiteral("dichiarazione d'intento %1 del %2")
+        .arg(protocollo.isEmpty() ? QStringLiteral("senza protocollo") : protocollo,
+             data.isValid() ? fmt::dataInGgMmAaaa(data) : QStringLiteral("non impostata"));
+}
+
 enum class Esito { Riversata, GiaFatturata, TotaliNonComposti, AltraParte };
 
 // An invoice has one buyer (a purchase invoice one seller): a note billed to
@@ -538,18 +550,9 @@ Esito riversa(TDataModuleBruvoElab &dm, db::Database &d, const Genere &g, const 
         c.bind(1, dest);
         c.open();
         if (!c.eof()) {
-            auto cambio = [](QString r) {
-                r = r.trimmed();
-                if (r.contains(QLatin1Char('.'))) {
-                    while (r.endsWith(QLatin1Char('0')))
-                        r.chop(1);
-                    if (r.endsWith(QLatin1Char('.')))
-                        r.chop(1);
-                }
-                return r.replace(QLatin1Char('.'), QLatin1Char(','));
-            };
             const QString divisaNota = c.value(0).toString(), divisaFattura = c.value(2).toString();
-            const QString cambioNota = cambio(c.value(1).toString()), cambioFattura = cambio(c.value(3).toString());
+            const QString cambioNota = cambioLetto(c.value(1).toString()),
+                          cambioFattura = cambioLetto(c.value(3).toString());
             const QString protNota = c.value(4).toString().trimmed(), protFattura = c.value(6).toString().trimmed();
             const QDate dataNota = c.value(5).isNull() ? QDate() : c.value(5).toDate();
             const QDate dataFattura = c.value(7).isNull() ? QDate() : c.value(7).toDate();
@@ -564,17 +567,10 @@ Esito riversa(TDataModuleBruvoElab &dm, db::Database &d, const Genere &g, const 
                 return Esito::AltraParte;
             }
             if (protNota != protFattura || dataNota != dataFattura) {
-                auto dichiarazione = [](const QString &p, const QDate &d) {
-                    return p.isEmpty() && !d.isValid()
-                               ? QStringLiteral("nessuna dichiarazione d'intento")
-                               : QStringLiteral("dichiarazione d'intento %1 del %2")
-                                     .arg(p.isEmpty() ? QStringLiteral("senza protocollo") : p,
-                                          d.isValid() ? fmt::dataInGgMmAaaa(d) : QStringLiteral("non impostata"));
-                };
                 motivo = QStringLiteral("Il %1 ID %2: %3; la fattura ID %4: %5. Una fattura cita una sola dichiarazione "
                                         "d'intento. Il documento non è stato riversato.")
-                             .arg(nome, chiaveTesto.trimmed(), dichiarazione(protNota, dataNota), destTesto,
-                                  dichiarazione(protFattura, dataFattura));
+                             .arg(nome, chiaveTesto.trimmed(), dichiarazioneIntento(protNota, dataNota), destTesto,
+                                  dichiarazioneIntento(protFattura, dataFattura));
                 return Esito::AltraParte;
             }
         } else {
@@ -1050,15 +1046,7 @@ static int generaTestata(TDataModuleBruvoElab &dm, db::Database &archivio, Testa
                 c.pagamento = pa.value(0).toString().trimmed();
                 c.decorrenza = pa.value(1).isNull() ? QDate() : pa.value(1).toDate();
                 c.divisa = pa.value(2).toString().trimmed();
-                // The rate as typed: "1.100000" is 1,1.
-                QString r = pa.value(3).toString().trimmed();
-                if (r.contains(QLatin1Char('.'))) {
-                    while (r.endsWith(QLatin1Char('0')))
-                        r.chop(1);
-                    if (r.endsWith(QLatin1Char('.')))
-                        r.chop(1);
-                }
-                c.cambio = r.replace(QLatin1Char('.'), QLatin1Char(','));
+                c.cambio = cambioLetto(pa.value(3).toString());
                 c.protocollo = pa.value(4).toString().trimmed();
                 c.dataProtocollo = pa.value(5).isNull() ? QDate() : pa.value(5).toDate();
             }
@@ -1068,13 +1056,7 @@ static int generaTestata(TDataModuleBruvoElab &dm, db::Database &archivio, Testa
         auto dataDi = [](const QDate &d) {
             return d.isValid() ? fmt::dataInGgMmAaaa(d) : QStringLiteral("non impostata");
         };
-        auto dichiarazione = [&dataDi](const Condizioni &c) {
-            return c.protocollo.isEmpty() && !c.dataProtocollo.isValid()
-                       ? QStringLiteral("nessuna dichiarazione d'intento")
-                       : QStringLiteral("dichiarazione d'intento %1 del %2")
-                             .arg(c.protocollo.isEmpty() ? QStringLiteral("senza protocollo") : c.protocollo,
-                                  dataDi(c.dataProtocollo));
-        };
+        auto dichiarazione = [](const Condizioni &c) { return dichiarazioneIntento(c.protocollo, c.dataProtocollo); };
         const Condizioni prima = leggi(chiave);
         for (const QString &altra : altreNote) {
             const Condizioni sua = leggi(chiaveDa(altra));

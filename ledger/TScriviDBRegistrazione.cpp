@@ -533,6 +533,23 @@ std::optional<RegolePeriodo::Memorizzata> TScriviDBRegistrazione::memorizzata(qi
     return m;
 }
 
+std::optional<TScriviDBRegistrazione::FatturaArchivio> TScriviDBRegistrazione::fatturaArchivio(const char *tabella,
+                                                                                             qint64 chiave)
+{
+    db::Query &f = query(QStringLiteral("SELECT FIRST 1 NDOCUMENTO, DATADOCUMENTO, LINEA FROM %1 "
+                                        "WHERE IDPNOTA=:CODICE ORDER BY ID")
+                             .arg(QLatin1String(tabella)));
+    f.bind("CODICE", chiave);
+    f.open();
+    std::optional<FatturaArchivio> r;
+    if (!f.eof())
+        r = FatturaArchivio{f.value(0).toString().trimmed(),
+                            f.value(1).isNull() ? QString() : fmt::dataInGgMmAaaa(f.value(1).toDate()),
+                            f.value(2).toString().trimmed()};
+    f.close();
+    return r;
+}
+
 QString TScriviDBRegistrazione::rifiutoSoggetto(const TRegistrazione &registrazione)
 {
     const TPNota &p = registrazione.PNota;
@@ -578,17 +595,8 @@ QString TScriviDBRegistrazione::rifiutoSoggetto(const TRegistrazione &registrazi
         // The posting of an invoice of the documents archive: the invoice
         // and its instalments name its party.
         if (prima != l.nuovo) {
-            db::Query &f = query(QStringLiteral("SELECT FIRST 1 NDOCUMENTO, DATADOCUMENTO, LINEA FROM %1 "
-                                                "WHERE IDPNOTA=:CODICE ORDER BY ID")
-                                     .arg(QLatin1String(l.fatture)));
-            f.bind("CODICE", chiave);
-            f.open();
-            if (!f.eof()) {
-                const QString numero = f.value(0).toString().trimmed();
-                const QString data = f.value(1).isNull() ? QString()
-                                                          : f.value(1).toDate().toString(QStringLiteral("dd/MM/yyyy"));
-                const QString linea = f.value(2).toString().trimmed();
-                f.close();
+            if (const auto f = fatturaArchivio(l.fatture, chiave)) {
+                const QString &numero = f->numero, &data = f->data, &linea = f->linea;
                 return QStringLiteral("Attenzione: la registrazione è la contabilizzazione della fattura n. %1%2 del %3 "
                                       "dell'archivio documenti, intestata al %4 %5: il %4 non può essere cambiato "
                                       "nella registrazione, perché la fattura e le sue scadenze resterebbero al %4 "
@@ -598,7 +606,6 @@ QString TScriviDBRegistrazione::rifiutoSoggetto(const TRegistrazione &registrazi
                                 prima) +
                        nonMemorizzata;
             }
-            f.close();
         }
 
         // The party of the header and the row of its account move together.
@@ -648,19 +655,10 @@ QString TScriviDBRegistrazione::rifiutoDocumento(const TPNota &p, const TPNota &
         p.DataDocumento == memorizzata.DataDocumento)
         return QString();
     for (const char *fatture : {"FATTURE", "FATTURECAR"}) {
-        db::Query &f = query(QStringLiteral("SELECT FIRST 1 NDOCUMENTO, DATADOCUMENTO, LINEA FROM %1 "
-                                            "WHERE IDPNOTA=:CODICE ORDER BY ID")
-                                 .arg(QLatin1String(fatture)));
-        f.bind("CODICE", p.CodiceInterno);
-        f.open();
-        if (f.eof()) {
-            f.close();
+        const auto f = fatturaArchivio(fatture, p.CodiceInterno);
+        if (!f)
             continue;
-        }
-        const QString numero = f.value(0).toString().trimmed();
-        const QString data = f.value(1).isNull() ? QString() : fmt::dataInGgMmAaaa(f.value(1).toDate());
-        const QString linea = f.value(2).toString().trimmed();
-        f.close();
+        const QString &numero = f->numero, &data = f->data, &linea = f->linea;
         return QStringLiteral("Attenzione: la registrazione è la contabilizzazione della fattura n. %1%2 del %3 "
                               "dell'archivio documenti: il numero, la serie e la data del documento non possono "
                               "essere cambiati nella registrazione, perché la fattura resterebbe n. %1%2 del %3.\r\r"

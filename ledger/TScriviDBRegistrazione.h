@@ -163,6 +163,13 @@ private:
     // row and its document on one party, else the message that refuses it.
     QString rifiutoSoggetto(const TRegistrazione &registrazione);
     QString rifiutoDocumento(const TPNota &p, const TPNota &memorizzata);
+    // The invoice of the documents archive (FATTURE, FATTURECAR) whose
+    // posting the entry is: its number, date and series as a message names
+    // them.
+    struct FatturaArchivio {
+        QString numero, data, linea;
+    };
+    std::optional<FatturaArchivio> fatturaArchivio(const char *tabella, qint64 chiave);
     db::Query &query(const QString &sql);
     // One mark on one entry: the statement with its values bound, run in
     // the writer's transaction; true when a row took it.
