@@ -1,6 +1,7 @@
 #include "fiscal/StoricoChiusure.h"
 
 #include "fiscal/ComuneChiusura.h"
+#include "ledger/FirmaRegistrazione.h"
 #include "ledger/RifiutiLeggibili.h"
 #include "ledger/TRicalcolaPConti.h"
 #include "ledger/TDataModuleQuadrel.h"
@@ -227,27 +228,9 @@ QString StoricoChiusure::PreparaAnnullamento(Annullamento &a)
     };
     if (!primaMancante.isEmpty())
         return ferma(primaMancante);
-    // A registration's rows as a comparable text; `riaperta`: as the
-    // reopening writes them back (sides reversed, the closing balance's
-    // account replaced by the opening balance's).
     const auto firma = [&](int codice, bool riaperta) {
-        db::Query m(m_dm.Archivio(), &t,
-                    "SELECT\n  CONTO,\n  DAREAVERE,\n  IMPORTOTOTALE\nFROM\n  PNOTAMOV\nWHERE\n"
-                    "  CODICEREGISTRAZIONE=:CODICE");
-        m.bind("CODICE", codice);
-        QStringList righe;
-        for (m.open(); !m.eof(); m.next()) {
-            QString conto = m.asString("CONTO").trimmed();
-            QString lato = m.asString("DAREAVERE").trimmed();
-            if (riaperta) {
-                lato = lato == QLatin1String("D") ? QStringLiteral("A") : QStringLiteral("D");
-                if (conto == imp.bilancioChiusura.trimmed())
-                    conto = imp.bilancioApertura.trimmed();
-            }
-            righe << conto + '|' + lato + '|' + m.asString("IMPORTOTOTALE").trimmed();
-        }
-        righe.sort();
-        return righe.join(QLatin1Char(';'));
+        return ledger::FirmaRegistrazione(m_dm.Archivio(), t, codice, riaperta, imp.bilancioChiusura,
+                                          imp.bilancioApertura);
     };
     const std::pair<int, QDate> patrimoniali{imp.cauChiuConPat.trimmed().toInt(), a.chiusura};
     const std::pair<int, QDate> riapertura{imp.cauApConPat.trimmed().toInt(), a.apertura};

@@ -4,6 +4,7 @@
 #include "framework/session/DatabaseOpen.h"
 #include "journal/Regole.h"
 #include "ledger/ArchivioContabile.h"
+#include "ledger/FirmaRegistrazione.h"
 #include "platform/core/Testo.h"
 
 #include <vector>
@@ -445,26 +446,9 @@ QDate ChiusuraDellaRiapertura(db::Database &archivio, db::Transaction &tr, qint6
         logs.push_back({q.asDate("DATACHIUSURA"), q.asDate("DATAREGISTRAZIONE"), q.asInt("REGISTRATE") > 0,
                         q.asInt("SUA") > 0});
     q.close();
-    // An entry's rows as a comparable text; `riaperta`: as the reopening
-    // writes the closing's back.
     const auto firma = [&](qint64 codice, bool riaperta) {
-        db::Query m(archivio, &tr,
-                    u"SELECT\n  CONTO,\n  DAREAVERE,\n  IMPORTOTOTALE\nFROM\n  PNOTAMOV\nWHERE\n"
-                     "  CODICEREGISTRAZIONE=:CODICE");
-        m.bind("CODICE", codice);
-        QStringList righe;
-        for (m.open(); !m.eof(); m.next()) {
-            QString conto = m.asString("CONTO").trimmed();
-            QString lato = m.asString("DAREAVERE").trimmed();
-            if (riaperta) {
-                lato = lato == QLatin1String("D") ? QStringLiteral("A") : QStringLiteral("D");
-                if (conto == patrimoniale.contoChiusura.trimmed())
-                    conto = patrimoniale.contoApertura.trimmed();
-            }
-            righe << conto + QLatin1Char('|') + lato + QLatin1Char('|') + m.asString("IMPORTOTOTALE").trimmed();
-        }
-        righe.sort();
-        return righe.join(QLatin1Char(';'));
+        return ledger::FirmaRegistrazione(archivio, tr, codice, riaperta, patrimoniale.contoChiusura,
+                                          patrimoniale.contoApertura);
     };
     for (const Log &l : logs) {
         // A closing that recorded what it wrote owns those entries alone:
