@@ -539,7 +539,8 @@ Esito riversa(TDataModuleBruvoElab &dm, db::Database &d, const Genere &g, const 
     if (!fatturaNota) {
         const QString lettera = g.ddt ? QStringLiteral(
                                             "COALESCE(REPLACE(TRIM(N.PROTOCOLLOESAGENZIAENTRATE), '''', '´'), ''), "
-                                            "N.DATAPROTESAGENZIAENTRATE, COALESCE(TRIM(F.PROTOCOLLOESAGENZIAENTRATE), ''), "
+                                            "N.DATAPROTESAGENZIAENTRATE, "
+                                            "COALESCE(REPLACE(TRIM(F.PROTOCOLLOESAGENZIAENTRATE), '''', '´'), ''), "
                                             "F.DATAPROTESAGENZIAENTRATE")
                                       : QStringLiteral("'', NULL, '', NULL");
         db::Query &c = statement(
@@ -558,12 +559,15 @@ Esito riversa(TDataModuleBruvoElab &dm, db::Database &d, const Genere &g, const 
             const QDate dataFattura = c.value(7).isNull() ? QDate() : c.value(7).toDate();
             c.close();
             const QString nome = g.ddt ? QStringLiteral("DDT") : QStringLiteral("DDT di carico");
+            const QString documento = g.acquisti ? QStringLiteral("fattura di carico")
+                                      : g.ddt    ? QStringLiteral("fattura")
+                                                 : QStringLiteral("nota credito");
             if (divisaNota != divisaFattura || (divisaNota != QLatin1String("0") && cambioNota != cambioFattura)) {
-                motivo = QStringLiteral("Il %1 ID %2 è in valuta %3 al cambio %4, la fattura ID %5 in valuta %6 al cambio "
-                                        "%7: una fattura ha una sola valuta e un solo cambio. Il documento non è stato "
+                motivo = QStringLiteral("Il %1 ID %2 è in valuta %3 al cambio %4, la %5 ID %6 in valuta %7 al cambio "
+                                        "%8: una fattura ha una sola valuta e un solo cambio. Il documento non è stato "
                                         "riversato.")
-                             .arg(nome, chiaveTesto.trimmed(), divisaNota, cambioNota, destTesto, divisaFattura,
-                                  cambioFattura);
+                             .arg(nome, chiaveTesto.trimmed(), divisaNota, cambioNota, documento, destTesto,
+                                  divisaFattura, cambioFattura);
                 return Esito::AltraParte;
             }
             if (protNota != protFattura || dataNota != dataFattura) {
@@ -1036,7 +1040,8 @@ static int generaTestata(TDataModuleBruvoElab &dm, db::Database &archivio, Testa
         db::Query pa(archivio, &tr,
                      u"SELECT COALESCE(TRIM(CAST(CODICEPAGAMENTO AS VARCHAR(20))), ''), DECORRENZAPAGAMENTO, "
                      "COALESCE(DIVISA, 0), CAST(COALESCE(CAMBIO, 0) AS VARCHAR(40)), "
-                     "COALESCE(TRIM(PROTOCOLLOESAGENZIAENTRATE), ''), DATAPROTESAGENZIAENTRATE FROM DDT WHERE ID=?");
+                     "COALESCE(REPLACE(TRIM(PROTOCOLLOESAGENZIAENTRATE), '''', '´'), ''), DATAPROTESAGENZIAENTRATE "
+                     "FROM DDT WHERE ID=?");
         auto leggi = [&pa](qint64 id) {
             Condizioni c;
             pa.bind(0, id);

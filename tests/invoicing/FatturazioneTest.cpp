@@ -655,6 +655,75 @@ TEST_F(Fatturazione, NotesInTwoCurrenciesOrUnderTwoLettersOfIntentMakeNoInvoice)
     EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
 }
 
+// Goods-in notes keep the currency and rate of the invoice or credit note
+// made from them, and the refusal names the document the note was carried
+// into; one letter of intent is one, its protocol stored with the
+// apostrophe or with the accent the headers store.
+TEST_F(Fatturazione, GoodsInNotesInForeignCurrencyAndOneLetterSpelledTwoWays)
+{
+    controllaInvarianti = true;
+    nota(true, 9731, "C-31", {{"SED-NOCE", "Sedia", "1", "80", "80", "22"}});
+    nota(true, 9732, "C-32", {{"SED-NOCE", "Sedia", "2", "80", "160", "22"}});
+    nota(true, 9733, "C-33", {{"SED-NOCE", "Sedia", "1", "80", "80", "22"}});
+    sql("UPDATE DDTCAR SET DIVISA=2, CAMBIO=1.1 WHERE ID=9731");
+    sql("UPDATE DDTCAR SET DIVISA=2, CAMBIO=1.25, PROTOCOLLOESAGENZIAENTRATE='P''9', "
+        "DATAPROTESAGENZIAENTRATE='2027-01-10' WHERE ID=9733");
+    const QString nota9732 = "SELECT COALESCE(FATTURATO, 0) || '|' || COALESCE(IDFATTURA, 0) FROM DDTCAR WHERE ID=9732";
+    const struct {
+        const char *nota, *documento;
+        std::function<int()> testata;
+        std::function<int(const QString &, const QString &)> gira;
+        const char *righe;
+    } casi[] = {
+        {"9731", "la fattura di carico ID %1 in valuta 2 al cambio 1,1",
+         [&] { return bruvo->GeneraTestataFTCarDaDDTCarI("9731", "31/01/2027", "FF"); },
+         [&](const QString &n, const QString &f) { return bruvo->GiraDDTCarSuFTCarI(n, f, 0); }, "RIGHEFATTURECAR"},
+        {"9733", "la nota credito ID %1 in valuta 2 al cambio 1,25",
+         [&] { return bruvo->GeneraTestataNotaCredDaDDTCarI("9733", "31/01/2027", "NC"); },
+         [&](const QString &n, const QString &f) { return bruvo->GiraDDTCarSuNotaCredI(n, f, 0); }, "RIGHE"},
+    };
+    for (const auto &c : casi) {
+        SCOPED_TRACE(c.nota);
+        // The header made from the note takes its currency and rate: its
+        // first transfer goes in.
+        const int h = c.testata();
+        ASSERT_GT(h, 0);
+        ASSERT_EQ(c.gira(QString::fromLatin1(c.nota), QString::number(h)), h);
+        const QStringList righe = righeDi(QString::fromLatin1(c.righe), h);
+        // A note in the home currency does not.
+        script.expectMessage(ui::Kind::Error,
+                             QStringLiteral("Il DDT di carico ID 9732 è in valuta 0 al cambio 0, %1: una fattura ha una "
+                                            "sola valuta e un solo cambio. Il documento non è stato riversato.")
+                                 .arg(QString::fromUtf8(c.documento).arg(h)));
+        EXPECT_EQ(c.gira(QStringLiteral("9732"), QString::number(h)), 0);
+        EXPECT_EQ(righeDi(QString::fromLatin1(c.righe), h), righe);
+        EXPECT_EQ(campo(nota9732), "0|0");
+    }
+
+    // One letter, its protocol stored as typed on one note and with the
+    // accent on the other: one invoice, by the one call and by header and
+    // transfer alike, its header holding the protocol with the accent.
+    nota(false, 9734, "101", {{"TAV-NOCE", "Tavolo", "1", "690", "690", "22"}});
+    nota(false, 9735, "102", {{"SED-NOCE", "Sedia", "2", "129", "258", "22"}});
+    nota(false, 9736, "103", {{"SED-NOCE", "Sedia", "1", "129", "129", "22"}});
+    nota(false, 9737, "104", {{"SED-NOCE", "Sedia", "1", "129", "129", "22"}});
+    sql("UPDATE DDT SET PROTOCOLLOESAGENZIAENTRATE='P''5', DATAPROTESAGENZIAENTRATE='2027-01-10' "
+        "WHERE ID IN (9734, 9736)");
+    sql(QStringLiteral("UPDATE DDT SET PROTOCOLLOESAGENZIAENTRATE='P\u00B45', DATAPROTESAGENZIAENTRATE='2027-01-10' "
+                       "WHERE ID IN (9735, 9737)"));
+    const int f = bruvo->FatturaDaDDTI(QStringList{"9734", "9735"}, "31/01/2027", "FT", 0);
+    ASSERT_GT(f, 0);
+    EXPECT_EQ(campo("SELECT LIST(DISTINCT IDFATTURA) FROM DDT WHERE ID IN (9734, 9735)"), QString::number(f));
+    EXPECT_EQ(campo("SELECT PROTOCOLLOESAGENZIAENTRATE FROM FATTURE WHERE ID=?", {f}), QStringLiteral("P\u00B45"));
+    // The header from the note with the accent, the note as typed carried
+    // into it.
+    const int g = bruvo->GeneraTestataFTDaDDTI("9737", "31/01/2027", "FT");
+    ASSERT_GT(g, 0);
+    ASSERT_EQ(bruvo->GiraDDTSuFTI("9737", QString::number(g), 0), g);
+    EXPECT_EQ(bruvo->GiraDDTSuFTI("9736", QString::number(g), 0), g);
+    EXPECT_TRUE(script.clean()) << script.failures().join("\n").toStdString();
+}
+
 TEST_F(Fatturazione, TwoNotesIntoOneInvoice)
 {
     impostazione("SpazDDTInFatt", "DETT");
